@@ -1,0 +1,22 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// Reserves `size` bytes of address space with no access rights. Returns nullptr on failure.
+void* reserve_memory(std::size_t size);
+// Makes [addr, addr+size) readable and writable. Returns false on failure.
+bool commit_read_write(void* addr, std::size_t size);
+// Releases a whole reservation.
+void release_memory(void* addr, std::size_t size);
+// Returns [addr, addr+size) of a read-write range to zero-filled pages (cheap for untouched pages).
+void discard_memory(void* addr, std::size_t size);
+
+// Protection of executable code, for patching native functions in place.
+enum class CodeProtection { read_execute, read_write_execute };
+// Changes the protection of the pages that hold [addr, addr+size) and returns the protection
+// they had before (code pages are read+execute unless changed here).
+CodeProtection protect_code(void* addr, std::size_t size, CodeProtection protection);
+
+} // namespace platform

@@ -1,0 +1,15 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace recomp::mods {
+
+// Overwrites the first 12 bytes of a native function with `mov rax, imm64; jmp rax` to
+// `target`. The 16 bytes are made writable for the write and put back afterwards.
+void write_jump_patch(void* native_function, void* target);
+
+// The first 16 bytes of a native function, for putting it back later.
+std::array<uint8_t, 16> read_function_bytes(void* native_function);
+void restore_function_bytes(void* native_function, const std::array<uint8_t, 16>& bytes);
+
+}  // namespace recomp::mods

@@ -1,0 +1,79 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+
+#include "recomp/context.h"
+
+// The executable's table of game code and the map from console address to native function.
+struct CodeFunction {
+    GameFunction func;
+    uint32_t offset;  // from the section's console address
+    uint32_t size;    // console code size in the cartridge; 0 = runtime replacement or shared body
+};
+
+struct RelocEntry {
+    uint32_t offset;
+    uint32_t type;
+    uint32_t target_section;
+    uint32_t target_offset;
+};
+
+struct CodeSection {
+    uint32_t rom_addr;
+    uint32_t ram_addr;
+    uint32_t size;
+    const CodeFunction* funcs;
+    uint64_t num_funcs;
+    const RelocEntry* relocs;
+    uint64_t num_relocs;
+    uint64_t index;
+};
+
+namespace recomp {
+
+// Keeps the table (sorted in place by cartridge offset at every rebuild).
+void register_code_sections(CodeSection* sections, std::size_t count, std::size_t total_count);
+// Empties the map, zeroes the section address table and indexes the registered sections.
+void clear_function_map();
+// Maps the functions of the sections inside [rom, rom + size) as loaded at `ram`.
+void load_code_sections(uint32_t rom, uint32_t ram, uint32_t size);
+
+// Native function at a console address (low 32 bits used). A miss is fatal.
+GameFunction get_function(int64_t address);
+// The native function at an address, or nullptr (never fatal).
+GameFunction find_function(uint32_t address);
+void add_function(uint32_t address, GameFunction func);
+// Takes an address out of the map (tests put doubles in and take them out again).
+void remove_function(uint32_t address);
+
+// The table handed to mod code: one console address per section index, 0 when not loaded.
+uint32_t* section_addresses();
+std::size_t section_address_count();
+
+uint32_t section_console_address(uint16_t position);
+std::pair<const RelocEntry*, std::size_t> section_relocations(uint16_t position);
+bool find_function_record(uint16_t position, uint32_t offset, CodeFunction* out);
+GameFunction find_function_in_section(uint16_t position, uint32_t offset);
+GameFunction get_function_by_section_offset(uint32_t section_rom, uint32_t address);
+const std::unordered_map<uint32_t, uint16_t>& get_section_lookup();
+std::size_t loaded_section_count();
+std::pair<uint32_t, uint16_t> loaded_section(std::size_t i);
+
+// Patch-section queries: nothing registers patch sections in this system, so each answers none.
+int64_t patch_section_console_address(uint16_t position);
+int64_t patch_section_rom_address(uint16_t position);
+const CodeFunction* patch_section_function_record(uint16_t position, uint32_t offset);
+bool patch_section_find_function(uint16_t position, uint32_t offset);
+std::pair<const RelocEntry*, std::size_t> patch_section_relocations(uint16_t position);
+std::pair<const uint8_t*, std::size_t> patch_data();
+int32_t base_event_index(const char* name);
+std::size_t base_event_count();
+const std::unordered_map<GameFunction, std::pair<uint16_t, uint32_t>>& base_patched_functions();
+
+// The status-register instructions.
+void cop0_status_write(recomp_context* ctx, uint32_t value);
+uint64_t cop0_status_read(recomp_context* ctx);
+
+}  // namespace recomp

@@ -1,0 +1,161 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "recomp/sections.h"
+
+namespace recomp {
+namespace {
+
+CodeSection* g_sections = nullptr;
+std::size_t g_section_count = 0;
+std::size_t g_total_sections = 0;
+
+std::unordered_map<uint32_t, GameFunction> g_functions;
+std::vector<uint32_t> g_section_addresses;
+std::unordered_map<uint32_t, uint16_t> g_section_lookup;
+std::vector<std::pair<uint32_t, uint16_t>> g_loaded_sections;
+
+const std::unordered_map<GameFunction, std::pair<uint16_t, uint32_t>> g_no_patched_functions;
+
+}  // namespace
+
+void register_code_sections(CodeSection* sections, std::size_t count, std::size_t total_count) {
+    g_sections = sections;
+    g_section_count = count;
+    g_total_sections = total_count;
+}
+
+void clear_function_map() {
+    g_functions.clear();
+    g_section_addresses.assign(g_total_sections, 0);
+    g_section_lookup.clear();
+    g_loaded_sections.clear();
+    if (g_sections) {
+        std::sort(g_sections, g_sections + g_section_count,
+                  [](const CodeSection& a, const CodeSection& b) { return a.rom_addr < b.rom_addr; });
+    }
+    for (std::size_t i = 0; i < g_section_count; i++) {
+        if (g_sections[i].index < g_section_addresses.size())
+            g_section_addresses[g_sections[i].index] = g_sections[i].ram_addr;
+        g_section_lookup[g_sections[i].rom_addr] = static_cast<uint16_t>(i);
+    }
+    // No patch sections are registered in this system.
+}
+
+void load_code_sections(uint32_t rom, uint32_t ram, uint32_t size) {
+    std::size_t first = 0;
+    while (first < g_section_count && g_sections[first].rom_addr < rom) first++;
+    std::size_t end = 0;
+    while (end < g_section_count &&
+           !(static_cast<uint64_t>(g_sections[end].rom_addr) + g_sections[end].size >
+             static_cast<uint64_t>(rom) + size))
+        end++;
+    for (std::size_t i = first; i < end; i++) {
+        const CodeSection& s = g_sections[i];
+        const uint32_t load_address = s.rom_addr + (ram - rom);
+        for (uint64_t f = 0; f < s.num_funcs; f++) g_functions[load_address + s.funcs[f].offset] = s.funcs[f].func;
+        g_loaded_sections.emplace_back(load_address, static_cast<uint16_t>(i));
+        if (s.index < g_section_addresses.size()) g_section_addresses[s.index] = load_address;
+    }
+}
+
+GameFunction find_function(uint32_t address) {
+    auto it = g_functions.find(address);
+    return it == g_functions.end() ? nullptr : it->second;
+}
+
+GameFunction get_function(int64_t address) {
+    const uint32_t a = static_cast<uint32_t>(address);
+    auto it = g_functions.find(a);
+    if (it == g_functions.end()) {
+        std::fprintf(stderr, "Failed to find function at 0x%08X\n", a);
+        std::fflush(stderr);
+        std::exit(1);
+    }
+    return it->second;
+}
+
+void add_function(uint32_t address, GameFunction func) { g_functions[address] = func; }
+void remove_function(uint32_t address) { g_functions.erase(address); }
+
+uint32_t* section_addresses() { return g_section_addresses.data(); }
+std::size_t section_address_count() { return g_section_addresses.size(); }
+
+uint32_t section_console_address(uint16_t position) {
+    if (position >= g_section_count) {
+        std::fprintf(stderr, "Section position %u out of range\n", position);
+        std::exit(1);
+    }
+    return g_sections[position].ram_addr;
+}
+
+std::pair<const RelocEntry*, std::size_t> section_relocations(uint16_t position) {
+    if (position >= g_section_count) return {nullptr, 0};
+    return {g_sections[position].relocs, g_sections[position].num_relocs};
+}
+
+bool find_function_record(uint16_t position, uint32_t offset, CodeFunction* out) {
+    if (position >= g_section_count) return false;
+    const CodeSection& s = g_sections[position];
+    if (offset >= s.size) return false;
+    for (uint64_t f = 0; f < s.num_funcs; f++) {
+        if (s.funcs[f].offset == offset) {
+            if (out) *out = s.funcs[f];
+            return true;
+        }
+    }
+    return false;
+}
+
+GameFunction find_function_in_section(uint16_t position, uint32_t offset) {
+    CodeFunction record{};
+    if (find_function_record(position, offset, &record)) return record.func;
+    // Manually placed functions (top byte 0x8F under position 0xFFFE) are never registered here.
+    return nullptr;
+}
+
+GameFunction get_function_by_section_offset(uint32_t section_rom, uint32_t address) {
+    auto it = g_section_lookup.find(section_rom);
+    if (it == g_section_lookup.end()) return nullptr;
+    return find_function_in_section(it->second, address - g_sections[it->second].ram_addr);
+}
+
+const std::unordered_map<uint32_t, uint16_t>& get_section_lookup() { return g_section_lookup; }
+std::size_t loaded_section_count() { return g_loaded_sections.size(); }
+std::pair<uint32_t, uint16_t> loaded_section(std::size_t i) { return g_loaded_sections.at(i); }
+
+int64_t patch_section_console_address(uint16_t) { return -1; }
+int64_t patch_section_rom_address(uint16_t) { return -1; }
+const CodeFunction* patch_section_function_record(uint16_t, uint32_t) { return nullptr; }
+bool patch_section_find_function(uint16_t, uint32_t) { return false; }
+std::pair<const RelocEntry*, std::size_t> patch_section_relocations(uint16_t) { return {nullptr, 0}; }
+std::pair<const uint8_t*, std::size_t> patch_data() { return {nullptr, 0}; }
+int32_t base_event_index(const char*) { return -1; }
+std::size_t base_event_count() { return 0; }
+const std::unordered_map<GameFunction, std::pair<uint16_t, uint32_t>>& base_patched_functions() {
+    return g_no_patched_functions;
+}
+
+void cop0_status_write(recomp_context* ctx, uint32_t value) {
+    uint32_t changed = value ^ ctx->status;
+    if (changed & 0x04000000u) {
+        const bool fr = (value & 0x04000000u) != 0;
+        ctx->odd_float = fr ? &ctx->fpr[1].u32.lo : &ctx->fpr[0].u32.hi;
+        ctx->float_mode = fr ? 1 : 0;
+        changed &= ~0x04000000u;
+    }
+    if (changed != 0) {
+        std::printf("Unhandled status register bits changed: 0x%08X\n", changed);
+        std::fflush(stdout);
+        std::exit(1);
+    }
+    ctx->status = value;
+}
+
+uint64_t cop0_status_read(recomp_context* ctx) {
+    return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(ctx->status)));
+}
+
+}  // namespace recomp

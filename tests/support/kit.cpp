@@ -1,0 +1,234 @@
+#include "kit.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kit {
+namespace {
+uint32_t g_next = fixture_base;
+recomp_context g_last{};
+}  // namespace
+
+uint8_t* rdram() {
+    static uint8_t* base = [] {
+        uint8_t* p = recomp::reserve_rdram();
+        if (!p) {
+            std::fprintf(stderr, "test kit: console memory could not be reserved\n");
+            std::abort();
+        }
+        return p;
+    }();
+    return base;
+}
+
+void reset() {
+    rdram();
+    recomp::clear_rdram();
+    g_next = fixture_base;
+}
+
+void write_bytes(uint32_t a, const void* data, std::size_t size) {
+    recomp::copy_to_rdram(rdram(), a, static_cast<const uint8_t*>(data), static_cast<uint32_t>(size));
+}
+
+std::vector<uint8_t> read_bytes(uint32_t a, std::size_t size) {
+    std::vector<uint8_t> out(size);
+    recomp::copy_from_rdram(rdram(), out.data(), a, static_cast<uint32_t>(size));
+    return out;
+}
+
+void write_string(uint32_t a, const std::string& s) { write_bytes(a, s.c_str(), s.size() + 1); }
+
+std::string read_string(uint32_t a, std::size_t max) {
+    std::string s;
+    for (std::size_t i = 0; i < max; i++) {
+        const char c = static_cast<char>(r8(a + static_cast<uint32_t>(i)));
+        if (c == 0) break;
+        s.push_back(c);
+    }
+    return s;
+}
+
+uint32_t alloc(uint32_t size, uint32_t align) {
+    uint32_t a = (g_next + align - 1) & ~(align - 1);
+    if (a + size > fixture_end || a + size < a) {
+        ADD_FAILURE() << "test kit: fixture area exhausted";
+        std::abort();
+    }
+    g_next = a + size;
+    for (uint32_t i = 0; i < size; i++) w8(a + i, 0);
+    return a;
+}
+
+uint32_t alloc_string(const std::string& s) {
+    const uint32_t a = alloc(static_cast<uint32_t>(s.size() + 1), 4);
+    write_string(a, s);
+    return a;
+}
+
+uint32_t alloc_words(std::initializer_list<uint32_t> words) {
+    const uint32_t a = alloc(static_cast<uint32_t>(words.size() * 4), 4);
+    uint32_t p = a;
+    for (uint32_t w : words) {
+        w32(p, w);
+        p += 4;
+    }
+    return a;
+}
+
+uint32_t vtable(std::initializer_list<uint32_t> functions, uint32_t header_words) {
+    const uint32_t a = alloc(static_cast<uint32_t>((functions.size() + header_words) * 4), 8);
+    uint32_t p = a + header_words * 4;
+    for (uint32_t f : functions) {
+        w32(p, f);
+        p += 4;
+    }
+    return a + header_words * 4;
+}
+
+recomp_context& last_context() { return g_last; }
+
+CallResult call_with(GameFunction f, std::initializer_list<Arg> args) {
+    recomp_context ctx;
+    recomp::init_context(&ctx);
+    const uint32_t sp = stack_top - 0x400;
+    ctx.gpr[reg::sp] = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(sp)));
+    unsigned slot = 0;
+    unsigned index = 0;
+    bool all_float_so_far = true;
+    auto put_word = [&](unsigned s, uint32_t w) {
+        if (s < 4)
+            ctx.gpr[reg::a0 + s] = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(w)));
+        else
+            w32(sp + 4 * s, w);
+    };
+    for (const Arg& a : args) {
+        const bool floating = a.kind == Arg::single || a.kind == Arg::dbl;
+        const bool wide = a.kind == Arg::dword || a.kind == Arg::dbl;
+        if (wide && (slot & 1)) slot++;
+        if (floating && all_float_so_far && index < 2) {
+            const int fr = index == 0 ? 12 : 14;
+            if (a.kind == Arg::single)
+                ctx.fpr[fr].u32.lo = static_cast<uint32_t>(a.bits);
+            else
+                ctx.fpr[fr].u64 = a.bits;
+        } else if (wide) {
+            put_word(slot, static_cast<uint32_t>(a.bits >> 32));
+            put_word(slot + 1, static_cast<uint32_t>(a.bits));
+        } else {
+            put_word(slot, static_cast<uint32_t>(a.bits));
+        }
+        if (!floating) all_float_so_far = false;
+        slot += wide ? 2 : 1;
+        index++;
+    }
+    f(rdram(), &ctx);
+    g_last = ctx;
+    CallResult r;
+    r.v0 = ctx.gpr[reg::v0];
+    r.v1 = ctx.gpr[reg::v1];
+    r.f0 = ctx.fpr[0].fl;
+    r.d0 = ctx.fpr[0].d;
+    return r;
+}
+
+uint32_t arg_u32(recomp_context* ctx, int i) {
+    if (i < 4) return static_cast<uint32_t>(ctx->gpr[reg::a0 + i]);
+    return r32(static_cast<uint32_t>(ctx->gpr[reg::sp]) + 4 * i);
+}
+
+Doubles::~Doubles() { restore(); }
+
+void Doubles::replace(GameFunction original, GameFunction replacement) {
+    void* fn = reinterpret_cast<void*>(original);
+    patches_.push_back({original, recomp::mods::read_function_bytes(fn)});
+    recomp::mods::write_jump_patch(fn, reinterpret_cast<void*>(replacement));
+}
+
+void Doubles::at(uint32_t address, GameFunction replacement) {
+    GameFunction previous = recomp::find_function(address);
+    mappings_.push_back({address, previous});
+    if (previous) replace(previous, replacement);
+    recomp::add_function(address, replacement);
+}
+
+void Doubles::restore() {
+    for (auto it = patches_.rbegin(); it != patches_.rend(); ++it)
+        recomp::mods::restore_function_bytes(reinterpret_cast<void*>(it->original), it->bytes);
+    patches_.clear();
+    for (auto it = mappings_.rbegin(); it != mappings_.rend(); ++it) {
+        if (it->previous)
+            recomp::add_function(it->address, it->previous);
+        else
+            recomp::remove_function(it->address);
+    }
+    mappings_.clear();
+}
+
+ChildResult run_forked(const std::function<void()>& body) {
+    char out_path[] = "/tmp/morva-child-out-XXXXXX";
+    char err_path[] = "/tmp/morva-child-err-XXXXXX";
+    const int out_fd = mkstemp(out_path);
+    const int err_fd = mkstemp(err_path);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out_fd, 1);
+        dup2(err_fd, 2);
+        body();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(0);
+    }
+    ChildResult r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    auto slurp = [](const char* path) {
+        std::ifstream f(path, std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    };
+    r.out = slurp(out_path);
+    r.err = slurp(err_path);
+    close(out_fd);
+    close(err_fd);
+    unlink(out_path);
+    unlink(err_path);
+    return r;
+}
+
+void RdramTest::SetUp() {
+    reset();
+    rdram_ = rdram();
+}
+
+void RdramTest::TearDown() { doubles_.restore(); }
+
+platform::steady_time ManualClock::now() {
+    std::lock_guard lock(m_);
+    return now_;
+}
+
+void ManualClock::sleep_until(platform::steady_time when) {
+    std::unique_lock lock(m_);
+    cv_.wait(lock, [&] { return now_ >= when; });
+}
+
+void ManualClock::advance(std::chrono::nanoseconds d) {
+    {
+        std::lock_guard lock(m_);
+        now_ += d;
+    }
+    cv_.notify_all();
+}
+
+}  // namespace kit

@@ -1,0 +1,199 @@
+#pragma once
+// The test kit. What it offers:
+//   RdramTest       fixture on the real console-memory reservation, reset between tests
+//   read/write      typed access at console addresses (u8 .. u64, floats, strings)
+//   alloc           bump allocator for fixture records, returns console addresses
+//   call            calls a game function by the console calling convention
+//   Doubles         puts a test double in the place of a game function for one test
+//   vtable          builds a virtual table of console function addresses
+//   run_forked      runs a fatal path in a child and captures its streams and exit code
+//   ManualClock     an injectable clock stepped by hand
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/clock.h"
+#include "recomp/context.h"
+#include "recomp/memory.h"
+#include "recomp/mod_patches.h"
+#include "recomp/sections.h"
+
+namespace kit {
+
+// Where fixture records and the console stack live: far above anything the game uses.
+inline constexpr uint32_t fixture_base = 0x90000000u;
+inline constexpr uint32_t fixture_end = 0x9F000000u;
+inline constexpr uint32_t stack_top = 0x9FFFFF00u;
+
+// Console memory for this test process (reserved on first use).
+uint8_t* rdram();
+
+// Typed access at console addresses.
+inline uint8_t r8(uint32_t a) { return recomp::mem_u8(rdram(), a); }
+inline uint16_t r16(uint32_t a) { return recomp::mem_u16(rdram(), a); }
+inline uint32_t r32(uint32_t a) { return recomp::mem_u32(rdram(), a); }
+inline int8_t rs8(uint32_t a) { return recomp::mem_s8(rdram(), a); }
+inline int16_t rs16(uint32_t a) { return recomp::mem_s16(rdram(), a); }
+inline int32_t rs32(uint32_t a) { return recomp::mem_s32(rdram(), a); }
+inline uint64_t r64(uint32_t a) { return recomp::load_u64(rdram(), a); }
+inline float rf32(uint32_t a) { return recomp::load_f32(rdram(), a); }
+inline double rf64(uint32_t a) { return recomp::load_f64(rdram(), a); }
+inline void w8(uint32_t a, uint8_t v) { recomp::mem_u8(rdram(), a) = v; }
+inline void w16(uint32_t a, uint16_t v) { recomp::mem_u16(rdram(), a) = v; }
+inline void w32(uint32_t a, uint32_t v) { recomp::mem_u32(rdram(), a) = v; }
+inline void w64(uint32_t a, uint64_t v) { recomp::store_u64(rdram(), a, v); }
+inline void wf32(uint32_t a, float v) { recomp::store_f32(rdram(), a, v); }
+inline void wf64(uint32_t a, double v) { recomp::store_f64(rdram(), a, v); }
+// Bytes in console order.
+void write_bytes(uint32_t a, const void* data, std::size_t size);
+std::vector<uint8_t> read_bytes(uint32_t a, std::size_t size);
+// A NUL-terminated string (the terminator is written).
+void write_string(uint32_t a, const std::string& s);
+std::string read_string(uint32_t a, std::size_t max = 4096);
+
+// Bump allocation of fixture records (zeroed), `align` a power of two.
+uint32_t alloc(uint32_t size, uint32_t align = 8);
+// Allocates and fills a string; returns its address.
+uint32_t alloc_string(const std::string& s);
+// Allocates a table of words; returns its address.
+uint32_t alloc_words(std::initializer_list<uint32_t> words);
+
+// A virtual table: consecutive console function addresses (with `header_words` zero words
+// before them, as the game's tables have). Returns the address of the first entry.
+uint32_t vtable(std::initializer_list<uint32_t> functions, uint32_t header_words = 0);
+
+// Result of a call: the registers the convention returns in.
+struct CallResult {
+    uint64_t v0 = 0;
+    uint64_t v1 = 0;
+    float f0 = 0;
+    double d0 = 0;
+    int32_t s32() const { return static_cast<int32_t>(v0); }
+    uint32_t u32() const { return static_cast<uint32_t>(v0); }
+};
+
+// One argument of a call. Integers and pointers (console addresses) take one 4-byte slot;
+// int64/uint64 and double take an aligned pair; floats take a slot and go in f12/f14 when
+// every earlier argument was floating.
+struct Arg {
+    enum Kind { word, dword, single, dbl } kind;
+    uint64_t bits;
+    template <typename T>
+    Arg(T v) {  // NOLINT: implicit by design
+        if constexpr (std::is_same_v<T, float>) {
+            kind = single;
+            uint32_t b;
+            std::memcpy(&b, &v, 4);
+            bits = b;
+        } else if constexpr (std::is_same_v<T, double>) {
+            kind = dbl;
+            std::memcpy(&bits, &v, 8);
+        } else if constexpr (std::is_integral_v<T> && sizeof(T) == 8) {
+            kind = dword;
+            bits = static_cast<uint64_t>(v);
+        } else {
+            static_assert(std::is_integral_v<T> || std::is_enum_v<T>, "argument must be an integer or float");
+            kind = word;
+            bits = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(v)));
+        }
+    }
+};
+
+// The context the last call ran with (for tests that look at more registers).
+recomp_context& last_context();
+
+// Calls a game function (or the function mapped at a console address) with the console
+// calling convention, on the kit's console stack.
+CallResult call_with(GameFunction f, std::initializer_list<Arg> args);
+template <typename... A>
+CallResult call(GameFunction f, A... args) {
+    return call_with(f, {Arg(args)...});
+}
+template <typename... A>
+CallResult call(uint32_t address, A... args) {
+    return call_with(recomp::get_function(address), {Arg(args)...});
+}
+
+// Argument i (0-based, by slot) of the call a double is handling: a0..a3 then the stack.
+uint32_t arg_u32(recomp_context* ctx, int i);
+
+// Doubles: put a native function in the place of a game function for the life of the
+// object. The original's first bytes are patched to jump to the double (so direct calls
+// arrive there), and the console address maps to the double (so get_function does too).
+// Everything is put back when the object goes away.
+class Doubles {
+public:
+    Doubles() = default;
+    Doubles(const Doubles&) = delete;
+    Doubles& operator=(const Doubles&) = delete;
+    ~Doubles();
+    // Redirects the native function `original` to `replacement`.
+    void replace(GameFunction original, GameFunction replacement);
+    // Maps a console address to `replacement` (and patches what it mapped to, if anything).
+    void at(uint32_t address, GameFunction replacement);
+    void restore();
+
+private:
+    struct Patch {
+        GameFunction original;
+        std::array<uint8_t, 16> bytes;
+    };
+    struct Mapping {
+        uint32_t address;
+        GameFunction previous;
+    };
+    std::vector<Patch> patches_;
+    std::vector<Mapping> mappings_;
+};
+
+// Fixture: console memory zeroed and the fixture allocator reset before every test.
+class RdramTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    uint8_t* rdram_ = nullptr;
+    Doubles doubles_;
+};
+
+// Runs `body` in a forked child with its standard output and error captured: for fatal
+// exits, whose exact text and exit code are checked (gtest's death tests only see stderr).
+struct ChildResult {
+    int exit_code = -1;  // -1 when the child ended by a signal
+    int signal = 0;
+    std::string out;
+    std::string err;
+};
+ChildResult run_forked(const std::function<void()>& body);
+
+// Resets console memory and the allocator (what RdramTest does before each test).
+void reset();
+
+// A clock that moves only when told to. sleep_until blocks until advance() passes the time.
+class ManualClock final : public platform::Clock {
+public:
+    platform::steady_time now() override;
+    void sleep_until(platform::steady_time when) override;
+    void advance(std::chrono::nanoseconds d);
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    platform::steady_time now_{};
+};
+
+class ScopedClock {
+public:
+    explicit ScopedClock(platform::Clock& c) { platform::set_clock(&c); }
+    ~ScopedClock() { platform::set_clock(nullptr); }
+};
+
+}  // namespace kit
