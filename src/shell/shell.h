@@ -1,0 +1,14 @@
+#pragma once
+// The application shell. Which file holds what:
+//   command_line.h       options, usage text, exit codes
+//   settings.h           settings records, settings.json, saves and graphics setters
+//   paths.h              data folder, executable path, system line, restart, variant switch
+//   variants.h           the four cartridge variants, storing images, choosing the variant
+//   session.h            session marker
+//   renderer_requests.h  requests to the renderer glue
+#include "command_line.h"
+#include "paths.h"
+#include "renderer_requests.h"
+#include "session.h"
+#include "settings.h"
+#include "variants.h"
