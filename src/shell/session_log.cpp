@@ -1,0 +1,131 @@
+#include "session_log.h"
+
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "paths.h"
+
+namespace morva {
+namespace fs = std::filesystem;
+
+namespace {
+int g_original_stdout = -1;
+}
+
+std::string local_time_text() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+std::string session_log_header(const std::vector<std::string>& arguments) {
+    std::string line = "== " + local_time_text() + " " + exe_path().string();
+    for (std::size_t i = 1; i < arguments.size(); i++) line += " " + arguments[i];
+    return line;
+}
+
+int original_stdout_fd() { return g_original_stdout; }
+
+void start_session_log(const fs::path& logs_folder, const std::vector<std::string>& arguments) {
+    std::error_code ec;
+    fs::create_directories(logs_folder, ec);
+    const fs::path last = logs_folder / "last-run.log";
+    const fs::path previous = logs_folder / "previous-run.log";
+    bool keep_previous_here = false;
+    if (fs::exists(last, ec)) {
+        fs::rename(last, previous, ec);
+        // When the previous log cannot be moved aside it is kept: this run appends to it
+        // instead of emptying it.
+        if (ec) keep_previous_here = true;
+    }
+    if (!keep_previous_here) {
+        std::ofstream(last, std::ios::trunc);
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (g_original_stdout < 0) g_original_stdout = dup(STDOUT_FILENO);
+    const int fd = ::open(last.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+    if (fd < 0) return;
+    dup2(fd, STDOUT_FILENO);
+    dup2(fd, STDERR_FILENO);
+    ::close(fd);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    std::printf("%s\n", session_log_header(arguments).c_str());
+    std::fflush(stdout);
+}
+
+namespace {
+// Milliseconds since this process was created: /proc/self/stat's start time is counted in
+// clock ticks since boot.
+long long ms_since_process_start() {
+    std::ifstream f("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    unsigned long long start_ticks = 0;
+    for (int i = 3; i <= 22 && rest >> field; i++)
+        if (i == 22) start_ticks = std::stoull(field);
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const long long now_ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    const long long start_ms = static_cast<long long>(start_ticks * 1000 / static_cast<unsigned long long>(sysconf(_SC_CLK_TCK)));
+    return now_ms - start_ms;
+}
+}  // namespace
+
+void log_start_milestone(const char* text) {
+    std::printf("Start: %s at %lld ms\n", text, ms_since_process_start());
+    std::fflush(stdout);
+}
+
+uint16_t capture_stack(void** addresses, int max) {
+    if (max <= 0) return 0;
+    return static_cast<uint16_t>(backtrace(addresses, max));
+}
+
+std::string describe_address(void* address) {
+    char line[324];
+    Dl_info info{};
+    if (dladdr(address, &info) != 0 && info.dli_fname) {
+        std::string name = info.dli_fname;
+        const auto slash = name.find_last_of('/');
+        if (slash != std::string::npos) name = name.substr(slash + 1);
+        if (name.empty()) name = "?";
+        const unsigned long long offset =
+            reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(info.dli_fbase);
+        std::snprintf(line, sizeof line, "%s(+0x%llx) [%p]", name.c_str(), offset, address);
+    } else {
+        std::snprintf(line, sizeof line, "? [%p]", address);
+    }
+    return line;
+}
+
+std::vector<std::string> describe_stack(void* const* addresses, int count) {
+    std::vector<std::string> out;
+    for (int i = 0; i < count; i++) out.push_back(describe_address(addresses[i]));
+    return out;
+}
+
+__attribute__((noinline)) std::vector<std::string> stack_text(int skip, int max) {
+    std::vector<void*> addresses(static_cast<std::size_t>(skip + max + 1));
+    // backtrace's first address lies in this function: dropping skip + 1 starts at the caller.
+    const int n = backtrace(addresses.data(), static_cast<int>(addresses.size()));
+    const int drop = std::min(n, skip + 1);
+    return describe_stack(addresses.data() + drop, n - drop);
+}
+
+}  // namespace morva

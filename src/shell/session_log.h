@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The session log (every line printed this run, in logs/last-run.log), start milestones and
+// stack text.
+namespace morva {
+
+// Moves last-run.log to previous-run.log and sends standard output and standard error,
+// unbuffered, into a new last-run.log that starts with the header line.
+void start_session_log(const std::filesystem::path& logs_folder, const std::vector<std::string>& arguments);
+// The standard output the process started with (before the log took it over), or -1.
+int original_stdout_fd();
+// "Start: <text> at <ms> ms" counted from the process's creation.
+void log_start_milestone(const char* text);
+// The header line's text (without the line feed).
+std::string session_log_header(const std::vector<std::string>& arguments);
+
+uint16_t capture_stack(void** addresses, int max);
+std::vector<std::string> describe_stack(void* const* addresses, int count);
+// The caller's stack: at most `max` lines, the first the caller of stack_text (skip 0).
+std::vector<std::string> stack_text(int skip, int max);
+// One stack line for an address: "<file>(+0x<offset>) [<address>]" or "? [<address>]".
+std::string describe_address(void* address);
+
+// The current local date and time as "%Y-%m-%d %H:%M:%S".
+std::string local_time_text();
+
+}  // namespace morva
