@@ -7,5 +7,8 @@ namespace morva {
 void request_renderer_config();
 // Takes the request (true once per request).
 bool take_renderer_config_request();
+// Switches the redrawn art (replacement textures) on or off; the renderer glue applies it.
+void toggle_redrawn_art();
+bool take_redrawn_art_toggle();
 
 }  // namespace morva

@@ -1,0 +1,26 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "recomp/runtime_config.h"
+
+// Starting and ending the runtime.
+namespace recomp {
+
+enum class GameStatus : int32_t { Waiting = 0, Started = 1, Quit = 2 };
+
+// Runs on the main thread until the game has ended and every runtime thread is joined.
+void start_runtime(const RuntimeConfig& config);
+// Selects the game to boot (called before start_runtime).
+void start_game(const std::string& game_id, const std::string& game_mode = {});
+// Ends the run: sets the exit flag; a game still waiting moves to quit.
+void quit();
+bool is_game_started();
+// The exit flag every runtime thread stops on.
+bool exit_requested();
+Version get_runtime_version();
+std::optional<Version> parse_version(const std::string& text);
+std::filesystem::path get_mods_folder();
+
+}  // namespace recomp

@@ -1,0 +1,12 @@
+#pragma once
+#include "recomp/runtime_config.h"
+
+// What the shell puts in the runtime's start record.
+namespace morva {
+
+recomp::RspUcodeFunc* rsp_microcode(const consoleos::renderer::OSTask* task);
+recomp::ControllerDeviceInfo controller_device_info(int port);
+// The whole start record, as main hands it to start_runtime.
+recomp::RuntimeConfig make_runtime_config();
+
+}  // namespace morva
