@@ -1,0 +1,7 @@
+#include "common/compiler_libraries.h"
+
+namespace Prism {
+
+bool loadCompilerLibraries() { return true; }
+
+}  // namespace Prism

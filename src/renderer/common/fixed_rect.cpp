@@ -1,0 +1,83 @@
+#include "common/fixed_rect.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Prism {
+namespace {
+
+// Float to int32 toward zero, saturating instead of the undefined out-of-range cast.
+int32_t saturateToInt32(float f) {
+    if (std::isnan(f)) return 0;
+    if (f >= 2147483648.0f) return INT32_MAX;
+    if (f < -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(f);
+}
+
+int32_t quarterPixels(int32_t pixels) { return static_cast<int32_t>(static_cast<uint32_t>(pixels) << 2); }
+
+constexpr float fixedToFloat = 1.0f / 65536.0f;
+
+}  // namespace
+
+void FixedRect::reset() { *this = FixedRect(); }
+
+void FixedRect::merge(const FixedRect& other) {
+    ulx = std::min(ulx, other.ulx);
+    uly = std::min(uly, other.uly);
+    lrx = std::max(lrx, other.lrx);
+    lry = std::max(lry, other.lry);
+}
+
+FixedRect FixedRect::intersection(const FixedRect& other) const {
+    if (isNull() || other.isNull()) return FixedRect();
+    return FixedRect(std::max(ulx, other.ulx), std::max(uly, other.uly), std::min(lrx, other.lrx),
+                     std::min(lry, other.lry));
+}
+
+bool FixedRect::contains(int32_t x, int32_t y) const {
+    return !isNull() && x >= ulx && x <= lrx && y >= uly && y <= lry;
+}
+
+bool FixedRect::fullyContains(const FixedRect& other) const {
+    return other.ulx >= ulx && other.uly >= uly && other.lrx <= lrx && other.lry <= lry;
+}
+
+FixedRect FixedRect::scaled(float sx, float sy) const {
+    float l = static_cast<float>(left(false)) * sx;
+    float t = static_cast<float>(top(false)) * sy;
+    float r = static_cast<float>(right(true)) * sx;
+    float b = static_cast<float>(bottom(true)) * sy;
+    return FixedRect(quarterPixels(saturateToInt32(std::floor(l))), quarterPixels(saturateToInt32(std::floor(t))),
+                     quarterPixels(saturateToInt32(std::ceil(r))), quarterPixels(saturateToInt32(std::ceil(b))));
+}
+
+void convertFixedMatrix(const uint8_t* source, float out[4][4]) {
+    uint16_t half[32];
+    std::memcpy(half, source, sizeof half);
+    for (uint32_t row = 0; row < 4; row++) {
+        for (uint32_t column = 0; column < 4; column++) {
+            uint32_t index = row * 4 + (column ^ 1u);
+            uint32_t bits = (static_cast<uint32_t>(half[index]) << 16) | half[16 + index];
+            out[row][column] = static_cast<float>(static_cast<int32_t>(bits)) * fixedToFloat;
+        }
+    }
+}
+
+static void replaceFixedHalf(float matrix[4][4], uint32_t row, uint32_t column, uint32_t keepMask, uint32_t bits) {
+    float& element = (&matrix[0][0])[row * 4 + column];
+    uint32_t current = static_cast<uint32_t>(saturateToInt32(element * 65536.0f));
+    uint32_t combined = (current & keepMask) | bits;
+    element = static_cast<float>(static_cast<int32_t>(combined)) * fixedToFloat;
+}
+
+void setMatrixInteger(float matrix[4][4], uint32_t row, uint32_t column, uint16_t value) {
+    replaceFixedHalf(matrix, row, column, 0x0000FFFFu, static_cast<uint32_t>(value) << 16);
+}
+
+void setMatrixFraction(float matrix[4][4], uint32_t row, uint32_t column, uint16_t value) {
+    replaceFixedHalf(matrix, row, column, 0xFFFF0000u, value);
+}
+
+}  // namespace Prism

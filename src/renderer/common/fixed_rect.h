@@ -1,0 +1,62 @@
+#pragma once
+#include <cstdint>
+
+namespace Prism {
+
+// A rectangle in the RDP's 10.2 fixed-point unit (quarter pixels): 4 is one whole pixel.
+// Console coordinates are stored unchanged; whole pixels are taken only where a GPU call
+// needs them. Null (left > right or top > bottom) and empty (left >= right or
+// top >= bottom) are different tests: a zero-width rectangle is empty but not null.
+struct FixedRect {
+    int32_t ulx = 0x7FFFFFFF;   // left
+    int32_t uly = 0x7FFFFFFF;   // top
+    int32_t lrx = INT32_MIN;    // right
+    int32_t lry = INT32_MIN;    // bottom
+
+    // The default is the reset (null) state, the identity of merge.
+    FixedRect() = default;
+    FixedRect(int32_t left, int32_t top, int32_t right, int32_t bottom) : ulx(left), uly(top), lrx(right), lry(bottom) {}
+
+    void reset();
+    static FixedRect resetValue() { return FixedRect(); }
+
+    bool isNull() const { return ulx > lrx || uly > lry; }
+    bool isEmpty() const { return ulx >= lrx || uly >= lry; }
+
+    // Edges in whole pixels: floor, or round up when `ceil` is true (arithmetic shifts).
+    int32_t left(bool ceil) const { return toPixels(ulx, ceil); }
+    int32_t top(bool ceil) const { return toPixels(uly, ceil); }
+    int32_t right(bool ceil) const { return toPixels(lrx, ceil); }
+    int32_t bottom(bool ceil) const { return toPixels(lry, ceil); }
+    int32_t width(bool ceilLeft, bool ceilRight) const { return right(ceilRight) - left(ceilLeft); }
+    int32_t height(bool ceilTop, bool ceilBottom) const { return bottom(ceilBottom) - top(ceilTop); }
+
+    // Grows this rectangle to cover `other` as well; no null test (reset is the identity).
+    void merge(const FixedRect& other);
+    // The common part; the reset state when either is null, possibly empty otherwise.
+    FixedRect intersection(const FixedRect& other) const;
+    // Both ends inclusive, in quarter pixels; never true for a null rectangle.
+    bool contains(int32_t x, int32_t y) const;
+    // No null test.
+    bool fullyContains(const FixedRect& other) const;
+    // Scaled in whole pixels, rounding outward, back in quarter pixels.
+    FixedRect scaled(float sx, float sy) const;
+
+    bool operator==(const FixedRect&) const = default;
+
+private:
+    static int32_t toPixels(int32_t edge, bool ceil) {
+        // Wide arithmetic: adding 3 to the largest edge must not overflow.
+        return static_cast<int32_t>((static_cast<int64_t>(edge) + (ceil ? 3 : 0)) >> 2);
+    }
+};
+
+// The console's 4x4 fixed-point matrix (64 bytes in the memory image: sixteen signed integer
+// halfwords, then sixteen unsigned fraction halfwords, row-major, halfwords swapped within
+// each host-order word) as floats.
+void convertFixedMatrix(const uint8_t* source, float out[4][4]);
+// Replace the integer or the fraction half of one float matrix element, keeping the other.
+void setMatrixInteger(float matrix[4][4], uint32_t row, uint32_t column, uint16_t value);
+void setMatrixFraction(float matrix[4][4], uint32_t row, uint32_t column, uint16_t value);
+
+}  // namespace Prism
