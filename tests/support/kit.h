@@ -8,6 +8,8 @@
 //   vtable          builds a virtual table of console function addresses
 //   run_forked      runs a fatal path in a child and captures its streams and exit code
 //   ManualClock     an injectable clock stepped by hand
+//   TempDir         a scratch folder removed with its contents at the end
+//   ScopedEnv       an environment variable set or unset for one test
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,9 +17,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -195,5 +199,35 @@ public:
     explicit ScopedClock(platform::Clock& c) { platform::set_clock(&c); }
     ~ScopedClock() { platform::set_clock(nullptr); }
 };
+
+// A fresh folder under the system's temporary folder; removed with everything in it when
+// the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::filesystem::path& p) const { return path_ / p; }
+private:
+    std::filesystem::path path_;
+};
+
+// Sets an environment variable (nullptr: unsets it) and puts the old value back at the end.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// Whole-file helpers for fixtures.
+std::string read_file(const std::filesystem::path& p);
+void write_file(const std::filesystem::path& p, const std::string& text);
 
 }  // namespace kit
