@@ -6,6 +6,7 @@
 //   env.h            MORVA_ environment switches, each read once
 //   known_folders.h  home, XDG data and config folders, executable path
 //   spawn.h          starting a process with an argument array
+//   process.h        a watched child process (output to a file, bounded waits, kill), replacing the program
 //   files.h          whole-file replacement through a .tmp sibling
 //   file_dialog.h    folder, open and save pickers (zenity)
 #include "platform/memory.h"
@@ -14,5 +15,6 @@
 #include "platform/env.h"
 #include "platform/known_folders.h"
 #include "platform/spawn.h"
+#include "platform/process.h"
 #include "platform/files.h"
 #include "platform/file_dialog.h"
