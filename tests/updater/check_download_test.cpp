@@ -1,5 +1,8 @@
 // The release check and the download against a local server, run on the test's thread.
+#include <algorithm>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "flow_fixture.h"
 
@@ -205,6 +208,38 @@ TEST_F(UpdaterFlow, StopEndsTheTransferAndTheWorkerWithinItsBound) {
     EXPECT_EQ(s.message, "");
     EXPECT_FALSE(fs::exists(work() / "new/big.bin.part"));
     EXPECT_FALSE(fs::exists(work() / "ready.json"));
+}
+
+// Processes whose command line mentions `text`.
+int processes_mentioning(const std::string& text) {
+    int found = 0;
+    for (auto& e : fs::directory_iterator("/proc")) {
+        std::string cmdline = ut::read_file(e.path() / "cmdline");
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        if (cmdline.find(text) != std::string::npos) ++found;
+    }
+    return found;
+}
+
+TEST_F(UpdaterFlow, ATransferStillRunningAtExitEndsWithTheProgram) {
+    ut::Release long_notes = two_files;
+    long_notes.body = std::string(1 << 20, 'x');
+    ut::publish(served, url(), long_notes, keys);
+    ut::set_env("MORVA_UPDATE_RATE", "1");  // one byte a second: still fetching at exit
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        updater::check_for_update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        std::exit(updater::get_status().state == updater::checking ? 0 : 2);
+    }
+    int status = 0;
+    auto before = std::chrono::steady_clock::now();
+    waitpid(pid, &status, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(4));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(processes_mentioning(work().string()), 0);  // no curl left behind
 }
 
 } // namespace
