@@ -79,7 +79,7 @@ std::string fetch(const std::string& url, const fs::path& destination, bool api_
                   const std::function<void(uint64_t)>& progress) {
     fs::path curl = find_curl();
     if (curl.empty()) return "this computer has no curl";
-    if (!address_allowed(url)) return "the address isn't allowed (" + url + ")";
+    if (!address_allowed(url)) return "the address isn't allowed";
     auto args = curl_arguments(curl.string(), url, destination, api_request);
     std::error_code ec;
     fs::create_directories(destination.parent_path(), ec);

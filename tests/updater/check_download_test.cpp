@@ -79,6 +79,18 @@ TEST_F(UpdaterFlow, CheckPassesOverReleasesItCannotUse) {
     EXPECT_EQ(updater::get_status().state, updater::up_to_date);
 }
 
+TEST_F(UpdaterFlow, OnlyWebAddressesReachCurlOrTheBrowser) {
+    ut::set_env("MORVA_UPDATE_URL", "file://" + served.string());
+    ut::write_file(served / "releases.json", "[]");
+    updater::run_check();
+    EXPECT_EQ(updater::get_status().message, "Couldn't check: the address isn't allowed");
+    {
+        std::lock_guard lock(updater::mutex());
+        updater::shared().status.release_page = "file:///etc/passwd";
+    }
+    EXPECT_FALSE(updater::open_release_page());
+}
+
 // Runs the check, then `change` on what is served, then the download.
 void check_then_download(UpdaterFlow& f, const std::function<void()>& change) {
     updater::run_check();
