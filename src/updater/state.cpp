@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "internal.h"
+#include "platform/files.h"
 #include "platform/known_folders.h"
 #include "platform/threads.h"
 
@@ -256,20 +257,7 @@ bool move_file(const fs::path& from, const fs::path& to) {
 bool write_file_atomic(const fs::path& path, const std::string& text) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    fs::path tmp = path;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) return false;
-    }
-    // Synced before the rename, so a crash never leaves a record cut short under its name.
-    if (FILE* f = std::fopen(tmp.c_str(), "rb")) {
-        fsync(fileno(f));
-        std::fclose(f);
-    }
-    return move_file(tmp, path);
+    return platform::write_file_atomic(path, text);
 }
 
 void remove_all_quietly(const fs::path& path) {
