@@ -40,6 +40,25 @@ inline void ret_float(recomp_context* ctx, float f) { ctx->fpr[0].u32.lo = float
 inline uint32_t v0(recomp_context* ctx) { return static_cast<uint32_t>(ctx->gpr[reg::v0]); }
 inline float f0(recomp_context* ctx) { return arg_float_word(ctx->fpr[0].u32.lo); }
 
+// A frame of `size` bytes (rounded up to 8) carved from the console stack below sp, for
+// locals that callees see by address; sp is put back when it goes out of scope.
+class StackFrame {
+public:
+    StackFrame(recomp_context* ctx, uint32_t size) : ctx_(ctx), saved_(ctx->gpr[reg::sp]) {
+        base_ = static_cast<uint32_t>(saved_) - ((size + 7u) & ~7u);
+        recomp::set_gpr32(ctx, reg::sp, base_);
+    }
+    ~StackFrame() { ctx_->gpr[reg::sp] = saved_; }
+    StackFrame(const StackFrame&) = delete;
+    StackFrame& operator=(const StackFrame&) = delete;
+    uint32_t base() const { return base_; }
+
+private:
+    recomp_context* ctx_;
+    uint64_t saved_;
+    uint32_t base_;
+};
+
 // Calls a game function with up to four argument words and gives back v0.
 inline uint32_t call(GameFunction f, uint8_t* rdram, recomp_context* ctx, uint32_t x0 = 0, uint32_t x1 = 0,
                      uint32_t x2 = 0, uint32_t x3 = 0) {
