@@ -35,6 +35,21 @@ TEST_F(Arith64Test, UnsignedDivisionAndRemainderMatchNative) {
     EXPECT_EQ(result(kit::call(game::__umoddi3, 0x0000000500000000ull, 0x0000000600000000ull)), 0x0000000500000000ull);
 }
 
+// Dividing by a power of two is a right shift and the remainder the bits shifted out, over
+// every shift count (divisors in the high word, the low word, and across both).
+TEST_F(Arith64Test, PowerOfTwoDivisorsShiftRight) {
+    for (uint64_t n : {0xFEDCBA9876543210ull, 0x8000000000000001ull, 0x00000000FFFFFFFFull}) {
+        for (int k = 0; k < 64; k++) {
+            const uint64_t d = 1ull << k;
+            EXPECT_EQ(result(kit::call(game::__udivdi3, n, d)), n >> k) << k;
+            EXPECT_EQ(result(kit::call(game::__umoddi3, n, d)), n & (d - 1)) << k;
+            EXPECT_EQ(static_cast<int64_t>(result(kit::call(game::__divdi3, n, d))),
+                      static_cast<int64_t>(n) / static_cast<int64_t>(d))
+                << k;
+        }
+    }
+}
+
 TEST_F(Arith64Test, SignedDivisionTruncatesTowardZero) {
     struct Case {
         int64_t n, d, q;
