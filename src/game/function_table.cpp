@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "crash/crash.h"  // names in namespaces of their own (Crash::) are declared there
 #include "recomp/context.h"
 
 namespace game {

@@ -1,5 +1,7 @@
 #include "kit.h"
 
+#include "crash/crash.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -206,8 +208,26 @@ ChildResult run_forked(const std::function<void()>& body) {
     return r;
 }
 
+namespace {
+void throwing_crash_check(uint8_t*, recomp_context* ctx) {
+    throw GameCrash{static_cast<uint32_t>(ctx->gpr[reg::ra])};
+}
+}  // namespace
+
+void install_throwing_crash_check() { game::set_crash_check(throwing_crash_check); }
+
+std::optional<uint32_t> crashed(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const GameCrash& c) {
+        return c.caller;
+    }
+    return std::nullopt;
+}
+
 void RdramTest::SetUp() {
     reset();
+    install_throwing_crash_check();
     rdram_ = rdram();
 }
 

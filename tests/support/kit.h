@@ -10,6 +10,7 @@
 //   ManualClock     an injectable clock stepped by hand
 //   TempDir         a scratch folder removed with its contents at the end
 //   ScopedEnv       an environment variable set or unset for one test
+//   GameCrash       what the game's own crash check throws under test (RdramTest installs it)
 #include <gtest/gtest.h>
 
 #include <array>
@@ -160,7 +161,18 @@ private:
     std::vector<Mapping> mappings_;
 };
 
-// Fixture: console memory zeroed and the fixture allocator reset before every test.
+// Under test the game's own stop (Crash::ManualCrash) throws this instead of ending the
+// process; `caller` is the return address register it was called with.
+struct GameCrash {
+    uint32_t caller;
+};
+// Installs the throwing crash check (RdramTest does this before every test).
+void install_throwing_crash_check();
+// Runs `body`; gives the caller the crash check named when the game stopped, or nothing.
+std::optional<uint32_t> crashed(const std::function<void()>& body);
+
+// Fixture: console memory zeroed, the fixture allocator reset and the throwing crash check
+// installed before every test.
 class RdramTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -1,0 +1,95 @@
+#pragma once
+// The game heap: one best-fit heap of tagged blocks in console memory, its record at
+// 0x800E3D90.
+//   heap.cpp        HeapInit, HeapAlloc, HeapFree and the take/release steps behind them
+//   blocks.cpp      block tags, free-list insertion and removal, record field accessors
+//   queries.cpp     counters, sizes and the largest free block (cached and uncached)
+//   new_delete.cpp  the game's operator new and operator delete, and its bare stop
+//   failure.cpp     the failure text written into the record before a stop
+//   native.cpp      heap_alloc / heap_free for native code
+#include <cstdint>
+
+#include "recomp/context.h"
+
+namespace game {
+
+// HeapRecord: fields at these console addresses.
+namespace heap {
+inline constexpr uint32_t record = 0x800E3D90;
+inline constexpr uint32_t start = record + 0x00;
+inline constexpr uint32_t free_head = record + 0x04;
+inline constexpr uint32_t free_tail = record + 0x08;
+inline constexpr uint32_t size = record + 0x0C;
+inline constexpr uint32_t bytes_used = record + 0x10;
+inline constexpr uint32_t bytes_free = record + 0x14;
+inline constexpr uint32_t block_count = record + 0x18;
+inline constexpr uint32_t used_count = record + 0x1C;
+inline constexpr uint32_t free_count = record + 0x20;
+inline constexpr uint32_t largest_free = record + 0x24;
+inline constexpr uint32_t message = record + 0x28;  // 256 bytes
+inline constexpr uint32_t largest_stale = record + 0x128;  // byte
+inline constexpr uint32_t message_size = 256;
+
+// Game data: the failure text format and the source tag of operator new/delete.
+inline constexpr uint32_t failure_format = 0x800D5260;
+inline constexpr uint32_t new_delete_tag = 0x800D5264;
+
+// The failure numbers written into the message.
+inline constexpr int32_t no_fit = 386;
+inline constexpr int32_t bad_pointer = 441;
+inline constexpr int32_t bad_header = 468;
+inline constexpr int32_t bad_footer = 485;
+inline constexpr int32_t not_in_use = 502;
+
+// Writes the failure text (the game's format with `number`) into the record's message.
+void write_failure(uint8_t* rdram, int32_t number);
+
+// Block and free-list steps shared by the heap's files (no register traffic).
+// Header := word, footer (at block + (word without bit 0) - 4) := word.
+void set_tags(uint8_t* rdram, uint32_t block, uint32_t word);
+void set_footer(uint8_t* rdram, uint32_t block, uint32_t word);
+// The word at block + (header without bit 0) - 4.
+uint32_t footer(uint8_t* rdram, uint32_t block);
+// Inserts a free block at the list's head.
+void push_free(uint8_t* rdram, uint32_t block);
+// Removes a free block from the list (its own links stay).
+void unlink_free(uint8_t* rdram, uint32_t block);
+// Largest free block size by a walk of the list (0 when empty).
+uint32_t walk_largest(uint8_t* rdram);
+}  // namespace heap
+
+GAME_FUNC(HeapInit);          // (start, size)
+GAME_FUNC(HeapAlloc);         // (size, tag, line) -> pointer, 0 for size 0
+GAME_FUNC(HeapFree);          // (pointer, tag, line)
+GAME_FUNC(func_8008EA50);     // (free block, need): takes the block
+GAME_FUNC(func_8008EB5C);     // (block): releases and merges
+GAME_FUNC(func_8008E944);     // (pointer) -> size of its block
+GAME_FUNC(func_8008E968);     // heap size
+GAME_FUNC(func_8008E974);     // bytes in use
+GAME_FUNC(HeapGetFree);       // bytes free
+GAME_FUNC(HeapGetBlockCount); // blocks
+GAME_FUNC(func_8008E998);     // used blocks
+GAME_FUNC(HeapGetCount);      // free blocks
+GAME_FUNC(HeapLargestFree);   // largest free block, cached
+GAME_FUNC(HeapFindLargestFree);  // largest free block by a walk
+GAME_FUNC(HeapSetBlockTags);  // (block, word): header and footer
+GAME_FUNC(HeapPushFreeBlock); // (block)
+GAME_FUNC(HeapUnlinkFreeBlock);  // (block)
+GAME_FUNC(SetField00);
+GAME_FUNC(func_8008EDF8);     // (block, word): footer
+GAME_FUNC(GetField00);
+GAME_FUNC(HeapGetBlockFooter);
+GAME_FUNC(SetField04);
+GAME_FUNC(SetField08);
+GAME_FUNC(GetField04);
+GAME_FUNC(GetField08);
+GAME_FUNC(operator_new);      // the game's operator new: (size) -> pointer
+GAME_FUNC(operator_delete);   // the game's operator delete: (pointer)
+GAME_FUNC(func_8008EEC0);  // only stops the game (never returns)
+
+// Native code's way to the game heap (through HeapAlloc / HeapFree, so the checks, counters
+// and stops are the game's). `ctx` is the calling thread's register set.
+uint32_t heap_alloc(uint8_t* rdram, recomp_context* ctx, uint32_t size, uint32_t tag, int32_t line);
+void heap_free(uint8_t* rdram, recomp_context* ctx, uint32_t pointer, uint32_t tag, int32_t line);
+
+}  // namespace game

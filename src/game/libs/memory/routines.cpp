@@ -1,0 +1,44 @@
+#include "abi.h"
+#include "libs/memory/memory.h"
+
+namespace game {
+
+using recomp::mem_u8;
+
+GAME_FUNC(bzero) {
+    const uint32_t dst = abi::a0(ctx);
+    const int32_t count = static_cast<int32_t>(abi::a1(ctx));
+    for (int32_t i = 0; i < count; i++) mem_u8(rdram, dst + static_cast<uint32_t>(i)) = 0;
+}
+
+// One byte at a time from the lowest address up: a destination just above the source
+// repeats the first bytes, as the game expects.
+GAME_FUNC(memcpy) {
+    const uint32_t dst = abi::a0(ctx), src = abi::a1(ctx), count = abi::a2(ctx);
+    for (uint32_t i = 0; i < count; i++) mem_u8(rdram, dst + i) = mem_u8(rdram, src + i);
+    abi::ret(ctx, dst);
+}
+
+GAME_FUNC(strlen) {
+    const uint32_t s = abi::a0(ctx);
+    uint32_t n = 0;
+    while (mem_u8(rdram, s + n) != 0) n++;
+    abi::ret(ctx, n);
+}
+
+GAME_FUNC(strchr) {
+    const uint8_t c = static_cast<uint8_t>(abi::a1(ctx));
+    for (uint32_t p = abi::a0(ctx);; p++) {
+        const uint8_t b = mem_u8(rdram, p);
+        if (b == c) {
+            abi::ret(ctx, p);
+            return;
+        }
+        if (b == 0) {
+            abi::ret(ctx, 0);
+            return;
+        }
+    }
+}
+
+}  // namespace game

@@ -1,0 +1,36 @@
+#include "abi.h"
+#include "random/random.h"
+#include "recomp/sections.h"
+
+namespace game {
+namespace {
+
+struct Shape {
+    int components;
+    uint32_t low, high, nonzero;
+    uint32_t normalize, scale;
+};
+
+// Fills v with random components between the game's two bounds (a zero first component
+// takes the game's replacement value so the vector is never zero), then normalises it and
+// scales it to `length` through the game's vector routines.
+void direction(uint8_t* rdram, recomp_context* ctx, const Shape& shape) {
+    const uint32_t state = abi::a0(ctx), v = abi::a1(ctx), length = abi::a2(ctx);
+    for (int i = 0; i < shape.components; i++) {
+        const float lo = recomp::load_f32(rdram, shape.low), hi = recomp::load_f32(rdram, shape.high);
+        recomp::store_f32(rdram, v + 4u * static_cast<uint32_t>(i), random::between(rdram, state, lo, hi));
+    }
+    if (recomp::load_f32(rdram, v) == 0.0f) recomp::store_f32(rdram, v, recomp::load_f32(rdram, shape.nonzero));
+    abi::call(recomp::get_function(shape.normalize), rdram, ctx, v);
+    abi::call(recomp::get_function(shape.scale), rdram, ctx, v, length);
+}
+
+}  // namespace
+
+using namespace random;
+
+GAME_FUNC(RandomDirection) { direction(rdram, ctx, {2, dir2_low, dir2_high, dir2_nonzero, vec2_normalize, vec2_scale}); }
+GAME_FUNC(RandomDirection3) { direction(rdram, ctx, {3, dir3_low, dir3_high, dir3_nonzero, vec3_normalize, vec3_scale}); }
+GAME_FUNC(func_80093650) { direction(rdram, ctx, {4, dir4_low, dir4_high, dir4_nonzero, vec4_normalize, vec4_scale}); }
+
+}  // namespace game

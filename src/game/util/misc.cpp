@@ -1,0 +1,62 @@
+#include "abi.h"
+#include "recomp/sections.h"
+#include "util/util.h"
+
+namespace game {
+
+using recomp::load_f32;
+using recomp::mem_u16;
+using recomp::mem_u32;
+
+GAME_FUNC(SetBoxCoords) {
+    const uint32_t widget = abi::a0(ctx);
+    mem_u16(rdram, widget + 0x64) = static_cast<uint16_t>(abi::a1(ctx));              // left
+    mem_u16(rdram, widget + 0x68) = static_cast<uint16_t>(abi::a2(ctx));              // top
+    mem_u16(rdram, widget + 0x66) = static_cast<uint16_t>(abi::a3(ctx));              // right
+    mem_u16(rdram, widget + 0x6A) = static_cast<uint16_t>(abi::arg(rdram, ctx, 4));  // bottom
+}
+
+GAME_FUNC(func_80004C90) {
+    const uint16_t id = static_cast<uint16_t>(abi::a0(ctx));
+    for (uint32_t p = util::id_list;; p += 2) {
+        const uint16_t entry = mem_u16(rdram, p);
+        if (entry == 0xFFFF) break;
+        if (entry == id) {
+            abi::ret(ctx, 1);
+            return;
+        }
+    }
+    abi::ret(ctx, 0);
+}
+
+GAME_FUNC(func_80004480) {
+    const uint32_t out = abi::a0(ctx);
+    mem_u32(rdram, out) = 0;
+    abi::ret(ctx, 0xFFFF);
+    const uint32_t actor = mem_u32(rdram, util::player_actor);
+    if (actor == 0) return;
+    const int16_t index = recomp::mem_s16(rdram, actor + 0x104);
+    if (index == -1) return;
+    const uint32_t cell = mem_u32(rdram, util::cell_table) + static_cast<uint32_t>(index) * 1920u;
+    if (mem_u16(rdram, cell + 2) == 0) return;
+    const uint32_t object =
+        abi::call(recomp::get_function(util::find_cell_object), rdram, ctx, mem_u16(rdram, cell));
+    abi::ret(ctx, 0xFFFF);
+    if (object == 0) return;
+    const uint16_t kind = mem_u16(rdram, object + 0x50);
+    const uint32_t kinds = mem_u32(rdram, mem_u32(rdram, util::world_record) + 0x44);
+    if (kinds + kind * 108u == 0) return;
+    const float reach = load_f32(rdram, actor + 0x34) + load_f32(rdram, cell + 0x34);
+    const float limit = reach + load_f32(rdram, util::reach_margin);
+    if (limit < load_f32(rdram, actor + 0x108)) return;
+    const uint32_t accepted =
+        abi::call(recomp::get_function(util::call_object_handler_b), rdram, ctx, object, actor);
+    if (accepted == 0) {
+        abi::ret(ctx, 0xFFFF);
+        return;
+    }
+    mem_u32(rdram, out) = object;
+    abi::ret(ctx, kind);
+}
+
+}  // namespace game
