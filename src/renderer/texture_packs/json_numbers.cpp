@@ -1,0 +1,32 @@
+#include "texture_packs/json_numbers.h"
+
+#include <cmath>
+
+namespace Prism::json_numbers {
+
+uint32_t toUnsigned(const nlohmann::json& value) {
+    if (value.is_number_float()) {
+        double number = std::trunc(value.get<double>());
+        if (!(number > -9.2e18 && number < 9.2e18)) {
+            return 0;
+        }
+        return static_cast<uint32_t>(static_cast<int64_t>(number));
+    }
+    if (value.is_number_integer() && !value.is_number_unsigned()) {
+        return static_cast<uint32_t>(value.get<int64_t>());
+    }
+    if (value.is_number_unsigned()) {
+        return static_cast<uint32_t>(value.get<uint64_t>());
+    }
+    return value.get<uint32_t>();  // booleans; anything else raises
+}
+
+uint32_t unsignedOr(const nlohmann::json& object, const char* key, uint32_t missing) {
+    if (!object.is_object()) {
+        return object.value(key, missing);  // raises for a non-object
+    }
+    auto found = object.find(key);
+    return found == object.end() ? missing : toUnsigned(*found);
+}
+
+}  // namespace Prism::json_numbers
