@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "pack_fixture.h"
+#include "texture_packs/file_system_zip.h"
+
+using namespace packs_test;
+using Prism::FileSystemZip;
+
+namespace {
+
+class ZipTest : public ::testing::Test {
+protected:
+    std::unique_ptr<Prism::FileSystem> open(const Bytes& archive, const std::string& root = "") {
+        std::filesystem::path path = folder_ / ("archive" + std::to_string(count_++) + ".zip");
+        writeFile(path, archive);
+        return FileSystemZip::create(path, root);
+    }
+    std::vector<std::string> names(const Prism::FileSystem& fileSystem) {
+        std::vector<std::string> result;
+        for (auto it = fileSystem.begin(), end = fileSystem.end(); it != end; ++it) result.push_back(*it);
+        std::sort(result.begin(), result.end());
+        return result;
+    }
+
+    TempFolder folder_;
+    int count_ = 0;
+};
+
+TEST_F(ZipTest, RootFolderSelectsAndStripsAPrefix) {
+    Bytes archive = buildZip({{.name = "pack/a.png", .content = bytesOf("a")},
+                              {.name = "pack/sub/b.png", .content = bytesOf("b")},
+                              {.name = "pack/", .content = {}}});
+    struct Case {
+        std::string root;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"pack", {"a.png", "sub/b.png"}},
+        {"", {"pack/a.png", "pack/sub/b.png"}},
+        {"Pack", {}},  // case-sensitive
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.root);
+        auto pack = open(archive, c.root);
+        ASSERT_NE(pack, nullptr);
+        EXPECT_EQ(names(*pack), c.expected);
+    }
+}
+
+TEST_F(ZipTest, EntriesByNameMethodAndSize) {
+    Bytes big(70000);
+    for (size_t i = 0; i < big.size(); i++) big[i] = uint8_t(i * 7 / 13);
+    auto pack = open(buildZip({
+        {.name = "sub\\c.png", .content = bytesOf("cc")},
+        {.name = "stored.bin", .method = 0, .content = big},
+        {.name = "deflated.bin", .method = 8, .content = big},
+        {.name = "zstd.bin", .method = 93, .content = big},
+        {.name = "bzip2.bin", .method = 12, .content = bytesOf("x")},
+        {.name = "empty.png", .content = {}},
+    }));
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(names(*pack), (std::vector<std::string>{"deflated.bin", "empty.png", "stored.bin", "sub/c.png", "zstd.bin"}));
+    EXPECT_FALSE(pack->exists("sub\\c.png"));
+    EXPECT_EQ(pack->canonicalPath("sub\\c.png"), "sub\\c.png");
+    EXPECT_FALSE(pack->exists("sub"));  // folders are not entries
+
+    for (const char* name : {"stored.bin", "deflated.bin", "zstd.bin"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(pack->fileSize(name), big.size());
+        Bytes read(big.size() + 1, 0xAB);
+        EXPECT_FALSE(pack->readFile(name, read.data(), big.size() - 1));
+        EXPECT_TRUE(std::all_of(read.begin(), read.end(), [](uint8_t b) { return b == 0xAB; }));
+        EXPECT_TRUE(pack->readFile(name, read.data(), read.size()));
+        EXPECT_TRUE(std::equal(big.begin(), big.end(), read.begin()));
+        EXPECT_EQ(read.back(), 0xAB);
+    }
+
+    // An unsupported method is absent.
+    uint8_t byte = 0;
+    EXPECT_FALSE(pack->exists("bzip2.bin"));
+    EXPECT_EQ(pack->fileSize("bzip2.bin"), 0u);
+    EXPECT_FALSE(pack->readFile("bzip2.bin", &byte, 1));
+
+    EXPECT_EQ(pack->fileSize("empty.png"), 0u);
+    EXPECT_TRUE(pack->readFile("empty.png", nullptr, 0));
+}
+
+TEST_F(ZipTest, ArchivesWithoutEntriesOpenAndEmptyFilesDoNot) {
+    auto none = open(buildZip({}));
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(none->begin() == none->end());
+
+    testing::internal::CaptureStderr();
+    auto zeroBytes = open({});
+    EXPECT_EQ(zeroBytes, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "mmap failed with error 22.\n");
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(FileSystemZip::create(folder_ / "missing.zip", ""), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("open for "), std::string::npos);
+
+    EXPECT_EQ(open(bytesOf("this is not an archive at all, just text")), nullptr);
+}
+
+TEST_F(ZipTest, Zip64RecordsAndExtraFieldsAreRead) {
+    auto pack = open(buildZip({{.name = "a.png", .method = 8, .content = bytesOf("zip64 entry"), .zip64 = true},
+                               {.name = "b.png", .content = bytesOf("plain")}},
+                              {.zip64End = true}));
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(listAndRead(*pack)["a.png"].content, bytesOf("zip64 entry"));
+    EXPECT_EQ(listAndRead(*pack)["b.png"].content, bytesOf("plain"));
+}
+
+// A read that cannot deliver exactly the declared bytes is a failure, never stale data.
+TEST_F(ZipTest, ShortOrDamagedDataFailsTheRead) {
+    Bytes content = bytesOf("0123456789abcdef0123456789abcdef");
+    Bytes moreContent = content;
+    moreContent.insert(moreContent.end(), content.begin(), content.end());
+    auto pack = open(buildZip({
+        {.name = "short.zst", .method = 93, .content = content, .declaredSize = content.size() + 5},
+        {.name = "short.deflate", .method = 8, .content = content, .declaredSize = content.size() + 5},
+        {.name = "long.zst", .method = 93, .content = moreContent, .declaredSize = content.size()},
+        {.name = "long.deflate", .method = 8, .content = moreContent, .declaredSize = content.size()},
+        {.name = "corrupt.deflate", .method = 8, .content = content, .compressed = Bytes(20, 0xFF)},
+        {.name = "badsignature.png", .content = content, .localSignature = 0x04034B51},
+    }));
+    ASSERT_NE(pack, nullptr);
+    for (const char* name : {"short.zst", "short.deflate", "long.zst", "long.deflate", "corrupt.deflate",
+                             "badsignature.png"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(pack->exists(name));
+        Bytes buffer(pack->fileSize(name));
+        EXPECT_FALSE(pack->readFile(name, buffer.data(), buffer.size()));
+    }
+}
+
+// Crafted directories: sizes that would make a caller allocate without bound, data past
+// the end, entries sharing bytes, names that climb out of the pack. Each is refused with a
+// message; sound entries of the same archive stay readable.
+TEST_F(ZipTest, CraftedEntriesAreRefused) {
+    Bytes content = bytesOf("payload payload payload");
+    Bytes shared = buildZip({{.name = "first.png", .content = content}});
+    struct Case {
+        const char* what;
+        ZipBuildEntry entry;
+        const char* message;
+    } cases[] = {
+        {"huge zip64 size", {.name = "x.png", .content = content, .declaredSize = uint64_t(1) << 40, .zip64 = true},
+         "declared size too large"},
+        {"stored sizes differ", {.name = "x.png", .content = content, .declaredSize = 4000000}, "stored sizes differ"},
+        {"deflate ratio", {.name = "x.png", .method = 8, .content = content, .declaredSize = 900000000},
+         "declared size beyond what deflate can produce"},
+        {"zstd ratio", {.name = "x.png", .method = 93, .content = content, .declaredSize = 900000000},
+         "declared size beyond what Zstandard can produce"},
+        {"offset past end", {.name = "x.png", .content = content, .centralOffset = 1u << 30},
+         "data lies past the end of the archive"},
+        {"overlap", {.name = "x.png", .content = content, .centralOffset = 0}, "overlaps another entry"},
+        {"parent", {.name = "../x.png", .content = content}, "path leaves the pack"},
+        {"absolute", {.name = "/x.png", .content = content}, "path leaves the pack"},
+        {"inner parent", {.name = "a/../../x.png", .content = content}, "path leaves the pack"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStderr();
+        auto pack = open(buildZip({{.name = "good.png", .content = content}, c.entry}));
+        std::string messages = testing::internal::GetCapturedStderr();
+        ASSERT_NE(pack, nullptr);
+        EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+        EXPECT_FALSE(pack->exists(c.entry.name));
+        if (std::string(c.what) == "overlap") {
+            EXPECT_FALSE(pack->exists("good.png"));  // both sides of an overlap go
+        } else {
+            EXPECT_EQ(listAndRead(*pack)["good.png"].content, content);
+        }
+    }
+}
+
+// A local header whose name and extra lengths push the data into the next entry or past
+// the directory fails the read instead of reading those bytes.
+TEST_F(ZipTest, LocalHeaderCannotReachPastItsEntry) {
+    Bytes content = bytesOf("0123456789");
+    Bytes archive = buildZip({{.name = "a.png", .content = content}, {.name = "b.png", .content = content}});
+    archive[28] = 0xFF;  // a.png's local extra length
+    archive[29] = 0xFF;
+    auto pack = open(archive);
+    ASSERT_NE(pack, nullptr);
+    Bytes buffer(content.size());
+    EXPECT_FALSE(pack->readFile("a.png", buffer.data(), buffer.size()));
+    EXPECT_TRUE(pack->readFile("b.png", buffer.data(), buffer.size()));
+}
+
+TEST_F(ZipTest, LaterEntryOfTheSameNameWins) {
+    auto pack = open(buildZip({{.name = "a.png", .content = bytesOf("old")},
+                               {.name = "a.png", .content = bytesOf("newer")}}));
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(listAndRead(*pack)["a.png"].content, bytesOf("newer"));
+}
+
+}  // namespace

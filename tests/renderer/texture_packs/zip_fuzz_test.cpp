@@ -1,0 +1,114 @@
+// A generated corpus of damaged archives run through the central directory reader (over an
+// exact-size heap copy, so that AddressSanitizer sees any read past the end) and through
+// the zip file system (mapping, index, every read).
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "pack_fixture.h"
+#include "texture_packs/file_system_zip.h"
+#include "texture_packs/zip_directory.h"
+
+using namespace packs_test;
+
+namespace {
+
+std::vector<Bytes> seedArchives() {
+    Bytes text = bytesOf("the quick brown fox jumps over the lazy dog, again and again and again");
+    Bytes pattern(3000);
+    for (size_t i = 0; i < pattern.size(); i++) pattern[i] = uint8_t((i * i) >> 3);
+    return {
+        buildZip({{.name = "a.png", .content = text},
+                  {.name = "dir/b.dds", .method = 8, .content = pattern},
+                  {.name = "c.png", .method = 93, .content = pattern}}),
+        buildZip({{.name = "root/a.png", .method = 8, .content = text, .zip64 = true},
+                  {.name = "root/b.png", .method = 93, .content = text, .zip64 = true}},
+                 {.zip64End = true}),
+        buildZip({{.name = "only.png", .content = {}}}),
+    };
+}
+
+void mutate(Bytes& archive, std::mt19937& random) {
+    if (archive.empty()) return;
+    auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    // Most mutations hit the directory and end records, which sit at the end.
+    auto position = [&]() {
+        size_t tail = std::min<size_t>(archive.size(), 160);
+        return pick(2) == 0 ? pick(archive.size()) : archive.size() - 1 - pick(tail);
+    };
+    static const uint64_t interesting[] = {0, 1, 0x7F, 0xFF, 0xFFFF, 0xFFFFFFFF, 0x7FFFFFFF, 0x80000000,
+                                           0xFFFFFFFFFFFFFFFF, 46, 22, 30};
+    switch (pick(5)) {
+    case 0:
+        archive[position()] ^= uint8_t(1u << pick(8));
+        break;
+    case 1:
+        archive[position()] = uint8_t(random());
+        break;
+    case 2: {
+        size_t at = position();
+        size_t width = size_t(1) << pick(4);  // 1, 2, 4 or 8 bytes
+        uint64_t value = interesting[pick(std::size(interesting))];
+        if (pick(3) == 0) value = archive.size() - pick(64);
+        for (size_t i = 0; i < width && at + i < archive.size(); i++) archive[at + i] = uint8_t(value >> (8 * i));
+        break;
+    }
+    case 3:
+        archive.resize(pick(archive.size() + 1));
+        break;
+    case 4: {
+        // Splice a copy of some bytes elsewhere (duplicates headers and signatures).
+        size_t from = pick(archive.size());
+        size_t length = std::min<size_t>(1 + pick(64), archive.size() - from);
+        Bytes piece(archive.begin() + from, archive.begin() + from + length);
+        archive.insert(archive.begin() + position(), piece.begin(), piece.end());
+        break;
+    }
+    }
+}
+
+TEST(ZipFuzz, DamagedArchivesAreReadOnlyWithinBounds) {
+    // Thousands of small archives: in memory-backed storage where the system has it.
+    TempFolder folder(std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                                 : std::filesystem::temp_directory_path());
+    std::vector<Bytes> seeds = seedArchives();
+    std::mt19937 random(20261214);
+    int opened = 0;
+    int readOk = 0;
+    constexpr int Count = 4000;
+    testing::internal::CaptureStderr();  // refused entries are reported; not checked here
+    for (int i = 0; i < Count; i++) {
+        Bytes archive = seeds[i % seeds.size()];
+        int mutations = 1 + int(random() % 4);
+        for (int m = 0; m < mutations; m++) mutate(archive, random);
+
+        // Exact-size heap copy: any read past its end is caught by AddressSanitizer.
+        auto* exact = new uint8_t[archive.size() + (archive.empty() ? 1 : 0)];
+        std::copy(archive.begin(), archive.end(), exact);
+        Prism::ZipCentralDirectory directory;
+        if (Prism::readZipCentralDirectory(archive.empty() ? nullptr : exact, archive.size(), directory)) {
+            EXPECT_LE(directory.offset, archive.size());
+            EXPECT_LE(directory.entries.size() * 46, archive.size());
+        }
+        delete[] exact;
+
+        std::filesystem::path path = folder / ("fuzz" + std::to_string(i % 2) + ".zip");
+        writeFile(path, archive);
+        auto pack = Prism::FileSystemZip::create(path, i % 3 == 1 ? "root" : "");
+        if (pack) {
+            opened++;
+            for (auto it = pack->begin(), end = pack->end(); it != end; ++it) {
+                uint64_t size = pack->fileSize(*it);
+                ASSERT_LE(size, Prism::ZipMaxEntryBytes);
+                Bytes buffer(size);
+                readOk += pack->readFile(*it, buffer.data(), buffer.size()) ? 1 : 0;
+            }
+        }
+    }
+    testing::internal::GetCapturedStderr();
+    // The corpus must exercise the reader past the directory checks, not only bounce off.
+    EXPECT_GT(opened, Count / 10);
+    EXPECT_GT(readOk, Count / 10);
+}
+
+}  // namespace
