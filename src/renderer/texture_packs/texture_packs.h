@@ -15,3 +15,4 @@
 //   preset_json.h            presets (material, lights) and the small vector JSON forms
 //   rdp_records.h            the RDP tile and texture-image records and their JSON form
 //   path_safety.h            checks that keep pack paths inside the pack's root
+//   json_numbers.h           number reads shared by the JSON forms (no undefined casts)
