@@ -9,6 +9,7 @@
 //   problem_report.h     problem-report archives
 //   crash.h              crash filter, crash note and the crash box
 //   renderer_requests.h  requests to the renderer glue
+//   input/input.h        controllers, control bindings, pointer, scripted input, menu rules
 #include "command_line.h"
 #include "paths.h"
 #include "renderer_requests.h"

@@ -9,7 +9,8 @@
 #include <thread>
 
 #include "consoleos/graphics_config.h"
-#include "input/input_events.h"
+#include "input/controllers.h"
+#include "input/pointer.h"
 #include "paths.h"
 #include "platform/env.h"
 #include "recomp/fatal.h"
@@ -132,8 +133,8 @@ void pump_events() {
             recomp::quit();
             return;
         }
-        input::controllers_handle_event(e);
-        input::keyboard_mouse_handle_event(e);
+        input::on_controller_event(e);
+        input::on_pointer_event(e);
     }
     input::update_mouse_capture();
 }
