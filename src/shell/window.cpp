@@ -1,7 +1,6 @@
 #include "window.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
 
 #include <atomic>
 #include <cstdio>
@@ -19,6 +18,9 @@
 #include "session.h"
 #include "session_log.h"
 #include "settings.h"
+
+// Last: X11's headers define None and other common words as macros.
+#include <SDL2/SDL_syswm.h>
 
 namespace morva {
 namespace {
