@@ -60,10 +60,11 @@ bool g_loaded = false;
 
 bool valid(int action, int slot) { return action >= 0 && action < action_count && (slot == 0 || slot == 1); }
 
-// Within 0.1..5; NaN takes the lower bound.
-float clamp_sensitivity(float v) {
-    if (!(v >= 0.1f)) return 0.1f;
-    return v > 5.0f ? 5.0f : v;
+// Within 0.1..5; NaN takes the lower bound. Clamped before any narrowing, so a huge number
+// in the file never meets a float conversion it does not fit.
+float clamp_sensitivity(double v) {
+    if (!(v >= 0.1)) return 0.1f;
+    return v > 5.0 ? 5.0f : static_cast<float>(v);
 }
 
 void restore_defaults_after(const char* what) {
@@ -82,7 +83,7 @@ void read_section() {
         if (it == doc.end() || !it->is_object()) return;
         const nlohmann::json& c = *it;
         g_mouse_look = c.value("mouse_look", g_mouse_look);
-        g_sensitivity = clamp_sensitivity(c.value("mouse_sensitivity", g_sensitivity));
+        g_sensitivity = clamp_sensitivity(c.value("mouse_sensitivity", static_cast<double>(g_sensitivity)));
         g_invert_y = c.value("mouse_invert_y", g_invert_y);
         const auto b = c.find("bindings");
         if (b == c.end() || !b->is_object()) return;
@@ -318,7 +319,7 @@ bool action_held(int action) {
                 break;
             }
             case kind_mouse:
-                if (code >= 1 && code <= 32 && (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON(code))) return true;
+                if (code >= 1 && code <= 32 && (SDL_GetMouseState(nullptr, nullptr) & (1u << (code - 1)))) return true;
                 break;
             case kind_wheel:
                 if (input::wheel_held(code == 0 ? 0 : 1)) return true;

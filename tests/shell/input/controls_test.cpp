@@ -121,6 +121,8 @@ TEST_F(ControlsTest, LoadingTheSection) {
          key(41), 0, 1.0f, true},
         {"sensitivity above the range", R"({"controls":{"mouse_sensitivity":9}})", "", key(29), mouse(1), key(27),
          mouse(3), 5.0f, true},
+        {"sensitivity far above the range", R"({"controls":{"mouse_sensitivity":1e300}})", "", key(29), mouse(1), key(27),
+         mouse(3), 5.0f, true},
         {"sensitivity below the range", R"({"controls":{"mouse_sensitivity":-3.5}})", "", key(29), mouse(1), key(27),
          mouse(3), 0.1f, true},
         {"sensitivity of the wrong type",

@@ -129,6 +129,11 @@ TEST_F(ScriptedFilesTest, ThePadFileIsReadAtEverySample) {
     write_pad("20000 0 0");
     sample();
     EXPECT_FALSE(fast_forward_active());  // the second press switched it off
+    // Values that are no finite number never reach the game as such.
+    write_pad("0 nan -inf");
+    sample(&x, &y);
+    EXPECT_EQ(x, 0.0f);
+    EXPECT_EQ(y, -1.0f);
     // Truncated, garbage and empty files count as no file.
     for (const char* text : {"8000", "garbage", ""}) {
         write_pad(text);
