@@ -107,10 +107,12 @@ protected:
 };
 
 TEST_F(ControllersTest, HotPlugAndTheActivePad) {
+    EXPECT_TRUE(keyboard_mode());  // not yet known: keyboard while no pad is active
     testing::internal::CaptureStdout();
     SDL_Joystick* one = plug("Pad One");
     poll_input();  // the first poll opens what is connected
     EXPECT_EQ(open_pad_count(), 1);
+    EXPECT_FALSE(keyboard_mode());
     EXPECT_STREQ(active_name(), "Pad One");
     SDL_Joystick* two = plug("Pad Two");  // a hot-plug event opens the next
     EXPECT_EQ(open_pad_count(), 2);
