@@ -40,7 +40,7 @@ protected:
         pump();
     }
     // Plugs in a virtual pad; returns its joystick (opened to drive its inputs).
-    SDL_Joystick* plug(const char* name, RumbleLog* rumble = nullptr) {
+    SDL_Joystick* plug(const char* name, RumbleLog* rumble = nullptr, bool deliver_events = true) {
         SDL_VirtualJoystickDesc d{};
         d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
         d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
@@ -55,7 +55,7 @@ protected:
         EXPECT_NE(j, nullptr);
         set_trigger(j, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0);
         set_trigger(j, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
-        pump();
+        if (deliver_events) pump();
         if (rumble) rumble->calls = 0;
         return j;
     }
@@ -109,8 +109,11 @@ protected:
 TEST_F(ControllersTest, HotPlugAndTheActivePad) {
     EXPECT_TRUE(keyboard_mode());  // not yet known: keyboard while no pad is active
     testing::internal::CaptureStdout();
-    SDL_Joystick* one = plug("Pad One");
+    SDL_Joystick* one = plug("Pad One", nullptr, false);
+    EXPECT_EQ(open_pad_count(), 0);
     poll_input();  // the first poll opens what is connected
+    EXPECT_EQ(open_pad_count(), 1);
+    pump();  // its hot-plug event comes late: nothing is opened twice
     EXPECT_EQ(open_pad_count(), 1);
     EXPECT_FALSE(keyboard_mode());
     EXPECT_STREQ(active_name(), "Pad One");
