@@ -5,7 +5,8 @@
 #
 # Adds <name>.cpp to <target> and puts <name>.h (declaring shaders::<name> and
 # shaders::<name>Size) on its include path. Vertex shaders flip Y so clip space follows the
-# Direct3D convention the renderer's shaders are written for.
+# Direct3D convention the renderer's shaders are written for. The target is SPIR-V 1.3
+# (Vulkan 1.1): glslang's HLSL front end decorates storage buffers the pre-1.4 way.
 find_program(GLSLANG_VALIDATOR glslangValidator REQUIRED)
 find_program(SPIRV_VAL spirv-val REQUIRED)
 
@@ -34,9 +35,9 @@ function(rhi_add_shader target)
   add_custom_command(
     OUTPUT ${dir}/${S_NAME}.cpp ${dir}/${S_NAME}.h ${spv}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-    COMMAND ${GLSLANG_VALIDATOR} -D -V --target-env vulkan1.2 --hlsl-offsets -S ${stage} -e ${S_ENTRY} ${extra} -o ${raw} ${src}
+    COMMAND ${GLSLANG_VALIDATOR} -D -V --target-env vulkan1.1 --hlsl-offsets -S ${stage} -e ${S_ENTRY} ${extra} -o ${raw} ${src}
     COMMAND rhi_spirv_embed ${raw} ${spv} ${S_NAME} ${dir}/${S_NAME}.h ${dir}/${S_NAME}.cpp ${embed_flags}
-    COMMAND ${SPIRV_VAL} --target-env vulkan1.2 ${spv}
+    COMMAND ${SPIRV_VAL} --target-env vulkan1.1 ${spv}
     DEPENDS ${src} rhi_spirv_embed
     COMMENT "Shader ${S_NAME} (${S_FILE})"
     VERBATIM)

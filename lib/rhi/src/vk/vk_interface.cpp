@@ -82,7 +82,7 @@ VulkanInterface::VulkanInterface(const VulkanInterfaceOptions& options) : onVali
     instance_ = VK_NULL_HANDLE;
     return;
   }
-  volkLoadInstanceOnly(instance_);
+  volkLoadInstance(instance_);  // device calls go through the loader's dispatch: any number of devices
   if (validation) vkCreateDebugUtilsMessengerEXT(instance_, &messenger, nullptr, &messenger_);
   caps_.shaderFormat = RenderShaderFormat::SPIRV;
 }
@@ -265,8 +265,6 @@ bool VulkanDevice::init(std::string* whyNot) {
     device_ = VK_NULL_HANDLE;
     return false;
   }
-  // Device-level entry points go through the instance table: one device per process is the
-  // normal case, and several devices stay correct this way.
   for (uint32_t family : used) {
     auto q = std::make_unique<HardwareQueue>();
     q->family = family;
