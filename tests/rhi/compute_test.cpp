@@ -3,6 +3,7 @@
 #include <cstring>
 #include <thread>
 #include "fill_CSMain.h"
+#include "resources_CSMain.h"
 #include "rhi_fixture.h"
 
 using namespace rhi;
@@ -83,6 +84,58 @@ TEST_F(ComputeTest, DispatchWritesEveryElementAndSpecialisationChangesTheResult)
     ASSERT_EQ(a[i], i + 7) << i;
     ASSERT_EQ(b[i], i * 3 + 7) << i;
   }
+}
+
+TEST_F(ComputeTest, ReadsFormattedAndConstantBuffersAndWritesStorageTexture) {
+  constexpr uint32_t kElements = 256, kSide = 16;
+  RenderDescriptorRange ranges[] = {{RenderDescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER, 1, 0, nullptr},
+                                    {RenderDescriptorRangeType::FORMATTED_BUFFER, 1, 1, nullptr},
+                                    {RenderDescriptorRangeType::CONSTANT_BUFFER, 1, 2, nullptr},
+                                    {RenderDescriptorRangeType::READ_WRITE_TEXTURE, 1, 3, nullptr}};
+  RenderDescriptorSetDesc setDesc{ranges, 4, false, 0};
+  RenderPipelineLayoutDesc layoutDesc;
+  layoutDesc.descriptorSetDescs = &setDesc;
+  layoutDesc.descriptorSetDescsCount = 1;
+  auto layout = device_->createPipelineLayout(layoutDesc);
+  auto cs = shader(shaders::resources_CSMain, shaders::resources_CSMainSize, "CSMain");
+  RenderComputePipelineDesc pipelineDesc;
+  pipelineDesc.pipelineLayout = layout.get();
+  pipelineDesc.computeShader = cs.get();
+  auto pipeline = device_->createComputePipeline(pipelineDesc);
+  ASSERT_NE(pipeline, nullptr);
+
+  auto input = device_->createBuffer(RenderBufferDesc::UploadBuffer(kElements * 4, RenderBufferFlag::FORMATTED));
+  auto* in = static_cast<uint32_t*>(input->map());
+  for (uint32_t i = 0; i < kElements; i++) in[i] = i * 3 + 1;
+  input->unmap();
+  auto inputView = input->createBufferFormattedView(RenderFormat::R32_UINT);
+  auto constants = device_->createBuffer(RenderBufferDesc::UploadBuffer(256, RenderBufferFlag::CONSTANT));
+  uint32_t scale = 5;
+  std::memcpy(constants->map(), &scale, 4);
+  constants->unmap();
+  auto output = device_->createBuffer(RenderBufferDesc::DefaultBuffer(kElements * 4, RenderBufferFlag::STORAGE | RenderBufferFlag::UNORDERED_ACCESS));
+  auto image = device_->createTexture(RenderTextureDesc::Texture2D(kSide, kSide, 1, RenderFormat::R8G8B8A8_UNORM,
+                                                                   RenderTextureFlag::STORAGE | RenderTextureFlag::UNORDERED_ACCESS));
+  auto set = device_->createDescriptorSet(setDesc);
+  set->setBuffer(0, output.get(), kElements * 4, 4);
+  set->setBuffer(1, input.get(), kElements * 4, 0, inputView.get());
+  set->setBuffer(2, constants.get(), 256);
+  set->setTexture(3, image.get(), RenderTextureLayout::GENERAL);
+
+  list_->barriers(RenderBarrierStage::COMPUTE, RenderTextureBarrier{image.get(), RenderTextureLayout::GENERAL});
+  list_->setPipeline(pipeline.get());
+  list_->setComputePipelineLayout(layout.get());
+  list_->setComputeDescriptorSet(set.get(), 0);
+  list_->dispatch(1, 1, 1);
+  auto readback = device_->createBuffer(RenderBufferDesc::ReadbackBuffer(kElements * 4));
+  list_->barriers(RenderBarrierStage::COPY, RenderBufferBarrier{output.get(), RenderBufferAccess::READ});
+  list_->copyBuffer(readback.get(), output.get());
+  auto texels = readTexture(image.get());
+  auto* out = static_cast<const uint32_t*>(readback->map());
+  for (uint32_t i = 0; i < kElements; i++) ASSERT_EQ(out[i], (i * 3 + 1) * 5) << i;
+  EXPECT_EQ(hex(texels[0]), hex(rgba(0, 0, 0)));
+  EXPECT_EQ(hex(texels[15]), hex(rgba(255, 0, 0)));
+  EXPECT_EQ(hex(texels[15 * kSide + 15]), hex(rgba(255, 255, 0)));
 }
 
 TEST_F(ComputeTest, TimestampsAroundWorkAreOrdered) {

@@ -24,6 +24,25 @@ struct alignas(16) FlatParams {
   float depth;
 };
 
+// The red triangle of the triangle test on blue: apex at the top, base below the middle.
+void expectTriangle(const std::vector<uint32_t>& pixels) {
+  const uint32_t red = rgba(255, 0, 0), blue = rgba(0, 0, 255);
+  struct Probe {
+    uint32_t x, y, expected;
+  } probes[] = {
+      {32, 20, red},  // just below the apex
+      {32, 44, red},  // just above the base
+      {20, 44, red},  // lower left, inside
+      {32, 10, blue}, // above the apex
+      {32, 54, blue}, // below the base
+      {4, 4, blue},   // corners
+      {60, 60, blue},
+      {20, 24, blue}, // left of the upper edge
+  };
+  for (const Probe& p : probes)
+    EXPECT_EQ(hex(pixels[p.y * kSize + p.x]), hex(p.expected)) << "at " << p.x << "," << p.y;
+}
+
 class DrawTest : public RhiTest {
 protected:
   void SetUp() override {
@@ -113,29 +132,27 @@ TEST_F(DrawTest, TriangleFromVertexBufferLandsInsideAndNotOutside) {
   auto pipeline = device_->createGraphicsPipeline(desc);
   ASSERT_NE(pipeline, nullptr);
 
-  beginPass({0, 0, 1, 1});
-  list_->setPipeline(pipeline.get());
-  list_->setGraphicsPipelineLayout(layout.get());
-  RenderCommandList::VertexBufferView view{vb.get(), 0, sizeof(vertices)};
-  list_->setVertexBuffers(0, &view, 1, &slot);
-  list_->drawInstanced(3, 1, 0, 0);
-  auto pixels = readTexture(target_.get());
+  const uint32_t indices[] = {2, 0, 1};
+  auto ib = device_->createBuffer(RenderBufferDesc::UploadBuffer(sizeof(indices), RenderBufferFlag::INDEX));
+  std::memcpy(ib->map(), indices, sizeof(indices));
+  ib->unmap();
 
-  const uint32_t red = rgba(255, 0, 0), blue = rgba(0, 0, 255);
-  struct Probe {
-    uint32_t x, y, expected;
-  } probes[] = {
-      {32, 20, red},  // just below the apex
-      {32, 44, red},  // just above the base
-      {20, 44, red},  // lower left, inside
-      {32, 10, blue}, // above the apex
-      {32, 54, blue}, // below the base
-      {4, 4, blue},   // corners
-      {60, 60, blue},
-      {20, 24, blue}, // left of the upper edge
-  };
-  for (const Probe& p : probes)
-    EXPECT_EQ(hex(pixels[p.y * kSize + p.x]), hex(p.expected)) << "at " << p.x << "," << p.y;
+  for (bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "indexed draw" : "draw");
+    beginPass({0, 0, 1, 1});
+    list_->setPipeline(pipeline.get());
+    list_->setGraphicsPipelineLayout(layout.get());
+    RenderCommandList::VertexBufferView view{vb.get(), 0, sizeof(vertices)};
+    list_->setVertexBuffers(0, &view, 1, &slot);
+    if (indexed) {
+      RenderCommandList::IndexBufferView indexView{ib.get(), 0, sizeof(indices), RenderFormat::R32_UINT};
+      list_->setIndexBuffer(&indexView);
+      list_->drawIndexedInstanced(3, 1, 0, 0, 0);
+    } else {
+      list_->drawInstanced(3, 1, 0, 0);
+    }
+    expectTriangle(readTexture(target_.get()));
+  }
 }
 
 TEST_F(DrawTest, DepthTestKeepsNearerSurface) {
@@ -328,6 +345,39 @@ TEST_F(DrawTest, LaterPassReadsEarlierPassThroughBarriers) {
   auto pixels = readTexture(second.get());
   EXPECT_EQ(hex(pixels[16 * kSize + 16]), hex(rgba(0, 255, 0)));
   EXPECT_EQ(hex(pixels[40 * kSize + 40]), hex(rgba(0, 0, 0)));
+}
+
+TEST_F(DrawTest, MultisampledTargetResolvesIntoSingleSample) {
+  if (!(device_->getSampleCountsSupported(kColor) & 4)) GTEST_SKIP() << "no 4x multisampling for RGBA8";
+  RenderMultisampling ms;
+  ms.sampleCount = 4;
+  auto multi = device_->createTexture(RenderTextureDesc::ColorTarget(kSize, kSize, kColor, ms));
+  ASSERT_NE(multi, nullptr);
+  const RenderTexture* colors[] = {multi.get()};
+  RenderFramebufferDesc fbDesc;
+  fbDesc.colorAttachments = colors;
+  fbDesc.colorAttachmentsCount = 1;
+  auto framebuffer = device_->createFramebuffer(fbDesc);
+  auto vs = shader(shaders::flat_VSMain, shaders::flat_VSMainSize, "VSMain");
+  auto ps = shader(shaders::flat_PSMain, shaders::flat_PSMainSize, "PSMain");
+  auto layout = flatLayout();
+  RenderGraphicsPipelineDesc desc = flatPipeline(layout.get(), vs.get(), ps.get());
+  desc.multisampling = ms;
+  auto pipeline = device_->createGraphicsPipeline(desc);
+  ASSERT_NE(pipeline, nullptr);
+
+  list_->barriers(RenderBarrierStage::GRAPHICS, RenderTextureBarrier{multi.get(), RenderTextureLayout::COLOR_WRITE});
+  list_->setFramebuffer(framebuffer.get());
+  list_->clearColor(0, {1, 0, 0, 1});
+  list_->setViewports(RenderViewport{0, 0, float(kSize), float(kSize), 0, 1});
+  list_->setScissors(RenderRect{0, 0, int32_t(kSize / 2), int32_t(kSize)});
+  drawFlat(layout.get(), pipeline.get(), {{0, 1, 0, 1}, {}, 0});
+  RenderTextureBarrier resolveBarriers[] = {{multi.get(), RenderTextureLayout::RESOLVE_SOURCE}, {target_.get(), RenderTextureLayout::RESOLVE_DEST}};
+  list_->barriers(RenderBarrierStage::COPY, nullptr, 0, resolveBarriers, 2);
+  list_->resolveTexture(target_.get(), multi.get());
+  auto pixels = readTexture(target_.get());
+  EXPECT_EQ(hex(pixels[32 * kSize + 10]), hex(rgba(0, 255, 0)));
+  EXPECT_EQ(hex(pixels[32 * kSize + 50]), hex(rgba(255, 0, 0)));
 }
 
 } // namespace

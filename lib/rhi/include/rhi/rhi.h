@@ -175,6 +175,7 @@ struct RenderTextureDesc {
   RenderMultisampling multisampling;
   RenderFormat format = RenderFormat::UNKNOWN;
   uint32_t flags = RenderTextureFlag::NONE;
+  bool dedicatedAllocation = false;   // device memory of its own instead of a shared block
 
   static RenderTextureDesc Texture1D(uint32_t width, uint32_t mipLevels, RenderFormat format, uint32_t flags = 0) {
     RenderTextureDesc d; d.dimension = RenderTextureDimension::TEXTURE_1D; d.width = width;
@@ -502,6 +503,8 @@ public:
   virtual void begin() = 0;
   virtual void end() = 0;
   virtual bool isEmpty() const = 0;   // nothing recorded since begin
+  // Texture layouts are tracked per texture in recording order: a barrier names only the
+  // layout the texture goes to.
   virtual void barriers(uint32_t stages, const RenderBufferBarrier* bufferBarriers, uint32_t bufferBarriersCount,
                         const RenderTextureBarrier* textureBarriers, uint32_t textureBarriersCount) = 0;
   void barriers(uint32_t stages, const RenderTextureBarrier& t) { barriers(stages, nullptr, 0, &t, 1); }

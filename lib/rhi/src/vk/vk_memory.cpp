@@ -138,14 +138,14 @@ void MemoryAllocator::freeMemory(VkDeviceMemory memory, VkDeviceSize size, bool 
 }
 
 VkResult MemoryAllocator::allocate(const VkMemoryRequirements& req, RenderHeapType heap, bool optimalImage, Allocation* out,
-                                   BlockSet* pool) {
+                                   BlockSet* pool, bool dedicated) {
   std::lock_guard lock(mutex_);
   uint32_t type = pool ? pool->memoryType() : findMemoryType(req.memoryTypeBits, heap);
   if (type == UINT32_MAX || !(req.memoryTypeBits & (1u << type))) return VK_ERROR_OUT_OF_DEVICE_MEMORY;
   VkResult r;
   if (pool) {
     r = pool->allocate(req.size, req.alignment, out);
-  } else if (req.size >= blockSize_ / 2) {
+  } else if (dedicated || req.size >= blockSize_ / 2) {
     *out = Allocation{};
     r = allocateMemory(type, req.size, &out->memory, &out->mapped);
     out->size = req.size;

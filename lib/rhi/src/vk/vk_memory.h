@@ -57,7 +57,7 @@ public:
   uint32_t findMemoryType(uint32_t typeBits, RenderHeapType heap) const;
   // Sub-allocates (or dedicates) memory for a resource of the given requirements.
   VkResult allocate(const VkMemoryRequirements& req, RenderHeapType heap, bool optimalImage, Allocation* out,
-                    BlockSet* pool = nullptr);
+                    BlockSet* pool = nullptr, bool dedicated = false);
   void free(const Allocation& a);
   RenderMemoryStats stats() const;
 

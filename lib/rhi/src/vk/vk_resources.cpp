@@ -128,7 +128,7 @@ std::unique_ptr<RenderTexture> VulkanDevice::createTexture(const RenderTextureDe
   if (r == VK_SUCCESS) {
     VkMemoryRequirements req;
     vkGetImageMemoryRequirements(device_, t->image, &req);
-    r = allocator_->allocate(req, RenderHeapType::DEFAULT, true, &t->allocation);
+    r = allocator_->allocate(req, RenderHeapType::DEFAULT, true, &t->allocation, nullptr, desc.dedicatedAllocation);
     if (r == VK_SUCCESS) r = vkBindImageMemory(device_, t->image, t->allocation.memory, t->allocation.offset);
   }
   if (r != VK_SUCCESS) {
