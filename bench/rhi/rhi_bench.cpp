@@ -26,7 +26,6 @@ struct Context {
     static Context c = [] {
       Context c;
       VulkanInterfaceOptions options;
-      options.presentation = false;
       c.interface = CreateVulkanInterface(options);
       if (c.interface) c.device = c.interface->createDevice();
       if (c.device) {

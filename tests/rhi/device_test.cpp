@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <cstring>
 #include "rhi_fixture.h"
+#include "rhi/vulkan.h"
 #include "vk/vk_requirements.h"
 
 using namespace rhi;
@@ -132,6 +133,39 @@ TEST_F(DeviceTest, PoolBuffersAreMappableAndReleasedWithThePool) {
   }
   EXPECT_EQ(device_->getMemoryStats().allocationCount, start.allocationCount);
   EXPECT_EQ(device_->getMemoryStats().blockCount, start.blockCount);
+}
+
+TEST(DeviceLifetime, DeviceOutlivesItsInterface) {
+  // The renderer releases the interface before the device (reverse member order); the device
+  // must keep working and shut down cleanly.
+  std::vector<std::string> errors;
+  VulkanInterfaceOptions options;
+  options.validation = true;
+  options.onValidationError = [&](const std::string& m) { errors.push_back(m); };
+  auto interface = CreateVulkanInterface(options);
+  ASSERT_NE(interface, nullptr);
+  auto device = interface->createDevice();
+  ASSERT_NE(device, nullptr);
+  interface.reset();
+  auto queue = device->createCommandQueue(RenderCommandListType::COPY);
+  auto list = queue->createCommandList();
+  auto fence = device->createCommandFence();
+  auto src = device->createBuffer(RenderBufferDesc::UploadBuffer(64));
+  auto dst = device->createBuffer(RenderBufferDesc::ReadbackBuffer(64));
+  std::memset(src->map(), 0x5A, 64);
+  list->begin();
+  list->copyBuffer(dst.get(), src.get());
+  list->end();
+  queue->executeCommandLists(list.get(), fence.get());
+  queue->waitForCommandFence(fence.get());
+  EXPECT_EQ(static_cast<uint8_t*>(dst->map())[63], 0x5A);
+  src.reset();
+  dst.reset();
+  fence.reset();
+  list.reset();
+  queue.reset();
+  device.reset();
+  EXPECT_THAT(errors, testing::IsEmpty());
 }
 
 } // namespace

@@ -12,8 +12,6 @@ struct VulkanInterfaceOptions {
   bool validation = false;
   // Receives every validation error; without one they are printed to standard error.
   std::function<void(const std::string&)> onValidationError;
-  // Surface extensions for swap chains; off for purely headless use.
-  bool presentation = true;
 };
 
 // Null when Vulkan is not available (the reason is printed to standard error).

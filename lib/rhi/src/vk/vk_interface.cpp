@@ -9,7 +9,7 @@ namespace rhi::vk {
 static VKAPI_ATTR VkBool32 VKAPI_CALL debugCallback(VkDebugUtilsMessageSeverityFlagBitsEXT severity, VkDebugUtilsMessageTypeFlagsEXT,
                                                     const VkDebugUtilsMessengerCallbackDataEXT* data, void* user) {
   if (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT) {
-    static_cast<VulkanInterface*>(user)->reportValidation(data->pMessage ? data->pMessage : "");
+    static_cast<Instance*>(user)->reportValidation(data->pMessage ? data->pMessage : "");
   }
   return VK_FALSE;
 }
@@ -30,7 +30,8 @@ static bool hasInstanceExtension(const std::vector<VkExtensionProperties>& exts,
   return false;
 }
 
-VulkanInterface::VulkanInterface(const VulkanInterfaceOptions& options) : onValidationError_(options.onValidationError) {
+VulkanInterface::VulkanInterface(const VulkanInterfaceOptions& options) : instance_(std::make_shared<Instance>()) {
+  instance_->onValidationError = options.onValidationError;
   if (volkInitialize() != VK_SUCCESS) {
     std::fprintf(stderr, "Vulkan: the Vulkan loader could not be found\n");
     return;
@@ -44,20 +45,21 @@ VulkanInterface::VulkanInterface(const VulkanInterfaceOptions& options) : onVali
   std::vector<VkExtensionProperties> exts(count);
   vkEnumerateInstanceExtensionProperties(nullptr, &count, exts.data());
 
+  // Every instance of the process asks for the same extensions (all that are available),
+  // because volk's entry points are process-wide: an instance without an extension would
+  // leave its functions null for the others.
   std::vector<const char*> extensions, layers;
-  if (options.presentation && hasInstanceExtension(exts, VK_KHR_SURFACE_EXTENSION_NAME) &&
+  if (hasInstanceExtension(exts, VK_KHR_SURFACE_EXTENSION_NAME) &&
       hasInstanceExtension(exts, "VK_KHR_xlib_surface")) {
     extensions.push_back(VK_KHR_SURFACE_EXTENSION_NAME);
     extensions.push_back("VK_KHR_xlib_surface");
-    presentation_ = true;
+    instance_->presentation = true;
   }
-  bool validation = options.validation && hasLayer("VK_LAYER_KHRONOS_validation") &&
-                    hasInstanceExtension(exts, VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+  bool debugUtils = hasInstanceExtension(exts, VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+  if (debugUtils) extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+  bool validation = options.validation && debugUtils && hasLayer("VK_LAYER_KHRONOS_validation");
   if (options.validation && !validation) std::fprintf(stderr, "Vulkan: validation layer not available\n");
-  if (validation) {
-    layers.push_back("VK_LAYER_KHRONOS_validation");
-    extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
-  }
+  if (validation) layers.push_back("VK_LAYER_KHRONOS_validation");
 
   VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
   app.pApplicationName = "Morva Velmaran";
@@ -67,7 +69,7 @@ VulkanInterface::VulkanInterface(const VulkanInterfaceOptions& options) : onVali
   messenger.messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT;
   messenger.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT;
   messenger.pfnUserCallback = debugCallback;
-  messenger.pUserData = this;
+  messenger.pUserData = instance_.get();
 
   VkInstanceCreateInfo info{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
   info.pNext = validation ? &messenger : nullptr;
@@ -76,24 +78,27 @@ VulkanInterface::VulkanInterface(const VulkanInterfaceOptions& options) : onVali
   info.ppEnabledLayerNames = layers.data();
   info.enabledExtensionCount = uint32_t(extensions.size());
   info.ppEnabledExtensionNames = extensions.data();
-  VkResult r = vkCreateInstance(&info, nullptr, &instance_);
+  VkResult r = vkCreateInstance(&info, nullptr, &instance_->instance);
   if (r != VK_SUCCESS) {
     logResult("vkCreateInstance", r);
-    instance_ = VK_NULL_HANDLE;
+    instance_->instance = VK_NULL_HANDLE;
     return;
   }
-  volkLoadInstance(instance_);  // device calls go through the loader's dispatch: any number of devices
-  if (validation) vkCreateDebugUtilsMessengerEXT(instance_, &messenger, nullptr, &messenger_);
+  // The loader's entry points dispatch on the handle they are given, so loading them once
+  // serves every instance and device of the process.
+  static std::once_flag loaded;
+  std::call_once(loaded, [&] { volkLoadInstance(instance_->instance); });
+  if (validation) vkCreateDebugUtilsMessengerEXT(instance_->instance, &messenger, nullptr, &instance_->messenger);
   caps_.shaderFormat = RenderShaderFormat::SPIRV;
 }
 
-VulkanInterface::~VulkanInterface() {
-  if (messenger_) vkDestroyDebugUtilsMessengerEXT(instance_, messenger_, nullptr);
-  if (instance_) vkDestroyInstance(instance_, nullptr);
+Instance::~Instance() {
+  if (messenger) vkDestroyDebugUtilsMessengerEXT(instance, messenger, nullptr);
+  if (instance) vkDestroyInstance(instance, nullptr);
 }
 
-void VulkanInterface::reportValidation(const char* message) {
-  if (onValidationError_) onValidationError_(message);
+void Instance::reportValidation(const char* message) {
+  if (onValidationError) onValidationError(message);
   else std::fprintf(stderr, "Vulkan validation: %s\n", message);
 }
 
@@ -131,9 +136,9 @@ static DeviceSupport querySupport(VkPhysicalDevice physical) {
 
 std::unique_ptr<RenderDevice> VulkanInterface::createDevice(const std::string& preferredDeviceName) {
   uint32_t count = 0;
-  vkEnumeratePhysicalDevices(instance_, &count, nullptr);
+  vkEnumeratePhysicalDevices(instance_->instance, &count, nullptr);
   std::vector<VkPhysicalDevice> physicals(count);
-  vkEnumeratePhysicalDevices(instance_, &count, physicals.data());
+  vkEnumeratePhysicalDevices(instance_->instance, &count, physicals.data());
   // Preferred name first, then discrete, integrated, virtual and CPU devices in that order.
   auto rank = [&](VkPhysicalDevice p) {
     VkPhysicalDeviceProperties props;
@@ -155,7 +160,7 @@ std::unique_ptr<RenderDevice> VulkanInterface::createDevice(const std::string& p
       std::fprintf(stderr, "Vulkan: device \"%s\" can't be used, %s\n", props.deviceName, missing.c_str());
       continue;
     }
-    auto device = std::make_unique<VulkanDevice>(*this, p);
+    auto device = std::make_unique<VulkanDevice>(instance_, p);
     std::string why;
     if (device->init(&why)) return device;
     std::fprintf(stderr, "Vulkan: device \"%s\" can't be used, %s\n", props.deviceName, why.c_str());
@@ -166,11 +171,11 @@ std::unique_ptr<RenderDevice> VulkanInterface::createDevice(const std::string& p
 
 // ---------------------------------------------------------------- device creation
 
-VulkanDevice::VulkanDevice(VulkanInterface& owner, VkPhysicalDevice physical) : owner_(owner), physical_(physical) {}
+VulkanDevice::VulkanDevice(std::shared_ptr<Instance> instance, VkPhysicalDevice physical) : instance_(std::move(instance)), physical_(physical) {}
 
 VulkanDevice::~VulkanDevice() {
   if (device_) {
-    vkDeviceWaitIdle(device_);
+    waitIdle();
     allocator_.reset();
     vkDestroyDevice(device_, nullptr);
   }
@@ -211,7 +216,7 @@ bool VulkanDevice::init(std::string* whyNot) {
   std::vector<VkExtensionProperties> exts(extCount);
   vkEnumerateDeviceExtensionProperties(physical_, nullptr, &extCount, exts.data());
   std::vector<const char*> extensions;
-  if (owner_.presentation() && hasInstanceExtension(exts, VK_KHR_SWAPCHAIN_EXTENSION_NAME)) extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+  if (instance_->presentation && hasInstanceExtension(exts, VK_KHR_SWAPCHAIN_EXTENSION_NAME)) extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
   if (apiVersion_ < VK_API_VERSION_1_3) extensions.push_back(VK_KHR_DYNAMIC_RENDERING_EXTENSION_NAME);
 
   VkPhysicalDeviceFeatures2 supported{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
@@ -312,7 +317,12 @@ HardwareQueue& VulkanDevice::hardwareQueue(RenderCommandListType type) {
   }
 }
 
-void VulkanDevice::waitIdle() const { vkDeviceWaitIdle(device_); }
+void VulkanDevice::waitIdle() const {
+  // Waiting for the whole device needs every queue to itself.
+  std::vector<std::unique_lock<std::mutex>> locks;
+  for (auto& q : queues_) locks.emplace_back(q->mutex);
+  vkDeviceWaitIdle(device_);
+}
 
 void VulkanDevice::beginRendering(VkCommandBuffer cb, const VkRenderingInfo* info) const {
   if (dynamicRenderingCore()) vkCmdBeginRendering(cb, info);

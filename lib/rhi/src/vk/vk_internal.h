@@ -47,29 +47,33 @@ struct HardwareQueue {
   std::mutex mutex;
 };
 
+// The Vulkan instance, shared by the interface and every device made from it, so that the
+// order the owner destroys them in does not matter.
+struct Instance {
+  VkInstance instance = VK_NULL_HANDLE;
+  VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
+  bool presentation = false;
+  std::function<void(const std::string&)> onValidationError;
+  ~Instance();
+  void reportValidation(const char* message);
+  bool debugUtils() const { return messenger != VK_NULL_HANDLE; }
+};
+
 class VulkanInterface final : public RenderInterface {
 public:
   explicit VulkanInterface(const VulkanInterfaceOptions& options);
-  ~VulkanInterface() override;
-  bool valid() const { return instance_ != VK_NULL_HANDLE; }
+  bool valid() const { return instance_->instance != VK_NULL_HANDLE; }
   std::unique_ptr<RenderDevice> createDevice(const std::string& preferredDeviceName) override;
   const RenderInterfaceCapabilities& getCapabilities() const override { return caps_; }
-  VkInstance instance() const { return instance_; }
-  void reportValidation(const char* message);
-  bool presentation() const { return presentation_; }
-  bool debugUtils() const { return messenger_ != VK_NULL_HANDLE; }
 
 private:
-  VkInstance instance_ = VK_NULL_HANDLE;
-  VkDebugUtilsMessengerEXT messenger_ = VK_NULL_HANDLE;
+  std::shared_ptr<Instance> instance_;
   RenderInterfaceCapabilities caps_;
-  std::function<void(const std::string&)> onValidationError_;
-  bool presentation_ = false;
 };
 
 class VulkanDevice final : public RenderDevice {
 public:
-  VulkanDevice(VulkanInterface& owner, VkPhysicalDevice physical);
+  VulkanDevice(std::shared_ptr<Instance> instance, VkPhysicalDevice physical);
   ~VulkanDevice() override;
   bool init(std::string* whyNot);
 
@@ -98,7 +102,7 @@ public:
 
   VkDevice device() const { return device_; }
   VkPhysicalDevice physical() const { return physical_; }
-  VulkanInterface& owner() const { return owner_; }
+  const Instance& owner() const { return *instance_; }
   MemoryAllocator& allocator() { return *allocator_; }
   HardwareQueue& hardwareQueue(RenderCommandListType type);
   const VkPhysicalDeviceProperties& properties() const { return properties_; }
@@ -108,7 +112,7 @@ public:
   uint32_t boundlessUpperBound() const { return boundlessUpperBound_; }
 
 private:
-  VulkanInterface& owner_;
+  std::shared_ptr<Instance> instance_;
   VkPhysicalDevice physical_;
   VkDevice device_ = VK_NULL_HANDLE;
   VkPhysicalDeviceProperties properties_{};

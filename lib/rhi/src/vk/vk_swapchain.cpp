@@ -1,5 +1,4 @@
 // Swap chains on X11 windows (the only window system this edition builds for).
-#include <X11/Xlib.h>
 #include <algorithm>
 #include <cstdio>
 #include "vk_internal.h"
@@ -18,18 +17,18 @@ public:
     }
     destroyTextures();
     if (swapChain_) vkDestroySwapchainKHR(device_.device(), swapChain_, nullptr);
-    if (surface_) vkDestroySurfaceKHR(device_.owner().instance(), surface_, nullptr);
+    if (surface_) vkDestroySurfaceKHR(device_.owner().instance, surface_, nullptr);
   }
 
   bool init() {
-    if (!device_.owner().presentation()) {
+    if (!device_.owner().presentation) {
       std::fprintf(stderr, "Vulkan: presentation is not available\n");
       return false;
     }
     VkXlibSurfaceCreateInfoKHR info{VK_STRUCTURE_TYPE_XLIB_SURFACE_CREATE_INFO_KHR};
     info.dpy = static_cast<Display*>(window_.display);
     info.window = Window(window_.window);
-    VkResult r = vkCreateXlibSurfaceKHR(device_.owner().instance(), &info, nullptr, &surface_);
+    VkResult r = vkCreateXlibSurfaceKHR(device_.owner().instance, &info, nullptr, &surface_);
     if (r != VK_SUCCESS) {
       logResult("vkCreateXlibSurfaceKHR", r);
       return false;
