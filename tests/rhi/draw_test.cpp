@@ -184,6 +184,22 @@ TEST_F(DrawTest, DepthTestKeepsNearerSurface) {
   auto pixels = readTexture(target_.get());
   EXPECT_EQ(hex(pixels[10 * kSize + 10]), hex(rgba(0, 0, 255)));
   EXPECT_EQ(hex(pixels[10 * kSize + 50]), hex(rgba(255, 0, 0)));
+
+  // The same depth through a read-only attachment: tested, not written.
+  fbDesc.depthAttachmentReadOnly = true;
+  auto readOnly = device_->createFramebuffer(fbDesc);
+  desc.depthWriteEnabled = false;
+  auto testOnly = device_->createGraphicsPipeline(desc);
+  RenderTextureBarrier barriers[] = {{target_.get(), RenderTextureLayout::COLOR_WRITE}, {depth.get(), RenderTextureLayout::DEPTH_READ}};
+  list_->barriers(RenderBarrierStage::GRAPHICS, nullptr, 0, barriers, 2);
+  list_->setFramebuffer(readOnly.get());
+  list_->setViewports(RenderViewport{0, 0, float(kSize), float(kSize), 0, 1});
+  list_->setScissors(RenderRect{0, 0, int32_t(kSize), int32_t(kSize)});
+  drawFlat(layout.get(), testOnly.get(), {{0, 1, 0, 1}, {}, 0.4f});  // behind blue, in front of red
+  drawFlat(layout.get(), testOnly.get(), {{1, 1, 1, 1}, {}, 0.45f}); // passes only if 0.4 was not written
+  pixels = readTexture(target_.get());
+  EXPECT_EQ(hex(pixels[10 * kSize + 10]), hex(rgba(0, 0, 255)));
+  EXPECT_EQ(hex(pixels[10 * kSize + 50]), hex(rgba(255, 255, 255)));
 }
 
 struct BlendCase {
