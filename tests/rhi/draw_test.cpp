@@ -290,6 +290,10 @@ TEST_F(DrawTest, PixelShaderPicksTextureFromPartiallyBoundArrayPerDraw) {
   auto textureSet = device_->createDescriptorSet(sets[1]);
   ASSERT_NE(textureSet, nullptr);
   for (uint32_t i = 0; i < kBound; i++) textureSet->setTexture(i * kStep, textures[i].get(), RenderTextureLayout::SHADER_READ);
+  // A slot past the set's size is refused (and would be a device error if written).
+  testing::internal::CaptureStderr();
+  textureSet->setTexture(kSlots, textures[0].get(), RenderTextureLayout::SHADER_READ);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("descriptor index 1024 is outside the set"), std::string::npos);
 
   // The pixel shader reads the slot from the first word of the flat shaders' constants.
   auto layout = flatLayout(sets, 2);

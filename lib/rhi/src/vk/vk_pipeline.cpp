@@ -101,7 +101,8 @@ std::unique_ptr<RenderDescriptorSet> VulkanDevice::createDescriptorSet(const Ren
       updateAfterBind = updateAfterBindAllowed(type);
     }
     if (type != VK_DESCRIPTOR_TYPE_MAX_ENUM) {
-      s->ranges.push_back({first, boundless ? std::max(range.count, boundlessUpperBound_) : range.count, range.binding, type});
+      // Slots past the allocated size of a boundless range are refused, not written.
+      s->ranges.push_back({first, boundless ? variableCount : range.count, range.binding, type});
       if (count > 0) sizes.push_back({type, count});
     }
     first += range.count;
