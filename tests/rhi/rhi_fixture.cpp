@@ -7,6 +7,9 @@
 
 namespace rhitest {
 
+static std::mutex errorMutex;
+static std::vector<std::string> errors;
+
 rhi::RenderInterface* RhiTest::interface_ = nullptr;
 rhi::RenderDevice* RhiTest::device_ = nullptr;
 std::unique_ptr<rhi::RenderInterface> RhiTest::ownedInterface_;
@@ -14,9 +17,6 @@ std::unique_ptr<rhi::RenderDevice> RhiTest::ownedDevice_;
 std::unique_ptr<rhi::RenderCommandQueue> RhiTest::ownedQueue_;
 std::unique_ptr<rhi::RenderCommandList> RhiTest::ownedList_;
 std::unique_ptr<rhi::RenderCommandFence> RhiTest::ownedFence_;
-
-static std::mutex errorMutex;
-static std::vector<std::string> errors;
 
 std::vector<std::string> RhiTest::validationErrors() {
   std::lock_guard lock(errorMutex);
@@ -44,8 +44,26 @@ void RhiTest::SetUpTestSuite() {
 }
 
 void RhiTest::TearDownTestSuite() {
-  // The device lives for the whole program: the validation layer is slow to start.
+  // The device lives for the whole program (the validation layer is slow to start) and is
+  // released after the last test, while the driver is still whole.
 }
+
+void RhiTest::releaseDevice() {
+  ownedFence_.reset();
+  ownedList_.reset();
+  ownedQueue_.reset();
+  ownedDevice_.reset();
+  ownedInterface_.reset();
+  device_ = nullptr;
+  interface_ = nullptr;
+}
+
+namespace {
+class DeviceRelease : public ::testing::Environment {
+  void TearDown() override { RhiTest::releaseDevice(); }
+};
+[[maybe_unused]] ::testing::Environment* const deviceRelease = ::testing::AddGlobalTestEnvironment(new DeviceRelease);
+} // namespace
 
 void RhiTest::SetUp() {
   ASSERT_NE(device_, nullptr) << "no Vulkan device";

@@ -32,6 +32,9 @@ protected:
 
   static std::vector<std::string> validationErrors();
 
+public:
+  static void releaseDevice();
+
 private:
   static std::unique_ptr<rhi::RenderInterface> ownedInterface_;
   static std::unique_ptr<rhi::RenderDevice> ownedDevice_;

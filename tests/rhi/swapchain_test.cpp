@@ -33,7 +33,7 @@ protected:
     RhiTest::TearDown();
     swapChain_.reset();
     SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();  // all of SDL, so its D-Bus connection is closed too
   }
 
   // Acquires, clears to a colour and presents one frame; false when any step fails.
