@@ -1,0 +1,122 @@
+#include "rhi_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "rhi/vulkan.h"
+
+namespace rhitest {
+
+static std::mutex errorMutex;
+static std::vector<std::string> errors;
+
+rhi::RenderInterface* RhiTest::interface_ = nullptr;
+rhi::RenderDevice* RhiTest::device_ = nullptr;
+std::unique_ptr<rhi::RenderInterface> RhiTest::ownedInterface_;
+std::unique_ptr<rhi::RenderDevice> RhiTest::ownedDevice_;
+std::unique_ptr<rhi::RenderCommandQueue> RhiTest::ownedQueue_;
+std::unique_ptr<rhi::RenderCommandList> RhiTest::ownedList_;
+std::unique_ptr<rhi::RenderCommandFence> RhiTest::ownedFence_;
+
+std::vector<std::string> RhiTest::validationErrors() {
+  std::lock_guard lock(errorMutex);
+  return errors;
+}
+
+void RhiTest::SetUpTestSuite() {
+  if (ownedDevice_) return;
+  rhi::VulkanInterfaceOptions options;
+  options.validation = true;
+  options.onValidationError = [](const std::string& message) {
+    std::lock_guard lock(errorMutex);
+    errors.push_back(message);
+    std::fprintf(stderr, "validation: %s\n", message.c_str());
+  };
+  ownedInterface_ = rhi::CreateVulkanInterface(options);
+  if (!ownedInterface_) return;
+  ownedDevice_ = ownedInterface_->createDevice();
+  if (!ownedDevice_) return;
+  interface_ = ownedInterface_.get();
+  device_ = ownedDevice_.get();
+  ownedQueue_ = device_->createCommandQueue(rhi::RenderCommandListType::DIRECT);
+  ownedList_ = ownedQueue_->createCommandList();
+  ownedFence_ = device_->createCommandFence();
+}
+
+void RhiTest::TearDownTestSuite() {
+  // The device lives for the whole program (the validation layer is slow to start) and is
+  // released after the last test, while the driver is still whole.
+}
+
+void RhiTest::releaseDevice() {
+  ownedFence_.reset();
+  ownedList_.reset();
+  ownedQueue_.reset();
+  ownedDevice_.reset();
+  ownedInterface_.reset();
+  device_ = nullptr;
+  interface_ = nullptr;
+}
+
+namespace {
+class DeviceRelease : public ::testing::Environment {
+  void TearDown() override { RhiTest::releaseDevice(); }
+};
+[[maybe_unused]] ::testing::Environment* const deviceRelease = ::testing::AddGlobalTestEnvironment(new DeviceRelease);
+} // namespace
+
+void RhiTest::SetUp() {
+  ASSERT_NE(device_, nullptr) << "no Vulkan device";
+  queue_ = ownedQueue_.get();
+  list_ = ownedList_.get();
+  fence_ = ownedFence_.get();
+  errorsBefore_ = validationErrors().size();
+  list_->begin();
+}
+
+void RhiTest::TearDown() {
+  if (!device_) return;
+  device_->waitIdle();
+  auto all = validationErrors();
+  for (size_t i = errorsBefore_; i < all.size(); i++) ADD_FAILURE() << "validation error: " << all[i];
+}
+
+void RhiTest::submitAndWait() {
+  list_->end();
+  queue_->executeCommandLists(list_, fence_);
+  queue_->waitForCommandFence(fence_);
+}
+
+std::vector<uint32_t> RhiTest::readTexture(rhi::RenderTexture* texture) {
+  const auto& desc = texture->getDesc();
+  auto readback = device_->createBuffer(rhi::RenderBufferDesc::ReadbackBuffer(uint64_t(desc.width) * desc.height * 4));
+  list_->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderTextureBarrier{texture, rhi::RenderTextureLayout::COPY_SOURCE});
+  list_->copyTextureRegion(rhi::RenderTextureCopyLocation::PlacedFootprint(readback.get(), desc.format, desc.width, desc.height, 1, desc.width),
+                           rhi::RenderTextureCopyLocation::Subresource(texture));
+  submitAndWait();
+  std::vector<uint32_t> out(size_t(desc.width) * desc.height);
+  std::memcpy(out.data(), readback->map(), out.size() * 4);
+  readback->unmap();
+  list_->begin();
+  return out;
+}
+
+std::unique_ptr<rhi::RenderShader> RhiTest::shader(const uint8_t* data, size_t size, const char* entry) {
+  return device_->createShader(data, size, entry, interface_->getCapabilities().shaderFormat);
+}
+
+bool near(uint32_t a, uint32_t b, uint32_t tolerance) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    int ca = int((a >> shift) & 0xFF), cb = int((b >> shift) & 0xFF);
+    if (std::abs(ca - cb) > int(tolerance)) return false;
+  }
+  return true;
+}
+
+std::string hex(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%08X", v);
+  return text;
+}
+
+} // namespace rhitest
