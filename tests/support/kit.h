@@ -11,6 +11,7 @@
 //   TempDir         a scratch folder removed with its contents at the end
 //   ScopedEnv       an environment variable set or unset for one test
 //   GameCrash       what the game's own crash check throws under test (RdramTest installs it)
+// console.h: console threads whose entries run host callables, queue calls, game threads.
 #include <gtest/gtest.h>
 
 #include <array>

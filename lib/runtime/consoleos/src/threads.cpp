@@ -38,11 +38,10 @@ inline uint32_t arg(recomp_context* ctx, int r) { return static_cast<uint32_t>(c
 
 // Hands the ended thread's host side to the cleaner, unless end_console_threads reaps it.
 void retire(UltraThreadContext* self) {
-    {
-        std::lock_guard lock(g_live_mutex);
-        if (ending()) return;
-        std::erase(g_live, self);
-    }
+    // Under the lock, so that end_console_threads finds the context in one place or the other.
+    std::lock_guard lock(g_live_mutex);
+    if (ending()) return;
+    std::erase(g_live, self);
     push_to_cleaner(self);
 }
 
