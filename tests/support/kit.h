@@ -115,11 +115,12 @@ struct Arg {
     }
 };
 
-// The context the last call ran with (for tests that look at more registers).
+// The context the calling host thread's last call ran with (for tests that look at more
+// registers).
 recomp_context& last_context();
 
 // Calls a game function (or the function mapped at a console address) with the console
-// calling convention, on the kit's console stack.
+// calling convention, on the kit's console stack (a stretch of it per host thread).
 CallResult call_with(GameFunction f, std::initializer_list<Arg> args);
 template <typename... A>
 CallResult call(GameFunction f, A... args) {

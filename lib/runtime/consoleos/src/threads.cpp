@@ -135,8 +135,11 @@ void end_console_threads() {
         c->run.signal();
         wake_host_message_waiter();
     }
-    for (UltraThreadContext* c : live) reap(c);
+    // Join every host thread before freeing any context: a thread may still be signalling
+    // another's semaphore on its way out.
+    for (UltraThreadContext* c : live) c->host.join();
     reap_waiting();
+    for (UltraThreadContext* c : live) reap(c);
     clear_run_queue();
     drop_host_messages();
     g_ending.store(false, std::memory_order_release);
