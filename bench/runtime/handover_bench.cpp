@@ -144,7 +144,7 @@ void BM_RawSemaphorePingPong(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations() * kBatch), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_RawSemaphorePingPong)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_ConsoleRoundTrip)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_RawSemaphorePingPong)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ConsoleRoundTrip)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -13,11 +13,13 @@ namespace {
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) {
-                const std::string name = r.benchmark_name();
-                time_[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
-            }
+        for (const Run& r : runs) {
+            // The median when the benchmark repeats (the hand-over ones do: they depend on
+            // what else the machine runs), else the one run.
+            const std::string name = r.run_name.function_name;
+            if (r.run_type == Run::RT_Iteration && r.repetitions <= 1) time_[name] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") time_[name] = r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void ratio(const char* what, const std::string& measured, const std::string& anchor) const {
