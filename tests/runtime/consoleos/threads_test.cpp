@@ -87,18 +87,19 @@ TEST_F(ThreadsTest, CreationFillsTheRecordAndTheEntryStartsFresh) {
 }
 
 TEST_F(ThreadsTest, NamingCallbackNamesTheNewHostThread) {
-    static uint32_t named;
-    consoleos::set_thread_naming_callback([](uint8_t* rdram, uint32_t thread) {
-        named = thread;
-        consoleos::set_host_thread_name("Custom " + std::to_string(recomp::mem_u32(rdram, thread + t::id)));
+    static std::string offered;
+    static int32_t offered_id;
+    consoleos::set_thread_naming_callback([](const char* name, int32_t id) {
+        offered = name;
+        offered_id = id;
+        consoleos::set_host_thread_name("Custom " + std::to_string(id));
     });
     std::string name;
-    uint32_t x = 0;
     run([&](uint8_t*, recomp_context*) {
-        x = thread(7, 12, [&](uint8_t*, recomp_context*) { name = platform::thread_name(); });
-        start(x);
+        start(thread(7, 12, [&](uint8_t*, recomp_context*) { name = platform::thread_name(); }));
     });
-    EXPECT_EQ(named, x);
+    EXPECT_EQ(offered, "Game Thread 7");  // the last thread created
+    EXPECT_EQ(offered_id, 7);
     EXPECT_EQ(name, "Custom 7");
 }
 

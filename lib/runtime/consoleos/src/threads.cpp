@@ -49,10 +49,12 @@ void thread_body(uint8_t* rdram, uint32_t thread, uint32_t entry, uint32_t arg0,
     t_current_thread = thread;
     t_is_game_thread = true;
     t_self = self;
+    const uint32_t id = mem_u32(rdram, thread + os_thread::id);
+    const std::string name = "Game Thread " + std::to_string(id);
     if (ThreadNamingCallback naming = g_naming.load())
-        naming(rdram, thread);
+        naming(name.c_str(), static_cast<int32_t>(id));
     else
-        set_host_thread_name("Game Thread " + std::to_string(mem_u32(rdram, thread + os_thread::id)));
+        set_host_thread_name(name);
     self->started.signal();
 
     self->run.wait();

@@ -36,9 +36,10 @@ bool is_game_thread();
 // Marks the calling host thread (the "Game Start Thread") as a game thread.
 void mark_game_thread();
 
-// Names the host thread of a new console thread instead of "Game Thread <id>" (the threads
-// group of the start record). Runs on that host thread; `thread` is its OSThread address.
-using ThreadNamingCallback = void (*)(uint8_t* rdram, uint32_t thread);
+// Names the host thread of a new console thread in place of the runtime (the threads group
+// of the start record). Runs on that host thread with the name the runtime would have given
+// ("Game Thread <id>") and the thread id.
+using ThreadNamingCallback = void (*)(const char* name, int32_t thread_id);
 void set_thread_naming_callback(ThreadNamingCallback callback);
 // The selected game's hook, called with each new console thread's fresh context just before
 // its entry. nullptr for none.
