@@ -1,7 +1,5 @@
 #include "kit.h"
 
-#include "crash/crash.h"
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +8,8 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "crash/crash.h"
 
 namespace kit {
 namespace {
