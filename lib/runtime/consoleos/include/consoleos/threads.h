@@ -63,7 +63,7 @@ void join_thread_cleaner();
 // Ends every console host thread and reaps it, then empties the run queue and drops the
 // host messages still waiting. For the end of a run (tests, shutdown) when every console
 // thread is parked, blocked or in the idle loop; a thread running game code ends at its
-// next hand-over.
+// next hand-over. Called from a host thread that is not a console thread.
 void end_console_threads();
 
 }  // namespace consoleos
