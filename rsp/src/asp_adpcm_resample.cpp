@@ -1,0 +1,122 @@
+// DecodeAdpcm and Resample.
+#include "asp.h"
+
+namespace rsp {
+
+void cmd_decode_adpcm(Asp& s, uint32_t w0, uint32_t w1) {
+    const uint32_t flags = flags_of(w0);
+    const uint32_t in = s.reg(dm::reg_in);
+    const uint32_t out = s.reg(dm::reg_out);
+    const uint32_t count = s.reg(dm::reg_count);
+    const uint32_t state = s.resolve(w1);
+
+    if (flags & flag_fresh) {
+        for (uint32_t i = 0; i < 32; i += 4) s.sw(out + i, 0);
+    } else {
+        s.dma_read(out, (flags & flag_loop_state) ? s.w(dm::reg_loop) : state, 32);
+    }
+
+    // Lane constants of the microcode data.
+    uint16_t mask[4], mult[4];
+    for (int k = 0; k < 4; k++) {
+        mask[k] = s.uh(dm::nibble_masks + 2 * k);
+        mult[k] = s.uh(dm::nibble_mults + 2 * k);
+    }
+    const int32_t scale_out = s.h(dm::adpcm_scale);
+    const int32_t weight = s.h(dm::adpcm_weight);
+
+    int32_t p6 = s.h(out + 28);
+    int32_t p7 = s.h(out + 30);
+    const uint32_t frames = (count + 31) / 32;
+    for (uint32_t f = 0; f < frames; f++) {
+        const uint32_t frame = in + 9 * f;
+        const uint32_t header = s.b(frame);
+        const uint32_t scale = header >> 4;
+        const uint32_t book = dm::codebook + 32 * (header & 0xF);
+        int32_t r[16];
+        for (int m = 0; m < 4; m++) {
+            const uint32_t word = (static_cast<uint32_t>(s.b(frame + 1 + 2 * m)) << 8) | s.b(frame + 2 + 2 * m);
+            for (int k = 0; k < 4; k++) {
+                int32_t v = static_cast<int16_t>(static_cast<uint16_t>((word & mask[k]) * mult[k]));
+                if (scale < 12) {
+                    const int32_t factor = static_cast<uint16_t>(0x8000u >> (11 - scale));
+                    v = (v * factor) >> 16;
+                }
+                r[4 * m + k] = v;
+            }
+        }
+        int32_t b0[8], b1[8];
+        for (int i = 0; i < 8; i++) {
+            b0[i] = s.h(book + 2 * i);
+            b1[i] = s.h(book + 16 + 2 * i);
+        }
+        int16_t decoded[16];
+        for (int half = 0; half < 2; half++) {
+            const int32_t* rh = r + 8 * half;
+            for (int i = 0; i < 8; i++) {
+                uint32_t acc = static_cast<uint32_t>(b0[i] * p6) + static_cast<uint32_t>(b1[i] * p7);
+                for (int j = 0; j < i; j++) acc += static_cast<uint32_t>(b1[i - 1 - j] * rh[j]);
+                acc += static_cast<uint32_t>(rh[i] * weight);
+                const int64_t scaled = (static_cast<int64_t>(static_cast<int32_t>(acc)) * scale_out) >> 16;
+                decoded[8 * half + i] = sat16(scaled);
+            }
+            p6 = decoded[8 * half + 6];
+            p7 = decoded[8 * half + 7];
+        }
+        s.store_samples(out + 32 + 32 * f, decoded, 16);
+    }
+    s.dma_write(out + 32 * frames, state, 32);
+}
+
+void cmd_resample(Asp& s, uint32_t w0, uint32_t w1) {
+    const uint32_t flags = flags_of(w0);
+    const uint32_t pitch = w0 & 0xFFFF;
+    const uint32_t in = s.reg(dm::reg_in);
+    const uint32_t out = s.reg(dm::reg_out);
+    const uint32_t count = s.reg(dm::reg_count);
+    const uint32_t state = s.resolve(w1);
+    const uint32_t st = dm::staging;
+
+    if (flags & flag_fresh) {
+        for (uint32_t i = 0; i < 10; i += 2) s.sh(st + i, 0);  // history and phase
+    } else {
+        s.dma_read(st, state, 32);
+    }
+
+    uint32_t history = in - 8;
+    if (flags & flag_resume_tail) {
+        for (uint32_t i = 0; i < 16; i++) s.b(in - 16 + i) = s.b(st + 16 + i);
+        history = in - s.uh(st + 10) - 8;
+    }
+    for (uint32_t i = 0; i < 8; i += 2) s.sh(history + i, s.uh(st + i));
+
+    const uint32_t groups = count == 0 ? 1 : (count + 15) / 16;
+    const uint32_t outputs = 8 * groups;
+    const uint32_t step = 2 * pitch;
+    uint32_t position = s.uh(st + 8);
+    for (uint32_t n = 0; n < outputs; n++, position += step) {
+        const uint32_t i = position >> 16;
+        const uint32_t entry = dm::resample_table + 8 * ((position & 0xFFFF) >> 10);
+        const uint32_t taps = history + 2 * i;
+        int32_t prod[4];
+        for (uint32_t t = 0; t < 4; t++) {
+            const int64_t p = 2 * static_cast<int64_t>(s.h(taps + 2 * t)) * s.h(entry + 2 * t) + 0x8000;
+            prod[t] = sat16(p >> 16);
+        }
+        s.sh(out + 2 * n, static_cast<uint16_t>(sat16(sat16(prod[0] + prod[1]) + sat16(prod[2] + prod[3]))));
+    }
+
+    const uint32_t i = position >> 16;
+    const uint32_t a = history + 2 * i;
+    const uint32_t v = (2 * i) & 15;
+    for (uint32_t k = 0; k < 8; k += 2) s.sh(st + k, s.uh(a + k));
+    s.sh(st + 8, static_cast<uint16_t>(position));
+    s.sh(st + 10, static_cast<uint16_t>(v == 0 ? 0 : 16 - v));
+    const uint32_t tail = a - v + 8;
+    uint8_t bytes[16];
+    for (uint32_t k = 0; k < 16; k++) bytes[k] = s.b(tail + k);
+    for (uint32_t k = 0; k < 16; k++) s.b(st + 16 + k) = bytes[k];
+    s.dma_write(st, state, 32);
+}
+
+}  // namespace rsp
