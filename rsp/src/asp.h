@@ -88,9 +88,19 @@ struct Asp {
     }
     // n samples from / to data memory.
     void load_samples(uint32_t a, int16_t* out, uint32_t n) {
+        a &= 0xFFF;
+        if ((a & 1) == 0 && a + 2 * n <= dmem_size) {  // even and not wrapping: direct halfwords
+            for (uint32_t i = 0; i < n; i++) out[i] = *reinterpret_cast<const int16_t*>(mem + ((a + 2 * i) ^ 2));
+            return;
+        }
         for (uint32_t i = 0; i < n; i++) out[i] = h(a + 2 * i);
     }
     void store_samples(uint32_t a, const int16_t* in, uint32_t n) {
+        a &= 0xFFF;
+        if ((a & 1) == 0 && a + 2 * n <= dmem_size) {
+            for (uint32_t i = 0; i < n; i++) *reinterpret_cast<int16_t*>(mem + ((a + 2 * i) ^ 2)) = in[i];
+            return;
+        }
         for (uint32_t i = 0; i < n; i++) sh(a + 2 * i, static_cast<uint16_t>(in[i]));
     }
 

@@ -93,17 +93,38 @@ void cmd_resample(Asp& s, uint32_t w0, uint32_t w1) {
     const uint32_t groups = count == 0 ? 1 : (count + 15) / 16;
     const uint32_t outputs = 8 * groups;
     const uint32_t step = 2 * pitch;
-    uint32_t position = s.uh(st + 8);
-    for (uint32_t n = 0; n < outputs; n++, position += step) {
-        const uint32_t i = position >> 16;
-        const uint32_t entry = dm::resample_table + 8 * ((position & 0xFFFF) >> 10);
-        const uint32_t taps = history + 2 * i;
+    const uint32_t start = s.uh(st + 8);
+    int16_t table[64 * 4];
+    s.load_samples(dm::resample_table, table, 64 * 4);
+    auto output = [&](const int16_t* tap, uint32_t position) {
+        const int16_t* c = table + 4 * ((position & 0xFFFF) >> 10);
         int32_t prod[4];
-        for (uint32_t t = 0; t < 4; t++) {
-            const int64_t p = 2 * static_cast<int64_t>(s.h(taps + 2 * t)) * s.h(entry + 2 * t) + 0x8000;
-            prod[t] = sat16(p >> 16);
+        // (2 x c + 0x8000) >> 16 is (x c + 0x4000) >> 15; only (-32768)^2 saturates.
+        for (uint32_t t = 0; t < 4; t++) prod[t] = sat16((tap[t] * c[t] + 0x4000) >> 15);
+        return sat16(sat16(prod[0] + prod[1]) + sat16(prod[2] + prod[3]));
+    };
+
+    // Fast path: taps and outputs in separate, unwrapped ranges of data memory, so the taps
+    // can be read once up front. Otherwise every output is written before the next reads.
+    const uint64_t last = (static_cast<uint64_t>(start) + static_cast<uint64_t>(step) * (outputs - 1)) >> 16;
+    const uint32_t hist = history & 0xFFF, o = out & 0xFFF;
+    const uint32_t span = static_cast<uint32_t>(last) + 4;
+    const bool fast = last < 2044 && outputs <= 2048 && (hist & 1) == 0 && (o & 1) == 0 &&
+                      hist + 2 * span <= dmem_size && o + 2 * outputs <= dmem_size &&
+                      (o + 2 * outputs <= hist || hist + 2 * span <= o);
+    uint32_t position = start;
+    if (fast) {
+        int16_t x[2048];
+        s.load_samples(hist, x, span);
+        int16_t result[2048];
+        for (uint32_t n = 0; n < outputs; n++, position += step) result[n] = output(x + (position >> 16), position);
+        s.store_samples(o, result, outputs);
+    } else {
+        for (uint32_t n = 0; n < outputs; n++, position += step) {
+            const uint32_t taps = history + 2 * (position >> 16);
+            const int16_t tap[4] = {s.h(taps), s.h(taps + 2), s.h(taps + 4), s.h(taps + 6)};
+            s.sh(out + 2 * n, static_cast<uint16_t>(output(tap, position)));
         }
-        s.sh(out + 2 * n, static_cast<uint16_t>(sat16(sat16(prod[0] + prod[1]) + sat16(prod[2] + prod[3]))));
     }
 
     const uint32_t i = position >> 16;

@@ -4,12 +4,24 @@
 namespace rsp {
 namespace {
 
-// d * K + x * gain in Q15 with rounding, saturated.
+inline int32_t clamp16(int32_t v) { return v > 32767 ? 32767 : (v < -32768 ? -32768 : v); }
+
+// d * K + x * gain in Q15 with rounding, saturated: (2dK + 2xg + 0x8000) >> 16, which is
+// (dK + xg + 0x4000) >> 15. Each product fits 31 bits; their sum leaves 32 bits only when it
+// is exactly 2^31 (both products (-32768)^2), which saturates to 32767.
 inline int16_t mix(int32_t d, int32_t k, int32_t x, int32_t gain) {
-    return sat16((2 * static_cast<int64_t>(d) * k + 2 * static_cast<int64_t>(x) * gain + 0x8000) >> 16);
+    const int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(d * k) + static_cast<uint32_t>(x * gain));
+    const int32_t r = (sum >> 15) + (((sum & 0x7FFF) + 0x4000) >> 15);
+    return static_cast<int16_t>(sum == INT32_MIN ? 32767 : clamp16(r));
 }
 
-inline int16_t q15(int32_t a, int32_t b) { return sat16((2 * static_cast<int64_t>(a) * b + 0x8000) >> 16); }
+// a * b in Q15 with rounding, saturated (only -32768 * -32768 saturates).
+inline int16_t q15(int32_t a, int32_t b) { return static_cast<int16_t>(clamp16((a * b + 0x4000) >> 15)); }
+
+// Eight samples of a 16-byte aligned line as they lie in host memory: position j holds the
+// sample at j ^ 1. Element-wise work can run on lines in this order unchanged.
+inline bool line_ok(uint32_t a) { return (a & 15) == 0; }
+inline int16_t* line(uint8_t* mem, uint32_t a) { return reinterpret_cast<int16_t*>(mem + (a & 0xFF0)); }
 
 // One ramp step of a lane's 32-bit volume towards `target` by the 16.16 factor `rate`.
 inline uint32_t ramp(uint32_t volume, uint32_t rate, int32_t target) {
@@ -33,6 +45,16 @@ void cmd_mix_buffers(Asp& s, uint32_t w0, uint32_t w1) {
     uint32_t src = dm::samples + (w1 >> 16);
     uint32_t dst = dm::samples + (w1 & 0xFFFF);
     const uint32_t blocks = (count + 31) / 32;
+    if (line_ok(src) && line_ok(dst)) {
+        for (uint32_t blk = 0; blk < 2 * blocks; blk++, src += 16, dst += 16) {
+            const int16_t* a = line(s.mem, src);
+            int16_t* d = line(s.mem, dst);
+            int16_t r[8];
+            for (int i = 0; i < 8; i++) r[i] = mix(d[i], k, a[i], gain);
+            std::memcpy(d, r, 16);
+        }
+        return;
+    }
     for (uint32_t blk = 0; blk < blocks; blk++, src += 32, dst += 32) {
         int16_t a[16], d[16];
         s.load_samples(src, a, 16);
@@ -99,6 +121,36 @@ void cmd_envelope_mix(Asp& s, uint32_t w0, uint32_t w1) {
                 vol_r[lane] = ramp(vol_r[lane], rate_r, tgt_r);
             }
         }
+        int16_t gdl[8], gdr[8], gwl[8], gwr[8];
+        for (int i = 0; i < 8; i++) {
+            const int32_t vl = static_cast<int16_t>(vol_l[i] >> 16);
+            const int32_t vr = static_cast<int16_t>(vol_r[i] >> 16);
+            gdl[i] = q15(vl, dry);
+            gdr[i] = q15(vr, dry);
+            gwl[i] = q15(vl, wet);
+            gwr[i] = q15(vr, wet);
+        }
+        const uint32_t wet_l = aux ? wl : dm::scratch_line, wet_r = aux ? wr : dm::scratch_line;
+        if (line_ok(in) && line_ok(dl) && line_ok(dr) && line_ok(wl) && line_ok(wr)) {
+            // Lines in host order: lane gains swapped in pairs to match.
+            const int16_t* x = line(s.mem, in);
+            int16_t a[8], b[8], c[8], d[8];
+            std::memcpy(a, line(s.mem, dl), 16);
+            std::memcpy(b, line(s.mem, dr), 16);
+            std::memcpy(c, line(s.mem, wl), 16);
+            std::memcpy(d, line(s.mem, wr), 16);
+            for (int j = 0; j < 8; j++) {
+                a[j] = mix(a[j], k, x[j], gdl[j ^ 1]);
+                b[j] = mix(b[j], k, x[j], gdr[j ^ 1]);
+                c[j] = mix(c[j], k, x[j], gwl[j ^ 1]);
+                d[j] = mix(d[j], k, x[j], gwr[j ^ 1]);
+            }
+            std::memcpy(line(s.mem, dl), a, 16);
+            std::memcpy(line(s.mem, dr), b, 16);
+            std::memcpy(line(s.mem, wet_l), c, 16);
+            std::memcpy(line(s.mem, wet_r), d, 16);
+            continue;
+        }
         int16_t x[8], a[8], b[8], c[8], d[8];
         s.load_samples(in, x, 8);
         s.load_samples(dl, a, 8);
@@ -106,17 +158,15 @@ void cmd_envelope_mix(Asp& s, uint32_t w0, uint32_t w1) {
         s.load_samples(wl, c, 8);
         s.load_samples(wr, d, 8);
         for (int i = 0; i < 8; i++) {
-            const int32_t vl = static_cast<int16_t>(vol_l[i] >> 16);
-            const int32_t vr = static_cast<int16_t>(vol_r[i] >> 16);
-            a[i] = mix(a[i], k, x[i], q15(vl, dry));
-            b[i] = mix(b[i], k, x[i], q15(vr, dry));
-            c[i] = mix(c[i], k, x[i], q15(vl, wet));
-            d[i] = mix(d[i], k, x[i], q15(vr, wet));
+            a[i] = mix(a[i], k, x[i], gdl[i]);
+            b[i] = mix(b[i], k, x[i], gdr[i]);
+            c[i] = mix(c[i], k, x[i], gwl[i]);
+            d[i] = mix(d[i], k, x[i], gwr[i]);
         }
         s.store_samples(dl, a, 8);
         s.store_samples(dr, b, 8);
-        s.store_samples(aux ? wl : dm::scratch_line, c, 8);
-        s.store_samples(aux ? wr : dm::scratch_line, d, 8);
+        s.store_samples(wet_l, c, 8);
+        s.store_samples(wet_r, d, 8);
     }
 
     for (uint32_t lane = 0; lane < 8; lane++) {
