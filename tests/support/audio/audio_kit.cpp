@@ -132,7 +132,7 @@ void plant_synth_data() {
     kit::wf64(0x800D6E90u, 1000000.0);
     kit::wf64(0x800D6E98u, 0.5);
     // Ramp rates: a^(8 / count) from a table of log2 over the mantissa's top bits.
-    for (int j = 0; j < 8; j++) kit::wf64(0x800D6F40u + 8 * j, std::log2((j + 8 + 0.5) / 16.0));
+    for (int j = 0; j < 8; j++) kit::wf64(0x800D6F40u + 8 * j, std::log2((j + 8) / 16.0));
     const double c[10] = {1.0, 65536.0, 1.0, 0.5, 0.5, 16.0, std::log(2.0), 65536.0, 1.0, 65536.0};
     for (int j = 0; j < 10; j++) kit::wf64(0x800D6F80u + 8 * j, c[j]);
     kit::wf64(0x800D6F28u, 1.0);
