@@ -1,6 +1,10 @@
 // DecodeAdpcm and Resample.
 #include "asp.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace rsp {
 
 void cmd_decode_adpcm(Asp& s, uint32_t w0, uint32_t w1) {
@@ -94,30 +98,75 @@ void cmd_resample(Asp& s, uint32_t w0, uint32_t w1) {
     const uint32_t outputs = 8 * groups;
     const uint32_t step = 2 * pitch;
     const uint32_t start = s.uh(st + 8);
-    int16_t table[64 * 4];
-    s.load_samples(dm::resample_table, table, 64 * 4);
+    // Coefficient rows read in place: halfword t of a row lies at element t ^ 1.
+    const int16_t* table = reinterpret_cast<const int16_t*>(s.mem + dm::resample_table);
     auto output = [&](const int16_t* tap, uint32_t position) {
         const int16_t* c = table + 4 * ((position & 0xFFFF) >> 10);
+        const int32_t coef[4] = {c[1], c[0], c[3], c[2]};
         int32_t prod[4];
         // (2 x c + 0x8000) >> 16 is (x c + 0x4000) >> 15; only (-32768)^2 saturates.
-        for (uint32_t t = 0; t < 4; t++) prod[t] = sat16((tap[t] * c[t] + 0x4000) >> 15);
+        for (uint32_t t = 0; t < 4; t++) prod[t] = sat16((tap[t] * coef[t] + 0x4000) >> 15);
         return sat16(sat16(prod[0] + prod[1]) + sat16(prod[2] + prod[3]));
     };
 
-    // Fast path: taps and outputs in separate, unwrapped ranges of data memory, so the taps
-    // can be read once up front. Otherwise every output is written before the next reads.
+    // Fast path: taps and outputs in unwrapped, even ranges of data memory. The taps are read
+    // once up front; an output that lands on a tap not yet used is written into that copy as
+    // well, so every output still sees the ones before it, as when each is stored in turn.
     const uint64_t last = (static_cast<uint64_t>(start) + static_cast<uint64_t>(step) * (outputs - 1)) >> 16;
     const uint32_t hist = history & 0xFFF, o = out & 0xFFF;
     const uint32_t span = static_cast<uint32_t>(last) + 4;
     const bool fast = last < 2044 && outputs <= 2048 && (hist & 1) == 0 && (o & 1) == 0 &&
-                      hist + 2 * span <= dmem_size && o + 2 * outputs <= dmem_size &&
-                      (o + 2 * outputs <= hist || hist + 2 * span <= o);
+                      hist + 2 * span <= dmem_size && o + 2 * outputs <= dmem_size;
     uint32_t position = start;
     if (fast) {
         int16_t x[2048];
         s.load_samples(hist, x, span);
         int16_t result[2048];
-        for (uint32_t n = 0; n < outputs; n++, position += step) result[n] = output(x + (position >> 16), position);
+        const int32_t shift = (static_cast<int32_t>(o) - static_cast<int32_t>(hist)) / 2;  // output n lands on tap n + shift
+        const bool overlap = o < hist + 2 * span && hist < o + 2 * outputs;
+#if !defined(__SSE2__)
+        const bool overlap_or_scalar = true;
+#endif
+        // Does any output land on a tap that a later output reads?
+        bool interferes = false;
+        for (uint32_t n = 0; overlap && n + 1 < outputs && !interferes; n++) {
+            const int32_t w = static_cast<int32_t>(n) + shift;
+            interferes = w >= 0 && w < static_cast<int32_t>(span) &&
+                         w >= static_cast<int32_t>((start + step * (n + 1)) >> 16);
+        }
+#if defined(__SSE2__)
+        const bool overlap_or_scalar = interferes;
+        if (!interferes) {
+            // Two outputs per vector: four taps each, times their coefficient rows (stored
+            // with each pair of halfwords swapped), rounded Q15 products saturated, then the
+            // pairs and the two pair sums added with saturation.
+            const __m128i round = _mm_set1_epi32(0x4000);
+            for (uint32_t n = 0; n < outputs; n += 2, position += 2 * step) {
+                const uint32_t p1 = position + step;
+                const __m128i taps = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + (position >> 16))),
+                                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + (p1 >> 16))));
+                __m128i coef = _mm_unpacklo_epi64(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + 4 * ((position & 0xFFFF) >> 10))),
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + 4 * ((p1 & 0xFFFF) >> 10))));
+                coef = _mm_shufflehi_epi16(_mm_shufflelo_epi16(coef, 0xB1), 0xB1);
+                const __m128i lo = _mm_mullo_epi16(taps, coef), hi = _mm_mulhi_epi16(taps, coef);
+                const __m128i p_lo = _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), round), 15);
+                const __m128i p_hi = _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo, hi), round), 15);
+                const __m128i prod = _mm_packs_epi32(p_lo, p_hi);
+                const __m128i pairs = _mm_adds_epi16(prod, _mm_shufflehi_epi16(_mm_shufflelo_epi16(prod, 0xB1), 0xB1));
+                const __m128i sum = _mm_adds_epi16(pairs, _mm_shuffle_epi32(pairs, 0xB1));
+                result[n] = static_cast<int16_t>(_mm_extract_epi16(sum, 0));
+                result[n + 1] = static_cast<int16_t>(_mm_extract_epi16(sum, 4));
+            }
+        }
+#endif
+        for (uint32_t n = 0; n < outputs && overlap_or_scalar; n++, position += step) {
+            result[n] = output(x + (position >> 16), position);
+            if (interferes) {
+                const int32_t w = static_cast<int32_t>(n) + shift;
+                if (w >= 0 && w < static_cast<int32_t>(span)) x[w] = result[n];
+            }
+        }
         s.store_samples(o, result, outputs);
     } else {
         for (uint32_t n = 0; n < outputs; n++, position += step) {

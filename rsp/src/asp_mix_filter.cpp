@@ -1,6 +1,10 @@
 // EnvelopeMix, MixBuffers and PoleFilter.
 #include "asp.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace rsp {
 namespace {
 
@@ -22,6 +26,22 @@ inline int16_t q15(int32_t a, int32_t b) { return static_cast<int16_t>(clamp16((
 // sample at j ^ 1. Element-wise work can run on lines in this order unchanged.
 inline bool line_ok(uint32_t a) { return (a & 15) == 0; }
 inline int16_t* line(uint8_t* mem, uint32_t a) { return reinterpret_cast<int16_t*>(mem + (a & 0xFF0)); }
+
+#if defined(__SSE2__)
+// mix() on eight lanes at once: the two products summed by one multiply-add. The sum can
+// only leave 32 bits when K is -32768, where the callers take the scalar path.
+inline __m128i mix8(__m128i d, __m128i x, __m128i k, __m128i g) {
+    const __m128i round = _mm_set1_epi32(0x4000);
+    const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(d, x), _mm_unpacklo_epi16(k, g));
+    const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(d, x), _mm_unpackhi_epi16(k, g));
+    return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo, round), 15), _mm_srai_epi32(_mm_add_epi32(hi, round), 15));
+}
+inline __m128i load_line(uint8_t* mem, uint32_t a) { return _mm_load_si128(reinterpret_cast<const __m128i*>(mem + (a & 0xFF0))); }
+inline void store_line(uint8_t* mem, uint32_t a, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(mem + (a & 0xFF0)), v); }
+constexpr bool kVector = true;
+#else
+constexpr bool kVector = false;
+#endif
 
 // One ramp step of a lane's 32-bit volume towards `target` by the 16.16 factor `rate`.
 inline uint32_t ramp(uint32_t volume, uint32_t rate, int32_t target) {
@@ -45,6 +65,14 @@ void cmd_mix_buffers(Asp& s, uint32_t w0, uint32_t w1) {
     uint32_t src = dm::samples + (w1 >> 16);
     uint32_t dst = dm::samples + (w1 & 0xFFFF);
     const uint32_t blocks = (count + 31) / 32;
+#if defined(__SSE2__)
+    if (line_ok(src) && line_ok(dst) && k != -32768) {
+        const __m128i kv = _mm_set1_epi16(static_cast<int16_t>(k)), gv = _mm_set1_epi16(static_cast<int16_t>(gain));
+        for (uint32_t blk = 0; blk < 2 * blocks; blk++, src += 16, dst += 16)
+            store_line(s.mem, dst, mix8(load_line(s.mem, dst), load_line(s.mem, src), kv, gv));
+        return;
+    }
+#endif
     if (line_ok(src) && line_ok(dst)) {
         for (uint32_t blk = 0; blk < 2 * blocks; blk++, src += 16, dst += 16) {
             const int16_t* a = line(s.mem, src);
@@ -114,15 +142,19 @@ void cmd_envelope_mix(Asp& s, uint32_t w0, uint32_t w1) {
     uint32_t in = s.reg(dm::reg_in);
     uint32_t dl = s.reg(dm::reg_out), dr = s.reg(dm::reg_dry_r);
     uint32_t wl = s.reg(dm::reg_wet_l), wr = s.reg(dm::reg_wet_r);
+    // Lanes that start equal stay equal (every lane takes the same steps): one lane is
+    // stepped and its gains used for all eight.
+    bool uniform = true;
+    for (uint32_t lane = 1; lane < 8; lane++) uniform = uniform && vol_l[lane] == vol_l[0] && vol_r[lane] == vol_r[0];
     for (uint32_t g = 0; g < groups; g++, in += 16, dl += 16, dr += 16, wl += 16, wr += 16) {
         if (g > 0 || !fresh) {
-            for (uint32_t lane = 0; lane < 8; lane++) {
+            for (uint32_t lane = 0; lane < (uniform ? 1u : 8u); lane++) {
                 vol_l[lane] = ramp(vol_l[lane], rate_l, tgt_l);
                 vol_r[lane] = ramp(vol_r[lane], rate_r, tgt_r);
             }
         }
         int16_t gdl[8], gdr[8], gwl[8], gwr[8];
-        for (int i = 0; i < 8; i++) {
+        for (uint32_t i = 0; i < (uniform ? 1u : 8u); i++) {
             const int32_t vl = static_cast<int16_t>(vol_l[i] >> 16);
             const int32_t vr = static_cast<int16_t>(vol_r[i] >> 16);
             gdl[i] = q15(vl, dry);
@@ -130,6 +162,33 @@ void cmd_envelope_mix(Asp& s, uint32_t w0, uint32_t w1) {
             gwl[i] = q15(vl, wet);
             gwr[i] = q15(vr, wet);
         }
+        if (uniform) {
+            for (int i = 1; i < 8; i++) {
+                gdl[i] = gdl[0];
+                gdr[i] = gdr[0];
+                gwl[i] = gwl[0];
+                gwr[i] = gwr[0];
+            }
+        }
+#if defined(__SSE2__)
+        if (kVector && k != -32768 && line_ok(in) && line_ok(dl) && line_ok(dr) && line_ok(wl) && line_ok(wr)) {
+            // Lines in host order hold sample j ^ 1 at position j: lane gains swapped to match.
+            auto lanes = [](const int16_t* g) {
+                return _mm_set_epi16(g[6], g[7], g[4], g[5], g[2], g[3], g[0], g[1]);
+            };
+            const __m128i kv = _mm_set1_epi16(static_cast<int16_t>(k));
+            const __m128i x = load_line(s.mem, in);
+            const __m128i a = mix8(load_line(s.mem, dl), x, kv, lanes(gdl));
+            const __m128i b = mix8(load_line(s.mem, dr), x, kv, lanes(gdr));
+            const __m128i c = mix8(load_line(s.mem, wl), x, kv, lanes(gwl));
+            const __m128i d = mix8(load_line(s.mem, wr), x, kv, lanes(gwr));
+            store_line(s.mem, dl, a);
+            store_line(s.mem, dr, b);
+            store_line(s.mem, aux ? wl : dm::scratch_line, c);
+            store_line(s.mem, aux ? wr : dm::scratch_line, d);
+            continue;
+        }
+#endif
         const uint32_t wet_l = aux ? wl : dm::scratch_line, wet_r = aux ? wr : dm::scratch_line;
         if (line_ok(in) && line_ok(dl) && line_ok(dr) && line_ok(wl) && line_ok(wr)) {
             // Lines in host order: lane gains swapped in pairs to match.
@@ -169,6 +228,12 @@ void cmd_envelope_mix(Asp& s, uint32_t w0, uint32_t w1) {
         s.store_samples(wet_r, d, 8);
     }
 
+    if (uniform) {
+        for (uint32_t lane = 1; lane < 8; lane++) {
+            vol_l[lane] = vol_l[0];
+            vol_r[lane] = vol_r[0];
+        }
+    }
     for (uint32_t lane = 0; lane < 8; lane++) {
         s.sh(st + 2 * lane, static_cast<uint16_t>(vol_l[lane] >> 16));
         s.sh(st + 0x10 + 2 * lane, static_cast<uint16_t>(vol_l[lane]));

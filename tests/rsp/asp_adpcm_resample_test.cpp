@@ -1,4 +1,7 @@
 // DecodeAdpcm and Resample with the worked examples as golden vectors.
+#include <algorithm>
+#include <random>
+
 #include "asp_fixture.h"
 
 namespace asptest {
@@ -135,6 +138,64 @@ TEST_F(AspTest, ResampleAtUnityPitchWithTheCubicTableReproducesItsInput) {
     ASSERT_EQ(run_list({set_buffers(kIn, kOut, 0x40), op(5, 0x01, 0x8000, phys(state))}), 1);
     const V out = sample_area(kOut, 32);
     for (int n = 3; n < 32; n++) EXPECT_NEAR(out[n], input[n - 3], 1) << n;  // three samples of history delay
+}
+
+}  // namespace
+}  // namespace asptest
+
+namespace asptest {
+namespace {
+
+// The resampler's schedule written out plainly on a copy of data memory, output by output.
+struct ReferenceResample {
+    std::vector<int16_t> mem;  // data memory as halfwords at even addresses
+    int16_t at(uint32_t a) const { return mem[(a & 0xFFF) / 2]; }
+    static int16_t sat(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
+    void run(uint32_t in, uint32_t out, uint32_t count, uint32_t pitch, const V& history, uint16_t phase) {
+        const uint32_t hist = in - 8;
+        for (uint32_t k = 0; k < 4; k++) mem[((hist + 2 * k) & 0xFFF) / 2] = history[k];
+        const uint32_t outputs = 8 * std::max(1u, (count + 15) / 16);
+        uint32_t p = phase;
+        for (uint32_t n = 0; n < outputs; n++, p += 2 * pitch) {
+            const uint32_t e = 0xC0 + 8 * ((p & 0xFFFF) >> 10);
+            int64_t r[4];
+            for (uint32_t t = 0; t < 4; t++) r[t] = sat((2 * static_cast<int64_t>(at(hist + 2 * ((p >> 16) + t))) * at(e + 2 * t) + 0x8000) >> 16);
+            mem[((out + 2 * n) & 0xFFF) / 2] = sat(sat(r[0] + r[1]) + sat(r[2] + r[3]));
+        }
+    }
+};
+
+TEST_F(AspTest, ResampleMatchesAPlainReferenceInEveryLayout) {
+    std::mt19937 rng(20261214);
+    struct Layout {
+        uint32_t in, out, pitch;
+    };
+    // Outputs apart from the taps; outputs ending on the history (the library's layout);
+    // a pitch so low that outputs overwrite taps still to be read; outputs above the input.
+    const Layout layouts[] = {{0x600, 0x000, 0}, {0x140, 0x000, 0}, {0x140, 0x000, 0x0080}, {0x100, 0x150, 0}, {0x108, 0x000, 0}};
+    for (const Layout& l : layouts) {
+        for (int round = 0; round < 20; round++) {
+            V input(300);
+            for (auto& v : input) v = static_cast<int16_t>(rng());
+            set_sample_area(l.in, input);
+            const uint32_t pitch = l.pitch ? l.pitch : 0x1000 + rng() % 0xF000;
+            const V history = {static_cast<int16_t>(rng()), static_cast<int16_t>(rng()), static_cast<int16_t>(rng()), static_cast<int16_t>(rng())};
+            const uint16_t phase = static_cast<uint16_t>(rng());
+            const uint32_t state = audiokit::audio_alloc(32);
+            audiokit::write_samples(state, history);
+            kit::w16(state + 8, phase);
+
+            ReferenceResample ref;
+            for (uint32_t a = 0; a < 0xF80; a += 2) ref.mem.push_back(static_cast<int16_t>(kit::r16(audiokit::ucode_data_address + a)));
+            ref.mem.resize(2048);
+            ref.run(0x5C0 + l.in, 0x5C0 + l.out, 0x140, pitch, history, phase);
+
+            ASSERT_EQ(run_list({set_buffers(l.in, l.out, 0x140), op(5, 0, pitch, phys(state))}), 1);
+            for (uint32_t n = 0; n < 160; n++)
+                ASSERT_EQ(audiokit::dmem_h(0x5C0 + l.out + 2 * n), ref.at(0x5C0 + l.out + 2 * n))
+                    << std::hex << "in " << l.in << " out " << l.out << " pitch " << pitch << " output " << std::dec << n;
+        }
+    }
 }
 
 }  // namespace
