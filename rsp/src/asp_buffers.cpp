@@ -6,8 +6,12 @@ namespace rsp {
 void cmd_clear_buffer(Asp& s, uint32_t w0, uint32_t w1) {
     const uint32_t count = w1 & 0xFFFF;
     if (count == 0) return;
-    const uint32_t start = dm::samples + (w0 & 0xFFFF);
+    const uint32_t start = (dm::samples + (w0 & 0xFFFF)) & 0xFFF;
     const uint32_t bytes = (count + 15) & ~15u;
+    if ((start & 3) == 0 && start + bytes <= dmem_size) {  // whole words, no wrap
+        std::memset(s.mem + start, 0, bytes);
+        return;
+    }
     for (uint32_t i = 0; i < bytes; i++) s.b(start + i) = 0;
 }
 
@@ -67,6 +71,13 @@ void cmd_move_buffer(Asp& s, uint32_t w0, uint32_t w1) {
     uint32_t from = dm::samples + (w0 & 0xFFFF);
     uint32_t to = dm::samples + (w1 >> 16);
     for (uint32_t done = 0; done < count; done += 16, from += 16, to += 16) {
+        const uint32_t f = from & 0xFFF, t = to & 0xFFF;
+        if (((f | t) & 3) == 0 && f + 16 <= dmem_size && t + 16 <= dmem_size) {  // whole words
+            uint8_t block[16];
+            std::memcpy(block, s.mem + f, 16);
+            std::memcpy(s.mem + t, block, 16);
+            continue;
+        }
         uint8_t block[16];
         for (uint32_t i = 0; i < 16; i++) block[i] = s.b(from + i);
         for (uint32_t i = 0; i < 16; i++) s.b(to + i) = block[i];

@@ -162,19 +162,11 @@ void cmd_envelope_mix(Asp& s, uint32_t w0, uint32_t w1) {
             gwl[i] = q15(vl, wet);
             gwr[i] = q15(vr, wet);
         }
-        if (uniform) {
-            for (int i = 1; i < 8; i++) {
-                gdl[i] = gdl[0];
-                gdr[i] = gdr[0];
-                gwl[i] = gwl[0];
-                gwr[i] = gwr[0];
-            }
-        }
 #if defined(__SSE2__)
         if (kVector && k != -32768 && line_ok(in) && line_ok(dl) && line_ok(dr) && line_ok(wl) && line_ok(wr)) {
             // Lines in host order hold sample j ^ 1 at position j: lane gains swapped to match.
-            auto lanes = [](const int16_t* g) {
-                return _mm_set_epi16(g[6], g[7], g[4], g[5], g[2], g[3], g[0], g[1]);
+            auto lanes = [uniform](const int16_t* g) {
+                return uniform ? _mm_set1_epi16(g[0]) : _mm_set_epi16(g[6], g[7], g[4], g[5], g[2], g[3], g[0], g[1]);
             };
             const __m128i kv = _mm_set1_epi16(static_cast<int16_t>(k));
             const __m128i x = load_line(s.mem, in);
@@ -209,6 +201,14 @@ void cmd_envelope_mix(Asp& s, uint32_t w0, uint32_t w1) {
             std::memcpy(line(s.mem, wet_l), c, 16);
             std::memcpy(line(s.mem, wet_r), d, 16);
             continue;
+        }
+        if (uniform) {
+            for (int i = 1; i < 8; i++) {
+                gdl[i] = gdl[0];
+                gdr[i] = gdr[0];
+                gwl[i] = gwl[0];
+                gwr[i] = gwr[0];
+            }
         }
         int16_t x[8], a[8], b[8], c[8], d[8];
         s.load_samples(in, x, 8);
