@@ -32,6 +32,8 @@ void cmd_decode_adpcm(Asp& s, uint32_t w0, uint32_t w1) {
     int32_t p6 = s.h(out + 28);
     int32_t p7 = s.h(out + 30);
     const uint32_t frames = (count + 31) / 32;
+    int32_t b0[8], b1[8];
+    uint32_t loaded_book = ~0u;
     for (uint32_t f = 0; f < frames; f++) {
         const uint32_t frame = in + 9 * f;
         const uint32_t header = s.b(frame);
@@ -49,10 +51,12 @@ void cmd_decode_adpcm(Asp& s, uint32_t w0, uint32_t w1) {
                 r[4 * m + k] = v;
             }
         }
-        int32_t b0[8], b1[8];
-        for (int i = 0; i < 8; i++) {
-            b0[i] = s.h(book + 2 * i);
-            b1[i] = s.h(book + 16 + 2 * i);
+        if (book != loaded_book) {
+            for (int i = 0; i < 8; i++) {
+                b0[i] = s.h(book + 2 * i);
+                b1[i] = s.h(book + 16 + 2 * i);
+            }
+            loaded_book = book;
         }
         int16_t decoded[16];
         for (int half = 0; half < 2; half++) {
@@ -67,7 +71,10 @@ void cmd_decode_adpcm(Asp& s, uint32_t w0, uint32_t w1) {
             p6 = decoded[8 * half + 6];
             p7 = decoded[8 * half + 7];
         }
-        s.store_samples(out + 32 + 32 * f, decoded, 16);
+        const uint32_t written = (out + 32 + 32 * f) & 0xFFF;
+        s.store_samples(written, decoded, 16);
+        // Predictors 8-15 lie in the sample area: re-read them if this frame wrote over them.
+        if (((loaded_book - written) & 0xFFF) < 32 || ((written - loaded_book) & 0xFFF) < 32) loaded_book = ~0u;
     }
     s.dma_write(out + 32 * frames, state, 32);
 }
