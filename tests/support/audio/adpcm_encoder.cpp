@@ -66,7 +66,7 @@ std::vector<int16_t> tone_codebook(double omega) {
 }
 
 std::vector<uint8_t> adpcm_encode(const std::vector<int16_t>& pcm, const std::vector<int16_t>& book,
-                                  const UcodeValues& v) {
+                                  const UcodeValues& v, std::vector<int16_t>* decoded) {
     std::vector<uint8_t> out;
     int32_t p6 = 0, p7 = 0;
     const size_t frames = (pcm.size() + 15) / 16;
@@ -91,6 +91,7 @@ std::vector<uint8_t> adpcm_encode(const std::vector<int16_t>& pcm, const std::ve
         }
         out.push_back(static_cast<uint8_t>(best_scale << 4));
         for (int i = 0; i < 16; i += 2) out.push_back(static_cast<uint8_t>((best_nibbles[i] << 4) | best_nibbles[i + 1]));
+        if (decoded) decoded->insert(decoded->end(), best_out, best_out + 16);
         p6 = best_out[14];
         p7 = best_out[15];
     }

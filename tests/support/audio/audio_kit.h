@@ -82,8 +82,9 @@ void plant_preset(int kind, int32_t length, const std::vector<Section>& sections
 // radians per sample, and an encoder that picks every nibble by decoding exactly as the
 // microcode does with the given lane constants.
 std::vector<int16_t> tone_codebook(double omega);
+// `decoded`, when given, receives the samples the frames decode to.
 std::vector<uint8_t> adpcm_encode(const std::vector<int16_t>& pcm, const std::vector<int16_t>& book,
-                                  const UcodeValues& v = {});
+                                  const UcodeValues& v = {}, std::vector<int16_t>* decoded = nullptr);
 
 // 16-bit stereo WAV.
 void write_wav(const std::string& path, const std::vector<int16_t>& interleaved, int rate);

@@ -165,6 +165,29 @@ TEST_F(SoundTest, LoopsRepeatTheirSectionAndEndsFallSilent) {
     }
 }
 
+TEST_F(SoundTest, AdpcmLoopsResumeFromTheirLoopState) {
+    // A tone of 44 whole cycles looped forever from sample 16: the loop state is the decoded
+    // frame that holds the loop start.
+    rig_.start();
+    const auto book = audiokit::tone_codebook(2 * M_PI * 440 / kRate);
+    std::vector<int16_t> decoded;
+    const auto frames = audiokit::adpcm_encode(sine(4410 + 16 + 64, 440, 16000), book, {}, &decoded);
+    const synthkit::Loop loop{16, 4410 + 16, -1, std::vector<int16_t>(decoded.begin() + 16, decoded.begin() + 32)};
+    const uint32_t table = rig_.adpcm_table(frames, book, &loop);
+    const uint32_t voice = rig_.new_voice();
+    bool started = false;
+    rig_.add_player([&](recomp_context* ctx) {
+        if (!started) rig_.start_voice(ctx, voice, table, 1.0f, 0x7FFF, 0, 0, 0);
+        started = true;
+        return 1000000u;
+    });
+    render(40);  // 0.67 s: more than six passes of the loop
+    const auto left = channel(rig_.all, 0, 100);
+    EXPECT_NEAR(audiokit::zero_crossing_frequency(left, kRate), 440, 1.0);
+    EXPECT_GT(audiokit::rms(channel(rig_.all, 0, 25000, 29000)), 10000) << "still playing after many loops";
+    EXPECT_LT(audiokit::max_step(left), 16000 * 2 * M_PI * 440 / kRate * 1.3) << "the loop joins without a click";
+}
+
 TEST_F(SoundTest, EffectUnitEchoesTheWetShare) {
     // One section: the output tap 0.2 s behind the input, feedback 0.5, full gain.
     audiokit::plant_preset(1, 16384, {{0, 8816, 0x4000, 0, 0x7FFF, 0, 0, 0}});
