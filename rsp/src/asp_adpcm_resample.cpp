@@ -32,7 +32,9 @@ void cmd_decode_adpcm(Asp& s, uint32_t w0, uint32_t w1) {
     int32_t p6 = s.h(out + 28);
     int32_t p7 = s.h(out + 30);
     const uint32_t frames = (count + 31) / 32;
-    int32_t b0[8], b1[8];
+    // The predictor's rows and the residual matrix m[j][i] = b1[i - 1 - j] (j < i), all as
+    // wrapping 32-bit values: the prediction is taken modulo 2^32.
+    uint32_t b0[8], b1[8], m[7][8];
     uint32_t loaded_book = ~0u;
     for (uint32_t f = 0; f < frames; f++) {
         const uint32_t frame = in + 9 * f;
@@ -53,21 +55,26 @@ void cmd_decode_adpcm(Asp& s, uint32_t w0, uint32_t w1) {
         }
         if (book != loaded_book) {
             for (int i = 0; i < 8; i++) {
-                b0[i] = s.h(book + 2 * i);
-                b1[i] = s.h(book + 16 + 2 * i);
+                b0[i] = static_cast<uint32_t>(static_cast<int32_t>(s.h(book + 2 * i)));
+                b1[i] = static_cast<uint32_t>(static_cast<int32_t>(s.h(book + 16 + 2 * i)));
             }
+            for (int j = 0; j < 7; j++)
+                for (int i = 0; i < 8; i++) m[j][i] = i > j ? b1[i - 1 - j] : 0;
             loaded_book = book;
         }
         int16_t decoded[16];
         for (int half = 0; half < 2; half++) {
             const int32_t* rh = r + 8 * half;
-            for (int i = 0; i < 8; i++) {
-                uint32_t acc = static_cast<uint32_t>(b0[i] * p6) + static_cast<uint32_t>(b1[i] * p7);
-                for (int j = 0; j < i; j++) acc += static_cast<uint32_t>(b1[i - 1 - j] * rh[j]);
-                acc += static_cast<uint32_t>(rh[i] * weight);
-                const int64_t scaled = (static_cast<int64_t>(static_cast<int32_t>(acc)) * scale_out) >> 16;
-                decoded[8 * half + i] = sat16(scaled);
+            const uint32_t u6 = static_cast<uint32_t>(p6), u7 = static_cast<uint32_t>(p7);
+            const uint32_t uw = static_cast<uint32_t>(weight);
+            uint32_t acc[8];
+            for (int i = 0; i < 8; i++) acc[i] = b0[i] * u6 + b1[i] * u7 + static_cast<uint32_t>(rh[i]) * uw;
+            for (int j = 0; j < 7; j++) {
+                const uint32_t rj = static_cast<uint32_t>(rh[j]);
+                for (int i = 0; i < 8; i++) acc[i] += m[j][i] * rj;
             }
+            for (int i = 0; i < 8; i++)
+                decoded[8 * half + i] = sat16((static_cast<int64_t>(static_cast<int32_t>(acc[i])) * scale_out) >> 16);
             p6 = decoded[8 * half + 6];
             p7 = decoded[8 * half + 7];
         }
