@@ -101,8 +101,8 @@ void cmd_interleave(Asp& s, uint32_t, uint32_t w1) {
         s.load_samples(left, l, 8);
         s.load_samples(right, r, 8);
         for (int i = 0; i < 8; i++, out += 4) {
-            s.sh(out, static_cast<uint16_t>(l[i]));
-            s.sh(out + 2, static_cast<uint16_t>(r[i]));
+            const uint32_t pair = static_cast<uint32_t>(static_cast<uint16_t>(l[i])) << 16 | static_cast<uint16_t>(r[i]);
+            s.sw(out, pair);  // a whole word when aligned, else halfword by halfword
         }
     }
 }
