@@ -1,5 +1,6 @@
 #pragma once
-// Calls from game code to game code, and stack frames carved from the console stack.
+// Calls from game code to game code with stack arguments, and stack frames carved from the
+// console stack (abi.h has the plain register forms).
 //
 //   StackFrame   moves sp down for locals that callees see (records passed by address)
 //   call_game    calls a game function with word arguments: a0..a3, then sp+16.. on the
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "abi.h"
 #include "recomp/context.h"
 #include "recomp/memory.h"
 
@@ -48,20 +50,8 @@ inline uint32_t call_game(uint8_t* rdram, recomp_context* ctx, GameFunction f,
 }
 
 // Argument word i (0-based) of the current call: a0..a3, then the caller's stack.
-inline uint32_t arg_word(uint8_t* rdram, recomp_context* ctx, int i) {
-    if (i < 4) return static_cast<uint32_t>(ctx->gpr[reg::a0 + i]);
-    return recomp::mem_u32(rdram, static_cast<uint32_t>(ctx->gpr[reg::sp]) + 4u * static_cast<uint32_t>(i));
-}
-
-inline float word_float(uint32_t w) {
-    float f;
-    __builtin_memcpy(&f, &w, 4);
-    return f;
-}
-inline uint32_t float_word(float f) {
-    uint32_t w;
-    __builtin_memcpy(&w, &f, 4);
-    return w;
-}
+inline uint32_t arg_word(uint8_t* rdram, recomp_context* ctx, int i) { return abi::arg(rdram, ctx, i); }
+inline float word_float(uint32_t w) { return abi::arg_float_word(w); }
+inline uint32_t float_word(float f) { return abi::float_bits(f); }
 
 }  // namespace game
