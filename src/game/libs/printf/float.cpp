@@ -186,7 +186,8 @@ GAME_FUNC(_FloatLayout) {
         }
     } else {
         if (g) {
-            if (nsig < precision) precision = nsig;
+            // Alternate form keeps the trailing zeros in this style too.
+            if (!(flags & 8) && nsig < precision) precision = nsig;
             precision -= 1;
             if (precision < 0) precision = 0;
             conv = conv == 'g' ? 'e' : 'E';
