@@ -440,6 +440,35 @@ TEST_F(AssetTest, HoldersPastTheCountByteAreCountedByTheHook) {
     expect_all_returned();
 }
 
+// The edition's hook points: the entry and end of every load, the directory entry (whose
+// unpacked length a loose file may replace), the data read, and the help-book text hook.
+TEST_F(AssetTest, EditionHooksSeeEveryLoad) {
+    static std::vector<std::string> seen;
+    seen.clear();
+    game::asset_hooks::Hooks hooks;
+    hooks.load_entry = [](uint8_t*, recomp_context*, int32_t id) { seen.push_back("entry " + std::to_string(id)); };
+    hooks.entry_read = [](uint8_t* rdram, int32_t id, uint32_t entry) {
+        seen.push_back("directory " + std::to_string(id));
+        recomp::mem_u32(rdram, entry + 8) = 0x18;  // a loose file of 24 bytes
+    };
+    hooks.read_data = [](uint8_t* rdram, uint32_t dst, uint32_t length) {
+        seen.push_back("read " + std::to_string(length));
+        for (uint32_t i = 0; i < length; i++) recomp::mem_u8(rdram, dst + i) = 0x5A;
+        return true;
+    };
+    hooks.load_end = [](uint8_t*, recomp_context*, int32_t id, uint32_t) { seen.push_back("end " + std::to_string(id)); };
+    hooks.text_loaded = [](uint8_t*, recomp_context*, int32_t id, uint32_t) { seen.push_back("text " + std::to_string(id)); };
+    game::asset_hooks::install(hooks);
+    const int32_t id = cart_.add(10, Bytes(8, 1), 1);
+    open_directory();
+    const uint32_t item = kit::call(game::LoadTextItem, id).u32();
+    EXPECT_EQ(seen, (std::vector<std::string>{"entry 0", "directory 0", "read 24", "end 0", "text 0"}));
+    EXPECT_EQ(kit::read_bytes(item + 8, 24), Bytes(24, 0x5A));
+    EXPECT_EQ(g_reads.size(), 1u);  // the directory entry only
+    kit::call(game::ReleaseKind10Item, item);
+    expect_all_returned();
+}
+
 TEST_F(AssetTest, ModelAndAttachmentHandlers) {
     // Bundle5: offsets from the data start (item + 0x10); optional words that are 0 stay 0.
     const uint32_t item = kit::alloc(0x200);
@@ -477,6 +506,17 @@ TEST_F(AssetTest, ModelAndAttachmentHandlers) {
     kit::call(game::RelocateNodeArray, nodes);
     EXPECT_EQ(kit::r32(nodes + 0x28), nodes + 0x40);
     EXPECT_EQ(kit::r32(nodes + 0x2C), 0u);
+    const uint32_t tables = kit::alloc(0x80);
+    const uint32_t tw[][2] = {{0x04, 2},    {0x2C, 0x50}, {0x30, 4},    {0x34, 8},    {0x40, 0xC},  {0x3C, 0x60},
+                              {0x50, 0x10}, {0x54, 0x14}, {0x60, 2},    {0x64, 0x20}, {0x68, 0x70}, {0x70, 2},
+                              {0x74, 0x24}, {0x78, 1},    {0x7C, 0x28}};
+    for (const auto& w : tw) kit::w32(tables + w[0], w[1]);
+    kit::call(game::RelocateItemTables, tables);
+    const uint32_t want[][2] = {{0x2C, tables + 0x50}, {0x30, tables + 4},    {0x40, tables + 0xC},
+                                {0x50, tables + 0x10}, {0x54, tables + 0x14}, {0x3C, tables + 0x60},
+                                {0x64, tables + 0x20}, {0x68, tables + 0x70}, {0x74, tables + 0x24},
+                                {0x7C, 0x28}};
+    for (const auto& w : want) EXPECT_EQ(kit::r32(tables + w[0]), w[1]) << std::hex << w[0];
     const uint32_t word = kit::alloc_words({0x10});
     EXPECT_EQ(kit::call(game::func_8009930C, word).u32(), word + 0x10);
 }
