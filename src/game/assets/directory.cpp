@@ -4,6 +4,7 @@
 #include "crash/crash.h"
 #include "heap/heap.h"
 #include "loader/loader.h"
+#include "util/util.h"
 
 namespace game {
 namespace {
@@ -42,10 +43,8 @@ GAME_FUNC(InitAssetDirectory) {
     mem_u32(rdram, assets::count) = count;
     const uint32_t loaded = heap_alloc(rdram, ctx, count * 4, assets::module_tag, 0);
     const uint32_t holders = heap_alloc(rdram, ctx, count, assets::module_tag, 0);
-    for (uint32_t i = 0; i < count; i++) {
-        mem_u32(rdram, loaded + 4 * i) = 0;
-        recomp::mem_u8(rdram, holders + i) = 0;
-    }
+    abi::call(memset, rdram, ctx, loaded, 0, count * 4);
+    abi::call(memset, rdram, ctx, holders, 0, count);
     mem_u32(rdram, assets::loaded_table) = loaded;
     mem_u32(rdram, assets::holder_table) = holders;
     for (int k = 0; k < assets::kinds; k++) {

@@ -4,6 +4,7 @@
 #include "call.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
+#include "util/util.h"
 
 namespace game {
 namespace {
@@ -200,7 +201,7 @@ GAME_FUNC(InitTextRecord) {
         mem_u32(rdram, record + 0x08) = 0;
     } else {
         const uint32_t words = heap_alloc(rdram, ctx, 4 * n, kTextTag, 0);
-        for (uint32_t i = 0; i < n; i++) mem_u32(rdram, words + 4 * i) = 0;
+        abi::call(memset, rdram, ctx, words, 0, 4 * n);
         mem_u32(rdram, record + 0x08) = words;
     }
     abi::ret(ctx, 0);

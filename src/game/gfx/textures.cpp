@@ -4,6 +4,7 @@
 #include "crash/crash.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
+#include "libs/memory/memory.h"
 #include "models/models.h"
 #include "recomp/fatal.h"
 
@@ -194,7 +195,7 @@ GAME_FUNC(SetupTextureItem) {
     const uint32_t size = mem_u8(rdram, header + 4) * texel * mem_u8(rdram, header + 5);
     mem_u32(rdram, item + 0x08) = texels;
     const uint32_t copy = heap_alloc(rdram, ctx, size, assets::module_tag, 0);
-    for (uint32_t i = 0; i < size; i++) mem_u8(rdram, copy + i) = mem_u8(rdram, texels + i);
+    abi::call(memcpy, rdram, ctx, copy, texels, size);
     mem_u32(rdram, item + 0x0C) = copy;
     const int32_t id = recomp::mem_s32(rdram, item);
     if (id != -1) {

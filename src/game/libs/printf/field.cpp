@@ -1,5 +1,6 @@
 // _Putfld (one argument, its leading characters) and _FmtInteger.
 #include "call.h"
+#include "libs/memory/memory.h"
 #include "libs/printf/printf.h"
 #include "recomp/memory.h"
 
@@ -108,8 +109,7 @@ GAME_FUNC(_Putfld) {
             break;
         case 's': {
             const uint32_t s = word();
-            int32_t n = 0;
-            while (mem_u8(rdram, s + static_cast<uint32_t>(n)) != 0) n++;
+            int32_t n = static_cast<int32_t>(abi::call(strlen, rdram, ctx, s));
             const int32_t precision = mem_s32(rdram, field + F::precision);
             if (precision >= 0 && n > precision) n = precision;
             mem_u32(rdram, field + F::text) = s;

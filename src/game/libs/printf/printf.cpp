@@ -1,5 +1,6 @@
 // sprintf and the formatting engine _Printf.
 #include "call.h"
+#include "libs/memory/memory.h"
 #include "libs/printf/printf.h"
 #include "recomp/memory.h"
 #include "recomp/sections.h"
@@ -18,13 +19,11 @@ constexpr uint32_t kQualifierChars = 0x800D7080;
 constexpr uint32_t kSpaces = 0x800E6460;
 constexpr uint32_t kZeros = 0x800E6484;
 
-// Index of c (not NUL) in the NUL-terminated string at s, or -1.
-int find_char(uint8_t* rdram, uint32_t s, uint8_t c) {
-    for (int i = 0;; i++) {
-        const uint8_t x = mem_u8(rdram, s + i);
-        if (x == c) return i;
-        if (x == 0) return -1;
-    }
+// Index of c (not NUL: the table's own terminator never counts) in the table string at s, or -1.
+int find_char(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint8_t c) {
+    if (c == 0) return -1;
+    const uint32_t at = abi::call(strchr, rdram, ctx, s, c);
+    return at == 0 ? -1 : static_cast<int>(at - s);
 }
 
 bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
@@ -35,7 +34,7 @@ GAME_FUNC(_SprintfCopy) {
     const uint32_t dest = static_cast<uint32_t>(ctx->gpr[reg::a0]);
     const uint32_t src = static_cast<uint32_t>(ctx->gpr[reg::a1]);
     const uint32_t n = static_cast<uint32_t>(ctx->gpr[reg::a2]);
-    for (uint32_t i = 0; i < n; i++) mem_u8(rdram, dest + i) = mem_u8(rdram, src + i);
+    abi::call(memcpy, rdram, ctx, dest, src, n);
     recomp::set_gpr32(ctx, reg::v0, dest + n);
 }
 
@@ -102,7 +101,7 @@ GAME_FUNC(_Printf) {
         fmt++;
 
         uint32_t flags = 0;
-        for (int i; ch() != 0 && (i = find_char(rdram, kFlagChars, ch())) >= 0; fmt++)
+        for (int i; (i = find_char(rdram, ctx, kFlagChars, ch())) >= 0; fmt++)
             flags |= mem_u32(rdram, kFlagBits + 4u * static_cast<uint32_t>(i));
 
         int32_t width = 0;
@@ -132,7 +131,7 @@ GAME_FUNC(_Printf) {
         }
 
         uint8_t qualifier = 0;
-        if (ch() != 0 && find_char(rdram, kQualifierChars, ch()) >= 0) {
+        if (find_char(rdram, ctx, kQualifierChars, ch()) >= 0) {
             qualifier = ch();
             fmt++;
             if (qualifier == 'l' && ch() == 'l') {
