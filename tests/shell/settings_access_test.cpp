@@ -11,19 +11,17 @@ namespace {
 namespace settings = morva::settings;
 using consoleos::renderer::GraphicsConfig;
 
-int g_updates_sent = 0;
-
 class SettingsAccessTest : public ::testing::Test {
 protected:
     void SetUp() override {
         settings::reset_for_test();
         settings::load(dir.path());  // writes the defaults
         consoleos::renderer::set_graphics_config(GraphicsConfig{});
-        g_updates_sent = 0;
-        consoleos::renderer::set_config_update_sink([] { g_updates_sent++; });
+        updates_before_ = consoleos::renderer::config_updates_sent();
         morva::take_renderer_config_request();
     }
-    void TearDown() override { consoleos::renderer::set_config_update_sink(nullptr); }
+    uint64_t updates_sent() const { return consoleos::renderer::config_updates_sent() - updates_before_; }
+    uint64_t updates_before_ = 0;
     nlohmann::ordered_json file() const { return nlohmann::ordered_json::parse(read_file(dir / "settings.json")); }
     TempFolder dir;
 };
@@ -81,7 +79,7 @@ TEST_F(SettingsAccessTest, AntialiasingPushesTheEffectiveSampleCount) {
         EXPECT_EQ(file()["graphics"]["supersampling"].get<int>(), c.ss);
         EXPECT_TRUE(morva::take_renderer_config_request());
     }
-    EXPECT_EQ(g_updates_sent, 6);
+    EXPECT_EQ(updates_sent(), 6u);
 }
 
 TEST_F(SettingsAccessTest, FpsLimitAndRenderHeight) {
@@ -109,7 +107,7 @@ TEST_F(SettingsAccessTest, FullscreenWithAndWithoutSaving) {
     settings::set_fullscreen(false, true);
     EXPECT_EQ(consoleos::renderer::get_graphics_config().window_mode, 0);
     EXPECT_FALSE(file()["graphics"]["fullscreen"].get<bool>());
-    EXPECT_EQ(g_updates_sent, 2);
+    EXPECT_EQ(updates_sent(), 2u);
 }
 
 TEST_F(SettingsAccessTest, ApplyWidescreen) {

@@ -19,8 +19,9 @@ void show_error_message(const std::string& text) {
 
 void exit_with_status(const char* file, int line, const char* function, int status) {
     std::fprintf(stderr, "Exiting with exit status '%i'. Function %s, at file %s:%i\n", status, function, file, line);
-    std::fflush(stderr);
-    std::exit(status);
+    // Other runtime threads are still running: end without running static destructors.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 }  // namespace recomp

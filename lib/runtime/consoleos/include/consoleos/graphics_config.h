@@ -34,8 +34,7 @@ void set_graphics_config(const GraphicsConfig& config);
 // A copy of the current configuration (zero-filled until the shell sets one).
 GraphicsConfig get_graphics_config();
 
-// Where set_graphics_config sends its update (the graphics thread's action queue).
-using ConfigUpdateSink = void (*)();
-void set_config_update_sink(ConfigUpdateSink sink);
+// How many configuration updates set_graphics_config has sent to the graphics thread.
+uint64_t config_updates_sent();
 
 }  // namespace consoleos::renderer

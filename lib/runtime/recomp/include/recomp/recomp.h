@@ -8,6 +8,8 @@
 //   run_state.h      the exit flag the runtime's long-lived threads stop on
 //   replacements.h   osGetMemSize and the shared bodies of the code table
 //   float_conv.h     float-to-integer conversions with the console's answers
+//   rsp.h            signal-processor data memory, reciprocal tables, running a task
+//   errors.h         show_error_message and exit_with_status
 #include "recomp/context.h"
 #include "recomp/memory.h"
 #include "recomp/sections.h"

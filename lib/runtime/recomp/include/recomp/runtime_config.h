@@ -37,8 +37,9 @@ struct AudioCallbacks {
 };
 
 struct ControllerDeviceInfo {
-    uint32_t kind = 0;       // 1 standard controller, 0 none
-    uint32_t accessory = 0;  // non-zero: a Controller Pak is inserted
+    uint32_t kind = 0;       // 0 none, 1 standard controller, other: another device
+    uint32_t accessory = 0;  // 0 none; non-zero: an accessory is inserted (1 is the only
+                             // kind rumble initialisation accepts)
 };
 
 struct InputCallbacks {
