@@ -1,5 +1,6 @@
 #include "kit.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -249,7 +250,28 @@ platform::steady_time ManualClock::now() {
 
 void ManualClock::sleep_until(platform::steady_time when) {
     std::unique_lock lock(m_);
+    sleepers_.push_back(when);
+    cv_.notify_all();
     cv_.wait(lock, [&] { return now_ >= when; });
+    sleepers_.erase(std::find(sleepers_.begin(), sleepers_.end(), when));
+}
+
+std::optional<platform::steady_time> ManualClock::next_wakeup(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(m_);
+    auto pending = [&] { return std::any_of(sleepers_.begin(), sleepers_.end(), [&](auto t) { return t > now_; }); };
+    if (!cv_.wait_for(lock, timeout, pending)) return std::nullopt;
+    platform::steady_time first = platform::steady_time::max();
+    for (auto t : sleepers_)
+        if (t > now_) first = std::min(first, t);
+    return first;
+}
+
+void ManualClock::set(platform::steady_time when) {
+    {
+        std::lock_guard lock(m_);
+        if (when > now_) now_ = when;
+    }
+    cv_.notify_all();
 }
 
 void ManualClock::advance(std::chrono::nanoseconds d) {

@@ -202,10 +202,16 @@ public:
     platform::steady_time now() override;
     void sleep_until(platform::steady_time when) override;
     void advance(std::chrono::nanoseconds d);
+    // Waits until some thread sleeps on this clock; gives the time it sleeps until, or
+    // nothing after `timeout` of real time.
+    std::optional<platform::steady_time> next_wakeup(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Moves the clock to `when` (never backwards).
+    void set(platform::steady_time when);
 private:
     std::mutex m_;
     std::condition_variable cv_;
     platform::steady_time now_{};
+    std::vector<platform::steady_time> sleepers_;
 };
 
 class ScopedClock {

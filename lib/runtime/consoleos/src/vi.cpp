@@ -141,11 +141,7 @@ ViRegisters& last_screen_vi_registers() { return g_last_screen; }
 
 void set_retrace_callback(RetraceCallback callback) { g_retrace_callback.store(callback); }
 
-void start_vi_thread(uint8_t* rdram) { start_vi_thread(rdram, clock_origin()); }
-
-void start_vi_thread(uint8_t* rdram, platform::steady_time origin) {
-    g_vi_thread = std::thread(vi_thread_func, rdram, origin);
-}
+void start_vi_thread(uint8_t* rdram) { g_vi_thread = std::thread(vi_thread_func, rdram, clock_origin()); }
 
 void join_vi_thread() {
     if (g_vi_thread.joinable()) g_vi_thread.join();

@@ -2,7 +2,6 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/clock.h"
 #include "recomp/context.h"
 
 // The video interface: two VI state records (current and next) that the game's VI calls
@@ -50,8 +49,6 @@ ViRegisters& last_screen_vi_registers();
 // Starts the "VI Thread" (from init_events, once the graphics and task threads are up).
 // Retraces are paced from the clock origin.
 void start_vi_thread(uint8_t* rdram);
-// The same with another origin for the retrace times (tests with their own clock).
-void start_vi_thread(uint8_t* rdram, platform::steady_time origin);
 // Waits for the VI thread, which ends once the exit flag is set.
 void join_vi_thread();
 // Puts both VI state records, the retrace counter and the dummy toggle back to their start
