@@ -35,6 +35,16 @@ TEST(FunctionTableTest, RegisteredTableMapsReplacements) {
         {0x800BE5B0, game::osGetThreadPri_recomp},   {0x800B4F60, game::osCreateMesgQueue_recomp},
         {0x800BE860, game::osRecvMesg_recomp},       {0x800C25C0, game::osSendMesg_recomp},
         {0x800BD910, game::osJamMesg_recomp},        {0x800C26F0, game::osSetEventMesg_recomp},
+        {0x800C8470, game::osViSetMode_recomp},      {0x800C7DB0, game::osViBlack_recomp},
+        {0x800C84C0, game::osViSetSpecialFeatures_recomp}, {0x800C8630, game::osViSwapBuffer_recomp},
+        {0x800C7F20, game::osViGetCurrentFramebuffer_recomp}, {0x800C7F60, game::osViGetNextFramebuffer_recomp},
+        {0x800C8410, game::osViSetEvent_recomp},     {0x800C324C, game::osSpTaskStartGo_recomp},
+        {0x800B4AA0, game::osContInit_recomp},       {0x800B4DB0, game::osContSetCh_recomp},
+        {0x800B4820, game::osContStartQuery_recomp}, {0x800B48A0, game::osContGetQuery_recomp},
+        {0x800B48C0, game::osContStartReadData_recomp}, {0x800B4948, game::osContGetReadData_recomp},
+        {0x800BA324, game::osMotorInit_recomp},      {0x800BA1E0, game::__osMotorAccess_recomp},
+        {0x800B4200, game::osAiSetFrequency_recomp}, {0x800B4320, game::osAiSetNextBuffer_recomp},
+        {0x800B41F0, game::osAiGetLength_recomp},
     };
     for (auto [address, fn] : os_rows) {
         EXPECT_EQ(recomp::get_function(address), fn) << std::hex << address;
