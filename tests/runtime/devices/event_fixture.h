@@ -126,8 +126,8 @@ protected:
         recomp::RendererCallbacks renderer;
         renderer.create_render_context = make_recording_context;
         consoleos::renderer::set_renderer_callbacks(renderer);
-        recomp::reset_exit_flag();
-        recomp::set_game_status(recomp::GameStatus::Waiting);
+        recomp::reset_runtime_for_test();
+        recomp::reset_game_ended();
         consoleos::reset_vi();
     }
     void TearDown() override {
@@ -135,8 +135,8 @@ protected:
         consoleos::renderer::set_renderer_callbacks({});
         consoleos::set_retrace_callback(nullptr);
         recomp::rsp::set_callbacks({});
-        recomp::reset_exit_flag();
-        recomp::set_game_status(recomp::GameStatus::Waiting);
+        recomp::reset_runtime_for_test();
+        recomp::reset_game_ended();
         consoleos::reset_vi();
         consoleos::drop_host_messages();
         for (uint32_t e : {4u, 5u, 6u, 9u}) kit::set_event(e, 0, 0);

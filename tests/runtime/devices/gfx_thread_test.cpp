@@ -49,7 +49,7 @@ protected:
 };
 
 TEST_F(GfxThreadTest, ContextCallsFollowTheSlotOrderOfTheRun) {
-    recomp::set_game_status(recomp::GameStatus::Started);
+    recomp::start_game("devices-test");
     start();  // one retrace: a screen update
     kit::on_game_thread([&] { kit::call(game::osSpTaskStartGo_recomp, plant_task(1)); });
     ASSERT_TRUE(rec_.wait([&] { return rec_.tasks.size() == 1; }));

@@ -106,21 +106,29 @@ TEST_F(RspTaskTest, TaskThreadRunsTheTaskAndPostsTheSignalProcessorEvent) {
     EXPECT_TRUE(rec_.tasks.empty());
 }
 
-TEST_F(RspTaskTest, RejectedTaskEndsTheProcess) {
+TEST_F(RspTaskTest, RejectedOrUnknownTaskEndsTheProcess) {
     const uint32_t t = audio_task(0x80100000);
     g_exit = 0;
-    const kit::ChildResult r = kit::run_forked([&] {
-        consoleos::init_events(rdram_, {});
-        consoleos::submit_rsp_task(native(t));
-        std::this_thread::sleep_for(std::chrono::seconds(5));
-        std::printf("still running\n");
-    });
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err,
-              "RSP ucode 2 exited unexpectedly. exit_reason: 0\n"
-              "Failed to execute task type: 2\n"
-              "Exiting with exit status '1'. Function task_thread_func, at file lib/runtime/consoleos/src/events.cpp:293\n");
+    const std::pair<uint32_t, std::string> cases[] = {
+        {2, "RSP ucode 2 exited unexpectedly. exit_reason: 0\nFailed to execute task type: 2\n"},
+        {9, "No registered RSP ucode for 9 (returned `nullptr`)\nFailed to execute task type: 9\n"},
+    };
+    for (const auto& [type, lines] : cases) {
+        kit::w32(t, type);
+        const std::vector<uint8_t> before = kit::read_bytes(0x80100000, 0x100);
+        const kit::ChildResult r = kit::run_forked([&] {
+            consoleos::init_events(rdram_, {});
+            consoleos::submit_rsp_task(native(t));
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            std::printf("still running\n");
+        });
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, lines +
+                             "Exiting with exit status '1'. Function task_thread_func, at file "
+                             "lib/runtime/consoleos/src/events.cpp:293\n");
+        EXPECT_EQ(kit::read_bytes(0x80100000, 0x100), before);
+    }
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST_F(ViCallsTest, FramebufferQueriesSeeTheSwapAtOnceAndTheRetraceLater) {
     kit::call(game::osViSwapBuffer_recomp, 0x80725800u);
     EXPECT_EQ(kit::call(game::osViGetNextFramebuffer_recomp).u32(), 0x80725800u);
     EXPECT_EQ(kit::call(game::osViGetCurrentFramebuffer_recomp).u32(), 0u);
-    recomp::set_game_status(recomp::GameStatus::Started);
+    recomp::start_game("devices-test");
     start();  // the retrace at the origin makes next current
     EXPECT_EQ(kit::call(game::osViGetCurrentFramebuffer_recomp).u32(), 0x80725800u);
     EXPECT_EQ(kit::call(game::osViGetNextFramebuffer_recomp).u32(), 0x80725800u);  // the new next copies it
@@ -49,7 +49,7 @@ TEST_F(ViCallsTest, SpecialFeaturesChangeTheControlWord) {
         {0x20, 0x3102},   // divot off
         {0x15, 0x311E},   // three at once
     };
-    recomp::set_game_status(recomp::GameStatus::Started);
+    recomp::start_game("devices-test");
     start();
     for (const Case& c : cases) {
         kit::call(game::osViSetSpecialFeatures_recomp, c.features);
@@ -63,7 +63,7 @@ TEST_F(ViCallsTest, RetraceTurnsTheStateIntoTheFourteenRegisters) {
     const uint32_t m = plant_mode();
     kit::call(game::osViSetMode_recomp, m);
     kit::call(game::osViSwapBuffer_recomp, 0x80100000u);
-    recomp::set_game_status(recomp::GameStatus::Started);
+    recomp::start_game("devices-test");
     start();
     retrace();
     const consoleos::ViRegisters expected = {0x3216, 0x100000 + 0x500, 640,        3,     0,          0x03E52239, 0x20C,
@@ -128,7 +128,7 @@ TEST_F(ViThreadTest, DummyWorkloadsAlternateUntilTheGameStarts) {
         EXPECT_EQ(rec_.screens[1][r::status], 0x311Eu);
         EXPECT_EQ(rec_.screens[1][r::width], 320u);
     }
-    recomp::set_game_status(recomp::GameStatus::Started);
+    recomp::start_game("devices-test");
     retrace();
     retrace();
     EXPECT_EQ(rec_.count("run_dummy_workload"), 5u);
@@ -142,7 +142,7 @@ TEST_F(ViThreadTest, RetraceMessageEveryNthRetraceAndTheAudioEventEveryRetrace) 
     kit::call(game::osViSetEvent_recomp, retrace_q, 0x77, 2);
     start();
     retrace();  // retraces before the start post nothing
-    recomp::set_game_status(recomp::GameStatus::Started);
+    recomp::start_game("devices-test");
     for (int i = 0; i < 6; i++) retrace();
     kit::on_game_thread([&] {
         int retrace_messages = 0, ai_messages = 0;
@@ -158,7 +158,7 @@ TEST_F(ViThreadTest, FullRetraceQueueDropsWithTheRetryFlagOff) {
     const uint32_t q = kit::mesg_queue(1);
     kit::call(game::osViSetMode_recomp, plant_mode());
     kit::call(game::osViSetEvent_recomp, q, 0x55, 1);
-    recomp::set_game_status(recomp::GameStatus::Started);
+    recomp::start_game("devices-test");
     start();
     for (int i = 0; i < 2; i++) retrace();
     kit::on_game_thread([&] {
@@ -178,12 +178,13 @@ TEST_F(ViRealTimeTest, RetraceCountTwoGivesThirtyMessagesASecond) {
     recomp::RendererCallbacks renderer;
     renderer.create_render_context = make_recording_context;
     consoleos::renderer::set_renderer_callbacks(renderer);
-    recomp::reset_exit_flag();
+    recomp::reset_runtime_for_test();
+    recomp::reset_game_ended();
     consoleos::reset_vi();
     const uint32_t q = kit::mesg_queue(200);
     kit::call(game::osViSetMode_recomp, plant_mode());
     kit::call(game::osViSetEvent_recomp, q, 0x30, 2);
-    recomp::set_game_status(recomp::GameStatus::Started);
+    recomp::start_game("devices-test");
     static std::vector<std::chrono::steady_clock::time_point> times;
     times.clear();
     times.reserve(1000);
@@ -204,8 +205,8 @@ TEST_F(ViRealTimeTest, RetraceCountTwoGivesThirtyMessagesASecond) {
     // second: 30 a second.
     EXPECT_GT(seconds, 0.9);
     EXPECT_NEAR(messages - 1, 30.0 * seconds, 1.0) << messages << " messages in " << seconds << " s";
-    recomp::reset_exit_flag();
-    recomp::set_game_status(recomp::GameStatus::Waiting);
+    recomp::reset_runtime_for_test();
+    recomp::reset_game_ended();
     consoleos::reset_vi();
     consoleos::renderer::set_renderer_callbacks({});
     g_recording = nullptr;

@@ -93,7 +93,7 @@ void gfx_thread_func(uint8_t* rdram, renderer::WindowHandle window, Signal* up) 
     while (!recomp::exit_requested()) {
         if (gfx_actions().wait_dequeue_timed(action, std::chrono::milliseconds(1))) handle(*context, applied, action);
     }
-    recomp::wait_for_game_ended();
+    recomp::wait_game_ended();
     context->shutdown();
     context.reset();
 }

@@ -4,6 +4,7 @@
 #include <semaphore>
 
 #include "consoleos/timers.h"
+#include "recomp/run_state.h"
 #include "recomp/runtime.h"
 
 namespace consoleos {
@@ -21,7 +22,15 @@ std::atomic<int32_t> g_status{0};
 std::counting_semaphore<> g_game_ended{0};
 }  // namespace
 bool is_game_started() { return g_status.load() != 0; }
-void set_game_status(GameStatus status) { g_status.store(static_cast<int32_t>(status)); }
+void start_game(const std::string&, const std::string&) { g_status.store(1); }
+void reset_runtime_for_test() {
+    reset_exit_flag();
+    g_status.store(0);
+}
 void signal_game_ended() { g_game_ended.release(); }
-void wait_for_game_ended() { g_game_ended.acquire(); }
+void wait_game_ended() { g_game_ended.acquire(); }
+void reset_game_ended() {
+    while (g_game_ended.try_acquire()) {
+    }
+}
 }  // namespace recomp

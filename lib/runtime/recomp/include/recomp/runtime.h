@@ -17,16 +17,14 @@ void start_game(const std::string& game_id, const std::string& game_mode = {});
 // Ends the run: sets the exit flag; a game still waiting moves to quit.
 void quit();
 bool is_game_started();
-// Sets the game status directly (tests of the threads that read it).
-void set_game_status(GameStatus status);
-// The game-ended signal: given once by the shutdown, taken by the graphics thread before it
-// shuts the renderer down.
-void signal_game_ended();
-void wait_for_game_ended();
 // The exit flag every runtime thread stops on.
 bool exit_requested();
 Version get_runtime_version();
 std::optional<Version> parse_version(const std::string& text);
 std::filesystem::path get_mods_folder();
+
+// Back to the state before any start (exit flag clear, status waiting, nothing selected),
+// so a test can run the runtime again in the same process. The program never does this.
+void reset_runtime_for_test();
 
 }  // namespace recomp
