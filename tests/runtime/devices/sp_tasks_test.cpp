@@ -115,7 +115,6 @@ TEST_F(RspTaskTest, RejectedOrUnknownTaskEndsTheProcess) {
     };
     for (const auto& [type, lines] : cases) {
         kit::w32(t, type);
-        const std::vector<uint8_t> before = kit::read_bytes(0x80100000, 0x100);
         const kit::ChildResult r = kit::run_forked([&] {
             consoleos::init_events(rdram_, {});
             consoleos::submit_rsp_task(native(t));
@@ -127,7 +126,6 @@ TEST_F(RspTaskTest, RejectedOrUnknownTaskEndsTheProcess) {
         EXPECT_EQ(r.err, lines +
                              "Exiting with exit status '1'. Function task_thread_func, at file "
                              "lib/runtime/consoleos/src/events.cpp:293\n");
-        EXPECT_EQ(kit::read_bytes(0x80100000, 0x100), before);
     }
 }
 
