@@ -178,6 +178,7 @@ TEST_F(GfxThreadTest, RuntimePreinitBringsTheThreadsUpAndSetsTheAudioRate) {
     EXPECT_EQ(consoleos::sample_rate(), 48000u);
     stop();
     consoleos::join_thread_cleaner();
+    consoleos::stop_timer_thread();
     consoleos::set_audio_callbacks({});
 }
 

@@ -14,6 +14,7 @@ const platform::steady_time g_origin = std::chrono::steady_clock::now();
 platform::steady_time clock_origin() { return g_origin; }
 std::chrono::nanoseconds time_since_start() { return platform::clock().now() - g_origin; }
 void start_timer_thread(uint8_t*) {}
+void stop_timer_thread() {}
 }  // namespace consoleos
 
 namespace recomp {

@@ -13,5 +13,7 @@ std::chrono::nanoseconds time_since_start();
 
 // Starts the "Timer Thread" (once per run, on the "Game Start Thread").
 void start_timer_thread(uint8_t* rdram);
+// Ends the timer thread and waits for it.
+void stop_timer_thread();
 
 }  // namespace consoleos
