@@ -1,5 +1,6 @@
 #include <set>
 
+#include "consoleos/consoleos.h"
 #include "function_table.h"
 #include "kit.h"
 
@@ -27,6 +28,20 @@ TEST(FunctionTableTest, RegisteredTableMapsReplacements) {
     recomp::load_code_sections(0x1000, 0x80000400, 0x100000);
     EXPECT_EQ(kit::call(0x800B90A0u).v0, 0x800000u);
     EXPECT_EQ(kit::call(0x80039FC0u).v0, 11u);
+    const std::pair<uint32_t, GameFunction> os_rows[] = {
+        {0x800B9270, game::osInitialize_recomp},     {0x800B4F90, game::osCreateThread_recomp},
+        {0x800C33B0, game::osStartThread_recomp},    {0x800C34D0, game::osStopThread_recomp},
+        {0x800B85A0, game::osDestroyThread_recomp},  {0x800C28A0, game::osSetThreadPri_recomp},
+        {0x800BE5B0, game::osGetThreadPri_recomp},   {0x800B4F60, game::osCreateMesgQueue_recomp},
+        {0x800BE860, game::osRecvMesg_recomp},       {0x800C25C0, game::osSendMesg_recomp},
+        {0x800BD910, game::osJamMesg_recomp},        {0x800C26F0, game::osSetEventMesg_recomp},
+    };
+    for (auto [address, fn] : os_rows) {
+        EXPECT_EQ(recomp::get_function(address), fn) << std::hex << address;
+        CodeFunction record{};
+        ASSERT_TRUE(recomp::find_function_record(0, address - 0x80000400, &record));
+        EXPECT_EQ(record.size, 0u) << "replacements have no console code";
+    }
 }
 
 }  // namespace

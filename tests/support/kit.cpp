@@ -1,7 +1,6 @@
 #include "kit.h"
 
-#include "crash/crash.h"
-
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,10 +9,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "crash/crash.h"
+
 namespace kit {
 namespace {
 uint32_t g_next = fixture_base;
-recomp_context g_last{};
+// Per host thread: console threads make calls while the test thread does.
+thread_local recomp_context g_last{};
+
+// Each host thread calls on its own stretch of the kit's console stack.
+uint32_t call_stack_pointer() {
+    static std::atomic<uint32_t> next_slot{0};
+    thread_local const uint32_t slot = next_slot++ % 1024;
+    return stack_top - 0x400 - slot * 0x1000;
+}
 }  // namespace
 
 uint8_t* rdram() {
@@ -98,7 +107,7 @@ recomp_context& last_context() { return g_last; }
 CallResult call_with(GameFunction f, std::initializer_list<Arg> args) {
     recomp_context ctx;
     recomp::init_context(&ctx);
-    const uint32_t sp = stack_top - 0x400;
+    const uint32_t sp = call_stack_pointer();
     ctx.gpr[reg::sp] = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(sp)));
     unsigned slot = 0;
     unsigned index = 0;

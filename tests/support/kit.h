@@ -11,6 +11,7 @@
 //   TempDir         a scratch folder removed with its contents at the end
 //   ScopedEnv       an environment variable set or unset for one test
 //   GameCrash       what the game's own crash check throws under test (RdramTest installs it)
+// console.h: console threads whose entries run host callables, queue calls, game threads.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -114,11 +115,12 @@ struct Arg {
     }
 };
 
-// The context the last call ran with (for tests that look at more registers).
+// The context the calling host thread's last call ran with (for tests that look at more
+// registers).
 recomp_context& last_context();
 
 // Calls a game function (or the function mapped at a console address) with the console
-// calling convention, on the kit's console stack.
+// calling convention, on the kit's console stack (a stretch of it per host thread).
 CallResult call_with(GameFunction f, std::initializer_list<Arg> args);
 template <typename... A>
 CallResult call(GameFunction f, A... args) {

@@ -1,3 +1,5 @@
+#include <unordered_map>
+
 #include "kit.h"
 #include "recomp/mod_patches.h"
 #include "recomp/recomp.h"
@@ -70,6 +72,58 @@ TEST_F(FunctionMapTest, SectionQueries) {
     EXPECT_EQ(recomp::patch_section_console_address(0), -1);
     EXPECT_EQ(recomp::base_event_index("x"), -1);
     EXPECT_TRUE(recomp::base_patched_functions().empty());
+}
+
+TEST_F(FunctionMapTest, LaterRecordsReplaceEarlierOnesAndEmptyRangesLoadNothing) {
+    const CodeFunction twice[] = {{game::test_entry, 0x0, 0x10}, {game::test_second, 0x0, 0x10}};
+    CodeSection one = {0x1000, 0x80000400, 0x100, twice, 2, nullptr, 0, 3};
+    recomp::register_code_sections(&one, 1, 9);
+    recomp::clear_function_map();
+    EXPECT_EQ(recomp::find_function(0x80000400), nullptr);  // the rebuild empties the map
+    recomp::load_code_sections(0x1000, 0x80000400, 0x100000);
+    EXPECT_EQ(recomp::get_function(0x80000400), game::test_second);
+    recomp::add_function(0x80000400, game::test_double);  // adding replaces
+    EXPECT_EQ(recomp::get_function(0x80000400), game::test_double);
+
+    // A range that ends before the section does: no section lies wholly inside it.
+    recomp::clear_function_map();
+    recomp::load_code_sections(0x1000, 0x80000400, 0x80);
+    EXPECT_EQ(recomp::find_function(0x80000400), nullptr);
+    EXPECT_EQ(recomp::loaded_section_count(), 0u);
+    EXPECT_EQ(recomp::section_addresses()[3], 0x80000400u);  // linked address, from the rebuild
+}
+
+// The map is an open-addressing table with deletion by backward shift: check it against a
+// reference over many mixed insertions, replacements and removals (the test kit removes
+// the doubles it maps).
+TEST(FunctionTableTest, AgreesWithAReferenceMapUnderChurn) {
+    recomp::register_code_sections(nullptr, 0, 0);
+    recomp::clear_function_map();
+    const GameFunction fns[] = {game::test_entry, game::test_second, game::test_double};
+    std::unordered_map<uint32_t, GameFunction> reference;
+    uint32_t seed = 1;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 50000; i++) {
+        // Clustered addresses (collide often), plus address 0.
+        const uint32_t r = next();
+        const uint32_t address = (r % 97 == 0) ? 0 : 0x80000000u + ((r >> 8) % 4096) * 4;
+        if (r % 3 == 0) {
+            recomp::remove_function(address);
+            reference.erase(address);
+        } else {
+            recomp::add_function(address, fns[r % 3]);
+            reference[address] = fns[r % 3];
+        }
+        if (i % 1000 == 0) {
+            for (uint32_t a = 0x80000000u; a < 0x80000000u + 4096 * 4; a += 4) {
+                auto it = reference.find(a);
+                ASSERT_EQ(recomp::find_function(a), it == reference.end() ? nullptr : it->second) << std::hex << a;
+            }
+        }
+    }
+    for (auto [a, f] : reference) EXPECT_EQ(recomp::find_function(a), f);
+    recomp::clear_function_map();
+    EXPECT_EQ(recomp::find_function(0), nullptr);
 }
 
 TEST_F(FunctionMapTest, ReplacementAnswersMemorySize) {

@@ -12,7 +12,88 @@ CodeSection* g_sections = nullptr;
 std::size_t g_section_count = 0;
 std::size_t g_total_sections = 0;
 
-std::unordered_map<uint32_t, GameFunction> g_functions;
+// Console address -> native function: open addressing with linear probing, at most half
+// full, so a lookup is one multiply, a shift and (almost always) one or two probes; no
+// lock and no allocation. Key 0 marks an empty slot; address 0 is kept on the side.
+class FunctionTable {
+public:
+    FunctionTable() { slots_.resize(std::size_t{1} << bits_); }
+
+    GameFunction find(uint32_t address) const {
+        if (address == 0) return zero_;
+        for (uint32_t i = index(address);; i = (i + 1) & mask()) {
+            const Slot& s = slots_[i];
+            if (s.key == address) return s.func;
+            if (s.key == 0) return nullptr;
+        }
+    }
+
+    void set(uint32_t address, GameFunction func) {
+        if (address == 0) {
+            zero_ = func;
+            return;
+        }
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        uint32_t i = index(address);
+        while (slots_[i].key != 0 && slots_[i].key != address) i = (i + 1) & mask();
+        if (slots_[i].key == 0) count_++;
+        slots_[i] = {address, func};
+    }
+
+    void erase(uint32_t address) {
+        if (address == 0) {
+            zero_ = nullptr;
+            return;
+        }
+        uint32_t i = index(address);
+        while (slots_[i].key != address) {
+            if (slots_[i].key == 0) return;
+            i = (i + 1) & mask();
+        }
+        // Backward-shift deletion: pull later entries of the probe run into the hole when
+        // their home slot is not between the hole and where they stand.
+        for (uint32_t j = (i + 1) & mask(); slots_[j].key != 0; j = (j + 1) & mask()) {
+            const uint32_t home = index(slots_[j].key);
+            const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (stays) continue;
+            slots_[i] = slots_[j];
+            i = j;
+        }
+        slots_[i] = {};
+        count_--;
+    }
+
+    void clear() {
+        std::fill(slots_.begin(), slots_.end(), Slot{});
+        count_ = 0;
+        zero_ = nullptr;
+    }
+
+private:
+    struct Slot {
+        uint32_t key = 0;
+        GameFunction func = nullptr;
+    };
+
+    uint32_t mask() const { return static_cast<uint32_t>(slots_.size() - 1); }
+    // Fibonacci hashing of the word index (function addresses are multiples of 4).
+    uint32_t index(uint32_t address) const { return ((address >> 2) * 0x9E3779B1u) >> (32 - bits_); }
+
+    void grow() {
+        std::vector<Slot> old(std::size_t{1} << ++bits_);
+        old.swap(slots_);
+        count_ = 0;
+        for (const Slot& s : old)
+            if (s.key != 0) set(s.key, s.func);
+    }
+
+    unsigned bits_ = 4;
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+    GameFunction zero_ = nullptr;
+};
+
+FunctionTable g_functions;
 std::vector<uint32_t> g_section_addresses;
 std::unordered_map<uint32_t, uint16_t> g_section_lookup;
 std::vector<std::pair<uint32_t, uint16_t>> g_loaded_sections;
@@ -55,29 +136,26 @@ void load_code_sections(uint32_t rom, uint32_t ram, uint32_t size) {
     for (std::size_t i = first; i < end; i++) {
         const CodeSection& s = g_sections[i];
         const uint32_t load_address = s.rom_addr + (ram - rom);
-        for (uint64_t f = 0; f < s.num_funcs; f++) g_functions[load_address + s.funcs[f].offset] = s.funcs[f].func;
+        for (uint64_t f = 0; f < s.num_funcs; f++) g_functions.set(load_address + s.funcs[f].offset, s.funcs[f].func);
         g_loaded_sections.emplace_back(load_address, static_cast<uint16_t>(i));
         if (s.index < g_section_addresses.size()) g_section_addresses[s.index] = load_address;
     }
 }
 
-GameFunction find_function(uint32_t address) {
-    auto it = g_functions.find(address);
-    return it == g_functions.end() ? nullptr : it->second;
-}
+GameFunction find_function(uint32_t address) { return g_functions.find(address); }
 
 GameFunction get_function(int64_t address) {
     const uint32_t a = static_cast<uint32_t>(address);
-    auto it = g_functions.find(a);
-    if (it == g_functions.end()) {
+    const GameFunction f = g_functions.find(a);
+    if (__builtin_expect(f == nullptr, 0)) {
         std::fprintf(stderr, "Failed to find function at 0x%08X\n", a);
         std::fflush(stderr);
         std::exit(1);
     }
-    return it->second;
+    return f;
 }
 
-void add_function(uint32_t address, GameFunction func) { g_functions[address] = func; }
+void add_function(uint32_t address, GameFunction func) { g_functions.set(address, func); }
 void remove_function(uint32_t address) { g_functions.erase(address); }
 
 uint32_t* section_addresses() { return g_section_addresses.data(); }

@@ -1,0 +1,14 @@
+#pragma once
+
+// The process-wide run state shared by the start sequence and the long-lived runtime
+// threads (thread cleaner, event threads, save writer): the exit flag goes true once, when
+// the player quits, and every such thread stops on it.
+namespace recomp {
+
+bool exit_requested();
+void request_exit();
+// Puts the flag back to false. Only for a new runtime in the same process (tests); the
+// program itself never clears it.
+void reset_exit_flag();
+
+}  // namespace recomp

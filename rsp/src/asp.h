@@ -1,0 +1,148 @@
+#pragma once
+// Private state of one aspMain run and the access rules of the two memories.
+//
+// Data memory addresses always wrap at 4096 and console memory is only reached through the
+// copy primitives, whose addresses are cut to 24 bits: no command, whatever its fields, can
+// touch memory outside these two.
+#include <cstdint>
+#include <cstring>
+
+#include "recomp/memory.h"
+#include "rsp/rsp.h"
+
+namespace rsp {
+
+extern uint8_t g_dmem[dmem_size];
+
+// Fixed data-memory layout.
+namespace dm {
+inline constexpr uint32_t adpcm_scale = 0x008;     // S
+inline constexpr uint32_t adpcm_weight = 0x00A;    // W
+inline constexpr uint32_t unity_gain = 0x00C;      // K
+inline constexpr uint32_t handler_table = 0x010;
+inline constexpr uint32_t nibble_masks = 0x030;    // M[0..3]
+inline constexpr uint32_t nibble_mults = 0x038;    // N[0..3]
+inline constexpr uint32_t lane_units = 0x050;      // U[0..7]
+inline constexpr uint32_t resample_table = 0x0C0;  // 64 entries of 4 coefficients
+inline constexpr uint32_t segment_table = 0x320;
+inline constexpr uint32_t reg_in = 0x360;
+inline constexpr uint32_t reg_out = 0x362;
+inline constexpr uint32_t reg_count = 0x364;
+inline constexpr uint32_t reg_vol_l = 0x366;
+inline constexpr uint32_t reg_vol_r = 0x368;
+inline constexpr uint32_t reg_dry_r = 0x36A;
+inline constexpr uint32_t reg_wet_l = 0x36C;
+inline constexpr uint32_t reg_wet_r = 0x36E;
+inline constexpr uint32_t reg_tgt_l = 0x370;
+inline constexpr uint32_t reg_loop = 0x370;  // shares storage with the left target and rate
+inline constexpr uint32_t reg_rate_l = 0x372;
+inline constexpr uint32_t reg_tgt_r = 0x376;
+inline constexpr uint32_t reg_rate_r = 0x378;
+inline constexpr uint32_t reg_dry = 0x37C;
+inline constexpr uint32_t reg_wet = 0x37E;
+inline constexpr uint32_t chunk = 0x380;
+inline constexpr uint32_t chunk_size = 320;
+inline constexpr uint32_t codebook = 0x4C0;
+inline constexpr uint32_t samples = 0x5C0;
+inline constexpr uint32_t staging = 0xF90;
+inline constexpr uint32_t scratch_line = 0xFE0;
+inline constexpr uint32_t task_list = 0xFF0;
+inline constexpr uint32_t task_list_size = 0xFF4;
+}  // namespace dm
+
+inline int16_t sat16(int64_t v) {
+    return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+}
+
+struct Asp {
+    uint8_t* rdram;
+    uint8_t* mem = g_dmem;
+    uint32_t r[32] = {};  // the scalar registers the dispatcher and the copies keep
+
+    // Data memory, big-endian values at wrapping addresses.
+    uint8_t& b(uint32_t a) { return mem[(a & 0xFFF) ^ 3]; }
+    uint16_t uh(uint32_t a) {
+        if ((a & 1) == 0) return *reinterpret_cast<uint16_t*>(mem + ((a & 0xFFF) ^ 2));
+        return static_cast<uint16_t>((b(a) << 8) | b(a + 1));
+    }
+    int16_t h(uint32_t a) { return static_cast<int16_t>(uh(a)); }
+    void sh(uint32_t a, uint16_t v) {
+        if ((a & 1) == 0) {
+            *reinterpret_cast<uint16_t*>(mem + ((a & 0xFFF) ^ 2)) = v;
+        } else {
+            b(a) = static_cast<uint8_t>(v >> 8);
+            b(a + 1) = static_cast<uint8_t>(v);
+        }
+    }
+    uint32_t w(uint32_t a) {
+        if ((a & 3) == 0) return *reinterpret_cast<uint32_t*>(mem + (a & 0xFFC));
+        return (static_cast<uint32_t>(uh(a)) << 16) | uh(a + 2);
+    }
+    void sw(uint32_t a, uint32_t v) {
+        if ((a & 3) == 0) {
+            *reinterpret_cast<uint32_t*>(mem + (a & 0xFFC)) = v;
+        } else {
+            sh(a, static_cast<uint16_t>(v >> 16));
+            sh(a + 2, static_cast<uint16_t>(v));
+        }
+    }
+    // n samples from / to data memory.
+    void load_samples(uint32_t a, int16_t* out, uint32_t n) {
+        a &= 0xFFF;
+        if ((a & 1) == 0 && a + 2 * n <= dmem_size) {  // even and not wrapping: direct halfwords
+            for (uint32_t i = 0; i < n; i++) out[i] = *reinterpret_cast<const int16_t*>(mem + ((a + 2 * i) ^ 2));
+            return;
+        }
+        for (uint32_t i = 0; i < n; i++) out[i] = h(a + 2 * i);
+    }
+    void store_samples(uint32_t a, const int16_t* in, uint32_t n) {
+        a &= 0xFFF;
+        if ((a & 1) == 0 && a + 2 * n <= dmem_size) {
+            for (uint32_t i = 0; i < n; i++) *reinterpret_cast<int16_t*>(mem + ((a + 2 * i) ^ 2)) = in[i];
+            return;
+        }
+        for (uint32_t i = 0; i < n; i++) sh(a + 2 * i, static_cast<uint16_t>(in[i]));
+    }
+
+    // A command register (an absolute data-memory address or a count).
+    uint16_t reg(uint32_t a) { return uh(a); }
+
+    // Physical address of a segmented address: the segment number indexes the table
+    // without masking (numbers above 15 read what follows it).
+    uint32_t resolve(uint32_t seg_address) {
+        return w(dm::segment_table + 4 * (seg_address >> 24)) + (seg_address & 0xFFFFFF);
+    }
+
+    // The signal processor's DMA: console memory address cut to 24 bits and rounded down to
+    // a multiple of 8, data-memory address wrapping, exactly `length` bytes in order.
+    void dma_read(uint32_t dmem_address, uint32_t address, uint32_t length);
+    void dma_write(uint32_t dmem_address, uint32_t address, uint32_t length);
+};
+
+// The commands (w0, w1 the command's two words).
+void cmd_clear_buffer(Asp& s, uint32_t w0, uint32_t w1);
+void cmd_load_buffer(Asp& s, uint32_t w0, uint32_t w1);
+void cmd_save_buffer(Asp& s, uint32_t w0, uint32_t w1);
+void cmd_set_segment(Asp& s, uint32_t w0, uint32_t w1);
+void cmd_set_buffers(Asp& s, uint32_t w0, uint32_t w1);
+void cmd_set_volume(Asp& s, uint32_t w0, uint32_t w1);
+void cmd_move_buffer(Asp& s, uint32_t w0, uint32_t w1);
+void cmd_load_adpcm_book(Asp& s, uint32_t w0, uint32_t w1);
+void cmd_interleave(Asp& s, uint32_t w0, uint32_t w1);
+void cmd_set_loop_state(Asp& s, uint32_t w0, uint32_t w1);
+void cmd_decode_adpcm(Asp& s, uint32_t w0, uint32_t w1);
+void cmd_resample(Asp& s, uint32_t w0, uint32_t w1);
+void cmd_envelope_mix(Asp& s, uint32_t w0, uint32_t w1);
+void cmd_mix_buffers(Asp& s, uint32_t w0, uint32_t w1);
+void cmd_pole_filter(Asp& s, uint32_t w0, uint32_t w1);
+
+// Flag bits (w0 bits 16-23).
+inline constexpr uint32_t flag_fresh = 0x01;
+inline constexpr uint32_t flag_loop_state = 0x02;
+inline constexpr uint32_t flag_resume_tail = 0x02;
+inline constexpr uint32_t flag_left = 0x02;
+inline constexpr uint32_t flag_current = 0x04;
+inline constexpr uint32_t flag_aux = 0x08;
+inline uint32_t flags_of(uint32_t w0) { return (w0 >> 16) & 0xFF; }
+
+}  // namespace rsp

@@ -1,0 +1,121 @@
+// aspMain: fetches the command list in chunks and dispatches every command through the
+// handler table of the microcode data.
+#include <cstdio>
+
+#include "asp.h"
+
+namespace rsp {
+namespace {
+
+using Handler = void (*)(Asp&, uint32_t, uint32_t);
+
+void cmd_no_op(Asp&, uint32_t, uint32_t) {}
+
+// The microcode's instruction addresses of its command handlers.
+Handler handler_at(uint32_t address) {
+    switch (address) {
+    case 0x1118: return cmd_no_op;
+    case 0x1470: return cmd_decode_adpcm;
+    case 0x11DC: return cmd_clear_buffer;
+    case 0x1B38: return cmd_envelope_mix;
+    case 0x1214: return cmd_load_buffer;
+    case 0x187C: return cmd_resample;
+    case 0x1254: return cmd_save_buffer;
+    case 0x12D0: return cmd_set_segment;
+    case 0x12EC: return cmd_set_buffers;
+    case 0x1328: return cmd_set_volume;
+    case 0x140C: return cmd_move_buffer;
+    case 0x1294: return cmd_load_adpcm_book;
+    case 0x1E24: return cmd_mix_buffers;
+    case 0x138C: return cmd_interleave;
+    case 0x170C: return cmd_pole_filter;
+    case 0x144C: return cmd_set_loop_state;
+    default: return nullptr;
+    }
+}
+
+void dump_unhandled(const Asp& s, uint32_t target, const char* file, int line) {
+    std::printf("Unhandled jump target 0x%04X in microcode aspMain, coming from [%s:%d]\n", target, file, line);
+    for (int row = 0; row < 4; row++) {
+        std::printf(row == 0 ? "Register dump: " : "               ");
+        for (int i = 8 * row; i < 8 * row + 8; i++)
+            std::printf(i % 8 == 7 ? "r%-2d = %08X\n" : "r%-2d = %08X ", i, s.r[i]);
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void Asp::dma_read(uint32_t dmem_address, uint32_t address, uint32_t length) {
+    const uint32_t phys = address & 0xFFFFF8u;
+    r[1] = dmem_address & 0xFFF;
+    r[2] = phys;
+    r[3] = length - 1;
+    dmem_address &= 0xFFF;
+    if ((dmem_address & 3) == 0 && (length & 3) == 0 && dmem_address + length <= dmem_size) {
+        std::memcpy(mem + dmem_address, rdram + phys, length);  // same word layout on both sides
+        return;
+    }
+    for (uint32_t i = 0; i < length; i++) b(dmem_address + i) = recomp::mem_u8(rdram, 0x80000000u + phys + i);
+}
+
+void Asp::dma_write(uint32_t dmem_address, uint32_t address, uint32_t length) {
+    const uint32_t phys = address & 0xFFFFF8u;
+    r[1] = dmem_address & 0xFFF;
+    r[2] = phys;
+    r[3] = length - 1;
+    dmem_address &= 0xFFF;
+    if ((dmem_address & 3) == 0 && (length & 3) == 0 && dmem_address + length <= dmem_size) {
+        std::memcpy(rdram + phys, mem + dmem_address, length);
+        return;
+    }
+    for (uint32_t i = 0; i < length; i++) recomp::mem_u8(rdram, 0x80000000u + phys + i) = b(dmem_address + i);
+}
+
+}  // namespace rsp
+
+int32_t aspMain(uint8_t* rdram, uint32_t /*ucode_address*/) {
+    using namespace rsp;
+    Asp s;
+    s.rdram = rdram;
+    uint32_t& w1 = s.r[25];
+    uint32_t& w0 = s.r[26];
+    uint32_t& remaining = s.r[27];
+    uint32_t& list = s.r[28];
+    uint32_t& pointer = s.r[29];
+    uint32_t& chunk_left = s.r[30];
+    s.r[23] = dm::staging;
+    s.r[24] = dm::reg_in;
+
+    list = s.w(dm::task_list);
+    remaining = s.w(dm::task_list_size);
+    bool first_chunk = true;
+    while (static_cast<int32_t>(remaining) > 0) {
+        chunk_left = static_cast<int32_t>(remaining) < static_cast<int32_t>(dm::chunk_size) ? remaining : dm::chunk_size;
+        s.dma_read(dm::chunk, list, chunk_left);
+        if (first_chunk) {
+            s.sw(dm::segment_table, 0);
+            first_chunk = false;
+        }
+        pointer = dm::chunk;
+        while (true) {
+            w0 = s.w(pointer);
+            w1 = s.w(pointer + 4);
+            list += 8;
+            pointer += 8;
+            chunk_left -= 8;
+            remaining -= 8;
+            const uint32_t opcode = w0 >> 24;
+            const uint16_t entry = s.uh(dm::handler_table + ((opcode * 2) & 0xFF));
+            s.r[2] = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(entry)));
+            const Handler handler = handler_at((entry & 0xFFFu) + 0x1000u);
+            if (!handler) {
+                dump_unhandled(s, s.r[2], __FILE_NAME__, __LINE__);
+                return 3;
+            }
+            handler(s, w0, w1);
+            if (static_cast<int32_t>(chunk_left) < 1) break;
+        }
+    }
+    return 1;
+}

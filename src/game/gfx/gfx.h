@@ -1,0 +1,73 @@
+#pragma once
+// 2D images and model textures as display-list commands (F3DEX2 words).
+//   images.cpp        image items (load, relocation, release), BeginImageDrawing,
+//                     DrawTintedRect, func_8009CFA8
+//   image_draw.cpp    DrawImageRegion (texture-memory strips), DrawImage
+//   textures.cpp      texture sizes, BuildTextureUpload, LoadTexture, ScrollTexture16,
+//                     SetupTextureItem
+//   materials.cpp     EmitMaterialState and the small draw-state helpers
+//   hooks.cpp         the edition's hook points on drawing (installed by the features)
+#include <cstdint>
+
+#include "recomp/context.h"
+
+namespace game {
+
+namespace gfx {
+inline constexpr uint32_t image_scale_x = 0x800E49A0;  // float
+inline constexpr uint32_t image_scale_y = 0x800E49A4;  // float
+inline constexpr uint32_t tint_texture = 0x800E49A8;   // game data
+inline constexpr uint32_t image_tag = 0x800D5520;
+inline constexpr uint32_t draw_state = 0x800E6A40;       // 96 bytes
+inline constexpr uint32_t emitted_state = 0x800E69E0;    // 96 bytes
+inline constexpr uint32_t current_texture = 0x800E6A50;  // texture item or 0
+inline constexpr uint32_t current_material = 0x800E6A54;
+
+// The float-to-integer conversion of the drawing code: NaN and out-of-range values give
+// 0x80000000, so their low 16 bits are 0.
+int32_t to_int_indefinite(float f);
+// Physical address of a console address (the top three bits cleared in 0x80000000..0xBFFFFFFF).
+uint32_t physical(uint32_t address);
+}  // namespace gfx
+
+// The edition's hook points on drawing; each may be left empty.
+namespace gfx_hooks {
+struct Hooks {
+    // First step of DrawImageRegion with the argument words (gfx, image, x, y, then the ten
+    // stack words): true when it drew the image itself, its result in *result. It may rewrite
+    // the stack words of the source rectangle.
+    bool (*page_draw)(uint8_t* rdram, recomp_context* ctx, uint32_t* result) = nullptr;
+    // Last step of DrawImageRegion: the first and the end position of the written commands.
+    void (*after_draw)(uint8_t* rdram, recomp_context* ctx, uint32_t first, uint32_t end) = nullptr;
+    // First step of LoadBundleImage: a non-zero item it made itself.
+    uint32_t (*item_icon)(uint8_t* rdram, recomp_context* ctx, uint32_t id) = nullptr;
+    // First step of BuildTextureUpload: false skips the upload.
+    bool (*texture_ok)(uint8_t* rdram, uint32_t gfx, uint32_t item) = nullptr;
+};
+void install(const Hooks& hooks);
+const Hooks& current();
+}  // namespace gfx_hooks
+
+// Images.
+GAME_FUNC(LoadBundleImage);      // (id) -> image item (private copy)
+GAME_FUNC(FreeBundleImage);      // (image item)
+GAME_FUNC(InitBundleImageData);  // (image item): palette and pixel offsets -> addresses
+GAME_FUNC(BeginImageDrawing);    // (gfx, u8 flags, width, height) -> gfx
+GAME_FUNC(DrawImageRegion);      // (gfx, image, x, y; x0, y0, x1, y1, sx, sy, r, g, b, a) -> gfx
+GAME_FUNC(DrawImage);            // (gfx, image, x, y; sx, sy, r, g, b, a) -> gfx
+GAME_FUNC(DrawTintedRect);       // (gfx, x0, y0, x1; y1, r, g, b, a) -> gfx
+GAME_FUNC(func_8009CFA8);        // (a, b) -> a + b
+
+// Textures and materials.
+GAME_FUNC(TextureLevelBytes);   // (w, h, bytes-per-texel code) -> bytes
+GAME_FUNC(TextureLog2);         // (n) -> s32
+GAME_FUNC(TextureShiftLog2);    // (a, b) -> TextureLog2(a / b)
+GAME_FUNC(BuildTextureUpload);  // (gfx, texture item) -> gfx
+GAME_FUNC(LoadTexture);         // (gfx, texture item, material or 0) -> gfx
+GAME_FUNC(EmitMaterialState);   // (gfx) -> gfx
+GAME_FUNC(ScrollTexture16);     // (texture item, shift)
+GAME_FUNC(SetupTextureItem);    // (texture item, header) -> 0
+GAME_FUNC(func_8009373C);       // (value): the word 0x800E4730
+GAME_FUNC(func_800972D0);       // () -> 64-bit 0
+
+}  // namespace game

@@ -1,0 +1,150 @@
+// DrawImageRegion: a rectangle of an image as texture-memory strips and texture rectangles.
+#include "call.h"
+#include "crash/crash.h"
+#include "gfx/gfx.h"
+
+namespace game {
+namespace {
+
+using recomp::load_f32;
+using recomp::mem_u16;
+using recomp::mem_u32;
+
+struct Format {
+    uint32_t tile_format;  // RGBA 0, CI 2, IA 3, I 4
+    uint32_t size;         // texel size code as loaded: 8-bit 1, 16-bit 2, 32-bit 3
+    uint32_t pad;          // rows padded to a multiple of this many texels
+    uint32_t bits;         // bits per texel in the image
+    uint32_t budget;       // texture-memory bytes for texel rows
+    uint32_t strip_float;  // game constant converting strip rows to screen height
+};
+
+const Format kFormats[9] = {
+    {0, 3, 2, 32, 4096, 0x800D5568},  {0, 2, 4, 16, 4096, 0x800D5588}, {3, 2, 4, 16, 4096, 0x800D5588},
+    {2, 1, 8, 8, 2048, 0x800D55A8},   {3, 1, 8, 8, 4096, 0x800D55A8},  {4, 1, 8, 8, 4096, 0x800D55A8},
+    {2, 1, 16, 4, 2048, 0x800D55C8},  {3, 1, 16, 4, 4096, 0x800D55C8}, {4, 1, 16, 4, 4096, 0x800D55C8},
+};
+
+void put(uint8_t* rdram, uint32_t& gfx, uint32_t w0, uint32_t w1) {
+    mem_u32(rdram, gfx) = w0;
+    mem_u32(rdram, gfx + 4) = w1;
+    gfx += 8;
+}
+
+// A rectangle corner in 10.2: below 1 it is written as 0; cut to 12 bits.
+uint32_t corner(float c) {
+    const int32_t v = gfx::to_int_indefinite(c);
+    return v < 1 ? 0u : static_cast<uint32_t>(v) & 0xFFFu;
+}
+
+}  // namespace
+
+GAME_FUNC(DrawImageRegion) {
+    if (const auto hook = gfx_hooks::current().page_draw) {
+        uint32_t result = 0;
+        if (hook(rdram, ctx, &result)) {
+            abi::ret(ctx, result);
+            return;
+        }
+    }
+    const uint32_t first = abi::a0(ctx);
+    uint32_t gfx = first;
+    const uint32_t image = abi::a1(ctx);
+    const float x = abi::arg_float_word(abi::a2(ctx)), y = abi::arg_float_word(abi::a3(ctx));
+    auto stack = [&](int i) { return abi::arg(rdram, ctx, i); };
+    const uint32_t x0 = stack(4) & 0xFFFF, y0 = stack(5) & 0xFFFF, x1 = stack(6) & 0xFFFF, y1 = stack(7) & 0xFFFF;
+    const float scale_x = abi::arg_float_word(stack(8)), scale_y = abi::arg_float_word(stack(9));
+    const uint32_t r = stack(10) & 0xFF, g = stack(11) & 0xFF, b = stack(12) & 0xFF, a = stack(13) & 0xFF;
+
+    const float gx = load_f32(rdram, gfx::image_scale_x), gy = load_f32(rdram, gfx::image_scale_y);
+    const float c4 = load_f32(rdram, 0x800D552C);
+    const float sx = scale_x * gx, sy = scale_y * gy;
+    const float X = x * gx * c4;
+    float Y = y * gy * c4;
+    const float width = static_cast<float>(static_cast<int32_t>(x1 - x0)) * sx * c4;
+
+    put(rdram, gfx, 0xE7000000, 0);
+    put(rdram, gfx, 0xFA000000, r << 24 | g << 16 | b << 8 | a);
+    const float step = load_f32(rdram, 0x800D5530);
+    const int32_t dsdx = gfx::to_int_indefinite(step / sx), dtdy = gfx::to_int_indefinite(step / sy);
+
+    const uint32_t format = mem_u16(rdram, image + 0x08);
+    if (format < 1 || format > 9) {
+        crash_from(rdram, ctx, 0x8009AA80);
+    }
+    const Format& f = kFormats[format - 1];
+    if (format == 4 || format == 7) {
+        put(rdram, gfx, 0xE3001001, 0x8000);
+        put(rdram, gfx, 0xFD100000, mem_u32(rdram, image + 0x10));
+        put(rdram, gfx, 0xE8000000, 0);
+        put(rdram, gfx, 0xF5000100, 0x07000000);
+        put(rdram, gfx, 0xE6000000, 0);
+        put(rdram, gfx, 0xF0000000, format == 4 ? 0x073FC000u : 0x0703C000u);
+        put(rdram, gfx, 0xE7000000, 0);
+    } else {
+        put(rdram, gfx, 0xE3001001, 0);
+    }
+
+    const bool four_bit = f.bits == 4;
+    const uint32_t w = x1 - x0;
+    const uint32_t padded = (w + f.pad - 1) / f.pad * f.pad;
+    const uint32_t row_bytes = padded * f.bits / 8;
+    const uint32_t rows_fit = row_bytes == 0 ? 0 : f.budget / row_bytes;
+    // Strips draw rows_fit - 1 rows and load one more; rows that leave no room for that
+    // cannot be drawn this way (the game's images never have them).
+    if (rows_fit < 2) {
+        abi::ret(ctx, gfx);
+        return;
+    }
+    const uint32_t n = rows_fit - 1;
+    const uint32_t h = y1 - y0;
+    uint32_t full = h / n, last = h % n;
+    if (last == 0 && full > 0) {
+        full -= 1;
+        last = n;
+    }
+    const uint32_t image_width = mem_u16(rdram, image + 0x0A);
+    const uint32_t timg_width = four_bit ? image_width / 2 : image_width;
+    const uint32_t line = format <= 3 ? (w + 3) / 4 : format <= 6 ? (w + 7) / 8 : (w + 14) / 16;
+    const uint32_t tile_word = 0xF5000000u | f.tile_format << 21 | f.size << 19 | line << 9;
+    const uint32_t tile0_word = four_bit ? (0xF5000000u | f.tile_format << 21 | line << 9) : tile_word;
+    const uint32_t load_x0 = four_bit ? x0 / 2 : x0, load_x1 = four_bit ? (x1 - 1) / 2 : x1 - 1;
+    const float strip_float = load_f32(rdram, f.strip_float);
+    const uint32_t pixels = mem_u32(rdram, image + 0x14);
+
+    uint32_t t = y0;
+    for (uint32_t strip = 0; strip <= full && h != 0; strip++) {
+        const uint32_t rows = strip < full ? n : last;
+        if (rows == 0) break;
+        const float height = static_cast<float>(static_cast<int32_t>(rows)) * sy * strip_float;
+        put(rdram, gfx, 0xFD000000u | f.tile_format << 21 | f.size << 19 | ((timg_width - 1) & 0xFFF), pixels);
+        put(rdram, gfx, tile_word, 0x07080200);
+        put(rdram, gfx, 0xE6000000, 0);
+        put(rdram, gfx, 0xF4000000u | (load_x0 * 4) << 12 | (t * 4), 0x07000000u | (load_x1 * 4) << 12 | ((t + rows) * 4));
+        put(rdram, gfx, 0xE7000000, 0);
+        put(rdram, gfx, tile0_word, 0x00080200);
+        put(rdram, gfx, 0xF2000000u | (x0 * 4) << 12 | (t * 4), ((x1 - 1) * 4) << 12 | ((t + rows) * 4));
+        put(rdram, gfx, 0xF2000000u, ((w - 1) * 4) << 12 | (rows * 4));
+        put(rdram, gfx, 0xE4000000u | corner(X + width) << 12 | corner(Y + height), corner(X) << 12 | corner(Y));
+        const int32_t xi = gfx::to_int_indefinite(X), yi = gfx::to_int_indefinite(Y);
+        const int32_t s = xi < 0 ? static_cast<int32_t>(static_cast<uint32_t>(-xi) * static_cast<uint32_t>(dsdx)) >> 7 : 0;
+        const int32_t tt = yi < 0 ? static_cast<int32_t>(static_cast<uint32_t>(-yi) * static_cast<uint32_t>(dtdy)) >> 7 : 0;
+        put(rdram, gfx, 0xE1000000, static_cast<uint32_t>(s) << 16 | (static_cast<uint32_t>(tt) & 0xFFFF));
+        put(rdram, gfx, 0xF1000000, static_cast<uint32_t>(dsdx) << 16 | (static_cast<uint32_t>(dtdy) & 0xFFFF));
+        Y = Y + height;
+        t += rows;
+    }
+    if (const auto hook = gfx_hooks::current().after_draw) hook(rdram, ctx, first, gfx);
+    abi::ret(ctx, gfx);
+}
+
+GAME_FUNC(DrawImage) {
+    const uint32_t gfx = abi::a0(ctx), image = abi::a1(ctx), x = abi::a2(ctx), y = abi::a3(ctx);
+    uint32_t tail[6];
+    for (int i = 0; i < 6; i++) tail[i] = abi::arg(rdram, ctx, 4 + i);
+    const uint32_t w = mem_u16(rdram, image + 0x0A), h = mem_u16(rdram, image + 0x0C);
+    abi::ret(ctx, call_game(rdram, ctx, DrawImageRegion,
+                            {gfx, image, x, y, 0, 0, w, h, tail[0], tail[1], tail[2], tail[3], tail[4], tail[5]}));
+}
+
+}  // namespace game

@@ -1,0 +1,60 @@
+// The material state a mesh is drawn with, and the small draw-state helpers.
+#include "call.h"
+#include "crash/crash.h"
+#include "gfx/gfx.h"
+
+namespace game {
+namespace {
+
+using recomp::mem_u32;
+using recomp::mem_u8;
+
+void put(uint8_t* rdram, uint32_t& gfx, uint32_t w0, uint32_t w1) {
+    mem_u32(rdram, gfx) = w0;
+    mem_u32(rdram, gfx + 4) = w1;
+    gfx += 8;
+}
+
+}  // namespace
+
+GAME_FUNC(EmitMaterialState) {
+    uint32_t gfx = abi::a0(ctx);
+    if (gfx == 0) crash_from(rdram, ctx, 0x800973B8);
+    const uint32_t material = mem_u32(rdram, gfx::current_material);
+    const uint32_t item = mem_u32(rdram, gfx::current_texture);
+    // No current material draws with no material flags (nothing is read at address 0).
+    const uint32_t f = material != 0 ? mem_u32(rdram, material) : 0;
+    uint32_t g = (f & 0x200) ? 0x4u : 0x5u;
+    if (f & 0x4) g |= 0x400;
+    if (f & 0x10) g |= 0x200000;
+    if (!(f & 0x8)) g |= 0x20000;
+    if (item == 0) {
+        put(rdram, gfx, 0xFCFFFE03, 0xFF0E79FF);
+    } else {
+        const uint32_t h = mem_u32(rdram, item + 0x10);
+        const int32_t last = recomp::mem_s8(rdram, h + 6);
+        if (!(f & 0x1)) {
+            const int32_t detail = (recomp::mem_u16(rdram, h + 2) & 0x40) ? 1 : 0;
+            put(rdram, gfx, 0xD7000002u | (static_cast<uint32_t>(last - detail) & 7) << 11, 0x80008000);
+        } else {
+            put(rdram, gfx, 0xD7000002u | (static_cast<uint32_t>(last) & 7) << 11,
+                static_cast<uint32_t>(mem_u8(rdram, h + 4)) << 22 | static_cast<uint32_t>(mem_u8(rdram, h + 5)) << 6);
+            g |= 0x40000;
+            if (f & 0x2) g |= 0x80000;
+        }
+        put(rdram, gfx, 0xE3001201, (f & 0x80) ? 0u : 0x2000u);
+        put(rdram, gfx, 0xFC127E03, 0xFF0FF3FF);
+        gfx = abi::call(LoadTexture, rdram, ctx, gfx, item, material);
+    }
+    put(rdram, gfx, 0xD9000000, 0);
+    put(rdram, gfx, 0xD9FFFFFF, g);
+    put(rdram, gfx, 0xE3000A01, 0x100000);
+    for (uint32_t i = 0; i < 96; i += 4) mem_u32(rdram, gfx::emitted_state + i) = mem_u32(rdram, gfx::draw_state + i);
+    abi::ret(ctx, gfx);
+}
+
+GAME_FUNC(func_8009373C) { mem_u32(rdram, 0x800E4730) = abi::a0(ctx); }
+
+GAME_FUNC(func_800972D0) { abi::ret64(ctx, 0); }
+
+}  // namespace game

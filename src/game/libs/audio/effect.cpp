@@ -1,0 +1,339 @@
+// The effect unit: a circular delay memory with delay-line sections (feed-forward and
+// feedback taps, optional low-pass and chorus modulation) over the wet bus.
+#include <utility>
+
+#include "audio.h"
+#include "call.h"
+#include "recomp/float_conv.h"
+
+namespace game {
+
+using namespace audio;
+
+namespace {
+
+constexpr uint32_t kFxPull = 0x800C6B90, kFxParam = 0x800C6F04, kFxParamHdl = 0x800C6F18;
+// ALFx fields.
+enum : uint32_t { kBase = 0x14, kInput = 0x18, kLength = 0x1C, kDelay = 0x20, kCount = 0x24, kParamHdl = 0x28 };
+// ALDelay fields.
+enum : uint32_t {
+    dIn = 0x00, dOut = 0x04, dFf = 0x08, dFb = 0x0A, dGain = 0x0C, dRsinc = 0x10, dRsval = 0x14, dRsdelta = 0x18,
+    dRsgain = 0x1C, dLp = 0x20, dRs = 0x24,
+};
+// ALLowPass fields.
+enum : uint32_t { lFc = 0x00, lFgain = 0x02, lCoef = 0x08, lState = 0x28, lFirst = 0x2C };
+
+uint32_t preset_table(uint8_t* rdram, uint32_t config) {
+    switch (mem_u8(rdram, config + 0x1C)) {
+    case 1: return 0x800E4E80u;
+    case 2: return 0x800E4EE8u;
+    case 3: return 0x800E4F98u;
+    case 4: return 0x800E4FC0u;
+    case 5: return 0x800E4F70u;
+    case 6: return mem_u32(rdram, config + 0x20);
+    default: return 0x800E4FE8u;
+    }
+}
+
+// The low-pass coefficients: a one-pole filter with pole fc / 2 / k (k the scale constant).
+void init_low_pass(uint8_t* rdram, uint32_t lp, uint32_t scale_constant) {
+    mem_s32(rdram, lp + lFirst) = 1;
+    const int16_t h = static_cast<int16_t>(mem_s16(rdram, lp + lFc) >> 1);
+    mem_s16(rdram, lp + lFgain) = static_cast<int16_t>(0x4000 - h);
+    for (uint32_t k = 0; k < 8; k++) mem_s16(rdram, lp + lCoef + 2 * k) = 0;
+    mem_s16(rdram, lp + lCoef + 16) = h;
+    const double scale = recomp::load_f64(rdram, scale_constant);
+    const double b = h / scale;
+    double p = b;
+    for (uint32_t k = 9; k < 16; k++) {
+        p *= b;
+        mem_s16(rdram, lp + lCoef + 2 * k) = static_cast<int16_t>(recomp::trunc_w_d(p * scale));
+    }
+}
+
+// The modulation depth in samples: depth / divisor times the section's tap distance taken
+// as an unsigned 32-bit value.
+float chorus_gain(uint8_t* rdram, int32_t depth, uint32_t distance, uint32_t divisor, uint32_t wrap) {
+    double d = static_cast<double>(static_cast<int32_t>(distance));
+    if (static_cast<int32_t>(distance) < 0) d += recomp::load_f64(rdram, wrap);
+    return static_cast<float>(static_cast<double>(static_cast<float>(depth)) / recomp::load_f64(rdram, divisor) * d);
+}
+
+float chorus_step(int32_t rate, double output_rate) {
+    return static_cast<float>(static_cast<double>(static_cast<float>(rate)) / 1000.0 * 2 / output_rate);
+}
+
+uint32_t save_or_load(uint8_t* rdram, recomp_context* ctx, GameFunction f, uint32_t unit, uint32_t ptr, uint32_t buff,
+                      int32_t n, uint32_t cmd) {
+    StackFrame frame(rdram, ctx);
+    frame.stack_arg(4, cmd);
+    return call(rdram, ctx, f, unit, ptr, buff, static_cast<uint32_t>(n));
+}
+
+}  // namespace
+
+// (unit, configuration, heap)
+GAME_FUNC(alFxNew) {
+    const uint32_t unit = arg(rdram, ctx, 0), config = arg(rdram, ctx, 1), heap = arg(rdram, ctx, 2);
+    call(rdram, ctx, alFilterNew, unit, 0, kFxParam, 5);
+    mem_u32(rdram, unit + 0x04) = kFxPull;
+    mem_u32(rdram, unit + kParamHdl) = kFxParamHdl;
+    const uint32_t table = preset_table(rdram, config);
+    const uint8_t count = static_cast<uint8_t>(mem_u32(rdram, table));
+    const int32_t length = mem_s32(rdram, table + 4);
+    mem_u8(rdram, unit + kCount) = count;
+    mem_s32(rdram, unit + kLength) = length;
+    const uint32_t delay = setup_alloc(rdram, ctx, heap, count, 40, "the effect sections");
+    mem_u32(rdram, unit + kDelay) = delay;
+    const uint32_t base = setup_alloc(rdram, ctx, heap, static_cast<uint32_t>(length), 2, "the effect delay memory");
+    mem_u32(rdram, unit + kBase) = base;
+    mem_u32(rdram, unit + kInput) = base;
+    // A 32-bit counter: delay memories of 65536 samples or more are cleared too.
+    for (uint32_t i = 0; i < static_cast<uint32_t>(length); i++) mem_u16(rdram, base + 2 * i) = 0;
+
+    const double rate = static_cast<double>(mem_s32(rdram, config + 0x18));
+    for (uint32_t i = 0; i < count; i++) {
+        const uint32_t w = table + 8 + 32 * i;
+        const uint32_t d = delay + 40 * i;
+        mem_s32(rdram, d + dIn) = mem_s32(rdram, w + 0);
+        mem_s32(rdram, d + dOut) = mem_s32(rdram, w + 4);
+        mem_s16(rdram, d + dFb) = static_cast<int16_t>(mem_u32(rdram, w + 8));
+        mem_s16(rdram, d + dFf) = static_cast<int16_t>(mem_u32(rdram, w + 12));
+        mem_s16(rdram, d + dGain) = static_cast<int16_t>(mem_u32(rdram, w + 16));
+        const int32_t chorus = mem_s32(rdram, w + 20);
+        if (chorus != 0) {
+            recomp::store_f32(rdram, d + dRsinc, chorus_step(chorus, rate));
+            const uint32_t distance = mem_u32(rdram, w + 4) - mem_u32(rdram, w + 0);
+            recomp::store_f32(rdram, d + dRsgain, chorus_gain(rdram, mem_s32(rdram, w + 24), distance, 0x800D6EC8u, 0x800D6ED0u));
+            recomp::store_f32(rdram, d + dRsval, 1.0f);
+            mem_s32(rdram, d + dRsdelta) = 0;
+            const uint32_t rs = setup_alloc(rdram, ctx, heap, 1, 52, "an effect modulation resampler");
+            mem_u32(rdram, d + dRs) = rs;
+            mem_u32(rdram, rs + 0x14) = setup_alloc(rdram, ctx, heap, 1, 32, "an effect modulation state");
+            recomp::store_f32(rdram, rs + 0x20, 0.0f);
+            mem_s32(rdram, rs + 0x24) = 1;
+        } else {
+            mem_u32(rdram, d + dRs) = 0;
+        }
+        const uint32_t cutoff = mem_u32(rdram, w + 28);
+        if (cutoff != 0) {
+            const uint32_t lp = setup_alloc(rdram, ctx, heap, 1, 48, "an effect low-pass");
+            mem_u32(rdram, d + dLp) = lp;
+            mem_u32(rdram, lp + lState) = setup_alloc(rdram, ctx, heap, 1, 8, "an effect low-pass state");
+            mem_s16(rdram, lp + lFc) = static_cast<int16_t>(cutoff);
+            init_low_pass(rdram, lp, 0x800D6EC0u);
+        } else {
+            mem_u32(rdram, d + dLp) = 0;
+        }
+    }
+}
+
+GAME_FUNC(_initLowPass) { init_low_pass(rdram, arg(rdram, ctx, 0), 0x800D6EA0u); }
+
+GAME_FUNC(alFxParam) {
+    const uint32_t unit = arg(rdram, ctx, 0), id = arg(rdram, ctx, 1), value = arg(rdram, ctx, 2);
+    if (id == param::set_source) mem_u32(rdram, unit) = value;
+    ret(ctx, 0);
+}
+
+// (unit, id, address of a 32-bit value): field (id - 2) % 8 of section (id - 2) / 8
+GAME_FUNC(alFxParamHdl) {
+    const uint32_t unit = arg(rdram, ctx, 0), id = arg(rdram, ctx, 1), value_addr = arg(rdram, ctx, 2);
+    ret(ctx, 0);
+    if (static_cast<int32_t>(id) < 2) return;
+    const uint32_t j = id - 2;
+    const uint32_t d = mem_u32(rdram, unit + kDelay) + 40 * (j / 8);
+    const uint32_t v = mem_u32(rdram, value_addr);
+    switch (j % 8) {
+    case 0: mem_u32(rdram, d + dIn) = v & ~7u; break;
+    case 1: mem_u32(rdram, d + dOut) = v & ~7u; break;
+    case 2: mem_s16(rdram, d + dFb) = static_cast<int16_t>(v); break;
+    case 3: mem_s16(rdram, d + dFf) = static_cast<int16_t>(v); break;
+    case 4: mem_s16(rdram, d + dGain) = static_cast<int16_t>(v); break;
+    case 5: {
+        const uint32_t synth = mem_u32(rdram, synth_word);
+        recomp::store_f32(rdram, d + dRsinc, chorus_step(static_cast<int32_t>(v), mem_s32(rdram, synth + 0x44)));
+        break;
+    }
+    case 6: {
+        const uint32_t distance = mem_u32(rdram, d + dOut) - mem_u32(rdram, d + dIn);
+        recomp::store_f32(rdram, d + dRsgain, chorus_gain(rdram, static_cast<int32_t>(v), distance, 0x800D7020u, 0x800D7028u));
+        break;
+    }
+    default: {
+        const uint32_t lp = mem_u32(rdram, d + dLp);
+        if (lp) {
+            mem_s16(rdram, lp + lFc) = static_cast<int16_t>(v);
+            call(rdram, ctx, _initLowPass, lp);
+        }
+        break;
+    }
+    }
+}
+
+// (unit, delay-memory address, buffer offset, n; stack: cmd) -> cmd'
+GAME_FUNC(_saveBuffer) {
+    const uint32_t unit = arg(rdram, ctx, 0), buff = arg(rdram, ctx, 2);
+    uint32_t ptr = arg(rdram, ctx, 1);
+    const int32_t n = static_cast<int32_t>(arg(rdram, ctx, 3));
+    uint32_t cmd = arg(rdram, ctx, 4);
+    const uint32_t base = mem_u32(rdram, unit + kBase);
+    const uint32_t span = 2 * mem_u32(rdram, unit + kLength);
+    const uint32_t end = base + span;
+    const uint32_t bytes = static_cast<uint32_t>(2 * n);
+    if (ptr < base) ptr += span;
+    if (ptr + bytes > end) {
+        const uint32_t first = (end - ptr) & ~1u;
+        const uint32_t rest = (ptr + bytes - end) / 2;
+        cmd = put(rdram, cmd, 0x08000000, buff << 16 | (first & 0xFFFF));
+        cmd = put(rdram, cmd, 0x06000000, physical(ptr));
+        cmd = put(rdram, cmd, 0x08000000, ((buff + first) & 0xFFFF) << 16 | (2 * (rest & 0x7FFF)));
+        cmd = put(rdram, cmd, 0x06000000, physical(base));
+        cmd = put(rdram, cmd, 0x08000000, bytes & 0xFFFF);
+    } else {
+        cmd = put(rdram, cmd, 0x08000000, buff << 16 | (bytes & 0xFFFF));
+        cmd = put(rdram, cmd, 0x06000000, physical(ptr));
+    }
+    ret(ctx, cmd);
+}
+
+GAME_FUNC(_loadBuffer) {
+    const uint32_t unit = arg(rdram, ctx, 0), buff = arg(rdram, ctx, 2);
+    uint32_t ptr = arg(rdram, ctx, 1);
+    const int32_t n = static_cast<int32_t>(arg(rdram, ctx, 3));
+    uint32_t cmd = arg(rdram, ctx, 4);
+    const uint32_t base = mem_u32(rdram, unit + kBase);
+    const uint32_t span = 2 * mem_u32(rdram, unit + kLength);
+    const uint32_t end = base + span;
+    const uint32_t bytes = static_cast<uint32_t>(2 * n);
+    if (ptr < base) ptr += span;
+    if (ptr + bytes > end) {
+        const uint32_t first = (end - ptr) & ~1u;
+        const uint32_t rest = (ptr + bytes - end) / 2;
+        cmd = put(rdram, cmd, 0x08000000 | (buff & 0xFFFF), first & 0xFFFF);
+        cmd = put(rdram, cmd, 0x04000000, physical(ptr));
+        cmd = put(rdram, cmd, 0x08000000 | ((buff + first) & 0xFFFF), (2 * rest) & 0xFFFF);
+        cmd = put(rdram, cmd, 0x04000000, physical(base));
+    } else {
+        cmd = put(rdram, cmd, 0x08000000 | (buff & 0xFFFF), bytes & 0xFFFF);
+        cmd = put(rdram, cmd, 0x04000000, physical(ptr));
+    }
+    cmd = put(rdram, cmd, 0x08000000, bytes & 0xFFFF);
+    ret(ctx, cmd);
+}
+
+// (section, n) -> f32 modulation offset in samples
+GAME_FUNC(_doModFunc) {
+    const uint32_t d = arg(rdram, ctx, 0);
+    const int32_t n = static_cast<int32_t>(arg(rdram, ctx, 1));
+    float rsval = recomp::load_f32(rdram, d + dRsval);
+    const float step = recomp::load_f32(rdram, d + dRsinc) * static_cast<float>(n);
+    rsval = rsval + step;
+    if (static_cast<double>(rsval) > recomp::load_f64(rdram, 0x800D7038u))
+        rsval = static_cast<float>(static_cast<double>(rsval) - recomp::load_f64(rdram, 0x800D7040u));
+    recomp::store_f32(rdram, d + dRsval, rsval);
+    const float magnitude = rsval < 0 ? -rsval : rsval;
+    const float centred = magnitude - static_cast<float>(recomp::load_f64(rdram, 0x800D7048u));
+    ctx->fpr[0].fl = recomp::load_f32(rdram, d + dRsgain) * centred;
+}
+
+// (unit, section, buffer offset, n; stack: cmd) -> cmd'
+GAME_FUNC(_loadOutputBuffer) {
+    const uint32_t unit = arg(rdram, ctx, 0), d = arg(rdram, ctx, 1), buff = arg(rdram, ctx, 2);
+    const int32_t n = static_cast<int32_t>(arg(rdram, ctx, 3));
+    uint32_t cmd = arg(rdram, ctx, 4);
+    const uint32_t input = mem_u32(rdram, unit + kInput);
+    const uint32_t rs = mem_u32(rdram, d + dRs);
+    if (rs == 0) {
+        ret(ctx, save_or_load(rdram, ctx, _loadBuffer, unit, input - 2 * mem_u32(rdram, d + dOut), buff, n, cmd));
+        return;
+    }
+    const int32_t length = mem_s32(rdram, d + dOut) - mem_s32(rdram, d + dIn);
+    call(rdram, ctx, _doModFunc, d, static_cast<uint32_t>(n));
+    const float m = ctx->fpr[0].fl;
+    const float share = m / static_cast<float>(length);
+    const int32_t q = recomp::trunc_w_s(share * 32768.0f);
+    const float step = static_cast<float>(q) / 32768.0f;
+    const float ratio = static_cast<float>(recomp::load_f64(rdram, 0x800D7030u) - static_cast<double>(step));
+    const float x = static_cast<float>(n) * ratio + recomp::load_f32(rdram, rs + 0x20);
+    const int32_t need = recomp::trunc_w_s(x);
+    recomp::store_f32(rdram, rs + 0x20, x - static_cast<float>(need));
+    const uint32_t tap = input + 2 * (mem_u32(rdram, d + dRsdelta) - mem_u32(rdram, d + dOut));
+    const uint32_t align = (tap >> 1) & 3;
+    cmd = save_or_load(rdram, ctx, _loadBuffer, unit, tap - 2 * align, 0x280, need + static_cast<int32_t>(align), cmd);
+    cmd = put(rdram, cmd, 0x08000000 | (0x280 + 2 * align), buff << 16 | (static_cast<uint32_t>(2 * n) & 0xFFFF));
+    const uint32_t pitch = static_cast<uint32_t>(recomp::trunc_w_s(ratio * 32768.0f)) & 0xFFFF;
+    cmd = put(rdram, cmd, 0x05000000 | (static_cast<uint32_t>(mem_s32(rdram, rs + 0x24)) & 0xFF) << 16 | pitch,
+              physical(mem_u32(rdram, rs + 0x14)));
+    mem_s32(rdram, rs + 0x24) = 0;
+    mem_s32(rdram, d + dRsdelta) += need - n;
+    ret(ctx, cmd);
+}
+
+// (low-pass, buffer offset, n, cmd) -> cmd'
+GAME_FUNC(_filterBuffer) {
+    const uint32_t lp = arg(rdram, ctx, 0), buff = arg(rdram, ctx, 1);
+    const int32_t n = static_cast<int32_t>(arg(rdram, ctx, 2));
+    uint32_t cmd = arg(rdram, ctx, 3);
+    cmd = put(rdram, cmd, 0x08000000 | buff, buff << 16 | (static_cast<uint32_t>(2 * n) & 0xFFFF));
+    cmd = put(rdram, cmd, 0x0B000020, physical(lp + lCoef));
+    cmd = put(rdram, cmd,
+              0x0E000000 | (static_cast<uint32_t>(mem_s32(rdram, lp + lFirst)) & 0xFF) << 16 | mem_u16(rdram, lp + lFgain),
+              physical(mem_u32(rdram, lp + lState)));
+    mem_s32(rdram, lp + lFirst) = 0;
+    ret(ctx, cmd);
+}
+
+// (unit, outp, n, sampleOffset, cmd) -> cmd'
+GAME_FUNC(alFxPull) {
+    const uint32_t unit = arg(rdram, ctx, 0), outp = arg(rdram, ctx, 1);
+    const int32_t n = static_cast<int32_t>(arg(rdram, ctx, 2)), offset = static_cast<int32_t>(arg(rdram, ctx, 3));
+    uint32_t cmd = arg(rdram, ctx, 4);
+    const uint32_t bytes = static_cast<uint32_t>(2 * n) & 0xFFFF;
+    cmd = pull(rdram, ctx, stage_source(rdram, unit), outp, n, offset, cmd);
+    cmd = put(rdram, cmd, 0x08000000, bytes);
+    cmd = put(rdram, cmd, 0x0C00DA83, 0x06C006C0);
+    cmd = put(rdram, cmd, 0x0C005A82, 0x080006C0);
+    cmd = save_or_load(rdram, ctx, _saveBuffer, unit, mem_u32(rdram, unit + kInput), 0x6C0, n, cmd);
+    cmd = put(rdram, cmd, 0x02000800, bytes);
+
+    uint32_t in = 0, out = 0x140, prev = 0;
+    const uint32_t count = mem_u8(rdram, unit + kCount);
+    for (uint32_t i = 0; i < count; i++) {
+        const uint32_t d = mem_u32(rdram, unit + kDelay) + 40 * i;
+        const uint32_t input = mem_u32(rdram, unit + kInput);
+        const uint32_t in_tap = input - 2 * mem_u32(rdram, d + dIn);
+        const uint32_t out_tap = input - 2 * mem_u32(rdram, d + dOut);
+        if (in_tap == prev) {
+            std::swap(in, out);
+        } else {
+            cmd = save_or_load(rdram, ctx, _loadBuffer, unit, in_tap, in, n, cmd);
+        }
+        cmd = save_or_load(rdram, ctx, _loadOutputBuffer, unit, d, out, n, cmd);
+        const uint32_t lp = mem_u32(rdram, d + dLp), rs = mem_u32(rdram, d + dRs);
+        const uint32_t ff = mem_u16(rdram, d + dFf), fb = mem_u16(rdram, d + dFb), gain = mem_u16(rdram, d + dGain);
+        if (ff != 0) {
+            cmd = put(rdram, cmd, 0x0C000000 | ff, in << 16 | out);
+            if (rs == 0 && lp == 0) cmd = save_or_load(rdram, ctx, _saveBuffer, unit, out_tap, out, n, cmd);
+        }
+        if (fb != 0) {
+            cmd = put(rdram, cmd, 0x0C000000 | fb, out << 16 | in);
+            cmd = save_or_load(rdram, ctx, _saveBuffer, unit, in_tap, in, n, cmd);
+        }
+        if (lp != 0) {
+            call(rdram, ctx, _filterBuffer, lp, out, static_cast<uint32_t>(n), cmd);
+            cmd = static_cast<uint32_t>(ctx->gpr[reg::v0]);
+        }
+        if (rs == 0) cmd = save_or_load(rdram, ctx, _saveBuffer, unit, out_tap, out, n, cmd);
+        if (gain != 0) cmd = put(rdram, cmd, 0x0C000000 | gain, out << 16 | 0x800);
+        prev = out_tap;
+    }
+    uint32_t input = mem_u32(rdram, unit + kInput) + 2 * static_cast<uint32_t>(n);
+    const uint32_t span = 2 * mem_u32(rdram, unit + kLength);
+    if (input > mem_u32(rdram, unit + kBase) + span) input -= span;
+    mem_u32(rdram, unit + kInput) = input;
+    cmd = put(rdram, cmd, 0x0A000800, 0x06C00000 | bytes);
+    ret(ctx, cmd);
+}
+
+}  // namespace game

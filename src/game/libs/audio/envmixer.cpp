@@ -1,0 +1,355 @@
+// The envelope mixer: a voice's control stage. It applies the voice's timed events at their
+// sample times, keeps volume, pan and dry/wet amounts with their ramps, and mixes the voice
+// into the dry and wet buffers.
+#include "audio.h"
+#include "call.h"
+#include "recomp/float_conv.h"
+
+namespace game {
+
+using namespace audio;
+
+namespace {
+
+constexpr uint32_t kPull = 0x800C5AA0, kParam = 0x800C5FA0;
+enum : uint32_t {
+    kState = 0x14, kPan = 0x18, kVolume = 0x1A, kCvolL = 0x1C, kCvolR = 0x1E, kDry = 0x20, kWet = 0x22,
+    kLratl = 0x24, kLratm = 0x26, kLtgt = 0x28, kRratl = 0x2A, kRratm = 0x2C, kRtgt = 0x2E, kDelta = 0x30,
+    kSegEnd = 0x34, kFirst = 0x38, kCtrlList = 0x3C, kCtrlTail = 0x40, kMotion = 0x48,
+};
+
+int16_t pan_gain(uint8_t* rdram, int32_t index) { return mem_s16(rdram, pan_table + 2 * static_cast<uint32_t>(index)); }
+
+struct Mixer {
+    uint8_t* rdram;
+    uint32_t at;
+    int16_t& h(uint32_t f) { return mem_s16(rdram, at + f); }
+    uint16_t& uh(uint32_t f) { return mem_u16(rdram, at + f); }
+    int32_t& w(uint32_t f) { return mem_s32(rdram, at + f); }
+    // Gain of one side: the pan table entry scaled by the (squared) volume.
+    int16_t side(int32_t pan_index) { return static_cast<int16_t>((pan_gain(rdram, pan_index) * h(kVolume)) >> 15); }
+};
+
+double fpr_double(recomp_context* ctx, int n) { return ctx->fpr[n].d; }
+
+int16_t get_rate(uint8_t* rdram, recomp_context* ctx, double vol, double tgt, int32_t count, uint32_t ratel) {
+    StackFrame frame(rdram, ctx);
+    frame.stack_arg(4, static_cast<uint32_t>(count));
+    frame.stack_arg(5, ratel);
+    ctx->fpr[12].d = vol;
+    ctx->fpr[14].d = tgt;
+    return static_cast<int16_t>(call(rdram, ctx, _getRate, 0, 0, static_cast<uint32_t>(count), ratel));
+}
+
+float get_vol(uint8_t* rdram, recomp_context* ctx, float vol, int32_t samples, int16_t ratem, uint16_t ratel) {
+    ctx->fpr[12].fl = vol;
+    call(rdram, ctx, _getVol, 0, static_cast<uint32_t>(samples), static_cast<uint32_t>(ratem), ratel);
+    return ctx->fpr[0].fl;
+}
+
+uint32_t pull_sub_frame(uint8_t* rdram, recomp_context* ctx, uint32_t mixer, uint32_t inp, uint32_t outp, int32_t count,
+                        int32_t offset, uint32_t cmd) {
+    StackFrame frame(rdram, ctx);
+    frame.stack_arg(4, static_cast<uint32_t>(offset));
+    frame.stack_arg(5, cmd);
+    return call(rdram, ctx, _pullSubFrame, mixer, inp, outp, static_cast<uint32_t>(count));
+}
+
+void own_param(uint8_t* rdram, recomp_context* ctx, uint32_t mixer, uint32_t id, uint32_t value) {
+    call_at(rdram, ctx, stage_param(rdram, mixer), mixer, id, value);
+}
+
+}  // namespace
+
+// (mixer, heap)
+GAME_FUNC(alEnvmixerNew) {
+    const uint32_t e = arg(rdram, ctx, 0), heap = arg(rdram, ctx, 1);
+    call(rdram, ctx, alFilterNew, e, kPull, kParam, 4);
+    Mixer m{rdram, e};
+    m.w(kState) = static_cast<int32_t>(setup_alloc(rdram, ctx, heap, 1, 80, "an envelope mixer state"));
+    m.w(kFirst) = 1;
+    m.w(kMotion) = 0;
+    m.h(kVolume) = 1;
+    m.h(kLtgt) = m.h(kRtgt) = 1;
+    m.h(kCvolL) = m.h(kCvolR) = 1;
+    m.h(kDry) = m.h(kWet) = 0;
+    m.h(kLratm) = m.h(kRratm) = 1;
+    m.uh(kLratl) = m.uh(kRratl) = 0;
+    m.w(kDelta) = m.w(kSegEnd) = 0;
+    m.h(kPan) = 0;
+    m.w(kCtrlList) = m.w(kCtrlTail) = 0;
+    m.w(0x44) = 0;
+}
+
+// (mixer, id, value)
+GAME_FUNC(alEnvmixerParam) {
+    const uint32_t e = arg(rdram, ctx, 0), id = arg(rdram, ctx, 1), value = arg(rdram, ctx, 2);
+    Mixer m{rdram, e};
+    switch (id) {
+    case param::add_event:
+        if (m.w(kCtrlTail) != 0)
+            mem_u32(rdram, static_cast<uint32_t>(m.w(kCtrlTail))) = value;
+        else
+            m.w(kCtrlList) = static_cast<int32_t>(value);
+        m.w(kCtrlTail) = static_cast<int32_t>(value);
+        break;
+    case param::set_source: mem_u32(rdram, e) = value; break;
+    case param::reset:
+        m.w(kFirst) = 1;
+        m.w(kMotion) = 0;
+        m.h(kVolume) = 1;
+        set_param(rdram, ctx, stage_source(rdram, e), param::reset, value);
+        break;
+    case param::start:
+        m.w(kMotion) = 1;
+        set_param(rdram, ctx, stage_source(rdram, e), param::start, value);
+        break;
+    default: set_param(rdram, ctx, stage_source(rdram, e), id, value); break;
+    }
+    ret(ctx, 0);
+}
+
+// (mixer, input offset address, output offset address, count; stack: sampleOffset, cmd)
+GAME_FUNC(_pullSubFrame) {
+    const uint32_t e = arg(rdram, ctx, 0), inp = arg(rdram, ctx, 1), outp = arg(rdram, ctx, 2);
+    const int32_t count = static_cast<int32_t>(arg(rdram, ctx, 3)), offset = static_cast<int32_t>(arg(rdram, ctx, 4));
+    uint32_t cmd = arg(rdram, ctx, 5);
+    Mixer m{rdram, e};
+    if (count == 0 || m.w(kMotion) != 1) {
+        ret(ctx, cmd);
+        return;
+    }
+    cmd = pull(rdram, ctx, stage_source(rdram, e), inp, count, offset, cmd);
+    const uint32_t in = mem_u16(rdram, inp), out = mem_u16(rdram, outp);
+    cmd = put(rdram, cmd, 0x08000000 | in, ((0x440 + out) & 0xFFFF) << 16 | (static_cast<uint32_t>(2 * count) & 0xFFFF));
+    cmd = put(rdram, cmd, 0x08080000 | ((0x580 + out) & 0xFFFF), ((0x6C0 + out) & 0xFFFF) << 16 | ((0x800 + out) & 0xFFFF));
+    const uint32_t state = physical(static_cast<uint32_t>(m.w(kState)));
+    if (m.w(kFirst) != 0) {
+        m.w(kFirst) = 0;
+        m.h(kLtgt) = m.side(m.h(kPan));
+        m.h(kLratm) = get_rate(rdram, ctx, m.h(kCvolL), m.h(kLtgt), m.w(kSegEnd), e + kLratl);
+        m.h(kRtgt) = m.side(127 - m.h(kPan));
+        m.h(kRratm) = get_rate(rdram, ctx, m.h(kCvolR), m.h(kRtgt), m.w(kSegEnd), e + kRratl);
+        auto u = [](int16_t v) { return static_cast<uint32_t>(static_cast<uint16_t>(v)); };
+        cmd = put(rdram, cmd, 0x09060000 | u(m.h(kCvolL)), 0);
+        cmd = put(rdram, cmd, 0x09040000 | u(m.h(kCvolR)), 0);
+        cmd = put(rdram, cmd, 0x09020000 | u(m.h(kLtgt)), u(m.h(kLratm)) << 16 | m.uh(kLratl));
+        cmd = put(rdram, cmd, 0x09000000 | u(m.h(kRtgt)), u(m.h(kRratm)) << 16 | m.uh(kRratl));
+        cmd = put(rdram, cmd, 0x09080000 | u(m.h(kDry)), u(m.h(kWet)));
+        cmd = put(rdram, cmd, 0x03090000, state);
+    } else {
+        cmd = put(rdram, cmd, 0x03080000, state);
+    }
+    mem_u16(rdram, inp) = static_cast<uint16_t>(in + 2 * static_cast<uint32_t>(count));
+    m.w(kDelta) += count;
+    ret(ctx, cmd);
+}
+
+// (mixer, outp, n, sampleOffset, cmd) -> cmd'
+GAME_FUNC(alEnvmixerPull) {
+    const uint32_t e = arg(rdram, ctx, 0);
+    int32_t n = static_cast<int32_t>(arg(rdram, ctx, 2));
+    const int32_t offset = static_cast<int32_t>(arg(rdram, ctx, 3));
+    uint32_t cmd = arg(rdram, ctx, 4);
+    Mixer m{rdram, e};
+    StackFrame frame(rdram, ctx, 0x40);
+    const uint32_t in_var = frame.sp() + 0x28, out_var = frame.sp() + 0x2C;
+    mem_u16(rdram, in_var) = 0;
+    mem_u16(rdram, out_var) = 0;
+    int32_t last = offset;
+    while (m.w(kCtrlList) != 0) {
+        const uint32_t ev = static_cast<uint32_t>(m.w(kCtrlList));
+        const int32_t delta = mem_s32(rdram, ev + 0x04);
+        const int32_t samples = delta - last;
+        last = delta;
+        if (samples > n) break;
+        const int16_t type = mem_s16(rdram, ev + 0x08);
+        const uint32_t data = mem_u32(rdram, ev + 0x0C);
+        switch (type) {
+        case 0: {
+            mem_s32(rdram, data + 0xD8) = 0;
+            call(rdram, ctx, _freePVoice, mem_u32(rdram, synth_word), data);
+            break;
+        }
+        case 11:
+        case 12:
+        case 16: {
+            cmd = pull_sub_frame(rdram, ctx, e, in_var, out_var, samples, offset, cmd);
+            if (m.w(kDelta) < m.w(kSegEnd)) {
+                m.h(kCvolL) = static_cast<int16_t>(recomp::trunc_w_s(
+                    get_vol(rdram, ctx, static_cast<float>(m.h(kCvolL)), m.w(kDelta), m.h(kLratm), m.uh(kLratl))));
+                m.h(kCvolR) = static_cast<int16_t>(recomp::trunc_w_s(
+                    get_vol(rdram, ctx, static_cast<float>(m.h(kCvolR)), m.w(kDelta), m.h(kRratm), m.uh(kRratl))));
+            } else {
+                m.h(kLtgt) = m.side(m.h(kPan));
+                m.h(kRtgt) = m.side(127 - m.h(kPan));
+                m.w(kDelta) = m.w(kSegEnd);
+                m.h(kCvolL) = m.h(kLtgt);
+                m.h(kCvolR) = m.h(kRtgt);
+            }
+            if (m.h(kCvolL) == 0) m.h(kCvolL) = 1;
+            if (m.h(kCvolR) == 0) m.h(kCvolR) = 1;
+            if (type == 12) {
+                m.h(kPan) = static_cast<int16_t>(data);
+            } else if (type == 11) {
+                m.w(kDelta) = 0;
+                const int32_t v = static_cast<int32_t>(data);
+                m.h(kVolume) = static_cast<int16_t>((v * v) >> 15);
+                m.w(kSegEnd) = mem_s32(rdram, ev + 0x10);
+            } else {
+                m.h(kDry) = pan_gain(rdram, static_cast<int32_t>(data));
+                m.h(kWet) = pan_gain(rdram, 127 - static_cast<int32_t>(data));
+            }
+            m.w(kFirst) = 1;
+            break;
+        }
+        case 13: {
+            if (mem_s16(rdram, ev + 0x0A) != 0) own_param(rdram, ctx, e, param::unity_pitch, 0);
+            own_param(rdram, ctx, e, param::wave_table, mem_u32(rdram, ev + 0x18));
+            own_param(rdram, ctx, e, param::start, 0);
+            m.w(kFirst) = 1;
+            m.w(kDelta) = 0;
+            m.w(kSegEnd) = mem_s32(rdram, ev + 0x14);
+            const int32_t v = mem_s16(rdram, ev + 0x10);
+            m.h(kVolume) = static_cast<int16_t>((v * v) >> 15);
+            m.h(kPan) = mem_u8(rdram, ev + 0x12);
+            const int32_t mix = mem_u8(rdram, ev + 0x13);
+            m.h(kDry) = pan_gain(rdram, mix);
+            m.h(kWet) = pan_gain(rdram, 127 - mix);
+            if (m.w(kSegEnd) != 0) {
+                m.h(kCvolL) = m.h(kCvolR) = 1;
+            } else {
+                m.h(kCvolL) = m.side(m.h(kPan));
+                m.h(kCvolR) = m.side(127 - m.h(kPan));
+            }
+            if (stage_source(rdram, e) != 0) set_param(rdram, ctx, stage_source(rdram, e), param::pitch, data);
+            break;
+        }
+        case 14: {
+            if (mem_s16(rdram, ev + 0x0A) != 0) own_param(rdram, ctx, e, param::unity_pitch, 0);
+            own_param(rdram, ctx, e, param::wave_table, data);
+            own_param(rdram, ctx, e, param::start, 0);
+            break;
+        }
+        case 15: {
+            cmd = pull_sub_frame(rdram, ctx, e, in_var, out_var, samples, offset, cmd);
+            own_param(rdram, ctx, e, param::reset, 0);
+            break;
+        }
+        default: {
+            cmd = pull_sub_frame(rdram, ctx, e, in_var, out_var, samples, offset, cmd);
+            own_param(rdram, ctx, e, static_cast<uint32_t>(type), data);
+            break;
+        }
+        }
+        n -= samples;
+        mem_u16(rdram, out_var) = static_cast<uint16_t>(mem_u16(rdram, out_var) + 2 * samples);
+        const uint32_t next = mem_u32(rdram, ev);
+        m.w(kCtrlList) = static_cast<int32_t>(next);
+        if (next == 0) m.w(kCtrlTail) = 0;
+        call(rdram, ctx, __freeParam, ev);
+    }
+    cmd = pull_sub_frame(rdram, ctx, e, in_var, out_var, n, offset, cmd);
+    if (m.w(kSegEnd) < m.w(kDelta)) m.w(kDelta) = m.w(kSegEnd);
+    ret(ctx, cmd);
+}
+
+// (f64 volume, f64 target; stack: count, address of the u16 fraction) -> s16 integer part of
+// the per-8-sample factor that takes the volume to the target over count samples
+GAME_FUNC(_getRate) {
+    double vol = fpr_double(ctx, 12), tgt = fpr_double(ctx, 14);
+    const int32_t count = static_cast<int32_t>(arg(rdram, ctx, 4));
+    const uint32_t ratel = arg(rdram, ctx, 5);
+    if (count == 0) {
+        const bool up = tgt >= vol;
+        mem_u16(rdram, ratel) = up ? 0xFFFF : 0;
+        ret(ctx, up ? 0x7FFF : 0);
+        return;
+    }
+    auto c = [&](int i) { return recomp::load_f64(rdram, 0x800D6F80u + 8 * static_cast<uint32_t>(i)); };
+    const double invn = c(0) / count;
+    if (tgt < c(0)) tgt = c(0);
+    if (vol <= 0) vol = c(0);
+    const double a = tgt / vol;
+    uint32_t k = static_cast<uint32_t>(recomp::trunc_w_d(c(1) * invn));
+    int32_t ex = 0;
+    double m = a;
+    if (a != 0) {
+        double t = a < 0 ? -a : a;
+        while (t >= c(2)) {
+            t *= c(3);
+            ex++;
+        }
+        while (t < c(4)) {
+            t *= 2;
+            ex--;
+        }
+        m = a < 0 ? -t : t;
+    }
+    const int32_t i = recomp::trunc_w_d(c(5) * m);
+    const double table = recomp::load_f64(rdram, 0x800D6F40u + 8 * static_cast<uint32_t>(i - 8));
+    const double b = (table + ex) * c(6) / c(7);
+    double r = c(8), base = b + c(8);
+    while (k != 0) {
+        if (k & 1) r *= base;
+        base *= base;
+        k >>= 1;
+    }
+    r *= r;
+    r *= r;
+    r *= r;
+    const int32_t whole = recomp::trunc_w_d(r);
+    mem_u16(rdram, ratel) = static_cast<uint16_t>(recomp::trunc_w_d((r - whole) * c(9)));
+    ret(ctx, static_cast<uint32_t>(static_cast<int16_t>(whole)));
+}
+
+// (f32 volume, samples, rate integer part, rate fraction) -> f32 volume after the samples
+GAME_FUNC(_getVol) {
+    const float vol = ctx->fpr[12].fl;
+    const int32_t samples = static_cast<int32_t>(arg(rdram, ctx, 1));
+    const int16_t ratem = static_cast<int16_t>(arg(rdram, ctx, 2));
+    const uint16_t ratel = static_cast<uint16_t>(arg(rdram, ctx, 3));
+    uint32_t k = static_cast<uint32_t>(samples / 8);
+    if (k == 0) {
+        ctx->fpr[0].fl = vol;
+        return;
+    }
+    float f = static_cast<float>(ratem * 65536 + ratel) * (1.0f / 65536.0f);
+    float p = 1.0f;
+    for (int bit = 0; bit < 32 && k != 0; bit++, k >>= 1) {
+        if (k & 1) p *= f;
+        f *= f;
+    }
+    ctx->fpr[0].fl = vol * p;
+}
+
+// (f64 x, address of the exponent) -> f64 mantissa
+GAME_FUNC(_frexp) {
+    const double x = fpr_double(ctx, 12);
+    const uint32_t ex_addr = arg(rdram, ctx, 2);
+    int32_t ex = 0;
+    double result = x;
+    if (x != 0) {
+        double t = x < 0 ? -x : x;
+        while (t >= recomp::load_f64(rdram, 0x800D6F28u)) {
+            t *= recomp::load_f64(rdram, 0x800D6F30u);
+            ex++;
+        }
+        while (t < recomp::load_f64(rdram, 0x800D6F38u)) {
+            t *= 2;
+            ex--;
+        }
+        result = x < 0 ? -t : t;
+    }
+    mem_s32(rdram, ex_addr) = ex;
+    ctx->fpr[0].d = result;
+}
+
+// (f64 x, n) -> x scaled by the 32-bit integer 1 << (n mod 32)
+GAME_FUNC(_ldexp) {
+    const double x = fpr_double(ctx, 12);
+    const int32_t n = static_cast<int32_t>(arg(rdram, ctx, 2));
+    ctx->fpr[0].d = n != 0 ? x * static_cast<double>(static_cast<int32_t>(1u << (static_cast<uint32_t>(n) & 31))) : x;
+}
+
+}  // namespace game

@@ -1,0 +1,88 @@
+// The resampler: changes a voice's samples to the output rate by its pitch ratio.
+#include "audio.h"
+#include "call.h"
+#include "recomp/float_conv.h"
+
+namespace game {
+
+using namespace audio;
+
+namespace {
+constexpr uint32_t kPull = 0x800C68E0, kParam = 0x800C6ACC;
+enum : uint32_t { kState = 0x14, kRatio = 0x18, kUnity = 0x1C, kDelta = 0x20, kFirst = 0x24, kMotion = 0x30 };
+}  // namespace
+
+// (resampler, heap)
+GAME_FUNC(alResampleNew) {
+    const uint32_t r = arg(rdram, ctx, 0), heap = arg(rdram, ctx, 1);
+    call(rdram, ctx, alFilterNew, r, kPull, kParam, 1);
+    mem_u32(rdram, r + kState) = setup_alloc(rdram, ctx, heap, 1, 32, "a resampler state");
+    recomp::store_f32(rdram, r + kRatio, 1.0f);
+    recomp::store_f32(rdram, r + kDelta, 0.0f);
+    mem_s32(rdram, r + kFirst) = 1;
+    mem_s32(rdram, r + kMotion) = 0;
+    mem_s32(rdram, r + kUnity) = 0;
+    mem_u32(rdram, r + 0x28) = 0;
+    mem_u32(rdram, r + 0x2C) = 0;
+}
+
+// (resampler, id, value)
+GAME_FUNC(alResampleParam) {
+    const uint32_t r = arg(rdram, ctx, 0), id = arg(rdram, ctx, 1), value = arg(rdram, ctx, 2);
+    switch (id) {
+    case param::set_source: mem_u32(rdram, r) = value; break;
+    case param::reset:
+        recomp::store_f32(rdram, r + kDelta, 0.0f);
+        mem_s32(rdram, r + kFirst) = 1;
+        mem_s32(rdram, r + kMotion) = 0;
+        mem_s32(rdram, r + kUnity) = 0;
+        set_param(rdram, ctx, stage_source(rdram, r), param::reset, 0);
+        break;
+    case param::pitch: mem_u32(rdram, r + kRatio) = value; break;
+    case param::unity_pitch: mem_s32(rdram, r + kUnity) = 1; break;
+    case param::start:
+        mem_s32(rdram, r + kMotion) = 1;
+        set_param(rdram, ctx, stage_source(rdram, r), param::start, 0);
+        break;
+    default: set_param(rdram, ctx, stage_source(rdram, r), id, value); break;
+    }
+    ret(ctx, 0);
+}
+
+// (resampler, outp, n, sampleOffset, cmd) -> cmd'
+GAME_FUNC(alResamplePull) {
+    const uint32_t r = arg(rdram, ctx, 0), outp = arg(rdram, ctx, 1);
+    const int32_t n = static_cast<int32_t>(arg(rdram, ctx, 2)), offset = static_cast<int32_t>(arg(rdram, ctx, 3));
+    uint32_t cmd = arg(rdram, ctx, 4);
+    if (n == 0) {
+        ret(ctx, cmd);
+        return;
+    }
+    StackFrame frame(rdram, ctx);
+    const uint32_t in_var = frame.sp() + 0x20;  // where the loader writes; it may move it
+    mem_u16(rdram, in_var) = 0x140;
+    const uint32_t source = stage_source(rdram, r);
+    const uint32_t out = mem_u16(rdram, outp);
+    if (mem_s32(rdram, r + kUnity) != 0) {
+        cmd = pull(rdram, ctx, source, in_var, n, offset, cmd);
+        cmd = put(rdram, cmd, 0x0A000000 | mem_u16(rdram, in_var), out << 16 | static_cast<uint32_t>(2 * n));
+        ret(ctx, cmd);
+        return;
+    }
+    float ratio = recomp::load_f32(rdram, r + kRatio);
+    if (static_cast<double>(ratio) > recomp::load_f64(rdram, 0x800D6FD0u)) ratio = bits_to_float(0x3FFFFEB0u);
+    const int32_t q = recomp::trunc_w_s(ratio * 32768.0f);
+    ratio = static_cast<float>(q) / 32768.0f;
+    recomp::store_f32(rdram, r + kRatio, ratio);
+    const float x = static_cast<float>(n) * ratio + recomp::load_f32(rdram, r + kDelta);
+    const int32_t need = recomp::trunc_w_s(x);
+    recomp::store_f32(rdram, r + kDelta, x - static_cast<float>(need));
+    cmd = pull(rdram, ctx, source, in_var, need, offset, cmd);
+    cmd = put(rdram, cmd, 0x08000000 | mem_u16(rdram, in_var), out << 16 | static_cast<uint32_t>(2 * n));
+    cmd = put(rdram, cmd, 0x05000000 | (static_cast<uint32_t>(mem_s32(rdram, r + kFirst)) & 0xFF) << 16 | (static_cast<uint32_t>(q) & 0xFFFF),
+              physical(mem_u32(rdram, r + kState)));
+    mem_s32(rdram, r + kFirst) = 0;
+    ret(ctx, cmd);
+}
+
+}  // namespace game

@@ -1,0 +1,264 @@
+// The synthesiser: set-up, players, the audio frame, event records, time conversion.
+#include "audio.h"
+#include "call.h"
+#include "recomp/float_conv.h"
+
+namespace game {
+
+using namespace audio;
+
+namespace {
+
+// ALSynth fields.
+enum : uint32_t {
+    kHead = 0x00, kFree = 0x04, kAllocated = 0x0C, kReleased = 0x14, kParamSamples = 0x1C, kCurSamples = 0x20,
+    kDmaNew = 0x24, kHeap = 0x28, kParamList = 0x2C, kMainBus = 0x30, kAuxBus = 0x34, kOutputFilter = 0x38,
+    kNumPVoices = 0x3C, kMaxAuxBusses = 0x40, kOutputRate = 0x44, kMaxOutSamples = 0x48,
+};
+
+int32_t time_to_samples(uint8_t* rdram, uint32_t synth, int32_t t, uint32_t constants) {
+    const float x = static_cast<float>(t) * static_cast<float>(mem_s32(rdram, synth + kOutputRate));
+    const double y = static_cast<double>(x) / recomp::load_f64(rdram, constants) + recomp::load_f64(rdram, constants + 8);
+    return recomp::trunc_w_s(static_cast<float>(y));
+}
+
+}  // namespace
+
+// (globals, configuration)
+GAME_FUNC(alInit) {
+    const uint32_t globals = arg(rdram, ctx, 0), config = arg(rdram, ctx, 1);
+    if (mem_u32(rdram, synth_word) != 0) return;
+    mem_u32(rdram, synth_word) = globals;
+    call(rdram, ctx, alSynNew, globals, config);
+}
+
+GAME_FUNC(alClose) {
+    const uint32_t globals = arg(rdram, ctx, 0);
+    if (mem_u32(rdram, synth_word) == 0) return;
+    call(rdram, ctx, alSynDelete, globals);
+    mem_u32(rdram, synth_word) = 0;
+}
+
+// (node, after): inserts node after `after`.
+GAME_FUNC(alLink) {
+    const uint32_t node = arg(rdram, ctx, 0), after = arg(rdram, ctx, 1);
+    const uint32_t next = mem_u32(rdram, after);
+    mem_u32(rdram, node) = next;
+    mem_u32(rdram, node + 4) = after;
+    if (next) mem_u32(rdram, next + 4) = node;
+    mem_u32(rdram, after) = node;
+}
+
+// (node): joins the node's neighbours; the node keeps its own links.
+GAME_FUNC(alUnlink) {
+    const uint32_t node = arg(rdram, ctx, 0);
+    const uint32_t next = mem_u32(rdram, node), prev = mem_u32(rdram, node + 4);
+    if (next) mem_u32(rdram, next + 4) = prev;
+    if (prev) mem_u32(rdram, prev) = next;
+}
+
+// (stage, handler, parameter function, kind)
+GAME_FUNC(alFilterNew) {
+    const uint32_t stage = arg(rdram, ctx, 0);
+    mem_u32(rdram, stage + 0x00) = 0;
+    mem_u32(rdram, stage + 0x04) = arg(rdram, ctx, 1);
+    mem_u32(rdram, stage + 0x08) = arg(rdram, ctx, 2);
+    mem_u16(rdram, stage + 0x0C) = 0;
+    mem_u16(rdram, stage + 0x0E) = 0;
+    mem_u32(rdram, stage + 0x10) = arg(rdram, ctx, 3);
+}
+
+// (synthesiser, configuration)
+GAME_FUNC(alSynNew) {
+    const uint32_t s = arg(rdram, ctx, 0), config = arg(rdram, ctx, 1);
+    const uint32_t voices = mem_u32(rdram, config + 0x04);
+    const uint32_t updates = mem_u32(rdram, config + 0x08);
+    const uint32_t heap = mem_u32(rdram, config + 0x14);
+    mem_u32(rdram, s + kHead) = 0;
+    mem_u32(rdram, s + kCurSamples) = 0;
+    mem_u32(rdram, s + kParamSamples) = 0;
+    mem_u32(rdram, s + kNumPVoices) = voices;
+    mem_u32(rdram, s + kOutputRate) = mem_u32(rdram, config + 0x18);
+    mem_u32(rdram, s + kMaxOutSamples) = 160;
+    mem_u32(rdram, s + kDmaNew) = mem_u32(rdram, config + 0x10);
+
+    const uint32_t save = setup_alloc(rdram, ctx, heap, 1, 28, "the output stage");
+    mem_u32(rdram, s + kOutputFilter) = save;
+    call(rdram, ctx, alSaveNew, save);
+
+    const uint32_t aux = setup_alloc(rdram, ctx, heap, 1, 76, "the auxiliary bus");
+    mem_u32(rdram, s + kAuxBus) = aux;
+    mem_u32(rdram, s + kMaxAuxBusses) = 1;
+    const uint32_t aux_sources = setup_alloc(rdram, ctx, heap, voices, 4, "the auxiliary bus sources");
+    call(rdram, ctx, alAuxBusNew, aux, aux_sources, voices);
+
+    const uint32_t main = setup_alloc(rdram, ctx, heap, 1, 32, "the main bus");
+    mem_u32(rdram, s + kMainBus) = main;
+    const uint32_t main_sources = setup_alloc(rdram, ctx, heap, voices, 4, "the main bus sources");
+    call(rdram, ctx, alMainBusNew, main, main_sources, voices);
+
+    if (mem_u8(rdram, config + 0x1C) != 0)
+        call(rdram, ctx, alSynAllocFX, s, 0, config, heap);
+    else
+        set_param(rdram, ctx, main, param::add_source, aux);
+
+    for (uint32_t list : {kFree, kAllocated, kReleased}) {
+        mem_u32(rdram, s + list) = 0;
+        mem_u32(rdram, s + list + 4) = 0;
+    }
+
+    const uint32_t pvoices = setup_alloc(rdram, ctx, heap, voices, 220, "the physical voices");
+    for (uint32_t i = 0; i < voices; i++) {
+        const uint32_t pv = pvoices + 220 * i;
+        call(rdram, ctx, alLink, pv, s + kFree);
+        mem_u32(rdram, pv + 0x08) = 0;
+        const uint32_t loader = pv + 0x10, resampler = pv + 0x58, mixer = pv + 0x8C;
+        call(rdram, ctx, alLoadNew, loader, mem_u32(rdram, s + kDmaNew), heap);
+        set_param(rdram, ctx, loader, param::set_source, 0);
+        call(rdram, ctx, alResampleNew, resampler, heap);
+        set_param(rdram, ctx, resampler, param::set_source, loader);
+        call(rdram, ctx, alEnvmixerNew, mixer, heap);
+        set_param(rdram, ctx, mixer, param::set_source, resampler);
+        set_param(rdram, ctx, aux, param::add_source, mixer);
+        mem_u32(rdram, pv + 0x0C) = mixer;
+    }
+
+    set_param(rdram, ctx, save, param::set_source, main);
+
+    const uint32_t events = setup_alloc(rdram, ctx, heap, updates, 28, "the event records");
+    mem_u32(rdram, s + kParamList) = 0;
+    for (uint32_t i = 0; i < updates; i++) {
+        const uint32_t e = events + 28 * i;
+        mem_u32(rdram, e) = mem_u32(rdram, s + kParamList);
+        mem_u32(rdram, s + kParamList) = e;
+    }
+    mem_u32(rdram, s + kHeap) = heap;
+}
+
+GAME_FUNC(alSynDelete) { mem_u32(rdram, arg(rdram, ctx, 0) + kHead) = 0; }
+
+// (synthesiser, player)
+GAME_FUNC(alSynAddPlayer) {
+    const uint32_t s = arg(rdram, ctx, 0), player = arg(rdram, ctx, 1);
+    mem_u32(rdram, player + 0x10) = mem_u32(rdram, s + kCurSamples);
+    mem_u32(rdram, player + 0x00) = mem_u32(rdram, s + kHead);
+    mem_u32(rdram, s + kHead) = player;
+}
+
+GAME_FUNC(alSynRemovePlayer) {
+    const uint32_t s = arg(rdram, ctx, 0), player = arg(rdram, ctx, 1);
+    uint32_t prev = 0;
+    for (uint32_t p = mem_u32(rdram, s + kHead); p != 0; prev = p, p = mem_u32(rdram, p)) {
+        if (p != player) continue;
+        if (prev)
+            mem_u32(rdram, prev) = mem_u32(rdram, p);
+        else
+            mem_u32(rdram, s + kHead) = mem_u32(rdram, p);
+        mem_u32(rdram, p) = 0;
+        return;
+    }
+}
+
+// (synthesiser, address of a player pointer) -> due time of the player due first
+GAME_FUNC(__nextSampleTime) {
+    const uint32_t s = arg(rdram, ctx, 0), out = arg(rdram, ctx, 1);
+    const int32_t cur = mem_s32(rdram, s + kCurSamples);
+    mem_u32(rdram, out) = 0;
+    int32_t best = 0x7FFFFFFF;
+    for (uint32_t p = mem_u32(rdram, s + kHead); p != 0; p = mem_u32(rdram, p)) {
+        const int32_t delta = static_cast<int32_t>(mem_u32(rdram, p + 0x10) - static_cast<uint32_t>(cur));
+        if (delta < best) {
+            mem_u32(rdram, out) = p;
+            best = delta;
+        }
+    }
+    const uint32_t first = mem_u32(rdram, out);
+    ret(ctx, first ? mem_u32(rdram, first + 0x10) : 0);  // callers never ask with no players
+}
+
+GAME_FUNC(_timeToSamplesNoRound) {
+    const uint32_t s = arg(rdram, ctx, 0);
+    ret(ctx, static_cast<uint32_t>(time_to_samples(rdram, s, static_cast<int32_t>(arg(rdram, ctx, 1)), 0x800D6E80u)));
+}
+
+GAME_FUNC(_timeToSamples) {
+    const uint32_t s = arg(rdram, ctx, 0);
+    ret(ctx, static_cast<uint32_t>(time_to_samples(rdram, s, static_cast<int32_t>(arg(rdram, ctx, 1)), 0x800D6E90u)) & ~15u);
+}
+
+GAME_FUNC(__allocParam) {
+    const uint32_t s = mem_u32(rdram, synth_word);
+    const uint32_t e = mem_u32(rdram, s + kParamList);
+    if (e != 0) {
+        mem_u32(rdram, s + kParamList) = mem_u32(rdram, e);
+        mem_u32(rdram, e) = 0;
+    }
+    ret(ctx, e);
+}
+
+GAME_FUNC(__freeParam) {
+    const uint32_t e = arg(rdram, ctx, 0);
+    const uint32_t s = mem_u32(rdram, synth_word);
+    mem_u32(rdram, e) = mem_u32(rdram, s + kParamList);
+    mem_u32(rdram, s + kParamList) = e;
+}
+
+// (command list, address of the command count, output buffer, output samples) -> list end
+GAME_FUNC(alAudioFrame) {
+    const uint32_t cmd = arg(rdram, ctx, 0), count_out = arg(rdram, ctx, 1);
+    uint32_t out_buf = arg(rdram, ctx, 2);
+    int32_t out_len = static_cast<int32_t>(arg(rdram, ctx, 3));
+    const uint32_t s = mem_u32(rdram, synth_word);
+
+    StackFrame frame(rdram, ctx, 0x40);
+    const uint32_t offset_var = frame.sp() + 0x28;  // s16 output offset, read by the stages
+    const uint32_t client_var = frame.sp() + 0x2C;  // the player due first
+    mem_u16(rdram, offset_var) = 0;
+
+    if (mem_u32(rdram, s + kHead) == 0) {
+        mem_u32(rdram, count_out) = 0;
+        ret(ctx, cmd);
+        return;
+    }
+
+    auto param_samples = [&]() -> int32_t& { return mem_s32(rdram, s + kParamSamples); };
+    param_samples() = static_cast<int32_t>(call(rdram, ctx, __nextSampleTime, s, client_var));
+    while (static_cast<int32_t>(static_cast<uint32_t>(param_samples()) - mem_u32(rdram, s + kCurSamples)) < out_len) {
+        param_samples() &= ~15;
+        const uint32_t client = mem_u32(rdram, client_var);
+        const uint32_t us = call_at(rdram, ctx, mem_u32(rdram, client + 0x08), client);
+        const uint32_t samples = call(rdram, ctx, _timeToSamplesNoRound, s, us);
+        mem_u32(rdram, client + 0x10) += samples;
+        param_samples() = static_cast<int32_t>(call(rdram, ctx, __nextSampleTime, s, client_var));
+    }
+    param_samples() &= ~15;
+
+    uint32_t p = cmd;
+    while (out_len > 0) {
+        const int32_t max_out = mem_s32(rdram, s + kMaxOutSamples);
+        const int32_t n = out_len < max_out ? out_len : max_out;
+        p = put(rdram, p, 0x07000000, 0);
+        const uint32_t save = mem_u32(rdram, s + kOutputFilter);
+        set_param(rdram, ctx, save, param::output, out_buf);
+        p = pull(rdram, ctx, save, offset_var, n, mem_s32(rdram, s + kCurSamples), p);
+        out_len -= n;
+        out_buf += 4 * static_cast<uint32_t>(n);
+        mem_u32(rdram, s + kCurSamples) += static_cast<uint32_t>(n);
+    }
+    mem_s32(rdram, count_out) = static_cast<int32_t>((p - cmd) / 8);
+    call(rdram, ctx, _collectPVoices, s);
+    ret(ctx, p);
+}
+
+// (synthesiser, bus index, configuration, heap) -> the effect unit
+GAME_FUNC(alSynAllocFX) {
+    const uint32_t s = arg(rdram, ctx, 0), b = arg(rdram, ctx, 1), config = arg(rdram, ctx, 2), heap = arg(rdram, ctx, 3);
+    const uint32_t bus = mem_u32(rdram, s + kAuxBus) + 76 * b;
+    const uint32_t unit = bus + 0x20;
+    call(rdram, ctx, alFxNew, unit, config, heap);
+    set_param(rdram, ctx, unit, param::set_source, bus);
+    set_param(rdram, ctx, mem_u32(rdram, s + kMainBus), param::add_source, unit);
+    ret(ctx, unit);
+}
+
+}  // namespace game

@@ -1,0 +1,41 @@
+#pragma once
+// The console's single-precision maths library.
+//   trig.cpp         sinf, cosf, sqrtf
+//   matrix.cpp       guNormalize, identity, product, point transform, float <-> fixed point,
+//                    rotation (roll, pitch, heading), alignment, scale, translation
+//   view.cpp         guLookAtReflectF/guLookAtReflect, guPerspectiveF/guPerspective
+// Float matrices: 16 floats, [row][column] at +16*row + 4*column, points as row vectors.
+// Fixed-point matrices: signed 16.16, integer halves in the first 32 bytes, fractions after.
+#include "recomp/context.h"
+
+namespace game {
+
+GAME_FUNC(sinf);   // f12 -> f0
+GAME_FUNC(cosf);   // f12 -> f0
+GAME_FUNC(sqrtf);  // f12 -> f0
+
+GAME_FUNC(guNormalize);    // (float* x, float* y, float* z)
+GAME_FUNC(guMtxIdentF);    // (mf)
+GAME_FUNC(guMtxIdent);     // (m)
+GAME_FUNC(guMtxCatF);      // (a, b, result)
+GAME_FUNC(guMtxXFMF);      // (mf, x, y, z, ox*, oy*, oz*)
+GAME_FUNC(guMtxF2L);       // (mf, m)
+GAME_FUNC(guMtxL2F);       // (mf, m)
+GAME_FUNC(guRotateRPYF);   // (mf, r, p, h) degrees
+GAME_FUNC(guRotateRPY);    // (m, r, p, h)
+GAME_FUNC(guAlignF);       // (mf, a, x, y, z)
+GAME_FUNC(guAlign);        // (m, a, x, y, z)
+GAME_FUNC(guScaleF);       // (mf, x, y, z)
+GAME_FUNC(guScale);        // (m, x, y, z)
+GAME_FUNC(guTranslateF);   // (mf, x, y, z)
+GAME_FUNC(guTranslate);    // (m, x, y, z)
+
+GAME_FUNC(guLookAtReflectF);  // (mf, lookat, eye xyz, at xyz, up xyz)
+GAME_FUNC(guLookAtReflect);   // (m, lookat, eye xyz, at xyz, up xyz)
+GAME_FUNC(guPerspectiveF);    // (mf, u16* norm or 0, fovy, aspect, near, far, scale)
+GAME_FUNC(guPerspective);     // (m, u16* norm or 0, fovy, aspect, near, far, scale)
+
+// Native helpers for game code: one float through the game function in f12, result f0.
+float call_float_fn(uint8_t* rdram, recomp_context* ctx, GameFunction f, float x);
+
+}  // namespace game

@@ -1,0 +1,185 @@
+// Matrix builders, products, point transform and the float <-> fixed-point conversions.
+#include "call.h"
+#include "libs/math/math.h"
+#include "recomp/float_conv.h"
+
+namespace game {
+namespace {
+
+using recomp::load_f32;
+using recomp::mem_u32;
+using recomp::store_f32;
+
+inline uint32_t a(recomp_context* ctx, int i) { return static_cast<uint32_t>(ctx->gpr[reg::a0 + i]); }
+inline float af(recomp_context* ctx, int i) { return word_float(a(ctx, i)); }
+inline uint32_t el(uint32_t mf, int row, int col) { return mf + 16u * row + 4u * col; }
+
+void identity(uint8_t* rdram, uint32_t mf) {
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++) store_f32(rdram, el(mf, i, j), i == j ? 1.0f : 0.0f);
+}
+
+// Builds into a 64-byte temporary on the console stack with `build`, then converts.
+template <typename Build>
+void build_fixed(uint8_t* rdram, recomp_context* ctx, uint32_t m, Build build) {
+    StackFrame frame(ctx, 64 + 32);
+    const uint32_t tmp = frame.base() + 32;
+    build(tmp);
+    call_game(rdram, ctx, guMtxF2L, {tmp, m});
+}
+
+}  // namespace
+
+GAME_FUNC(guNormalize) {
+    const uint32_t px = a(ctx, 0), py = a(ctx, 1), pz = a(ctx, 2);
+    const float x = load_f32(rdram, px), y = load_f32(rdram, py), z = load_f32(rdram, pz);
+    const float len = call_float_fn(rdram, ctx, sqrtf, (x * x + y * y) + z * z);
+    const float f = 1.0f / len;
+    store_f32(rdram, px, x * f);
+    store_f32(rdram, py, y * f);
+    store_f32(rdram, pz, z * f);
+}
+
+GAME_FUNC(guMtxIdentF) { identity(rdram, a(ctx, 0)); }
+
+GAME_FUNC(guMtxIdent) {
+    const uint32_t m = a(ctx, 0);
+    build_fixed(rdram, ctx, m, [&](uint32_t tmp) { call_game(rdram, ctx, guMtxIdentF, {tmp}); });
+}
+
+GAME_FUNC(guMtxCatF) {
+    const uint32_t ma = a(ctx, 0), mb = a(ctx, 1), mr = a(ctx, 2);
+    float t[4][4];
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++) {
+            float s = 0.0f;
+            for (int k = 0; k < 4; k++) s = s + load_f32(rdram, el(ma, i, k)) * load_f32(rdram, el(mb, k, j));
+            t[i][j] = s;
+        }
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++) store_f32(rdram, el(mr, i, j), t[i][j]);
+}
+
+GAME_FUNC(guMtxXFMF) {
+    const uint32_t mf = a(ctx, 0);
+    const float x = af(ctx, 1), y = af(ctx, 2), z = af(ctx, 3);
+    for (int c = 0; c < 3; c++) {
+        const float v = ((x * load_f32(rdram, el(mf, 0, c)) + y * load_f32(rdram, el(mf, 1, c))) +
+                         z * load_f32(rdram, el(mf, 2, c))) +
+                        load_f32(rdram, el(mf, 3, c));
+        store_f32(rdram, arg_word(rdram, ctx, 4 + c), v);
+    }
+}
+
+GAME_FUNC(guMtxF2L) {
+    const uint32_t mf = a(ctx, 0), m = a(ctx, 1);
+    for (int r = 0; r < 4; r++)
+        for (int j = 0; j < 2; j++) {
+            const uint32_t e1 =
+                static_cast<uint32_t>(recomp::trunc_w_s(load_f32(rdram, el(mf, r, 2 * j)) * 65536.0f));
+            const uint32_t e2 =
+                static_cast<uint32_t>(recomp::trunc_w_s(load_f32(rdram, el(mf, r, 2 * j + 1)) * 65536.0f));
+            mem_u32(rdram, m + 8u * r + 4u * j) = (e1 & 0xFFFF0000u) | (e2 >> 16);
+            mem_u32(rdram, m + 32u + 8u * r + 4u * j) = (e1 << 16) | (e2 & 0xFFFFu);
+        }
+}
+
+GAME_FUNC(guMtxL2F) {
+    const uint32_t mf = a(ctx, 0), m = a(ctx, 1);
+    for (int r = 0; r < 4; r++)
+        for (int j = 0; j < 2; j++) {
+            const uint32_t iw = mem_u32(rdram, m + 8u * r + 4u * j);
+            const uint32_t fw = mem_u32(rdram, m + 32u + 8u * r + 4u * j);
+            const int32_t e1 = static_cast<int32_t>((iw & 0xFFFF0000u) | (fw >> 16));
+            const int32_t e2 = static_cast<int32_t>((iw << 16) | (fw & 0xFFFFu));
+            store_f32(rdram, el(mf, r, 2 * j), static_cast<float>(e1) * (1.0f / 65536.0f));
+            store_f32(rdram, el(mf, r, 2 * j + 1), static_cast<float>(e2) * (1.0f / 65536.0f));
+        }
+}
+
+GAME_FUNC(guRotateRPYF) {
+    const uint32_t mf = a(ctx, 0);
+    const float dtor = load_f32(rdram, 0x800E4E30);
+    const float r = af(ctx, 1) * dtor, p = af(ctx, 2) * dtor, h = af(ctx, 3) * dtor;
+    const float sr = call_float_fn(rdram, ctx, sinf, r), cr = call_float_fn(rdram, ctx, cosf, r);
+    const float sp = call_float_fn(rdram, ctx, sinf, p), cp = call_float_fn(rdram, ctx, cosf, p);
+    const float sh = call_float_fn(rdram, ctx, sinf, h), ch = call_float_fn(rdram, ctx, cosf, h);
+    call_game(rdram, ctx, guMtxIdentF, {mf});
+    store_f32(rdram, el(mf, 0, 0), cp * ch);
+    store_f32(rdram, el(mf, 0, 1), cp * sh);
+    store_f32(rdram, el(mf, 0, 2), -sp);
+    store_f32(rdram, el(mf, 1, 0), ch * (sp * sr) - sh * cr);
+    store_f32(rdram, el(mf, 1, 1), (sp * sr) * sh + ch * cr);
+    store_f32(rdram, el(mf, 1, 2), cp * sr);
+    store_f32(rdram, el(mf, 2, 0), (cr * sp) * ch + sh * sr);
+    store_f32(rdram, el(mf, 2, 1), sh * (cr * sp) - sr * ch);
+    store_f32(rdram, el(mf, 2, 2), cp * cr);
+}
+
+GAME_FUNC(guRotateRPY) {
+    const uint32_t m = a(ctx, 0), r = a(ctx, 1), p = a(ctx, 2), h = a(ctx, 3);
+    build_fixed(rdram, ctx, m, [&](uint32_t tmp) { call_game(rdram, ctx, guRotateRPYF, {tmp, r, p, h}); });
+}
+
+GAME_FUNC(guAlignF) {
+    const uint32_t mf = a(ctx, 0);
+    // The axis is normalised where it lies: in the argument area (home slots of a2, a3 and
+    // the stack word of z).
+    const uint32_t sp = static_cast<uint32_t>(ctx->gpr[reg::sp]);
+    mem_u32(rdram, sp + 8) = a(ctx, 2);
+    mem_u32(rdram, sp + 12) = a(ctx, 3);
+    const float angle = af(ctx, 1);
+    call_game(rdram, ctx, guNormalize, {sp + 8, sp + 12, sp + 16});
+    const float x = load_f32(rdram, sp + 8), y = load_f32(rdram, sp + 12), z = load_f32(rdram, sp + 16);
+    const float an = angle * load_f32(rdram, 0x800E4BA0);
+    const float s = call_float_fn(rdram, ctx, sinf, an);
+    const float c = call_float_fn(rdram, ctx, cosf, an);
+    const float h = call_float_fn(rdram, ctx, sqrtf, z * z + x * x);
+    call_game(rdram, ctx, guMtxIdentF, {mf});
+    if (h != 0.0f || h != h) {
+        const float i = 1.0f / h;
+        const float row[3][4] = {
+            {((-z) * c - x * (y * s)) * i, s * h, (c * x - (y * s) * z) * i, 0.0f},
+            {(s * z - (c * y) * x) * i, h * c, ((-s) * x - (c * y) * z) * i, 0.0f},
+            {-x, -y, -z, 0.0f},
+        };
+        for (int r = 0; r < 3; r++)
+            for (int j = 0; j < 4; j++) store_f32(rdram, el(mf, r, j), row[r][j]);
+        for (int j = 0; j < 4; j++) store_f32(rdram, el(mf, 3, j), j == 3 ? 1.0f : 0.0f);
+    }
+}
+
+GAME_FUNC(guAlign) {
+    const uint32_t m = a(ctx, 0), an = a(ctx, 1), x = a(ctx, 2), y = a(ctx, 3);
+    const uint32_t z = arg_word(rdram, ctx, 4);
+    build_fixed(rdram, ctx, m, [&](uint32_t tmp) { call_game(rdram, ctx, guAlignF, {tmp, an, x, y, z}); });
+}
+
+GAME_FUNC(guScaleF) {
+    const uint32_t mf = a(ctx, 0);
+    identity(rdram, mf);
+    store_f32(rdram, el(mf, 0, 0), af(ctx, 1));
+    store_f32(rdram, el(mf, 1, 1), af(ctx, 2));
+    store_f32(rdram, el(mf, 2, 2), af(ctx, 3));
+    store_f32(rdram, el(mf, 3, 3), 1.0f);
+}
+
+GAME_FUNC(guScale) {
+    const uint32_t m = a(ctx, 0), x = a(ctx, 1), y = a(ctx, 2), z = a(ctx, 3);
+    build_fixed(rdram, ctx, m, [&](uint32_t tmp) { call_game(rdram, ctx, guScaleF, {tmp, x, y, z}); });
+}
+
+GAME_FUNC(guTranslateF) {
+    const uint32_t mf = a(ctx, 0);
+    identity(rdram, mf);
+    store_f32(rdram, el(mf, 3, 0), af(ctx, 1));
+    store_f32(rdram, el(mf, 3, 1), af(ctx, 2));
+    store_f32(rdram, el(mf, 3, 2), af(ctx, 3));
+}
+
+GAME_FUNC(guTranslate) {
+    const uint32_t m = a(ctx, 0), x = a(ctx, 1), y = a(ctx, 2), z = a(ctx, 3);
+    build_fixed(rdram, ctx, m, [&](uint32_t tmp) { call_game(rdram, ctx, guTranslateF, {tmp, x, y, z}); });
+}
+
+}  // namespace game

@@ -1,0 +1,83 @@
+// sinf, cosf and sqrtf: double-precision polynomials on constants that lie in game data.
+#include <cmath>
+#include <cstring>
+
+#include "call.h"
+#include "libs/math/math.h"
+#include "recomp/float_conv.h"
+
+namespace game {
+namespace {
+
+uint32_t bits_of(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+struct TrigConstants {
+    double c1, c2, c3, c4, rpi, pihi, pilo;
+};
+
+float poly(const TrigConstants& k, double t) {
+    const double s = t * t;
+    return static_cast<float>(t + (t * s) * (k.c1 + s * (k.c2 + s * (k.c3 + s * k.c4))));
+}
+
+float sin_body(uint8_t* rdram, float x) {
+    using recomp::load_f64;
+    const uint32_t k = (bits_of(x) >> 22) & 0x1FF;
+    const TrigConstants c{load_f64(rdram, 0x800D6E28), load_f64(rdram, 0x800D6E30), load_f64(rdram, 0x800D6E38),
+                          load_f64(rdram, 0x800D6E40), load_f64(rdram, 0x800D6E48), load_f64(rdram, 0x800D6E50),
+                          load_f64(rdram, 0x800D6E58)};
+    if (k < 255) {
+        if (k < 230) return x;
+        return poly(c, x);
+    }
+    if (k < 310) {
+        const double q = static_cast<double>(x) * c.rpi;
+        const int32_t n = q >= 0.0 ? recomp::trunc_w_d(q + load_f64(rdram, 0x800D6E68))
+                                   : recomp::trunc_w_d(q - load_f64(rdram, 0x800D6E70));
+        const double dn = n;
+        const double t = (static_cast<double>(x) - dn * c.pihi) - dn * c.pilo;
+        const float r = poly(c, t);
+        return (n & 1) ? -r : r;
+    }
+    if (std::isnan(x)) return recomp::load_f32(rdram, 0x800D6C90);
+    return recomp::load_f32(rdram, 0x800D6E60);
+}
+
+float cos_body(uint8_t* rdram, float x) {
+    using recomp::load_f64;
+    if (((bits_of(x) >> 23) & 0xFF) >= 155) {
+        if (std::isnan(x)) return recomp::load_f32(rdram, 0x800D6C90);
+        return recomp::load_f32(rdram, 0x800D6C00);
+    }
+    const TrigConstants c{load_f64(rdram, 0x800D6BC8), load_f64(rdram, 0x800D6BD0), load_f64(rdram, 0x800D6BD8),
+                          load_f64(rdram, 0x800D6BE0), load_f64(rdram, 0x800D6BE8), load_f64(rdram, 0x800D6BF0),
+                          load_f64(rdram, 0x800D6BF8)};
+    const double h3 = load_f64(rdram, 0x800D6C08);
+    const double a = std::fabs(static_cast<double>(x));
+    const double q = a * c.rpi + h3;
+    const int32_t n = q >= 0.0 ? recomp::trunc_w_d(q + h3) : recomp::trunc_w_d(q - h3);
+    const double d = static_cast<double>(n) - load_f64(rdram, 0x800D6C10);
+    const double t = (a - d * c.pihi) - d * c.pilo;
+    const float r = poly(c, t);
+    return (n & 1) ? -r : r;
+}
+
+}  // namespace
+
+GAME_FUNC(sinf) { recomp::set_fpr_float(ctx, 0, sin_body(rdram, recomp::fpr_float(ctx, 12))); }
+
+GAME_FUNC(cosf) { recomp::set_fpr_float(ctx, 0, cos_body(rdram, recomp::fpr_float(ctx, 12))); }
+
+GAME_FUNC(sqrtf) { recomp::set_fpr_float(ctx, 0, __builtin_sqrtf(recomp::fpr_float(ctx, 12))); }
+
+float call_float_fn(uint8_t* rdram, recomp_context* ctx, GameFunction f, float x) {
+    recomp::set_fpr_float(ctx, 12, x);
+    f(rdram, ctx);
+    return recomp::fpr_float(ctx, 0);
+}
+
+}  // namespace game
