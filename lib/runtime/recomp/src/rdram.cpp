@@ -1,5 +1,6 @@
 #include "recomp/memory.h"
 
+#include <cstring>
 #include <mutex>
 
 #include "platform/memory.h"
@@ -40,12 +41,35 @@ void release_rdram() {
     g_rdram = nullptr;
 }
 
+// Byte by byte at the unaligned ends; in between, whole console words: four stream bytes
+// read as one big-endian word are exactly the host word at that console address.
 void copy_to_rdram(uint8_t* rdram, uint32_t address, const uint8_t* src, uint32_t size) {
-    for (uint32_t i = 0; i < size; i++) mem_u8(rdram, address + i) = src[i];
+    uint32_t i = 0;
+    for (; i < size && ((address + i) & 3u) != 0; i++) mem_u8(rdram, address + i) = src[i];
+    uint32_t* words = &mem_u32(rdram, address + i);
+    const uint32_t count = (size - i) / 4;
+    const uint8_t* s = src + i;
+    for (uint32_t w = 0; w < count; w++) {
+        uint32_t v;
+        std::memcpy(&v, s + 4 * w, 4);
+        words[w] = __builtin_bswap32(v);
+    }
+    i += count * 4;
+    for (; i < size; i++) mem_u8(rdram, address + i) = src[i];
 }
 
 void copy_from_rdram(uint8_t* rdram, uint8_t* dst, uint32_t address, uint32_t size) {
-    for (uint32_t i = 0; i < size; i++) dst[i] = mem_u8(rdram, address + i);
+    uint32_t i = 0;
+    for (; i < size && ((address + i) & 3u) != 0; i++) dst[i] = mem_u8(rdram, address + i);
+    const uint32_t* words = &mem_u32(rdram, address + i);
+    const uint32_t count = (size - i) / 4;
+    uint8_t* d = dst + i;
+    for (uint32_t w = 0; w < count; w++) {
+        const uint32_t v = __builtin_bswap32(words[w]);
+        std::memcpy(d + 4 * w, &v, 4);
+    }
+    i += count * 4;
+    for (; i < size; i++) dst[i] = mem_u8(rdram, address + i);
 }
 
 void init_context(recomp_context* ctx) {

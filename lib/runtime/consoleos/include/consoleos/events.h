@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "consoleos/mesgqueue.h"
+#include "consoleos/renderer_context.h"
 #include "recomp/context.h"
 
 // The operating-system event table: which queue and message an event posts. Only the
@@ -29,6 +30,13 @@ EventBinding event_binding(uint32_t event);
 // Under the events mutex: posts the event's message as a host message of `source` when the
 // event is bound.
 void post_event_message(uint32_t event, MessageSource source);
+
+// The runtime's pre-initialisation on the "Game Start Thread", before it waits for the game
+// to be selected: marks the thread as a game thread, brings up the event threads, starts the
+// timer thread and the thread cleaner.
+void runtime_preinit(uint8_t* rdram, renderer::WindowHandle window);
+// At shutdown, after the exit flag and the game-ended signal: joins the event threads.
+void join_event_threads();
 
 }  // namespace consoleos
 

@@ -11,4 +11,11 @@ void request_exit();
 // program itself never clears it.
 void reset_exit_flag();
 
+// The game-ended signal: given once by the shutdown; the graphics thread waits for it before
+// it shuts the renderer down.
+void signal_game_ended();
+void wait_game_ended();
+// Forgets a signal left from an earlier run (a new runtime in the same process).
+void reset_game_ended();
+
 }  // namespace recomp
