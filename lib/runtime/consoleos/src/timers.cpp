@@ -111,9 +111,12 @@ private:
         erase(timer);
         post_host_message(e.queue, e.message, false, MessageSource::timer);
         if (e.interval == 0) return;
-        // Measured from now, not from the previous expiry: a periodic timer drifts by the
-        // time each expiry takes to handle.
-        e.timestamp = count_since_start() + e.interval;
+        // The next expiry follows the previous one, so the host's wake-up latency does not
+        // add up and a periodic timer keeps its rate; a timer that fell more than a whole
+        // interval behind (a stalled host) starts again from now instead of firing in a burst.
+        const uint64_t now = count_since_start();
+        e.timestamp += e.interval;
+        if (e.timestamp + e.interval <= now) e.timestamp = now + e.interval;
         store_u64(rdram_, timer + os_timer::timestamp, e.timestamp);
         active_[timer] = e;
         order_.emplace(e.timestamp, timer);
