@@ -5,6 +5,7 @@
 #include <xxhash.h>
 
 #include <atomic>
+#include <thread>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -161,6 +162,7 @@ protected:
         const std::string name = "MORVA TEST";
         std::copy(name.begin(), name.end(), g_image.begin() + 0x20);
         recomp::register_code_sections(&g_section, 1, 1);
+        std::thread([] {}).join();  // a sanitizer starts its helper thread with the first thread
     }
 
     void SetUp() override {
