@@ -38,13 +38,6 @@ Version g_version;
 
 void notify_status() { g_status.notify_all(); }
 
-ThreadCallbacks g_thread_callbacks;
-void name_console_thread(uint8_t* rdram, uint32_t thread) {
-    const uint32_t id = mem_u32(rdram, thread + consoleos::os_thread::id);
-    const std::string name = "Game Thread " + std::to_string(id);
-    g_thread_callbacks.set_thread_name(name.c_str(), static_cast<int32_t>(id));
-}
-
 void prepare_mod_folders() {
     const fs::path config = get_config_folder();
     fs::create_directories(config / "mods");
@@ -75,8 +68,7 @@ void start_runtime(const RuntimeConfig& config) {
     check_all_stored_roms();
 
     set_error_callback(config.error.message_box);
-    g_thread_callbacks = config.threads;
-    consoleos::set_thread_naming_callback(config.threads.set_thread_name ? name_console_thread : nullptr);
+    consoleos::set_thread_naming_callback(config.threads.set_thread_name);
 
     void* gfx_data = config.window.create_gfx ? config.window.create_gfx() : nullptr;
     consoleos::renderer::WindowHandle window = config.window_handle;
