@@ -1,6 +1,7 @@
 #include <set>
 
 #include "consoleos/consoleos.h"
+#include "recomp/pi.h"
 #include "function_table.h"
 #include "kit.h"
 
@@ -35,6 +36,9 @@ TEST(FunctionTableTest, RegisteredTableMapsReplacements) {
         {0x800BE5B0, game::osGetThreadPri_recomp},   {0x800B4F60, game::osCreateMesgQueue_recomp},
         {0x800BE860, game::osRecvMesg_recomp},       {0x800C25C0, game::osSendMesg_recomp},
         {0x800BD910, game::osJamMesg_recomp},        {0x800C26F0, game::osSetEventMesg_recomp},
+        {0x800B91D0, game::osGetCount_recomp},       {0x800B9140, game::osGetTime_recomp},
+        {0x800C2970, game::osSetTimer_recomp},       {0x800C82F0, game::osVirtualToPhysical_recomp},
+        {0x800BD860, game::osPiStartDma_recomp},     {0x800BE0E0, game::osEPiRawStartDma_recomp},
     };
     for (auto [address, fn] : os_rows) {
         EXPECT_EQ(recomp::get_function(address), fn) << std::hex << address;

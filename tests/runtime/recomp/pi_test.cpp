@@ -3,6 +3,9 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include "console.h"
 #include "consoleos/consoleos.h"
 #include "kit.h"
@@ -194,6 +197,36 @@ TEST_F(PiTest, WritesJustBeforeTheEndStillReachTheFile) {
     recomp::request_exit();
     recomp::join_save_writer();
     EXPECT_EQ(static_cast<uint8_t>(kit::read_file(dir_ / "saves" / "game.bin").at(7)), 0x5A);
+}
+
+TEST_F(PiTest, ABurstOfWritesIsWrittenOncePerPassNotOncePerWrite) {
+    start_saving(3);
+    const int fd = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    // Each finished file write is a rename; watching both ends keeps the kernel from merging
+    // two identical events in a row.
+    inotify_add_watch(fd, (dir_ / "saves").c_str(), IN_MOVED_FROM | IN_MOVED_TO);
+    const uint32_t source = kit::alloc(256, 8);
+    for (uint32_t i = 0; i < 200; i++) {
+        kit::w8(source + i, static_cast<uint8_t>(i));
+        recomp::save_write(rdram_, source + i, i, 1);
+    }
+    std::this_thread::sleep_for(300ms);
+    int writes = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = read(fd, events, sizeof events)) > 0;)
+        for (char* p = events; p < events + n;) {
+            auto* e = reinterpret_cast<inotify_event*>(p);
+            if ((e->mask & IN_MOVED_TO) && e->len && std::string(e->name) == "game.bin") writes++;
+            p += sizeof(inotify_event) + e->len;
+        }
+    close(fd);
+    // A pass takes at most 129 signals: two passes, or three if the burst itself was held up
+    // for a whole 10 ms wait.
+    EXPECT_GE(writes, 2);
+    EXPECT_LE(writes, 3);
+    const std::string bytes = kit::read_file(dir_ / "saves" / "game.bin");
+    for (uint32_t i = 0; i < 200; i++) ASSERT_EQ(static_cast<uint8_t>(bytes.at(i)), i);
 }
 
 TEST_F(PiTest, ReadingFallsBackToTheBackupAndShortFilesLeaveTheRest) {

@@ -307,6 +307,55 @@ TEST_F(RuntimeStartTest, StoredImageThatFailsToReopenStopsTheBoot) {
     EXPECT_EQ(recomp::get_rom().second, 0u);
 }
 
+TEST_F(RuntimeStartTest, StartOptionsSelectARegisteredGameOrExplain) {
+    recomp::check_all_stored_roms();
+    struct Case {
+        std::vector<const char*> args;
+        const char* err;
+        recomp::GameStatus status;
+    };
+    const std::string list = "\"morva\" (Morva Test)\n";
+    const Case cases[] = {
+        {{"prog"}, "", recomp::GameStatus::Waiting},
+        {{"prog", "--game", "morva"}, "", recomp::GameStatus::Started},
+        {{"prog", "--game", "other"}, "Game \"other\" is not available. Possible options are:\n", recomp::GameStatus::Waiting},
+        {{"prog", "--game"}, "No argument was specified for the game. Possible options are:\n", recomp::GameStatus::Waiting},
+        {{"prog", "--game-mode"},
+         "No argument was specified for the game mode. The game must be specified first to show the options.\n",
+         recomp::GameStatus::Waiting},
+        {{"prog", "--game", "morva", "--game-mode", "hard"},
+         "Game mode \"hard\" is not available. Possible options are:\n", recomp::GameStatus::Waiting},
+        {{"prog", "--game", "morva", "--game-mode"},
+         "No argument was specified for the game mode. Possible options are:\n", recomp::GameStatus::Waiting},
+    };
+    for (const Case& c : cases) {
+        recomp::reset_runtime_for_test();
+        testing::internal::CaptureStderr();
+        recomp::parse_start_options(static_cast<int>(c.args.size()), const_cast<char**>(c.args.data()));
+        std::string expected = c.err;
+        if (expected.find("Possible options are:\n") != std::string::npos && expected.find("mode") == std::string::npos)
+            expected += list;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), expected) << c.args.size();
+        EXPECT_EQ(recomp::game_status(), c.status) << c.args.size();
+    }
+    // A game without a valid stored copy is named as such.
+    fs::remove(recomp::stored_rom_path("test"));
+    recomp::reset_games_for_test();
+    recomp::GameEntry entry;
+    entry.display_name = "Morva Test";
+    entry.game_id = "test";
+    entry.mod_game_id = "morva";
+    recomp::register_game(entry);
+    recomp::reset_runtime_for_test();
+    const char* args[] = {"prog", "--game", "morva"};
+    testing::internal::CaptureStderr();
+    recomp::parse_start_options(3, const_cast<char**>(args));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Game \"morva\" does not have a valid ROM. Please select a ROM on the launcher first.\n"
+              "Game \"morva\" is not available. Possible options are:\n\"morva\" (Morva Test) (No ROM)\n");
+    EXPECT_EQ(recomp::game_status(), recomp::GameStatus::Waiting);
+}
+
 #if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 TEST_F(RuntimeStartTest, ConsoleMemoryThatCannotBeReservedEndsWithExitCode1) {
     std::fflush(nullptr);
