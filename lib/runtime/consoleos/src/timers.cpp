@@ -41,6 +41,8 @@ moodycamel::BlockingConcurrentQueue<TimerAction>& actions() {
 
 std::thread g_timer_thread;
 
+constexpr uint64_t max_catch_up = ns_to_count(100'000'000);  // 100 ms
+
 uint64_t* field64(uint8_t* rdram, uint32_t address) {
     return reinterpret_cast<uint64_t*>(rdram + recomp::rdram_offset(address));
 }
@@ -112,11 +114,12 @@ private:
         post_host_message(e.queue, e.message, false, MessageSource::timer);
         if (e.interval == 0) return;
         // The next expiry follows the previous one, so the host's wake-up latency does not
-        // add up and a periodic timer keeps its rate; a timer that fell more than a whole
-        // interval behind (a stalled host) starts again from now instead of firing in a burst.
+        // add up and a periodic timer keeps its rate (expiries missed during a short stall
+        // are caught up); a timer more than 100 ms behind (a suspended host) starts again
+        // from now instead of firing a long burst.
         const uint64_t now = count_since_start();
         e.timestamp += e.interval;
-        if (e.timestamp + e.interval <= now) e.timestamp = now + e.interval;
+        if (e.timestamp + max_catch_up < now) e.timestamp = now + e.interval;
         store_u64(rdram_, timer + os_timer::timestamp, e.timestamp);
         active_[timer] = e;
         order_.emplace(e.timestamp, timer);
@@ -141,6 +144,7 @@ uint64_t count_since_start() {
 }
 
 void start_timer_thread(uint8_t* rdram) {
+    stop_timer_thread();  // one timer thread at a time
     TimerAction stale;
     while (actions().try_dequeue(stale)) {
     }

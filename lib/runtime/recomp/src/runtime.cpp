@@ -111,6 +111,8 @@ void start_runtime(const RuntimeConfig& config) {
     consoleos::stop_timer_thread();
     consoleos::join_thread_cleaner();
     join_save_writer();
+    // Messages the timer and event threads posted after the console threads ended.
+    consoleos::drop_host_messages();
     release_rdram();
     if (rdram_base() != nullptr) std::printf("Failed to free rdram\n");
 }
