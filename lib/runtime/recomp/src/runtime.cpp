@@ -86,7 +86,7 @@ void start_runtime(const RuntimeConfig& config) {
     if (rdram == nullptr) {
         // Nothing was started; the process cannot go on without console memory.
         show_error_message("Failed to allocate memory!");
-        exit_with_status("lib/runtime/recomp/src/recomp", 0, "start_runtime", 1);
+        exit_with_status("lib/runtime/recomp/src/runtime", __LINE__, "start_runtime", 1);
     }
 
     mods::register_heap_exports();
@@ -114,7 +114,6 @@ void start_runtime(const RuntimeConfig& config) {
     // Messages the timer and event threads posted after the console threads ended.
     consoleos::drop_host_messages();
     release_rdram();
-    if (rdram_base() != nullptr) std::printf("Failed to free rdram\n");
 }
 
 void start_game(const std::string& game_id, const std::string& game_mode) {
