@@ -5,6 +5,8 @@
 namespace morva {
 
 recomp::RspUcodeFunc* rsp_microcode(const consoleos::renderer::OSTask* task);
+// The audio microcode that serves audio tasks.
+recomp::RspUcodeFunc* audio_microcode();
 recomp::ControllerDeviceInfo controller_device_info(int port);
 // The whole start record, as main hands it to start_runtime.
 recomp::RuntimeConfig make_runtime_config();

@@ -1,6 +1,7 @@
 #include <set>
 
 #include "consoleos/consoleos.h"
+#include "recomp/pi.h"
 #include "function_table.h"
 #include "kit.h"
 
@@ -45,6 +46,9 @@ TEST(FunctionTableTest, RegisteredTableMapsReplacements) {
         {0x800BA324, game::osMotorInit_recomp},      {0x800BA1E0, game::__osMotorAccess_recomp},
         {0x800B4200, game::osAiSetFrequency_recomp}, {0x800B4320, game::osAiSetNextBuffer_recomp},
         {0x800B41F0, game::osAiGetLength_recomp},
+        {0x800B91D0, game::osGetCount_recomp},       {0x800B9140, game::osGetTime_recomp},
+        {0x800C2970, game::osSetTimer_recomp},       {0x800C82F0, game::osVirtualToPhysical_recomp},
+        {0x800BD860, game::osPiStartDma_recomp},     {0x800BE0E0, game::osEPiRawStartDma_recomp},
     };
     for (auto [address, fn] : os_rows) {
         EXPECT_EQ(recomp::get_function(address), fn) << std::hex << address;

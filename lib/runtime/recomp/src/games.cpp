@@ -13,6 +13,7 @@
 
 #include "recomp/errors.h"
 #include "recomp/mods.h"
+#include "recomp/pi.h"
 
 namespace recomp {
 namespace fs = std::filesystem;
@@ -21,7 +22,6 @@ namespace {
 std::mutex g_games_mutex;
 std::map<std::string, GameEntry> g_games;  // map order is the listing order
 std::unordered_set<std::string> g_valid;
-std::vector<uint8_t> g_rom;
 std::mutex g_folder_mutex;
 fs::path g_config_folder;
 
@@ -182,11 +182,15 @@ bool reopen_stored_rom(const std::string& game_id) {
     if (!entry) return false;
     std::vector<uint8_t> bytes;
     if (!check_stored_copy(*entry, bytes)) return false;
-    g_rom = std::move(bytes);
+    set_rom(std::move(bytes));
     return true;
 }
 
-const std::vector<uint8_t>& rom_image() { return g_rom; }
+std::vector<std::string> registered_game_ids() {
+    std::vector<std::string> ids;
+    for (const auto& [id, entry] : g_games) ids.push_back(id);
+    return ids;
+}
 
 void list_games() {
     for (const auto& [id, entry] : g_games) {
@@ -199,7 +203,7 @@ void reset_games_for_test() {
     std::lock_guard lock(g_games_mutex);
     g_games.clear();
     g_valid.clear();
-    g_rom.clear();
+    set_rom({});
 }
 
 }  // namespace recomp

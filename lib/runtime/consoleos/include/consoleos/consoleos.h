@@ -12,10 +12,10 @@
 //   graphics_config.h  GraphicsConfig, set/get under the config mutex
 //   renderer_context.h OSTask, WindowHandle, the RendererContext interface
 //   renderer_callbacks.h  the render-context factory and graphics API names
-//   timers.h      the clock origin and the timer thread
+//   timers.h      the count from the steady clock, the time calls and the timer thread
 // Sources: threads.cpp (creation, body, thread calls, idle loop), run_queue.cpp (lists and
 // hand-over), thread_cleaner.cpp, mesgqueue.cpp (queue calls), host_messages.cpp,
-// events.cpp (event table), event_threads.cpp (graphics and task threads, start-up and
+// events.cpp (event table), timers.cpp, event_threads.cpp (graphics and task threads, start-up and
 // end), vi.cpp, controllers.cpp, audio_interface.cpp, graphics_config.cpp,
 // renderer_context.cpp; gfx_actions.h is the graphics thread's private work items;
 // thread_context.h is the private host side of one console thread.
@@ -26,3 +26,4 @@
 #include "consoleos/vi.h"
 #include "consoleos/controllers.h"
 #include "consoleos/audio_interface.h"
+#include "consoleos/timers.h"

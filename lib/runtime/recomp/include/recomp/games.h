@@ -47,9 +47,12 @@ void list_games();
 
 // The registered entry, or nullptr.
 const GameEntry* find_game(const std::string& game_id);
+// Registered game ids in map order.
+std::vector<std::string> registered_game_ids();
 // Path of a game's stored copy.
 std::filesystem::path stored_rom_path(const std::string& game_id);
-// The cartridge image of the game being booted (normalised, big-endian).
+// The cartridge image of the game being booted (normalised, big-endian; kept with the
+// cartridge DMA, pi.h).
 const std::vector<uint8_t>& rom_image();
 
 // Normalises a cartridge image to big-endian in place (after padding to a multiple of 4).

@@ -23,6 +23,15 @@ Version get_runtime_version();
 std::optional<Version> parse_version(const std::string& text);
 std::filesystem::path get_mods_folder();
 
+// The start record in force: the callback groups through which the operating-system layer
+// reaches the host (renderer, audio, input, events, signal processor).
+const RuntimeConfig& host_callbacks();
+
+// The game's start options (--game, --game-mode); the shell passes none.
+void parse_start_options(int argc, char** argv);
+void list_game_modes(const std::string& mod_game_id);
+
+GameStatus game_status();
 // Back to the state before any start (exit flag clear, status waiting, nothing selected),
 // so a test can run the runtime again in the same process. The program never does this.
 void reset_runtime_for_test();

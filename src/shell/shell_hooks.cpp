@@ -1,0 +1,88 @@
+#include "shell_hooks.h"
+
+#include <SDL2/SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "audio_output.h"
+#include "crash.h"
+#include "diagnostics/diagnostics.h"
+#include "platform/env.h"
+#include "platform/file_dialog.h"
+#include "recomp/fatal.h"
+#include "session_log.h"
+#include "settings.h"
+#include "variants.h"
+#include "window.h"
+
+namespace morva {
+
+namespace {
+void fatal_box(const char* title, const char* text) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, static_cast<SDL_Window*>(game_window()));
+}
+void info_box(const char* title, const char* text) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text, nullptr);
+}
+void crash_box(const char* text) { SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Morva Velmaran", text, nullptr); }
+
+PickResult pick_file(const char* filter_name, const char* extensions) {
+    std::vector<std::string> patterns;
+    std::string ext = extensions;
+    for (std::size_t start = 0; start <= ext.size();) {
+        const std::size_t comma = ext.find(',', start);
+        const std::string one = ext.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!one.empty()) patterns.push_back("*." + one);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    const platform::FileDialogResult r = platform::open_file_dialog({{filter_name, patterns}});
+    switch (r.status) {
+        case platform::FileDialogStatus::chosen: return {PickResult::chosen, r.path.string(), ""};
+        case platform::FileDialogStatus::cancelled: return {PickResult::cancelled, "", ""};
+        case platform::FileDialogStatus::unavailable: return {PickResult::no_picker, "", r.message};
+        default: return {PickResult::failed, "", r.message};
+    }
+}
+}  // namespace
+
+void install_shell_hooks() {
+    morva::set_fatal_box_hook(fatal_box);
+    set_info_box_hook(info_box);
+    set_file_picker_hook(pick_file);
+    set_crash_box_hook(crash_box);
+    install_crash_check();
+}
+
+consoleos::renderer::GraphicsConfig start_graphics_config() {
+    const auto& g = settings::graphics();
+    consoleos::renderer::GraphicsConfig c;
+    c.developer_mode = false;
+    c.resolution_option = 2;
+    c.window_mode = (g.fullscreen && !platform::env_switch("MORVA_WINDOWED")) ? 1 : 0;
+    c.extended_aspect_option = 2;
+    c.graphics_api_option = 2;
+    c.aspect_option = 0;
+    c.msaa_option = settings::msaa_option_for(g.msaa, g.supersampling);
+    c.refresh_rate_option = 2;
+    c.color_precision_option = 0;
+    c.manual_refresh_rate = g.fps_limit == 0 ? 1000 : g.fps_limit;
+    c.downsample_option = 1;
+    return c;
+}
+
+void audio_open_device(unsigned rate) { audio::open_device(rate); }
+
+void print_to_caller(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    const int fd = original_stdout_fd();
+    if (fd >= 0) {
+        const ssize_t ignored = ::write(fd, text.data(), text.size());
+        (void)ignored;
+    }
+}
+
+}  // namespace morva
