@@ -73,7 +73,10 @@ GAME_FUNC(func_80091420) {
     const uint32_t status = locals.base(), presence = status + 16;
     abi::call_at(rdram, ctx, os::osContSetCh, {n});
     abi::call_at(rdram, ctx, os::osContInit, {serial_queue, presence, status});
-    wait_serial(rdram, ctx);
+    // The runtime's controller start answers at once and posts nothing to the serial queue:
+    // waiting for a message there would stop this thread for good before it ever polls.
+    // Take one if it came, never wait.
+    abi::call_at(rdram, ctx, os::osRecvMesg, {serial_queue, 0, 0});
     abi::call_at(rdram, ctx, 0x800C1BA8, {mem_u32(rdram, scheduler), client, retrace_queue});
     mem_u32(rdram, poll_counter) = 0;
 }
