@@ -73,9 +73,11 @@ protected:
         kit::w32(0x800F0EA0, 0x5EED);
         fake_sprintf();
         install_doubles();
-        consoleos::set_thread_naming_callback([](uint8_t* rdram, uint32_t t) {
+        // Runs on each new console thread's host thread as it is created.
+        consoleos::set_thread_naming_callback([](const char*, int32_t) {
+            const uint32_t t = consoleos::current_thread();
             std::lock_guard lock(g_world->m);
-            g_world->created.emplace_back(recomp::mem_u32(rdram, t + 0x14), recomp::mem_s32(rdram, t + 4));
+            g_world->created.emplace_back(kit::r32(t + 0x14), kit::rs32(t + 4));
         });
         consoleos::set_thread_start_hook([](uint8_t* rdram, recomp_context*) {
             if (consoleos::current_thread() != fr::thread) return;
