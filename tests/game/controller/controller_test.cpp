@@ -210,3 +210,34 @@ TEST_F(SerialLockTest, TokenIsCreatedOnFirstUseAndNeverDoubles) {
 }
 
 }  // namespace
+
+namespace {
+struct LoopEnd {};
+
+class PollRateTest : public enginetest::EngineTest {};
+
+// Retraces a second become 60 polls a second: once a retrace on NTSC, and on PAL a second
+// poll at every fifth retrace.
+TEST_F(PollRateTest, PalPollsTwiceOnEveryFifthRetrace) {
+    for (auto [tv, polls] : {std::pair{1u, 10u}, {0u, 12u}}) {
+        kit::reset();
+        kit::Recorder r;
+        kit::w32(0x80000300, tv);
+        const uint32_t retrace = kit::alloc(8);
+        kit::w16(retrace, 1);
+        int left = 10;
+        r.at(0x80091420, "setup", 0);
+        r.at(0x800915D8, "poll", 0);
+        r.at(0x800BE860, "osRecvMesg", 3, [&](uint8_t*, recomp_context* ctx) -> uint32_t {
+            if (left-- == 0) throw LoopEnd{};
+            kit::w32(kit::arg_u32(ctx, 1), retrace);
+            return 0;
+        });
+        try {
+            kit::call(game::ControllerThreadMain, 0);
+        } catch (const LoopEnd&) {
+        }
+        EXPECT_EQ(r.calls_of("poll").size(), polls) << "tv " << tv;
+    }
+}
+}  // namespace
