@@ -262,6 +262,9 @@ protected:
             }
             ASSERT_NE(q, 0u) << "the scheduler never asked for retraces";
             consoleos::post_host_message(q, m, false, MessageSource::retrace);
+            // On a loaded machine, give the game time to take each retrace in.
+            for (int w = 0; w < 500 && kit::r32(kSched + sc::retrace_count) < static_cast<uint32_t>(i + 1); w++)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
