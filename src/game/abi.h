@@ -2,9 +2,11 @@
 // Calling convention helpers for native game code: argument words, results, and calls from
 // one game function into another (arguments in a0..a3, result in v0).
 #include <cstdint>
+#include <initializer_list>
 
 #include "recomp/context.h"
 #include "recomp/memory.h"
+#include "recomp/sections.h"
 
 namespace game::abi {
 
@@ -68,6 +70,30 @@ inline uint32_t call(GameFunction f, uint8_t* rdram, recomp_context* ctx, uint32
     recomp::set_gpr32(ctx, reg::a3, x3);
     f(rdram, ctx);
     return v0(ctx);
+}
+
+// Calls the game function mapped at a console address (as a call into code of another area
+// or into a runtime replacement): up to four argument words in a0..a3, the rest in a frame
+// below sp from sp + 16. Gives back v0.
+inline uint32_t call_at(uint8_t* rdram, recomp_context* ctx, uint32_t address, std::initializer_list<uint32_t> args) {
+    const uint32_t n = static_cast<uint32_t>(args.size());
+    StackFrame frame(ctx, 16 + 4 * (n > 4 ? n : 4));
+    uint32_t i = 0;
+    for (uint32_t a : args) {
+        if (i < 4)
+            recomp::set_gpr32(ctx, reg::a0 + static_cast<int>(i), a);
+        else
+            recomp::mem_u32(rdram, frame.base() + 4 * i) = a;
+        i++;
+    }
+    recomp::get_function(address)(rdram, ctx);
+    return v0(ctx);
+}
+// The same with the 64-bit result of v0 (high) and v1 (low).
+inline uint64_t call_at64(uint8_t* rdram, recomp_context* ctx, uint32_t address, std::initializer_list<uint32_t> args) {
+    call_at(rdram, ctx, address, args);
+    return (static_cast<uint64_t>(static_cast<uint32_t>(ctx->gpr[reg::v0])) << 32) |
+           static_cast<uint32_t>(ctx->gpr[reg::v1]);
 }
 
 }  // namespace game::abi

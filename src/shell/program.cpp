@@ -16,6 +16,7 @@
 #include "platform/env.h"
 #include "program.h"
 #include "problem_report.h"
+#include "recomp/fatal.h"
 #include "recomp/games.h"
 #include "recomp/runtime.h"
 #include "recomp/sections.h"
@@ -40,6 +41,11 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     }
     std::vector<std::string> arguments(argv, argv + argc);
     morva::set_saved_arguments(arguments);
+    updater::set_shell_services({[] {
+                                     const auto& u = morva::settings::updates();
+                                     return updater::UpdateSettings{u.check, u.test_builds};
+                                 },
+                                 [] { morva::end_session(); }});
 
     bool any_report = false;
     for (int i = 1; i < argc; i++)

@@ -20,7 +20,6 @@
 #include "settings.h"
 
 // Last: X11's headers define None and other common words as macros.
-#include <SDL2/SDL_syswm.h>
 
 namespace morva {
 namespace {
@@ -47,8 +46,13 @@ int init_sdl() {
 }
 
 consoleos::renderer::WindowHandle create_window(void*) {
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN;
+    // A window the renderer can draw into with Vulkan; a video driver without Vulkan (the
+    // offscreen one, when there is no display) still gets its window, and the renderer then
+    // reports that it cannot start.
     SDL_Window* w = SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 960,
-                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | SDL_WINDOW_VULKAN);
+                                     flags | SDL_WINDOW_VULKAN);
+    if (!w) w = SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 960, flags);
     if (!w) morva::fatal_error("Failed to create window: %s", SDL_GetError());
     g_window.store(w);
     SDL_ShowWindow(w);
@@ -60,10 +64,8 @@ consoleos::renderer::WindowHandle create_window(void*) {
     if (SDL_GetWindowDisplayIndex(w) < 0) {
         std::fprintf(stderr, "Warning: the window still has no display after 3 s (%s); continuing\n", SDL_GetError());
     }
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(w, &info)) morva::fatal_error("Failed to get the window's handle: %s", SDL_GetError());
-    // The renderer draws through SDL's own window object.
+    // The renderer makes its surface through SDL, so the handle it needs is SDL's own window
+    // object; no native window information is asked for (the offscreen driver has none).
     return {w, static_cast<uint32_t>(SDL_ThreadID())};
 }
 

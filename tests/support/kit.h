@@ -12,6 +12,7 @@
 //   ScopedEnv       an environment variable set or unset for one test
 //   GameCrash       what the game's own crash check throws under test (RdramTest installs it)
 // console.h: console threads whose entries run host callables, queue calls, game threads.
+// recorder.h: recording doubles at console addresses, the game's whole function table.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,7 +1,9 @@
 #pragma once
 // The game's own stop on an impossible state.
-//   crash.cpp   Crash::ManualCrash, the installable crash check it hands over to, and
-//               crash_from for native game code
+//   crash.cpp         Crash::ManualCrash, the installable crash check it hands over to, and
+//                     crash_from for native game code
+//   crash_thread.cpp  the crash thread that waits for a processor fault, its callback that
+//                     shows the fault picture, and the picture's fill and text-centring helpers
 #include <cstdint>
 
 #include "recomp/context.h"
@@ -23,5 +25,30 @@ CrashCheck crash_check();
 // Stops the game from native game code: ra := `caller` (the console address of the
 // calling game function), then Crash::ManualCrash.
 [[noreturn]] void crash_from(uint8_t* rdram, recomp_context* ctx, uint32_t caller);
+
+// The crash record and the fault picture.
+namespace crash {
+inline constexpr uint32_t record = 0x800E3270;
+inline constexpr uint32_t record_size = 2848;
+inline constexpr uint32_t thread = record + 0x848;
+inline constexpr uint32_t queue_buffer = record + 0x9F8;
+inline constexpr uint32_t queue = record + 0x9FC;
+inline constexpr uint32_t info = record + 0xA14;
+inline constexpr uint32_t form_flag = record + 0xB18;  // u8, info + 0x104
+inline constexpr uint32_t callback = record + 0xB1C;
+inline constexpr uint32_t thread_entry = 0x8008E460;
+inline constexpr uint32_t picture = 0x800F0EC0;  // 400 x 300, 16 bits
+inline constexpr uint32_t fault_screen = 0x80004E38;
+inline constexpr uint32_t after_pre_nmi = 0x800B41D0;
+inline constexpr uint32_t mode_ntsc = 0x800E5380, mode_pal = 0x800E57E0, mode_mpal = 0x800E5C40;
+}  // namespace crash
+
+GAME_FUNC(CrashHandlerInit);      // (callback, argument, u8 priority, u16 id)
+GAME_FUNC(CrashThreadMain);       // thread entry
+GAME_FUNC(CrashThreadInitQueue);
+GAME_FUNC(FaultCallback);         // (fault information) -> never returns
+GAME_FUNC(FillFaultScreen);       // (picture, u16 colour)
+GAME_FUNC(FaultTextCenterX);      // (text) -> u16 x
+GAME_FUNC(FaultTextWidth);        // (text) -> u16 width
 
 }  // namespace game

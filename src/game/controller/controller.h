@@ -1,0 +1,69 @@
+#pragma once
+// The controller thread: one poll of every controller each retrace, turned into input
+// events in a 128-entry ring per controller, and the Controller Pak helpers that share its
+// lock over the serial interface.
+//   thread.cpp   StartControllerThread, the thread, its set-up and the poll
+//   events.cpp   taking and flushing events, connection queries, the valid-reading byte
+//   pak.cpp      Controller Pak check, free pages and file deletion
+#include <cstdint>
+
+#include "recomp/context.h"
+
+namespace game {
+
+namespace controller {
+inline constexpr uint32_t manager = 0x800E4308;
+inline constexpr uint32_t stack = manager + 0x00;
+inline constexpr uint32_t retrace_buffer = manager + 0x04;
+inline constexpr uint32_t scheduler = manager + 0x08;
+inline constexpr uint32_t records = manager + 0x0C;
+inline constexpr uint32_t thread = manager + 0x10;
+inline constexpr uint32_t client = manager + 0x1C0;
+inline constexpr uint32_t serial_buffer = manager + 0x1C8, lock_buffer = manager + 0x1CC;
+inline constexpr uint32_t retrace_queue = manager + 0x1D0;
+inline constexpr uint32_t serial_queue = manager + 0x1E8;
+inline constexpr uint32_t lock = manager + 0x200;
+inline constexpr uint32_t poll_counter = manager + 0x218;
+inline constexpr uint32_t count = manager + 0x21C;  // u8
+inline constexpr uint32_t hold_tables = 0x800E4274;  // 18 tables of 4 u16
+inline constexpr uint32_t previous = 0x800E4264;     // 4 words
+inline constexpr uint32_t thread_entry = 0x80091344;
+inline constexpr uint32_t tag = 0x800D52A0;
+
+// Per-controller record (120 bytes).
+inline constexpr uint32_t record_size = 120;
+inline constexpr uint32_t r_ring = 0x00, r_pfs = 0x04, r_dead_x = 0x6C, r_dead_y = 0x70;
+inline constexpr uint32_t r_read = 0x74, r_write = 0x75, r_queued = 0x76, r_valid = 0x77;
+// Input event (52 bytes).
+inline constexpr uint32_t event_size = 52, ring_events = 128;
+inline constexpr uint32_t e_x = 0x00, e_y = 0x04, e_pressed = 0x08, e_held = 0x0C, e_holds = 0x10;
+inline constexpr uint32_t dir_left = 0x10000, dir_right = 0x20000, dir_down = 0x40000, dir_up = 0x80000;
+
+// Game data floats.
+inline constexpr uint32_t dead_zone = 0x800D52A4, stick_scale = 0x800D52A8;
+inline constexpr uint32_t dir_high = 0x800D52AC, dir_low = 0x800D52B0;
+inline constexpr uint32_t x_max = 0x800D52B4, x_min = 0x800D52B8, y_max = 0x800D52BC, y_min = 0x800D52C0;
+
+// Console addresses of the Controller Pak library.
+inline constexpr uint32_t pfs_free_blocks = 0x800BC1A0, pfs_file_state = 0x800BC000;
+inline constexpr uint32_t pfs_delete_file = 0x800BBDE0, pfs_check = 0x800BD5D0;
+
+// The lock: a one-message queue, full while held.
+void take_lock(uint8_t* rdram, recomp_context* ctx);
+void release_lock(uint8_t* rdram, recomp_context* ctx);
+}  // namespace controller
+
+GAME_FUNC(StartControllerThread);   // (scheduler, u8 controllers, u8 priority, u8 id)
+GAME_FUNC(ControllerThreadMain);    // thread entry
+GAME_FUNC(func_80091420);           // the thread's set-up
+GAME_FUNC(func_800915D8);           // one poll of every controller
+GAME_FUNC(GetControllerEvent);      // (event** out, u8 channel) -> 1/0
+GAME_FUNC(FlushControllerInput);    // (u8 channel) -> u16 events discarded
+GAME_FUNC(func_80091E4C);           // (u8 channel) -> valid-reading byte
+GAME_FUNC(IsControllerConnected);   // (u8 channel) -> 1/0
+GAME_FUNC(GetControllerPakStatus);  // (u8 channel, u8* out) -> 1/0
+GAME_FUNC(PakCheck);                // (u8 channel) -> status
+GAME_FUNC(PakGetFreePages);         // (u8* out, u8 channel) -> status
+GAME_FUNC(PakDeleteFile);           // (u8 channel, file number) -> status
+
+}  // namespace game

@@ -1,0 +1,47 @@
+#include "abi.h"
+#include "controller/controller.h"
+
+namespace game {
+using recomp::mem_u16;
+using recomp::mem_u32;
+using recomp::mem_u8;
+using namespace controller;
+
+namespace {
+uint32_t pfs_of(uint8_t* rdram, uint32_t channel) {
+    return mem_u32(rdram, records) + record_size * (channel & 0xFF) + r_pfs;
+}
+}  // namespace
+
+GAME_FUNC(PakCheck) {
+    const uint32_t pfs = pfs_of(rdram, abi::a0(ctx));
+    take_lock(rdram, ctx);
+    const uint32_t status = abi::call_at(rdram, ctx, pfs_check, {pfs});
+    release_lock(rdram, ctx);
+    abi::ret(ctx, status & 0xFF);
+}
+
+GAME_FUNC(PakGetFreePages) {
+    const uint32_t out = abi::a0(ctx), pfs = pfs_of(rdram, abi::a1(ctx));
+    abi::StackFrame locals(ctx, 8);
+    mem_u32(rdram, locals.base()) = 0;
+    take_lock(rdram, ctx);
+    const uint32_t status = abi::call_at(rdram, ctx, pfs_free_blocks, {pfs, locals.base()});
+    release_lock(rdram, ctx);
+    mem_u8(rdram, out) = status == 0 ? static_cast<uint8_t>(mem_u32(rdram, locals.base()) / 256u) : 0;
+    abi::ret(ctx, status & 0xFF);
+}
+
+GAME_FUNC(PakDeleteFile) {
+    const uint32_t pfs = pfs_of(rdram, abi::a0(ctx)), file = abi::a1(ctx);
+    abi::StackFrame locals(ctx, 32);
+    const uint32_t state = locals.base();  // size, game code, company code, extension, name
+    take_lock(rdram, ctx);
+    abi::call_at(rdram, ctx, pfs_file_state, {pfs, file, state});
+    const uint32_t status = abi::call_at(rdram, ctx, pfs_delete_file,
+                                         {pfs, mem_u16(rdram, state + 8), mem_u32(rdram, state + 4), state + 0x0E, state + 0x0A});
+    release_lock(rdram, ctx);
+    abi::ret(ctx, status);
+}
+
+}  // namespace game

@@ -1,0 +1,46 @@
+#pragma once
+// The points where game code hands over to the edition's native code. Each hook has the
+// game's own behaviour until the edition installs its version (src/features).
+//   hooks.cpp   the hook slots, their defaults and installers
+#include <cstdint>
+
+#include "recomp/context.h"
+
+namespace game::hooks {
+
+// (memory size) -> the size the game lays out its memory for.
+using MemorySize = uint32_t (*)(uint32_t size);
+// (game's display-list size in bytes) -> the size used.
+using DisplayListSize = uint32_t (*)(uint32_t size);
+// (bytes used, the game's command limit) -> the limit used.
+using CommandLimit = uint32_t (*)(uint32_t used, uint32_t limit);
+// The frame's overlay pass: appends at `cursor`, ends the display list and returns the new
+// cursor. The game's own: full sync and end of list.
+using FrameOverlay = uint32_t (*)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
+// After the boot routine, on the thread that ran the entry; must not return normally.
+using EndWait = void (*)(uint8_t* rdram);
+// Controller events: noted channel at the start; (address of the event pointer, result) ->
+// result at the end.
+using InputBegin = void (*)(uint8_t* rdram, uint32_t channel);
+using InputEnd = uint32_t (*)(uint8_t* rdram, uint32_t out, uint32_t result);
+
+struct Hooks {
+    MemorySize memory_size;
+    DisplayListSize display_list_size;
+    CommandLimit command_limit;
+    FrameOverlay frame_overlay;
+    EndWait end_wait;
+    InputBegin input_begin;
+    InputEnd input_end;
+};
+
+// The installed hooks (the game's own until set).
+const Hooks& get();
+// Installs a set; null members keep the game's own behaviour.
+void set(const Hooks& h);
+// Puts every hook back to the game's own.
+void reset();
+// The game's own frame end: full sync, end of list.
+uint32_t end_display_list(uint8_t* rdram, uint32_t cursor);
+
+}  // namespace game::hooks

@@ -1,0 +1,134 @@
+#include "abi.h"
+#include "libs/sched/sched.h"
+#include "os/os.h"
+
+namespace game {
+using recomp::mem_u32;
+
+namespace sched {
+namespace {
+
+bool swap_pending(uint8_t* rdram, recomp_context* ctx) {
+    return abi::call_at(rdram, ctx, os::osViGetCurrentFramebuffer, {}) !=
+           abi::call_at(rdram, ctx, os::osViGetNextFramebuffer, {});
+}
+
+void pop(uint8_t* rdram, uint32_t sc, uint32_t head, uint32_t tail) {
+    const uint32_t next = mem_u32(rdram, mem_u32(rdram, sc + head) + t_next);
+    mem_u32(rdram, sc + head) = next;
+    if (next == 0) mem_u32(rdram, sc + tail) = 0;
+}
+
+}  // namespace
+
+uint32_t free_mask(uint8_t* rdram, uint32_t sc) {
+    return (mem_u32(rdram, sc + cur_rsp) == 0 ? 2u : 0u) | (mem_u32(rdram, sc + cur_rdp) == 0 ? 1u : 0u);
+}
+
+void append(uint8_t* rdram, uint32_t sc, uint32_t task) {
+    const bool audio = mem_u32(rdram, task + t_task) == 2;
+    const uint32_t head = audio ? audio_head : gfx_head, tail = audio ? audio_tail : gfx_tail;
+    if (audio) mem_u32(rdram, sc + audio_pending) = 1;
+    const uint32_t last = mem_u32(rdram, sc + tail);
+    if (last != 0)
+        mem_u32(rdram, last + t_next) = task;
+    else
+        mem_u32(rdram, sc + head) = task;
+    mem_u32(rdram, sc + tail) = task;
+    mem_u32(rdram, task + t_next) = 0;
+    mem_u32(rdram, task + t_state) = mem_u32(rdram, task + t_flags) & 3u;
+}
+
+uint32_t schedule(uint8_t* rdram, recomp_context* ctx, uint32_t sc, uint32_t& sp, uint32_t& dp, uint32_t mask) {
+    const uint32_t gfx = mem_u32(rdram, sc + gfx_head);
+    uint32_t left = mask;
+    if (mem_u32(rdram, sc + audio_pending) != 0 && (mask & 2u) != 0) {
+        if (gfx != 0 && (mem_u32(rdram, gfx + t_flags) & 0x10u) != 0) {
+            sp = gfx;
+        } else {
+            sp = mem_u32(rdram, sc + audio_head);
+            mem_u32(rdram, sc + audio_pending) = 0;
+            pop(rdram, sc, audio_head, audio_tail);
+        }
+        left &= ~2u;
+    } else if (gfx != 0 && !swap_pending(rdram, ctx)) {
+        const uint32_t state = mem_u32(rdram, gfx + t_state);
+        switch (mem_u32(rdram, gfx + t_flags) & 7u) {
+            case 3:
+                if ((mask & 3u) == 3u) {
+                    sp = gfx;
+                    dp = gfx;
+                    left &= ~3u;
+                    pop(rdram, sc, gfx_head, gfx_tail);
+                }
+                break;
+            case 2:
+            case 6:
+            case 7:
+                if ((state & 2u) != 0 && (mask & 2u) != 0) {
+                    sp = gfx;
+                    left &= ~2u;
+                } else if ((state & 2u) == 0 && (state & 1u) != 0 && (mask & 1u) != 0) {
+                    dp = gfx;
+                    left &= ~1u;
+                    pop(rdram, sc, gfx_head, gfx_tail);
+                }
+                break;
+            default: break;
+        }
+    }
+    return left != mask ? schedule(rdram, ctx, sc, sp, dp, left) : left;
+}
+
+void exec(uint8_t* rdram, recomp_context* ctx, uint32_t sc, uint32_t sp, uint32_t dp) {
+    if (sp != 0) {
+        mem_u32(rdram, sp + t_state) &= ~0x30u;
+        const uint64_t now = abi::call_at64(rdram, ctx, os::osGetTime, {});
+        recomp::store_u64(rdram, sp + t_start, now);
+        abi::call_at(rdram, ctx, os::osSpTaskStartGo, {sp + t_task});
+        mem_u32(rdram, sc + cur_rsp) = sp;
+        if (sp == dp) mem_u32(rdram, sc + cur_rdp) = dp;
+    }
+    if (dp != 0 && dp != sp) mem_u32(rdram, sc + cur_rdp) = dp;
+}
+
+void task_complete(uint8_t* rdram, recomp_context* ctx, uint32_t, uint32_t task) {
+    if ((mem_u32(rdram, task + t_state) & 3u) != 0) return;
+    const uint64_t now = abi::call_at64(rdram, ctx, os::osGetTime, {});
+    recomp::store_u64(rdram, task + t_total,
+                      recomp::load_u64(rdram, task + t_total) + (now - recomp::load_u64(rdram, task + t_start)));
+    abi::call_at(rdram, ctx, os::osSendMesg, {mem_u32(rdram, task + t_queue), mem_u32(rdram, task + t_message), 1});
+    if (mem_u32(rdram, task + t_task) == 1 && (mem_u32(rdram, task + t_flags) & 0x60u) == 0x60u) {
+        if (mem_u32(rdram, first_swap) != 0) {
+            abi::call_at(rdram, ctx, os::osViBlack, {0});
+            mem_u32(rdram, first_swap) = 0;
+        }
+        abi::call_at(rdram, ctx, os::osViSwapBuffer, {mem_u32(rdram, task + t_framebuffer)});
+    }
+}
+
+void schedule_and_exec(uint8_t* rdram, recomp_context* ctx, uint32_t sc) {
+    const uint32_t mask = free_mask(rdram, sc);
+    uint32_t sp = 0, dp = 0;
+    if (schedule(rdram, ctx, sc, sp, dp, mask) != mask) exec(rdram, ctx, sc, sp, dp);
+}
+
+}  // namespace sched
+
+GAME_FUNC(__scTaskReady) {
+    const uint32_t task = abi::a0(ctx);
+    abi::ret(ctx, task != 0 && !sched::swap_pending(rdram, ctx) ? task : 0);
+}
+GAME_FUNC(__scTaskComplete) { sched::task_complete(rdram, ctx, abi::a0(ctx), abi::a1(ctx)); }
+GAME_FUNC(__scAppendList) { sched::append(rdram, abi::a0(ctx), abi::a1(ctx)); }
+GAME_FUNC(__scExec) { sched::exec(rdram, ctx, abi::a0(ctx), abi::a1(ctx), abi::a2(ctx)); }
+GAME_FUNC(__scSchedule) {
+    const uint32_t sc = abi::a0(ctx), sp_slot = abi::a1(ctx), dp_slot = abi::a2(ctx);
+    uint32_t sp = mem_u32(rdram, sp_slot), dp = mem_u32(rdram, dp_slot);
+    const uint32_t left = sched::schedule(rdram, ctx, sc, sp, dp, abi::a3(ctx));
+    mem_u32(rdram, sp_slot) = sp;
+    mem_u32(rdram, dp_slot) = dp;
+    abi::ret(ctx, left);
+}
+
+}  // namespace game

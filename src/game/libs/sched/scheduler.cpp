@@ -1,0 +1,113 @@
+#include "abi.h"
+#include "libs/sched/sched.h"
+#include "os/os.h"
+
+namespace game {
+using recomp::mem_s16;
+using recomp::mem_u16;
+using recomp::mem_u32;
+using namespace sched;
+
+GAME_FUNC(osCreateScheduler) {
+    const uint32_t sc = abi::a0(ctx), stack = abi::a1(ctx), priority = abi::a2(ctx), mode = abi::a3(ctx) & 0xFF;
+    const uint32_t retraces = abi::arg(rdram, ctx, 4) & 0xFF;
+    mem_s16(rdram, sc + retrace_msg) = 1;
+    for (uint32_t f : {cur_rsp, cur_rdp, clients, retrace_count, audio_head, gfx_head, audio_tail, gfx_tail})
+        mem_u32(rdram, sc + f) = 0;
+    mem_s16(rdram, sc + prenmi_msg) = 4;
+    abi::call_at(rdram, ctx, os::osCreateMesgQueue, {sc + interrupt_q, sc + interrupt_buf, 8});
+    abi::call_at(rdram, ctx, os::osCreateMesgQueue, {sc + command_q, sc + command_buf, 8});
+    abi::call_at(rdram, ctx, os::osViSetMode, {vi_modes + 80 * mode});
+    abi::call_at(rdram, ctx, os::osViBlack, {1});
+    abi::call_at(rdram, ctx, os::osSetEventMesg, {os::event_sp, sc + interrupt_q, msg_rsp_done});
+    abi::call_at(rdram, ctx, os::osSetEventMesg, {os::event_dp, sc + interrupt_q, msg_rdp_done});
+    abi::call_at(rdram, ctx, os::osSetEventMesg, {os::event_prenmi, sc + interrupt_q, msg_prenmi});
+    abi::call_at(rdram, ctx, os::osViSetEvent, {sc + interrupt_q, msg_retrace, retraces});
+    abi::call_at(rdram, ctx, os::osCreateThread, {sc + thread, 4, main_entry, sc, stack, priority});
+    abi::call_at(rdram, ctx, os::osStartThread, {sc + thread});
+}
+
+GAME_FUNC(osScAddClient) {
+    const uint32_t sc = abi::a0(ctx), client = abi::a1(ctx);
+    mem_u32(rdram, client + 4) = abi::a2(ctx);
+    mem_u32(rdram, client) = mem_u32(rdram, sc + clients);
+    mem_u32(rdram, sc + clients) = client;
+}
+
+GAME_FUNC(osScRemoveClient) {
+    const uint32_t sc = abi::a0(ctx), client = abi::a1(ctx);
+    uint32_t prev = 0;
+    for (uint32_t c = mem_u32(rdram, sc + clients); c != 0; prev = c, c = mem_u32(rdram, c)) {
+        if (c != client) continue;
+        if (prev == 0)
+            mem_u32(rdram, sc + clients) = mem_u32(rdram, c);
+        else
+            mem_u32(rdram, prev) = mem_u32(rdram, c);
+        return;
+    }
+}
+
+GAME_FUNC(osScGetCmdQ) { abi::ret(ctx, abi::a0(ctx) + command_q); }
+
+GAME_FUNC(__scMain) {
+    const uint32_t sc = abi::a0(ctx);
+    abi::StackFrame locals(ctx, 8);
+    const uint32_t slot = locals.base();
+    for (;;) {
+        abi::call_at(rdram, ctx, os::osRecvMesg, {sc + interrupt_q, slot, 1});
+        switch (mem_u32(rdram, slot)) {
+            case msg_retrace: abi::call(__scHandleRetrace, rdram, ctx, sc); break;
+            case msg_rsp_done: abi::call(__scHandleRSP, rdram, ctx, sc); break;
+            case msg_rdp_done: abi::call(__scHandleRDP, rdram, ctx, sc); break;
+            case msg_prenmi:
+                for (uint32_t c = mem_u32(rdram, sc + clients); c != 0; c = mem_u32(rdram, c))
+                    abi::call_at(rdram, ctx, os::osSendMesg, {mem_u32(rdram, c + 4), sc + prenmi_msg, 0});
+                break;
+            default: break;
+        }
+    }
+}
+
+GAME_FUNC(__scHandleRetrace) {
+    const uint32_t sc = abi::a0(ctx);
+    mem_u32(rdram, sc + retrace_count) += 1;
+    {
+        abi::StackFrame locals(ctx, 8);
+        const uint32_t slot = locals.base();
+        while (static_cast<int32_t>(abi::call_at(rdram, ctx, os::osRecvMesg, {sc + command_q, slot, 0})) != -1)
+            append(rdram, sc, mem_u32(rdram, slot));
+    }
+    if (mem_u32(rdram, sc + audio_pending) != 0 && mem_u32(rdram, sc + cur_rsp) != 0)
+        abi::call(__scYield, rdram, ctx, sc);
+    else
+        schedule_and_exec(rdram, ctx, sc);
+    // A client whose queue is full loses this retrace; the scheduler never waits for one.
+    for (uint32_t c = mem_u32(rdram, sc + clients); c != 0; c = mem_u32(rdram, c))
+        abi::call_at(rdram, ctx, os::osSendMesg, {mem_u32(rdram, c + 4), sc, 0});
+}
+
+GAME_FUNC(__scHandleRSP) {
+    const uint32_t sc = abi::a0(ctx);
+    const uint32_t task = mem_u32(rdram, sc + cur_rsp);
+    mem_u32(rdram, sc + cur_rsp) = 0;
+    // A yield request is never honoured here: every task runs to its end on the RSP.
+    mem_u32(rdram, task + t_state) &= ~2u;
+    task_complete(rdram, ctx, sc, task);
+    schedule_and_exec(rdram, ctx, sc);
+}
+
+GAME_FUNC(__scHandleRDP) {
+    const uint32_t sc = abi::a0(ctx);
+    const uint32_t task = mem_u32(rdram, sc + cur_rdp);
+    mem_u32(rdram, sc + cur_rdp) = 0;
+    mem_u32(rdram, task + t_state) &= ~1u;
+    task_complete(rdram, ctx, sc, task);
+    schedule_and_exec(rdram, ctx, sc);
+}
+
+GAME_FUNC(__scYield) {
+    const uint32_t task = mem_u32(rdram, abi::a0(ctx) + cur_rsp);
+    if (mem_u32(rdram, task + t_task) == 1) mem_u32(rdram, task + t_state) |= 0x10u;
+}
+
+}  // namespace game

@@ -1,0 +1,263 @@
+// End-to-end tests of the program: the real start-up order in a child process.
+#include <gtest/gtest.h>
+#include <minizip/unzip.h>
+#include <xxhash.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+#include "../temp_folder.h"
+
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct ProgramRun {
+    int exit_code = -1;
+    std::string out, err;
+};
+
+class App {
+public:
+    App(const std::vector<std::string>& args, std::map<std::string, std::string> env, bool display)
+        : out_(dir_ / "out.txt"), err_(dir_ / "err.txt") {
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int o = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(o, 1);
+            dup2(e, 2);
+            const int null = ::open("/dev/null", O_RDONLY);
+            dup2(null, 0);
+            if (!display) unsetenv("DISPLAY");
+            unsetenv("MORVA_SETTINGS_DIR");
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+            std::vector<std::string> all{MORVA_TEST_APP};
+            all.insert(all.end(), args.begin(), args.end());
+            std::vector<char*> argv;
+            for (auto& a : all) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    // Waits for the end, killing the program after `limit`.
+    ProgramRun wait(std::chrono::milliseconds limit = 60s) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        ProgramRun r;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                r.exit_code = -2;
+                break;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        if (r.exit_code != -2 && WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+        r.out = read_file(out_);
+        r.err = read_file(err_);
+        return r;
+    }
+
+private:
+    TempFolder dir_;
+    fs::path out_, err_;
+    pid_t pid_ = -1;
+};
+
+std::string sh(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+    return out;
+}
+
+std::vector<std::string> zip_names(const fs::path& p) {
+    std::vector<std::string> names;
+    unzFile z = unzOpen64(p.c_str());
+    if (!z) return names;
+    for (int r = unzGoToFirstFile(z); r == UNZ_OK; r = unzGoToNextFile(z)) {
+        char name[512];
+        unzGetCurrentFileInfo64(z, nullptr, name, sizeof name, nullptr, 0, nullptr, 0);
+        names.push_back(name);
+    }
+    unzClose(z);
+    return names;
+}
+
+std::string zip_entry(const fs::path& p, const std::string& entry) {
+    std::string data;
+    unzFile z = unzOpen64(p.c_str());
+    if (!z) return data;
+    if (unzLocateFile(z, entry.c_str(), 1) == UNZ_OK) {
+        unz_file_info64 info{};
+        unzGetCurrentFileInfo64(z, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+        data.resize(info.uncompressed_size);
+        unzOpenCurrentFile(z);
+        unzReadCurrentFile(z, data.data(), static_cast<unsigned>(data.size()));
+        unzCloseCurrentFile(z);
+    }
+    unzClose(z);
+    return data;
+}
+
+std::vector<fs::path> files_in(const fs::path& folder) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(folder, ec)) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    fs::path data() const { return home / "MorvaVelmaran"; }
+    std::map<std::string, std::string> env(std::map<std::string, std::string> more = {}) const {
+        more["XDG_DATA_HOME"] = home.path().string();
+        more["HOME"] = home.path().string();
+        return more;
+    }
+    // A generated 32 MiB image of this game and its digest.
+    std::string make_image(const fs::path& where) const {
+        std::string img(33554432, '\0');
+        img[0] = '\x80', img[1] = '\x37', img[2] = '\x12', img[3] = '\x40';
+        img.replace(0x20, 14, "MORVA_QUENNITH");
+        for (std::size_t i = 0x1000; i < img.size(); i += 4099) img[i] = static_cast<char>(i * 7);
+        write_file(where, img);
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(XXH3_64bits(img.data(), img.size())));
+        return hex;
+    }
+    TempFolder home;
+};
+
+TEST_F(ProgramTest, VersionAnswersWithoutTouchingTheDataFolder) {
+    const ProgramRun r = App({"--version"}, env(), false).wait();
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "Morva Velmaran v1.1.0\n");
+    EXPECT_FALSE(fs::exists(data()));
+    const ProgramRun late = App({"--rom", "x", "--version"}, env(), false).wait();
+    EXPECT_EQ(late.exit_code, 2);
+    EXPECT_EQ(late.err, "Unknown argument: --version (try --help)\n");
+    const ProgramRun help = App({"-h"}, env(), false).wait();
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.out.rfind(std::string("usage: ") + MORVA_TEST_APP + " [--rom <ROM>]", 0), 0u);
+}
+
+TEST_F(ProgramTest, ReportRunWritesDefaultsLogAndArchive) {
+    for (int i = 0; i < 11; i++) {
+        const ProgramRun r = App({"--report", "why " + std::to_string(i)}, env(), false).wait();
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        // The report's path reaches the caller although the log took over standard output.
+        ASSERT_EQ(r.out.rfind((data() / "reports" / "report-").string(), 0), 0u) << r.out;
+        const fs::path report = r.out.substr(0, r.out.size() - 1);
+        EXPECT_TRUE(fs::exists(report));
+        EXPECT_NE(zip_entry(report, "report.txt").find("Why:         why " + std::to_string(i) + "\n"), std::string::npos);
+        if (i == 0) {
+            const auto names = zip_names(report);
+            EXPECT_NE(std::find(names.begin(), names.end(), "logs/last-run.log"), names.end());
+            EXPECT_NE(std::find(names.begin(), names.end(), "settings.json"), names.end());
+        }
+    }
+    EXPECT_EQ(files_in(data() / "reports").size(), 10u);
+    EXPECT_TRUE(fs::exists(data() / "settings.json"));
+    const std::string log = read_file(data() / "logs" / "last-run.log");
+    EXPECT_EQ(log.rfind("== ", 0), 0u) << log;
+    EXPECT_NE(log.find(" --report why 10\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Report: wrote "), std::string::npos);
+    EXPECT_FALSE(fs::exists(data() / "session-running"));
+}
+
+TEST_F(ProgramTest, NoImageAnywhereIsFatal) {
+    const ProgramRun r = App({}, env(), false).wait();
+    EXPECT_EQ(r.exit_code, 1);
+    const std::string log = read_file(data() / "logs" / "last-run.log");
+    EXPECT_NE(log.find("No ROM yet. Put your NTSC-U 1.0 Morva Quennith ROM (.z64) in the ROMs folder"), std::string::npos)
+        << log;
+}
+
+TEST_F(ProgramTest, PlaysUntilShiftEscapeInAWindow) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (xvfb-run)";
+    const std::string digest = make_image(home / "game.z64");
+    fs::create_directories(data());
+    write_file(data() / "session-running", "then\n");  // a stale marker: the last run didn't end
+    App app({"--rom", (home / "game.z64").string()},
+            env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_WINDOW_TITLE", "Morva Test Window"}}), true);
+    std::string window;
+    for (int i = 0; i < 300 && window.empty(); i++) {
+        std::this_thread::sleep_for(100ms);
+        window = sh("xdotool search --name 'Morva Test Window' 2>/dev/null | head -1");
+    }
+    ASSERT_FALSE(window.empty()) << read_file(data() / "logs" / "last-run.log");
+    window.pop_back();
+    const std::string geometry = sh("xdotool getwindowgeometry " + window);
+    EXPECT_NE(geometry.find("1280x960"), std::string::npos) << geometry;
+    std::this_thread::sleep_for(500ms);
+    sh("xdotool windowactivate --sync " + window + " 2>/dev/null; xdotool key --window " + window + " shift+Escape");
+    const ProgramRun r = app.wait(30s);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::string log = read_file(data() / "logs" / "last-run.log");
+    EXPECT_NE(log.find("Stored the NTSC-U 1.0 ROM.\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Session: The last session didn't close properly (it froze, or was closed by force): report "
+                       "written\n"),
+              std::string::npos)
+        << log;
+    const auto game = log.find("Game: Morva Quennith (NTSC-U 1.0)\n");
+    const auto sdl = log.find("Start: SDL ready at ");
+    const auto renderer = log.find("Start: renderer ready at ");
+    EXPECT_NE(game, std::string::npos);
+    EXPECT_LT(game, sdl);
+    EXPECT_LT(sdl, renderer);
+    EXPECT_FALSE(fs::exists(data() / "session-running"));
+}
+
+TEST_F(ProgramTest, ACrashInTheGameWritesTheNoteAndAReport) {
+    const std::string digest = make_image(home / "game.z64");
+    const ProgramRun r = App({"--rom", (home / "game.z64").string()},
+                      env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "crash"}}), false)
+                      .wait();
+    EXPECT_EQ(r.exit_code, 1);
+    const std::string note = read_file(data() / "game-crash.txt");
+    EXPECT_EQ(note.rfind("CRASH (exception 0xC0000005) at ", 0), 0u) << note;
+    EXPECT_NE(note.find(", writing address 0x10\n"), std::string::npos) << note;
+    const auto reports = files_in(data() / "reports");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(zip_entry(reports[0], "report.txt").find("Why:         The game crashed (exception 0xC0000005, game-crash.txt)"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(data() / "session-running"));
+}
+
+TEST_F(ProgramTest, AFreezeIsNotedOnceWithItsEnd) {
+    const std::string digest = make_image(home / "game.z64");
+    App app({"--rom", (home / "game.z64").string()},
+            env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "freeze"}, {"MORVA_TEST_FREEZE_MS", "1000"}}),
+            false);
+    // Frames stop after half a second for three seconds: one freeze note a second after the
+    // last frame, one "over" line when frames come again. The program is then ended from
+    // outside (the test game never quits by itself).
+    std::string hang;
+    for (int i = 0; i < 150 && hang.find("FREEZE over at ") == std::string::npos; i++) {
+        std::this_thread::sleep_for(100ms);
+        hang = read_file(data() / "logs" / "hang.txt");
+    }
+    app.wait(1ms);  // ends it
+    EXPECT_NE(hang.find("FREEZE at "), std::string::npos) << hang;
+    EXPECT_NE(hang.find("Last state: test game\n"), std::string::npos) << hang;
+    EXPECT_EQ(hang.find("FREEZE at ", hang.find("FREEZE at ") + 1), std::string::npos) << "one note";
+    EXPECT_NE(hang.find("FREEZE over at "), std::string::npos) << hang;
+}
+
+}  // namespace
