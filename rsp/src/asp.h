@@ -8,11 +8,13 @@
 #include <cstring>
 
 #include "recomp/memory.h"
+#include "recomp/rsp.h"
 #include "rsp/rsp.h"
 
 namespace rsp {
 
-extern uint8_t g_dmem[dmem_size];
+// Data memory is the runtime's: its task thread fills it before it calls aspMain.
+inline uint8_t* data_memory() { return recomp::rsp::dmem(); }
 
 // Fixed data-memory layout.
 namespace dm {
@@ -56,7 +58,7 @@ inline int16_t sat16(int64_t v) {
 
 struct Asp {
     uint8_t* rdram;
-    uint8_t* mem = g_dmem;
+    uint8_t* mem = data_memory();
     uint32_t r[32] = {};  // the scalar registers the dispatcher and the copies keep
 
     // Data memory, big-endian values at wrapping addresses.

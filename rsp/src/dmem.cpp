@@ -2,8 +2,6 @@
 
 namespace rsp {
 
-alignas(64) uint8_t g_dmem[dmem_size];
-
-uint8_t* dmem() { return g_dmem; }
+uint8_t* dmem() { return data_memory(); }
 
 }  // namespace rsp

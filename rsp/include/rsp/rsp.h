@@ -1,6 +1,6 @@
 #pragma once
 // The audio microcode and the signal processor's data memory. Which file holds what:
-//   src/dmem.cpp               the 4096-byte data memory
+//   src/dmem.cpp               the 4096-byte data memory (the runtime's, recomp/rsp.h)
 //   src/asp_main.cpp           aspMain: list fetch, handler table dispatch, the failure dump
 //   src/asp_buffers.cpp        the buffer and register commands (copies, segments, registers)
 //   src/asp_adpcm_resample.cpp DecodeAdpcm and Resample

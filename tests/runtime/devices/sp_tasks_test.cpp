@@ -1,4 +1,5 @@
 #include "event_fixture.h"
+#include "rsp/rsp.h"
 
 namespace {
 
@@ -127,6 +128,37 @@ TEST_F(RspTaskTest, RejectedOrUnknownTaskEndsTheProcess) {
                              "Exiting with exit status '1'. Function task_thread_func, at file "
                              "lib/runtime/consoleos/src/events.cpp:293\n");
     }
+}
+
+}  // namespace
+
+namespace {
+
+using devices_test::OSTask;
+
+// The audio microcode works in the runtime's data memory: the task record the runtime copies
+// there is what it runs.
+class AudioMicrocodeTest : public kit::RdramTest {};
+
+recomp::RspUcodeFunc* audio_lookup(const OSTask*) { return aspMain; }
+
+TEST_F(AudioMicrocodeTest, ReadsTheTaskTheRuntimeCopiedIntoDataMemory) {
+    EXPECT_EQ(rsp::dmem(), recomp::rsp::dmem());
+    recomp::rsp::set_callbacks({audio_lookup});
+    const uint32_t list = kit::alloc(64, 16);  // one command of a kind the handler table lacks
+    kit::w32(list, 0xFF000000);
+    const uint32_t data = kit::alloc(0x1000, 16);
+    const uint32_t t = kit::alloc(64, 16);
+    kit::w32(t + 0x00, 2);
+    kit::w32(t + 0x18, data);
+    kit::w32(t + 0x30, list);
+    const auto* task = reinterpret_cast<const OSTask*>(&recomp::mem_u32(rdram_, t));
+    EXPECT_TRUE(recomp::rsp::run_task(rdram_, task));  // an empty list ends normally
+    kit::w32(t + 0x34, 8);
+    const kit::ChildResult r = kit::run_forked([&] { std::exit(recomp::rsp::run_task(rdram_, task) ? 0 : 7); });
+    EXPECT_EQ(r.exit_code, 7);
+    EXPECT_NE(r.err.find("RSP ucode 2 exited unexpectedly. exit_reason: 3\n"), std::string::npos) << r.err;
+    recomp::rsp::set_callbacks({});
 }
 
 }  // namespace
