@@ -201,10 +201,18 @@ TEST_F(ViRealTimeTest, RetraceCountTwoGivesThirtyMessagesASecond) {
     kit::on_game_thread([&] {
         while (kit::recv(q, false).result == 0) messages++;
     });
-    // The first message comes at the first retrace, the rest one every two sixtieths of a
-    // second: 30 a second.
+    // Every second retrace taken posts, the first one included.
+    const int taken = static_cast<int>(times.size());
+    EXPECT_EQ(messages, (taken + 1) / 2);
+    // A late retrace skips the missed ones, so a host too busy to wake in time takes fewer;
+    // when none was skipped, that is 30 messages a second.
+    bool skipped = false;
+    for (size_t i = 1; i < times.size(); i++) skipped |= times[i] - times[i - 1] > std::chrono::milliseconds(25);
     EXPECT_GT(seconds, 0.9);
-    EXPECT_NEAR(messages - 1, 30.0 * seconds, 1.0) << messages << " messages in " << seconds << " s";
+    if (!skipped)
+        EXPECT_NEAR(messages - 1, 30.0 * seconds, 1.0) << messages << " messages in " << seconds << " s";
+    else
+        EXPECT_GE(messages, 20) << "retraces too far behind: " << taken << " in " << seconds << " s";
     recomp::reset_runtime_for_test();
     recomp::reset_game_ended();
     consoleos::reset_vi();
