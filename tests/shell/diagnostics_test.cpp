@@ -12,7 +12,7 @@
 #include "session.h"
 #include "session_log.h"
 #include "settings.h"
-#include "temp_folder.h"
+#include "kit.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -45,10 +45,10 @@ std::vector<fs::path> reports_in(const fs::path& folder) {
 }
 
 TEST(SessionLogTest, RotatesAndRedirectsBothStreams) {
-    TempFolder dir;
+    kit::TempDir dir;
     const auto logs = dir / "logs";
     fs::create_directories(logs);
-    write_file(logs / "last-run.log", "older run\n");
+    kit::write_file(logs / "last-run.log", "older run\n");
     auto r = kit::run_forked([&] {
         morva::start_session_log(logs, {"morva", "--rom", "a b.z64"});
         std::printf("out line\n");
@@ -58,8 +58,8 @@ TEST(SessionLogTest, RotatesAndRedirectsBothStreams) {
     });
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "still reaches the caller\n");
-    EXPECT_EQ(read_file(logs / "previous-run.log"), "older run\n");
-    const std::string log = read_file(logs / "last-run.log");
+    EXPECT_EQ(kit::read_file(logs / "previous-run.log"), "older run\n");
+    const std::string log = kit::read_file(logs / "last-run.log");
     const auto first_line = log.substr(0, log.find('\n'));
     EXPECT_EQ(first_line.rfind("== ", 0), 0u);
     EXPECT_NE(first_line.find(" --rom a b.z64"), std::string::npos) << first_line;
@@ -68,16 +68,16 @@ TEST(SessionLogTest, RotatesAndRedirectsBothStreams) {
 }
 
 TEST(SessionLogTest, PreviousLogIsKeptWhenItCannotBeReplaced) {
-    TempFolder dir;
+    kit::TempDir dir;
     const auto logs = dir / "logs";
     fs::create_directories(logs / "previous-run.log" / "busy");  // a folder: the rename fails
-    write_file(logs / "last-run.log", "the previous run\n");
+    kit::write_file(logs / "last-run.log", "the previous run\n");
     auto r = kit::run_forked([&] {
         morva::start_session_log(logs, {"morva"});
         std::printf("this run\n");
     });
     EXPECT_EQ(r.exit_code, 0);
-    const std::string log = read_file(logs / "last-run.log");
+    const std::string log = kit::read_file(logs / "last-run.log");
     EXPECT_EQ(log.rfind("the previous run\n== ", 0), 0u) << log;
     EXPECT_NE(log.find("this run\n"), std::string::npos);
 }
@@ -104,16 +104,16 @@ protected:
         morva::settings::load(dir.path());
         morva::set_report_paths(dir.path(), {});
     }
-    TempFolder dir;
+    kit::TempDir dir;
 };
 
 TEST_F(ReportTest, ArchiveHoldsTheTextLogsAndSettingsInOrder) {
     fs::create_directories(dir / "logs");
-    write_file(dir / "logs" / "last-run.log", "log of " + std::string(std::getenv("HOME")) + "/x\n");
-    write_file(dir / "game-crash.txt", "CRASH\n");
+    kit::write_file(dir / "logs" / "last-run.log", "log of " + std::string(std::getenv("HOME")) + "/x\n");
+    kit::write_file(dir / "game-crash.txt", "CRASH\n");
     fs::create_directories(dir / "saves");
-    write_file(dir / "saves" / "morva.mpk", "PAK");
-    write_file(dir / "saves" / "morva-autosave-2.sav", "AUTO2");
+    kit::write_file(dir / "saves" / "morva.mpk", "PAK");
+    kit::write_file(dir / "saves" / "morva-autosave-2.sav", "AUTO2");
     morva::set_report_paths(dir.path(), dir / "saves" / "morva.mpk");
     morva::settings::game().rom_patch = 2;
     testing::internal::CaptureStdout();
@@ -144,9 +144,9 @@ TEST_F(ReportTest, SameSecondReportsNeverOverwriteAndTenAreKept) {
     const auto reports = reports_in(dir.path());
     EXPECT_EQ(reports.size(), 10u);
     // Other files are never pruned.
-    write_file(dir / "reports" / "report-x.ZIP", "");
-    write_file(dir / "reports" / "Report-x.zip", "");
-    write_file(dir / "reports" / "notes.zip", "");
+    kit::write_file(dir / "reports" / "report-x.ZIP", "");
+    kit::write_file(dir / "reports" / "Report-x.zip", "");
+    kit::write_file(dir / "reports" / "notes.zip", "");
     morva::prune_reports(dir / "reports", 1);
     EXPECT_EQ(reports_in(dir.path()).size(), 4u);
 }
@@ -218,9 +218,9 @@ TEST_F(SessionTest, LeftoversAreReportedOnce) {
         morva::reset_session_for_test();
         fs::remove_all(dir / "reports");
         fs::create_directories(dir / "logs");
-        if (c.marker) write_file(dir / "session-running", "then\n");
-        if (c.hang) write_file(dir / "logs" / "hang.txt", "FREEZE at ...\n");
-        if (c.dump) write_file(dir / "logs" / "hang.dmp", "DMP");
+        if (c.marker) kit::write_file(dir / "session-running", "then\n");
+        if (c.hang) kit::write_file(dir / "logs" / "hang.txt", "FREEZE at ...\n");
+        if (c.dump) kit::write_file(dir / "logs" / "hang.dmp", "DMP");
         testing::internal::CaptureStdout();
         morva::begin_session(dir.path(), false);
         const std::string out = testing::internal::GetCapturedStdout();
@@ -243,7 +243,7 @@ TEST_F(SessionTest, LeftoversAreReportedOnce) {
 }
 
 TEST_F(SessionTest, ReportModeDeletesALeftoverMarkerWithoutReporting) {
-    write_file(dir / "session-running", "then\n");
+    kit::write_file(dir / "session-running", "then\n");
     morva::begin_session(dir.path(), true);
     EXPECT_FALSE(fs::exists(dir / "session-running"));
     EXPECT_TRUE(reports_in(dir.path()).empty());
@@ -267,7 +267,7 @@ TEST_F(SessionTest, WatchdogNotesOneFreezeAndItsEnd) {
     morva::end_session();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const std::string err = testing::internal::GetCapturedStderr();
-    const std::string notes = read_file(dir / "logs" / "hang.txt");
+    const std::string notes = kit::read_file(dir / "logs" / "hang.txt");
     EXPECT_EQ(err, notes);
     auto count = [&](const std::string& s) {
         std::size_t n = 0;
@@ -283,10 +283,10 @@ TEST_F(SessionTest, WatchdogNotesOneFreezeAndItsEnd) {
 }
 
 TEST(CrashTest, FaultWritesTheNoteStartsTheReportAndExitsOne) {
-    TempFolder dir;
+    kit::TempDir dir;
     const auto args_file = dir / "report-args.txt";
     const auto script = dir / "report.sh";
-    write_file(script, "#!/bin/sh\nprintf '%s|%s|%s\\n' \"$1\" \"$2\" \"$MORVA_CRASH_BOX\" > \"" + args_file.string() +
+    kit::write_file(script, "#!/bin/sh\nprintf '%s|%s|%s\\n' \"$1\" \"$2\" \"$MORVA_CRASH_BOX\" > \"" + args_file.string() +
                            "\"\n");
     fs::permissions(script, fs::perms::owner_all);
     auto r = kit::run_forked([&] {
@@ -298,13 +298,13 @@ TEST(CrashTest, FaultWritesTheNoteStartsTheReportAndExitsOne) {
         *reinterpret_cast<volatile int*>(0) = 1;
     });
     EXPECT_EQ(r.exit_code, 1);
-    const std::string note = read_file(dir / "game-crash.txt");
+    const std::string note = kit::read_file(dir / "game-crash.txt");
     const std::string first = note.substr(0, note.find('\n'));
     EXPECT_EQ(first.rfind("CRASH (exception 0xC0000005) at test_shell_diagnostics(+0x", 0), 0u) << first;
     EXPECT_TRUE(first.ends_with("), writing address 0x0")) << first;
     EXPECT_NE(note.find("\n    "), std::string::npos);
     EXPECT_EQ(r.err.rfind(first, 0), 0u) << "the note reaches the session log";
-    EXPECT_EQ(read_file(args_file), "--report|The game crashed (exception 0xC0000005, game-crash.txt)|1\n");
+    EXPECT_EQ(kit::read_file(args_file), "--report|The game crashed (exception 0xC0000005, game-crash.txt)|1\n");
     EXPECT_FALSE(fs::exists(dir / "session-running")) << "the next start does not report the crashed run";
 }
 

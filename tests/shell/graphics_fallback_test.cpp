@@ -3,7 +3,7 @@
 #include "diagnostics/diagnostics.h"
 #include "graphics_fallback.h"
 #include "settings.h"
-#include "temp_folder.h"
+#include "kit.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -19,7 +19,7 @@ protected:
     }
     fs::path logs() const { return dir / "logs"; }
     void previous_log(const std::string& text) {
-        write_file(logs() / "previous-run.log", text);
+        kit::write_file(logs() / "previous-run.log", text);
         // A new run's log: make sure its stamp changes even within one clock tick.
         fs::last_write_time(logs() / "previous-run.log", fs::file_time_type::clock::now() + std::chrono::seconds(++tick));
     }
@@ -29,7 +29,7 @@ protected:
         testing::internal::GetCapturedStdout();
         return text;
     }
-    TempFolder dir;
+    kit::TempDir dir;
     int tick = 0;
     const std::string oom = "vmaCreateImage failed with error code 0xFFFFFFFE\n";
 };
@@ -45,7 +45,7 @@ TEST_F(GraphicsFallbackTest, EachRunOutOfMemoryLowersOneMoreStep) {
     EXPECT_EQ(settings::graphics().supersampling, 1);
     EXPECT_EQ(settings::graphics().render_height, 480);
     EXPECT_FALSE(settings::graphics().textures);
-    const std::string saved = read_file(dir / "settings.json");
+    const std::string saved = kit::read_file(dir / "settings.json");
     EXPECT_NE(saved.find("\"render_height\": 480"), std::string::npos);
     EXPECT_NE(saved.find("\"textures\": false"), std::string::npos);
     const auto notices = take_startup_notices();

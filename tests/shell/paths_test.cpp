@@ -5,32 +5,14 @@
 #include "kit.h"
 #include "paths.h"
 #include "settings.h"
-#include "temp_folder.h"
+#include "kit.h"
 
 namespace {
 
-class EnvVar {
-public:
-    EnvVar(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvVar() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
 
 TEST(DataFolderTest, XdgDataHomeAndTheOneTimeMove) {
-    TempFolder dir;
-    EnvVar xdg("XDG_DATA_HOME", dir.path().string());
+    kit::TempDir dir;
+    kit::ScopedEnv xdg("XDG_DATA_HOME", (dir.path().string()).c_str());
     std::filesystem::create_directories(dir / "MorvaRecompiled" / "saves");
     morva::reset_data_folder_for_test();
     testing::internal::CaptureStdout();
@@ -49,17 +31,17 @@ TEST(DataFolderTest, XdgDataHomeAndTheOneTimeMove) {
 }
 
 TEST(DataFolderTest, NothingMovesWhenBothExistAndHomeIsTheFallback) {
-    TempFolder dir;
+    kit::TempDir dir;
     std::filesystem::create_directories(dir / "MorvaRecompiled");
     std::filesystem::create_directories(dir / "MorvaVelmaran");
     {
-        EnvVar xdg("XDG_DATA_HOME", dir.path().string());
+        kit::ScopedEnv xdg("XDG_DATA_HOME", (dir.path().string()).c_str());
         morva::reset_data_folder_for_test();
         morva::data_folder();
         EXPECT_TRUE(std::filesystem::exists(dir / "MorvaRecompiled"));
     }
-    EnvVar xdg("XDG_DATA_HOME", "relative/ignored");
-    EnvVar home("HOME", dir.path().string());
+    kit::ScopedEnv xdg("XDG_DATA_HOME", "relative/ignored");
+    kit::ScopedEnv home("HOME", (dir.path().string()).c_str());
     morva::reset_data_folder_for_test();
     EXPECT_EQ(morva::data_folder(), dir / ".local/share/MorvaVelmaran");
 }
@@ -68,10 +50,10 @@ TEST(PathsTest, ExecutableHomeAndSystem) {
     EXPECT_TRUE(morva::exe_path().is_absolute());
     EXPECT_EQ(morva::exe_path().filename(), "test_shell_startup");
     EXPECT_EQ(morva::exe_folder(), morva::exe_path().parent_path());
-    TempFolder dir;
+    kit::TempDir dir;
     std::filesystem::create_directory(dir / "real");
     std::filesystem::create_directory_symlink(dir / "real", dir / "link");
-    EnvVar home("HOME", (dir / "link").string());
+    kit::ScopedEnv home("HOME", ((dir / "link").string()).c_str());
     const auto homes = morva::home_folders();
     ASSERT_EQ(homes.size(), 2u);
     EXPECT_EQ(homes[0], (dir / "link").string());
@@ -100,16 +82,16 @@ TEST(VariantSwitchTest, ArgumentLists) {
 }
 
 TEST(RestartTest, PassesArgumentsAsAnArrayAndExitsZero) {
-    TempFolder dir;
+    kit::TempDir dir;
     const auto out = dir / "args.txt";
     // The restarted program is a tiny shell script that records its arguments one per line.
     const auto script = dir / "record.sh";
-    write_file(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + out.string() + "\"\n");
+    kit::write_file(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + out.string() + "\"\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     auto r = kit::run_forked([&] { morva::restart({"--rom", "a \"b\" c.z64", "$HOME"}, script); });
     EXPECT_EQ(r.exit_code, 0);
-    for (int i = 0; i < 100 && read_file(out).empty(); i++) usleep(20000);
-    EXPECT_EQ(read_file(out), "--rom\na \"b\" c.z64\n$HOME\n");
+    for (int i = 0; i < 100 && kit::read_file(out).empty(); i++) usleep(20000);
+    EXPECT_EQ(kit::read_file(out), "--rom\na \"b\" c.z64\n$HOME\n");
     auto failed = kit::run_forked([&] { morva::restart({}, dir / "missing"); std::printf("returned"); });
     EXPECT_EQ(failed.exit_code, 0);
     EXPECT_EQ(failed.out, "returned");
@@ -117,10 +99,10 @@ TEST(RestartTest, PassesArgumentsAsAnArrayAndExitsZero) {
 }
 
 TEST(VariantSwitchTest, SavesTheChoiceAndRestarts) {
-    TempFolder dir;
+    kit::TempDir dir;
     const auto out = dir / "args.txt";
     const auto script = dir / "record.sh";
-    write_file(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + out.string() + "\"\n");
+    kit::write_file(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + out.string() + "\"\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     auto r = kit::run_forked([&] {
         morva::settings::reset_for_test();
@@ -131,9 +113,9 @@ TEST(VariantSwitchTest, SavesTheChoiceAndRestarts) {
     });
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "Switching to Morva Plus\n");
-    EXPECT_NE(read_file(dir / "settings.json").find("\"rom_patch\": \"morva-plus\""), std::string::npos);
-    for (int i = 0; i < 100 && read_file(out).empty(); i++) usleep(20000);
-    EXPECT_EQ(read_file(out), "--plus\n");
+    EXPECT_NE(kit::read_file(dir / "settings.json").find("\"rom_patch\": \"morva-plus\""), std::string::npos);
+    for (int i = 0; i < 100 && kit::read_file(out).empty(); i++) usleep(20000);
+    EXPECT_EQ(kit::read_file(out), "--plus\n");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "consoleos/graphics_config.h"
 #include "renderer_requests.h"
 #include "settings.h"
-#include "temp_folder.h"
+#include "kit.h"
 
 namespace {
 namespace settings = morva::settings;
@@ -22,8 +22,8 @@ protected:
     }
     uint64_t updates_sent() const { return consoleos::renderer::config_updates_sent() - updates_before_; }
     uint64_t updates_before_ = 0;
-    nlohmann::ordered_json file() const { return nlohmann::ordered_json::parse(read_file(dir / "settings.json")); }
-    TempFolder dir;
+    nlohmann::ordered_json file() const { return nlohmann::ordered_json::parse(kit::read_file(dir / "settings.json")); }
+    kit::TempDir dir;
 };
 
 TEST_F(SettingsAccessTest, SaveNumberWritesIntegersWhenIntegral) {
@@ -99,11 +99,11 @@ TEST_F(SettingsAccessTest, FpsLimitAndRenderHeight) {
 }
 
 TEST_F(SettingsAccessTest, FullscreenWithAndWithoutSaving) {
-    const std::string before = read_file(dir / "settings.json");
+    const std::string before = kit::read_file(dir / "settings.json");
     settings::set_fullscreen(true, false);
     EXPECT_EQ(consoleos::renderer::get_graphics_config().window_mode, 1);
     EXPECT_TRUE(settings::graphics().fullscreen);
-    EXPECT_EQ(read_file(dir / "settings.json"), before);
+    EXPECT_EQ(kit::read_file(dir / "settings.json"), before);
     settings::set_fullscreen(false, true);
     EXPECT_EQ(consoleos::renderer::get_graphics_config().window_mode, 0);
     EXPECT_FALSE(file()["graphics"]["fullscreen"].get<bool>());
@@ -119,12 +119,12 @@ TEST_F(SettingsAccessTest, ApplyWidescreen) {
     EXPECT_EQ(g.aspect_mode, 1);
     EXPECT_DOUBLE_EQ(g.aspect_ratio, 16.0 / 9.0);
     EXPECT_EQ(file()["graphics"]["aspect"], "16:9");
-    const std::string before = read_file(dir / "settings.json");
+    const std::string before = kit::read_file(dir / "settings.json");
     g.widescreen = false;
     g.aspect = "4:3";
     settings::apply_widescreen();
     EXPECT_EQ(g.aspect_mode, 0);
-    EXPECT_EQ(read_file(dir / "settings.json"), before);
+    EXPECT_EQ(kit::read_file(dir / "settings.json"), before);
     g.widescreen = true;
     g.aspect = "window";
     settings::apply_widescreen();

@@ -6,7 +6,7 @@
 
 #include "kit.h"
 #include "settings.h"
-#include "temp_folder.h"
+#include "kit.h"
 
 namespace {
 namespace settings = morva::settings;
@@ -75,11 +75,11 @@ const char* const kDefaults = R"({
 class SettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override { settings::reset_for_test(); }
-    TempFolder dir;
+    kit::TempDir dir;
     std::filesystem::path file() const { return dir / "settings.json"; }
     // Loads in a child process: settings errors end the process.
     kit::ChildResult load_child(const std::string& text, const char* env_name = nullptr, const char* env_value = nullptr) {
-        write_file(file(), text);
+        kit::write_file(file(), text);
         return kit::run_forked([&] {
             if (env_name) setenv(env_name, env_value, 1);
             settings::load(dir.path());
@@ -89,14 +89,14 @@ protected:
 
 TEST_F(SettingsFileTest, MissingFileWritesTheDefaultsByteForByte) {
     settings::load(dir.path());
-    EXPECT_EQ(read_file(file()), kDefaults);
+    EXPECT_EQ(kit::read_file(file()), kDefaults);
     EXPECT_FALSE(std::filesystem::exists(dir / "settings.json.tmp"));
     EXPECT_EQ(settings::graphics().fps_limit, 240);
     EXPECT_EQ(settings::graphics().aspect_mode, 1);
     // Loading the file just written keeps every value.
     settings::reset_for_test();
     settings::load(dir.path());
-    EXPECT_EQ(read_file(file()), kDefaults);
+    EXPECT_EQ(kit::read_file(file()), kDefaults);
     EXPECT_FLOAT_EQ(settings::game().combat_enemy_speed, 2.0f);
     EXPECT_DOUBLE_EQ(settings::graphics().aspect_ratio, 16.0 / 9.0);
 }
@@ -108,7 +108,7 @@ TEST_F(SettingsFileTest, DefaultsFileThatCannotBeWrittenIsFatal) {
 }
 
 TEST_F(SettingsFileTest, ValuesReadWithTheLibrarysTypeRules) {
-    write_file(file(), R"({"graphics": {"msaa": 4.9, "inventory_sort": 7, "aspect": "21:9"},
+    kit::write_file(file(), R"({"graphics": {"msaa": 4.9, "inventory_sort": 7, "aspect": "21:9"},
                           "game": {"save_backups": true, "rom_patch": "vantor-edition"}})");
     settings::load(dir.path());
     EXPECT_EQ(settings::graphics().msaa, 4);
@@ -118,16 +118,16 @@ TEST_F(SettingsFileTest, ValuesReadWithTheLibrarysTypeRules) {
     EXPECT_EQ(settings::game().save_backups, 1);
     EXPECT_EQ(settings::game().rom_patch, settings::VantorEdition);
     settings::reset_for_test();
-    write_file(file(), R"({"graphics": {"inventory_sort": -3, "aspect": "window"}})");
+    kit::write_file(file(), R"({"graphics": {"inventory_sort": -3, "aspect": "window"}})");
     settings::load(dir.path());
     EXPECT_EQ(settings::graphics().inventory_sort, 0);
     EXPECT_EQ(settings::graphics().aspect_mode, 2);
 }
 
 TEST_F(SettingsFileTest, EmptyObjectTakesDefaultsAndWritesNothing) {
-    write_file(file(), "{}");
+    kit::write_file(file(), "{}");
     settings::load(dir.path());
-    EXPECT_EQ(read_file(file()), "{}");
+    EXPECT_EQ(kit::read_file(file()), "{}");
     EXPECT_EQ(settings::graphics().texture_packs.size(), 5u);
     EXPECT_EQ(settings::game().fast_forward_speed, 3);
 }
@@ -142,7 +142,7 @@ TEST_F(SettingsFileTest, AspectModes) {
                           {"window", false, 0}, {"4:1", true, 1}};
     for (const auto& c : cases) {
         settings::reset_for_test();
-        write_file(file(), std::string(R"({"graphics": {"aspect": ")") + c.aspect + R"(", "widescreen": )" +
+        kit::write_file(file(), std::string(R"({"graphics": {"aspect": ")") + c.aspect + R"(", "widescreen": )" +
                                (c.widescreen ? "true" : "false") + "}}");
         settings::load(dir.path());
         EXPECT_EQ(settings::graphics().aspect_mode, c.mode) << c.aspect << " " << c.widescreen;
@@ -198,7 +198,7 @@ TEST_F(SettingsFileTest, RefusalsEndWithThePathAndTheMessage) {
         auto r = load_child(c.text);
         EXPECT_EQ(r.exit_code, 1) << c.text;
         EXPECT_EQ(r.err, p + c.message + "\n") << c.text;
-        EXPECT_EQ(read_file(file()), c.text) << "the file is never touched";
+        EXPECT_EQ(kit::read_file(file()), c.text) << "the file is never touched";
     }
 }
 
@@ -219,7 +219,7 @@ TEST_F(SettingsFileTest, TestOverridesApplyToAnExistingFileOnly) {
     const Case cases[] = {{"MORVA_TEST_FPS", "5000", 5000, 4}, {"MORVA_TEST_FPS", "20", 240, 4},
                           {"MORVA_TEST_LIGHT", "0", 240, 4}, {"MORVA_TEST_LIGHT", "1", 240, 0}};
     for (const auto& c : cases) {
-        write_file(file(), "{}");
+        kit::write_file(file(), "{}");
         auto r = kit::run_forked([&] {
             setenv(c.name, c.value, 1);
             settings::load(dir.path());
@@ -240,43 +240,43 @@ TEST_F(SettingsFileTest, TestOverridesApplyToAnExistingFileOnly) {
 }
 
 TEST_F(SettingsFileTest, PackMarkersAddShippedPacksOnce) {
-    write_file(file(), R"({"graphics": {"texture_packs": ["hd-ui", "velmaran"]}})");
+    kit::write_file(file(), R"({"graphics": {"texture_packs": ["hd-ui", "velmaran"]}})");
     settings::load(dir.path());
     const std::vector<std::string> expected{"hd-ui", "velmaran-text", "velmaran-art", "velmaran"};
     EXPECT_EQ(settings::graphics().texture_packs, expected);
-    auto doc = nlohmann::ordered_json::parse(read_file(file()));
+    auto doc = nlohmann::ordered_json::parse(kit::read_file(file()));
     EXPECT_EQ(doc["graphics"]["texture_packs"].get<std::vector<std::string>>(), expected);
     EXPECT_TRUE(doc["game"]["art_pack_added"].get<bool>());
     EXPECT_TRUE(doc["game"]["text_pack_added"].get<bool>());
     // The next start changes nothing, and a pack the user then removes stays removed.
-    write_file(file(), R"({"graphics": {"texture_packs": ["hd-ui"]},
+    kit::write_file(file(), R"({"graphics": {"texture_packs": ["hd-ui"]},
                           "game": {"art_pack_added": true, "text_pack_added": true}})");
-    const std::string before = read_file(file());
+    const std::string before = kit::read_file(file());
     settings::reset_for_test();
     settings::load(dir.path());
-    EXPECT_EQ(read_file(file()), before);
+    EXPECT_EQ(kit::read_file(file()), before);
     EXPECT_EQ(settings::graphics().texture_packs, std::vector<std::string>{"hd-ui"});
 
     settings::reset_for_test();
-    write_file(file(), R"({"graphics": {"texture_packs": ["hd-ui"]}})");
+    kit::write_file(file(), R"({"graphics": {"texture_packs": ["hd-ui"]}})");
     settings::load(dir.path());
     EXPECT_EQ(settings::graphics().texture_packs, (std::vector<std::string>{"hd-ui", "velmaran-text", "velmaran-art"}));
 
     settings::reset_for_test();
-    write_file(file(), R"({"graphics": {"texture_packs": ["velmaran-art", "velmaran-text"]}})");
-    const std::string kept = read_file(file());
+    kit::write_file(file(), R"({"graphics": {"texture_packs": ["velmaran-art", "velmaran-text"]}})");
+    const std::string kept = kit::read_file(file());
     settings::load(dir.path());
-    EXPECT_EQ(read_file(file()), kept) << "packs already listed are never moved and no marker is set";
+    EXPECT_EQ(kit::read_file(file()), kept) << "packs already listed are never moved and no marker is set";
 }
 
 TEST_F(SettingsFileTest, UpdateFileKeepsOrderAndUnknownKeys) {
-    write_file(file(), R"({"zeta": 1, "graphics": {"vsync": true, "mine": "x"}, "controls": {"a": [1]}})");
+    kit::write_file(file(), R"({"zeta": 1, "graphics": {"vsync": true, "mine": "x"}, "controls": {"a": [1]}})");
     settings::update_file(file(), [](settings::Document& d) {
         d["graphics"]["vsync"] = false;
         d["graphics"]["fullscreen"] = true;
         d["updates"]["check"] = false;
     });
-    EXPECT_EQ(read_file(file()), R"({
+    EXPECT_EQ(kit::read_file(file()), R"({
     "zeta": 1,
     "graphics": {
         "vsync": false,
@@ -302,12 +302,12 @@ TEST_F(SettingsFileTest, UpdateFileNeverReplacesAFileItCannotRead) {
         std::string message_end;
     };
     const Case cases[] = {
-        {"broken by hand", [&] { write_file(file(), "{oops"); },
+        {"broken by hand", [&] { kit::write_file(file(), "{oops"); },
          "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error while parsing object key - "
          "invalid literal; last read: '{o'; expected string literal (not updated)\n"},
-        {"not an object", [&] { write_file(file(), "[1, 2]"); }, "the settings are not a JSON object (not updated)\n"},
+        {"not an object", [&] { kit::write_file(file(), "[1, 2]"); }, "the settings are not a JSON object (not updated)\n"},
         {"unreadable", [&] {
-             write_file(file(), "{\"graphics\": {}}");
+             kit::write_file(file(), "{\"graphics\": {}}");
              std::filesystem::permissions(file(), std::filesystem::perms::none);
          },
          "Permission denied (not updated)\n"},
@@ -319,18 +319,18 @@ TEST_F(SettingsFileTest, UpdateFileNeverReplacesAFileItCannotRead) {
             std::filesystem::permissions(file(), std::filesystem::perms::owner_all);
             continue;
         }
-        const std::string before = read_file(file());
+        const std::string before = kit::read_file(file());
         testing::internal::CaptureStderr();
         settings::update_file(file(), [](settings::Document& d) { d["graphics"]["fullscreen"] = true; });
         EXPECT_EQ(testing::internal::GetCapturedStderr(), file().string() + ": " + c.message_end) << c.name;
         std::filesystem::permissions(file(), std::filesystem::perms::owner_all);
-        EXPECT_EQ(read_file(file()), before) << c.name;
+        EXPECT_EQ(kit::read_file(file()), before) << c.name;
     }
 }
 
 TEST_F(SettingsFileTest, UpdateFileOnADeletedFileWritesOnlyTheEdit) {
     settings::update_file(file(), [](settings::Document& d) { d["graphics"]["fullscreen"] = true; });
-    EXPECT_EQ(read_file(file()), "{\n    \"graphics\": {\n        \"fullscreen\": true\n    }\n}\n");
+    EXPECT_EQ(kit::read_file(file()), "{\n    \"graphics\": {\n        \"fullscreen\": true\n    }\n}\n");
 }
 
 TEST_F(SettingsFileTest, UpdateFileReportsARenameFailure) {

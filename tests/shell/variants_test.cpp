@@ -6,7 +6,7 @@
 #include "kit.h"
 #include "recomp/games.h"
 #include "settings.h"
-#include "temp_folder.h"
+#include "kit.h"
 #include "variants.h"
 
 namespace {
@@ -33,7 +33,7 @@ std::vector<uint8_t> swap32(std::vector<uint8_t> v) {
 }
 
 void write_bytes(const fs::path& p, const std::vector<uint8_t>& b) {
-    write_file(p, std::string(b.begin(), b.end()));
+    kit::write_file(p, std::string(b.begin(), b.end()));
 }
 
 class VariantsTest : public ::testing::Test {
@@ -50,7 +50,7 @@ protected:
         morva::set_file_picker_hook(nullptr);
         morva::set_info_box_hook(nullptr);
     }
-    TempFolder data, exe;
+    kit::TempDir data, exe;
     std::vector<uint8_t> images[4];
     std::array<uint64_t, 4> digests{};
 };
@@ -85,7 +85,7 @@ TEST_F(VariantsTest, StoreImageRefusals) {
     std::vector<uint8_t> release = make_image(7, 1 << 20);  // this game, another release
     write_bytes(exe / "other.z64", other);
     write_bytes(exe / "release.z64", release);
-    write_file(exe / "zipped.zip", "PK\x03\x04 not an image");
+    kit::write_file(exe / "zipped.zip", "PK\x03\x04 not an image");
     fs::create_directory(exe / "folder.z64");
     mkfifo((exe / "fifo.z64").c_str(), 0600);
     struct Case {
@@ -136,7 +136,7 @@ TEST_F(VariantsTest, FolderScanStoresEveryByteOrderAndPassesOverForeignFiles) {
     EXPECT_TRUE(morva::variant_has_image(2));
     EXPECT_FALSE(morva::variant_has_image(3)) << "subfolders and wrong sizes are never looked at";
     // The stored copy is big-endian.
-    EXPECT_EQ(read_file(recomp::stored_rom_path("morva.n64.us.1.0.morva-plus")),
+    EXPECT_EQ(kit::read_file(recomp::stored_rom_path("morva.n64.us.1.0.morva-plus")),
               std::string(images[2].begin(), images[2].end()));
 }
 

@@ -13,7 +13,7 @@
 #include <map>
 #include <thread>
 
-#include "../temp_folder.h"
+#include "kit.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -64,13 +64,13 @@ public:
             std::this_thread::sleep_for(20ms);
         }
         if (r.exit_code != -2 && WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-        r.out = read_file(out_);
-        r.err = read_file(err_);
+        r.out = kit::read_file(out_);
+        r.err = kit::read_file(err_);
         return r;
     }
 
 private:
-    TempFolder dir_;
+    kit::TempDir dir_;
     fs::path out_, err_;
     pid_t pid_ = -1;
 };
@@ -136,12 +136,12 @@ protected:
         img[0] = '\x80', img[1] = '\x37', img[2] = '\x12', img[3] = '\x40';
         img.replace(0x20, 14, "MORVA_QUENNITH");
         for (std::size_t i = 0x1000; i < img.size(); i += 4099) img[i] = static_cast<char>(i * 7);
-        write_file(where, img);
+        kit::write_file(where, img);
         char hex[32];
         std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(XXH3_64bits(img.data(), img.size())));
         return hex;
     }
-    TempFolder home;
+    kit::TempDir home;
 };
 
 TEST_F(ProgramTest, VersionAnswersWithoutTouchingTheDataFolder) {
@@ -174,7 +174,7 @@ TEST_F(ProgramTest, ReportRunWritesDefaultsLogAndArchive) {
     }
     EXPECT_EQ(files_in(data() / "reports").size(), 10u);
     EXPECT_TRUE(fs::exists(data() / "settings.json"));
-    const std::string log = read_file(data() / "logs" / "last-run.log");
+    const std::string log = kit::read_file(data() / "logs" / "last-run.log");
     EXPECT_EQ(log.rfind("== ", 0), 0u) << log;
     EXPECT_NE(log.find(" --report why 10\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Report: wrote "), std::string::npos);
@@ -184,7 +184,7 @@ TEST_F(ProgramTest, ReportRunWritesDefaultsLogAndArchive) {
 TEST_F(ProgramTest, NoImageAnywhereIsFatal) {
     const ProgramRun r = App({}, env(), false).wait();
     EXPECT_EQ(r.exit_code, 1);
-    const std::string log = read_file(data() / "logs" / "last-run.log");
+    const std::string log = kit::read_file(data() / "logs" / "last-run.log");
     EXPECT_NE(log.find("No ROM yet. Put your NTSC-U 1.0 Morva Quennith ROM (.z64) in the ROMs folder"), std::string::npos)
         << log;
 }
@@ -193,7 +193,7 @@ TEST_F(ProgramTest, PlaysUntilShiftEscapeInAWindow) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (xvfb-run)";
     const std::string digest = make_image(home / "game.z64");
     fs::create_directories(data());
-    write_file(data() / "session-running", "then\n");  // a stale marker: the last run didn't end
+    kit::write_file(data() / "session-running", "then\n");  // a stale marker: the last run didn't end
     App app({"--rom", (home / "game.z64").string()},
             env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_WINDOW_TITLE", "Morva Test Window"}}), true);
     std::string window;
@@ -201,7 +201,7 @@ TEST_F(ProgramTest, PlaysUntilShiftEscapeInAWindow) {
         std::this_thread::sleep_for(100ms);
         window = sh("xdotool search --name 'Morva Test Window' 2>/dev/null | head -1");
     }
-    ASSERT_FALSE(window.empty()) << read_file(data() / "logs" / "last-run.log");
+    ASSERT_FALSE(window.empty()) << kit::read_file(data() / "logs" / "last-run.log");
     window.pop_back();
     const std::string geometry = sh("xdotool getwindowgeometry " + window);
     EXPECT_NE(geometry.find("1280x960"), std::string::npos) << geometry;
@@ -209,7 +209,7 @@ TEST_F(ProgramTest, PlaysUntilShiftEscapeInAWindow) {
     sh("xdotool windowactivate --sync " + window + " 2>/dev/null; xdotool key --window " + window + " shift+Escape");
     const ProgramRun r = app.wait(30s);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    const std::string log = read_file(data() / "logs" / "last-run.log");
+    const std::string log = kit::read_file(data() / "logs" / "last-run.log");
     EXPECT_NE(log.find("Stored the NTSC-U 1.0 ROM.\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Session: The last session didn't close properly (it froze, or was closed by force): report "
                        "written\n"),
@@ -230,7 +230,7 @@ TEST_F(ProgramTest, ACrashInTheGameWritesTheNoteAndAReport) {
                       env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "crash"}}), false)
                       .wait();
     EXPECT_EQ(r.exit_code, 1);
-    const std::string note = read_file(data() / "game-crash.txt");
+    const std::string note = kit::read_file(data() / "game-crash.txt");
     EXPECT_EQ(note.rfind("CRASH (exception 0xC0000005) at ", 0), 0u) << note;
     EXPECT_NE(note.find(", writing address 0x10\n"), std::string::npos) << note;
     const auto reports = files_in(data() / "reports");
@@ -251,7 +251,7 @@ TEST_F(ProgramTest, AFreezeIsNotedOnceWithItsEnd) {
     std::string hang;
     for (int i = 0; i < 150 && hang.find("FREEZE over at ") == std::string::npos; i++) {
         std::this_thread::sleep_for(100ms);
-        hang = read_file(data() / "logs" / "hang.txt");
+        hang = kit::read_file(data() / "logs" / "hang.txt");
     }
     app.wait(1ms);  // ends it
     EXPECT_NE(hang.find("FREEZE at "), std::string::npos) << hang;
