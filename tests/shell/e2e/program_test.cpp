@@ -218,7 +218,9 @@ TEST_F(ProgramTest, PlaysUntilShiftEscapeInAWindow) {
     const auto game = log.find("Game: Morva Quennith (NTSC-U 1.0)\n");
     const auto sdl = log.find("Start: SDL ready at ");
     const auto renderer = log.find("Start: renderer ready at ");
-    EXPECT_NE(game, std::string::npos);
+    ASSERT_NE(game, std::string::npos);
+    ASSERT_NE(sdl, std::string::npos);
+    ASSERT_NE(renderer, std::string::npos) << log;
     EXPECT_LT(game, sdl);
     EXPECT_LT(sdl, renderer);
     EXPECT_FALSE(fs::exists(data() / "session-running"));
