@@ -36,15 +36,15 @@ protected:
                     out += fmt[i];
                     continue;
                 }
-                std::string spec = "%";
-                while (++i < fmt.size() && std::strchr("0123456789", fmt[i])) spec += fmt[i];
-                spec += fmt[i];
+                std::string conversion = "%";
+                while (++i < fmt.size() && std::strchr("0123456789", fmt[i])) conversion += fmt[i];
+                conversion += fmt[i];
                 const uint32_t v = kit::arg_u32(ctx, next++);
                 char tmp[64];
                 if (fmt[i] == 's')
                     out += kit::read_string(v);
                 else {
-                    std::snprintf(tmp, sizeof tmp, spec.c_str(), v);
+                    std::snprintf(tmp, sizeof tmp, conversion.c_str(), v);
                     out += tmp;
                 }
             }

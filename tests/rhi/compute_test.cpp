@@ -35,12 +35,12 @@ protected:
     set_->setBuffer(0, output_.get(), kCount * 4, 4);
   }
 
-  std::unique_ptr<RenderPipeline> pipeline(const RenderSpecConstant* spec, uint32_t specCount) {
+  std::unique_ptr<RenderPipeline> pipeline(const RenderSpecConstant* constants, uint32_t constantCount) {
     RenderComputePipelineDesc desc;
     desc.pipelineLayout = layout_.get();
     desc.computeShader = cs_.get();
-    desc.specConstants = spec;
-    desc.specConstantsCount = specCount;
+    desc.specConstants = constants;
+    desc.specConstantsCount = constantCount;
     desc.threadGroupSizeX = 64;
     return device_->createComputePipeline(desc);
   }

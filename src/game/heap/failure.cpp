@@ -19,27 +19,27 @@ void write_failure(uint8_t* rdram, int32_t number) {
             out.push_back(c);
             continue;
         }
-        std::string spec = "%";
+        std::string conversion = "%";
         char k = static_cast<char>(recomp::mem_u8(rdram, p));
         while (k == '-' || k == '0' || k == '+' || k == ' ' || (k >= '1' && k <= '9') ||
-               (spec.size() > 1 && k >= '0' && k <= '9')) {
-            spec.push_back(k);
+               (conversion.size() > 1 && k >= '0' && k <= '9')) {
+            conversion.push_back(k);
             k = static_cast<char>(recomp::mem_u8(rdram, ++p));
         }
         if (k == '%') {
             out.push_back('%');
             p++;
         } else if (k == 'd' || k == 'i' || k == 'u' || k == 'x' || k == 'X') {
-            spec.push_back(k);
+            conversion.push_back(k);
             p++;
             char text[64];
             if (k == 'd' || k == 'i')
-                std::snprintf(text, sizeof text, spec.c_str(), number);
+                std::snprintf(text, sizeof text, conversion.c_str(), number);
             else
-                std::snprintf(text, sizeof text, spec.c_str(), static_cast<unsigned>(number));
+                std::snprintf(text, sizeof text, conversion.c_str(), static_cast<unsigned>(number));
             out += text;
         } else {
-            out += spec;
+            out += conversion;
         }
     }
     if (out.size() > message_size - 1) out.resize(message_size - 1);

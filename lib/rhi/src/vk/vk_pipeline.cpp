@@ -261,22 +261,22 @@ struct Specialization {
   const VkSpecializationInfo* get() const { return entries.empty() ? nullptr : &info; }
 };
 
-VkPipelineShaderStageCreateInfo stageInfo(VkShaderStageFlagBits stage, const RenderShader* shader, const Specialization& spec) {
+VkPipelineShaderStageCreateInfo stageInfo(VkShaderStageFlagBits stage, const RenderShader* shader, const Specialization& specialization) {
   auto* s = static_cast<const VulkanShader*>(shader);
   VkPipelineShaderStageCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
   info.stage = stage;
   info.module = s->module;
   info.pName = s->entryPoint.c_str();
-  info.pSpecializationInfo = spec.get();
+  info.pSpecializationInfo = specialization.get();
   return info;
 }
 } // namespace
 
 std::unique_ptr<RenderPipeline> VulkanDevice::createComputePipeline(const RenderComputePipelineDesc& desc) {
   if (!desc.computeShader || !desc.pipelineLayout) return nullptr;
-  Specialization spec(desc.specConstants, desc.specConstantsCount);
+  Specialization specialization(desc.specConstants, desc.specConstantsCount);
   VkComputePipelineCreateInfo info{VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO};
-  info.stage = stageInfo(VK_SHADER_STAGE_COMPUTE_BIT, desc.computeShader, spec);
+  info.stage = stageInfo(VK_SHADER_STAGE_COMPUTE_BIT, desc.computeShader, specialization);
   info.layout = static_cast<const VulkanPipelineLayout*>(desc.pipelineLayout)->layout;
   auto p = std::make_unique<VulkanPipeline>();
   p->device = device_;
@@ -291,11 +291,11 @@ std::unique_ptr<RenderPipeline> VulkanDevice::createComputePipeline(const Render
 
 std::unique_ptr<RenderPipeline> VulkanDevice::createGraphicsPipeline(const RenderGraphicsPipelineDesc& desc) {
   if (!desc.vertexShader || !desc.pipelineLayout) return nullptr;
-  Specialization spec(desc.specConstants, desc.specConstantsCount);
+  Specialization specialization(desc.specConstants, desc.specConstantsCount);
   std::vector<VkPipelineShaderStageCreateInfo> stages;
-  stages.push_back(stageInfo(VK_SHADER_STAGE_VERTEX_BIT, desc.vertexShader, spec));
-  if (desc.geometryShader) stages.push_back(stageInfo(VK_SHADER_STAGE_GEOMETRY_BIT, desc.geometryShader, spec));
-  if (desc.pixelShader) stages.push_back(stageInfo(VK_SHADER_STAGE_FRAGMENT_BIT, desc.pixelShader, spec));
+  stages.push_back(stageInfo(VK_SHADER_STAGE_VERTEX_BIT, desc.vertexShader, specialization));
+  if (desc.geometryShader) stages.push_back(stageInfo(VK_SHADER_STAGE_GEOMETRY_BIT, desc.geometryShader, specialization));
+  if (desc.pixelShader) stages.push_back(stageInfo(VK_SHADER_STAGE_FRAGMENT_BIT, desc.pixelShader, specialization));
 
   std::vector<VkVertexInputBindingDescription> slots;
   for (uint32_t i = 0; i < desc.inputSlotsCount; i++) {
