@@ -1,0 +1,31 @@
+#pragma once
+// Calls from the audio manager and the loader to the runtime's replacements of the console's
+// operating-system calls and to the scheduler, by console address (the function map holds
+// whichever body is registered there).
+#include <cstdint>
+#include <initializer_list>
+
+#include "call.h"
+#include "recomp/sections.h"
+
+namespace game::os {
+
+inline constexpr uint32_t ai_get_length = 0x800B41F0;
+inline constexpr uint32_t ai_set_frequency = 0x800B4200;
+inline constexpr uint32_t ai_set_next_buffer = 0x800B4320;
+inline constexpr uint32_t create_mesg_queue = 0x800B4F60;
+inline constexpr uint32_t create_thread = 0x800B4F90;
+inline constexpr uint32_t pi_start_dma = 0x800BD860;
+inline constexpr uint32_t recv_mesg = 0x800BE860;
+inline constexpr uint32_t send_mesg = 0x800C25C0;
+inline constexpr uint32_t start_thread = 0x800C33B0;
+inline constexpr uint32_t sc_add_client = 0x800C1BA8;
+inline constexpr uint32_t sc_get_cmd_q = 0x800C1C90;
+
+inline constexpr uint32_t no_block = 0, block = 1;
+
+inline uint32_t call(uint8_t* rdram, recomp_context* ctx, uint32_t address, std::initializer_list<uint32_t> words) {
+    return call_game(rdram, ctx, recomp::get_function(address), words);
+}
+
+}  // namespace game::os
