@@ -32,8 +32,8 @@ GAME_FUNC(StartAudioThread) {
     mem_u16(rdram, rate) = static_cast<uint16_t>(hz);
     const uint32_t block = heap_alloc(rdram, ctx, stack_size, stack_tag, 105);
     mem_u32(rdram, stack) = block;
-    os::call(rdram, ctx, os::create_thread, {thread, id, 0x8008FBBCu, 0, block + stack_size, priority});
-    os::call(rdram, ctx, os::start_thread, {thread});
+    os::call(rdram, ctx, os::osCreateThread, {thread, id, 0x8008FBBCu, 0, block + stack_size, priority});
+    os::call(rdram, ctx, os::osStartThread, {thread});
 }
 
 GAME_FUNC(AudioInit) {
@@ -113,8 +113,8 @@ GAME_FUNC(AudioInit) {
 GAME_FUNC(AudioThreadMain) {
     const uint32_t buf = heap_alloc(rdram, ctx, 16, stack_tag, 120);
     mem_u32(rdram, retrace_buf) = buf;
-    os::call(rdram, ctx, os::create_mesg_queue, {retrace_q, buf, 4});
-    os::call(rdram, ctx, os::create_mesg_queue, {done_q, done_buf, 1});
+    os::call(rdram, ctx, os::osCreateMesgQueue, {retrace_q, buf, 4});
+    os::call(rdram, ctx, os::osCreateMesgQueue, {done_q, done_buf, 1});
     mem_u32(rdram, command_q) = os::call(rdram, ctx, os::sc_get_cmd_q, {mem_u32(rdram, scheduler)});
     abi::call(AudioInit, rdram, ctx);
     mem_s16(rdram, done_msg) = 2;
@@ -123,14 +123,14 @@ GAME_FUNC(AudioThreadMain) {
     abi::StackFrame frame(ctx, 0x20);
     const uint32_t message = frame.base() + 0x18;
     for (;;) {
-        os::call(rdram, ctx, os::recv_mesg, {retrace_q, message, os::block});
+        os::call(rdram, ctx, os::osRecvMesg, {retrace_q, message, os::block});
         const uint32_t m = mem_u32(rdram, message);
         if (mem_s16(rdram, m) != 1 || mem_u8(rdram, stopped) != 0) continue;
         const uint32_t end = abi::call(AudioFrameStep, rdram, ctx);
         if (end == 0 || end <= mem_u32(rdram, command_list)) continue;
         abi::call(BuildAudioTask, rdram, ctx, end);
-        os::call(rdram, ctx, os::send_mesg, {mem_u32(rdram, command_q), task, os::block});
-        os::call(rdram, ctx, os::recv_mesg, {done_q, 0, os::block});
+        os::call(rdram, ctx, os::osSendMesg, {mem_u32(rdram, command_q), task, os::block});
+        os::call(rdram, ctx, os::osRecvMesg, {done_q, 0, os::block});
     }
 }
 

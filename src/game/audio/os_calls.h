@@ -6,19 +6,16 @@
 #include <initializer_list>
 
 #include "call.h"
+#include "os/os.h"
 #include "recomp/sections.h"
 
 namespace game::os {
 
+// Beside the calls os/os.h names: the audio interface, cartridge DMA and the scheduler.
 inline constexpr uint32_t ai_get_length = 0x800B41F0;
 inline constexpr uint32_t ai_set_frequency = 0x800B4200;
 inline constexpr uint32_t ai_set_next_buffer = 0x800B4320;
-inline constexpr uint32_t create_mesg_queue = 0x800B4F60;
-inline constexpr uint32_t create_thread = 0x800B4F90;
 inline constexpr uint32_t pi_start_dma = 0x800BD860;
-inline constexpr uint32_t recv_mesg = 0x800BE860;
-inline constexpr uint32_t send_mesg = 0x800C25C0;
-inline constexpr uint32_t start_thread = 0x800C33B0;
 inline constexpr uint32_t sc_add_client = 0x800C1BA8;
 inline constexpr uint32_t sc_get_cmd_q = 0x800C1C90;
 
