@@ -1,8 +1,8 @@
-// A short melody started with DcmAddSound, played by the audio thread on console threads:
-// stand-in scheduler sends retraces, takes the audio task from its command queue and runs it
-// through aspMain as the task thread does, and the audio-interface double keeps what it was
-// handed and drains one video frame per retrace. The result is kept as game_audio_melody.wav;
-// the checks hold for that file.
+// A short melody started with DcmAddSound, played by the audio thread on console threads,
+// first with a stand-in scheduler that sends retraces, takes the audio task from its command
+// queue and runs it through aspMain as the task thread does, then through the game's own
+// scheduler. The audio-interface double keeps what it was handed and drains one video frame
+// per retrace. The results are kept as WAV files; the checks hold for those files.
 #include <cmath>
 
 #include "audio/os_calls.h"
