@@ -9,6 +9,7 @@
 #include "audio_output.h"
 #include "crash.h"
 #include "diagnostics/diagnostics.h"
+#include "sound/sound.h"
 #include "platform/env.h"
 #include "platform/file_dialog.h"
 #include "recomp/fatal.h"
@@ -54,6 +55,7 @@ void install_shell_hooks() {
     set_file_picker_hook(pick_file);
     set_crash_box_hook(crash_box);
     install_crash_check();
+    install_sound_hooks();
 }
 
 consoleos::renderer::GraphicsConfig start_graphics_config() {

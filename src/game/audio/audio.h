@@ -1,11 +1,162 @@
 #pragma once
-// The game's audio manager and sound sequencer.
-//   standins.cpp   the least bodies of the routines the boot and frame code call, until
-//                  this area's own code takes their place
+// The game's audio manager, its 32 voices and the sound sequencer. Which file holds what:
+//   manager.cpp    the audio thread, set-up, the per-retrace frame step, the audio task,
+//                  the DMA callback that widens 8-bit samples, shutdown and queries
+//   voices.cpp     voice slots (play, pitch, volume, pan, stop, queries) and the voice
+//                  handler the synthesiser calls every millisecond of audio time
+//   sequencer.cpp  sounds: DcmAddSound, the sequencer's tick, its setters and stops, the
+//                  byte readers of event streams
+//   hooks.cpp      the edition's hook points (installed by the features; empty by default)
+//   os_calls.h     calls to the runtime's and the scheduler's functions by console address
+#include <cstdint>
+
 #include "recomp/context.h"
 
 namespace game {
-GAME_FUNC(StartAudioThread);  // (scheduler, rate, u8 priority, u8 id): starts no thread yet
-GAME_FUNC(AudioShutdown);  // stops nothing yet
-GAME_FUNC(SoundSeqInit);  // sets up no sound slots yet
+
+namespace audio_mgr {
+// AudioManager at 0x800E3EC0.
+inline constexpr uint32_t record = 0x800E3EC0;
+inline constexpr uint32_t player = record + 0x000;
+inline constexpr uint32_t al_heap = record + 0x014;
+inline constexpr uint32_t synth = record + 0x024;
+inline constexpr uint32_t output_rate = record + 0x068;  // the synthesiser's output rate
+inline constexpr uint32_t stack = record + 0x070;
+inline constexpr uint32_t retrace_buf = record + 0x074;
+inline constexpr uint32_t scheduler = record + 0x078;
+inline constexpr uint32_t command_list = record + 0x07C;
+inline constexpr uint32_t voices = record + 0x080;
+inline constexpr uint32_t buffers = record + 0x084;  // three words
+inline constexpr uint32_t pool_base = record + 0x090;
+inline constexpr uint32_t pool_cursor = record + 0x094;
+inline constexpr uint32_t free_voices = record + 0x098;
+inline constexpr uint32_t thread = record + 0x0A0;
+inline constexpr uint32_t client = record + 0x250;
+inline constexpr uint32_t task = record + 0x258;
+inline constexpr uint32_t done_msg = record + 0x2C0;
+inline constexpr uint32_t done_buf = record + 0x2E0;
+inline constexpr uint32_t retrace_q = record + 0x2E4;
+inline constexpr uint32_t done_q = record + 0x2FC;
+inline constexpr uint32_t command_q = record + 0x314;
+inline constexpr uint32_t command_count = record + 0x318;
+inline constexpr uint32_t voice_ids = record + 0x31C;
+inline constexpr uint32_t rate = record + 0x320;          // u16
+inline constexpr uint32_t frame_samples = record + 0x322; // u16
+inline constexpr uint32_t nominal = record + 0x324;       // u16
+inline constexpr uint32_t minimum = record + 0x326;       // u16
+inline constexpr uint32_t maximum = record + 0x328;       // u16
+inline constexpr uint32_t voices_used = record + 0x32A;   // u8
+inline constexpr uint32_t fill_index = record + 0x32B;    // u8
+inline constexpr uint32_t play_index = record + 0x32C;    // u8
+inline constexpr uint32_t stopped = record + 0x32D;       // u8
+
+inline constexpr uint32_t voice_count = 32, voice_size = 76;
+inline constexpr uint32_t heap_size = 0x12000, pool_size = 20480, list_size = 0x4000, stack_size = 1096;
+inline constexpr uint32_t command_limit = 2048;
+
+// VoiceSlot offsets.
+inline constexpr uint32_t v_pvoice = 0x08;   // the physical voice in use
+inline constexpr uint32_t v_table = 0x1C;    // the voice's own wave-table record (20 bytes)
+inline constexpr uint32_t v_loop = 0x28;     // its loop record
+inline constexpr uint32_t v_wave = 0x30, v_id = 0x34, v_position = 0x38, v_loop_a = 0x3C, v_loop_b = 0x40;
+inline constexpr uint32_t v_pitch = 0x44, v_end_check = 0x46, v_state = 0x47, v_volume = 0x48, v_pan = 0x49;
+inline constexpr uint32_t v_requests = 0x4A, v_steal = 0x4B;
+inline constexpr uint8_t req_stop = 0x02, req_start = 0x04, req_pitch = 0x08, req_volume = 0x10, req_pan = 0x20;
+
+// Game data.
+inline constexpr uint32_t stack_tag = 0x800D5270;
+inline constexpr uint32_t pitch_bound = 0x800D5274, pitch_at_start = 0x800D5278, pitch_on_change = 0x800D527C;
+inline constexpr uint32_t tv_type = 0x80000300;
+inline constexpr uint32_t boot_ucode = 0x80000470, ucode = 0x80000540, ucode_data = 0x800D7260;
+
+// Address of voice slot `i`.
+uint32_t slot(uint8_t* rdram, uint32_t i);
+}  // namespace audio_mgr
+
+namespace sound_seq {
+// SoundSequencer at 0x800E41F0.
+inline constexpr uint32_t record = 0x800E41F0;
+inline constexpr uint32_t player = record + 0x00;
+inline constexpr uint32_t entries = record + 0x14;
+inline constexpr uint32_t free_entries = record + 0x18;
+inline constexpr uint32_t ids = record + 0x1C;
+inline constexpr uint32_t in_use = record + 0x20;  // u8
+inline constexpr uint32_t entry_count = 32, entry_size = 32, track_size = 16;
+
+// SoundEntry offsets.
+inline constexpr uint32_t e_tracks = 0x00, e_def = 0x04, e_length = 0x08, e_elapsed = 0x0C, e_cursor = 0x10;
+inline constexpr uint32_t e_id = 0x14, e_state = 0x18, e_divider = 0x19, e_counter = 0x1A, e_volume = 0x1B;
+inline constexpr uint32_t e_pan = 0x1C, e_loop = 0x1D, e_steal = 0x1E;
+// SoundTrack offsets.
+inline constexpr uint32_t t_voice_id = 0x00, t_offset = 0x04, t_pitch = 0x08, t_slot = 0x0A, t_instrument = 0x0B;
+inline constexpr uint32_t t_volume = 0x0C, t_pan = 0x0D, t_wait = 0x0E;
+// SoundDef offsets.
+inline constexpr uint32_t d_tracks = 0x00, d_length = 0x08, d_loop = 0x0C, d_instruments = 0x10, d_stream = 0x14;
+
+// Game data: the pitch table (four words).
+inline constexpr uint32_t pitch_table = 0x800D5284;
+}  // namespace sound_seq
+
+// The edition's hook points. Each may be left empty; none changes the manager's fields.
+namespace sound_hooks {
+struct Hooks {
+    // At VoicePlay's entry with its arguments in place; may point the wave table (a2) at
+    // restored sample data. Leaves the other argument words as they are.
+    GameFunction voice_play_begin = nullptr;
+    // Before VoicePlay returns: (slot, id, result).
+    void (*voice_play_end)(uint8_t* rdram, uint32_t slot, uint32_t id, uint32_t result) = nullptr;
+    // At the entry of the volume, pan and pitch setters: (event word, slot, id, value).
+    void (*music_log_event)(uint8_t* rdram, const char* word, uint32_t slot, uint32_t id, uint32_t value) = nullptr;
+    // At VoiceStop's entry: (slot, id).
+    void (*music_log_stop)(uint8_t* rdram, uint32_t slot, uint32_t id) = nullptr;
+    // At DcmAddSound's entry with its arguments in place; a non-zero v0 refuses the sound.
+    GameFunction sound = nullptr;
+    // At SoundSeqTick's entry.
+    GameFunction intro_music = nullptr;
+};
+void install(const Hooks& hooks);
+const Hooks& current();
+}  // namespace sound_hooks
+
+// Audio thread and frame.
+GAME_FUNC(StartAudioThread);     // (scheduler, u16 rate, u8 priority, u8 id)
+GAME_FUNC(AudioInit);            // () on the audio thread
+GAME_FUNC(AudioThreadMain);      // thread entry; never returns
+GAME_FUNC(AudioFrameStep);       // () -> end of the command list built
+GAME_FUNC(BuildAudioTask);       // (end of the command list)
+GAME_FUNC(AudioDmaNew);          // () -> the DMA callback 0x8009001C
+GAME_FUNC(func_8009001C);        // (samples, count, format) -> where to load them from
+GAME_FUNC(AudioShutdown);        // ()
+GAME_FUNC(AudioAddPlayer);       // (player)
+GAME_FUNC(AudioGetFrameSamples); // () -> samples of the frame last built
+GAME_FUNC(func_80090664);        // () -> commands in the last list
+GAME_FUNC(AudioGetDmaBytesUsed); // () -> pool bytes used this frame
+GAME_FUNC(VoiceGetFreeCount);    // () -> free voices
+
+// Voices.
+GAME_FUNC(VoicePlay);         // (slot out, id out, wave, start offset; w1, w2, byte, pitch, volume, pan, steal)
+GAME_FUNC(func_8008F968);     // (slot, id, pitch) -> 1/0
+GAME_FUNC(VoiceSetVolume);    // (slot, id, volume) -> 1/0
+GAME_FUNC(VoiceSetPan);       // (slot, id, pan) -> 1/0
+GAME_FUNC(VoiceStop);         // (slot, id) -> 1/0
+GAME_FUNC(VoiceGetState);     // (slot) -> state
+GAME_FUNC(func_8008FB64);     // (slot) -> id
+GAME_FUNC(VoiceGetPosition);  // (slot) -> play position
+GAME_FUNC(func_800900E4);     // the voice handler: (player) -> 1000
+
+// Sounds.
+GAME_FUNC(SoundSeqInit);      // ()
+GAME_FUNC(DcmAddSound);       // (entry out, id out, definition, volume; pan, loop, length, steal) -> 1/0
+GAME_FUNC(SoundSeqTick);      // the sequencer's handler: (player) -> 1000
+GAME_FUNC(SetSoundVolume);    // (entry, id, volume) -> 1/0
+GAME_FUNC(SetSoundPan);       // (entry, id, pan) -> 1/0
+GAME_FUNC(SetSoundDuration);  // (entry, id, ticks) -> 1/0
+GAME_FUNC(func_80090AC0);     // (entry, id) -> elapsed ticks or 0
+GAME_FUNC(func_80090AEC);     // (entry, id) -> state or 0
+GAME_FUNC(StopSoundSlot);     // (entry, id) -> 1/0
+GAME_FUNC(StopAllSounds);     // ()
+GAME_FUNC(ReadU8);            // (address) -> byte
+GAME_FUNC(ReadU16LE);         // (address) -> little-endian halfword
+GAME_FUNC(func_8009127C);     // (address) -> little-endian word
+
 }  // namespace game

@@ -1,0 +1,191 @@
+// Voice slots and the voice handler. The voice functions only leave requests in a slot; the
+// handler, which the synthesiser runs on the audio thread, carries them out.
+#include "audio/audio.h"
+#include "call.h"
+#include "libs/audio/audio.h"
+
+namespace game {
+
+using recomp::mem_s8;
+using recomp::mem_u16;
+using recomp::mem_u32;
+using recomp::mem_u8;
+using namespace audio_mgr;
+
+namespace {
+
+void log_event(uint8_t* rdram, const char* word, uint32_t s, uint32_t id, uint32_t value) {
+    if (auto hook = sound_hooks::current().music_log_event) hook(rdram, word, s, id, value);
+}
+
+bool holds(uint8_t* rdram, uint32_t v, uint32_t id) { return mem_u8(rdram, v + v_state) == 1 && mem_u32(rdram, v + v_id) == id; }
+
+// (slot, id, value) setters: store the value and leave the request.
+void set_field(uint8_t* rdram, recomp_context* ctx, const char* word, uint32_t field, uint8_t request, bool halfword) {
+    const uint32_t s = abi::a0(ctx) & 0xFFu, id = abi::a1(ctx), value = abi::a2(ctx);
+    log_event(rdram, word, s, id, halfword ? (value & 0xFFFFu) : (value & 0xFFu));
+    const uint32_t v = slot(rdram, s);
+    if (!holds(rdram, v, id)) {
+        abi::ret(ctx, 0);
+        return;
+    }
+    if (halfword)
+        mem_u16(rdram, v + field) = static_cast<uint16_t>(value);
+    else
+        mem_u8(rdram, v + field) = static_cast<uint8_t>(value);
+    mem_u8(rdram, v + v_requests) |= request;
+    abi::ret(ctx, 1);
+}
+
+// pitch / output rate; 0 when not above 0; above the game's bound replaced by `replacement`.
+float pitch_ratio(uint8_t* rdram, uint32_t v, uint32_t replacement) {
+    const float hz = static_cast<float>(mem_u16(rdram, v + v_pitch));
+    const float out = static_cast<float>(static_cast<int32_t>(mem_u32(rdram, output_rate)));
+    float ratio = hz / out;
+    if (!(ratio > 0.0f)) ratio = 0.0f;
+    if (ratio > recomp::load_f32(rdram, pitch_bound)) ratio = recomp::load_f32(rdram, replacement);
+    return ratio;
+}
+
+}  // namespace
+
+GAME_FUNC(VoicePlay) {
+    if (auto hook = sound_hooks::current().voice_play_begin) hook(rdram, ctx);
+    const uint32_t slot_out = abi::arg(rdram, ctx, 0), id_out = abi::arg(rdram, ctx, 1);
+    const uint32_t wave = abi::arg(rdram, ctx, 2), offset = abi::arg(rdram, ctx, 3);
+    const uint32_t word1 = abi::arg(rdram, ctx, 4), word2 = abi::arg(rdram, ctx, 5);
+    const uint8_t byte = static_cast<uint8_t>(abi::arg(rdram, ctx, 6));
+    const uint16_t pitch = static_cast<uint16_t>(abi::arg(rdram, ctx, 7));
+    const uint8_t volume = static_cast<uint8_t>(abi::arg(rdram, ctx, 8));
+    const uint8_t pan = static_cast<uint8_t>(abi::arg(rdram, ctx, 9));
+    const uint8_t steal = static_cast<uint8_t>(abi::arg(rdram, ctx, 10));
+
+    uint32_t index;
+    uint8_t request;
+    const uint8_t used = mem_u8(rdram, voices_used);
+    if (used < voice_count) {
+        index = mem_u8(rdram, mem_u32(rdram, free_voices) + used);
+        mem_u8(rdram, voices_used) = static_cast<uint8_t>(used + 1);
+        request = req_start;
+    } else if (steal != 0) {
+        index = 0;
+        bool found = false;
+        uint32_t oldest = 0;
+        for (uint32_t i = 0; i < voice_count; i++) {
+            const uint32_t v = slot(rdram, i);
+            if (mem_u8(rdram, v + v_state) != 1) continue;
+            if (!found || mem_u32(rdram, v + v_id) < oldest) {
+                found = true;
+                oldest = mem_u32(rdram, v + v_id);
+                index = i;
+            }
+        }
+        request = req_stop | req_start;
+    } else {
+        if (auto hook = sound_hooks::current().voice_play_end) hook(rdram, 0, 0, 0);
+        abi::ret(ctx, 0);
+        return;
+    }
+    const uint32_t id = mem_u32(rdram, voice_ids) + 1;
+    mem_u32(rdram, voice_ids) = id;
+
+    const uint32_t v = slot(rdram, index);
+    mem_u8(rdram, v + v_end_check) = byte;
+    mem_u32(rdram, v + v_wave) = wave;
+    mem_u32(rdram, v + v_position) = offset;
+    mem_u32(rdram, v + v_loop_a) = word1;
+    mem_u32(rdram, v + v_loop_b) = word2;
+    mem_u8(rdram, v + v_volume) = volume;
+    mem_u16(rdram, v + v_pitch) = pitch;
+    mem_u8(rdram, v + v_pan) = pan;
+    mem_u8(rdram, v + v_requests) = request;
+    mem_u8(rdram, v + v_state) = 1;
+    mem_u32(rdram, v + v_id) = id;
+    mem_u8(rdram, v + v_steal) = steal;
+    mem_u8(rdram, slot_out) = static_cast<uint8_t>(index);
+    mem_u32(rdram, id_out) = id;
+    if (auto hook = sound_hooks::current().voice_play_end) hook(rdram, index, id, 1);
+    abi::ret(ctx, 1);
+}
+
+GAME_FUNC(func_8008F968) { set_field(rdram, ctx, "pitch", v_pitch, req_pitch, true); }
+GAME_FUNC(VoiceSetVolume) { set_field(rdram, ctx, "vol", v_volume, req_volume, false); }
+GAME_FUNC(VoiceSetPan) { set_field(rdram, ctx, "pan", v_pan, req_pan, false); }
+
+GAME_FUNC(VoiceStop) {
+    const uint32_t s = abi::a0(ctx) & 0xFFu, id = abi::a1(ctx);
+    if (auto hook = sound_hooks::current().music_log_stop) hook(rdram, s, id);
+    const uint32_t v = slot(rdram, s);
+    if (!holds(rdram, v, id)) {
+        abi::ret(ctx, 0);
+        return;
+    }
+    const uint8_t used = static_cast<uint8_t>(mem_u8(rdram, voices_used) - 1);
+    mem_u8(rdram, voices_used) = used;
+    mem_u8(rdram, mem_u32(rdram, free_voices) + used) = static_cast<uint8_t>(s);
+    mem_u8(rdram, v + v_requests) = req_stop;
+    mem_u8(rdram, v + v_state) = 0;
+    abi::ret(ctx, 1);
+}
+
+GAME_FUNC(VoiceGetState) { abi::ret(ctx, mem_u8(rdram, slot(rdram, abi::a0(ctx)) + v_state)); }
+GAME_FUNC(func_8008FB64) { abi::ret(ctx, mem_u32(rdram, slot(rdram, abi::a0(ctx)) + v_id)); }
+GAME_FUNC(VoiceGetPosition) { abi::ret(ctx, mem_u32(rdram, slot(rdram, abi::a0(ctx)) + v_position)); }
+
+GAME_FUNC(func_800900E4) {
+    for (uint32_t i = 0; i < voice_count; i++) {
+        const uint32_t v = slot(rdram, i);
+        uint8_t requests = mem_u8(rdram, v + v_requests);
+        const uint32_t wave = mem_u32(rdram, v + v_wave);
+        const uint32_t pv = mem_u32(rdram, v + v_pvoice);
+        if (mem_u8(rdram, v + v_state) == 1 && (requests & req_start) == 0 && pv != 0) {
+            const uint32_t position = mem_u32(rdram, pv + 0x48);
+            mem_u32(rdram, v + v_position) = position;
+            const uint8_t end_check = mem_u8(rdram, pv + 0x37);
+            mem_u8(rdram, v + v_end_check) = end_check;
+            if (end_check == 0 && position >= mem_u32(rdram, wave + 0x08)) {
+                const uint8_t used = static_cast<uint8_t>(mem_u8(rdram, voices_used) - 1);
+                mem_u8(rdram, voices_used) = used;
+                mem_u8(rdram, mem_u32(rdram, free_voices) + used) = static_cast<uint8_t>(i);
+                requests = req_stop;
+                mem_u8(rdram, v + v_state) = 0;
+                mem_u32(rdram, v + v_position) = mem_u32(rdram, wave + 0x08);
+            }
+        }
+        if (requests & req_stop) {
+            abi::call(alSynStopVoice, rdram, ctx, synth, v);
+            requests &= static_cast<uint8_t>(~req_stop);
+        }
+        if (requests & req_start) {
+            const uint32_t t = v + v_table;
+            mem_u32(rdram, t + 0x00) = mem_u32(rdram, wave + 0x0C);
+            mem_u32(rdram, t + 0x04) = mem_u32(rdram, wave + 0x04);
+            mem_u8(rdram, t + 0x08) = (mem_u32(rdram, wave) & 4u) ? 2 : 1;
+            const uint32_t loop = mem_u32(rdram, v + v_loop);
+            mem_u32(rdram, loop + 0x00) = mem_u32(rdram, v + v_loop_a);
+            mem_u32(rdram, loop + 0x04) = mem_u32(rdram, v + v_loop_b);
+            abi::call(alSynStopVoice, rdram, ctx, synth, v);
+            const float ratio = pitch_ratio(rdram, v, pitch_at_start);
+            const uint32_t volume = static_cast<uint32_t>(mem_u8(rdram, v + v_volume)) * 64u;
+            call_game(rdram, ctx, alSynStartVoiceParams,
+                      {synth, v, t, abi::float_bits(ratio), volume, static_cast<uint32_t>(mem_u8(rdram, v + v_pan) >> 1), 0, 1000});
+            requests &= static_cast<uint8_t>(~req_start);
+        }
+        if (requests & req_pitch) {
+            call_game(rdram, ctx, alSynSetPitch, {synth, v, abi::float_bits(pitch_ratio(rdram, v, pitch_on_change))});
+            requests &= static_cast<uint8_t>(~req_pitch);
+        }
+        if (requests & req_volume) {
+            call_game(rdram, ctx, alSynSetVol, {synth, v, static_cast<uint32_t>(mem_u8(rdram, v + v_volume)) * 64u, 1000});
+            requests &= static_cast<uint8_t>(~req_volume);
+        }
+        if (requests & req_pan) {
+            call_game(rdram, ctx, alSynSetPan, {synth, v, static_cast<uint32_t>(mem_u8(rdram, v + v_pan) >> 1)});
+            requests &= static_cast<uint8_t>(~req_pan);
+        }
+        mem_u8(rdram, v + v_requests) = requests;
+    }
+    abi::ret(ctx, 1000);
+}
+
+}  // namespace game
