@@ -50,6 +50,7 @@ struct Observed {
     std::atomic<int> pumps{0};
     std::atomic<int> pumps_after_ran{0};
     std::string error;
+    std::atomic<bool> error_shown{false};
 } g;
 
 std::vector<uint8_t> g_image;
@@ -150,7 +151,17 @@ void pump(void*) {
 void pump_then_quit(void*) {
     if (++g.pumps == 30) recomp::quit();
 }
-void record_error(const char* text) { g.error = text; }
+// Quits a few pumps after the boot reported an error (the start-up threads can take a while
+// on a loaded machine), or after 20 s.
+void pump_until_error(void*) {
+    g.pumps++;
+    if (g.error_shown && ++g.pumps_after_ran == 5) recomp::quit();
+    if (g.pumps > 20000) recomp::quit();
+}
+void record_error(const char* text) {
+    g.error = text;
+    g.error_shown = true;
+}
 
 // The event threads need a renderer: one that draws nothing.
 class NullRenderer final : public consoleos::renderer::RendererContext {
@@ -225,6 +236,7 @@ protected:
         g.pumps = 0;
         g.pumps_after_ran = 0;
         g.error.clear();
+        g.error_shown = false;
     }
 
     static recomp::RuntimeConfig config(void (*update)(void*)) {
@@ -321,7 +333,7 @@ TEST_F(RuntimeStartTest, StoredImageThatFailsToReopenStopsTheBoot) {
         f.put('\x55');
     }
     testing::internal::CaptureStderr();
-    recomp::start_runtime(config(pump_then_quit));
+    recomp::start_runtime(config(pump_until_error));
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(g.entries, 0) << "the entry never runs without the image";
     EXPECT_EQ(g.error, "Error opening stored ROM! Please restart this program.");
