@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "audio_output.h"
+#include "kit.h"
 
 namespace {
 using morva::audio::Pipeline;
@@ -109,6 +110,19 @@ TEST_F(AudioPipelineTest, FramesRemainingKeepsTheReserve) {
     EXPECT_EQ(morva::audio::ahead_retraces("-2"), 0);
     EXPECT_EQ(morva::audio::ahead_retraces("abc"), 0);
     EXPECT_EQ(morva::audio::ahead_retraces("2"), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AudioDeviceTest, ADeviceThatCannotOpenEndsWithTheMessage) {
+    auto r = kit::run_forked([] {
+        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+        morva::audio::open_device(44100);
+    });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err.rfind("SDL error opening audio device: ", 0), 0u) << r.err;
 }
 
 }  // namespace
