@@ -82,7 +82,13 @@ TEST_F(GfxThreadTest, GraphicsTaskIsDoneOnTheSignalProcessorBeforeDrawingAndOnTh
     kit::on_game_thread([&] { kit::call(game::osSpTaskStartGo_recomp, task); });
     ASSERT_TRUE(rec_.wait([&] { return rec_.tasks.size() == 1; }));
     EXPECT_EQ(while_drawing, std::vector<uint32_t>{0x5D});
-    EXPECT_EQ(drain(q), std::vector<uint32_t>{0xD9});
+    // The display-processor message is posted once drawing has returned.
+    std::vector<uint32_t> after;
+    for (int i = 0; i < 5000 && after.empty(); i++) {
+        after = drain(q);
+        if (after.empty()) std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(after, std::vector<uint32_t>{0xD9});
     // The renderer got a copy of the whole record.
     for (uint32_t i = 0; i < 16; i++) EXPECT_EQ(reinterpret_cast<const uint32_t*>(&rec_.tasks[0])[i], kit::r32(task + 4 * i));
 }
