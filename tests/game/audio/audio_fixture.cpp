@@ -37,10 +37,7 @@ void register_once() {
 
 Interface& ai() { return g_ai; }
 
-void AudioTest::SetUp() {
-    kit::RdramTest::SetUp();
-    register_once();
-    g_ai = {};
+void plant_audio_data() {
     audiokit::audio_reset();
     audiokit::plant_ucode_data();
     // The task names the game's own microcode data: the same segment there.
@@ -61,6 +58,13 @@ void AudioTest::SetUp() {
     for (uint32_t i = 0; i < 4; i++) kit::w32(game::sound_seq::pitch_table + 4 * i, 0);
     const uint32_t heap = audiokit::audio_alloc(0x100000);
     kit::call(game::HeapInit, heap, 0x100000u);
+}
+
+void AudioTest::SetUp() {
+    kit::RdramTest::SetUp();
+    register_once();
+    g_ai = {};
+    plant_audio_data();
     doubles_.at(game::os::ai_set_frequency, ai_set_frequency);
     doubles_.at(game::os::ai_get_length, ai_get_length);
     doubles_.at(game::os::ai_set_next_buffer, ai_set_next_buffer);
@@ -96,6 +100,35 @@ uint32_t voice_play(uint32_t wave, uint16_t pitch, uint8_t volume, uint8_t pan, 
     if (slot) *slot = kit::r8(out);
     if (id) *id = kit::r32(out + 4);
     return r;
+}
+
+uint32_t melody_definition() {
+    // The instrument: a 16-bit sine of 100 samples per period, 2 s long; at the output rate
+    // a pitch of 44100 plays it at 441 Hz.
+    const uint32_t wave = sine_wave(100, 882, 12000);
+    const uint32_t instruments = kit::alloc(16, 16);
+    kit::w32(instruments + 0x00, wave);
+    kit::w32(game::sound_seq::pitch_table + 8, 3);  // pitch words with shift 2 add 3
+    // Tempo 25: a step every 100 ticks (100 ms). Note 1 left at 441 Hz; after 500 ms note 2
+    // right at 330.75 Hz ((8268 << 2) + 3 = 33075); after 1 s the same voice drops to
+    // 220.5 Hz at half the volume; after 1.5 s it stops.
+    const std::vector<uint8_t> stream = {
+        0x7B, 0x11, 0xAB, 255, 0, 0, 0x40, 25,  // pitch 0x8000|11025, volume, pan 0, instrument 0, tempo, start
+        0x82,                                   // wait: steps 2-4
+        0x52, 0x4C, 0xA0, 255,                  // pitch 0x8000|8268, pan 255, start
+        0x82,
+        0x60, 0x11, 0x6B, 64,                   // pitch 0x4000|11025 and volume 64 on the playing voice
+        0x82,
+        0x01, 0x80,                             // stop the voice
+    };
+    const uint32_t bytes = kit::alloc(static_cast<uint32_t>(stream.size()), 8);
+    for (size_t i = 0; i < stream.size(); i++) kit::w8(bytes + static_cast<uint32_t>(i), stream[i]);
+    const uint32_t def = kit::alloc(0x18, 8);
+    kit::w32(def + game::sound_seq::d_tracks, 1);
+    kit::w32(def + game::sound_seq::d_length, static_cast<uint32_t>(stream.size()));
+    kit::w32(def + game::sound_seq::d_instruments, instruments);
+    kit::w32(def + game::sound_seq::d_stream, bytes);
+    return def;
 }
 
 }  // namespace audiotest

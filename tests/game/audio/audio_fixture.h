@@ -36,6 +36,15 @@ protected:
 // `period` samples, `periods` long.
 uint32_t sine_wave(uint32_t period, uint32_t periods, int16_t amplitude);
 
+// The game data the audio manager and the microcode need (microcode data in both places,
+// synthesis data, an effect preset, the manager's constants) and a game heap on HeapInit.
+void plant_audio_data();
+
+// A sound definition of one track and one instrument (a 441 Hz sine at pitch 44100): note 1
+// left at 441 Hz from the start; after 500 ms note 2 right at 330.75 Hz; after 1 s the same
+// voice at 220.5 Hz and half the volume; after 1.5 s it stops.
+uint32_t melody_definition();
+
 uint32_t voice_play(uint32_t wave, uint16_t pitch, uint8_t volume, uint8_t pan, uint8_t steal, uint32_t* slot, uint32_t* id);
 
 }  // namespace audiotest

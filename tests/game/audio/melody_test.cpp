@@ -62,35 +62,6 @@ double onset(const std::vector<int16_t>& out, int which, double from_s, int leve
 
 class MelodyTest : public AudioTest {
 protected:
-    // The sound definition: one track, one instrument.
-    uint32_t melody() {
-        // The instrument: a 16-bit sine of 100 samples per period, 2 s long; at the output rate
-        // a pitch of 44100 plays it at 441 Hz.
-        const uint32_t wave = sine_wave(100, 882, 12000);
-        const uint32_t instruments = kit::alloc(16, 16);
-        kit::w32(instruments + 0x00, wave);
-        kit::w32(sq::pitch_table + 8, 3);  // pitch words with shift 2 add 3
-        // Tempo 25: a step every 100 ticks (100 ms). Note 1 left at 441 Hz; after 500 ms note 2
-        // right at 330.75 Hz ((8268 << 2) + 3 = 33075); after 1 s the same voice drops to
-        // 220.5 Hz at half the volume; after 1.5 s it stops.
-        const std::vector<uint8_t> stream = {
-            0x7B, 0x11, 0xAB, 255, 0, 0, 0x40, 25,  // pitch 0x8000|11025, volume, pan 0, instrument 0, tempo, start
-            0x82,                                   // wait: steps 2-4
-            0x52, 0x4C, 0xA0, 255,                  // pitch 0x8000|8268, pan 255, start
-            0x82,
-            0x60, 0x11, 0x6B, 64,                   // pitch 0x4000|11025 and volume 64 on the playing voice
-            0x82,
-            0x01, 0x80,                             // stop the voice
-        };
-        const uint32_t bytes = kit::alloc(static_cast<uint32_t>(stream.size()), 8);
-        for (size_t i = 0; i < stream.size(); i++) kit::w8(bytes + static_cast<uint32_t>(i), stream[i]);
-        const uint32_t def = kit::alloc(0x18, 8);
-        kit::w32(def + sq::d_tracks, 1);
-        kit::w32(def + sq::d_length, static_cast<uint32_t>(stream.size()));
-        kit::w32(def + sq::d_instruments, instruments);
-        kit::w32(def + sq::d_stream, bytes);
-        return def;
-    }
     // The checks on what the audio interface was handed, kept as a WAV first.
     void check(const char* wav, const std::vector<uint32_t>& frame_sizes, int retraces, uint32_t entry, uint32_t sound_id) {
         const auto& out = ai().played;
@@ -132,7 +103,7 @@ protected:
 };
 
 TEST_F(MelodyTest, AudioThreadPlaysASoundDefinitionOneFramePerRetrace) {
-    const uint32_t def = melody();
+    const uint32_t def = melody_definition();
     constexpr int kRetraces = 110;  // 1.83 s at 60 per second
     constexpr uint32_t kPerRetrace = 735;
     std::vector<uint32_t> frame_sizes;
@@ -176,7 +147,7 @@ TEST_F(MelodyTest, AudioThreadPlaysASoundDefinitionOneFramePerRetrace) {
 // message, it hands them to the audio thread, takes the audio task at the next retrace and
 // starts it; the task's completion comes back as the signal processor's interrupt.
 TEST_F(MelodyTest, AudioTasksGoThroughTheGamesScheduler) {
-    const uint32_t def = melody();
+    const uint32_t def = melody_definition();
     doubles_.at(game::os::osViSetMode, nothing);
     doubles_.at(game::os::osViBlack, nothing);
     doubles_.at(game::os::osGetTime, nothing);
