@@ -32,10 +32,106 @@ void cmd_decode_adpcm(Asp& s, uint32_t w0, uint32_t w1) {
     int32_t p6 = s.h(out + 28);
     int32_t p7 = s.h(out + 30);
     const uint32_t frames = (count + 31) / 32;
+    uint32_t loaded_book = ~0u;
+#if defined(__SSE2__)
+    // Every term of the prediction is a product of two 16-bit values and the sum is taken
+    // modulo 2^32, so pairs of terms go through one multiply-add (exact modulo 2^32). For
+    // lane i: (b0[i], b1[i]) x (p6, p7), (W, m0[i]) x (r[i], r[0]), then (m1[i], m2[i]) x
+    // (r1, r2), (m3[i], m4[i]) x (r3, r4), (m5[i], m6[i]) x (r5, r6), where
+    // mj[i] = b1[i - 1 - j] for i > j, else 0. coef[q][t]: lanes 4q..4q+3, term pair t.
+    __m128i coef[2][5];
+    const __m128i mask_v = _mm_set_epi16(static_cast<int16_t>(mask[3]), static_cast<int16_t>(mask[2]), static_cast<int16_t>(mask[1]),
+                                         static_cast<int16_t>(mask[0]), static_cast<int16_t>(mask[3]), static_cast<int16_t>(mask[2]),
+                                         static_cast<int16_t>(mask[1]), static_cast<int16_t>(mask[0]));
+    const __m128i mult_v = _mm_set_epi16(static_cast<int16_t>(mult[3]), static_cast<int16_t>(mult[2]), static_cast<int16_t>(mult[1]),
+                                         static_cast<int16_t>(mult[0]), static_cast<int16_t>(mult[3]), static_cast<int16_t>(mult[2]),
+                                         static_cast<int16_t>(mult[1]), static_cast<int16_t>(mult[0]));
+    const __m128i scale_v = _mm_set1_epi16(static_cast<int16_t>(scale_out));
+    for (uint32_t f = 0; f < frames; f++) {
+        const uint32_t frame = in + 9 * f;
+        const uint32_t header = s.b(frame);
+        const uint32_t scale = header >> 4;
+        const uint32_t book = dm::codebook + 32 * (header & 0xF);
+        int16_t word[4];
+        for (int m = 0; m < 4; m++)
+            word[m] = static_cast<int16_t>((static_cast<uint32_t>(s.b(frame + 1 + 2 * m)) << 8) | s.b(frame + 2 + 2 * m));
+        // Residuals: (word & M[k]) * N[k] kept to 16 bits; below scale 12 the Q16 product
+        // with 2^(4 + scale) is an arithmetic shift right by 12 - scale.
+        __m128i res[2];
+        for (int half = 0; half < 2; half++) {
+            const __m128i wv = _mm_set_epi16(word[2 * half + 1], word[2 * half + 1], word[2 * half + 1], word[2 * half + 1],
+                                             word[2 * half], word[2 * half], word[2 * half], word[2 * half]);
+            __m128i v = _mm_mullo_epi16(_mm_and_si128(wv, mask_v), mult_v);
+            if (scale < 12) v = _mm_sra_epi16(v, _mm_cvtsi32_si128(static_cast<int>(12 - scale)));
+            res[half] = v;
+        }
+        if (book != loaded_book) {
+            int16_t b0[8], b1[8];
+            for (int i = 0; i < 8; i++) {
+                b0[i] = s.h(book + 2 * i);
+                b1[i] = s.h(book + 16 + 2 * i);
+            }
+            auto mj = [&b1](int j, int i) -> int16_t { return i > j ? b1[i - 1 - j] : 0; };
+            for (int q = 0; q < 2; q++) {
+                int16_t c[5][8];
+                for (int l = 0; l < 4; l++) {
+                    const int i = 4 * q + l;
+                    c[0][2 * l] = b0[i], c[0][2 * l + 1] = b1[i];
+                    c[1][2 * l] = static_cast<int16_t>(weight), c[1][2 * l + 1] = mj(0, i);
+                    c[2][2 * l] = mj(1, i), c[2][2 * l + 1] = mj(2, i);
+                    c[3][2 * l] = mj(3, i), c[3][2 * l + 1] = mj(4, i);
+                    c[4][2 * l] = mj(5, i), c[4][2 * l + 1] = mj(6, i);
+                }
+                for (int t = 0; t < 5; t++) coef[q][t] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c[t]));
+            }
+            loaded_book = book;
+        }
+        __m128i decoded[2];
+        for (int half = 0; half < 2; half++) {
+            const __m128i rv = res[half];
+            const __m128i prev = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(p6) & 0xFFFF) | (static_cast<uint32_t>(p7) << 16)));
+            const __m128i r0 = _mm_shufflelo_epi16(rv, 0);
+            const __m128i r0v = _mm_unpacklo_epi64(r0, r0);
+            const __m128i shifted = _mm_srli_si128(rv, 2);  // (r1, r2), (r3, r4), (r5, r6), (r7, 0)
+            const __m128i d2 = _mm_shuffle_epi32(shifted, 0x00), d3 = _mm_shuffle_epi32(shifted, 0x55),
+                          d4 = _mm_shuffle_epi32(shifted, 0xAA);
+            __m128i acc[2];
+            for (int q = 0; q < 2; q++) {
+                const __m128i d1 = q == 0 ? _mm_unpacklo_epi16(rv, r0v) : _mm_unpackhi_epi16(rv, r0v);
+                __m128i a = _mm_madd_epi16(prev, coef[q][0]);
+                a = _mm_add_epi32(a, _mm_madd_epi16(d1, coef[q][1]));
+                a = _mm_add_epi32(a, _mm_madd_epi16(d2, coef[q][2]));
+                a = _mm_add_epi32(a, _mm_madd_epi16(d3, coef[q][3]));
+                a = _mm_add_epi32(a, _mm_madd_epi16(d4, coef[q][4]));
+                acc[q] = a;
+            }
+            // (acc * S) >> 16 exactly: acc = hi * 2^16 + lo (lo unsigned 16 bits) gives
+            // hi * S + ((lo * S) >> 16); the second term fits 16 bits and is the signed high
+            // product of lo plus S where lo's top bit is set. Then saturated to 16 bits.
+            const __m128i hi16 = _mm_packs_epi32(_mm_srai_epi32(acc[0], 16), _mm_srai_epi32(acc[1], 16));
+            const __m128i lo16 = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(acc[0], 16), 16),
+                                                 _mm_srai_epi32(_mm_slli_epi32(acc[1], 16), 16));
+            const __m128i ml = _mm_mullo_epi16(hi16, scale_v), mh = _mm_mulhi_epi16(hi16, scale_v);
+            const __m128i t = _mm_add_epi16(_mm_mulhi_epi16(lo16, scale_v), _mm_and_si128(_mm_srai_epi16(lo16, 15), scale_v));
+            const __m128i sum_lo = _mm_add_epi32(_mm_unpacklo_epi16(ml, mh), _mm_srai_epi32(_mm_unpacklo_epi16(t, t), 16));
+            const __m128i sum_hi = _mm_add_epi32(_mm_unpackhi_epi16(ml, mh), _mm_srai_epi32(_mm_unpackhi_epi16(t, t), 16));
+            const __m128i d = _mm_packs_epi32(sum_lo, sum_hi);
+            decoded[half] = d;
+            p6 = static_cast<int16_t>(_mm_extract_epi16(d, 6));
+            p7 = static_cast<int16_t>(_mm_extract_epi16(d, 7));
+        }
+        int16_t out16[16];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out16), decoded[0]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out16 + 8), decoded[1]);
+        const uint32_t written = (out + 32 + 32 * f) & 0xFFF;
+        s.store_samples(written, out16, 16);
+        // Predictors 8-15 lie in the sample area: re-read them if this frame wrote over them.
+        if (((loaded_book - written) & 0xFFF) < 32 || ((written - loaded_book) & 0xFFF) < 32) loaded_book = ~0u;
+    }
+#else
     // The predictor's rows and the residual matrix m[j][i] = b1[i - 1 - j] (j < i), all as
     // wrapping 32-bit values: the prediction is taken modulo 2^32.
     uint32_t b0[8], b1[8], m[7][8];
-    uint32_t loaded_book = ~0u;
     for (uint32_t f = 0; f < frames; f++) {
         const uint32_t frame = in + 9 * f;
         const uint32_t header = s.b(frame);
@@ -83,6 +179,7 @@ void cmd_decode_adpcm(Asp& s, uint32_t w0, uint32_t w1) {
         // Predictors 8-15 lie in the sample area: re-read them if this frame wrote over them.
         if (((loaded_book - written) & 0xFFF) < 32 || ((written - loaded_book) & 0xFFF) < 32) loaded_book = ~0u;
     }
+#endif
     s.dma_write(out + 32 * frames, state, 32);
 }
 
