@@ -96,15 +96,10 @@ struct Asp {
     void load_samples(uint32_t a, int16_t* out, uint32_t n) {
         a &= 0xFFF;
         if ((a & 1) == 0 && a + 2 * n <= dmem_size) {  // even and not wrapping: direct halfwords
-            if ((a & 2) != 0 && n > 0) {
-                *out++ = *reinterpret_cast<const int16_t*>(mem + (a ^ 2));
-                a += 2;
-                n--;
-            }
             uint32_t i = 0;
 #if defined(__SSE2__)
             // Word-aligned: each host word holds two samples, the first in its upper half.
-            for (; i + 8 <= n; i += 8) {
+            for (; (a & 2) == 0 && i + 8 <= n; i += 8) {
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mem + a + 2 * i));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1));
             }
@@ -117,14 +112,9 @@ struct Asp {
     void store_samples(uint32_t a, const int16_t* in, uint32_t n) {
         a &= 0xFFF;
         if ((a & 1) == 0 && a + 2 * n <= dmem_size) {
-            if ((a & 2) != 0 && n > 0) {
-                *reinterpret_cast<int16_t*>(mem + (a ^ 2)) = *in++;
-                a += 2;
-                n--;
-            }
             uint32_t i = 0;
 #if defined(__SSE2__)
-            for (; i + 8 <= n; i += 8) {
+            for (; (a & 2) == 0 && i + 8 <= n; i += 8) {
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(mem + a + 2 * i), _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1));
             }
