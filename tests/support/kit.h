@@ -8,6 +8,7 @@
 //   vtable          builds a virtual table of console function addresses
 //   run_forked      runs a fatal path in a child and captures its streams and exit code
 //   ManualClock     an injectable clock stepped by hand
+// null_renderer.h: a renderer context that draws nothing, for runtime start-ups.
 //   TempDir         a scratch folder removed with its contents at the end
 //   ScopedEnv       an environment variable set or unset for one test
 //   GameCrash       what the game's own crash check throws under test (RdramTest installs it)

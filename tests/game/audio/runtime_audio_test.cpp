@@ -17,6 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "null_renderer.h"
 #include "audio/audio.h"
 #include "audio_fixture.h"
 #include "console.h"
@@ -101,26 +102,6 @@ std::chrono::steady_clock::time_point g_pump_start;
 void pump(void*) {
     if (g.handed_count >= kFrames || std::chrono::steady_clock::now() - g_pump_start > std::chrono::seconds(60))
         recomp::quit();
-}
-
-class NullRenderer final : public consoleos::renderer::RendererContext {
-public:
-    bool valid() override { return true; }
-    int32_t setup_result() override { return 0; }
-    int32_t chosen_api() override { return 0; }
-    bool update_config(const consoleos::renderer::GraphicsConfig&, const consoleos::renderer::GraphicsConfig&) override {
-        return false;
-    }
-    void switch_presentation_mode() override {}
-    void send_dl(const consoleos::renderer::OSTask*) override {}
-    double run_dummy_workload(uint32_t) override { return 0.0; }
-    void update_screen() override {}
-    void shutdown() override {}
-    uint32_t display_refresh_rate() override { return 60; }
-    float resolution_scale() override { return 1.0f; }
-};
-std::unique_ptr<consoleos::renderer::RendererContext> null_renderer(uint8_t*, consoleos::renderer::WindowHandle, bool) {
-    return std::make_unique<NullRenderer>();
 }
 
 }  // namespace
@@ -213,7 +194,7 @@ TEST(RuntimeAudioTest, AudioThreadHandsOneFramePerRetraceSizedFromTheQueue) {
     c.version = {0, 1, 0, "-dev"};
     c.window.update_gfx = pump;
     c.error.message_box = record_error;
-    c.renderer.create_render_context = null_renderer;
+    c.renderer.create_render_context = kit::null_renderer;
     c.rsp.get_rsp_microcode = microcode;
     c.audio.queue_samples = queue_samples;
     c.audio.get_frames_remaining = frames_remaining;

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "null_renderer.h"
 #include "consoleos/consoleos.h"
 #include "consoleos/timers.h"
 #include "platform/threads.h"
@@ -163,27 +164,6 @@ void record_error(const char* text) {
     g.error_shown = true;
 }
 
-// The event threads need a renderer: one that draws nothing.
-class NullRenderer final : public consoleos::renderer::RendererContext {
-public:
-    bool valid() override { return true; }
-    int32_t setup_result() override { return 0; }
-    int32_t chosen_api() override { return 0; }
-    bool update_config(const consoleos::renderer::GraphicsConfig&, const consoleos::renderer::GraphicsConfig&) override {
-        return false;
-    }
-    void switch_presentation_mode() override {}
-    void send_dl(const consoleos::renderer::OSTask*) override {}
-    double run_dummy_workload(uint32_t) override { return 0.0; }
-    void update_screen() override {}
-    void shutdown() override {}
-    uint32_t display_refresh_rate() override { return 60; }
-    float resolution_scale() override { return 1.0f; }
-};
-std::unique_ptr<consoleos::renderer::RendererContext> null_renderer(uint8_t*, consoleos::renderer::WindowHandle, bool) {
-    return std::make_unique<NullRenderer>();
-}
-
 class RuntimeStartTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -244,7 +224,7 @@ protected:
         c.version = {0, 1, 0, "-dev"};
         c.window.update_gfx = update;
         c.error.message_box = record_error;
-        c.renderer.create_render_context = null_renderer;
+        c.renderer.create_render_context = kit::null_renderer;
         c.retry_when_full[5] = true;
         return c;
     }
