@@ -281,7 +281,7 @@ std::unique_ptr<RenderPipeline> VulkanDevice::createComputePipeline(const Render
   auto p = std::make_unique<VulkanPipeline>();
   p->device = device_;
   p->bindPoint = VK_PIPELINE_BIND_POINT_COMPUTE;
-  VkResult r = vkCreateComputePipelines(device_, VK_NULL_HANDLE, 1, &info, nullptr, &p->pipeline);
+  VkResult r = vkCreateComputePipelines(device_, pipelineCache_, 1, &info, nullptr, &p->pipeline);
   if (r != VK_SUCCESS) {
     logResult("vkCreateComputePipelines", r);
     return nullptr;
@@ -336,6 +336,13 @@ std::unique_ptr<RenderPipeline> VulkanDevice::createGraphicsPipeline(const Rende
   VkPipelineMultisampleStateCreateInfo multisample{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
   multisample.rasterizationSamples = toVkSamples(desc.multisampling.sampleCount);
   multisample.alphaToCoverageEnable = desc.alphaToCoverageEnabled;
+  VkSampleLocationEXT locationStorage[16];
+  VkPipelineSampleLocationsStateCreateInfoEXT locations{VK_STRUCTURE_TYPE_PIPELINE_SAMPLE_LOCATIONS_STATE_CREATE_INFO_EXT};
+  if (usesSampleLocations(desc.multisampling, caps_.sampleLocationSampleCounts)) {
+    locations.sampleLocationsEnable = VK_TRUE;
+    locations.sampleLocationsInfo = sampleLocationsInfo(desc.multisampling, locationStorage);
+    multisample.pNext = &locations;
+  }
 
   VkPipelineDepthStencilStateCreateInfo depth{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
   depth.depthTestEnable = desc.depthEnabled;
@@ -391,7 +398,7 @@ std::unique_ptr<RenderPipeline> VulkanDevice::createGraphicsPipeline(const Rende
   info.layout = static_cast<const VulkanPipelineLayout*>(desc.pipelineLayout)->layout;
   auto p = std::make_unique<VulkanPipeline>();
   p->device = device_;
-  VkResult r = vkCreateGraphicsPipelines(device_, VK_NULL_HANDLE, 1, &info, nullptr, &p->pipeline);
+  VkResult r = vkCreateGraphicsPipelines(device_, pipelineCache_, 1, &info, nullptr, &p->pipeline);
   if (r != VK_SUCCESS) {
     logResult("vkCreateGraphicsPipelines", r);
     return nullptr;
