@@ -2,7 +2,6 @@
 // that go on across barriers that need nothing, and resources handed between queues and
 // between dispatches. Synchronization validation watches every recorded command.
 #include <cstring>
-#include "fill_CSMain.h"
 #include "flat_PSMain.h"
 #include "flat_VSMain.h"
 #include "rhi_fixture.h"
@@ -102,12 +101,6 @@ TEST(DependencyChain, PresentLeavesNothingButTheAcquireToWaitFor) {
 constexpr uint32_t kSize = 32;
 constexpr RenderFormat kColorFormat = RenderFormat::R8G8B8A8_UNORM;
 
-struct alignas(16) FlatParams {
-  float color[4];
-  float second[4];
-  float depth;
-};
-
 class BarrierTest : public RhiTest {
 protected:
   void SetUp() override {
@@ -115,21 +108,10 @@ protected:
     target_ = device_->createTexture(RenderTextureDesc::ColorTarget(kSize, kSize, kColorFormat));
     const RenderTexture* colors[] = {target_.get()};
     framebuffer_ = device_->createFramebuffer(RenderFramebufferDesc{colors, 1, nullptr, false});
-    RenderPushConstantRange range;
-    range.size = sizeof(FlatParams);
-    range.stageFlags = RenderShaderStage::VERTEX | RenderShaderStage::PIXEL;
-    RenderPipelineLayoutDesc layoutDesc;
-    layoutDesc.pushConstantRanges = &range;
-    layoutDesc.pushConstantRangesCount = 1;
-    layout_ = device_->createPipelineLayout(layoutDesc);
+    layout_ = flatLayout(device_);
     vs_ = shader(shaders::flat_VSMain, shaders::flat_VSMainSize, "VSMain");
     ps_ = shader(shaders::flat_PSMain, shaders::flat_PSMainSize, "PSMain");
-    RenderGraphicsPipelineDesc desc;
-    desc.pipelineLayout = layout_.get();
-    desc.vertexShader = vs_.get();
-    desc.pixelShader = ps_.get();
-    desc.renderTargetCount = 1;
-    desc.renderTargetFormat[0] = kColorFormat;
+    RenderGraphicsPipelineDesc desc = flatPipeline(layout_.get(), vs_.get(), ps_.get());
     desc.renderTargetBlend[0] = RenderBlendDesc::AlphaBlend();
     pipeline_ = device_->createGraphicsPipeline(desc);
     ASSERT_NE(pipeline_, nullptr);
@@ -182,38 +164,17 @@ TEST_F(BarrierTest, BarriersThatNeedNothingKeepTheRenderPassGoing) {
 
 TEST_F(BarrierTest, DispatchBetweenDrawsKeepsTheDrawsInOrder) {
   // A dispatch cuts the render pass instance; the draw after it blends over the one before.
-  RenderDescriptorRange range{RenderDescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER, 1, 0, nullptr};
-  RenderDescriptorSetDesc setDesc{&range, 1, false, 0};
-  RenderPushConstantRange push;
-  push.size = 8;
-  push.stageFlags = RenderShaderStage::COMPUTE;
-  RenderPipelineLayoutDesc layoutDesc;
-  layoutDesc.pushConstantRanges = &push;
-  layoutDesc.pushConstantRangesCount = 1;
-  layoutDesc.descriptorSetDescs = &setDesc;
-  layoutDesc.descriptorSetDescsCount = 1;
-  auto computeLayout = device_->createPipelineLayout(layoutDesc);
-  auto cs = shader(shaders::fill_CSMain, shaders::fill_CSMainSize, "CSMain");
-  RenderComputePipelineDesc computeDesc;
-  computeDesc.pipelineLayout = computeLayout.get();
-  computeDesc.computeShader = cs.get();
-  computeDesc.threadGroupSizeX = 64;
-  auto fill = device_->createComputePipeline(computeDesc);
+  FillPass fill(device_);
+  auto fillPipeline = fill.pipeline();
   auto buffer = device_->createBuffer(RenderBufferDesc::DefaultBuffer(256, RenderBufferFlag::STORAGE | RenderBufferFlag::UNORDERED_ACCESS));
-  auto set = device_->createDescriptorSet(setDesc);
-  set->setBuffer(0, buffer.get(), 256, 4);
+  auto set = fill.set(buffer.get(), 256);
 
   list_->barriers(RenderBarrierStage::GRAPHICS, RenderTextureBarrier{target_.get(), RenderTextureLayout::COLOR_WRITE});
   list_->barriers(RenderBarrierStage::COMPUTE, RenderBufferBarrier{buffer.get(), RenderBufferAccess::UNORDERED_ACCESS});
   list_->setFramebuffer(framebuffer_.get());
   list_->clearColor(0, {0, 0, 0, 1});
   draw({0, 0, 32, 32}, {{1, 0, 0, 1}, {}, 0});
-  uint32_t params[2] = {1, 64};
-  list_->setPipeline(fill.get());
-  list_->setComputePipelineLayout(computeLayout.get());
-  list_->setComputeDescriptorSet(set.get(), 0);
-  list_->setComputePushConstants(0, params);
-  list_->dispatch(1, 1, 1);
+  fill.dispatch(list_, fillPipeline.get(), set.get(), 1, 64);
   draw({0, 0, 32, 32}, {{0, 0, 1, 0.5f}, {}, 0});
   EXPECT_EQ(renderingInstances(), 2u);
   auto pixels = readTexture(target_.get());
@@ -221,39 +182,17 @@ TEST_F(BarrierTest, DispatchBetweenDrawsKeepsTheDrawsInOrder) {
 }
 
 TEST_F(BarrierTest, UnorderedAccessBarrierOrdersOneDispatchAfterAnother) {
-  RenderDescriptorRange range{RenderDescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER, 1, 0, nullptr};
-  RenderDescriptorSetDesc setDesc{&range, 1, false, 0};
-  RenderPushConstantRange push;
-  push.size = 8;
-  push.stageFlags = RenderShaderStage::COMPUTE;
-  RenderPipelineLayoutDesc layoutDesc;
-  layoutDesc.pushConstantRanges = &push;
-  layoutDesc.pushConstantRangesCount = 1;
-  layoutDesc.descriptorSetDescs = &setDesc;
-  layoutDesc.descriptorSetDescsCount = 1;
-  auto computeLayout = device_->createPipelineLayout(layoutDesc);
-  auto cs = shader(shaders::fill_CSMain, shaders::fill_CSMainSize, "CSMain");
-  RenderComputePipelineDesc computeDesc;
-  computeDesc.pipelineLayout = computeLayout.get();
-  computeDesc.computeShader = cs.get();
-  computeDesc.threadGroupSizeX = 64;
-  auto fill = device_->createComputePipeline(computeDesc);
+  FillPass fill(device_);
+  auto fillPipeline = fill.pipeline();
   constexpr uint32_t kCount = 64;
   auto buffer = device_->createBuffer(RenderBufferDesc::DefaultBuffer(kCount * 4, RenderBufferFlag::STORAGE | RenderBufferFlag::UNORDERED_ACCESS));
   auto readback = device_->createBuffer(RenderBufferDesc::ReadbackBuffer(kCount * 4));
-  auto set = device_->createDescriptorSet(setDesc);
-  set->setBuffer(0, buffer.get(), kCount * 4, 4);
-
-  list_->setPipeline(fill.get());
-  list_->setComputePipelineLayout(computeLayout.get());
-  list_->setComputeDescriptorSet(set.get(), 0);
+  auto set = fill.set(buffer.get(), kCount * 4);
   for (uint32_t add : {100u, 200u}) {
     // The second dispatch overwrites the first's results: without the barrier from the
     // unordered-access state to itself the two writes would race.
     list_->barriers(RenderBarrierStage::COMPUTE, RenderBufferBarrier{buffer.get(), RenderBufferAccess::UNORDERED_ACCESS});
-    uint32_t params[2] = {add, kCount};
-    list_->setComputePushConstants(0, params);
-    list_->dispatch(1, 1, 1);
+    fill.dispatch(list_, fillPipeline.get(), set.get(), add, kCount);
   }
   list_->barriers(RenderBarrierStage::COPY, RenderBufferBarrier{buffer.get(), RenderBufferAccess::READ});
   list_->copyBuffer(readback.get(), buffer.get());

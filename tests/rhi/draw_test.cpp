@@ -19,12 +19,6 @@ namespace {
 constexpr uint32_t kSize = 64;
 constexpr RenderFormat kColor = RenderFormat::R8G8B8A8_UNORM;
 
-struct alignas(16) FlatParams {
-  float color[4];
-  float second[4];
-  float depth;
-};
-
 // The red triangle of the triangle test on blue: apex at the top, base below the middle.
 void expectTriangle(const std::vector<uint32_t>& pixels) {
   const uint32_t red = rgba(255, 0, 0), blue = rgba(0, 0, 255);
@@ -68,27 +62,36 @@ protected:
     list_->setScissors(RenderRect{0, 0, int32_t(kSize), int32_t(kSize)});
   }
 
-  // Pipeline layout with the flat shaders' 48-byte push constants (vertex and pixel stages).
   std::unique_ptr<RenderPipelineLayout> flatLayout(const RenderDescriptorSetDesc* sets = nullptr, uint32_t setCount = 0) {
-    RenderPushConstantRange range;
-    range.size = sizeof(FlatParams);
-    range.stageFlags = RenderShaderStage::VERTEX | RenderShaderStage::PIXEL;
-    RenderPipelineLayoutDesc desc;
-    desc.pushConstantRanges = &range;
-    desc.pushConstantRangesCount = 1;
-    desc.descriptorSetDescs = sets;
-    desc.descriptorSetDescsCount = setCount;
-    return device_->createPipelineLayout(desc);
+    return rhitest::flatLayout(device_, sets, setCount);
   }
 
-  RenderGraphicsPipelineDesc flatPipeline(const RenderPipelineLayout* layout, const RenderShader* vs, const RenderShader* ps) {
-    RenderGraphicsPipelineDesc desc;
-    desc.pipelineLayout = layout;
-    desc.vertexShader = vs;
-    desc.pixelShader = ps;
-    desc.renderTargetCount = 1;
-    desc.renderTargetFormat[0] = kColor;
-    return desc;
+  // Draws one quadrant per slot (the pixel shader reads its slot from the first push-constant
+  // word), with the sampler set as set 0 and the texture set as set 1, and reads the target.
+  std::vector<uint32_t> drawQuadrants(const RenderPipeline* pipeline, const RenderPipelineLayout* layout, RenderDescriptorSet* samplerSet,
+                                      RenderDescriptorSet* textureSet, const uint32_t (&slots)[4]) {
+    beginPass({0, 0, 0, 1});
+    list_->setPipeline(pipeline);
+    list_->setGraphicsPipelineLayout(layout);
+    list_->setGraphicsDescriptorSet(samplerSet, 0);
+    list_->setGraphicsDescriptorSet(textureSet, 1);
+    for (uint32_t q = 0; q < 4; q++) {
+      int32_t x = int32_t(q % 2) * 32, y = int32_t(q / 2) * 32;
+      list_->setScissors(RenderRect{x, y, x + 32, y + 32});
+      FlatParams params{};
+      std::memcpy(&params.color[0], &slots[q], 4);
+      list_->setGraphicsPushConstants(0, &params);
+      list_->drawInstanced(3, 1, 0, 0);
+    }
+    return readTexture(target_.get());
+  }
+
+  // Resolves a multisampled colour texture (in the colour-write layout) into target_ and reads it.
+  std::vector<uint32_t> resolveAndRead(RenderTexture* multi) {
+    RenderTextureBarrier barriers[] = {{multi, RenderTextureLayout::RESOLVE_SOURCE}, {target_.get(), RenderTextureLayout::RESOLVE_DEST}};
+    list_->barriers(RenderBarrierStage::COPY, nullptr, 0, barriers, 2);
+    list_->resolveTexture(target_.get(), multi);
+    return readTexture(target_.get());
   }
 
   void drawFlat(const RenderPipelineLayout* layout, const RenderPipeline* pipeline, FlatParams params) {
@@ -304,22 +307,9 @@ TEST_F(DrawTest, PixelShaderPicksTextureFromPartiallyBoundArrayPerDraw) {
   auto pipeline = device_->createGraphicsPipeline(flatPipeline(layout.get(), vs.get(), ps.get()));
   ASSERT_NE(pipeline, nullptr);
 
-  beginPass({0, 0, 0, 1});
-  list_->setPipeline(pipeline.get());
-  list_->setGraphicsPipelineLayout(layout.get());
-  list_->setGraphicsDescriptorSet(samplerSet.get(), 0);
-  list_->setGraphicsDescriptorSet(textureSet.get(), 1);
   // One draw per quadrant, each with its own slot: first, middle, last bound slots.
   const uint32_t slots[4] = {0, 5 * kStep, 40 * kStep, (kBound - 1) * kStep};
-  for (uint32_t q = 0; q < 4; q++) {
-    int32_t x = int32_t(q % 2) * 32, y = int32_t(q / 2) * 32;
-    list_->setScissors(RenderRect{x, y, x + 32, y + 32});
-    FlatParams params{};
-    std::memcpy(&params.color[0], &slots[q], 4);
-    list_->setGraphicsPushConstants(0, &params);
-    list_->drawInstanced(3, 1, 0, 0);
-  }
-  auto pixels = readTexture(target_.get());
+  auto pixels = drawQuadrants(pipeline.get(), layout.get(), samplerSet.get(), textureSet.get(), slots);
   for (uint32_t q = 0; q < 4; q++) {
     uint32_t x = (q % 2) * 32 + 16, y = (q / 2) * 32 + 16;
     EXPECT_EQ(hex(pixels[y * kSize + x]), hex(colorOf(slots[q]))) << "quadrant " << q << " slot " << slots[q];
@@ -393,10 +383,7 @@ TEST_F(DrawTest, MultisampledTargetResolvesIntoSingleSample) {
   list_->setViewports(RenderViewport{0, 0, float(kSize), float(kSize), 0, 1});
   list_->setScissors(RenderRect{0, 0, int32_t(kSize / 2), int32_t(kSize)});
   drawFlat(layout.get(), pipeline.get(), {{0, 1, 0, 1}, {}, 0});
-  RenderTextureBarrier resolveBarriers[] = {{multi.get(), RenderTextureLayout::RESOLVE_SOURCE}, {target_.get(), RenderTextureLayout::RESOLVE_DEST}};
-  list_->barriers(RenderBarrierStage::COPY, nullptr, 0, resolveBarriers, 2);
-  list_->resolveTexture(target_.get(), multi.get());
-  auto pixels = readTexture(target_.get());
+  auto pixels = resolveAndRead(multi.get());
   EXPECT_EQ(hex(pixels[32 * kSize + 10]), hex(rgba(0, 255, 0)));
   EXPECT_EQ(hex(pixels[32 * kSize + 50]), hex(rgba(255, 0, 0)));
 }
@@ -438,20 +425,7 @@ protected:
     auto pipeline = device_->createGraphicsPipeline(flatPipeline(layout.get(), vs.get(), ps.get()));
     EXPECT_NE(pipeline, nullptr);
     if (!pipeline) return {};
-    beginPass({0, 0, 0, 1});
-    list_->setPipeline(pipeline.get());
-    list_->setGraphicsPipelineLayout(layout.get());
-    list_->setGraphicsDescriptorSet(samplerSet.get(), 0);
-    list_->setGraphicsDescriptorSet(textureSet, 1);
-    for (uint32_t q = 0; q < 4; q++) {
-      int32_t x = int32_t(q % 2) * 32, y = int32_t(q / 2) * 32;
-      list_->setScissors(RenderRect{x, y, x + 32, y + 32});
-      FlatParams params{};
-      std::memcpy(&params.color[0], &slots[q], 4);
-      list_->setGraphicsPushConstants(0, &params);
-      list_->drawInstanced(3, 1, 0, 0);
-    }
-    return readTexture(target_.get());
+    return drawQuadrants(pipeline.get(), layout.get(), samplerSet.get(), textureSet, slots);
   }
 
   static uint32_t quadrantPixel(const std::vector<uint32_t>& pixels, uint32_t q) { return pixels[((q / 2) * 32 + 16) * kSize + (q % 2) * 32 + 16]; }
@@ -550,10 +524,7 @@ TEST_F(DrawTest, MultisampledTargetsWithCustomSampleLocationsDrawEverywhere) {
   drawFlat(layout.get(), pipeline.get(), {{1, 0, 0, 1}, {}, 0.5f});
   list_->setScissors(RenderRect{0, 0, int32_t(kSize / 2), int32_t(kSize)});
   drawFlat(layout.get(), pipeline.get(), {{0, 1, 0, 1}, {}, 0.7f});  // behind the red: hidden
-  RenderTextureBarrier resolve[] = {{color.get(), RenderTextureLayout::RESOLVE_SOURCE}, {target_.get(), RenderTextureLayout::RESOLVE_DEST}};
-  list_->barriers(RenderBarrierStage::COPY, nullptr, 0, resolve, 2);
-  list_->resolveTexture(target_.get(), color.get());
-  auto pixels = readTexture(target_.get());
+  auto pixels = resolveAndRead(color.get());
   EXPECT_EQ(hex(pixels[20 * kSize + 8]), hex(rgba(255, 0, 0)));
   EXPECT_EQ(hex(pixels[20 * kSize + 24]), hex(rgba(255, 0, 0)));
 }

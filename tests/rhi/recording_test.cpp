@@ -45,19 +45,8 @@ TEST(RecordingCost, DrawsBarriersAndClearsAllocateNothingOnceWarm) {
   auto framebuffer = device->createFramebuffer(RenderFramebufferDesc{colors, 1, nullptr, false});
   auto vs = device->createShader(shaders::flat_VSMain, shaders::flat_VSMainSize, "VSMain", RenderShaderFormat::SPIRV);
   auto ps = device->createShader(shaders::flat_PSMain, shaders::flat_PSMainSize, "PSMain", RenderShaderFormat::SPIRV);
-  RenderPushConstantRange range;
-  range.size = 48;
-  range.stageFlags = RenderShaderStage::VERTEX | RenderShaderStage::PIXEL;
-  RenderPipelineLayoutDesc layoutDesc;
-  layoutDesc.pushConstantRanges = &range;
-  layoutDesc.pushConstantRangesCount = 1;
-  auto layout = device->createPipelineLayout(layoutDesc);
-  RenderGraphicsPipelineDesc desc;
-  desc.pipelineLayout = layout.get();
-  desc.vertexShader = vs.get();
-  desc.pixelShader = ps.get();
-  desc.renderTargetCount = 1;
-  desc.renderTargetFormat[0] = kFormat;
+  auto layout = flatLayout(device.get());
+  RenderGraphicsPipelineDesc desc = flatPipeline(layout.get(), vs.get(), ps.get());
   auto pipeline = device->createGraphicsPipeline(desc);
   ASSERT_NE(pipeline, nullptr);
 
@@ -70,10 +59,10 @@ TEST(RecordingCost, DrawsBarriersAndClearsAllocateNothingOnceWarm) {
     list->setScissors(RenderRect{0, 0, 16, 16});
     list->setPipeline(pipeline.get());
     list->setGraphicsPipelineLayout(layout.get());
-    float params[12] = {0.5f, 0.25f, 0.0f, 1.0f};
+    FlatParams params{{0.5f, 0.25f, 0.0f, 1.0f}, {}, 0};
     for (uint32_t i = 0; i < 10000; i++) {
-      params[2] = float(i % 256) / 255.0f;
-      list->setGraphicsPushConstants(0, params);
+      params.color[2] = float(i % 256) / 255.0f;
+      list->setGraphicsPushConstants(0, &params);
       list->drawInstanced(3, 1, 0, 0);
       if (i % 100 == 0) {
         bool odd = (i / 100) % 2;

@@ -233,8 +233,8 @@ void VulkanCommandList::setComputeDescriptorSet(RenderDescriptorSet* set, uint32
 
 void VulkanCommandList::pushConstants(const VulkanPipelineLayout* layout, uint32_t rangeIndex, const void* data, uint32_t offset, uint32_t size) {
   if (!layout || rangeIndex >= layout->pushConstantRanges.size()) return;
-  const RenderPushConstantRange& r = layout->pushConstantRanges[rangeIndex];
-  vkCmdPushConstants(cb_, layout->layout, toVkStages(r.stageFlags), r.offset + offset, size ? size : r.size, data);
+  const VkPushConstantRange& r = layout->pushConstantRanges[rangeIndex];
+  vkCmdPushConstants(cb_, layout->layout, r.stageFlags, r.offset + offset, size ? size : r.size, data);
   empty_ = false;
 }
 

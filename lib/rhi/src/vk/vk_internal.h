@@ -231,7 +231,7 @@ public:
   VkDevice device = VK_NULL_HANDLE;
   VkPipelineLayout layout = VK_NULL_HANDLE;
   std::vector<VkDescriptorSetLayout> setLayouts;
-  std::vector<RenderPushConstantRange> pushConstantRanges;
+  std::vector<VkPushConstantRange> pushConstantRanges;
 };
 
 class VulkanPipeline final : public RenderPipeline {

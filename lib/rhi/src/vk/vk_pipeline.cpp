@@ -217,17 +217,15 @@ std::unique_ptr<RenderPipelineLayout> VulkanDevice::createPipelineLayout(const R
     }
     l->setLayouts.push_back(sl);
   }
-  std::vector<VkPushConstantRange> ranges;
   for (uint32_t i = 0; i < desc.pushConstantRangesCount; i++) {
     const RenderPushConstantRange& p = desc.pushConstantRanges[i];
-    l->pushConstantRanges.push_back(p);
-    ranges.push_back({toVkStages(p.stageFlags), p.offset, p.size});
+    l->pushConstantRanges.push_back({toVkStages(p.stageFlags), p.offset, p.size});
   }
   VkPipelineLayoutCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
   info.setLayoutCount = uint32_t(l->setLayouts.size());
   info.pSetLayouts = l->setLayouts.data();
-  info.pushConstantRangeCount = uint32_t(ranges.size());
-  info.pPushConstantRanges = ranges.data();
+  info.pushConstantRangeCount = uint32_t(l->pushConstantRanges.size());
+  info.pPushConstantRanges = l->pushConstantRanges.data();
   VkResult r = vkCreatePipelineLayout(device_, &info, nullptr, &l->layout);
   if (r != VK_SUCCESS) {
     logResult("vkCreatePipelineLayout", r);
