@@ -2,6 +2,7 @@
 // Helpers shared by the files of this folder: argument words, floats at console addresses,
 // and calls into other game functions that give back f0.
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 #include "call.h"
@@ -36,6 +37,16 @@ inline float cos_f(uint8_t* rdram, recomp_context* ctx, float x) { return call_f
 
 // The float with its sign bit flipped (what the console's neg.s does, NaN included).
 inline float flip_sign(float f) { return word_float(float_word(f) ^ 0x80000000u); }
+
+// Four floats as one value: whole-row arithmetic does each lane's operation exactly as the
+// element-by-element form would.
+typedef float Float4 __attribute__((vector_size(16)));
+inline Float4 load_row(uint8_t* rdram, uint32_t a) {
+    Float4 v;
+    std::memcpy(&v, &recomp::mem_u32(rdram, a), 16);
+    return v;
+}
+inline void store_row(uint8_t* rdram, uint32_t a, Float4 v) { std::memcpy(&recomp::mem_u32(rdram, a), &v, 16); }
 
 // Whether two byte ranges of console memory overlap.
 inline bool overlaps(uint32_t a, uint32_t a_size, uint32_t b, uint32_t b_size) {

@@ -2,8 +2,6 @@
 // the order the console code makes them, and every input element is read from console
 // memory when it is needed: an output that overlaps an input then sees the elements already
 // written, as the console's did. Sums run left to right in index order.
-#include <cstring>
-
 #include "objects/local.h"
 #include "objects/objects.h"
 
@@ -12,15 +10,6 @@ namespace game {
 using namespace objects;
 
 namespace {
-
-typedef float Row4 __attribute__((vector_size(16)));
-
-Row4 load_row(uint8_t* rdram, uint32_t a) {
-    Row4 v;
-    std::memcpy(&v, &recomp::mem_u32(rdram, a), 16);
-    return v;
-}
-void store_row(uint8_t* rdram, uint32_t a, Row4 v) { std::memcpy(&recomp::mem_u32(rdram, a), &v, 16); }
 
 float e4(uint8_t* rdram, uint32_t m, int r, int c) { return ld(rdram, el4(m, r, c)); }
 float e3(uint8_t* rdram, uint32_t m, int r, int c) { return ld(rdram, el3(m, r, c)); }
@@ -36,22 +25,31 @@ float row_col(uint8_t* rdram, uint32_t b, int r, uint32_t a, int c, int n) {
 // element, in the same order, as the element-by-element form, for outputs that overlap
 // neither input.
 void mul_rows(uint8_t* rdram, uint32_t out, uint32_t a, uint32_t b) {
-    const Row4 a0 = load_row(rdram, a), a1 = load_row(rdram, a + 16), a2 = load_row(rdram, a + 32),
+    const Float4 a0 = load_row(rdram, a), a1 = load_row(rdram, a + 16), a2 = load_row(rdram, a + 32),
                a3 = load_row(rdram, a + 48);
-    Row4 o[4];
+    Float4 o[4];
     for (int r = 0; r < 4; r++) {
-        const Row4 br = load_row(rdram, b + 16u * r);
+        const Float4 br = load_row(rdram, b + 16u * r);
         o[r] = ((br[0] * a0 + br[1] * a1) + br[2] * a2) + br[3] * a3;
     }
     for (int r = 0; r < 4; r++) store_row(rdram, out + 16u * r, o[r]);
 }
 
-// out[c] = sum over k < n of v[k] . A(k, c), plus A(3, c) when translating, for c < count.
-void transform(uint8_t* rdram, uint32_t out, uint32_t a, uint32_t v, int n, bool translate, int count) {
-    for (int c = 0; c < count; c++) {
+// out[c] = sum over k < N of v[k] . A(k, c), plus A(3, c) when translating, for c < COUNT.
+template <int N, bool TRANSLATE, int COUNT>
+void transform(uint8_t* rdram, uint32_t out, uint32_t a, uint32_t v) {
+    if (!overlaps(out, 4 * COUNT, v, 4 * N) && !overlaps(out, 4 * COUNT, a, 64)) {
+        // The whole row at once, the same operations in the same order per element.
+        Float4 s = ld(rdram, v) * load_row(rdram, a);
+        for (int k = 1; k < N; k++) s = s + ld(rdram, v + 4u * k) * load_row(rdram, a + 16u * k);
+        if (TRANSLATE) s = s + load_row(rdram, a + 48);
+        std::memcpy(&recomp::mem_u32(rdram, out), &s, 4 * COUNT);
+        return;
+    }
+    for (int c = 0; c < COUNT; c++) {
         float s = ld(rdram, v) * e4(rdram, a, 0, c);
-        for (int k = 1; k < n; k++) s = s + ld(rdram, v + 4u * k) * e4(rdram, a, k, c);
-        if (translate) s = s + e4(rdram, a, 3, c);
+        for (int k = 1; k < N; k++) s = s + ld(rdram, v + 4u * k) * e4(rdram, a, k, c);
+        if (TRANSLATE) s = s + e4(rdram, a, 3, c);
         st(rdram, out + 4u * c, s);
     }
 }
@@ -134,8 +132,8 @@ GAME_FUNC(Mtx3MulVec) {
     }
 }
 
-GAME_FUNC(MtxTransformPoint) { transform(rdram, arg(rdram, ctx, 0), arg(rdram, ctx, 1), arg(rdram, ctx, 2), 3, true, 3); }
-GAME_FUNC(MtxTransformVector) { transform(rdram, arg(rdram, ctx, 0), arg(rdram, ctx, 1), arg(rdram, ctx, 2), 3, false, 3); }
-GAME_FUNC(Mtx4TransformVec4) { transform(rdram, arg(rdram, ctx, 0), arg(rdram, ctx, 1), arg(rdram, ctx, 2), 4, false, 4); }
+GAME_FUNC(MtxTransformPoint) { transform<3, true, 3>(rdram, arg(rdram, ctx, 0), arg(rdram, ctx, 1), arg(rdram, ctx, 2)); }
+GAME_FUNC(MtxTransformVector) { transform<3, false, 3>(rdram, arg(rdram, ctx, 0), arg(rdram, ctx, 1), arg(rdram, ctx, 2)); }
+GAME_FUNC(Mtx4TransformVec4) { transform<4, false, 4>(rdram, arg(rdram, ctx, 0), arg(rdram, ctx, 1), arg(rdram, ctx, 2)); }
 
 }  // namespace game

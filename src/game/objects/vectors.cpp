@@ -29,19 +29,19 @@ void scale(uint8_t* rdram, recomp_context* ctx, uint32_t n) {
     for (uint32_t i = 0; i < n; i++) st(rdram, v + 4 * i, ld(rdram, v + 4 * i) * k);
 }
 
-// Divides the n components by their length, or by the floor constant when the length is
+// Divides the N components by their length, or by the floor constant when the length is
 // below it (a NaN length is used as it is). Returns the divisor.
-float normalize(uint8_t* rdram, recomp_context* ctx, uint32_t v, uint32_t n, uint32_t floor_address) {
-    const float x = ld(rdram, v), y = ld(rdram, v + 4);
-    float sum = y * y + x * x;
-    for (uint32_t i = 2; i < n; i++) {
-        const float c = ld(rdram, v + 4 * i);
-        sum = sum + c * c;
-    }
+template <int N>
+float normalize(uint8_t* rdram, recomp_context* ctx, uint32_t v, uint32_t floor_address) {
+    Float4 c = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < N; i++) c[i] = ld(rdram, v + 4u * i);
+    float sum = c[1] * c[1] + c[0] * c[0];
+    for (int i = 2; i < N; i++) sum = sum + c[i] * c[i];
     const float len = sqrt_f(rdram, ctx, sum);
     const float floor = ld(rdram, floor_address);
     const float d = floor > len ? floor : len;
-    for (uint32_t i = 0; i < n; i++) st(rdram, v + 4 * i, ld(rdram, v + 4 * i) / d);
+    const Float4 q = c / d;  // one division per component, all at once
+    std::memcpy(&recomp::mem_u32(rdram, v), &q, 4 * N);
     return d;
 }
 
@@ -101,9 +101,9 @@ GAME_FUNC(Vec3Cross) {
     st(rdram, out + 8, ld(rdram, a) * ld(rdram, b + 4) - ld(rdram, a + 4) * ld(rdram, b));
 }
 
-GAME_FUNC(Vec2Normalize) { ret_f(ctx, normalize(rdram, ctx, arg(rdram, ctx, 0), 2, vec2_min_divisor)); }
-GAME_FUNC(Vec3Normalize) { ret_f(ctx, normalize(rdram, ctx, arg(rdram, ctx, 0), 3, vec3_min_divisor)); }
-GAME_FUNC(Vec4Normalize) { ret_f(ctx, normalize(rdram, ctx, arg(rdram, ctx, 0), 4, vec4_min_divisor)); }
+GAME_FUNC(Vec2Normalize) { ret_f(ctx, normalize<2>(rdram, ctx, arg(rdram, ctx, 0), vec2_min_divisor)); }
+GAME_FUNC(Vec3Normalize) { ret_f(ctx, normalize<3>(rdram, ctx, arg(rdram, ctx, 0), vec3_min_divisor)); }
+GAME_FUNC(Vec4Normalize) { ret_f(ctx, normalize<4>(rdram, ctx, arg(rdram, ctx, 0), vec4_min_divisor)); }
 
 GAME_FUNC(TriangleNormal) {
     const uint32_t out = arg(rdram, ctx, 0), p0 = arg(rdram, ctx, 1), p1 = arg(rdram, ctx, 2),
