@@ -5,6 +5,7 @@
 
 #include <Eigen/Dense>
 
+#include <array>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -62,22 +63,24 @@ recomp_context context() {
     return ctx;
 }
 
-void set_args(recomp_context& ctx, uint32_t a0, uint32_t a1, uint32_t a2) {
-    recomp::set_gpr32(&ctx, reg::a0, a0);
-    recomp::set_gpr32(&ctx, reg::a1, a1);
-    recomp::set_gpr32(&ctx, reg::a2, a2);
-}
-
-void BM_GameMtxMul(benchmark::State& state) {
+// 10,000 calls of a game function per iteration; `args(n)` gives a0..a2 of call n. (The
+// Eigen side keeps plain loops: inside a lambda its expressions compile to slower code.)
+template <typename Args>
+void run_game(benchmark::State& state, GameFunction f, Args args) {
     inputs();
     uint8_t* rdram = kit::rdram();
     recomp_context ctx = context();
     for (auto _ : state)
         for (uint32_t n = 0; n < kCount; n++) {
-            set_args(ctx, kOut + 64 * n, kA + 64 * n, kB + 64 * n);
-            game::MtxMul(rdram, &ctx);
+            const std::array<uint32_t, 3> a = args(n);
+            for (int i = 0; i < 3; i++) recomp::set_gpr32(&ctx, reg::a0 + i, a[i]);
+            f(rdram, &ctx);
         }
-    benchmark::DoNotOptimize(recomp::load_f32(rdram, kOut));
+    benchmark::ClobberMemory();
+}
+
+void BM_GameMtxMul(benchmark::State& state) {
+    run_game(state, game::MtxMul, [](uint32_t n) { return std::array<uint32_t, 3>{kOut + 64 * n, kA + 64 * n, kB + 64 * n}; });
 }
 
 void BM_EigenMtxMul(benchmark::State& state) {
@@ -89,15 +92,8 @@ void BM_EigenMtxMul(benchmark::State& state) {
 }
 
 void BM_GameMtxTransformPoint(benchmark::State& state) {
-    inputs();
-    uint8_t* rdram = kit::rdram();
-    recomp_context ctx = context();
-    for (auto _ : state)
-        for (uint32_t n = 0; n < kCount; n++) {
-            set_args(ctx, kPointOut + 16 * n, kA + 64 * n, kPoints + 16 * n);
-            game::MtxTransformPoint(rdram, &ctx);
-        }
-    benchmark::DoNotOptimize(recomp::load_f32(rdram, kPointOut));
+    run_game(state, game::MtxTransformPoint,
+             [](uint32_t n) { return std::array<uint32_t, 3>{kPointOut + 16 * n, kA + 64 * n, kPoints + 16 * n}; });
 }
 
 void BM_EigenMtxTransformPoint(benchmark::State& state) {
@@ -110,16 +106,8 @@ void BM_EigenMtxTransformPoint(benchmark::State& state) {
 }
 
 void BM_GameVec3Normalize(benchmark::State& state) {
-    inputs();
-    uint8_t* rdram = kit::rdram();
-    recomp_context ctx = context();
-    recomp::store_f32(rdram, game::objects::vec3_min_divisor, 1e-6f);
-    for (auto _ : state)
-        for (uint32_t n = 0; n < kCount; n++) {
-            set_args(ctx, kPoints + 16 * n, 0, 0);
-            game::Vec3Normalize(rdram, &ctx);
-        }
-    benchmark::DoNotOptimize(recomp::load_f32(rdram, kPoints));
+    recomp::store_f32(kit::rdram(), game::objects::vec3_min_divisor, 1e-6f);
+    run_game(state, game::Vec3Normalize, [](uint32_t n) { return std::array<uint32_t, 3>{kPoints + 16 * n, 0, 0}; });
 }
 
 void BM_EigenVec3Normalize(benchmark::State& state) {

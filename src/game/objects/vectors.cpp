@@ -45,6 +45,15 @@ float normalize(uint8_t* rdram, recomp_context* ctx, uint32_t v, uint32_t floor_
     return d;
 }
 
+// The length of p - q, the difference formed by `sub` in a stack temporary.
+float distance(uint8_t* rdram, recomp_context* ctx, uint32_t size, GameFunction sub, GameFunction length) {
+    const uint32_t p = arg(rdram, ctx, 0), q = arg(rdram, ctx, 1);
+    StackFrame frame(ctx, size);
+    const uint32_t d = frame.base();
+    call_game(rdram, ctx, sub, {d, p, q});
+    return call_f(rdram, ctx, length, {d});
+}
+
 float sub(float a, float b) { return a - b; }
 float add(float a, float b) { return a + b; }
 
@@ -68,21 +77,8 @@ GAME_FUNC(Vec4Sub) { elementwise(rdram, ctx, 4, sub); }
 GAME_FUNC(Vec2Add) { elementwise(rdram, ctx, 2, add); }
 GAME_FUNC(Vec3Add) { elementwise(rdram, ctx, 3, add); }
 
-GAME_FUNC(Vec2Distance) {
-    const uint32_t p = arg(rdram, ctx, 0), q = arg(rdram, ctx, 1);
-    StackFrame frame(ctx, 8);
-    const uint32_t d = frame.base();
-    call_game(rdram, ctx, Vec2Sub, {d, p, q});
-    ret_f(ctx, call_f(rdram, ctx, Vec2Length, {d}));
-}
-
-GAME_FUNC(Vec3Distance) {
-    const uint32_t p = arg(rdram, ctx, 0), q = arg(rdram, ctx, 1);
-    StackFrame frame(ctx, 16);
-    const uint32_t d = frame.base();
-    call_game(rdram, ctx, Vec3Sub, {d, p, q});
-    ret_f(ctx, call_f(rdram, ctx, Vec3Length, {d}));
-}
+GAME_FUNC(Vec2Distance) { ret_f(ctx, distance(rdram, ctx, 8, Vec2Sub, Vec2Length)); }
+GAME_FUNC(Vec3Distance) { ret_f(ctx, distance(rdram, ctx, 16, Vec3Sub, Vec3Length)); }
 
 GAME_FUNC(Vec2Dot) {
     const uint32_t a = arg(rdram, ctx, 0), b = arg(rdram, ctx, 1);

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "abi.h"
 #include "kit.h"
 #include "recorder.h"
 #include "libs/math/math.h"
@@ -21,16 +22,7 @@ namespace o = game::objects;
 using Mat4 = std::array<float, 16>;
 using Mat3 = std::array<float, 9>;
 
-inline uint32_t bits(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
-inline float from_bits(uint32_t b) {
-    float f;
-    std::memcpy(&f, &b, 4);
-    return f;
-}
+inline uint32_t bits(float f) { return game::abi::float_bits(f); }
 inline const float kNaN = std::numeric_limits<float>::quiet_NaN();
 inline const float kPi = 3.14159265358979f;
 
