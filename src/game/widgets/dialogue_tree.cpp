@@ -49,7 +49,7 @@ GAME_FUNC(DialogIsVisited) {
 
 GAME_FUNC(DialogClearVisited) {
     const uint32_t tree = abi::a0(ctx);
-    // The count is read on every round: nothing here changes it, but the console code does so.
+    // The node count is read again on every round, as the game does.
     for (uint32_t i = 0; i < mem_u8(rdram, tree + d::tree_node_count); i++) {
         uint8_t& flags = mem_u8(rdram, flags_address(rdram, tree, static_cast<uint8_t>(i)));
         flags = static_cast<uint8_t>(flags & 0x7Fu);
