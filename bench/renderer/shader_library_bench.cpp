@@ -40,16 +40,14 @@ class StandIns {
 public:
   StandIns() {
     const EmbeddedShaderTable& builtin = Prism::builtinShaders();
-    for (size_t i = 0; i < builtin.count; i++) shaders_.push_back(builtin.shaders[i]);
-    for (const Prism::PipelineEntryInfo& info : Prism::ShaderLibrary::entryInfos()) {
-      for (uint32_t samples : {1u, 2u, 4u, 8u}) {
-        const std::string name = info.shaderName(samples);
-        if (table().find(name)) continue;
-        EmbeddedShader s{names_.emplace_back(name).c_str(), info.graphics() ? "PSMain" : "CSMain", nullptr, 0, nullptr, 0};
-        s.spirv = info.graphics() ? shaders::empty_PSMain : shaders::empty_CSMain;
-        s.spirvSize = info.graphics() ? shaders::empty_PSMainSize : shaders::empty_CSMainSize;
-        shaders_.push_back(s);
+    for (const auto& use : Prism::ShaderLibrary::shadersUsed()) {
+      if (const EmbeddedShader* shader = builtin.find(use.name)) {
+        shaders_.push_back(*shader);
+        continue;
       }
+      const bool pixel = use.stage == RenderShaderStage::PIXEL;
+      shaders_.push_back({names_.emplace_back(use.name).c_str(), pixel ? "PSMain" : "CSMain", pixel ? shaders::empty_PSMain : shaders::empty_CSMain,
+                          pixel ? shaders::empty_PSMainSize : shaders::empty_CSMainSize, nullptr, 0});
     }
   }
   EmbeddedShaderTable table() const { return {shaders_.data(), shaders_.size()}; }

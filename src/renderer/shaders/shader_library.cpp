@@ -1,5 +1,6 @@
 #include "shaders/shader_library.h"
 
+#include <algorithm>
 #include <cfloat>
 #include "prismShaders.h"
 #include "shaders/descriptor_sets.h"
@@ -151,6 +152,19 @@ std::string PipelineEntryInfo::shaderName(uint32_t sampleCount) const {
 }
 
 std::span<const PipelineEntryInfo> ShaderLibrary::entryInfos() { return kEntries; }
+
+std::vector<ShaderLibrary::ShaderUse> ShaderLibrary::shadersUsed() {
+    std::vector<ShaderUse> uses{{fullScreenVertexShaderName, rhi::RenderShaderStage::VERTEX}};
+    for (const PipelineEntryInfo& info : kEntries) {
+        const uint32_t stage = info.graphics() ? rhi::RenderShaderStage::PIXEL : rhi::RenderShaderStage::COMPUTE;
+        for (uint32_t samples : {2u, 4u, 8u}) {
+            std::string name = info.shaderName(samples);
+            auto same = [&](const ShaderUse& use) { return use.name == name; };
+            if (std::find_if(uses.begin(), uses.end(), same) == uses.end()) uses.push_back({std::move(name), stage});
+        }
+    }
+    return uses;
+}
 
 rhi::RenderFormat ShaderLibrary::targetFormat(bool usesHDR) {
     return usesHDR ? rhi::RenderFormat::R16G16B16A16_UNORM : rhi::RenderFormat::R8G8B8A8_UNORM;

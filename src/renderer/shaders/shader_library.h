@@ -19,6 +19,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 #include "rhi/rhi.h"
 #include "rhi/shader_table.h"
 
@@ -110,6 +111,14 @@ public:
 
     // Every entry, Fixed ones in creation order, then the others in createPipelines' order.
     static std::span<const PipelineEntryInfo> entryInfos();
+    // Every shader the library looks for, each once: the full-screen vertex shader first,
+    // then each entry's (the three variants of the multisampled ones), with its stage
+    // (rhi::RenderShaderStage VERTEX, PIXEL or COMPUTE).
+    struct ShaderUse {
+        std::string name;
+        uint32_t stage;
+    };
+    static std::vector<ShaderUse> shadersUsed();
     // The render-target colour format for usesHDR.
     static rhi::RenderFormat targetFormat(bool usesHDR);
 

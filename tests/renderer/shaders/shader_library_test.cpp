@@ -29,14 +29,11 @@ namespace {
 class StandInShaders {
 public:
   StandInShaders() {
-    add(fullScreenVertexShaderName, *builtinShaders().find(fullScreenVertexShaderName));
     const rhi::EmbeddedShader compute{nullptr, "CSMain", shaders::standin_CSMain, shaders::standin_CSMainSize, nullptr, 0};
     const rhi::EmbeddedShader pixel{nullptr, "PSMain", shaders::standin_PSMain, shaders::standin_PSMainSize, nullptr, 0};
-    for (const PipelineEntryInfo& info : ShaderLibrary::entryInfos()) {
-      for (uint32_t samples : {1u, 2u, 4u, 8u}) {
-        const std::string name = info.shaderName(samples);
-        if (!table().find(name)) add(name, info.graphics() ? pixel : compute);
-      }
+    for (const auto& use : ShaderLibrary::shadersUsed()) {
+      if (use.stage == rhi::RenderShaderStage::VERTEX) add(use.name, *builtinShaders().find(use.name));
+      else add(use.name, use.stage == rhi::RenderShaderStage::PIXEL ? pixel : compute);
     }
   }
   rhi::EmbeddedShaderTable table() const { return {shaders_.data(), shaders_.size()}; }
