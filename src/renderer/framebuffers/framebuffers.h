@@ -5,6 +5,8 @@
 //   transform_interpolation.h  DecomposedTransform, decompose/recompose/blend,
 //                              TransformInterpolationState (blending between game frames)
 //   view_projection.h          decomposeViewProjection (view times perspective, split)
-//   workload.h                 DrawCall, Projection, RAMImageCache, imageBytes
+//   draw_call.h                DrawCall (a draw call as the workload keeps it)
+//   projection.h               Projection (draw calls and lights of one projection)
+//   ram_image_cache.h          RAMImageCache, RAMImageEntry, imageBytes
 //   debug_draw.h               DebugDrawContext (immediate-mode debug primitives)
 //   pixel_conversions.h        decodeRGBA16, decodeRGBA32, encodeRGBA32, decodeDepth16

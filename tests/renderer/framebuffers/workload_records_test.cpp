@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "framebuffers/workload.h"
+#include "framebuffers/projection.h"
+#include "framebuffers/ram_image_cache.h"
 
 namespace {
 
