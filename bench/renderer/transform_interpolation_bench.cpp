@@ -2,10 +2,10 @@
 // (part blend, rotation along the arc, recomposition), and decomposing them, as every game
 // frame does; against glm on the same matrices in the same run: glm::decompose, glm::mix and
 // glm::slerp of the parts, and the matrix rebuilt with glm's translate, mat4_cast and scale.
-// The ratios and the time of one 2,000-transform blend are printed at the end of the run.
+// One iteration is one pass over the 2,000 transforms (its time is the time of one frame's
+// blend); the ratios to glm are printed at the end of the run.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -18,6 +18,7 @@
 #include <glm/gtx/matrix_decompose.hpp>
 
 #include "framebuffers/transform_interpolation.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -74,27 +75,16 @@ struct GlmParts {
     glm::vec4 perspective;
 };
 
-double g_seconds[4] = {0, 0, 0, 0};  // per pass: decompose Prism, glm; interpolate Prism, glm
-
+// One pass over all 2,000 transforms per iteration.
 template <typename Pass>
-void timePasses(benchmark::State& state, double& seconds, Pass pass) {
-    double total = 0;
-    uint64_t passes = 0;
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        pass();
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        state.SetIterationTime(s);
-        total += s;
-        passes++;
-    }
-    seconds = total / static_cast<double>(passes);
-    state.SetItemsProcessed(static_cast<int64_t>(passes) * kCount);
+void runPasses(benchmark::State& state, Pass pass) {
+    for (auto _ : state) pass();
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kCount);
 }
 
 void BM_DecomposePrism(benchmark::State& state) {
     std::vector<DecomposedTransform> out(kCount);
-    timePasses(state, g_seconds[0], [&] {
+    runPasses(state, [&] {
         for (int i = 0; i < kCount; i++) out[i] = DecomposedTransform(pairs()[i].current);
         benchmark::DoNotOptimize(out.data());
     });
@@ -104,7 +94,7 @@ void BM_DecomposeGlm(benchmark::State& state) {
     std::vector<glm::mat4> matrices(kCount);
     for (int i = 0; i < kCount; i++) matrices[i] = toGlm(pairs()[i].current);
     std::vector<GlmParts> out(kCount);
-    timePasses(state, g_seconds[1], [&] {
+    runPasses(state, [&] {
         for (int i = 0; i < kCount; i++) {
             GlmParts& p = out[i];
             glm::decompose(matrices[i], p.scale, p.orientation, p.translation, p.skew, p.perspective);
@@ -125,7 +115,7 @@ void BM_InterpolatePrism(benchmark::State& state) {
     }
     std::vector<Float4x4> out(kCount);
     float t = 0.25f;
-    timePasses(state, g_seconds[2], [&] {
+    runPasses(state, [&] {
         for (int i = 0; i < kCount; i++) out[i] = states[i].interpolate(t, pairs()[i].previous, pairs()[i].current, true);
         benchmark::DoNotOptimize(out.data());
     });
@@ -167,7 +157,7 @@ void BM_InterpolateGlm(benchmark::State& state) {
     }
     std::vector<glm::mat4> out(kCount);
     float t = 0.25f;
-    timePasses(state, g_seconds[3], [&] {
+    runPasses(state, [&] {
         for (int i = 0; i < kCount; i++) {
             const GlmParts& a = previous[i];
             const GlmParts& b = current[i];
@@ -183,22 +173,20 @@ void BM_InterpolateGlm(benchmark::State& state) {
     });
 }
 
-BENCHMARK(BM_DecomposePrism)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
-BENCHMARK(BM_DecomposeGlm)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
-BENCHMARK(BM_InterpolatePrism)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
-BENCHMARK(BM_InterpolateGlm)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_DecomposePrism)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_DecomposeGlm)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_InterpolatePrism)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_InterpolateGlm)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    reporter.ratio("decompose vs glm::decompose (2,000):", "BM_DecomposePrism", "BM_DecomposeGlm");
+    reporter.ratio("interpolate vs glm mix/slerp/rebuild (2,000):", "BM_InterpolatePrism", "BM_InterpolateGlm");
     benchmark::Shutdown();
-    if (g_seconds[0] > 0 && g_seconds[1] > 0)
-        std::printf("decompose vs glm::decompose, 2,000 transforms: %.2fx\n", g_seconds[0] / g_seconds[1]);
-    if (g_seconds[2] > 0 && g_seconds[3] > 0) {
-        std::printf("interpolate vs glm mix/slerp/rebuild, 2,000 transforms: %.2fx\n", g_seconds[2] / g_seconds[3]);
-        std::printf("interpolate, 2,000 transforms: %.3f ms\n", g_seconds[2] * 1e3);
-    }
     return 0;
 }
