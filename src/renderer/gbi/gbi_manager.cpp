@@ -1,8 +1,10 @@
 #include "gbi/gbi_manager.h"
 
-// The streaming state lives on the stack: one per table walk.
+// The streaming state lives on the stack; its updates take the library's entry that picks the
+// widest vector unit of the processor.
 #define XXH_STATIC_LINKING_ONLY
 #include <xxhash.h>
+#include <xxh_x86dispatch.h>
 
 #include <cstdio>
 #include <cstring>

@@ -50,47 +50,55 @@ void Interpreter::beginWalk(uint32_t address) {
     state->displayListAddress = address;
     state->displayListCount++;
     state->beginProcessing();
-    state->walkCommandsLeft = state->walkCommandBudget;
     state->walkStopped = false;
 }
 
 double Interpreter::processDisplayLists(uint32_t dlAddress, DisplayListCursor cursor) {
     beginWalk(dlAddress);
+    RendererState* const s = state;
     // Each task starts with no calls pending, also after a walk that was cut short.
-    state->displayListStack.clear();
-    const uintptr_t memoryStart = reinterpret_cast<uintptr_t>(state->rdram);
-    // The last place a whole command fits.
-    const uintptr_t lastCommand = memoryStart + (state->rdramSize & ~7u) - 8;
+    s->displayListStack.clear();
     if (cursor != nullptr && currentGBI == nullptr) {
         skipWithoutCommandSet();
-        return state->displayListProfiler.elapsedMilliseconds();
+        return s->displayListProfiler.elapsedMilliseconds();
     }
+    const uintptr_t memoryStart = reinterpret_cast<uintptr_t>(s->rdram);
+    // Offsets at which a whole command still fits.
+    const uintptr_t lastOffset = (s->rdramSize & ~7u) - 8;
+    uint32_t commandsLeft = s->walkCommandBudget;
     while (cursor != nullptr) {
-        if (state->walkCommandsLeft == 0) {
-            state->stopWalk("runs past its command budget");
+        if (reinterpret_cast<uintptr_t>(cursor) - memoryStart > lastOffset) {
+            s->stopWalk("leaves the memory image");
             break;
         }
-        state->walkCommandsLeft--;
-        const uintptr_t at = reinterpret_cast<uintptr_t>(cursor);
-        if (at < memoryStart || at > lastCommand) {
-            state->stopWalk("leaves the memory image");
+        if (commandsLeft == 0) {
+            s->stopWalk("runs past its command budget");
             break;
         }
+        commandsLeft--;
         const GBI* gbi = currentGBI;
         if (gbi == nullptr) {
             skipWithoutCommandSet();
             break;
         }
         const uint32_t op = opcodeOf(cursor);
-        if (extendedOpcode != 0 && op == extendedOpcode) {
-            extendedHandler(state, &cursor);
-        } else if (GBIHandler handler = gbi->commands[op]) {
-            handler(state, &cursor);
+        // The extended opcode comes before the set's own command at that byte.
+        const GBIHandler handler = (extendedOpcode != 0 && op == extendedOpcode) ? extendedHandler : gbi->commands[op];
+        if (handler != nullptr) {
+            // The handler moves its own copy. Most handlers leave it where it was; testing
+            // for that as a (predicted) branch keeps the next command's address off the
+            // store and reload of the copy.
+            DisplayListCursor moved = cursor;
+            handler(s, &moved);
+            if (__builtin_expect(moved != cursor, 0)) {
+                cursor = moved;
+                if (cursor == nullptr) break;
+            }
+            if (s->walkStopped) break;
         }
-        if (cursor == nullptr) break;
         cursor += 2;
     }
-    return state->displayListProfiler.elapsedMilliseconds();
+    return s->displayListProfiler.elapsedMilliseconds();
 }
 
 double Interpreter::processRDPLists(uint32_t startAddress, const uint8_t* start, const uint8_t* end) {
@@ -99,10 +107,15 @@ double Interpreter::processRDPLists(uint32_t startAddress, const uint8_t* start,
     const uint8_t* memoryStart = state->rdram;
     const uint8_t* memoryEnd = state->rdram + state->rdramSize;
     if (end == nullptr || start >= end) return state->displayListProfiler.elapsedMilliseconds();
-    if (start < memoryStart || end > memoryEnd || (reinterpret_cast<uintptr_t>(start) & 3u) != 0) {
+    if (start < memoryStart || end > memoryEnd) {
         state->stopWalk("lies outside the memory image");
         return state->displayListProfiler.elapsedMilliseconds();
     }
+    // The command registers ignore the low three bits of both addresses: lists are whole
+    // 8-byte commands, so every command (and a held part of one) stays aligned.
+    start = memoryStart + ((start - memoryStart) & ~size_t(7));
+    end = memoryStart + ((end - memoryStart) & ~size_t(7));
+    if (start >= end) return state->displayListProfiler.elapsedMilliseconds();
     const GBI* rdpGBI = rdp.rdpGBI;
 
     // Complete the command the previous list cut off.
@@ -125,12 +138,13 @@ double Interpreter::processRDPLists(uint32_t startAddress, const uint8_t* start,
     DisplayListCursor cursor = reinterpret_cast<const uint32_t*>(start);
     const uint32_t* const listEnd = reinterpret_cast<const uint32_t*>(end);
     const uint8_t* listStart = start;
-    while (reinterpret_cast<const uint8_t*>(cursor) < end) {
-        if (state->walkCommandsLeft == 0) {
+    uint32_t commandsLeft = state->walkCommandBudget;
+    while (reinterpret_cast<const uint8_t*>(cursor) < end && !state->walkStopped) {
+        if (commandsLeft == 0) {
             state->stopWalk("runs past its command budget");
             break;
         }
-        state->walkCommandsLeft--;
+        commandsLeft--;
         const uint32_t op = opcodeOf(cursor) & 0x3Fu;
         uint32_t units = 1;
         if (extendedOpcode != 0 && op == extendedOpcode) {

@@ -226,8 +226,7 @@ struct RendererState {
     uint32_t displayListAddress = 0;
     uint64_t displayListCount = 0;
     uint32_t walkCommandBudget = displayListCommandBudget;
-    uint32_t walkCommandsLeft = 0;  // 0 ends the walk in progress
-    bool walkStopped = false;       // the walk was ended with its reason logged
+    bool walkStopped = false;  // the walk in progress ends after the running command
 
 private:
     Workload* workload = nullptr;

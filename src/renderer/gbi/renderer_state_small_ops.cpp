@@ -23,7 +23,6 @@ void RendererState::raiseSPInterrupt() {
 void RendererState::stopWalk(const char* reason) {
     if (!walkStopped) std::fprintf(stderr, "Display list: the list at 0x%08X %s; the walk ends here\n", displayListAddress, reason);
     walkStopped = true;
-    walkCommandsLeft = 0;
 }
 
 bool RendererState::pushReturnAddress(DisplayListCursor command) {

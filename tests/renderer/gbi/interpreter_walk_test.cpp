@@ -227,6 +227,16 @@ TEST_F(RawTest, AListOutsideTheMemoryImageIsNotRead) {
     EXPECT_TRUE(seen.empty());
 }
 
+TEST_F(RawTest, TheLowThreeAddressBitsAreIgnoredAsTheCommandRegistersDo) {
+    words(0x1000, {0x37000000u, 1, 0x38000000u, 2, 0x39000000u, 3});
+    // [0x1003, 0x1015) covers whole commands at 0x1000 and 0x1008 only.
+    interpreter->processRDPLists(0x1003, memory.data() + 0x1003, memory.data() + 0x1015);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].op, 0x37u);
+    EXPECT_EQ(seen[1].op, 0x38u);
+    EXPECT_EQ(state->rdp->partialBytes, 0u);
+}
+
 // Lists that would never end or that leave memory end with one line each.
 TEST_F(WalkTest, HostileListsEndWithOneLine) {
     constexpr uint32_t list = 0x4000;
@@ -272,19 +282,18 @@ TEST_F(WalkTest, HostileListsEndWithOneLine) {
 }
 
 // Random words: every walk ends and nothing outside the memory image is read (the image is a
-// heap block of its own, so AddressSanitizer sees any read past it).
+// heap block of its own, so AddressSanitizer sees any read past it). Standard error is left
+// alone so that a sanitizer's report reaches the test's output.
 TEST_F(WalkTest, RandomListsAlwaysEnd) {
     constexpr uint32_t seed = 3434, cases = 60;
     std::mt19937 random(seed);
     state->walkCommandBudget = 50000;
-    static int extendedCalls;
     interpreter->extendedHandler = [](RendererState* s, DisplayListCursor* cursor) {
         // A hostile extended command: jumps anywhere in a 16 MB window.
-        extendedCalls++;
         *cursor = s->jumpCursor((*cursor)[1] & 0xFFFFF8u);
     };
     const uint8_t ops[] = {opRecord, opCall, opEnd, 0x55, 0x64};
-    testing::internal::CaptureStderr();
+    int stopped = 0;
     for (uint32_t n = 0; n < cases; n++) {
         for (uint32_t i = 0; i < memorySize; i += 8) {
             const uint32_t op = ops[random() % std::size(ops)];
@@ -295,18 +304,19 @@ TEST_F(WalkTest, RandomListsAlwaysEnd) {
         }
         interpreter->extendedOpcode = (n % 2) ? 0x64 : 0;
         state->setExtendedAddressing(n % 3 == 0);
-        extendedCalls = 0;
         walk((random() % memorySize) & ~7u);
+        stopped += state->walkStopped;
         EXPECT_LE(state->displayListStack.size(), displayListCallDepthLimit);
+        // Raw lists of any length and alignment, commands cut off between them.
         for (uint32_t k = 0; k < 4; k++) {
-            const uint32_t a = (random() % memorySize) & ~3u;
+            const uint32_t a = random() % memorySize;
             const uint32_t b = a + (random() % 512);
             interpreter->processRDPLists(a, memory.data() + a, memory.data() + std::min(b, memorySize));
+            EXPECT_LE(state->rdp->partialBytes + state->rdp->partialMissing, 8u * 22u);
         }
     }
-    const std::string err = testing::internal::GetCapturedStderr();
-    // Some walks were cut short, each with its line.
-    EXPECT_NE(err.find("Display list: the list at"), std::string::npos) << "seed " << seed;
+    // Some of the walks were cut short by the bounds, and still every one returned.
+    EXPECT_GT(stopped, 0) << "seed " << seed << ", " << cases << " cases";
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST_F(StateTest, TheCallStackPopsNullWhenEmptyAndRefusesPastItsLimit) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(state->pushReturnAddress(at(0)));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("nests its calls too deeply"), std::string::npos);
-    EXPECT_EQ(state->walkCommandsLeft, 0u);
+    EXPECT_TRUE(state->walkStopped);
     EXPECT_EQ(state->popReturnAddress(), at(8 * (displayListCallDepthLimit - 1)));
 }
 
