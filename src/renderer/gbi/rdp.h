@@ -5,38 +5,20 @@
 // and texture memory build on it.
 #include <cstdint>
 
+#include "texture_packs/rdp_records.h"
+
 namespace Prism {
 
 struct GBI;
 struct RendererState;
 
-// A colour or texture image (Set Color Image, Set Texture Image).
-struct ImageDescriptor {
-    uint32_t address = 0;
-    uint8_t fmt = 0;   // 0 RGBA, 1 YUV, 2 CI, 3 IA, 4 I
-    uint8_t siz = 0;   // 0 4-bit, 1 8-bit, 2 16-bit, 3 32-bit
-    uint16_t width = 0;
-};
+// A colour or texture image (Set Color Image, Set Texture Image): address, fmt (0 RGBA,
+// 1 YUV, 2 CI, 3 IA, 4 I), siz (0 4-bit to 3 32-bit), width in pixels.
+using ImageDescriptor = ::TextureImageDescriptor;
 static_assert(sizeof(ImageDescriptor) == 8);
 
 // One of the eight tile descriptors.
-struct TileDescriptor {
-    uint8_t fmt = 0;
-    uint8_t siz = 0;
-    uint16_t line = 0;  // 64-bit TMEM words per row
-    uint16_t tmem = 0;  // TMEM address in 64-bit words
-    uint8_t palette = 0;
-    uint8_t cms = 0;
-    uint8_t cmt = 0;
-    uint8_t masks = 0;
-    uint8_t maskt = 0;
-    uint8_t shifts = 0;
-    uint8_t shiftt = 0;
-    uint16_t uls = 0;  // 10.2
-    uint16_t ult = 0;
-    uint16_t lrs = 0;
-    uint16_t lrt = 0;
-};
+using TileDescriptor = ::TileDescriptor;
 static_assert(sizeof(TileDescriptor) == 22);
 
 // One texture-memory load, as the workload lists it.

@@ -142,6 +142,15 @@ TEST_F(SelectionTest, AFailedPairIsNotLookedUpAgainAndItsListsAreSkipped) {
     EXPECT_EQ(lines(testing::internal::GetCapturedStdout(), "HASH: "), 1);
     interpreter->processDisplayLists(0x1000, at(0x1000));
     EXPECT_EQ(recorded(), (std::vector<uint32_t>{1, endMark}));
+
+    // Each unknown pair has its own line.
+    testing::internal::CaptureStderr();
+    for (uint32_t unknown : {otherText, otherText + 0x800}) {
+        interpreter->loadUCodeGBI(unknown, data, true);
+        interpreter->processDisplayLists(0x1000, at(0x1000));
+        interpreter->processDisplayLists(0x1000, at(0x1000));
+    }
+    EXPECT_EQ(lines(testing::internal::GetCapturedStderr(), "Display list: no command set"), 2);
 }
 
 // Raw RDP lists: a recording handler per opcode of the raw set.

@@ -232,6 +232,20 @@ TEST_F(StateTest, AlphaCombinerInputs) {
     }
 }
 
+TEST_F(StateTest, SetupTakesTheServicesAndSingleSamplesWithoutSampleLocations) {
+    UserConfiguration config;
+    config.antialiasing = UserConfiguration::Antialiasing::MSAA4X;
+    RendererState::External services;
+    services.interpreter = interpreter.get();
+    services.userConfig = &config;
+    services.graphicsAPI = UserConfiguration::GraphicsAPI::Vulkan;
+    state->multisampleShift = 3;
+    state->setup(services);
+    EXPECT_EQ(state->ext.userConfig, &config);
+    EXPECT_EQ(state->ext.graphicsAPI, UserConfiguration::GraphicsAPI::Vulkan);
+    EXPECT_EQ(state->multisampleShift, 0);  // no device that can place samples
+}
+
 TEST(RendererStateSetup, MultisampleShiftOnlyForPowersOfTwoUpToEight) {
     const struct {
         uint32_t count;
