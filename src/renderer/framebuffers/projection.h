@@ -1,60 +1,71 @@
 #pragma once
-// One projection of a framebuffer pair: the draw calls filed under it, its scene lights and
-// the samples of its light estimate. Rebuilt every frame on the same storage: resets zero
-// counts, vectors grow to twice the count and never shrink.
+// One projection of a framebuffer pair: the draw calls drawn with it and the estimate of the
+// light that shines on them.
 #include <cstdint>
 #include <vector>
 
 #include "common/fixed_rect.h"
-#include "framebuffers/draw_call.h"
-#include "framebuffers/matrix_math.h"
+#include "common/vector_types.h"
+#include "gbi/draw_call.h"
 #include "texture_packs/preset_json.h"
 
 namespace Prism {
 
-// Where a projection's draw calls land in the frame's index lists.
-struct DrawCallIndex {
-    std::vector<uint32_t> indexLists[2];
-    uint32_t counters[3] = {};
+struct RSP;
 
-    // Empties both lists (keeping their storage) and zeroes the counters.
-    void reset();
-};
+// The light record of the lights presets and of a projection's scene lights.
+using SceneLight = LightProperties;
 
-// A sampled light direction and its colour, weighted by brightness, for the scene-light
-// estimate of a projection.
+// One direction the game's lights came from, with the colours seen from it weighted by
+// their brightness.
 struct LightSample {
-    Float4 direction;
-    Float4 colorSum;
+    float4 direction;
+    float4 colorSum;
     float weight = 0.0f;
 };
 
-// One projection of a framebuffer pair.
 struct Projection {
-    uint32_t kind = 0;            // 1, 2: 3-D (grouped by the frame workload); 3 rectangles; 4 raw RDP triangles
-    uint32_t transformIndex = 0;  // index into the workload's projection transforms
-    std::vector<DrawCall> drawCalls;  // only the first drawCallCount are valid
-    int32_t drawCallCount = 0;
-    DrawCallIndex drawCallIndex;
-    std::vector<LightProperties> lights;  // scene lights; only the first lightCount are valid
-    uint32_t lightCount = 0;
-    FixedRect rect;               // union of the draw calls' scissors
-    uint8_t flag = 0;
-    // Scene-light estimate: light samples and the ambient accumulator.
-    std::vector<LightSample> lightSamples;
-    Float4 ambientColorSum;
-    uint32_t ambientCount = 0;
+    enum Type : uint32_t { TypeNone = 0, TypePerspective = 1, TypeOrthographic = 2, TypeRectangle = 3, TypeTriangle = 4 };
 
-    // Counts and rect back to the empty state; storage kept. The caller then sets kind and
-    // transformIndex.
+    Projection();
+
+    // Back to the state of a new projection (type, index, counts and the two further words
+    // zero, scissor reset, lights emptied) on the same storage: no vector gives up its
+    // capacity, and the draw-call slots stay. The caller then sets type and index.
     void reset();
+    // Appends a copy of the draw call; its scissor, when not null, grows the projection's.
     void addDrawCall(const DrawCall& drawCall);
-    void addLight(const LightProperties& light);
-    bool isGroupedKind() const { return kind - 1u < 2u; }
-
-    // The names the display-list side uses for the same operations.
-    void addSceneLight(const LightProperties& light) { addLight(light); }
+    // Appends a scene light: sceneLightCount + 1, the vector grown (twice the count reserved,
+    // new records zero) only when it is too short.
+    void addLight(const SceneLight& light);
+    void addSceneLight(const SceneLight& light) { addLight(light); }
+    // The kinds the frame workload groups: perspective and orthographic 3-D projections.
+    bool isGroupedKind() const { return type - 1u < 2u; }
     bool isTriangleProjection() const { return isGroupedKind(); }
+
+    // Adds the colour of the directional light `index` of the RSP under its direction. With
+    // `skipPointLights` a point light (non-zero kc byte) adds nothing.
+    void addLightSample(const RSP& rsp, uint32_t index, bool skipPointLights);
+    // Adds the colour of light `index` (the ambient light) to the ambient accumulator.
+    void addAmbientSample(const RSP& rsp, uint32_t index);
+    // Empties the samples and the scene lights and zeroes the ambient accumulator.
+    void resetLights();
+
+    uint32_t type = 0;   // 1 and 2 3-D projections, 3 rectangles, 4 raw RDP triangles
+    uint32_t index = 0;  // view-projection index of a 3-D projection
+    std::vector<DrawCall> drawCalls;
+    uint32_t drawCallCount = 0;
+    uint32_t reserved[2] = {};
+    FixedRect scissor;
+    std::vector<LightSample> lightSamples;
+    float4 ambientSum;
+    uint32_t ambientCount = 0;
+    std::vector<SceneLight> sceneLights;
+    uint32_t sceneLightCount = 0;
 };
+
+// The light to place for a projection: the strongest sample (or a default when there is
+// none) scaled by `intensity`, placed `distance` away along its direction.
+SceneLight estimateSceneLight(const std::vector<LightSample>& samples, float intensity, float distance);
 
 }  // namespace Prism

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framebuffers/projection.h"
+#include "framebuffers/workload.h"
 #include "framebuffers/ram_image_cache.h"
 
 namespace {
@@ -16,35 +17,58 @@ DrawCall drawCallWithScissor(const FixedRect& scissor, uint32_t triangles) {
     return call;
 }
 
-TEST(ProjectionRecord, ResetKeepsDrawCallStorage) {
+TEST(ProjectionRecord, ResetKeepsStorage) {
     Projection projection;
-    projection.reset();
-    EXPECT_TRUE(projection.rect.isNull());
     for (uint32_t i = 1; i <= 3; i++) projection.addDrawCall(drawCallWithScissor(FixedRect(0, 0, 4, 4), i));
-    ASSERT_EQ(projection.drawCallCount, 3);
+    ASSERT_EQ(projection.drawCallCount, 3u);
     const size_t length = projection.drawCalls.size();
     const size_t capacity = projection.drawCalls.capacity();
     const DrawCall* storage = projection.drawCalls.data();
     EXPECT_EQ(length, 3u);
 
-    projection.kind = 2;
-    projection.transformIndex = 7;
-    projection.flag = 1;
-    projection.addLight(LightProperties{});
+    projection.type = Projection::TypeOrthographic;
+    projection.index = 7;
+    projection.reserved[0] = 1;
+    projection.addLight(SceneLight{});
+    projection.lightSamples.push_back(LightSample{});
+    projection.ambientCount = 2;
+    const size_t lightCapacity = projection.sceneLights.capacity();
     projection.reset();
-    EXPECT_EQ(projection.kind, 0u);
-    EXPECT_EQ(projection.transformIndex, 0u);
-    EXPECT_EQ(projection.drawCallCount, 0);
-    EXPECT_EQ(projection.lightCount, 0u);
-    EXPECT_EQ(projection.flag, 0);
-    EXPECT_TRUE(projection.rect.isNull());
+    EXPECT_EQ(projection.type, 0u);
+    EXPECT_EQ(projection.index, 0u);
+    EXPECT_EQ(projection.drawCallCount, 0u);
+    EXPECT_EQ(projection.sceneLightCount, 0u);
+    EXPECT_EQ(projection.reserved[0], 0u);
+    EXPECT_TRUE(projection.scissor.isNull());
+    EXPECT_TRUE(projection.lightSamples.empty());
+    EXPECT_EQ(projection.ambientCount, 0u);
+    EXPECT_EQ(projection.sceneLights.capacity(), lightCapacity);
 
     projection.addDrawCall(drawCallWithScissor(FixedRect(0, 0, 4, 4), 9));
-    EXPECT_EQ(projection.drawCallCount, 1);
+    EXPECT_EQ(projection.drawCallCount, 1u);
     EXPECT_EQ(projection.drawCalls.size(), length);
     EXPECT_EQ(projection.drawCalls.capacity(), capacity);
     EXPECT_EQ(projection.drawCalls.data(), storage);
     EXPECT_EQ(projection.drawCalls[0].triangleCount, 9u);
+}
+
+// A projection appended to a pair whose storage was used before starts from nothing but keeps
+// the draw-call storage.
+TEST(ProjectionRecord, PairReusesProjectionStorage) {
+    FramebufferPair pair;
+    pair.addProjection(4, Projection::TypePerspective);
+    for (int i = 0; i < 3; i++) pair.addDrawCall(drawCallWithScissor(FixedRect(0, 0, 8, 8), 1));
+    pair.projections[0].addLight(SceneLight{});
+    const DrawCall* storage = pair.projections[0].drawCalls.data();
+    pair.reset();
+    EXPECT_EQ(pair.addProjection(2, Projection::TypeRectangle), 0u);
+    const Projection& p = pair.projections[0];
+    EXPECT_EQ(p.type, Projection::TypeRectangle);
+    EXPECT_EQ(p.index, 2u);
+    EXPECT_EQ(p.drawCallCount, 0u);
+    EXPECT_EQ(p.sceneLightCount, 0u);
+    EXPECT_TRUE(p.scissor.isNull());
+    EXPECT_EQ(p.drawCalls.data(), storage);
 }
 
 TEST(ProjectionRecord, NewDrawCallSlotsStartWithResetRectangles) {
@@ -75,24 +99,28 @@ TEST(ProjectionRecord, RectIsTheUnionOfNonNullScissors) {
     for (const Step& s : steps) {
         SCOPED_TRACE(n++);
         projection.addDrawCall(drawCallWithScissor(s.scissor, 1));
-        EXPECT_EQ(projection.rect, s.rectAfter);
+        EXPECT_EQ(projection.scissor, s.rectAfter);
     }
 }
 
-TEST(ProjectionRecord, LightsGrowZeroFilledAndKeepStorage) {
+TEST(ProjectionRecord, LightsAreCountedOnTheirStorage) {
     Projection projection;
-    LightProperties light;
+    SceneLight light;
     light.attenuationRadius = 500.0f;
     light.groupBits = 3;
     projection.addLight(light);
-    projection.addLight(light);
-    ASSERT_EQ(projection.lightCount, 2u);
-    EXPECT_EQ(projection.lights[1].groupBits, 3u);
-    projection.reset();
-    projection.addSceneLight(LightProperties{});
-    EXPECT_EQ(projection.lightCount, 1u);
-    EXPECT_EQ(projection.lights.size(), 2u);
-    EXPECT_EQ(projection.lights[0].groupBits, 0u);
+    projection.addSceneLight(light);
+    ASSERT_EQ(projection.sceneLightCount, 2u);
+    EXPECT_EQ(projection.sceneLights.size(), 2u);
+    EXPECT_EQ(projection.sceneLights[1].groupBits, 3u);
+    EXPECT_EQ(projection.sceneLights[1].attenuationRadius, 500.0f);
+    // A slot already there is overwritten in place; the vector does not grow.
+    projection.sceneLightCount = 1;
+    projection.addLight(SceneLight{});
+    EXPECT_EQ(projection.sceneLightCount, 2u);
+    EXPECT_EQ(projection.sceneLights.size(), 2u);
+    EXPECT_EQ(projection.sceneLights[1].groupBits, 0u);
+    EXPECT_EQ(projection.sceneLights[0].groupBits, 3u);
 }
 
 TEST(ProjectionRecord, GroupedKinds) {
@@ -102,7 +130,7 @@ TEST(ProjectionRecord, GroupedKinds) {
     } cases[] = {{0, false}, {1, true}, {2, true}, {3, false}, {4, false}, {0xFFFFFFFFu, false}};
     for (const Case& c : cases) {
         Projection projection;
-        projection.kind = c.kind;
+        projection.type = c.kind;
         EXPECT_EQ(projection.isGroupedKind(), c.grouped) << c.kind;
         EXPECT_EQ(projection.isTriangleProjection(), c.grouped) << c.kind;
     }
