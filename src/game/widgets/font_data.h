@@ -1,6 +1,7 @@
 #pragma once
 // What the font files share: the Font and FontSheet records, the character map, glyph
 // widths and advances, the colour of a glyph and the drawing of one glyph rectangle.
+#include <cmath>
 #include <cstdint>
 
 #include "abi.h"
@@ -74,14 +75,25 @@ struct FontView {
 struct Pen {
     int32_t x, y;
 };
+// The font must have an image; its width table is read once for the whole walk.
 template <typename Glyph>
 Pen walk_wrapped(const FontView& f, uint32_t text, Pen pen, int32_t left, int32_t right, float xs, int32_t line,
                  Glyph&& glyph) {
     uint8_t* rdram = f.rdram;
+    const uint32_t widths = recomp::mem_u32(rdram, f.font + ff::widths);
+    // A 16-bit width times a scale below 32768 in size always fits: the plain conversion
+    // then gives the console's answer without the out-of-range checks.
+    const bool in_range = std::fabs(xs) < 32768.0f;
+    auto advance_of = [rdram, widths, xs, in_range](uint8_t c) -> int32_t {
+        const uint8_t g = glyph_of(rdram, c);
+        if (g == no_glyph || c == newline) return 0;
+        const float v = static_cast<float>(recomp::mem_u16(rdram, widths + 2u * g)) * xs;
+        return in_range ? static_cast<int32_t>(v) : recomp::trunc_w_s(v);
+    };
     for (uint32_t p = text;; p++) {
         const uint8_t c = recomp::mem_u8(rdram, p);
         if (c == 0) return pen;
-        const int32_t advance = f.advance(c, xs);
+        const int32_t advance = advance_of(c);
         const uint8_t g = glyph_of(rdram, c);
         if (c == newline) {
             pen = {left, add(pen.y, line)};
@@ -95,7 +107,7 @@ Pen walk_wrapped(const FontView& f, uint32_t text, Pen pen, int32_t left, int32_
                 for (uint32_t q = p + 1;; q++) {
                     const uint8_t n = recomp::mem_u8(rdram, q);
                     if (n == 0 || n == ' ' || n == newline) break;
-                    word = add(word, f.advance(n, xs));  // 0 for a glyph '+'
+                    word = add(word, advance_of(n));  // 0 for a glyph '+'
                 }
                 fits = add(pen.x, word) <= right;
             }

@@ -54,6 +54,7 @@ GAME_FUNC(ImageWidgetRender) {
     const uint32_t self = abi::a0(ctx);
     uint32_t gfx = abi::a1(ctx);
     const Rect r = render_rect(rdram, ctx);
+    RenderCalls calls(rdram, ctx, r);
     const uint32_t image = mem_u32(rdram, self + wf::image);
     if (image != 0) {
         const int16_t x = mem_s16(rdram, self + wf::x), y = mem_s16(rdram, self + wf::y);
@@ -99,8 +100,7 @@ GAME_FUNC(ImageWidgetRender) {
             }
         }
     }
-    auto word = [](int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); };
-    call_game(rdram, ctx, WidgetRenderChildren, {self, gfx, word(r.left), word(r.top), word(r.right), word(r.bottom)});
+    calls.call(WidgetRenderChildren, self, gfx);
 }
 
 GAME_FUNC(ImageWidgetGetKind) { abi::ret(ctx, 4); }

@@ -97,9 +97,11 @@ GAME_FUNC(WidgetGetClip) {
 GAME_FUNC(WidgetRenderChildren) {
     const uint32_t w = abi::a0(ctx);
     uint32_t gfx = abi::a1(ctx);
-    const Rect r = render_rect(rdram, ctx);
-    for (uint32_t c = mem_u32(rdram, w + wf::first_child); c != 0; c = mem_u32(rdram, c + wf::next))
-        gfx = call_render(rdram, ctx, c, gfx, r.left, r.top, r.right, r.bottom);
+    const uint32_t first = mem_u32(rdram, w + wf::first_child);
+    if (first != 0) {
+        RenderCalls calls(rdram, ctx, render_rect(rdram, ctx));
+        for (uint32_t c = first; c != 0; c = mem_u32(rdram, c + wf::next)) gfx = calls.render(c, gfx);
+    }
     abi::ret(ctx, gfx);
 }
 

@@ -62,13 +62,39 @@ inline uint32_t call_virtual(uint8_t* rdram, recomp_context* ctx, uint32_t objec
     return abi::call(b.fn, rdram, ctx, b.self, x1, x2, x3);
 }
 
-// Render (slot 8) with the rectangle: left and top in a2, a3, right and bottom on the stack.
-inline uint32_t call_render(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t gfx, int16_t left,
-                            int16_t top, int16_t right, int16_t bottom) {
-    const Bound b = virtual_slot(rdram, object, slot_render);
-    auto w = [](int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); };
-    return call_game(rdram, ctx, b.fn, {b.self, gfx, w(left), w(top), w(right), w(bottom)});
+// The rectangle arguments of a render: low halves of a2, a3 and of the stack words at
+// sp+0x10 and sp+0x14.
+struct Rect {
+    int16_t left, top, right, bottom;
+};
+inline Rect render_rect(uint8_t* rdram, recomp_context* ctx) {
+    return {static_cast<int16_t>(abi::arg(rdram, ctx, 2)), static_cast<int16_t>(abi::arg(rdram, ctx, 3)),
+            static_cast<int16_t>(abi::arg(rdram, ctx, 4)), static_cast<int16_t>(abi::arg(rdram, ctx, 5))};
 }
+inline uint32_t s16_word(int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
+
+// Render calls (slot 8) of several widgets with one rectangle: left and top go in a2 and a3,
+// right and bottom in the stack words of one frame, written again before every call.
+class RenderCalls {
+public:
+    RenderCalls(uint8_t* rdram, recomp_context* ctx, Rect r) : rdram_(rdram), ctx_(ctx), frame_(ctx, 24), r_(r) {}
+    // Renders `object` (virtually) or calls `fn` directly with it; gives the new display-list end.
+    uint32_t render(uint32_t object, uint32_t gfx) {
+        const Bound b = virtual_slot(rdram_, object, slot_render);
+        return call(b.fn, b.self, gfx);
+    }
+    uint32_t call(GameFunction fn, uint32_t self, uint32_t gfx) {
+        recomp::mem_u32(rdram_, frame_.base() + 16) = s16_word(r_.right);
+        recomp::mem_u32(rdram_, frame_.base() + 20) = s16_word(r_.bottom);
+        return abi::call(fn, rdram_, ctx_, self, gfx, s16_word(r_.left), s16_word(r_.top));
+    }
+
+private:
+    uint8_t* rdram_;
+    recomp_context* ctx_;
+    StackFrame frame_;
+    Rect r_;
+};
 
 // Calls the game function at a console address held in a record (a callback).
 inline uint32_t call_callback(uint8_t* rdram, recomp_context* ctx, uint32_t function, uint32_t x0, uint32_t x1 = 0,
@@ -81,16 +107,6 @@ inline uint32_t call_callback(uint8_t* rdram, recomp_context* ctx, uint32_t func
 inline uint32_t float_to_unsigned(float v, float bound) {
     if (v >= bound) return static_cast<uint32_t>(recomp::trunc_w_s(v - bound)) | 0x80000000u;
     return static_cast<uint32_t>(recomp::trunc_w_s(v));
-}
-
-// The rectangle arguments of a render: low halves of a2, a3 and of the stack words at
-// sp+0x10 and sp+0x14.
-struct Rect {
-    int16_t left, top, right, bottom;
-};
-inline Rect render_rect(uint8_t* rdram, recomp_context* ctx) {
-    return {static_cast<int16_t>(abi::arg(rdram, ctx, 2)), static_cast<int16_t>(abi::arg(rdram, ctx, 3)),
-            static_cast<int16_t>(abi::arg(rdram, ctx, 4)), static_cast<int16_t>(abi::arg(rdram, ctx, 5))};
 }
 
 }  // namespace game::widgets

@@ -215,15 +215,15 @@ GAME_FUNC(WidgetListRemove) { abi::ret(ctx, list_remove(rdram, abi::a0(ctx), abi
 GAME_FUNC(WidgetListRender) {
     const uint32_t list = abi::a0(ctx);
     uint32_t gfx = abi::a1(ctx);
-    const Rect r = render_rect(rdram, ctx);
     const uint64_t saved_s0 = ctx->gpr[reg::s0];
     const auto popups = hooks::get().morva_field_popups;
+    RenderCalls calls(rdram, ctx, render_rect(rdram, ctx));
     for (uint32_t w = mem_u32(rdram, list + list_first); w != 0 && state_of(rdram, w) != closed;
          w = mem_u32(rdram, w + wf::next)) {
         recomp::set_gpr32(ctx, reg::s0, w);
         recomp::set_gpr32(ctx, reg::a1, gfx);
         popups(rdram, ctx);
-        gfx = call_render(rdram, ctx, w, static_cast<uint32_t>(ctx->gpr[reg::a1]), r.left, r.top, r.right, r.bottom);
+        gfx = calls.render(w, static_cast<uint32_t>(ctx->gpr[reg::a1]));
     }
     ctx->gpr[reg::s0] = saved_s0;
     abi::ret(ctx, gfx);
