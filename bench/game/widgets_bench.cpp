@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -17,6 +16,7 @@
 #include "abi.h"
 #include "heap/heap.h"
 #include "kit.h"
+#include "ratio_reporter.h"
 #include "recorder.h"
 #include "widgets/widgets.h"
 
@@ -238,32 +238,11 @@ void BM_HostWidgetTree(benchmark::State& state) {
 }
 BENCHMARK(BM_HostWidgetTree);
 
-// Keeps each benchmark's time (the median when repeated) and prints the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            const std::string name = r.run_name.function_name;
-            if (r.run_type == Run::RT_Iteration && r.repetitions <= 1) time_[name] = r.GetAdjustedRealTime();
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") time_[name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void ratio(const char* what, const std::string& game, const std::string& host) const {
-        auto g = time_.find(game), h = time_.find(host);
-        if (g == time_.end() || h == time_.end() || h->second == 0) return;
-        std::printf("%-52s %.2fx\n", what, g->second / h->second);
-    }
-
-private:
-    std::map<std::string, double> time_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     reporter.ratio("wrapped text height, game / host C++:", "BM_GameWrappedTextHeight", "BM_HostWrappedTextHeight");

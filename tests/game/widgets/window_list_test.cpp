@@ -51,6 +51,15 @@ protected:
             return 0u;
         });
     }
+    // A listed window in `state` whose one child, in the same state, has `callback` in the
+    // callback word at `field`. Gives {window, child}.
+    std::pair<uint32_t, uint32_t> window_with_child(uint8_t state, uint32_t field, uint32_t callback) {
+        const uint32_t a = window(state), child = window(state);
+        kit::w32(child + field, callback);
+        add(a, child);
+        append({a});
+        return {a, child};
+    }
     uint32_t queue_ = 0, list_ = 0, table_ = 0;
 };
 
@@ -96,10 +105,7 @@ TEST_F(WindowListTest, AnOpenCallbackHoldsTheWindowUntilItSetsState2) {
 
 TEST_F(WindowListTest, AChildStillOpeningKeepsTheWindowInState2) {
     state_callback(0x80F80000u, "child open", 2, 1000);
-    const uint32_t a = window(1), child = window(1);
-    kit::w32(child + wf::open_callback, 0x80F80000u);
-    add(a, child);
-    append({a});
+    const auto [a, child] = window_with_child(1, wf::open_callback, 0x80F80000u);
     // The code is the state the window had before the step.
     for (uint32_t code : {1u, 2u, 2u}) EXPECT_EQ(update(1), code);
     EXPECT_EQ(kit::r8(a + wf::state), 2);
@@ -129,10 +135,7 @@ TEST_F(WindowListTest, ClosingBeforeAnActiveWindowReportsTheActiveOne) {
 
 TEST_F(WindowListTest, ACloseCallbackAndAClosingChildKeepTheWindowListed) {
     state_callback(0x80F80000u, "close", 6, 2);
-    const uint32_t a = window(3), child = window(3);
-    kit::w32(child + wf::close_callback, 0x80F80000u);
-    add(a, child);
-    append({a});
+    const auto [a, child] = window_with_child(3, wf::close_callback, 0x80F80000u);
     EXPECT_EQ(kit::call(game::WidgetListClose, list_, a).u32(), 1u);
     EXPECT_EQ(kit::r8(child + wf::state), 5);
     EXPECT_EQ(update(1), 5u);
