@@ -3,7 +3,8 @@
 //   on host copies of the character map and the glyph widths;
 //   update and render of a 200-widget tree through the widgets' virtual tables in console
 //   memory against a host C++ class tree of the same shape.
-// After the run the ratios (game time / host time) are printed.
+// After the run the ratios (game time / host time) are printed. On a busy machine run with
+// --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true (medians compared).
 #include <benchmark/benchmark.h>
 
 #include <array>

@@ -12,7 +12,9 @@
 //                     widths measured from the sheet's pixels
 //   text_measure.cpp  glyph widths and advances, text width, wrapped text height
 //   text_draw.cpp     plain, wrapped and clipped text drawing, the clipped single glyph
-//   widget_call.h     virtual calls, record offsets and helpers shared by these files
+//   widget_call.h     the Widget record's offsets, virtual calls and render calls
+//   font_data.h       the Font and FontSheet records, glyph advances, the wrapping walk,
+//                     glyph colours and the drawing of one glyph rectangle
 #include <cstdint>
 
 #include "recomp/context.h"
