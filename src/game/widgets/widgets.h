@@ -15,6 +15,9 @@
 //   widget_call.h     the Widget record's offsets, virtual calls and render calls
 //   font_data.h       the Font and FontSheet records, glyph advances, the wrapping walk,
 //                     glyph colours and the drawing of one glyph rectangle
+//   dialogue.h        the dialogue engine (dialogue_tree.cpp, dialogue_commands.cpp,
+//                     dialogue_walk.cpp)
+//   sort.h            the game's array sort (sort.cpp)
 #include <cstdint>
 
 #include "recomp/context.h"
