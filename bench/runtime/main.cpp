@@ -1,8 +1,11 @@
 // Runtime benchmarks. Each measurement runs next to an outside anchor doing the same job;
 // after the run the ratios are printed (measurement time / anchor time).
-#include "ratio_reporter.h"
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
 
 #include "consoleos/threads.h"
+#include "ratio_reporter.h"
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -1,6 +1,6 @@
 #pragma once
-// A console reporter that keeps each benchmark's time (the median when the benchmark
-// repeats, else its one run) so that the ratios to the anchors can be printed after the run.
+// A console reporter that keeps each benchmark's real time per iteration (the median when it
+// repeats) so that a measurement can be printed as a ratio to its anchor after the run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -20,11 +20,10 @@ public:
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    // Prints measured time / anchor time.
     void ratio(const char* what, const std::string& measured, const std::string& anchor) const {
         auto m = time_.find(measured), a = time_.find(anchor);
         if (m == time_.end() || a == time_.end() || a->second == 0) return;
-        std::printf("%-48s %.2fx  (%s / %s)\n", what, m->second / a->second, measured.c_str(), anchor.c_str());
+        std::printf("%-44s %.2fx  (%s / %s)\n", what, m->second / a->second, measured.c_str(), anchor.c_str());
     }
 
 private:
