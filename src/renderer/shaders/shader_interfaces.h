@@ -17,15 +17,16 @@
 #ifdef __cplusplus
 #include <cstddef>
 #include <cstdint>
+#include "common/vector_types.h"
 namespace Prism::interop {
 using uint = uint32_t;
 struct uint2 { uint x, y; };
 struct int2 { int32_t x, y; };
-struct float2 { float x, y; };
-struct float4 { float x, y, z, w; };
-struct float4x4 { float m[16]; };
 struct packed_int3 { int32_t x, y, z; };
-struct packed_float3 { float x, y, z; };
+using Prism::float2;
+using Prism::float4;
+using Prism::float4x4;
+using packed_float3 = Prism::float3;
 #else
 struct packed_int3 { int x; int y; int z; };
 struct packed_float3 { float x; float y; float z; };
