@@ -163,6 +163,8 @@ void cmd_decode_adpcm_vector(Asp& s, uint32_t w0, uint32_t w1);
 void cmd_resample_vector(Asp& s, uint32_t w0, uint32_t w1);
 void cmd_envelope_mix_vector(Asp& s, uint32_t w0, uint32_t w1);
 void cmd_mix_buffers_vector(Asp& s, uint32_t w0, uint32_t w1);
+// ... and where the processor has AVX2, EnvelopeMix two groups a step.
+void cmd_envelope_mix_wide(Asp& s, uint32_t w0, uint32_t w1);
 
 // The parts both forms share: reading the starting state, and writing the record at the end.
 

@@ -27,6 +27,11 @@ constexpr Table kVector = {cmd_no_op,       cmd_decode_adpcm_vector, cmd_clear_b
                            cmd_set_buffers, cmd_set_volume,          cmd_move_buffer,  cmd_load_adpcm_book,
                            cmd_mix_buffers_vector, cmd_interleave,   cmd_pole_filter,  cmd_set_loop_state};
 
+constexpr Table kWide = {cmd_no_op,       cmd_decode_adpcm_vector, cmd_clear_buffer, cmd_envelope_mix_wide,
+                         cmd_load_buffer, cmd_resample_vector,     cmd_save_buffer,  cmd_set_segment,
+                         cmd_set_buffers, cmd_set_volume,          cmd_move_buffer,  cmd_load_adpcm_book,
+                         cmd_mix_buffers_vector, cmd_interleave,   cmd_pole_filter,  cmd_set_loop_state};
+
 // Handler address bits 0-11, a word apart, to the command there (16: none).
 constexpr std::array<uint8_t, 1024> kCommandAt = [] {
     std::array<uint8_t, 1024> a{};
@@ -42,14 +47,22 @@ inline Handler handler_at(const Table& table, uint16_t entry) {
     return c < 16 ? table[c] : nullptr;
 }
 
-bool vector_available() {
+const Table* table_of(CommandRoute route) {
     const platform::CpuFeatures& f = platform::cpu_features();
-    return f.ssse3 && f.sse41;
+    const bool vector = f.ssse3 && f.sse41;
+    switch (route) {
+    case CommandRoute::plain: return &kPlain;
+    case CommandRoute::vector: return vector ? &kVector : nullptr;
+    case CommandRoute::wide: return vector && f.avx2 ? &kWide : nullptr;
+    }
+    return nullptr;
 }
 
-// Taken on first use: the vector forms where the processor has them.
+// Taken on first use: the widest forms the processor has.
 const Table*& current_table() {
-    static const Table* table = vector_available() ? &kVector : &kPlain;
+    static const Table* table = table_of(CommandRoute::wide)     ? table_of(CommandRoute::wide)
+                                : table_of(CommandRoute::vector) ? table_of(CommandRoute::vector)
+                                                                 : &kPlain;
     return table;
 }
 
@@ -66,12 +79,16 @@ void dump_unhandled(const Asp& s, uint32_t target, const char* file, int line) {
 }  // namespace
 
 bool set_command_route(CommandRoute route) {
-    if (route == CommandRoute::vector && !vector_available()) return false;
-    current_table() = route == CommandRoute::vector ? &kVector : &kPlain;
+    const Table* table = table_of(route);
+    if (!table) return false;
+    current_table() = table;
     return true;
 }
 
-CommandRoute command_route() { return current_table() == &kVector ? CommandRoute::vector : CommandRoute::plain; }
+CommandRoute command_route() {
+    const Table* table = current_table();
+    return table == &kWide ? CommandRoute::wide : table == &kVector ? CommandRoute::vector : CommandRoute::plain;
+}
 
 void Asp::dma_read(uint32_t dmem_address, uint32_t address, uint32_t length) {
     const uint32_t phys = address & 0xFFFFF8u;

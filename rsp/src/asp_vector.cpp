@@ -81,7 +81,75 @@ void cmd_mix_buffers_vector(Asp& s, uint32_t w0, uint32_t w1) {
     }
 }
 
-void cmd_envelope_mix_vector(Asp& s, uint32_t w0, uint32_t w1) {
+namespace {
+
+// Two groups a step (AVX2), from group 0 for as many whole pairs as there are; returns the
+// groups done. The volumes advance as the plain form's do. The caller has made sure that no
+// line written in one group is read or written as another buffer's line of the next group,
+// so that reading both groups before writing either changes nothing.
+__attribute__((target("avx2"))) uint32_t envelope_pairs(uint8_t* mem, uint32_t groups, bool fresh, bool aux, const uint32_t at[5],
+                                                        const Envelope& e, uint32_t& vol_l, uint32_t& vol_r, __m128i kv128,
+                                                        __m128i amounts128, bool fix) {
+    const __m256i kv = _mm256_broadcastsi128_si256(kv128), amounts = _mm256_broadcastsi128_si256(amounts128);
+    const __m256i round = _mm256_set1_epi32(0x4000), most_negative = _mm256_set1_epi16(-32768);
+    auto mix16 = [round](__m256i d, __m256i x, __m256i kg) {
+        const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(d, x), kg);
+        const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(d, x), kg);
+        return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(lo, round), 15), _mm256_srai_epi32(_mm256_add_epi32(hi, round), 15));
+    };
+    auto load = [mem](uint32_t a) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mem + a)); };
+    auto store = [mem](uint32_t a, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(mem + a), v); };
+    uint32_t g = 0;
+    for (; g + 2 <= groups; g += 2) {
+        if (g > 0 || !fresh) {
+            vol_l = envelope_ramp(vol_l, e.rate_l, e.tgt_l);
+            vol_r = envelope_ramp(vol_r, e.rate_r, e.tgt_r);
+        }
+        const int32_t first = static_cast<int32_t>((vol_l >> 16) | (vol_r & 0xFFFF0000u));
+        vol_l = envelope_ramp(vol_l, e.rate_l, e.tgt_l);
+        vol_r = envelope_ramp(vol_r, e.rate_r, e.tgt_r);
+        const int32_t second = static_cast<int32_t>((vol_l >> 16) | (vol_r & 0xFFFF0000u));
+        const __m256i volumes = _mm256_setr_epi32(first, first, first, first, second, second, second, second);
+        __m256i gains = _mm256_mulhrs_epi16(volumes, amounts);
+        if (fix) gains = _mm256_xor_si256(gains, _mm256_and_si256(_mm256_cmpeq_epi16(volumes, most_negative), _mm256_cmpeq_epi16(amounts, most_negative)));
+        const __m256i kg = _mm256_unpacklo_epi16(kv, gains);  // per group: (K, gDL), (K, gDR), (K, gWL), (K, gWR)
+        const uint32_t i = 16 * g;
+        const __m256i x = load(at[0] + i);
+        const __m256i a = mix16(load(at[1] + i), x, _mm256_shuffle_epi32(kg, 0x00));
+        const __m256i b = mix16(load(at[2] + i), x, _mm256_shuffle_epi32(kg, 0x55));
+        const __m256i c = mix16(load(at[3] + i), x, _mm256_shuffle_epi32(kg, 0xAA));
+        const __m256i d = mix16(load(at[4] + i), x, _mm256_shuffle_epi32(kg, 0xFF));
+        store(at[1] + i, a);
+        store(at[2] + i, b);
+        if (aux) {
+            store(at[3] + i, c);
+            store(at[4] + i, d);
+        } else {
+            // The scratch line keeps the last group's right wet result.
+            _mm_store_si128(reinterpret_cast<__m128i*>(mem + dm::scratch_line), _mm256_extracti128_si256(d, 1));
+        }
+    }
+    return g;
+}
+
+// Whether two groups can be read before either is written: no written line is another
+// buffer's line one group further on, and the scratch line lies in no buffer.
+bool pairs_safe(const uint32_t at[5], uint32_t bytes, bool aux) {
+    for (int p = 1; p < 5; p++) {
+        if (!aux && p >= 3) break;
+        for (int q = 0; q < 5; q++)
+            if (at[p] - at[q] == 16 || at[q] - at[p] == 16) return false;
+    }
+    if (!aux)
+        for (int q = 0; q < 5; q++)
+            if (at[q] < dm::scratch_line + 16 && dm::scratch_line < at[q] + bytes) return false;
+    return true;
+}
+
+}  // namespace
+
+namespace {
+void envelope_mix(Asp& s, uint32_t w0, uint32_t w1, bool wide) {
     const uint32_t flags = flags_of(w0);
     const bool fresh = flags & flag_fresh;
     const bool aux = flags & flag_aux;
@@ -116,7 +184,10 @@ void cmd_envelope_mix_vector(Asp& s, uint32_t w0, uint32_t w1) {
     // Without the auxiliary outputs the wet results go to the scratch line, again and again.
     const uint32_t wet_l_step = aux ? 16 : 0, wet_l = aux ? wl : dm::scratch_line;
     const uint32_t wet_r = aux ? wr : dm::scratch_line;
-    for (uint32_t g = 0, i = 0; g < groups; g++, i += 16) {
+    const uint32_t at[5] = {in, dl, dr, wl, wr};
+    uint32_t g = 0;
+    if (wide && pairs_safe(at, bytes, aux)) g = envelope_pairs(mem, groups, fresh, aux, at, e, vol_l, vol_r, kv, amounts, fix);
+    for (uint32_t i = 16 * g; g < groups; g++, i += 16) {
         if (g > 0 || !fresh) {
             vol_l = envelope_ramp(vol_l, rate_l, tgt_l);
             vol_r = envelope_ramp(vol_r, rate_r, tgt_r);
@@ -141,6 +212,10 @@ void cmd_envelope_mix_vector(Asp& s, uint32_t w0, uint32_t w1) {
     }
     envelope_end(s, e, state);
 }
+}  // namespace
+
+void cmd_envelope_mix_vector(Asp& s, uint32_t w0, uint32_t w1) { envelope_mix(s, w0, w1, false); }
+void cmd_envelope_mix_wide(Asp& s, uint32_t w0, uint32_t w1) { envelope_mix(s, w0, w1, true); }
 
 void cmd_resample_vector(Asp& s, uint32_t w0, uint32_t w1) {
     const ResampleRun run = resample_begin(s, w0, w1);
@@ -322,6 +397,7 @@ namespace rsp {
 void cmd_decode_adpcm_vector(Asp& s, uint32_t w0, uint32_t w1) { cmd_decode_adpcm(s, w0, w1); }
 void cmd_resample_vector(Asp& s, uint32_t w0, uint32_t w1) { cmd_resample(s, w0, w1); }
 void cmd_envelope_mix_vector(Asp& s, uint32_t w0, uint32_t w1) { cmd_envelope_mix(s, w0, w1); }
+void cmd_envelope_mix_wide(Asp& s, uint32_t w0, uint32_t w1) { cmd_envelope_mix(s, w0, w1); }
 void cmd_mix_buffers_vector(Asp& s, uint32_t w0, uint32_t w1) { cmd_mix_buffers(s, w0, w1); }
 }  // namespace rsp
 #endif

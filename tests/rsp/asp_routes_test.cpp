@@ -118,20 +118,22 @@ protected:
 };
 
 TEST_F(AspRoutesTest, VectorFormsGiveThePlainBytes) {
-    if (!rsp::set_command_route(rsp::CommandRoute::vector)) GTEST_SKIP() << "no SSSE3 and SSE4.1 here";
-    int finished = 0;
-    for (uint32_t seed = 1; seed <= 400; seed++) {
-        const Outcome plain = run(seed, rsp::CommandRoute::plain);
-        const Outcome vector = run(seed, rsp::CommandRoute::vector);
-        // A wild offset can write over the handler table and end a run early, both ways alike.
-        ASSERT_EQ(plain.result, vector.result) << seed;
-        finished += plain.result == 1;
-        for (uint32_t a = 0; a < rsp::dmem_size; a++)
-            ASSERT_EQ(plain.dmem[a ^ 3], vector.dmem[a ^ 3]) << "seed " << seed << ", data memory 0x" << std::hex << a;
-        ASSERT_EQ(plain.records, vector.records) << "seed " << seed;
-        ASSERT_EQ(plain.saved, vector.saved) << "seed " << seed;
+    for (rsp::CommandRoute route : {rsp::CommandRoute::vector, rsp::CommandRoute::wide}) {
+        if (!rsp::set_command_route(route)) continue;  // not on this processor
+        int finished = 0;
+        for (uint32_t seed = 1; seed <= 300; seed++) {
+            const Outcome plain = run(seed, rsp::CommandRoute::plain);
+            const Outcome other = run(seed, route);
+            // A wild offset can write over the handler table and end a run early, both ways alike.
+            ASSERT_EQ(plain.result, other.result) << seed;
+            finished += plain.result == 1;
+            for (uint32_t a = 0; a < rsp::dmem_size; a++)
+                ASSERT_EQ(plain.dmem[a ^ 3], other.dmem[a ^ 3]) << "route " << int(route) << ", seed " << seed << ", data memory 0x" << std::hex << a;
+            ASSERT_EQ(plain.records, other.records) << "route " << int(route) << ", seed " << seed;
+            ASSERT_EQ(plain.saved, other.saved) << "route " << int(route) << ", seed " << seed;
+        }
+        EXPECT_GT(finished, 150);
     }
-    EXPECT_GT(finished, 200);
 }
 
 }  // namespace

@@ -25,11 +25,11 @@ inline constexpr uint32_t dmem_size = 4096;
 uint8_t* dmem();
 
 // How the signal-processing commands (DecodeAdpcm, Resample, EnvelopeMix, MixBuffers) run:
-// plain, sample by sample as their arithmetic is stated, or in vector form (SSSE3 and SSE4.1),
-// which gives the same bytes. The vector form is taken at start where the processor has it;
-// tests set each in turn to hold one against the other. false (nothing changes) when the
-// processor lacks it.
-enum class CommandRoute { plain, vector };
+// plain, sample by sample as their arithmetic is stated; in vector form (SSSE3 and SSE4.1);
+// or wide, the vector form with EnvelopeMix two groups a step (AVX2). All three give the same
+// bytes. The widest the processor has is taken at start; tests set each in turn to hold it
+// against the plain form. false (nothing changes) when the processor lacks it.
+enum class CommandRoute { plain, vector, wide };
 bool set_command_route(CommandRoute route);
 CommandRoute command_route();
 
