@@ -307,7 +307,28 @@ void cmd_decode_adpcm_vector(Asp& s, uint32_t w0, uint32_t w1) {
         int32_t b0_6, b1_6, b0_7, b1_7;
     };
     Book books[16];
-    uint32_t loaded = 0;  // bit p: predictor p's rows are in books[p]
+    uint32_t loaded = 0;
+    // Byte shuffles. word_order[phase][half]: from the 16 bytes at the word holding a frame's
+    // header (the frame starting `phase` bytes into it), the half's two data words, each
+    // repeated over four lanes. Console byte j of the frame lies at host byte (phase + j) ^ 3.
+    __m128i word_order[4][2];
+    for (uint32_t phase = 0; phase < 4; phase++)
+        for (int half = 0; half < 2; half++) {
+            alignas(16) uint8_t order[16];
+            for (int lane = 0; lane < 8; lane++) {
+                const uint32_t m = 2 * half + lane / 4;  // data word: frame bytes 1 + 2m (high), 2 + 2m (low)
+                order[2 * lane] = static_cast<uint8_t>((phase + 2 + 2 * m) ^ 3);
+                order[2 * lane + 1] = static_cast<uint8_t>((phase + 1 + 2 * m) ^ 3);
+            }
+            word_order[phase][half] = _mm_load_si128(reinterpret_cast<const __m128i*>(order));
+        }
+    // The residual pairs of the multiply-adds: (r[i], r0) for lanes 0-3 and 4-7, then (r1, r2),
+    // (r3, r4), (r5, r6) in every lane.
+    const __m128i pick_d1_low = _mm_setr_epi8(0, 1, 0, 1, 2, 3, 0, 1, 4, 5, 0, 1, 6, 7, 0, 1);
+    const __m128i pick_d1_high = _mm_setr_epi8(8, 9, 0, 1, 10, 11, 0, 1, 12, 13, 0, 1, 14, 15, 0, 1);
+    const __m128i pick_d2 = _mm_setr_epi8(2, 3, 4, 5, 2, 3, 4, 5, 2, 3, 4, 5, 2, 3, 4, 5);
+    const __m128i pick_d3 = _mm_setr_epi8(6, 7, 8, 9, 6, 7, 8, 9, 6, 7, 8, 9, 6, 7, 8, 9);
+    const __m128i pick_d4 = _mm_setr_epi8(10, 11, 12, 13, 10, 11, 12, 13, 10, 11, 12, 13, 10, 11, 12, 13);  // bit p: predictor p's rows are in books[p]
     for (uint32_t f = 0; f < run.frames; f++) {
         const uint32_t frame = run.in + 9 * f;
         const uint32_t header = s.b(frame);
@@ -337,26 +358,33 @@ void cmd_decode_adpcm_vector(Asp& s, uint32_t w0, uint32_t w1) {
             bk.b0_6 = b0[6], bk.b1_6 = b1[6], bk.b0_7 = b0[7], bk.b1_7 = b1[7];
             loaded |= 1u << predictor;
         }
-        int16_t word[4];
-        for (int m = 0; m < 4; m++)
-            word[m] = static_cast<int16_t>((static_cast<uint32_t>(s.b(frame + 1 + 2 * m)) << 8) | s.b(frame + 2 + 2 * m));
+        // The frame's eight data bytes as the words each half needs: from the 16 bytes of
+        // data memory around the frame when they do not wrap, else byte by byte.
+        __m128i words[2];
+        const uint32_t base = frame & 0xFFC;
+        if (base + 16 <= dmem_size) {
+            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.mem + base));
+            words[0] = _mm_shuffle_epi8(raw, word_order[frame & 3][0]);
+            words[1] = _mm_shuffle_epi8(raw, word_order[frame & 3][1]);
+        } else {
+            int16_t word[4];
+            for (int m = 0; m < 4; m++)
+                word[m] = static_cast<int16_t>((static_cast<uint32_t>(s.b(frame + 1 + 2 * m)) << 8) | s.b(frame + 2 + 2 * m));
+            for (int half = 0; half < 2; half++)
+                words[half] = _mm_set_epi16(word[2 * half + 1], word[2 * half + 1], word[2 * half + 1], word[2 * half + 1],
+                                            word[2 * half], word[2 * half], word[2 * half], word[2 * half]);
+        }
         alignas(16) int16_t out16[16];
         for (int half = 0; half < 2; half++) {
             // Residuals: (word & M[k]) * N[k] kept to 16 bits; below scale 12 the Q16 product
             // with 2^(4 + scale) is an arithmetic shift right by 12 - scale.
-            const __m128i wv = _mm_set_epi16(word[2 * half + 1], word[2 * half + 1], word[2 * half + 1], word[2 * half + 1],
-                                             word[2 * half], word[2 * half], word[2 * half], word[2 * half]);
-            __m128i rv = _mm_mullo_epi16(_mm_and_si128(wv, mask_v), mult_v);
+            __m128i rv = _mm_mullo_epi16(_mm_and_si128(words[half], mask_v), mult_v);
             if (scale < 12) rv = _mm_sra_epi16(rv, _mm_cvtsi32_si128(static_cast<int>(12 - scale)));
             // The residual terms, which do not depend on the samples before the half.
-            const __m128i r0 = _mm_shufflelo_epi16(rv, 0);
-            const __m128i r0v = _mm_unpacklo_epi64(r0, r0);
-            const __m128i shifted = _mm_srli_si128(rv, 2);  // (r1, r2), (r3, r4), (r5, r6), (r7, 0)
-            const __m128i d2 = _mm_shuffle_epi32(shifted, 0x00), d3 = _mm_shuffle_epi32(shifted, 0x55),
-                          d4 = _mm_shuffle_epi32(shifted, 0xAA);
+            const __m128i d2 = _mm_shuffle_epi8(rv, pick_d2), d3 = _mm_shuffle_epi8(rv, pick_d3), d4 = _mm_shuffle_epi8(rv, pick_d4);
             __m128i part[2];
             for (int q = 0; q < 2; q++) {
-                const __m128i d1 = q == 0 ? _mm_unpacklo_epi16(rv, r0v) : _mm_unpackhi_epi16(rv, r0v);
+                const __m128i d1 = _mm_shuffle_epi8(rv, q == 0 ? pick_d1_low : pick_d1_high);
                 __m128i a = _mm_madd_epi16(d1, bk.coef[q][1]);
                 a = _mm_add_epi32(a, _mm_madd_epi16(d2, bk.coef[q][2]));
                 a = _mm_add_epi32(a, _mm_madd_epi16(d3, bk.coef[q][3]));
