@@ -41,7 +41,7 @@ public:
     }
 
 private:
-    static constexpr int spins = 300;
+    static constexpr int spins = 1000;  // about 20 microseconds
     static void pause() {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
