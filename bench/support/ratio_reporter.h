@@ -1,8 +1,9 @@
 #pragma once
-// Runs the benchmarks and then prints each measurement's ratio to its anchor (measured time
-// / anchor time), one line each, so that the anchors' ratios close the output.
+// A console reporter that remembers each benchmark's time (the median when it repeats, else
+// its one run; real time for benchmarks measured in real time, else processor time) so that
+// ratios of a measurement to its anchor can be printed after the runs. A benchmark with
+// arguments is named with them ("BM_AspMainOnly/32").
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,27 +15,22 @@ namespace bench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            // The median when the benchmark repeats, else the one run. Keyed by the function
-            // name and its arguments ("BM_AspMainOnly/32").
             std::string name = r.run_name.function_name;
             if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
-            if (r.run_type == Run::RT_Iteration && r.repetitions <= 1) time_[name] = r.GetAdjustedRealTime();
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") time_[name] = r.GetAdjustedRealTime();
+            const double time = r.run_name.time_type.empty() ? r.GetAdjustedCPUTime() : r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration && r.repetitions <= 1) time_[name] = time;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") time_[name] = time;
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    // Measured time per iteration in the reporter's unit, or 0 when it did not run.
-    double time(const std::string& name) const {
-        auto it = time_.find(name);
-        return it == time_.end() ? 0 : it->second;
-    }
+    // Prints measured time / anchor time, when both ran.
     void ratio(const char* what, const std::string& measured, const std::string& anchor) const {
-        const double m = time(measured), a = time(anchor);
-        if (m == 0 || a == 0) return;
-        std::printf("%-44s %.2fx  (%s / %s)\n", what, m / a, measured.c_str(), anchor.c_str());
+        auto m = time_.find(measured), a = time_.find(anchor);
+        if (m == time_.end() || a == time_.end() || a->second == 0) return;
+        std::printf("%-44s %.2fx  (%s / %s)\n", what, m->second / a->second, measured.c_str(), anchor.c_str());
     }
 
 private:
@@ -46,7 +42,7 @@ struct Ratio {
     std::string measured, anchor;
 };
 
-// BENCHMARK_MAIN with the ratios printed after the runs.
+// BENCHMARK_MAIN with the ratios printed after the runs, so that they close the output.
 inline int run_with_ratios(int argc, char** argv, const std::vector<Ratio>& ratios) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
