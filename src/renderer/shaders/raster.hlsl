@@ -439,7 +439,7 @@ bool alphaPasses(int alpha, int threshold) {
 bool RasterPS(const RenderParams rp, float4 vertexPosition, float2 vertexUV, float4 vertexSmoothColor, float4 vertexFlatColor, bool ubershader,
               out float4 resultColor, out float4 resultAlpha) {
     resultColor = float4(0.0, 0.0, 0.0, 0.0);
-    resultAlpha = float4(0.0, 0.0, 0.0, 0.0);
+    resultAlpha = float4(0.0, 0.0, 0.0, 1.0);  // the blend unit keeps none of the memory colour
     RenderIndices indices = instanceRenderIndices[gConstants.renderIndex];
     RDPParams p = instanceRDPParams[indices.instanceIndex];
     uint2 pixel = uint2(max(vertexPosition.xy, float2(0.0, 0.0)));

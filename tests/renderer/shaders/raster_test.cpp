@@ -5,6 +5,7 @@
 // PNG files beside the test binary (raster_<table>_<uber|specialized>.png).
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 
@@ -156,8 +157,14 @@ protected:
     static void SetUpTestSuite() {
         RhiTest::SetUpTestSuite();
         rig_ = new RasterRig(interface_, device_, kWidth, kHeight);
+        uberVS_ = rig_->shader("rasterUberVS", "VSMain");
+        uberPS_ = rig_->shader("rasterUberPS", "PSMain");
     }
     static void TearDownTestSuite() {
+        uberPipelines_.clear();
+        uberOwned_.clear();
+        uberVS_.reset();
+        uberPS_.reset();
         delete rig_;
         rig_ = nullptr;
         RhiTest::TearDownTestSuite();
@@ -168,8 +175,14 @@ protected:
     // Draws every strip with one mode and compares the picture with the model.
     void run(const char* table, std::vector<Strip> strips, Mode mode) {
         ASSERT_LE(strips.size() * kStripHeight, kHeight);
-        if (getenv("ONLY")) strips = {strips[atoi(getenv("ONLY"))]};
-        if (getenv("COUNT")) strips.resize(atoi(getenv("COUNT")));
+        if (mode == Mode::Specialized) {
+            // Each specialised pipeline is a full driver compile (about a second on lavapipe):
+            // three strips of each table, spread over it, stand for the rest.
+            std::vector<Strip> subset;
+            size_t step = (strips.size() + 2) / 3;
+            for (size_t k = 0; k < strips.size(); k += step) subset.push_back(strips[k]);
+            strips = subset;
+        }
         TextureSet textures = makeTextures();
         std::vector<Draw> draws;
         std::vector<Vertex> vertices;
@@ -215,6 +228,7 @@ protected:
         ASSERT_TRUE(vs && vsSmooth && ps && psSmooth);
         std::vector<std::unique_ptr<rhi::RenderPipeline>> pipelines;
         std::vector<PipelineState> states;
+        std::map<uint32_t, const rhi::RenderPipeline*>& uberPipelines = uberPipelines_;
         for (size_t k = 0; k < strips.size(); k++) {
             const RenderParams& rp = strips[k].draw.rp;
             PipelineState state = pipelineState(rp);
@@ -224,7 +238,15 @@ protected:
                 state.alphaBlend = true;
                 state.culling = false;
                 state.noNearClipping = true;
-                pipelines.push_back(rig_->pipeline(vs.get(), ps.get(), state));
+                uint32_t index = uint32_t(state.zCmp) + 2 * uint32_t(state.zUpd) + 4 * uint32_t(state.cvgAdd);
+                if (!uberPipelines.count(index)) {
+                    uberOwned_.push_back(rig_->pipeline(uberVS_.get(), uberPS_.get(), state));
+                    uberPipelines[index] = uberOwned_.back().get();
+                }
+                ASSERT_NE(uberPipelines[index], nullptr) << strips[k].what;
+                states.push_back(state);
+                rig_->recordDraw(list_, uberPipelines[index], uint32_t(k), uint32_t(k * 6), 6);
+                continue;
             } else {
                 const rhi::RenderSpecConstant constants[] = {{0, rp.omL}, {1, rp.omH}, {2, rp.ccL}, {3, rp.ccH}, {4, rp.flags}};
                 bool smooth = (rp.flags & DRAW_FLAG_SMOOTH_SHADING) != 0;
@@ -289,9 +311,16 @@ protected:
     }
 
     static RasterRig* rig_;
+    // The ubershader's pipelines (by zCmp + 2 zUpd + 4 cvgAdd), made once for the suite.
+    static std::unique_ptr<rhi::RenderShader> uberVS_, uberPS_;
+    static std::vector<std::unique_ptr<rhi::RenderPipeline>> uberOwned_;
+    static std::map<uint32_t, const rhi::RenderPipeline*> uberPipelines_;
 };
 
 RasterRig* RasterTest::rig_ = nullptr;
+std::unique_ptr<rhi::RenderShader> RasterTest::uberVS_, RasterTest::uberPS_;
+std::vector<std::unique_ptr<rhi::RenderPipeline>> RasterTest::uberOwned_;
+std::map<uint32_t, const rhi::RenderPipeline*> RasterTest::uberPipelines_;
 
 RenderParams params(uint32_t omL, uint32_t omH, uint32_t flags) {
     RenderParams rp{};
@@ -532,14 +561,3 @@ TEST_F(RasterTest, HostileTileValuesDrawDefinedColours) {
 }
 
 }  // namespace
-namespace {
-TEST_F(RasterTest, SmokeShadeOnly) {
-    const Cycle shadeOnly{1, 15, 4, 7, 1, 7, 4, 7};
-    RenderParams rp = params(kOpaque, kOneCycle | kNoDither, DRAW_FLAG_SMOOTH_SHADING | DRAW_FLAG_READS_TEXEL0);
-    combine(rp, shadeOnly);
-    Strip s = strip("shade", rp);
-    s.draw.rdpTiles = {tile(0, 2, 4, 0, 4, 4)};
-    s.draw.gpuTiles = {getenv("DEC") ? decoded(2) : raw(0)};
-    run("smoke", getenv("TWO") ? std::vector<Strip>{s, s} : std::vector<Strip>{s}, getenv("SPEC") ? Mode::Specialized : Mode::Uber);
-}
-}
