@@ -104,6 +104,7 @@ struct Context {
                 vertices.push_back(v);
             }
         }
+        for (Draw& draw : draws) draw.rp.flags |= tileFlags(draw.rdpTiles);
         rig->setDraws({draws[0], draws[1]});
         rig->setVertices(vertices);
         list->begin();

@@ -139,12 +139,21 @@ struct RasterTile {
     GPUTile gpu;
 };
 
-RasterTile rasterTile(RenderIndices indices, uint slot) {
+// The draw flags repeat the addressing modes and sampler of the first two tiles (bits 9-16
+// and 19-26) unless the tiles of a LOD chain differ (bit 7): taken from there, they are
+// constants of a specialised shader and its addressing code folds away.
+RasterTile rasterTile(RenderParams rp, RenderIndices indices, uint slot) {
     uint count = max(indices.rdpTileCount, 1u);
     uint i = indices.rdpTileIndex + min(slot, count - 1u);
     RasterTile t;
     t.rdp = RDPTiles[i];
     t.gpu = GPUTiles[i];
+    if ((rp.flags & DRAW_FLAG_DYNAMIC_TILES) == 0u) {
+        bool second = slot > 0u;
+        t.rdp.cms = bits(rp.flags, second ? 13u : 9u, 2u);
+        t.rdp.cmt = bits(rp.flags, second ? 15u : 11u, 2u);
+        t.rdp.nativeSampler = bits(rp.flags, second ? 23u : 19u, 4u);
+    }
     return t;
 }
 
@@ -238,24 +247,27 @@ int4 sampleTile(RasterTile t, float2 uv, uint filterMode, uint tlut) {
     coord.y = clampAxis(coord.y, t.rdp.cmt, t.rdp.maskt, t.rdp.ult, t.rdp.lrt);
     float2 base = floor(coord);
     int2 i0 = int2(base);
-    int4 t00 = fetchTexel(t, i0, tlut);
     if (filterMode == 0u) {
-        return t00;
+        return fetchTexel(t, i0, tlut);
     }
     int2 f = int2(floor((coord - base) * 32.0));
     int4 t10 = fetchTexel(t, i0 + int2(1, 0), tlut);
     int4 t01 = fetchTexel(t, i0 + int2(0, 1), tlut);
+    if (filterMode == 1u) {
+        // Three-point: the triangle of the corner nearest the sample, three texels.
+        bool upper = f.x + f.y < 32;
+        int4 corner = fetchTexel(t, upper ? i0 : i0 + int2(1, 1), tlut);
+        if (upper) {
+            return corner + ((f.x * (t10 - corner) + f.y * (t01 - corner) + 16) >> 5);
+        }
+        return corner + (((32 - f.x) * (t01 - corner) + (32 - f.y) * (t10 - corner) + 16) >> 5);
+    }
+    int4 t00 = fetchTexel(t, i0, tlut);
     int4 t11 = fetchTexel(t, i0 + int2(1, 1), tlut);
     if (filterMode == 3u) {
         return (t00 + t10 + t01 + t11 + 2) >> 2;
     }
-    if (filterMode == 2u) {
-        return (t00 * ((32 - f.x) * (32 - f.y)) + t10 * (f.x * (32 - f.y)) + t01 * ((32 - f.x) * f.y) + t11 * (f.x * f.y) + 512) >> 10;
-    }
-    if (f.x + f.y < 32) {
-        return t00 + ((f.x * (t10 - t00) + f.y * (t01 - t00) + 16) >> 5);
-    }
-    return t11 + (((32 - f.x) * (t01 - t11) + (32 - f.y) * (t10 - t11) + 16) >> 5);
+    return (t00 * ((32 - f.x) * (32 - f.y)) + t10 * (f.x * (32 - f.y)) + t01 * ((32 - f.x) * f.y) + t11 * (f.x * f.y) + 512) >> 10;
 }
 
 int4 convertYUV(int4 c, RDPParams p) {
@@ -286,45 +298,46 @@ struct CombinerInputs {
     int k5;
 };
 
-int3 colorInput(CombinerInputs c, uint code) {
-    switch (code) {
-        case 0u: return c.combined.rgb;
-        case 1u: return c.texel0.rgb;
-        case 2u: return c.texel1.rgb;
-        case 3u: return c.prim.rgb;
-        case 4u: return c.shade.rgb;
-        case 5u: return c.env.rgb;
-        case 6u: return c.keyCenter;
-        case 7u: return c.keyScale;
-        case 8u: return int3(c.combined.a, c.combined.a, c.combined.a);
-        case 9u: return int3(c.texel0.a, c.texel0.a, c.texel0.a);
-        case 10u: return int3(c.texel1.a, c.texel1.a, c.texel1.a);
-        case 11u: return int3(c.prim.a, c.prim.a, c.prim.a);
-        case 12u: return int3(c.shade.a, c.shade.a, c.shade.a);
-        case 13u: return int3(c.env.a, c.env.a, c.env.a);
-        case 14u: return int3(c.lodFraction, c.lodFraction, c.lodFraction);
-        case 15u: return int3(c.primLodFraction, c.primLodFraction, c.primLodFraction);
-        case 16u: return int3(c.noise, c.noise, c.noise);
-        case 17u: return int3(c.k4, c.k4, c.k4);
-        case 18u: return int3(c.k5, c.k5, c.k5);
-        case 19u: return int3(255, 255, 255);
-        default: return int3(0, 0, 0);
-    }
-}
+// The inputs by canonical code, so a run-time code picks its input with one indexed read.
+struct CombinerTable {
+    int3 color[21];
+    int alpha[10];
+};
 
-int alphaInput(CombinerInputs c, uint code) {
-    switch (code) {
-        case 0u: return c.combined.a;
-        case 1u: return c.texel0.a;
-        case 2u: return c.texel1.a;
-        case 3u: return c.prim.a;
-        case 4u: return c.shade.a;
-        case 5u: return c.env.a;
-        case 6u: return c.lodFraction;
-        case 7u: return c.primLodFraction;
-        case 8u: return 255;
-        default: return 0;
-    }
+CombinerTable combinerTable(CombinerInputs c) {
+    CombinerTable t;
+    t.color[0] = c.combined.rgb;
+    t.color[1] = c.texel0.rgb;
+    t.color[2] = c.texel1.rgb;
+    t.color[3] = c.prim.rgb;
+    t.color[4] = c.shade.rgb;
+    t.color[5] = c.env.rgb;
+    t.color[6] = c.keyCenter;
+    t.color[7] = c.keyScale;
+    t.color[8] = int3(c.combined.a, c.combined.a, c.combined.a);
+    t.color[9] = int3(c.texel0.a, c.texel0.a, c.texel0.a);
+    t.color[10] = int3(c.texel1.a, c.texel1.a, c.texel1.a);
+    t.color[11] = int3(c.prim.a, c.prim.a, c.prim.a);
+    t.color[12] = int3(c.shade.a, c.shade.a, c.shade.a);
+    t.color[13] = int3(c.env.a, c.env.a, c.env.a);
+    t.color[14] = int3(c.lodFraction, c.lodFraction, c.lodFraction);
+    t.color[15] = int3(c.primLodFraction, c.primLodFraction, c.primLodFraction);
+    t.color[16] = int3(c.noise, c.noise, c.noise);
+    t.color[17] = int3(c.k4, c.k4, c.k4);
+    t.color[18] = int3(c.k5, c.k5, c.k5);
+    t.color[19] = int3(255, 255, 255);
+    t.color[20] = int3(0, 0, 0);
+    t.alpha[0] = c.combined.a;
+    t.alpha[1] = c.texel0.a;
+    t.alpha[2] = c.texel1.a;
+    t.alpha[3] = c.prim.a;
+    t.alpha[4] = c.shade.a;
+    t.alpha[5] = c.env.a;
+    t.alpha[6] = c.lodFraction;
+    t.alpha[7] = c.primLodFraction;
+    t.alpha[8] = 255;
+    t.alpha[9] = 0;
+    return t;
 }
 
 uint mapColorA(uint raw) { return raw <= 5u ? raw : (raw == 6u ? 19u : (raw == 7u ? 16u : 20u)); }
@@ -350,15 +363,16 @@ int4 combineCycle(RenderParams rp, CombinerInputs c, bool second) {
         b = bits(rp.ccH, 28u, 4u); d = bits(rp.ccH, 15u, 3u);
         aa = bits(rp.ccL, 12u, 3u); ac = bits(rp.ccL, 9u, 3u); ab = bits(rp.ccH, 12u, 3u); ad = bits(rp.ccH, 9u, 3u);
     }
-    int3 va = colorInput(c, mapColorA(a));
-    int3 vb = colorInput(c, mapColorB(b));
-    int3 vc = colorInput(c, mapColorC(cc));
-    int3 vd = colorInput(c, mapColorD(d));
+    CombinerTable t = combinerTable(c);
+    int3 va = t.color[mapColorA(a)];
+    int3 vb = t.color[mapColorB(b)];
+    int3 vc = t.color[mapColorC(cc)];
+    int3 vd = t.color[mapColorD(d)];
     int4 r;
     r.r = combineTerm(va.r, vb.r, vc.r, vd.r);
     r.g = combineTerm(va.g, vb.g, vc.g, vd.g);
     r.b = combineTerm(va.b, vb.b, vc.b, vd.b);
-    r.a = combineTerm(alphaInput(c, mapAlphaABD(aa)), alphaInput(c, mapAlphaABD(ab)), alphaInput(c, mapAlphaC(ac)), alphaInput(c, mapAlphaABD(ad)));
+    r.a = combineTerm(t.alpha[mapAlphaABD(aa)], t.alpha[mapAlphaABD(ab)], t.alpha[mapAlphaC(ac)], t.alpha[mapAlphaABD(ad)]);
     return r;
 }
 
@@ -464,7 +478,7 @@ bool RasterPS(const RenderParams rp, float4 vertexPosition, float2 vertexUV, flo
     }
 
     if (cycleType == 2u) {
-        int4 texel = sampleTile(rasterTile(indices, 0u), uv, 0u, tlut);
+        int4 texel = sampleTile(rasterTile(rp, indices, 0u), uv, 0u, tlut);
         if ((rp.omL & 1u) != 0u && texel.a < 128) {
             return false;
         }
@@ -495,10 +509,10 @@ bool RasterPS(const RenderParams rp, float4 vertexPosition, float2 vertexUV, flo
     int4 texel0 = int4(0, 0, 0, 0);
     int4 texel1 = int4(0, 0, 0, 0);
     if ((rp.flags & DRAW_FLAG_READS_TEXEL0) != 0u || (rp.flags & DRAW_FLAG_READS_TEXEL1) != 0u) {
-        texel0 = sampleTile(rasterTile(indices, tile0), uv, filterMode, tlut);
+        texel0 = sampleTile(rasterTile(rp, indices, tile0), uv, filterMode, tlut);
     }
     if ((rp.flags & DRAW_FLAG_READS_TEXEL1) != 0u) {
-        texel1 = sampleTile(rasterTile(indices, tile1), uv, filterMode, tlut);
+        texel1 = sampleTile(rasterTile(rp, indices, tile1), uv, filterMode, tlut);
     }
     uint textConv = bits(rp.omH, 9u, 3u);
     if (textConv == 0u || textConv == 5u) {
@@ -520,7 +534,9 @@ bool RasterPS(const RenderParams rp, float4 vertexPosition, float2 vertexUV, flo
     c.keyScale = toInt255(float4(keyScale, 0.0)).rgb;
     c.lodFraction = lodFraction;
     c.primLodFraction = toInt255(float4(p.primLOD.x, 0.0, 0.0, 0.0)).r;
-    c.noise = int(rasterNoise(pixel, 0u));
+    // Noise is colour input A code 7 of either cycle.
+    bool noiseUsed = bits(rp.ccL, 20u, 4u) == 7u || bits(rp.ccL, 5u, 4u) == 7u;
+    c.noise = noiseUsed ? int(rasterNoise(pixel, 0u)) : 0;
     c.k4 = p.convertK[4];
     c.k5 = p.convertK[5];
     int4 combined;

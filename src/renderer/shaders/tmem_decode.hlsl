@@ -49,13 +49,14 @@ uint4 decodeTMEMTexel(uint fmt, uint siz, uint address, uint stride, uint tlut, 
         }
         return uint4(0u, 0u, 0u, 255u);
     }
-    uint b2, b3;
-    if (rgba32) {
-        b2 = PRISM_TMEM_BYTE(tmemAddress(address, stride, offset, y, mask, 2048u));
-        b3 = PRISM_TMEM_BYTE(tmemAddress(address, stride, offset + 1u, y, mask, 2048u));
-    } else {
-        b2 = PRISM_TMEM_BYTE(tmemAddress(address, stride, offset + 2u, y, mask, 0u));
-        b3 = PRISM_TMEM_BYTE(tmemAddress(address, stride, offset + 3u, y, mask, 0u));
+    // Only 32-bit texels use a third and fourth byte.
+    uint b2 = 0u;
+    uint b3 = 0u;
+    if (siz == 3u) {
+        uint offset2 = rgba32 ? offset : offset + 2u;
+        uint upperHalf = rgba32 ? 2048u : 0u;
+        b2 = PRISM_TMEM_BYTE(tmemAddress(address, stride, offset2, y, mask, upperHalf));
+        b3 = PRISM_TMEM_BYTE(tmemAddress(address, stride, offset2 + 1u, y, mask, upperHalf));
     }
     bool oddColumn = (x & 1u) != 0u;
     if (siz == 0u) {

@@ -188,6 +188,7 @@ protected:
         std::vector<Vertex> vertices;
         for (size_t k = 0; k < strips.size(); k++) {
             Strip& s = strips[k];
+            if ((s.draw.rp.flags & DRAW_FLAG_DYNAMIC_TILES) == 0) s.draw.rp.flags |= tileFlags(s.draw.rdpTiles);
             s.draw.tmem = textures.tmem;
             s.draw.images = textures.images;
             s.draw.frame = {7, 0, 1.0f};

@@ -375,7 +375,22 @@ PixelResult shade(const Draw& d, const Fragment& f) {
     float coverageRange = hdr ? 65535.0f : 255.0f;
     bool cvgAdd = (rp.omL & 0x100u) != 0;
     uint32_t tileCount = std::max<uint32_t>(uint32_t(d.rdpTiles.size()), 1u);
-    auto tile = [&](uint32_t slot) { uint32_t i = std::min(slot, tileCount - 1); return Tile{&d.rdpTiles.at(i), &d.gpuTiles.at(i)}; };
+    // Addressing modes and samplers come from the draw flags unless the tiles are dynamic.
+    std::array<RDPTile, 2> fromFlags{};
+    auto tile = [&](uint32_t slot) {
+        uint32_t i = std::min(slot, tileCount - 1);
+        Tile t{&d.rdpTiles.at(i), &d.gpuTiles.at(i)};
+        if ((rp.flags & DRAW_FLAG_DYNAMIC_TILES) == 0) {
+            bool second = slot > 0;
+            RDPTile& copy = fromFlags[second ? 1 : 0];
+            copy = *t.rdp;
+            copy.cms = bitsOf(rp.flags, second ? 13 : 9, 2);
+            copy.cmt = bitsOf(rp.flags, second ? 15 : 11, 2);
+            copy.nativeSampler = bitsOf(rp.flags, second ? 23 : 19, 4);
+            t.rdp = &copy;
+        }
+        return t;
+    };
 
     out.written = true;
     if (cycleType == 3) return out;
@@ -433,7 +448,8 @@ PixelResult shade(const Draw& d, const Fragment& f) {
     c.keyScale = toInt255(float4{p.keyScale.x, p.keyScale.y, p.keyScale.z, 0});
     c.lodFraction = lodFraction;
     c.primLodFraction = toInt255(p.primLOD.x);
-    c.noise = int(noise(px, py, d.frame.frameCount, 0));
+    bool noiseUsed = bitsOf(rp.ccL, 20, 4) == 7 || bitsOf(rp.ccL, 5, 4) == 7;
+    c.noise = noiseUsed ? int(noise(px, py, d.frame.frameCount, 0)) : 0;
     c.k4 = p.convertK[4];
     c.k5 = p.convertK[5];
     I4 combined;
@@ -505,6 +521,14 @@ PixelResult shade(const Draw& d, const Fragment& f) {
                  std::clamp(source[2], 0.0f, 255.0f) / 255.0f, alpha};
     out.keep = keep;
     return out;
+}
+
+uint32_t tileFlags(const std::vector<RDPTile>& tiles) {
+    if (tiles.empty()) return 0;
+    const RDPTile& a = tiles[0];
+    const RDPTile& b = tiles.size() > 1 ? tiles[1] : tiles[0];
+    return ((a.cms & 3u) << 9) | ((a.cmt & 3u) << 11) | ((b.cms & 3u) << 13) | ((b.cmt & 3u) << 15) | ((a.nativeSampler & 15u) << 19) |
+           ((b.nativeSampler & 15u) << 23);
 }
 
 PipelineState pipelineState(const RenderParams& rp) {

@@ -72,6 +72,10 @@ PipelineState pipelineState(const RenderParams& rp);
 // The colour the target holds after the blend unit, for a target of 8 bits per channel.
 uint32_t blendInto(const PipelineState& state, const PixelResult& result, uint32_t memory);
 
+// Draw-flag bits 9-16 and 19-26 as the display-list interpreter fills them from the first two
+// tiles (the first again when there is one): clamp/mirror S and T, and the sampler.
+uint32_t tileFlags(const std::vector<RDPTile>& tiles);
+
 uint32_t noise(uint32_t x, uint32_t y, uint32_t frameCount, uint32_t salt);
 std::array<uint32_t, 4> decodeTMEMTexel(const uint8_t* tmem, uint32_t fmt, uint32_t siz, uint32_t address, uint32_t stride,
                                         uint32_t tlut, uint32_t palette, uint32_t x, uint32_t y);
