@@ -1,7 +1,8 @@
 // The raster program against its CPU model (tests/support/raster): tables of draws, each draw a
 // strip of the target over a known background, drawn once with the ubershader pair and once
 // with the specialisable modules (the driver folding the five words given as specialisation
-// constants), read back and compared pixel by pixel within 1/255. The pictures are written as
+// constants), read back and compared pixel by pixel: exactly where the model's colour is whole
+// 8-bit values that pass the blend unit untouched, else within 1/255. The pictures are written as
 // PNG files beside the test binary (raster_<table>_<uber|specialized>.png).
 #include <cmath>
 #include <cstring>
@@ -260,6 +261,7 @@ protected:
         const auto pixels = readTexture(rig_->color.get());
 
         std::vector<uint32_t> expected = background;
+        std::vector<uint8_t> tolerance(expected.size(), 0);
         for (size_t k = 0; k < strips.size(); k++) {
             const Strip& s = strips[k];
             uint32_t y0 = uint32_t(k * kStripHeight);
@@ -280,7 +282,9 @@ protected:
                     const float4& flat = firstTriangle ? s.left : s.right;
                     f.flat = {flat.x, flat.y, flat.z, flat.w};
                     f.backgroundDepth = 0.5f;
-                    expected[y * kWidth + x] = blendInto(states[k], shade(s.draw, f), expected[y * kWidth + x]);
+                    PixelResult result = shade(s.draw, f);
+                    expected[y * kWidth + x] = blendInto(states[k], result, expected[y * kWidth + x]);
+                    tolerance[y * kWidth + x] = result.exact ? 0 : 1;
                 }
             }
         }
@@ -292,7 +296,7 @@ protected:
         for (uint32_t y = 0; y < kHeight; y++) {
             for (uint32_t x = 0; x < kWidth; x++) {
                 uint32_t got = pixels[y * kWidth + x], want = expected[y * kWidth + x];
-                if (!rhitest::near(got, want, 1) && wrong++ < 8) {
+                if (!rhitest::near(got, want, tolerance[y * kWidth + x]) && wrong++ < 8) {
                     size_t k = y / kStripHeight;
                     ADD_FAILURE() << table << " strip " << k << " (" << (k < strips.size() ? strips[k].what : "background") << ") pixel ("
                                   << x << ", " << y << "): " << rhitest::hex(got) << ", model " << rhitest::hex(want);

@@ -85,6 +85,9 @@ I4 fetchTexel(const Draw& d, Tile t, int s0, int t0, uint32_t tlut) {
 
 I4 add4(I4 a, I4 b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3]}; }
 
+// Set when a texel came from a hardware bilinear filter, whose rounding the model does not copy.
+thread_local bool hardwareFiltered = false;
+
 // A hardware sampler on the decoded image: addressing by the tile's sampler bits (wrap,
 // mirror, clamp per axis), nearest or bilinear at the image's texel centres.
 I4 nativeSample(const Draw& d, Tile t, float cx, float cy, bool linear) {
@@ -109,6 +112,7 @@ I4 nativeSample(const Draw& d, Tile t, float cx, float cy, bool linear) {
         auto c = texel(int(std::floor(x)), int(std::floor(y)));
         return {toInt255(c[0]), toInt255(c[1]), toInt255(c[2]), toInt255(c[3])};
     }
+    hardwareFiltered = true;
     x -= 0.5f;
     y -= 0.5f;
     int ix = int(std::floor(x)), iy = int(std::floor(y));
@@ -366,6 +370,7 @@ std::array<uint32_t, 4> decodeTMEMTexel(const uint8_t* tmem, uint32_t fmt, uint3
 
 PixelResult shade(const Draw& d, const Fragment& f) {
     PixelResult out;
+    hardwareFiltered = false;
     const RenderParams& rp = d.rp;
     const RDPParams& p = d.params;
     uint32_t px = uint32_t(std::max(f.x, 0.0f)), py = uint32_t(std::max(f.y, 0.0f));
@@ -520,6 +525,8 @@ PixelResult shade(const Draw& d, const Fragment& f) {
     out.color = {std::clamp(source[0], 0.0f, 255.0f) / 255.0f, std::clamp(source[1], 0.0f, 255.0f) / 255.0f,
                  std::clamp(source[2], 0.0f, 255.0f) / 255.0f, alpha};
     out.keep = keep;
+    out.exact = keep == 1.0f && !hardwareFiltered;
+    for (float v : source) out.exact = out.exact && v == std::floor(v);
     return out;
 }
 

@@ -58,6 +58,9 @@ struct PixelResult {
     bool written = false;
     Color color;      // SV_TARGET0
     float keep = 1;   // SV_TARGET1 alpha: the source factor of dual-source blending
+    // The target must hold exactly this colour: whole 8-bit values that no hardware filter or
+    // blend unit rounds. Otherwise the GPU may round differently by one step.
+    bool exact = true;
 };
 
 // The pixel stage.
