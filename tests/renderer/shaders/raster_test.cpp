@@ -4,6 +4,7 @@
 // constants), read back and compared pixel by pixel: exactly where the model's colour is whole
 // 8-bit values that pass the blend unit untouched, else within 1/255. The pictures are written as
 // PNG files beside the test binary (raster_<table>_<uber|specialized>.png).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -563,6 +564,116 @@ TEST_F(RasterTest, HostileTileValuesDrawDefinedColours) {
         strips.push_back(s);
     }
     runBoth("hostile", strips);
+}
+
+// The three post-blend passes of noise-dithered rectangles, each drawn over the background with
+// its pipeline's blending (colour one/one, added or subtracted from the target; alpha kept).
+TEST_F(RasterTest, PostBlendPassesAddAndSubtractTheNoiseAfterTheBlend) {
+    const Cycle shadeOnly{15, 15, 31, 4, 7, 7, 7, 4};
+    RenderParams rp = params(kOpaque, kOneCycle, DRAW_FLAG_SMOOTH_SHADING);
+    combine(rp, shadeOnly);
+    Strip s = strip("post-blend", rp);
+    s.draw.frame = {11, 0, 2.0f};
+    s.draw.rdpTiles = {tile(0, 2, 4, 0, 4, 4)};
+    s.draw.gpuTiles = {raw(0)};
+    rig_->setDraws({s.draw});
+    std::vector<Vertex> vertices;
+    const float corners[6][2] = {{0, 0}, {float(kWidth), 0}, {0, float(kHeight)}, {float(kWidth), float(kHeight)}, {0, float(kHeight)}, {float(kWidth), 0}};
+    for (const auto& c : corners) {
+        Vertex v{};
+        v.position[0] = c[0];
+        v.position[1] = c[1];
+        v.position[3] = 1.0f;
+        vertices.push_back(v);
+    }
+    rig_->setVertices(vertices);
+    const char* names[] = {"rasterPostBlendAdd", "rasterPostBlendSubtract", "rasterPostBlendSinglePass"};
+    for (uint32_t pass = 0; pass < 3; pass++) {
+        SCOPED_TRACE(names[pass]);
+        std::vector<uint32_t> background(size_t(kWidth) * kHeight);
+        for (uint32_t y = 0; y < kHeight; y++) {
+            for (uint32_t x = 0; x < kWidth; x++) background[y * kWidth + x] = backgroundPixel(x, y);
+        }
+        rig_->recordBackground(list_, background, 0.5f);
+        auto ps = rig_->shader(names[pass], "PSMain");
+        ASSERT_NE(ps, nullptr);
+        rhi::RenderBlendDesc blend;
+        blend.blendEnabled = true;
+        blend.srcBlend = rhi::RenderBlend::ONE;
+        blend.dstBlend = rhi::RenderBlend::ONE;
+        blend.blendOp = pass == 0 ? rhi::RenderBlendOperation::ADD : rhi::RenderBlendOperation::REV_SUBTRACT;
+        blend.srcBlendAlpha = rhi::RenderBlend::ZERO;
+        blend.dstBlendAlpha = rhi::RenderBlend::ONE;
+        auto pipeline = rig_->pipeline(uberVS_.get(), ps.get(), PipelineState{}, nullptr, 0, &blend);
+        ASSERT_NE(pipeline, nullptr);
+        rig_->recordDraw(list_, pipeline.get(), 0, 0, 6);
+        const auto pixels = readTexture(rig_->color.get());
+        int wrong = 0, changed = 0;
+        for (uint32_t y = 0; y < kHeight; y++) {
+            for (uint32_t x = 0; x < kWidth; x++) {
+                uint32_t memory = background[y * kWidth + x], want = memory & 0xFF000000u;
+                float n = postBlendNoise(x, y, s.draw.frame, pass);
+                for (int ch = 0; ch < 3; ch++) {
+                    float v = float((memory >> (8 * ch)) & 255u) / 255.0f + (pass == 0 ? n : -n);
+                    want |= uint32_t(std::floor(std::min(std::max(v, 0.0f), 1.0f) * 255.0f + 0.5f)) << (8 * ch);
+                }
+                changed += want != memory;
+                if (!rhitest::near(pixels[y * kWidth + x], want, 1) && wrong++ < 5) {
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << rhitest::hex(pixels[y * kWidth + x]) << ", model " << rhitest::hex(want);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(changed, int(kWidth * kHeight / 4));  // the noise reaches a good share of the pixels
+    }
+}
+
+// The specialisable modules declare the constants the specialiser substitutes: the vertex
+// modules the other-mode words and the flags (SpecIds 0, 1, 4), the pixel modules all five.
+TEST(RasterModules, SpecialisationConstantsAreTheFiveWordsOfTheDescription) {
+    struct Row {
+        const char* name;
+        std::vector<uint32_t> ids;
+    };
+    const Row rows[] = {
+        {"rasterSpecializedVSSmooth", {0, 1, 4}}, {"rasterSpecializedVSFlat", {0, 1, 4}},
+        {"rasterSpecializedPSSmooth", {0, 1, 2, 3, 4}}, {"rasterSpecializedPSSmoothMS", {0, 1, 2, 3, 4}},
+        {"rasterSpecializedPSFlat", {0, 1, 2, 3, 4}}, {"rasterSpecializedPSFlatMS", {0, 1, 2, 3, 4}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const rhi::EmbeddedShader* shader = Prism::builtinShaders().find(row.name);
+        ASSERT_NE(shader, nullptr);
+        std::vector<uint32_t> words(shader->spirvSize / 4);
+        std::memcpy(words.data(), shader->spirv, words.size() * 4);
+        std::vector<uint32_t> ids;
+        bool specConstantOp = false;
+        for (size_t i = 5; i < words.size();) {
+            uint32_t count = words[i] >> 16, op = words[i] & 0xFFFF;
+            ASSERT_NE(count, 0u);
+            if (op == 71 && count == 4 && words[i + 2] == 1) ids.push_back(words[i + 3]);  // OpDecorate SpecId
+            specConstantOp |= op == 52;                                                      // OpSpecConstantOp
+            i += count;
+        }
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, row.ids);
+        EXPECT_FALSE(specConstantOp);
+    }
+}
+
+// Pipelines for multisampled targets take the multisampled pixel shaders (the background
+// depth read as a multisampled image).
+TEST_F(RasterTest, MultisampledPixelShadersMakePipelines) {
+    const char* names[] = {"rasterUberPSMS", "rasterSpecializedPSSmoothMS", "rasterSpecializedPSFlatMS"};
+    auto vs = rig_->shader("rasterSpecializedVSFlat", "VSMain");
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        auto ps = rig_->shader(name, "PSMain");
+        ASSERT_NE(ps, nullptr);
+        PipelineState state;
+        state.alphaBlend = true;
+        EXPECT_NE(rig_->pipeline(vs.get(), ps.get(), state, nullptr, 0, nullptr, 4), nullptr);
+    }
 }
 
 }  // namespace

@@ -312,6 +312,12 @@ uint32_t noise(uint32_t x, uint32_t y, uint32_t frameCount, uint32_t salt) {
     return hashOf(x + hashOf(y + hashOf(frameCount * 4u + salt))) & 255u;
 }
 
+float postBlendNoise(uint32_t x, uint32_t y, const FrameParams& frame, uint32_t pass) {
+    float n = float(noise(x, y, frame.frameCount, 3) & 7u);
+    float amount = pass == 0 ? std::max(n - 3.5f, 0.0f) : pass == 1 ? std::max(3.5f - n, 0.0f) : n;
+    return amount * frame.ditherNoiseStrength / 255.0f;
+}
+
 std::array<uint32_t, 4> decodeTMEMTexel(const uint8_t* tmem, uint32_t fmt, uint32_t siz, uint32_t address, uint32_t stride,
                                         uint32_t tlut, uint32_t palette, uint32_t x, uint32_t y) {
     bool rgba32 = fmt == 0 && siz == 3;

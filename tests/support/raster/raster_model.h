@@ -80,6 +80,8 @@ uint32_t blendInto(const PipelineState& state, const PixelResult& result, uint32
 uint32_t tileFlags(const std::vector<RDPTile>& tiles);
 
 uint32_t noise(uint32_t x, uint32_t y, uint32_t frameCount, uint32_t salt);
+// What a post-blend pass (0 add, 1 and 2 subtract) draws at a pixel, in 0..1.
+float postBlendNoise(uint32_t x, uint32_t y, const FrameParams& frame, uint32_t pass);
 std::array<uint32_t, 4> decodeTMEMTexel(const uint8_t* tmem, uint32_t fmt, uint32_t siz, uint32_t address, uint32_t stride,
                                         uint32_t tlut, uint32_t palette, uint32_t x, uint32_t y);
 

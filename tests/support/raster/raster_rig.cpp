@@ -63,7 +63,8 @@ std::unique_ptr<rhi::RenderShader> RasterRig::shader(const char* name, const cha
 }
 
 std::unique_ptr<rhi::RenderPipeline> RasterRig::pipeline(const rhi::RenderShader* vs, const rhi::RenderShader* ps, const PipelineState& state,
-                                                         const rhi::RenderSpecConstant* constants, uint32_t constantCount) const {
+                                                         const rhi::RenderSpecConstant* constants, uint32_t constantCount,
+                                                         const rhi::RenderBlendDesc* blendOverride, uint32_t sampleCount) const {
     static const rhi::RenderInputSlot slots[] = {{0, 16, rhi::RenderInputSlotClassification::PER_VERTEX_DATA},
                                                  {1, 8, rhi::RenderInputSlotClassification::PER_VERTEX_DATA},
                                                  {2, 16, rhi::RenderInputSlotClassification::PER_VERTEX_DATA}};
@@ -98,6 +99,8 @@ std::unique_ptr<rhi::RenderPipeline> RasterRig::pipeline(const rhi::RenderShader
         blend.blendEnabled = true;
         blend.dstBlendAlpha = rhi::RenderBlend::ONE;
     }
+    if (blendOverride != nullptr) blend = *blendOverride;
+    desc.multisampling.sampleCount = sampleCount;
     return device->createGraphicsPipeline(desc);
 }
 

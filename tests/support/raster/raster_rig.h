@@ -29,9 +29,11 @@ public:
 
     // Shaders of the renderer's table by name; null when missing.
     std::unique_ptr<rhi::RenderShader> shader(const char* name, const char* entry) const;
-    // The stand-in raster pipeline builder.
+    // The stand-in raster pipeline builder. blend, when given, replaces the state's blending
+    // (the post-blend passes); sampleCount other than 1 makes a pipeline for multisampled targets.
     std::unique_ptr<rhi::RenderPipeline> pipeline(const rhi::RenderShader* vs, const rhi::RenderShader* ps, const PipelineState& state,
-                                                  const rhi::RenderSpecConstant* constants = nullptr, uint32_t constantCount = 0) const;
+                                                  const rhi::RenderSpecConstant* constants = nullptr, uint32_t constantCount = 0,
+                                                  const rhi::RenderBlendDesc* blend = nullptr, uint32_t sampleCount = 1) const;
 
     // Per-draw data: one entry per draw call (index = instanceIndex = renderIndex).
     void setDraws(const std::vector<Draw>& draws);
