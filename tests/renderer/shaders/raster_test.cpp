@@ -312,8 +312,20 @@ protected:
         run(table, strips, Mode::Specialized);
     }
 
+    // Colour only (the alpha channel holds coverage), four times enlarged for a person to see.
     static void writePicture(const std::string& file, const std::vector<uint32_t>& pixels) {
-        stbi_write_png(file.c_str(), int(kWidth), int(kHeight), 4, pixels.data(), int(kWidth * 4));
+        constexpr uint32_t zoom = 4;
+        std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * zoom * zoom * 3);
+        for (uint32_t y = 0; y < kHeight * zoom; y++) {
+            for (uint32_t x = 0; x < kWidth * zoom; x++) {
+                uint32_t p = pixels[(y / zoom) * kWidth + x / zoom];
+                uint8_t* out = &rgb[(size_t(y) * kWidth * zoom + x) * 3];
+                out[0] = uint8_t(p);
+                out[1] = uint8_t(p >> 8);
+                out[2] = uint8_t(p >> 16);
+            }
+        }
+        stbi_write_png(file.c_str(), int(kWidth * zoom), int(kHeight * zoom), 3, rgb.data(), int(kWidth * zoom * 3));
     }
 
     static RasterRig* rig_;
@@ -378,6 +390,8 @@ TEST_F(RasterTest, CommonCombineModesMatchTheModel) {
         {"yuv", decal, decal, kOpaque, kOneCycle, DRAW_FLAG_READS_TEXEL0},
         {"noise dither", modulate, modulate, kOpaque, kOneCycle | (2u << 6), DRAW_FLAG_READS_TEXEL0 | DRAW_FLAG_SMOOTH_SHADING},
         {"highlight", modulate, modulate, kOpaque, kOneCycle, DRAW_FLAG_READS_TEXEL0},
+        {"texture LOD", Cycle{2, 1, 13, 1, 2, 1, 0, 1}, Cycle{15, 15, 31, 0, 7, 7, 7, 0}, kOpaque, kTwoCycle | kBilinear,
+         kReads | DRAW_FLAG_TEXTURE_LOD},
     };
     std::vector<Strip> strips;
     for (const Row& row : rows) {
@@ -389,6 +403,12 @@ TEST_F(RasterTest, CommonCombineModesMatchTheModel) {
         s.draw.gpuTiles = {raw(0), raw(1)};
         if (std::string(row.what) == "chroma key") s.draw.params.keyScale = {2.0f, 2.0f, 2.0f};
         if (std::string(row.what) == "highlight") s.draw.highlightColor = 0x20E0FF80;
+        if (std::string(row.what) == "texture LOD") {
+            // 2.75 texels a pixel: tiles 1 and 2, fraction 2.75 / 2 - 1.
+            s.du = 2.75f;
+            s.draw.rdpTiles = {tile(0, 2, 4, 0, 4, 4), tile(0, 2, 2, 128, 3, 3), tile(0, 2, 1, 160, 2, 2)};
+            s.draw.gpuTiles = {raw(0), raw(0), raw(1)};
+        }
         strips.push_back(s);
     }
     runBoth("modes", strips);
