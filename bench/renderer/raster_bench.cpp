@@ -192,16 +192,10 @@ void BM_PlainTexelTimesShade(benchmark::State& state) {
     auto sampler = device->createSampler(samplerDesc);
     set->setTexture(0, c.rig->textures[1].get(), RenderTextureLayout::SHADER_READ);
     set->setSampler(1, sampler.get());
-    static const RenderInputSlot slots[] = {{0, 16, RenderInputSlotClassification::PER_VERTEX_DATA},
-                                            {1, 8, RenderInputSlotClassification::PER_VERTEX_DATA},
-                                            {2, 16, RenderInputSlotClassification::PER_VERTEX_DATA}};
-    static const RenderInputElement elements[] = {{"POSITION", 0, 0, RenderFormat::R32G32B32A32_FLOAT, 0, 0},
-                                                  {"TEXCOORD", 0, 1, RenderFormat::R32G32_FLOAT, 1, 0},
-                                                  {"COLOR", 0, 2, RenderFormat::R32G32B32A32_FLOAT, 2, 0}};
     RenderGraphicsPipelineDesc desc;
-    desc.inputSlots = slots;
+    desc.inputSlots = rasterInputSlots;
     desc.inputSlotsCount = 3;
-    desc.inputElements = elements;
+    desc.inputElements = rasterInputElements;
     desc.inputElementsCount = 3;
     desc.pipelineLayout = layout.get();
     desc.vertexShader = vs.get();
@@ -211,9 +205,6 @@ void BM_PlainTexelTimesShade(benchmark::State& state) {
     desc.depthTargetFormat = RenderFormat::D32_FLOAT;
     auto pipeline = device->createGraphicsPipeline(desc);
     const float constants[4] = {float(kWidth), float(kHeight), 32.0f, 32.0f};
-    static const RenderInputSlot drawSlots[] = {{0, 16, RenderInputSlotClassification::PER_VERTEX_DATA},
-                                                {1, 8, RenderInputSlotClassification::PER_VERTEX_DATA},
-                                                {2, 16, RenderInputSlotClassification::PER_VERTEX_DATA}};
     for (auto _ : state) {
         c.list->begin();
         c.list->setFramebuffer(c.rig->framebuffer.get());
@@ -224,7 +215,7 @@ void BM_PlainTexelTimesShade(benchmark::State& state) {
         RenderCommandList::VertexBufferView views[] = {{c.rig->positions.get(), 0, uint32_t(c.rig->positions->getDesc().size)},
                                                        {c.rig->uvs.get(), 0, uint32_t(c.rig->uvs->getDesc().size)},
                                                        {c.rig->colors.get(), 0, uint32_t(c.rig->colors->getDesc().size)}};
-        c.list->setVertexBuffers(0, views, 3, drawSlots);
+        c.list->setVertexBuffers(0, views, 3, rasterInputSlots);
         c.list->setPipeline(pipeline.get());
         c.list->setGraphicsPushConstants(0, constants, 0, sizeof(constants));
         c.list->drawInstanced(kTriangles * 3, 1, 0, 0);

@@ -8,6 +8,13 @@ namespace rastermodel {
 
 using namespace Prism::interop;
 
+const rhi::RenderInputSlot rasterInputSlots[3] = {{0, 16, rhi::RenderInputSlotClassification::PER_VERTEX_DATA},
+                                                  {1, 8, rhi::RenderInputSlotClassification::PER_VERTEX_DATA},
+                                                  {2, 16, rhi::RenderInputSlotClassification::PER_VERTEX_DATA}};
+const rhi::RenderInputElement rasterInputElements[3] = {{"POSITION", 0, 0, rhi::RenderFormat::R32G32B32A32_FLOAT, 0, 0},
+                                                        {"TEXCOORD", 0, 1, rhi::RenderFormat::R32G32_FLOAT, 1, 0},
+                                                        {"COLOR", 0, 2, rhi::RenderFormat::R32G32B32A32_FLOAT, 2, 0}};
+
 RasterRig::RasterRig(rhi::RenderInterface* renderInterface, rhi::RenderDevice* device, uint32_t width, uint32_t height)
     : device(device), width(width), height(height), library(false, false) {
     library.createFixedPipelines(renderInterface, device);
@@ -65,16 +72,10 @@ std::unique_ptr<rhi::RenderShader> RasterRig::shader(const char* name, const cha
 std::unique_ptr<rhi::RenderPipeline> RasterRig::pipeline(const rhi::RenderShader* vs, const rhi::RenderShader* ps, const PipelineState& state,
                                                          const rhi::RenderSpecConstant* constants, uint32_t constantCount,
                                                          const rhi::RenderBlendDesc* blendOverride, uint32_t sampleCount) const {
-    static const rhi::RenderInputSlot slots[] = {{0, 16, rhi::RenderInputSlotClassification::PER_VERTEX_DATA},
-                                                 {1, 8, rhi::RenderInputSlotClassification::PER_VERTEX_DATA},
-                                                 {2, 16, rhi::RenderInputSlotClassification::PER_VERTEX_DATA}};
-    static const rhi::RenderInputElement elements[] = {{"POSITION", 0, 0, rhi::RenderFormat::R32G32B32A32_FLOAT, 0, 0},
-                                                       {"TEXCOORD", 0, 1, rhi::RenderFormat::R32G32_FLOAT, 1, 0},
-                                                       {"COLOR", 0, 2, rhi::RenderFormat::R32G32B32A32_FLOAT, 2, 0}};
     rhi::RenderGraphicsPipelineDesc desc;
-    desc.inputSlots = slots;
+    desc.inputSlots = rasterInputSlots;
     desc.inputSlotsCount = 3;
-    desc.inputElements = elements;
+    desc.inputElements = rasterInputElements;
     desc.inputElementsCount = 3;
     desc.pipelineLayout = layout.get();
     desc.vertexShader = vs;
@@ -197,9 +198,6 @@ void RasterRig::recordBackground(rhi::RenderCommandList* list, const std::vector
 
 void RasterRig::recordDraw(rhi::RenderCommandList* list, const rhi::RenderPipeline* pipelineObject, uint32_t renderIndex, uint32_t first,
                            uint32_t count, float scaleX, float scaleY, float offsetX, float offsetY) {
-    static const rhi::RenderInputSlot slots[] = {{0, 16, rhi::RenderInputSlotClassification::PER_VERTEX_DATA},
-                                                 {1, 8, rhi::RenderInputSlotClassification::PER_VERTEX_DATA},
-                                                 {2, 16, rhi::RenderInputSlotClassification::PER_VERTEX_DATA}};
     list->setFramebuffer(framebuffer.get());
     list->setGraphicsPipelineLayout(layout.get());
     list->setGraphicsDescriptorSet(frameSet->descriptorSet.get(), 0);
@@ -211,7 +209,7 @@ void RasterRig::recordDraw(rhi::RenderCommandList* list, const rhi::RenderPipeli
     rhi::RenderCommandList::VertexBufferView views[] = {{positions.get(), 0, uint32_t(positions->getDesc().size)},
                                                         {uvs.get(), 0, uint32_t(uvs->getDesc().size)},
                                                         {colors.get(), 0, uint32_t(colors->getDesc().size)}};
-    list->setVertexBuffers(0, views, 3, slots);
+    list->setVertexBuffers(0, views, 3, rasterInputSlots);
     list->setPipeline(pipelineObject);
     RasterParams push{};
     push.renderIndex = renderIndex;

@@ -16,6 +16,11 @@
 
 namespace rastermodel {
 
+// The raster pipelines' vertex streams: positions (float4), texture coordinates (float2) and
+// colours (float4), one slot each.
+extern const rhi::RenderInputSlot rasterInputSlots[3];
+extern const rhi::RenderInputElement rasterInputElements[3];
+
 struct Vertex {
     float position[4];
     float uv[2];
