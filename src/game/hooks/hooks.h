@@ -23,6 +23,13 @@ using EndWait = void (*)(uint8_t* rdram);
 // result at the end.
 using InputBegin = void (*)(uint8_t* rdram, uint32_t channel);
 using InputEnd = uint32_t (*)(uint8_t* rdram, uint32_t out, uint32_t result);
+// The camera's follow step places its eye goal: a0 the camera, a1 the Vec3 to write, a2 the
+// facing Vec3 (x at +0, z at +8). The game's own: behind the facing turned by the yaw offset,
+// at the camera's distance, raised by the sine of the height angle.
+using CameraEyeGoal = void (*)(uint8_t* rdram, recomp_context* ctx);
+// The camera's follow step, just before its last forward update, with the camera in s0 and
+// in s3. The game's own does nothing.
+using CameraWallClearance = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -32,6 +39,8 @@ struct Hooks {
     EndWait end_wait;
     InputBegin input_begin;
     InputEnd input_end;
+    CameraEyeGoal camera_eye_goal;
+    CameraWallClearance camera_wall_clearance;
 };
 
 // The installed hooks (the game's own until set).
