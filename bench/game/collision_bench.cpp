@@ -13,6 +13,7 @@
 
 #include "abi.h"
 #include "host_collision.h"
+#include "console_context.h"
 #include "kit.h"
 #include "libs/math/math.h"
 #include "objects/objects.h"
@@ -119,17 +120,10 @@ Scene& scene() {
     return s;
 }
 
-recomp_context context() {
-    recomp_context ctx;
-    recomp::init_context(&ctx);
-    ctx.gpr[reg::sp] = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(kit::stack_top - 0x400)));
-    return ctx;
-}
-
 void BM_RayCastCollision(benchmark::State& state) {
     scene();
     uint8_t* rdram = kit::rdram();
-    recomp_context ctx = context();
+    recomp_context ctx = bench::console_context();
     const uint32_t sp = static_cast<uint32_t>(ctx.gpr[reg::sp]);
     int hits = 0;
     for (auto _ : state) {
@@ -187,7 +181,7 @@ void BM_CameraFollowTick(benchmark::State& state) {
     recomp::store_f64(rdram, o::move_share, 1.0);
     recomp::store_f64(rdram, o::follow_far_reset, 50.0);
     recomp::store_f64(rdram, o::follow_settle_near, 0.5);
-    recomp_context ctx = context();
+    recomp_context ctx = bench::console_context();
     const uint32_t sp = static_cast<uint32_t>(ctx.gpr[reg::sp]);
     const uint32_t eye = kCamPoints, target = kCamPoints + 16, facing = kCamPoints + 32;
     store(rdram, eye, {10, 3, 7});
