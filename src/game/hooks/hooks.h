@@ -36,6 +36,13 @@ using UiPaletteColor = void (*)(uint8_t* rdram, uint32_t index, uint32_t red, ui
 // Before each window of a window list is drawn: the window in s0, the display-list end in
 // a1, which it may advance by drawing of its own. The game's own: nothing.
 using FieldPopups = void (*)(uint8_t* rdram, recomp_context* ctx);
+// The camera's follow step places its eye goal: a0 the camera, a1 the Vec3 to write, a2 the
+// facing Vec3 (x at +0, z at +8). The game's own: along the facing turned by the yaw offset,
+// at the camera's distance, raised by the sine of the height angle.
+using CameraEyeGoal = void (*)(uint8_t* rdram, recomp_context* ctx);
+// The camera's follow step, just before its last forward update, with the camera in s0 and
+// in s3. The game's own does nothing.
+using CameraWallClearance = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -49,6 +56,8 @@ struct Hooks {
     ImageWidgetDraw morva_image_widget_draw;
     UiPaletteColor morva_ui_palette_color;
     FieldPopups morva_field_popups;
+    CameraEyeGoal morva_camera_eye_goal;
+    CameraWallClearance morva_camera_wall_clearance;
 };
 
 // The installed hooks (the game's own until set).
