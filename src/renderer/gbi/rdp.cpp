@@ -14,10 +14,10 @@ float4 colorOf(uint32_t rgba) {
             static_cast<float>((rgba >> 8) & 0xFFu) / 255.0f, static_cast<float>(rgba & 0xFFu) / 255.0f};
 }
 
-// The upper bound wins when the bounds cross.
+// The upper bound wins when the bounds cross: every value then becomes the upper bound.
 int32_t clampEdge(int64_t value, int32_t low, int32_t high) {
-    if (value > high) return high;
-    if (value < low) return low;
+    if (value < low) value = low;
+    if (value > high) value = high;
     return static_cast<int32_t>(value);
 }
 
