@@ -26,7 +26,7 @@ constexpr uint32_t strideOf(RSP::VertexFormat format) {
     return format == RSP::VertexFormat::PD ? 12u : format == RSP::VertexFormat::Extended ? 24u : 16u;
 }
 
-// Grows a vector by `n` elements and returns a pointer to the first new one.
+// Grows a vector by `n` zero elements and returns a pointer to the first new one.
 template <typename T>
 T* grow(std::vector<T>& v, size_t n) {
     const size_t at = v.size();
@@ -235,8 +235,9 @@ void RSP::recordVertices(uint32_t source, uint32_t first, uint32_t end, VertexFo
     uint8_t* lightCnt = grow(d->lightCounts, count);
     uint16_t* lookAts = grow(d->lookAtIndices, count);
     if (format != VertexFormat::Extended) {
-        std::memset(grow(d->positionDeltas, size_t{count} * 3), 0, size_t{count} * 3 * sizeof(float));
-        std::memset(grow(d->texcoordDeltas, size_t{count} * 2), 0, size_t{count} * 2 * sizeof(float));
+        // Grown elements are zero: no second position.
+        grow(d->positionDeltas, size_t{count} * 3);
+        grow(d->texcoordDeltas, size_t{count} * 2);
     }
 
     for (uint32_t i = 0; i < count; i++) {
