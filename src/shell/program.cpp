@@ -99,6 +99,8 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     morva::install_crash_filter();
     morva::begin_session(settings_folder, report_run);
     std::atexit([] { morva::end_session(); });
+    // A fatal exit ends the process without the exit handlers above: the session still ends.
+    std::at_quick_exit([] { morva::end_session(); });
 
     if (report_run) {
         const fs::path report = morva::write_problem_report(cl.report_reason);

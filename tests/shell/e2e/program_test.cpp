@@ -242,6 +242,73 @@ TEST_F(ProgramTest, ACrashInTheGameWritesTheNoteAndAReport) {
     EXPECT_FALSE(fs::exists(data() / "session-running"));
 }
 
+// The last line of a log ("" for none).
+std::string last_line(const std::string& log) {
+    if (log.empty()) return "";
+    const auto end = log.back() == '\n' ? log.size() - 1 : log.size();
+    const auto start = log.rfind('\n', end - 1);
+    return log.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+}
+
+// Every fatal exit raised while the game and the runtime's threads run ends as itself: its
+// text last in the log, exit code 1, no crash note, no report and no session marker.
+TEST_F(ProgramTest, FatalExitsWhileTheGameRunsEndAsThemselves) {
+    const std::string digest = make_image(home / "game.z64");
+    struct Case {
+        const char* mode;
+        std::string line;  // the log's last line, or its beginning when `prefix`
+        bool prefix = false;
+        const char* audio_driver = "dummy";
+    };
+    const Case cases[] = {
+        {"lookup", "Failed to find function at 0x80000402"},
+        {"fatal", "Stand-in stop 7"},
+        {"switch", "Switch-case out of bounds in func_8007FDF8 at 0x8007FE00 for jump table at 0x800D1230"},
+        {"break", "Encountered break at original vram 0x80012340"},
+        {"task", "Unknown RSP task type 3: ucode 0x80123450, ucode_data 0x00000000, data_ptr 0x00000000"},
+        {"audio", "Error creating SDL audio converter: ", true},
+        {"wait", "SDL error opening audio device: ", true, "no-such-driver"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun r = App({"--rom", (home / "game.z64").string()},
+                                 env({{"MORVA_TEST_DIGEST", digest},
+                                      {"MORVA_TEST_ENTRY", c.mode},
+                                      {"SDL_AUDIODRIVER", c.audio_driver}}),
+                                 false)
+                                 .wait(30s);
+        const std::string log = kit::read_file(data() / "logs" / "last-run.log");
+        EXPECT_EQ(r.exit_code, 1) << c.mode << "\n" << log;
+        const std::string last = last_line(log);
+        if (c.prefix) {
+            EXPECT_EQ(last.rfind(c.line, 0), 0u) << c.mode << "\n" << log;
+            EXPECT_GT(last.size(), c.line.size()) << c.mode;
+        } else {
+            EXPECT_EQ(last, c.line) << c.mode << "\n" << log;
+        }
+        EXPECT_EQ(log.find("CRASH"), std::string::npos) << c.mode << "\n" << log;
+        EXPECT_FALSE(fs::exists(data() / "game-crash.txt")) << c.mode;
+        EXPECT_TRUE(files_in(data() / "reports").empty()) << c.mode;
+        EXPECT_FALSE(fs::exists(data() / "session-running")) << c.mode;
+    }
+}
+
+// A stack overflow on the game thread reaches the crash handler like any other fault.
+TEST_F(ProgramTest, AStackOverflowOnTheGameThreadIsACrash) {
+    const std::string digest = make_image(home / "game.z64");
+    const ProgramRun r = App({"--rom", (home / "game.z64").string()},
+                             env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "overflow"}}), false)
+                             .wait(30s);
+    EXPECT_EQ(r.exit_code, 1);
+    const std::string note = kit::read_file(data() / "game-crash.txt");
+    EXPECT_EQ(note.rfind("CRASH (exception 0xC0000005) at ", 0), 0u) << note;
+    EXPECT_NE(note.find(", writing address 0x"), std::string::npos) << note;
+    const auto reports = files_in(data() / "reports");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(zip_entry(reports[0], "report.txt").find("Why:         The game crashed (exception 0xC0000005, game-crash.txt)"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(data() / "session-running"));
+}
+
 TEST_F(ProgramTest, AFreezeIsNotedOnceWithItsEnd) {
     const std::string digest = make_image(home / "game.z64");
     App app({"--rom", (home / "game.z64").string()},
