@@ -37,6 +37,30 @@ std::string session_log_header(const std::vector<std::string>& arguments) {
 
 int original_stdout_fd() { return g_original_stdout; }
 
+namespace {
+// Sends standard output and standard error, unbuffered, to the end of `log`. False when it
+// cannot be opened (both streams then stay where they were).
+bool redirect_streams_to(const fs::path& log) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (g_original_stdout < 0) g_original_stdout = dup(STDOUT_FILENO);
+    const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+    if (fd < 0) return false;
+    dup2(fd, STDOUT_FILENO);
+    dup2(fd, STDERR_FILENO);
+    ::close(fd);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    return true;
+}
+}  // namespace
+
+void continue_session_log(const fs::path& logs_folder) {
+    std::error_code ec;
+    fs::create_directories(logs_folder, ec);
+    redirect_streams_to(logs_folder / "last-run.log");
+}
+
 void start_session_log(const fs::path& logs_folder, const std::vector<std::string>& arguments) {
     std::error_code ec;
     fs::create_directories(logs_folder, ec);
@@ -52,16 +76,7 @@ void start_session_log(const fs::path& logs_folder, const std::vector<std::strin
     if (!keep_previous_here) {
         std::ofstream(last, std::ios::trunc);
     }
-    std::fflush(stdout);
-    std::fflush(stderr);
-    if (g_original_stdout < 0) g_original_stdout = dup(STDOUT_FILENO);
-    const int fd = ::open(last.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
-    if (fd < 0) return;
-    dup2(fd, STDOUT_FILENO);
-    dup2(fd, STDERR_FILENO);
-    ::close(fd);
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    if (!redirect_streams_to(last)) return;
     std::printf("%s\n", session_log_header(arguments).c_str());
     std::fflush(stdout);
 }

@@ -11,6 +11,10 @@ namespace morva {
 // Moves last-run.log to previous-run.log and sends standard output and standard error,
 // unbuffered, into a new last-run.log that starts with the header line.
 void start_session_log(const std::filesystem::path& logs_folder, const std::vector<std::string>& arguments);
+// For the report process a crash starts: standard output and standard error go on at the end
+// of the crashed run's last-run.log, which stays where it is (no move, no header), so that the
+// report and the message to the player follow the crash note in that run's own log.
+void continue_session_log(const std::filesystem::path& logs_folder);
 // The standard output the process started with (before the log took it over), or -1.
 int original_stdout_fd();
 // "Start: <text> at <ms> ms" counted from the process's creation.

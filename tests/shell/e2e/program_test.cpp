@@ -240,6 +240,29 @@ TEST_F(ProgramTest, ACrashInTheGameWritesTheNoteAndAReport) {
     EXPECT_NE(zip_entry(reports[0], "report.txt").find("Why:         The game crashed (exception 0xC0000005, game-crash.txt)"),
               std::string::npos);
     EXPECT_FALSE(fs::exists(data() / "session-running"));
+
+    // The crashed run's log holds the whole story, in order: its start, the note, the report
+    // and the message to the player; the report carries that log.
+    const std::string log = kit::read_file(data() / "logs" / "last-run.log");
+    EXPECT_EQ(log.rfind("== ", 0), 0u) << log;
+    EXPECT_NE(log.find(" --rom "), std::string::npos) << log;
+    const auto crash = log.find(note);
+    const auto wrote = log.find("Report: wrote " + reports[0].string() + "\n");
+    const auto message = log.find("Morva Velmaran ran into a problem and has to close.\n\nA problem report was saved:\n" +
+                                  reports[0].string() + "\n");
+    ASSERT_NE(crash, std::string::npos) << log;
+    ASSERT_NE(wrote, std::string::npos) << log;
+    ASSERT_NE(message, std::string::npos) << log;
+    EXPECT_LT(crash, wrote);
+    EXPECT_LT(wrote, message);
+    EXPECT_EQ(log.find("\n== "), std::string::npos) << "one run's log: " << log;
+    EXPECT_NE(zip_entry(reports[0], "logs/last-run.log").find("CRASH (exception 0xC0000005)"), std::string::npos);
+    EXPECT_FALSE(fs::exists(data() / "logs" / "previous-run.log"));
+
+    // The next start keeps that log whole as the previous run's.
+    const ProgramRun next = App({}, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "quit"}}), false).wait();
+    EXPECT_EQ(next.exit_code, 0) << kit::read_file(data() / "logs" / "last-run.log");
+    EXPECT_EQ(kit::read_file(data() / "logs" / "previous-run.log"), log);
 }
 
 // The last line of a log ("" for none).
