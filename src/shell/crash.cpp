@@ -19,6 +19,7 @@
 #include "platform/threads.h"
 #include "recomp/errors.h"
 #include "session.h"
+#include "session_log.h"
 #include "settings.h"
 
 extern char** environ;
@@ -191,6 +192,7 @@ unsigned long code_for(int sig) {
         }
     }
     if (g_marker_path[0]) ::unlink(g_marker_path);
+    flush_terminal_echo();  // the note, the report's line and the message, for a terminal
     _exit(1);
 }
 

@@ -4,6 +4,9 @@
 #include <xxhash.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,12 +29,13 @@ struct ProgramRun {
 
 class App {
 public:
-    App(const std::vector<std::string>& args, std::map<std::string, std::string> env, bool display)
+    // Standard error goes to `err_fd` when given (a terminal), else to a file.
+    App(const std::vector<std::string>& args, std::map<std::string, std::string> env, bool display, int err_fd = -1)
         : out_(dir_ / "out.txt"), err_(dir_ / "err.txt") {
         pid_ = fork();
         if (pid_ == 0) {
             const int o = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int e = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = err_fd >= 0 ? err_fd : ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(o, 1);
             dup2(e, 2);
             const int null = ::open("/dev/null", O_RDONLY);
@@ -187,6 +191,52 @@ TEST_F(ProgramTest, NoImageAnywhereIsFatal) {
     const std::string log = kit::read_file(data() / "logs" / "last-run.log");
     EXPECT_NE(log.find("No ROM yet. Put your NTSC-U 1.0 Morva Quennith ROM (.z64) in the ROMs folder"), std::string::npos)
         << log;
+    EXPECT_EQ(r.err, "") << "standard error that is no terminal gets no copy of the log";
+}
+
+// Started from a terminal, the player sees every line of the log there as it is written, up
+// to the failure or the crash that ends the run; the log file holds exactly the same bytes.
+TEST_F(ProgramTest, FromATerminalTheLogIsShownThereToo) {
+    const std::string digest = make_image(home / "game.z64");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* entry;
+        const char* last_words;
+    };
+    const Case cases[] = {
+        {"no image", {}, "wait", "No ROM yet."},
+        {"crash", {"--rom", (home / "game.z64").string()}, "crash", "Morva Velmaran ran into a problem and has to close."},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(data());
+        int terminal = -1, child_side = -1;
+        ASSERT_EQ(openpty(&terminal, &child_side, nullptr, nullptr, nullptr), 0);
+        termios raw{};
+        tcgetattr(child_side, &raw);
+        cfmakeraw(&raw);  // bytes as written, no line-ending translation
+        tcsetattr(child_side, TCSANOW, &raw);
+        App app(c.args, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", c.entry}}), false, child_side);
+        ::close(child_side);
+        std::string shown;
+        const auto give_up = std::chrono::steady_clock::now() + 30s;
+        for (;;) {
+            pollfd p{terminal, POLLIN, 0};
+            if (poll(&p, 1, 100) > 0) {
+                char buf[4096];
+                const ssize_t n = ::read(terminal, buf, sizeof buf);
+                if (n <= 0) break;  // every writer gone: the program has ended
+                shown.append(buf, static_cast<std::size_t>(n));
+            }
+            if (std::chrono::steady_clock::now() > give_up) break;
+        }
+        ::close(terminal);
+        const ProgramRun r = app.wait();
+        EXPECT_EQ(r.exit_code, 1) << c.name;
+        const std::string log = kit::read_file(data() / "logs" / "last-run.log");
+        EXPECT_NE(log.find(c.last_words), std::string::npos) << c.name << "\n" << log;
+        EXPECT_EQ(shown, log) << c.name;
+    }
 }
 
 TEST_F(ProgramTest, PlaysUntilShiftEscapeInAWindow) {
