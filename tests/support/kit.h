@@ -198,6 +198,11 @@ ChildResult run_forked(const std::function<void()>& body);
 // Resets console memory and the allocator (what RdramTest does before each test).
 void reset();
 
+// Plants the tables of the console's formatted output where the game's data keeps them (flag
+// and qualifier characters, runs of spaces and zeros, both digit sets, powers of ten, "NaN"
+// and "Inf"), for tests that run the game's sprintf.
+void plant_printf_tables();
+
 // A clock that moves only when told to. sleep_until blocks until advance() passes the time.
 class ManualClock final : public platform::Clock {
 public:

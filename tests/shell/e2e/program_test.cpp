@@ -342,13 +342,16 @@ TEST_F(ProgramTest, FatalExitsWhileTheGameRunsEndAsThemselves) {
         {"audio", "Error creating SDL audio converter: ", true},
         {"wait", "SDL error opening audio device: ", true, "no-such-driver"},
     };
+    bool stored = false;
     for (const Case& c : cases) {
-        const ProgramRun r = App({"--rom", (home / "game.z64").string()},
+        // The image is stored by the first run; the others start from the stored copy.
+        const ProgramRun r = App(stored ? std::vector<std::string>{} : std::vector<std::string>{"--rom", (home / "game.z64").string()},
                                  env({{"MORVA_TEST_DIGEST", digest},
                                       {"MORVA_TEST_ENTRY", c.mode},
                                       {"SDL_AUDIODRIVER", c.audio_driver}}),
                                  false)
                                  .wait(30s);
+        stored = true;
         const std::string log = kit::read_file(data() / "logs" / "last-run.log");
         EXPECT_EQ(r.exit_code, 1) << c.mode << "\n" << log;
         const std::string last = last_line(log);
