@@ -2,6 +2,9 @@
 // Fonts and widgets.
 //   standins.cpp   the least bodies of the routines the boot and frame code call, until
 //                  this area's own code takes their place
+//   dialogue.h     the dialogue engine (dialogue_tree.cpp, dialogue_commands.cpp,
+//                  dialogue_walk.cpp)
+//   sort.h         the game's array sort (sort.cpp)
 #include "recomp/context.h"
 
 namespace game {
