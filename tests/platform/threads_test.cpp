@@ -9,16 +9,10 @@
 #include <thread>
 
 #include "kit.h"
+#include "stack_overflow.h"
 #include "platform/threads.h"
 
 namespace {
-
-__attribute__((noinline)) uint32_t recurse(uint32_t depth) {
-    volatile uint8_t page[4096];
-    page[depth % sizeof page] = static_cast<uint8_t>(depth);
-    if (depth > (1u << 30)) return 0;  // never: the stack runs out long before
-    return recurse(depth + 1) + page[(depth * 7) % sizeof page];
-}
 
 void on_fault(int) {
     static const char text[] = "caught\n";
@@ -37,7 +31,7 @@ kit::ChildResult overflow_on_a_thread(bool named) {
         sigaction(SIGSEGV, &sa, nullptr);
         std::thread([named] {
             if (named) platform::set_thread_name("Overflowing");
-            recurse(0);
+            kit::overflow_stack();
         }).join();
     });
 }

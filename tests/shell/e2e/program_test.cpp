@@ -145,6 +145,22 @@ protected:
         std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(XXH3_64bits(img.data(), img.size())));
         return hex;
     }
+    // How a crashed run must end: exit code 1, a crash note on an access violation whose text
+    // holds `access`, one report that names the crash, no session marker. Gives the note and
+    // the report (empty when there isn't exactly one).
+    std::pair<std::string, fs::path> expect_crash_ended(const ProgramRun& r, const std::string& access) const {
+        EXPECT_EQ(r.exit_code, 1);
+        const std::string note = kit::read_file(data() / "game-crash.txt");
+        EXPECT_EQ(note.rfind("CRASH (exception 0xC0000005) at ", 0), 0u) << note;
+        EXPECT_NE(note.find(access), std::string::npos) << note;
+        const auto reports = files_in(data() / "reports");
+        EXPECT_EQ(reports.size(), 1u);
+        if (reports.size() != 1) return {note, {}};
+        EXPECT_NE(zip_entry(reports[0], "report.txt").find("Why:         The game crashed (exception 0xC0000005, game-crash.txt)"),
+                  std::string::npos);
+        EXPECT_FALSE(fs::exists(data() / "session-running"));
+        return {note, reports[0]};
+    }
     kit::TempDir home;
 };
 
@@ -281,15 +297,8 @@ TEST_F(ProgramTest, ACrashInTheGameWritesTheNoteAndAReport) {
     const ProgramRun r = App({"--rom", (home / "game.z64").string()},
                       env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "crash"}}), false)
                       .wait();
-    EXPECT_EQ(r.exit_code, 1);
-    const std::string note = kit::read_file(data() / "game-crash.txt");
-    EXPECT_EQ(note.rfind("CRASH (exception 0xC0000005) at ", 0), 0u) << note;
-    EXPECT_NE(note.find(", writing address 0x10\n"), std::string::npos) << note;
-    const auto reports = files_in(data() / "reports");
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_NE(zip_entry(reports[0], "report.txt").find("Why:         The game crashed (exception 0xC0000005, game-crash.txt)"),
-              std::string::npos);
-    EXPECT_FALSE(fs::exists(data() / "session-running"));
+    const auto [note, report] = expect_crash_ended(r, ", writing address 0x10\n");
+    ASSERT_FALSE(report.empty());
 
     // The crashed run's log holds the whole story, in order: its start, the note, the report
     // and the message to the player; the report carries that log.
@@ -297,16 +306,16 @@ TEST_F(ProgramTest, ACrashInTheGameWritesTheNoteAndAReport) {
     EXPECT_EQ(log.rfind("== ", 0), 0u) << log;
     EXPECT_NE(log.find(" --rom "), std::string::npos) << log;
     const auto crash = log.find(note);
-    const auto wrote = log.find("Report: wrote " + reports[0].string() + "\n");
+    const auto wrote = log.find("Report: wrote " + report.string() + "\n");
     const auto message = log.find("Morva Velmaran ran into a problem and has to close.\n\nA problem report was saved:\n" +
-                                  reports[0].string() + "\n");
+                                  report.string() + "\n");
     ASSERT_NE(crash, std::string::npos) << log;
     ASSERT_NE(wrote, std::string::npos) << log;
     ASSERT_NE(message, std::string::npos) << log;
     EXPECT_LT(crash, wrote);
     EXPECT_LT(wrote, message);
     EXPECT_EQ(log.find("\n== "), std::string::npos) << "one run's log: " << log;
-    EXPECT_NE(zip_entry(reports[0], "logs/last-run.log").find("CRASH (exception 0xC0000005)"), std::string::npos);
+    EXPECT_NE(zip_entry(report, "logs/last-run.log").find("CRASH (exception 0xC0000005)"), std::string::npos);
     EXPECT_FALSE(fs::exists(data() / "logs" / "previous-run.log"));
 
     // The next start keeps that log whole as the previous run's.
@@ -374,15 +383,7 @@ TEST_F(ProgramTest, AStackOverflowOnTheGameThreadIsACrash) {
     const ProgramRun r = App({"--rom", (home / "game.z64").string()},
                              env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "overflow"}}), false)
                              .wait(30s);
-    EXPECT_EQ(r.exit_code, 1);
-    const std::string note = kit::read_file(data() / "game-crash.txt");
-    EXPECT_EQ(note.rfind("CRASH (exception 0xC0000005) at ", 0), 0u) << note;
-    EXPECT_NE(note.find(", writing address 0x"), std::string::npos) << note;
-    const auto reports = files_in(data() / "reports");
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_NE(zip_entry(reports[0], "report.txt").find("Why:         The game crashed (exception 0xC0000005, game-crash.txt)"),
-              std::string::npos);
-    EXPECT_FALSE(fs::exists(data() / "session-running"));
+    expect_crash_ended(r, ", writing address 0x");
 }
 
 TEST_F(ProgramTest, AFreezeIsNotedOnceWithItsEnd) {

@@ -25,17 +25,10 @@
 #include "recomp/runtime.h"
 #include "recomp/sections.h"
 #include "session.h"
+#include "stack_overflow.h"
 
 namespace game {
 namespace {
-
-// Each level keeps a page of its own live until the level below returns.
-__attribute__((noinline)) uint32_t recurse(uint32_t depth) {
-    volatile uint8_t page[4096];
-    page[depth % sizeof page] = static_cast<uint8_t>(depth);
-    if (depth > (1u << 30)) return 0;  // never: the stack runs out long before
-    return recurse(depth + 1) + page[(depth * 7) % sizeof page];
-}
 
 void raise_fatal(const std::string& mode, uint8_t* rdram, recomp_context* ctx) {
     if (mode == "lookup") recomp::get_function(0x80000402);
@@ -61,7 +54,7 @@ void raise_fatal(const std::string& mode, uint8_t* rdram, recomp_context* ctx) {
 GAME_FUNC(test_standin_entry) {
     const auto mode = platform::env_switch("MORVA_TEST_ENTRY").value_or("wait");
     if (mode == "crash") *reinterpret_cast<volatile uint32_t*>(16) = 1;
-    if (mode == "overflow") recurse(0);
+    if (mode == "overflow") kit::overflow_stack();
     if (mode == "quit") {
         morva::quitting = true;
         recomp::quit();
