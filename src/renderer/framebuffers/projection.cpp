@@ -8,6 +8,15 @@ namespace Prism {
 
 Projection::Projection() { resetLights(); }
 
+void Projection::reset() {
+    type = 0;
+    index = 0;
+    drawCallCount = 0;
+    reserved[0] = reserved[1] = 0;
+    scissor.reset();
+    resetLights();
+}
+
 void Projection::addDrawCall(const DrawCall& drawCall) {
     drawCallCount++;
     if (drawCalls.size() < drawCallCount) {
@@ -16,6 +25,13 @@ void Projection::addDrawCall(const DrawCall& drawCall) {
     }
     drawCalls[drawCallCount - 1] = drawCall;
     if (!drawCall.scissor.isNull()) scissor.merge(drawCall.scissor);
+}
+
+void Projection::addLight(const SceneLight& light) {
+    sceneLightCount++;
+    if (sceneLights.capacity() < sceneLightCount) sceneLights.reserve(size_t{sceneLightCount} * 2);
+    if (sceneLights.size() < sceneLightCount) sceneLights.resize(sceneLightCount);
+    sceneLights[sceneLightCount - 1] = light;
 }
 
 namespace {

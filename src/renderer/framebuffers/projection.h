@@ -29,8 +29,19 @@ struct Projection {
 
     Projection();
 
+    // Back to the state of a new projection (type, index, counts and the two further words
+    // zero, scissor reset, lights emptied) on the same storage: no vector gives up its
+    // capacity, and the draw-call slots stay. The caller then sets type and index.
+    void reset();
     // Appends a copy of the draw call; its scissor, when not null, grows the projection's.
     void addDrawCall(const DrawCall& drawCall);
+    // Appends a scene light: sceneLightCount + 1, the vector grown (twice the count reserved,
+    // new records zero) only when it is too short.
+    void addLight(const SceneLight& light);
+    void addSceneLight(const SceneLight& light) { addLight(light); }
+    // The kinds the frame workload groups: perspective and orthographic 3-D projections.
+    bool isGroupedKind() const { return type - 1u < 2u; }
+    bool isTriangleProjection() const { return isGroupedKind(); }
 
     // Adds the colour of the directional light `index` of the RSP under its direction. With
     // `skipPointLights` a point light (non-zero kc byte) adds nothing.

@@ -39,10 +39,8 @@ uint32_t FramebufferPair::addProjection(uint32_t projectionIndex, uint32_t proje
     if (projections.capacity() < projectionCount) projections.reserve(projectionCount * 2);
     if (projections.size() < projectionCount) projections.resize(projectionCount);
     Projection& p = projections[projectionCount - 1];
-    // Reused storage: the draw-call records stay allocated, the projection starts afresh.
-    std::vector<DrawCall> drawCallStorage = std::move(p.drawCalls);
-    p = Projection();
-    p.drawCalls = std::move(drawCallStorage);
+    // Reused storage: the projection starts afresh on the vectors it already has.
+    p.reset();
     p.type = projectionType;
     p.index = projectionIndex;
     return projectionCount - 1;
