@@ -10,8 +10,8 @@ inline constexpr uint32_t list_alpha_scale = 0x800D6194;  // f32: the list's alp
 inline constexpr uint32_t list_alpha_bound = 0x800D6198;  // f32: bound of the highlight alpha's conversion
 
 namespace ld {
-inline constexpr uint32_t scroll_step = 0x00;  // u8, kept for the list helpers
-inline constexpr uint32_t pulse_step = 0x01;   // u8: +1 or -1 (255)
+inline constexpr uint32_t scroll_step = 0x00;    // u8, kept for the list helpers
+inline constexpr uint32_t pulse_step = 0x01;     // u8: +1 or -1 (255)
 inline constexpr uint32_t pulse_colours = 0x02;  // u8 pairs (from, to): red, green, blue, alpha
 inline constexpr uint32_t pulse_period = 0x0A, pulse_counter = 0x0B;
 inline constexpr uint32_t highlight_colour = 0x0C;  // u8 red, green, blue, alpha

@@ -32,8 +32,8 @@ void set_entry_colour(uint8_t* rdram, recomp_context* ctx, uint32_t e, uint32_t 
 }
 
 // A shadow text box entry shows its shadow only while it is not highlighted.
-void set_entry_shadow(uint8_t* rdram, recomp_context* ctx, uint32_t e, uint32_t on) {
-    if (kind_of(rdram, ctx, e) == kind_shadow_text_box) mem_u32(rdram, mem_u32(rdram, e + wf::class_data) + td::shadow_on) = on;
+void set_entry_shadow(uint8_t* rdram, uint32_t e, uint8_t kind, uint32_t on) {
+    if (kind == kind_shadow_text_box) mem_u32(rdram, mem_u32(rdram, e + wf::class_data) + td::shadow_on) = on;
 }
 
 // One step of the highlight's pulse: the counter runs up to period - 1 and back down to 0;
@@ -42,7 +42,8 @@ void pulse(uint8_t* rdram, uint32_t list, uint32_t data) {
     const int32_t period = mem_u8(rdram, data + ld::pulse_period);
     // A period of 0 (never set by the game) would divide by zero: the pulse stands still.
     if (period == 0) return;
-    const uint8_t counter = static_cast<uint8_t>(mem_u8(rdram, data + ld::pulse_counter) + mem_u8(rdram, data + ld::pulse_step));
+    const uint8_t counter =
+        static_cast<uint8_t>(mem_u8(rdram, data + ld::pulse_counter) + mem_u8(rdram, data + ld::pulse_step));
     mem_u8(rdram, data + ld::pulse_counter) = counter;
     if (counter == 0 || !(static_cast<int32_t>(counter) < period - 1))
         mem_u8(rdram, data + ld::pulse_step) = static_cast<uint8_t>(0u - mem_u8(rdram, data + ld::pulse_step));
@@ -54,8 +55,8 @@ void pulse(uint8_t* rdram, uint32_t list, uint32_t data) {
     for (uint32_t i = 0; i < 3; i++) mem_u8(rdram, data + ld::highlight_colour + i) = static_cast<uint8_t>(channel(i));
     // The alpha follows the same swing, scaled by the list's own alpha.
     const int16_t a = static_cast<int16_t>(channel(3));
-    const float f = static_cast<float>(mem_u8(rdram, list + wf::alpha)) / load_f32(rdram, list_alpha_scale) *
-                    static_cast<float>(a);
+    const float f =
+        static_cast<float>(mem_u8(rdram, list + wf::alpha)) / load_f32(rdram, list_alpha_scale) * static_cast<float>(a);
     mem_u8(rdram, data + ld::highlight_colour + 3) =
         static_cast<uint8_t>(float_to_unsigned(f, load_f32(rdram, list_alpha_bound)));
 }
@@ -75,8 +76,9 @@ uint32_t lay_out_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint3
     }
     const int16_t y = static_cast<int16_t>(list_y + mem_s16(rdram, data + ld::scroll) + total);
     abi::call(WidgetSetPosition, rdram, ctx, e, s16_word(x), s16_word(y));
+    // The kind is a pure query of the class: asked once per entry.
     const uint8_t kind = kind_of(rdram, ctx, e);
-    if (kind == kind_text_box || kind_of(rdram, ctx, e) == kind_shadow_text_box)
+    if (kind == kind_text_box || kind == kind_shadow_text_box)
         abi::call(WidgetSetTextSpan, rdram, ctx, e, s16_word(mem_s16(rdram, list + wf::clip_left)),
                   s16_word(mem_s16(rdram, list + wf::clip_right)));
     const uint32_t h = call_virtual(rdram, ctx, e, slot_get_height) & 0xFFFFu;
@@ -94,10 +96,10 @@ uint32_t lay_out_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint3
         }
         mem_s16(rdram, data + ld::scroll) = scroll;
         set_entry_colour(rdram, ctx, e, data + ld::highlight_colour);
-        set_entry_shadow(rdram, ctx, e, 0);
+        set_entry_shadow(rdram, e, kind, 0);
     } else {
         set_entry_colour(rdram, ctx, e, list + wf::red);
-        set_entry_shadow(rdram, ctx, e, 1);
+        set_entry_shadow(rdram, e, kind, 1);
     }
     call_virtual(rdram, ctx, e, slot_update);
     return h;
@@ -221,9 +223,11 @@ GAME_FUNC(ListWidgetUpdate) {
     if (mem_u32(rdram, data + ld::entries) != 0) {
         pulse(rdram, self, data);
         for (uint32_t i = 0; i < mem_u16(rdram, data + ld::count); i++)
-            total += static_cast<int32_t>(lay_out_entry(rdram, ctx, self, data, i, total)) + mem_u8(rdram, data + ld::gap);
+            total +=
+                static_cast<int32_t>(lay_out_entry(rdram, ctx, self, data, i, total)) + mem_u8(rdram, data + ld::gap);
     }
-    abi::call(WidgetSetHeight, rdram, ctx, self, static_cast<uint32_t>(total - mem_u8(rdram, data + ld::gap)) & 0xFFFFu);
+    abi::call(WidgetSetHeight, rdram, ctx, self,
+              static_cast<uint32_t>(total - mem_u8(rdram, data + ld::gap)) & 0xFFFFu);
     abi::call(WidgetUpdateChildren, rdram, ctx, self);
 }
 
@@ -263,7 +267,9 @@ GAME_FUNC(ListRemove) {
     abi::ret(ctx, 1);
 }
 
-GAME_FUNC(ListSetLayout) { mem_u8(rdram, data_of(rdram, abi::a0(ctx)) + ld::layout) = static_cast<uint8_t>(abi::a1(ctx)); }
+GAME_FUNC(ListSetLayout) {
+    mem_u8(rdram, data_of(rdram, abi::a0(ctx)) + ld::layout) = static_cast<uint8_t>(abi::a1(ctx));
+}
 
 GAME_FUNC(func_800B046C) { abi::ret(ctx, kind_list); }
 
@@ -279,7 +285,8 @@ GAME_FUNC(ListHighlightNext) {
 
 GAME_FUNC(ListGetHighlighted) {
     const uint32_t data = data_of(rdram, abi::a1(ctx));
-    abi::ret(ctx, mem_u16(rdram, data + ld::count) == 0 ? 0 : entry_at(rdram, data, mem_u16(rdram, data + ld::highlight)));
+    abi::ret(ctx,
+             mem_u16(rdram, data + ld::count) == 0 ? 0 : entry_at(rdram, data, mem_u16(rdram, data + ld::highlight)));
 }
 
 }  // namespace game

@@ -62,7 +62,8 @@ GAME_FUNC(ShadowTextBoxRender) {
         }
     }
     if (f * load_f32(rdram, shadow_text_visible) > 0.0f) {
-        fade_into_font(rdram, self + wf::red, f * load_f32(rdram, shadow_text_alpha), shadow_text_box_class.fade_bounds);
+        fade_into_font(rdram, self + wf::red, f * load_f32(rdram, shadow_text_alpha),
+                       shadow_text_box_class.fade_bounds);
         height = draw_wrapped(rdram, ctx, data, gfx, {x, y, wrap_left, wrap_right}, {v.left, v.top, v.right, v.bottom});
     }
     abi::call(WidgetSetHeight, rdram, ctx, self, static_cast<uint32_t>(height));

@@ -17,7 +17,8 @@ GAME_FUNC(TextBoxInit) {
     const uint32_t self = abi::a0(ctx), text = abi::a1(ctx);
     const uint16_t size = static_cast<uint16_t>(abi::a2(ctx));
     abi::call(WidgetInit, rdram, ctx, self);
-    const uint32_t data = init_text_widget(rdram, ctx, self, text, text_box_buffer_size(rdram, text, size), text_box_class);
+    const uint32_t data =
+        init_text_widget(rdram, ctx, self, text, text_box_buffer_size(rdram, text, size), text_box_class);
     mem_s16(rdram, data + td::wrap_right) = 320;
     mem_s16(rdram, data + td::wrap_left) = 0;
     mem_u8(rdram, self + wf::state) = 1;
@@ -43,8 +44,8 @@ GAME_FUNC(TextBoxRender) {
         fade_into_font(rdram, self + wf::red, alpha, text_box_class.fade_bounds);
         int32_t height = 0;
         if (alpha > 0.0f)
-            height = draw_wrapped(rdram, ctx, data, gfx, {x, y, wrap_left, wrap_right},
-                                  {v.left, v.top, v.right, v.bottom});
+            height =
+                draw_wrapped(rdram, ctx, data, gfx, {x, y, wrap_left, wrap_right}, {v.left, v.top, v.right, v.bottom});
         abi::call(WidgetSetHeight, rdram, ctx, self, static_cast<uint32_t>(height));
     }
     RenderCalls(rdram, ctx, r).call(WidgetRenderChildren, self, gfx);

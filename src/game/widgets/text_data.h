@@ -35,18 +35,18 @@ inline constexpr uint32_t shadow_red = 0x18, shadow_alpha = 0x1B, shadow_on = 0x
 struct TextClass {
     uint32_t vtable;
     uint32_t data_size;
-    uint32_t tag;            // source-file tag of its heap blocks
-    uint32_t default_text;   // copied in when the constructor gets no text
-    uint32_t default_scale;  // f32
+    uint32_t tag;             // source-file tag of its heap blocks
+    uint32_t default_text;    // copied in when the constructor gets no text
+    uint32_t default_scale;   // f32
     uint32_t fade_bounds[4];  // f32 bounds of the colour fade: red, green, blue, alpha
-    uint32_t set_text;       // console address of its set-text method (names the crash caller)
+    uint32_t set_text;        // console address of its set-text method (names the crash caller)
 };
-inline constexpr TextClass text_box_class{0x800D5D10, 20, 0x800D5CF0, 0x800D5CF4, 0x800D5CF8,
-                                          {0x800D5CFC, 0x800D5D00, 0x800D5D04, 0x800D5D08}, 0x800AE5B8};
-inline constexpr TextClass shadow_text_box_class{0x800D5E18, 32, 0x800D5DE0, 0x800D5DE4, 0x800D5DE8,
-                                                 {0x800D5E00, 0x800D5E04, 0x800D5E08, 0x800D5E10}, 0x800AEEC8};
-inline constexpr TextClass text_label_class{0x800D5F10, 16, 0x800D5EF0, 0x800D5EF4, 0x800D5EF8,
-                                            {0x800D5EFC, 0x800D5F00, 0x800D5F04, 0x800D5F08}, 0x800AF4A4};
+inline constexpr TextClass text_box_class{
+    0x800D5D10, 20, 0x800D5CF0, 0x800D5CF4, 0x800D5CF8, {0x800D5CFC, 0x800D5D00, 0x800D5D04, 0x800D5D08}, 0x800AE5B8};
+inline constexpr TextClass shadow_text_box_class{
+    0x800D5E18, 32, 0x800D5DE0, 0x800D5DE4, 0x800D5DE8, {0x800D5E00, 0x800D5E04, 0x800D5E08, 0x800D5E10}, 0x800AEEC8};
+inline constexpr TextClass text_label_class{
+    0x800D5F10, 16, 0x800D5EF0, 0x800D5EF4, 0x800D5EF8, {0x800D5EFC, 0x800D5F00, 0x800D5F04, 0x800D5F08}, 0x800AF4A4};
 // The shadow's own fade bounds, and the factors of the shadow box's text alpha.
 inline constexpr uint32_t shadow_fade_bounds[4] = {0x800D5DEC, 0x800D5DF0, 0x800D5DF4, 0x800D5DF8};
 inline constexpr uint32_t shadow_text_visible = 0x800D5DFC;  // f32: fade times this above 0 draws the text

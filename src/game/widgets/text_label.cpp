@@ -48,8 +48,9 @@ GAME_FUNC(TextLabelRender) {
 
 GAME_FUNC(TextLabelGetWidth) {
     const uint32_t self = abi::a0(ctx);
-    const int32_t width = measured_text_width(rdram, ctx, mem_u32(rdram, self + wf::class_data),
-                                              mem_s16(rdram, self + wf::clip_left), mem_s16(rdram, self + wf::clip_right));
+    const int32_t width =
+        measured_text_width(rdram, ctx, mem_u32(rdram, self + wf::class_data), mem_s16(rdram, self + wf::clip_left),
+                            mem_s16(rdram, self + wf::clip_right));
     answer_measure(ctx, rdram, self + wf::width, width);
 }
 

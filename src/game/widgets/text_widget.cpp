@@ -102,35 +102,36 @@ void fade_into_font(uint8_t* rdram, uint32_t rgb, float alpha, const uint32_t bo
 }
 
 int32_t measured_text_width(uint8_t* rdram, recomp_context* ctx, uint32_t data, int32_t left, int32_t right) {
-    const int32_t w = static_cast<int32_t>(abi::call(FontTextWidth, rdram, ctx, font_of_widgets(rdram),
-                                                     mem_u32(rdram, data + td::buffer),
-                                                     mem_u32(rdram, data + td::x_scale)));
+    const int32_t w =
+        static_cast<int32_t>(abi::call(FontTextWidth, rdram, ctx, font_of_widgets(rdram),
+                                       mem_u32(rdram, data + td::buffer), mem_u32(rdram, data + td::x_scale)));
     if (right < left) return 0;
     return std::min(right - left, w);
 }
 
 int32_t measured_text_height(uint8_t* rdram, recomp_context* ctx, uint32_t data, int32_t left, int32_t right) {
-    return static_cast<int32_t>(call_game(rdram, ctx, FontWrappedTextHeight,
-                                          {font_of_widgets(rdram), mem_u32(rdram, data + td::buffer),
-                                           static_cast<uint32_t>(left), static_cast<uint32_t>(right),
-                                           mem_u32(rdram, data + td::x_scale), mem_u32(rdram, data + td::y_scale)}));
+    return static_cast<int32_t>(call_game(
+        rdram, ctx, FontWrappedTextHeight,
+        {font_of_widgets(rdram), mem_u32(rdram, data + td::buffer), static_cast<uint32_t>(left),
+         static_cast<uint32_t>(right), mem_u32(rdram, data + td::x_scale), mem_u32(rdram, data + td::y_scale)}));
 }
 
 int32_t draw_wrapped(uint8_t* rdram, recomp_context* ctx, uint32_t data, uint32_t& gfx, TextPlace at, Bounds clip) {
     StackFrame local(ctx, 8);
     mem_u32(rdram, local.base()) = gfx;
     auto word = [](int32_t v) { return static_cast<uint32_t>(v); };
-    const uint32_t height = call_game(
-        rdram, ctx, FontDrawWrappedText,
-        {font_of_widgets(rdram), local.base(), mem_u32(rdram, data + td::buffer), word(at.x), word(at.y),
-         word(at.wrap_left), word(at.wrap_right), word(clip.left), word(clip.top), word(clip.right),
-         word(clip.bottom), mem_u32(rdram, data + td::x_scale), mem_u32(rdram, data + td::y_scale)});
+    const uint32_t height =
+        call_game(rdram, ctx, FontDrawWrappedText,
+                  {font_of_widgets(rdram), local.base(), mem_u32(rdram, data + td::buffer), word(at.x), word(at.y),
+                   word(at.wrap_left), word(at.wrap_right), word(clip.left), word(clip.top), word(clip.right),
+                   word(clip.bottom), mem_u32(rdram, data + td::x_scale), mem_u32(rdram, data + td::y_scale)});
     gfx = mem_u32(rdram, local.base());
     return static_cast<int32_t>(height);
 }
 
 Rect visible_rect(uint8_t* rdram, uint32_t self, Rect r) {
-    return {std::max(mem_s16(rdram, self + wf::clip_left), r.left), std::max(mem_s16(rdram, self + wf::clip_top), r.top),
+    return {std::max(mem_s16(rdram, self + wf::clip_left), r.left),
+            std::max(mem_s16(rdram, self + wf::clip_top), r.top),
             std::min(mem_s16(rdram, self + wf::clip_right), r.right),
             std::min(mem_s16(rdram, self + wf::clip_bottom), r.bottom)};
 }

@@ -26,7 +26,9 @@ protected:
     static uint32_t make_list(uint16_t capacity) {
         return kit::call(game::ListWidgetInit, new_widget(), capacity).u32();
     }
-    static uint32_t label(const char* text) { return kit::call(game::TextLabelInit, new_widget(), kit::alloc_string(text), 400).u32(); }
+    static uint32_t label(const char* text) {
+        return kit::call(game::TextLabelInit, new_widget(), kit::alloc_string(text), 400).u32();
+    }
     // An entry of the given size (an image widget without image).
     static uint32_t block(uint16_t width, uint16_t height) {
         const uint32_t e = new_image_widget(0);
@@ -209,7 +211,7 @@ TEST_F(ListWidgetTest, TheHighlightedEntryIsScrolledIntoViewAtTheNextUpdate) {
         const int16_t before = kit::rs16(e + wf::y);
         update(list);
         EXPECT_EQ(kit::rs16(e + wf::y), before + c.scroll) << c.what;
-        EXPECT_EQ(scroll(list), c.scroll) << c.what;  // in view now: no further move
+        EXPECT_EQ(scroll(list), c.scroll) << c.what;               // in view now: no further move
         EXPECT_EQ(kit::rs16(e + wf::clip_bottom), c.clip_bottom);  // entries clip with the list's clip
     }
 }
@@ -262,7 +264,8 @@ TEST_F(ListWidgetTest, RemoveClosesTheGapAndLeavesTheHighlightIndex) {
     const uint32_t list = list_of({a, b, c});
     kit::w16(data(list) + kHighlight, 2);
     EXPECT_EQ(kit::call(game::ListRemove, list, b).u32(), 1u);
-    EXPECT_EQ((std::vector<uint32_t>{entry(list, 0), entry(list, 1), entry(list, 2)}), (std::vector<uint32_t>{a, c, 0}));
+    EXPECT_EQ((std::vector<uint32_t>{entry(list, 0), entry(list, 1), entry(list, 2)}),
+              (std::vector<uint32_t>{a, c, 0}));
     EXPECT_EQ(kit::r16(data(list) + kCount), 2);
     EXPECT_EQ(highlight(list), 2);
     EXPECT_EQ(kit::call(game::ListRemove, list, b).u32(), 0u);
@@ -277,7 +280,8 @@ TEST_F(ListWidgetTest, RemoveClosesTheGapAndLeavesTheHighlightIndex) {
 }
 
 TEST_F(ListWidgetTest, RenderDrawsTheEntriesThenTheChildrenWithTheRectangleGiven) {
-    const uint32_t table = recording_class({2, 8}, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) + 0x10; });
+    const uint32_t table =
+        recording_class({2, 8}, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) + 0x10; });
     const uint32_t e0 = widget_of(table), e1 = widget_of(table), child = widget_of(table);
     const uint32_t list = list_of({e0, e1});
     add(list, child);
@@ -304,7 +308,8 @@ TEST_F(ListWidgetTest, AListTheEditionDrawsInATabIsNotDrawnAtAll) {
     game::hooks::Hooks h{};
     h.morva_list_entry_in_tab = list_in_tab;
     game::hooks::set(h);
-    const uint32_t table = recording_class({2, 8}, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) + 0x10; });
+    const uint32_t table =
+        recording_class({2, 8}, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) + 0x10; });
     const uint32_t list = list_of({label("aa"), widget_of(table)});
     add(list, widget_of(table));
     rec().clear();
@@ -317,7 +322,8 @@ uint32_t g_x_seen = 0;
 void hover_to_last(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t list = static_cast<uint32_t>(ctx->gpr[reg::a0]);
     const uint32_t d = recomp::mem_u32(rdram, list + wf::class_data);
-    g_x_seen = static_cast<uint16_t>(recomp::mem_s16(rdram, recomp::mem_u32(rdram, recomp::mem_u32(rdram, d + 0x18)) + wf::x));
+    g_x_seen =
+        static_cast<uint16_t>(recomp::mem_s16(rdram, recomp::mem_u32(rdram, recomp::mem_u32(rdram, d + 0x18)) + wf::x));
     recomp::mem_u16(rdram, d + 0x1E) = 2;
 }
 

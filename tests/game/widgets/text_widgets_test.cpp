@@ -23,14 +23,14 @@ struct ClassInfo {
     uint32_t set_text;
 };
 const ClassInfo& info(Cls c) {
-    static const ClassInfo box{"TextBox", game::TextBoxInit, 0x800D5D10, kBoxTag, 20, 1,
-                               fn::text_box_render, fn::text_box_width, fn::text_box_height, fn::text_box_destroy,
-                               0x800AE5B8};
-    static const ClassInfo shadow{"ShadowTextBox", game::ShadowTextBoxInit, 0x800D5E18, kShadowTag, 32, 2,
-                                  fn::shadow_render, fn::shadow_width, fn::shadow_height, fn::shadow_destroy,
-                                  0x800AEEC8};
-    static const ClassInfo label{"TextLabel", game::TextLabelInit, 0x800D5F10, kLabelTag, 16, 0,
-                                 fn::label_render, fn::label_width, fn::label_height, fn::label_destroy,
+    static const ClassInfo box{
+        "TextBox",          game::TextBoxInit,   0x800D5D10,           kBoxTag,   20, 1, fn::text_box_render,
+        fn::text_box_width, fn::text_box_height, fn::text_box_destroy, 0x800AE5B8};
+    static const ClassInfo shadow{
+        "ShadowTextBox",   game::ShadowTextBoxInit, 0x800D5E18,        kShadowTag,         32,        2,
+        fn::shadow_render, fn::shadow_width,        fn::shadow_height, fn::shadow_destroy, 0x800AEEC8};
+    static const ClassInfo label{"TextLabel", game::TextLabelInit, 0x800D5F10,      kLabelTag,        16,
+                                 0,           fn::label_render,    fn::label_width, fn::label_height, fn::label_destroy,
                                  0x800AF4A4};
     return c == Cls::box ? box : c == Cls::shadow ? shadow : label;
 }
@@ -87,10 +87,18 @@ TEST_F(TextWidgetTest, TheConstructorsSizeTheBufferByClassAndCopyTheText) {
         const char* held;
     };
     const Case cases[] = {
-        {Cls::box, "abcde", 400, 6, "abcde"},   {Cls::box, nullptr, 400, 20, "box"}, {Cls::box, "", 0, 2, ""},
-        {Cls::box, "", 400, 2, ""},             {Cls::box, "abc", 50, 50, "abc"},    {Cls::shadow, "abcde", 400, 6, "abcde"},
-        {Cls::shadow, nullptr, 400, 20, "shd"}, {Cls::shadow, "a", 1, 2, "a"},        {Cls::label, "abcde", 400, 400, "abcde"},
-        {Cls::label, "abc", 1, 2, "a"},         {Cls::label, nullptr, 0, 2, "l"},     {Cls::label, "abc", 3, 3, "ab"},
+        {Cls::box, "abcde", 400, 6, "abcde"},
+        {Cls::box, nullptr, 400, 20, "box"},
+        {Cls::box, "", 0, 2, ""},
+        {Cls::box, "", 400, 2, ""},
+        {Cls::box, "abc", 50, 50, "abc"},
+        {Cls::shadow, "abcde", 400, 6, "abcde"},
+        {Cls::shadow, nullptr, 400, 20, "shd"},
+        {Cls::shadow, "a", 1, 2, "a"},
+        {Cls::label, "abcde", 400, 400, "abcde"},
+        {Cls::label, "abc", 1, 2, "a"},
+        {Cls::label, nullptr, 0, 2, "l"},
+        {Cls::label, "abc", 3, 3, "ab"},
     };
     for (const Case& c : cases) {
         const ClassInfo& ci = info(c.cls);
@@ -295,7 +303,8 @@ TEST_F(TextWidgetTest, AShadowIsDrawnFirstOffsetWithItsClipMovedThenTheText) {
     for (int i = 0; i < 4; i++) {
         EXPECT_EQ(std::make_pair(d[i].x, d[i].y), std::make_pair(at[i][0], at[i][1])) << i;
         const uint32_t grey = i < 2 ? 0 : 225;
-        EXPECT_EQ((std::vector<uint32_t>{d[i].r, d[i].g, d[i].b, d[i].a}), (std::vector<uint32_t>{grey, grey, grey, 255}));
+        EXPECT_EQ((std::vector<uint32_t>{d[i].r, d[i].g, d[i].b, d[i].a}),
+                  (std::vector<uint32_t>{grey, grey, grey, 255}));
     }
     EXPECT_EQ(d[1].right - d[1].left, 3u);  // the shadow's clip moved with it
     EXPECT_EQ(d[3].right - d[3].left, 3u);
@@ -458,13 +467,14 @@ TEST_F(TextWidgetTest, SetTextCopiesInPlaceGrowsOrRefuses) {
         bool new_buffer;
     };
     const Case cases[] = {
-        {Cls::box, 5, 0, 1, false},   {Cls::box, 6, 1, 1, true},      {Cls::shadow, 5, 0, 1, false},
-        {Cls::shadow, 6, 1, 1, true}, {Cls::shadow, 6, 0, 0, false},  {Cls::label, 5, 0, 1, false},
+        {Cls::box, 5, 0, 1, false},   {Cls::box, 6, 1, 1, true},     {Cls::shadow, 5, 0, 1, false},
+        {Cls::shadow, 6, 1, 1, true}, {Cls::shadow, 6, 0, 0, false}, {Cls::label, 5, 0, 1, false},
         {Cls::label, 9, 1, 1, true},  {Cls::label, 9, 0, 0, false},
     };
     for (const Case& c : cases) {
         const ClassInfo& ci = info(c.cls);
-        SCOPED_TRACE(std::string(ci.name) + " " + std::to_string(c.chars) + " characters, grow " + std::to_string(c.grow));
+        SCOPED_TRACE(std::string(ci.name) + " " + std::to_string(c.chars) + " characters, grow " +
+                     std::to_string(c.grow));
         const uint32_t w = make(c.cls, "abcde", c.cls == Cls::label ? 6 : 400);
         const uint32_t old = buffer_of(w);
         const std::string text(static_cast<std::size_t>(c.chars), 'k');
@@ -555,12 +565,17 @@ TEST_F(TextWidgetTest, WidgetSetTextReallocatesOrCutsTheTextToTheCapacity) {
 TEST_F(TextWidgetTest, ConversionsAndOverlongTextsAreCopiedLiterallyWithinTheBuffer) {
     const std::string long_text = std::string(600, 'x') + "%%";
     const std::pair<std::string, std::string> texts[] = {
-        {"50%% off", "50% off"}, {"%s%s%s%s", "%s%s%s%s"}, {"%n%n", "%n%n"}, {"tail%", "tail%"},
-        {"%%%", "%%"},           {"%08x", "%08x"},         {long_text, std::string(600, 'x') + "%"},
+        {"50%% off", "50% off"},
+        {"%s%s%s%s", "%s%s%s%s"},
+        {"%n%n", "%n%n"},
+        {"tail%", "tail%"},
+        {"%%%", "%%"},
+        {"%08x", "%08x"},
+        {long_text, std::string(600, 'x') + "%"},
     };
     // Each path: how it copies (folding "%%" or not) and the buffer it leaves.
     enum Path { box_exact, box_small, shadow_small, label_small, set_in_place, set_grow, helper_cut, helper_realloc };
-    const char* names[] = {"box size 400", "box size 8",        "shadow box size 8", "label size 8",
+    const char* names[] = {"box size 400",      "box size 8",     "shadow box size 8", "label size 8",
                            "set-text in place", "set-text grown", "WidgetSetText cut", "WidgetSetText reallocated"};
     for (const auto& [text, folded] : texts) {
         for (int p = box_exact; p <= helper_realloc; p++) {
@@ -569,28 +584,36 @@ TEST_F(TextWidgetTest, ConversionsAndOverlongTextsAreCopiedLiterallyWithinTheBuf
             uint32_t w = 0;
             std::string expected = folded;
             switch (p) {
-            case box_exact: w = kit::call(game::TextBoxInit, new_widget(), source, 400).u32(); break;
-            case box_small: w = kit::call(game::TextBoxInit, new_widget(), source, 8).u32(); break;
-            case shadow_small: w = kit::call(game::ShadowTextBoxInit, new_widget(), source, 8).u32(); break;
-            case label_small: w = kit::call(game::TextLabelInit, new_widget(), source, 8).u32(); break;
-            case set_in_place:
-                w = make(Cls::label, "", 700);
-                EXPECT_EQ(kit::call(game::TextLabelSetText, w, source, 0).u32(), 1u);
-                break;
-            case set_grow:
-                // A grown buffer is filled with a plain copy of the text.
-                w = make(Cls::shadow, "ab");
-                EXPECT_EQ(kit::call(game::ShadowTextBoxSetText, w, source, 1).u32(), 1u);
-                expected = text;
-                break;
-            case helper_cut:
-                w = make(Cls::box, "abcdefg", 8);
-                kit::call(game::WidgetSetText, w, source, 0);
-                break;
-            case helper_realloc:
-                w = make(Cls::box, "ab");
-                kit::call(game::WidgetSetText, w, source, 1);
-                break;
+                case box_exact:
+                    w = kit::call(game::TextBoxInit, new_widget(), source, 400).u32();
+                    break;
+                case box_small:
+                    w = kit::call(game::TextBoxInit, new_widget(), source, 8).u32();
+                    break;
+                case shadow_small:
+                    w = kit::call(game::ShadowTextBoxInit, new_widget(), source, 8).u32();
+                    break;
+                case label_small:
+                    w = kit::call(game::TextLabelInit, new_widget(), source, 8).u32();
+                    break;
+                case set_in_place:
+                    w = make(Cls::label, "", 700);
+                    EXPECT_EQ(kit::call(game::TextLabelSetText, w, source, 0).u32(), 1u);
+                    break;
+                case set_grow:
+                    // A grown buffer is filled with a plain copy of the text.
+                    w = make(Cls::shadow, "ab");
+                    EXPECT_EQ(kit::call(game::ShadowTextBoxSetText, w, source, 1).u32(), 1u);
+                    expected = text;
+                    break;
+                case helper_cut:
+                    w = make(Cls::box, "abcdefg", 8);
+                    kit::call(game::WidgetSetText, w, source, 0);
+                    break;
+                case helper_realloc:
+                    w = make(Cls::box, "ab");
+                    kit::call(game::WidgetSetText, w, source, 1);
+                    break;
             }
             const uint32_t size = heap().find(buffer_of(w))->size;
             EXPECT_EQ(text_of(w), expected.substr(0, size - 1));
