@@ -24,6 +24,12 @@ uint32_t entry_at(uint8_t* rdram, uint32_t data, uint32_t i) {
     return mem_u32(rdram, mem_u32(rdram, data + ld::entries) + 4u * i);
 }
 
+// Every entry clips itself with the list's clip rectangle.
+void copy_clip(uint8_t* rdram, uint32_t list, uint32_t e) {
+    for (uint32_t f : {wf::clip_left, wf::clip_right, wf::clip_top, wf::clip_bottom})
+        mem_s16(rdram, e + f) = mem_s16(rdram, list + f);
+}
+
 // SetColour (slot 9) of an entry: red, green, blue at `rgba` and the three bytes after it.
 void set_entry_colour(uint8_t* rdram, recomp_context* ctx, uint32_t e, uint32_t rgba) {
     const Bound b = virtual_slot(rdram, e, slot_set_colour);
@@ -64,8 +70,7 @@ void pulse(uint8_t* rdram, uint32_t list, uint32_t data) {
 // Places, colours and updates entry i; gives its height.
 uint32_t lay_out_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t data, uint32_t i, int32_t total) {
     const uint32_t e = entry_at(rdram, data, i);
-    for (uint32_t f : {wf::clip_left, wf::clip_right, wf::clip_top, wf::clip_bottom})
-        mem_s16(rdram, e + f) = mem_s16(rdram, list + f);
+    copy_clip(rdram, list, e);
     const uint8_t layout = mem_u8(rdram, data + ld::layout);
     const int16_t list_x = mem_s16(rdram, list + wf::x), list_y = mem_s16(rdram, list + wf::y);
     int16_t x = list_x;
@@ -241,8 +246,7 @@ GAME_FUNC(ListAppend) {
         abi::ret(ctx, 0);
         return;
     }
-    for (uint32_t f : {wf::clip_left, wf::clip_right, wf::clip_top, wf::clip_bottom})
-        mem_s16(rdram, e + f) = mem_s16(rdram, self + f);
+    copy_clip(rdram, self, e);
     call_virtual(rdram, ctx, e, slot_update);
     const uint16_t n = mem_u16(rdram, data + ld::count);
     mem_u32(rdram, mem_u32(rdram, data + ld::entries) + 4u * n) = e;
