@@ -2,6 +2,8 @@
 // their buffers, measuring, drawing through the widget font (checked through the
 // DrawImageRegion calls), the fade of their colours, the list-highlight hook and texts
 // that hold conversions or do not fit.
+#include <functional>
+
 #include "widget_fixture.h"
 
 namespace widgettest {
@@ -573,50 +575,50 @@ TEST_F(TextWidgetTest, ConversionsAndOverlongTextsAreCopiedLiterallyWithinTheBuf
         {"%08x", "%08x"},
         {long_text, std::string(600, 'x') + "%"},
     };
-    // Each path: how it copies (folding "%%" or not) and the buffer it leaves.
-    enum Path { box_exact, box_small, shadow_small, label_small, set_in_place, set_grow, helper_cut, helper_realloc };
-    const char* names[] = {"box size 400",      "box size 8",     "shadow box size 8", "label size 8",
-                           "set-text in place", "set-text grown", "WidgetSetText cut", "WidgetSetText reallocated"};
+    // Each path gives the widget it left the text in; `plain`: a grown buffer gets a plain
+    // copy of the text, every other path folds "%%".
+    struct Path {
+        std::string name;
+        std::function<uint32_t(uint32_t source)> run;
+        bool plain;
+    };
+    std::vector<Path> paths;
+    for (Cls c : {Cls::box, Cls::shadow, Cls::label}) {
+        const ClassInfo& ci = info(c);
+        for (uint16_t size : {400, 8})
+            paths.push_back(
+                {std::string(ci.name) + " size " + std::to_string(size),
+                 [this, &ci, size](uint32_t source) { return kit::call(ci.init, new_widget(), source, size).u32(); },
+                 false});
+        paths.push_back({std::string(ci.name) + " set-text in place",
+                         [this, c, &ci](uint32_t source) {
+                             const uint32_t w = make(c, "", 700);
+                             EXPECT_EQ(kit::call(ci.set_text, w, source, 0).u32(), 1u);
+                             return w;
+                         },
+                         false});
+        paths.push_back({std::string(ci.name) + " set-text grown",
+                         [this, c, &ci](uint32_t source) {
+                             const uint32_t w = make(c, "ab", 3);
+                             EXPECT_EQ(kit::call(ci.set_text, w, source, 1).u32(), 1u);
+                             return w;
+                         },
+                         true});
+    }
+    for (uint32_t realloc : {0, 1})
+        paths.push_back({"WidgetSetText, realloc " + std::to_string(realloc),
+                         [this, realloc](uint32_t source) {
+                             const uint32_t w = make(Cls::box, "abcdefg", 8);
+                             kit::call(game::WidgetSetText, w, source, realloc);
+                             return w;
+                         },
+                         false});
     for (const auto& [text, folded] : texts) {
-        for (int p = box_exact; p <= helper_realloc; p++) {
-            SCOPED_TRACE(std::string(names[p]) + ": " + text.substr(0, 12));
-            const uint32_t source = kit::alloc_string(text);
-            uint32_t w = 0;
-            std::string expected = folded;
-            switch (p) {
-                case box_exact:
-                    w = kit::call(game::TextBoxInit, new_widget(), source, 400).u32();
-                    break;
-                case box_small:
-                    w = kit::call(game::TextBoxInit, new_widget(), source, 8).u32();
-                    break;
-                case shadow_small:
-                    w = kit::call(game::ShadowTextBoxInit, new_widget(), source, 8).u32();
-                    break;
-                case label_small:
-                    w = kit::call(game::TextLabelInit, new_widget(), source, 8).u32();
-                    break;
-                case set_in_place:
-                    w = make(Cls::label, "", 700);
-                    EXPECT_EQ(kit::call(game::TextLabelSetText, w, source, 0).u32(), 1u);
-                    break;
-                case set_grow:
-                    // A grown buffer is filled with a plain copy of the text.
-                    w = make(Cls::shadow, "ab");
-                    EXPECT_EQ(kit::call(game::ShadowTextBoxSetText, w, source, 1).u32(), 1u);
-                    expected = text;
-                    break;
-                case helper_cut:
-                    w = make(Cls::box, "abcdefg", 8);
-                    kit::call(game::WidgetSetText, w, source, 0);
-                    break;
-                case helper_realloc:
-                    w = make(Cls::box, "ab");
-                    kit::call(game::WidgetSetText, w, source, 1);
-                    break;
-            }
+        for (const Path& p : paths) {
+            SCOPED_TRACE(p.name + ": " + text.substr(0, 12));
+            const uint32_t w = p.run(kit::alloc_string(text));
             const uint32_t size = heap().find(buffer_of(w))->size;
-            EXPECT_EQ(text_of(w), expected.substr(0, size - 1));
+            EXPECT_EQ(text_of(w), (p.plain ? text : folded).substr(0, size - 1));
             EXPECT_TRUE(heap().guards_intact());
         }
     }
