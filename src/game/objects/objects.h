@@ -9,6 +9,7 @@
 //   builders.cpp     inverses, cofactors, rotations from an axis, a rotation vector or three
 //                    angles, row scaling, projection, conversions, FloatToByte
 //   model_place.cpp  the instance and camera matrices of a ModelInstance, the look-at builder
+//                    shared with the model nodes
 //   model_state.cpp  flags, colour, fog, animation speed, links
 //   model_lights.cpp the instance's own light table
 //   model_asset.cpp  attachment slots, parts, nodes and the camera record of the asset
@@ -110,6 +111,17 @@ inline constexpr uint32_t get_slot_matrix_address = 0x8009EB10;
 inline constexpr uint32_t get_slot_position_address = 0x8009ECD0;
 inline constexpr uint32_t get_slot_up_address = 0x8009EDD0;
 inline constexpr uint32_t get_slot_forward_address = 0x8009EFCC;
+
+// The look-at builder of the instance camera and of the model nodes, with the game data each
+// reads: the shortest usable side vector (f64), the side vector's normalisation numerator
+// (f64), element [3][3], and the side vector kept from the last usable call (f32[3]).
+struct LookAtData {
+    uint32_t min_length, numerator, w, side;
+};
+// out rows 0 to 2: the side vector up x F, F x side and F = (eye - target) normalised, with 0
+// in their fourth column; row 3 the eye. Eye and target are float bits.
+void build_look_at(uint8_t* rdram, recomp_context* ctx, uint32_t out, const uint32_t eye[3], const uint32_t target[3],
+                   const float up[3], const LookAtData& data);
 }  // namespace objects
 
 // Vectors. Floats after a pointer travel as raw bits in the next argument word.
