@@ -42,6 +42,18 @@ void bind_attachment_slots(uint8_t* rdram, uint32_t instance, uint32_t model) {
 // Header sizes of the item types whose data a kind-0 channel target lies in.
 constexpr uint32_t kTypeHeader[7] = {8, 16, 88, 16, 8, 16, 32};
 
+// The asset id of a channel's target reference. References live in the animation data and
+// are shared by every record made from it: one that an earlier record bound already holds its
+// item, whose id is found again in the loaded-item table (-1 when the item is no longer there).
+int32_t reference_id(uint8_t* rdram, recomp_context* ctx, uint32_t ref_word) {
+    const uint32_t count = abi::call(GetAssetCount, rdram, ctx);
+    if (ref_word < count) return static_cast<int32_t>(ref_word);
+    const uint32_t table = word(rdram, assets::loaded_table);
+    for (uint32_t id = 0; id < count; id++)
+        if (word(rdram, table + 4 * id) == ref_word) return static_cast<int32_t>(id);
+    return -1;
+}
+
 void bind_channel(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32_t channel) {
     const uint32_t ref = word(rdram, channel);
     const uint32_t target = channel + 0x10;
@@ -53,10 +65,11 @@ void bind_channel(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32
         return;
     }
     if (kind != 0 && kind != 2 && kind != 3) return;
-    const uint32_t id = word(rdram, ref);
-    const uint32_t item = abi::call(GetLoadedAsset, rdram, ctx, id);
+    const int32_t id = reference_id(rdram, ctx, word(rdram, ref));
+    if (id < 0) return;
+    const uint32_t item = abi::call(GetLoadedAsset, rdram, ctx, static_cast<uint32_t>(id));
     if (kind == 0) {
-        const int32_t type = static_cast<int16_t>(abi::call(GetAssetType, rdram, ctx, id));
+        const int32_t type = static_cast<int16_t>(abi::call(GetAssetType, rdram, ctx, static_cast<uint32_t>(id)));
         if (type >= 0 && type < 7) word(rdram, target) += kTypeHeader[type] + item;
     } else if (kind == 2) {
         const uint32_t entries = word(rdram, word(rdram, item + 0x58) + 0x40);
