@@ -138,15 +138,7 @@ GAME_FUNC(BuildNodeMatrixKind4) {
 }
 
 GAME_FUNC(BuildLookAtMatrix) {
-    uint32_t eye[3], target[3];
-    float up[3];
-    for (int c = 0; c < 3; c++) {
-        eye[c] = arg(rdram, ctx, 1 + c);
-        target[c] = arg(rdram, ctx, 4 + c);
-        up[c] = arg_f(rdram, ctx, 7 + c);
-    }
-    build_look_at(rdram, ctx, arg(rdram, ctx, 0), eye, target, up,
-                  {side_min_length, side_numerator, models::look_at_w, last_side_vector});
+    build_look_at(rdram, ctx, arg(rdram, ctx, 0), {side_min_length, side_numerator, models::look_at_w, last_side_vector});
 }
 
 GAME_FUNC(func_800951CC) {

@@ -127,8 +127,14 @@ GAME_FUNC(ModelSetCameraMatrix) {
 
 namespace objects {
 
-void build_look_at(uint8_t* rdram, recomp_context* ctx, uint32_t m, const uint32_t eye[3], const uint32_t target[3],
-                   const float up[3], const LookAtData& data) {
+void build_look_at(uint8_t* rdram, recomp_context* ctx, uint32_t m, const LookAtData& data) {
+    uint32_t eye[3], target[3];
+    float up[3];
+    for (int c = 0; c < 3; c++) {
+        eye[c] = arg(rdram, ctx, 1 + c);
+        target[c] = arg(rdram, ctx, 4 + c);
+        up[c] = arg_f(rdram, ctx, 7 + c);
+    }
     StackFrame frame(ctx, 48);
     const uint32_t v = frame.base(), r = v + 16, u = v + 32;
     for (int c = 0; c < 3; c++) st(rdram, v + 4u * c, word_float(eye[c]) - word_float(target[c]));
@@ -163,14 +169,7 @@ void build_look_at(uint8_t* rdram, recomp_context* ctx, uint32_t m, const uint32
 // vector along the view leaves no right vector: the one of the last call that had one
 // (kept at 0x800E4A00 for every instance) is used again.
 GAME_FUNC(ModelLookAt) {
-    uint32_t eye[3], target[3];
-    float up[3];
-    for (int c = 0; c < 3; c++) {
-        eye[c] = arg(rdram, ctx, 1 + c);
-        target[c] = arg(rdram, ctx, 4 + c);
-        up[c] = arg_f(rdram, ctx, 7 + c);
-    }
-    build_look_at(rdram, ctx, matrix_of(rdram, ctx, inst_camera_matrix), eye, target, up,
+    build_look_at(rdram, ctx, matrix_of(rdram, ctx, inst_camera_matrix),
                   {look_at_min_length, look_at_numerator, look_at_w, look_at_right});
 }
 

@@ -118,10 +118,10 @@ inline constexpr uint32_t get_slot_forward_address = 0x8009EFCC;
 struct LookAtData {
     uint32_t min_length, numerator, w, side;
 };
-// out rows 0 to 2: the side vector up x F, F x side and F = (eye - target) normalised, with 0
-// in their fourth column; row 3 the eye. Eye and target are float bits.
-void build_look_at(uint8_t* rdram, recomp_context* ctx, uint32_t out, const uint32_t eye[3], const uint32_t target[3],
-                   const float up[3], const LookAtData& data);
+// For a game function whose arguments 1 to 9 are the eye, target and up vectors (float bits):
+// out rows 0 to 2 the side vector up x F, F x side and F = (eye - target) normalised, with 0
+// in their fourth column; row 3 the eye.
+void build_look_at(uint8_t* rdram, recomp_context* ctx, uint32_t out, const LookAtData& data);
 }  // namespace objects
 
 // Vectors. Floats after a pointer travel as raw bits in the next argument word.
