@@ -30,6 +30,7 @@ packages=(
   xvfb xauth xdotool x11-utils
   liblzo2-dev libucl-dev
   libeigen3-dev
+  libglm-dev
 )
 
 need_update=1

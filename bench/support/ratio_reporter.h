@@ -1,6 +1,7 @@
 #pragma once
-// A console reporter that keeps each benchmark's real time per iteration (the median when it
-// repeats) so that a measurement can be printed as a ratio to its anchor after the run.
+// A console reporter that remembers each benchmark's time (the median when it repeats, else
+// its one run; real time for benchmarks measured in real time, else processor time) so that
+// ratios of a measurement to its anchor can be printed after the runs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,11 +16,13 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             const std::string name = r.run_name.function_name;
-            if (r.run_type == Run::RT_Iteration && r.repetitions <= 1) time_[name] = r.GetAdjustedRealTime();
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") time_[name] = r.GetAdjustedRealTime();
+            const double time = r.run_name.time_type.empty() ? r.GetAdjustedCPUTime() : r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration && r.repetitions <= 1) time_[name] = time;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") time_[name] = time;
         }
         ConsoleReporter::ReportRuns(runs);
     }
+    // Prints measured time / anchor time, when both ran.
     void ratio(const char* what, const std::string& measured, const std::string& anchor) const {
         auto m = time_.find(measured), a = time_.find(anchor);
         if (m == time_.end() || a == time_.end() || a->second == 0) return;

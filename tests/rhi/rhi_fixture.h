@@ -44,6 +44,38 @@ private:
   size_t errorsBefore_ = 0;
 };
 
+// The flat shaders' push constants: a colour (and a second one for dual-source blending) and
+// the depth of their full-screen triangle.
+struct alignas(16) FlatParams {
+  float color[4];
+  float second[4];
+  float depth;
+};
+// Pipeline layout with the flat shaders' push constants (vertex and pixel stages) and sets.
+std::unique_ptr<rhi::RenderPipelineLayout> flatLayout(rhi::RenderDevice* device, const rhi::RenderDescriptorSetDesc* sets = nullptr,
+                                                      uint32_t setCount = 0);
+// A triangle-list pipeline drawing into one RGBA8 target, no depth, no blending.
+rhi::RenderGraphicsPipelineDesc flatPipeline(const rhi::RenderPipelineLayout* layout, const rhi::RenderShader* vs, const rhi::RenderShader* ps);
+
+// The fill compute shader (element i of one read-write structured buffer = i x its
+// specialisation constant 0 + add, for i < count) with its layout; push constants {add, count}.
+class FillPass {
+public:
+  explicit FillPass(rhi::RenderDevice* device);
+  FillPass(const FillPass&) = delete;
+  FillPass& operator=(const FillPass&) = delete;
+  std::unique_ptr<rhi::RenderPipeline> pipeline(const rhi::RenderSpecConstant* constants = nullptr, uint32_t constantCount = 0) const;
+  std::unique_ptr<rhi::RenderDescriptorSet> set(rhi::RenderBuffer* output, uint64_t size) const;
+  // Binds the pipeline, layout and set and dispatches enough 64-wide groups for count.
+  void dispatch(rhi::RenderCommandList* list, const rhi::RenderPipeline* pipeline, rhi::RenderDescriptorSet* set, uint32_t add, uint32_t count) const;
+
+  rhi::RenderDevice* device;
+  rhi::RenderDescriptorRange range;
+  rhi::RenderDescriptorSetDesc setDesc;
+  std::unique_ptr<rhi::RenderShader> shader;
+  std::unique_ptr<rhi::RenderPipelineLayout> layout;
+};
+
 // RGBA8 texel as the readback sees it (R in the low byte).
 constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) { return r | g << 8 | b << 16 | a << 24; }
 // True when every channel is within tolerance.
