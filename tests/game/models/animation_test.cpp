@@ -160,6 +160,9 @@ protected:
     void SetUp() override {
         ModelsTest::SetUp();
         doubles_.replace(game::RandomBetween, roll_double);
+        // The effect code the animator calls into, doing nothing unless a test records it.
+        doubles_.at(M::start_animation_effect, [](uint8_t*, recomp_context*) {});
+        doubles_.at(M::effect_slots_release, [](uint8_t*, recomp_context*) {});
         g_roll = 0;
         g_generators.clear();
     }
@@ -368,6 +371,44 @@ TEST_F(AnimatorTest, CacheKeepsRecentAnimationsAndEvictsTheLast) {
     EXPECT_EQ(kit::r32(inst_ + 0x004), b) << "linked to the instance";
     EXPECT_EQ(kit::r16(kit::r32(slot(1)) + 4) & 2, 2);
     EXPECT_EQ(kit::r16(kit::r32(slot(2)) + 4) & 2, 0);
+}
+
+// An emptied cache slot (item 0, id 0) is no hit for animation 0; a cache of no slots works
+// as a cache of one.
+class EmptyCacheTest : public AnimatorTest, public ::testing::WithParamInterface<uint8_t> {};
+
+TEST_P(EmptyCacheTest, EmptySlotsAreNoHits) {
+    kit::w8(A::slot_count, GetParam());
+    const int32_t first = add_animation({1, 1, {}});
+    ASSERT_EQ(first, 0);
+    ModelSpec spec;
+    spec.nodes = {NodeSpec{}, NodeSpec{}};
+    const int32_t model = add_model(spec);
+    const int32_t other = add_animation({model, 1, {}});
+    const int32_t id = add_animator({{other, {{255, 100, 0, 1}}}, {first, {{255, 100, 0, 0}}}}, 1);
+    open();
+    am_ = kit::call(game::LoadModelInstance, id, 0).u32();
+    inst_ = kit::r32(am_ + 0x08);
+    kit::call(game::AnimateModel, am_, 1);
+    EXPECT_TRUE(current_is(1));
+    ASSERT_NE(kit::r32(slot(1) + 4), 0u);
+    EXPECT_EQ(kit::rs32(kit::r32(slot(1) + 4)), first);
+    kit::call(game::AnimateModel, am_, 1);
+    EXPECT_TRUE(current_is(0));
+    EXPECT_NE(kit::r32(slot(0) + 4), 0u);
+    kit::call(game::func_80096154, am_);
+    EXPECT_TRUE(all_returned());
+}
+
+INSTANTIATE_TEST_SUITE_P(CacheSizes, EmptyCacheTest, ::testing::Values(uint8_t{3}, uint8_t{0}));
+
+TEST_F(AnimatorTest, AnimatedModelWithoutSlotsHasNoInstance) {
+    const int32_t id = add_animator({});
+    open();
+    const uint32_t am = kit::call(game::LoadModelInstance, id, 0x1234).u32();
+    EXPECT_EQ(kit::r32(am + 0x08), 0u);
+    kit::call(game::func_80096154, am);
+    EXPECT_TRUE(all_returned());
 }
 
 TEST_F(AnimatorTest, CacheOfMoreThanThreeStopsTheGame) {
