@@ -34,11 +34,11 @@ void w16(uint32_t a, uint16_t v) { recomp::mem_u16(mem(), a) = v; }
 void w8(uint32_t a, uint8_t v) { recomp::mem_u8(mem(), a) = v; }
 
 // A track's keys: values and differences at step 1, new differences at step 30, the end at 60.
-struct KeySpec {
+struct KeyDesc {
     int16_t step, mask;
     float values[4];
 };
-constexpr KeySpec kKeys[3] = {{1, 0xF, {0.0f, 0.5f, 0.01f, 0.0001f}}, {30, 0x6, {-0.4f, -0.02f}}, {kLastStep, 0, {}}};
+constexpr KeyDesc kKeys[3] = {{1, 0xF, {0.0f, 0.5f, 0.01f, 0.0001f}}, {30, 0x6, {-0.4f, -0.02f}}, {kLastStep, 0, {}}};
 
 struct Scene {
     std::vector<uint32_t> instances;
@@ -196,7 +196,7 @@ void step(HostTrack& t) {
         restart(t);
         return;
     }
-    const KeySpec& next = kKeys[t.key + 1];
+    const KeyDesc& next = kKeys[t.key + 1];
     if (next.step == t.counter) {
         t.key++;
         const int first = __builtin_ctz(static_cast<unsigned>(next.mask));

@@ -72,13 +72,13 @@ class BlendTest : public ModelsTest {
 protected:
     void SetUp() override {
         ModelsTest::SetUp();
-        ModelSpec spec;
-        spec.nodes = {NodeSpec{}, NodeSpec{}};
-        const int32_t model = add_model(spec);
+        ModelDesc desc;
+        desc.nodes = {NodeDesc{}, NodeDesc{}};
+        const int32_t model = add_model(desc);
         floats_ = kit::alloc(16);
         auto constant = [](std::vector<float> v, int16_t mask) { return Track{9, 0, {{1, mask, v}, {9, 0, {}}}}; };
         auto animation = [&](float angle, bool with_floats) {
-            AnimationSpec a{model, 9, {{0, 1, 1, 0x9, {constant({angle}, 1), constant({1.0f, 2.0f, 3.0f}, 0x7)}}}};
+            AnimationDesc a{model, 9, {{0, 1, 1, 0x9, {constant({angle}, 1), constant({1.0f, 2.0f, 3.0f}, 0x7)}}}};
             if (with_floats) a.channels.push_back({model, 3, floats_, 0x5, {constant({3.0f}, 1), constant({5.0f}, 1)}});
             return add_animation(a);
         };
@@ -167,11 +167,11 @@ protected:
         g_generators.clear();
     }
     uint32_t start(const std::vector<std::vector<Branch>>& branches, int32_t length = 4, uint32_t context = 0) {
-        ModelSpec spec;
-        spec.nodes = {NodeSpec{}, NodeSpec{}};
-        spec.effects = {{0, 0x20}, {0, 0x00}, {1, 0x20}, {1, 0x21}};
-        const int32_t model = add_model(spec);
-        std::vector<SlotSpec> slots;
+        ModelDesc desc;
+        desc.nodes = {NodeDesc{}, NodeDesc{}};
+        desc.effects = {{0, 0x20}, {0, 0x00}, {1, 0x20}, {1, 0x21}};
+        const int32_t model = add_model(desc);
+        std::vector<SlotDesc> slots;
         for (const auto& b : branches) {
             animations_.push_back(add_animation({model, length, {}}));
             slots.push_back({animations_.back(), b});
@@ -381,9 +381,9 @@ TEST_P(EmptyCacheTest, EmptySlotsAreNoHits) {
     kit::w8(A::slot_count, GetParam());
     const int32_t first = add_animation({1, 1, {}});
     ASSERT_EQ(first, 0);
-    ModelSpec spec;
-    spec.nodes = {NodeSpec{}, NodeSpec{}};
-    const int32_t model = add_model(spec);
+    ModelDesc desc;
+    desc.nodes = {NodeDesc{}, NodeDesc{}};
+    const int32_t model = add_model(desc);
     const int32_t other = add_animation({model, 1, {}});
     const int32_t id = add_animator({{other, {{255, 100, 0, 1}}}, {first, {{255, 100, 0, 0}}}}, 1);
     open();

@@ -32,10 +32,10 @@ TEST_F(ModelsTest, CreatedInstanceStartsZeroedWithItsDefaultsAndSlots) {
     };
     std::vector<int32_t> ids;
     for (const auto& c : cases) {
-        ModelSpec spec;
-        spec.nodes = {NodeSpec{}};
-        for (uint8_t s : c.slots) spec.meshes.push_back(add_mesh({.slot = s}));
-        ids.push_back(add_model(spec));
+        ModelDesc desc;
+        desc.nodes = {NodeDesc{}};
+        for (uint8_t s : c.slots) desc.meshes.push_back(add_mesh({.slot = s}));
+        ids.push_back(add_model(desc));
     }
     open();
     dirty_heap();
@@ -83,9 +83,9 @@ protected:
         ModelsTest::SetUp();
         camera_ = add_camera();
         loose_ = cart_.add(10, Bytes(0x60));
-        ModelSpec spec;
-        spec.nodes = {NodeSpec{}, NodeSpec{}, NodeSpec{}};
-        model_ = add_model(spec);
+        ModelDesc desc;
+        desc.nodes = {NodeDesc{}, NodeDesc{}, NodeDesc{}};
+        model_ = add_model(desc);
         const Track t{9, 0, {{1, 1, {0.5f}}, {9, 0, {}}}};
         anim_ = add_animation({model_, 9,
                                {{camera_, 0, 0x8, 1, {t}},
@@ -194,8 +194,8 @@ TEST_F(LinkTest, RecordsJoinAfterTheNewestAndLeaveFromAnywhere) {
 }
 
 TEST_F(ModelsTest, EmitModelMatrixLoadsTheCameraMatrixOfTheBufferParity) {
-    ModelSpec with_camera, without;
-    with_camera.nodes = without.nodes = {NodeSpec{}};
+    ModelDesc with_camera, without;
+    with_camera.nodes = without.nodes = {NodeDesc{}};
     with_camera.camera = add_camera();
     const int32_t ids[2] = {add_model(with_camera), add_model(without)};
     open();
@@ -223,12 +223,12 @@ TEST_F(ModelsTest, EmitModelMatrixLoadsTheCameraMatrixOfTheBufferParity) {
 }
 
 TEST_F(ModelsTest, DrawModelInstanceAtDrawsWithTheAnchorAtTheOriginAndPutsItBack) {
-    ModelSpec spec;
-    NodeSpec anchor;
+    ModelDesc desc;
+    NodeDesc anchor;
     anchor.translation = {3.0f, 4.0f, 5.0f};
-    spec.nodes = {NodeSpec{}, anchor};
-    spec.camera = add_camera();
-    const int32_t model = add_model(spec);
+    desc.nodes = {NodeDesc{}, anchor};
+    desc.camera = add_camera();
+    const int32_t model = add_model(desc);
     const int32_t anim = add_animation({model, 10, {}});
     const int32_t animator = add_animator({{anim, {}}}, 1);
     open();
@@ -264,10 +264,10 @@ TEST_F(ModelsTest, DrawModelInstanceAtDrawsWithTheAnchorAtTheOriginAndPutsItBack
 }
 
 TEST_F(ModelsTest, ViewportHalfSizesAndCentresRoundTowardZero) {
-    ModelSpec spec;
-    spec.nodes = {NodeSpec{}};
-    spec.camera = add_camera();
-    const int32_t id = add_model(spec);
+    ModelDesc desc;
+    desc.nodes = {NodeDesc{}};
+    desc.camera = add_camera();
+    const int32_t id = add_model(desc);
     open();
     const uint32_t inst = kit::call(game::CreateModelInstance, id).u32();
     const uint32_t vp = kit::alloc(16);

@@ -26,14 +26,14 @@ TEST_F(ModelsTest, SetUpLaysOutThePrivateBlockAndReleaseGivesEverythingBack) {
     const int32_t tex_copy = add_texture({.format = 1, .buffer_copy = true});
     const int32_t tex_copy32 = add_texture({.format = 8, .buffer_copy = true});
     const int32_t tex_plain = add_texture({.format = 0, .buffer_copy = false});
-    ModelSpec spec;
-    spec.nodes = {NodeSpec{.children = {1, 2}}, NodeSpec{}, NodeSpec{.children = {1}}};
-    spec.camera = camera;
-    spec.lights = {lights[0], lights[1]};
-    spec.meshes = {copying, reflective};
-    spec.textures = {tex_copy, tex_copy32, tex_plain};
-    spec.entry_count = 2;
-    const int32_t id = add_model(spec);
+    ModelDesc desc;
+    desc.nodes = {NodeDesc{.children = {1, 2}}, NodeDesc{}, NodeDesc{.children = {1}}};
+    desc.camera = camera;
+    desc.lights = {lights[0], lights[1]};
+    desc.meshes = {copying, reflective};
+    desc.textures = {tex_copy, tex_copy32, tex_plain};
+    desc.entry_count = 2;
+    const int32_t id = add_model(desc);
     open();
     dirty_heap();
     static uint32_t hooked;
@@ -104,11 +104,11 @@ TEST_F(ModelsTest, SetUpLaysOutThePrivateBlockAndReleaseGivesEverythingBack) {
 TEST_F(ModelsTest, ModelWithoutCameraHasNoCameraArea) {
     const int32_t light = add_light();
     const int32_t mesh = add_mesh({.material_word = 0x8});
-    ModelSpec spec;
-    spec.nodes = {NodeSpec{}};
-    spec.lights = {light};
-    spec.meshes = {mesh};
-    const int32_t id = add_model(spec);
+    ModelDesc desc;
+    desc.nodes = {NodeDesc{}};
+    desc.lights = {light};
+    desc.meshes = {mesh};
+    const int32_t id = add_model(desc);
     open();
     const uint32_t model = load_private(id);
     EXPECT_EQ(kit::r32(model + 0x34), 0u);
@@ -126,11 +126,11 @@ TEST_F(ModelsTest, ModelWithoutCameraHasNoCameraArea) {
 TEST_F(ModelsTest, SharedModelKeepsItsPartsUntilTheLastHolder) {
     const int32_t camera = add_camera();
     const int32_t mesh = add_mesh({.copies = true});
-    ModelSpec spec;
-    spec.nodes = {NodeSpec{}, NodeSpec{}};
-    spec.camera = camera;
-    spec.meshes = {mesh};
-    const int32_t id = add_model(spec);
+    ModelDesc desc;
+    desc.nodes = {NodeDesc{}, NodeDesc{}};
+    desc.camera = camera;
+    desc.meshes = {mesh};
+    const int32_t id = add_model(desc);
     open();
     const uint32_t first = load_shared(id);
     const uint32_t second = load_shared(id);

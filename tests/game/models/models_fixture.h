@@ -51,14 +51,14 @@ struct Blob {
     }
 };
 
-struct NodeSpec {
+struct NodeDesc {
     uint16_t flags = 0;
     uint8_t kind = 0;
     std::vector<uint32_t> children;  // node indexes
     std::array<float, 3> angles{}, translation{}, scale{1, 1, 1}, pivot{};
 };
 
-struct MeshSpec {
+struct MeshDesc {
     uint32_t vertices = 4;
     bool copies = false;               // vertices copied per model
     uint32_t material_word = 0;        // first word of the last material
@@ -66,18 +66,18 @@ struct MeshSpec {
     uint8_t slot = 0xFF;
 };
 
-struct TextureSpec {
+struct TextureDesc {
     uint16_t format = 0;
     bool buffer_copy = false;
     uint8_t width = 4, height = 4;
 };
 
-struct CameraSpec {
+struct CameraDesc {
     float fov = 60.0f, near = 2.0f, far = 400.0f, aspect = 4.0f / 3.0f;
 };
 
-struct ModelSpec {
-    std::vector<NodeSpec> nodes;
+struct ModelDesc {
+    std::vector<NodeDesc> nodes;
     int32_t camera = -1;  // kind-3 id
     std::vector<int32_t> lights, meshes, textures;
     int32_t entry_count = 0;
@@ -102,7 +102,7 @@ struct Channel {
     uint32_t mask;
     std::vector<Track> tracks;  // one per set bit of the mask
 };
-struct AnimationSpec {
+struct AnimationDesc {
     int32_t model_id;
     int32_t length;
     std::vector<Channel> channels;
@@ -113,7 +113,7 @@ struct Branch {
     uint8_t from, weight, flags;
     int8_t slot;
 };
-struct SlotSpec {
+struct SlotDesc {
     int32_t animation_id;
     std::vector<Branch> branches;
 };
@@ -197,7 +197,7 @@ protected:
     }
 
     // Items. Each returns its asset id.
-    int32_t add_camera(const CameraSpec& c = {}) {
+    int32_t add_camera(const CameraDesc& c = {}) {
         Blob b(0x30);  // from item +0x10
         b.f32(0x14 - 0x10, c.fov);
         b.f32(0x18 - 0x10, c.near);
@@ -210,7 +210,7 @@ protected:
         b.u32(0, 0xFFEEDD00);
         return cart_.add(4, b.b);
     }
-    int32_t add_mesh(const MeshSpec& m) {
+    int32_t add_mesh(const MeshDesc& m) {
         Blob b(0x60);
         b.u32(0x04, m.materials);
         b.u8(0x27, m.slot);
@@ -233,7 +233,7 @@ protected:
         }
         return cart_.add(2, b.b);
     }
-    int32_t add_texture(const TextureSpec& t) {
+    int32_t add_texture(const TextureDesc& t) {
         Blob b(0x20);
         b.u16(0, t.format);
         b.u16(2, t.buffer_copy ? 0x100 : 0);
@@ -243,7 +243,7 @@ protected:
         b.u32(0x0C, texels);
         return cart_.add(1, b.b);
     }
-    int32_t add_model(const ModelSpec& s) {
+    int32_t add_model(const ModelDesc& s) {
         constexpr uint32_t kBase = 0x10;  // stored offsets count from the data start
         Blob b(0x60);
         const uint32_t n = static_cast<uint32_t>(s.nodes.size());
@@ -256,7 +256,7 @@ protected:
         const uint32_t nodes = b.add(64 * n);
         b.u32(0x28 - kBase, nodes);
         for (uint32_t i = 0; i < n; i++) {
-            const NodeSpec& node = s.nodes[i];
+            const NodeDesc& node = s.nodes[i];
             const uint32_t at = nodes + 64 * i;
             b.u16(at, node.flags);
             b.u8(at + 2, node.kind);
@@ -294,7 +294,7 @@ protected:
         return cart_.add(5, b.b);
     }
     // An animation (kind 6); its offsets are relocated by the kind's relocation handler.
-    int32_t add_animation(const AnimationSpec& s) {
+    int32_t add_animation(const AnimationDesc& s) {
         Blob b(0x10);
         b.s32(0x00, s.model_id);
         b.u32(0x04, static_cast<uint32_t>(s.channels.size()));
@@ -332,7 +332,7 @@ protected:
         return cart_.add(6, b.b);
     }
     // An animated model (kind 7): slots with their branch lists, anchor node, start slot.
-    int32_t add_animator(const std::vector<SlotSpec>& slots, int32_t anchor = 0, int32_t start = 0) {
+    int32_t add_animator(const std::vector<SlotDesc>& slots, int32_t anchor = 0, int32_t start = 0) {
         // The data starts at block + 0x50, where stored offsets count from.
         Blob b(0x0C + 12 * slots.size());
         b.s32(0x00, anchor);

@@ -53,7 +53,7 @@ Mat4 unit_scales(Mat4 m) {
     return m;
 }
 
-Mat4 kind0(const NodeSpec& n, float w) {
+Mat4 kind0(const NodeDesc& n, float w) {
     const float ax = n.angles[0] * kDeg, ay = n.angles[1] * kDeg, az = n.angles[2] * kDeg;
     const float sy = std::sin(ay), cy = std::cos(ay), sx = std::sin(ax), cx = std::cos(ax), sz = std::sin(az),
                 cz = std::cos(az);
@@ -64,7 +64,7 @@ Mat4 kind0(const NodeSpec& n, float w) {
             n.translation[0],               n.translation[1], n.translation[2],               w};
 }
 
-Mat4 kind1(const NodeSpec& n) {
+Mat4 kind1(const NodeDesc& n) {
     Mat4 m = kind0(n, 1.0f);
     for (int c = 0; c < 3; c++) {
         const float turned = (n.pivot[0] * m[c] + n.pivot[1] * m[4 + c]) + n.pivot[2] * m[8 + c];
@@ -73,7 +73,7 @@ Mat4 kind1(const NodeSpec& n) {
     return m;
 }
 
-Mat4 kind2(const NodeSpec& n) {
+Mat4 kind2(const NodeDesc& n) {
     const float a = -n.angles[0] * kDeg, b = -n.angles[1] * kDeg, c = -n.angles[2] * kDeg;
     const float sa = std::sin(a), ca = std::cos(a), sb = std::sin(b), cb = std::cos(b), sc = std::sin(c),
                 cc = std::cos(c);
@@ -90,7 +90,7 @@ std::array<float, 3> turned(const Mat4& r, const std::array<float, 3>& v) {
     return o;
 }
 
-Mat4 kind3(const NodeSpec& n) {
+Mat4 kind3(const NodeDesc& n) {
     const std::array<float, 3> d = turned(rpy(n.angles[1], n.angles[0], 0.0f), {0, 0, 2.0f});
     return {0, 0, 0, 2.0f, 0, 0, 0, 2.0f, d[0], d[1], d[2], 2.0f, 0, 0, 0, 2.0f};
 }
@@ -111,15 +111,15 @@ Mat4 look_at(const std::array<float, 3>& eye, const std::array<float, 3>& target
     return {side[0], side[1], side[2], 0, u[0], u[1], u[2], 0, f[0], f[1], f[2], 0, eye[0], eye[1], eye[2], 1.0f};
 }
 
-Mat4 kind4(const NodeSpec& n, std::array<float, 3>& side) {
+Mat4 kind4(const NodeDesc& n, std::array<float, 3>& side) {
     const std::array<float, 3> d = turned(rpy(n.angles[1], n.angles[0], 0.0f), {0, 0, 1.0f});
     const std::array<float, 3> up = turned(rpy(0.0f, 0.0f, n.angles[2]), {0, 1.0f, 0});
     const std::array<float, 3>& eye = n.translation;
     return look_at(eye, {eye[0] - d[0], eye[1] - d[1], eye[2] - d[2]}, up, side);
 }
 
-NodeSpec random_node(objtest::Inputs& in, uint8_t kind) {
-    NodeSpec n;
+NodeDesc random_node(objtest::Inputs& in, uint8_t kind) {
+    NodeDesc n;
     n.kind = kind;
     n.angles = in.array<3>(180.0f);
     n.translation = in.array<3>(50.0f);
@@ -128,7 +128,7 @@ NodeSpec random_node(objtest::Inputs& in, uint8_t kind) {
     return n;
 }
 
-uint32_t node_in_memory(const NodeSpec& n) {
+uint32_t node_in_memory(const NodeDesc& n) {
     const uint32_t a = kit::alloc(64);
     kit::w8(a + 2, n.kind);
     objtest::put(a + 0x10, n.angles);
@@ -138,7 +138,7 @@ uint32_t node_in_memory(const NodeSpec& n) {
     return a;
 }
 
-Mat4 built(const NodeSpec& n) {
+Mat4 built(const NodeDesc& n) {
     const uint32_t out = objtest::floats(Mat4{});
     kit::call(game::func_800951CC, node_in_memory(n), out);
     return get(out);
@@ -149,7 +149,7 @@ TEST_F(ModelsTest, NodeBuildersFollowTheirFormulas) {
     std::array<float, 3> side{};
     for (int round = 0; round < 20; round++) {
         SCOPED_TRACE(round);
-        const NodeSpec n0 = random_node(in, 0), n1 = random_node(in, 1), n2 = random_node(in, 2),
+        const NodeDesc n0 = random_node(in, 0), n1 = random_node(in, 1), n2 = random_node(in, 2),
                        n3 = random_node(in, 3), n4 = random_node(in, 4);
         EXPECT_TRUE(same_bits(built(n0), kind0(n0, 1.0f)));
         EXPECT_TRUE(same_bits(built(n1), kind1(n1)));
@@ -160,7 +160,7 @@ TEST_F(ModelsTest, NodeBuildersFollowTheirFormulas) {
         EXPECT_TRUE(same_bits(get<3>(M::last_side_vector), side));
     }
     // A kind above 4 leaves the output as it was.
-    NodeSpec odd;
+    NodeDesc odd;
     odd.kind = 5;
     const uint32_t out = objtest::floats(Mat4{9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9});
     kit::call(game::func_800951CC, node_in_memory(odd), out);
@@ -169,7 +169,7 @@ TEST_F(ModelsTest, NodeBuildersFollowTheirFormulas) {
 
 TEST_F(ModelsTest, KindZeroWithoutAnglesIsTheIdentityOrientation) {
     kit::wf32(M::kind0_w, 0.5f);
-    NodeSpec n;
+    NodeDesc n;
     n.translation = {1.0f, -2.0f, 3.0f};
     const Mat4 m = built(n);
     EXPECT_TRUE(same_bits(m, Mat4{1, 0, 0, 0.5f, 0, 1, 0, 0.5f, 0, -0.0f, 1, 0.5f, 1, -2, 3, 0.5f}));
@@ -193,29 +193,29 @@ TEST_F(ModelsTest, LookAtAlongTheUpVectorKeepsTheLastSideVector) {
 class NodePassTest : public ModelsTest {
 protected:
     // Adds the model and opens the directory; every instance has its own copy of it.
-    void model(const std::vector<NodeSpec>& nodes, bool camera, int lights) {
-        ModelSpec spec;
-        spec.nodes = nodes;
-        if (camera) spec.camera = add_camera(camera_);
-        for (int i = 0; i < lights; i++) spec.lights.push_back(add_light());
-        id_ = add_model(spec);
+    void model(const std::vector<NodeDesc>& nodes, bool camera, int lights) {
+        ModelDesc desc;
+        desc.nodes = nodes;
+        if (camera) desc.camera = add_camera(camera_);
+        for (int i = 0; i < lights; i++) desc.lights.push_back(add_light());
+        id_ = add_model(desc);
         open();
     }
     uint32_t instance() const { return kit::call(game::CreateModelInstance, id_).u32(); }
-    uint32_t make(const std::vector<NodeSpec>& nodes, bool camera, int lights) {
+    uint32_t make(const std::vector<NodeDesc>& nodes, bool camera, int lights) {
         model(nodes, camera, lights);
         return instance();
     }
     static uint32_t data(uint32_t inst, uint32_t i) { return data_of(kit::r32(inst), i); }
     static uint16_t node_flags(uint32_t inst, uint32_t i) { return kit::r16(node(kit::r32(inst), i)); }
-    CameraSpec camera_{70.0f, 4.0f, 800.0f, 1.5f};
+    CameraDesc camera_{70.0f, 4.0f, 800.0f, 1.5f};
     int32_t id_ = 0;
 };
 
 TEST_F(NodePassTest, CameraNodeByFlags) {
     objtest::Inputs in(5);
-    const NodeSpec cam = random_node(in, 0);
-    model({cam, NodeSpec{}}, true, 0);
+    const NodeDesc cam = random_node(in, 0);
+    model({cam, NodeDesc{}}, true, 0);
     const Mat4 placement = unit_scales(rpy(10.0f, 20.0f, 30.0f));
     const Mat4 held = rpy(-40.0f, 5.0f, 60.0f);  // the instance's camera matrix before the pass
     const struct {
@@ -266,7 +266,7 @@ TEST_F(NodePassTest, CameraNodeByFlags) {
 
 TEST_F(NodePassTest, Flag40LeavesTheCameraAloneButItsNodeIsStillPassed) {
     objtest::Inputs in(6);
-    const NodeSpec cam = random_node(in, 0), lead = random_node(in, 2);
+    const NodeDesc cam = random_node(in, 0), lead = random_node(in, 2);
     const uint32_t inst = make({cam, lead}, true, 2);
     const Mat4 held = rpy(1.0f, 2.0f, 3.0f);
     objtest::put(inst + 0xC8, held);
@@ -282,7 +282,7 @@ TEST_F(NodePassTest, Flag40LeavesTheCameraAloneButItsNodeIsStillPassed) {
 TEST_F(NodePassTest, LeadingNodesAndHierarchies) {
     objtest::Inputs in(7);
     // Nodes 0 and 1 lead; 2 is a hierarchy root over 3 (which has 4 under it); 5 is neither.
-    std::vector<NodeSpec> nodes;
+    std::vector<NodeDesc> nodes;
     for (uint8_t k : {0, 2, 0, 4, 3, 0}) nodes.push_back(random_node(in, k));
     nodes[2].flags = 0x100;
     nodes[2].children = {3};
@@ -335,7 +335,7 @@ TEST_F(NodePassTest, LeadingCountOfOneComputesNoLeadingNode) {
 
 TEST_F(NodePassTest, PassUnderAParentMatrix) {
     objtest::Inputs in(9);
-    const NodeSpec lead = random_node(in, 0);
+    const NodeDesc lead = random_node(in, 0);
     const uint32_t inst = make({lead}, false, 2);
     const Mat4 parent = rpy(3.0f, 4.0f, 5.0f), placement = rpy(-7.0f, 8.0f, 9.0f);
     objtest::put(inst + 0x88, placement);
@@ -352,7 +352,7 @@ TEST_F(NodePassTest, PassUnderAParentMatrix) {
 }
 
 TEST_F(NodePassTest, OffsetsDeltasAndReferencePositions) {
-    const uint32_t inst = make({NodeSpec{}, NodeSpec{}}, false, 2);
+    const uint32_t inst = make({NodeDesc{}, NodeDesc{}}, false, 2);
     kit::w16(node(kit::r32(inst), 0), 0x2);
     for (uint32_t i = 0; i < 2; i++) {
         objtest::put(data(inst, i) + 0xF0, std::array<float, 3>{1.0f + i, 2.0f, 3.0f});
