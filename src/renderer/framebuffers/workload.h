@@ -27,18 +27,6 @@ using RDPParams = interop::RDPParams;
 using RDPTile = interop::RDPTile;
 using GPUTile = interop::GPUTile;
 
-struct RSPViewport {
-    float3 scale;
-    float3 translate;
-};
-static_assert(sizeof(RSPViewport) == 24);
-
-struct RSPFog {
-    float mul = 0.0f;
-    float offset = 0.0f;
-};
-static_assert(sizeof(RSPFog) == 8);
-
 struct RSPLight {
     float3 posDir;
     float3 col;
