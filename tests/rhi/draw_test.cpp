@@ -49,11 +49,7 @@ protected:
     RhiTest::SetUp();
     target_ = device_->createTexture(RenderTextureDesc::ColorTarget(kSize, kSize, kColor));
     ASSERT_NE(target_, nullptr);
-    const RenderTexture* colors[] = {target_.get()};
-    RenderFramebufferDesc fb;
-    fb.colorAttachments = colors;
-    fb.colorAttachmentsCount = 1;
-    framebuffer_ = device_->createFramebuffer(fb);
+    framebuffer_ = colorFramebuffer(target_.get());
   }
 
   // Begins drawing into target_ (and the depth texture when given), cleared to clearColor.
@@ -69,15 +65,7 @@ protected:
 
   // Pipeline layout with the flat shaders' 48-byte push constants (vertex and pixel stages).
   std::unique_ptr<RenderPipelineLayout> flatLayout(const RenderDescriptorSetDesc* sets = nullptr, uint32_t setCount = 0) {
-    RenderPushConstantRange range;
-    range.size = sizeof(FlatParams);
-    range.stageFlags = RenderShaderStage::VERTEX | RenderShaderStage::PIXEL;
-    RenderPipelineLayoutDesc desc;
-    desc.pushConstantRanges = &range;
-    desc.pushConstantRangesCount = 1;
-    desc.descriptorSetDescs = sets;
-    desc.descriptorSetDescsCount = setCount;
-    return device_->createPipelineLayout(desc);
+    return pushConstantLayout(sizeof(FlatParams), sets, setCount);
   }
 
   RenderGraphicsPipelineDesc flatPipeline(const RenderPipelineLayout* layout, const RenderShader* vs, const RenderShader* ps) {
@@ -329,11 +317,7 @@ TEST_F(DrawTest, LaterPassReadsEarlierPassThroughBarriers) {
   // Pass 1 draws into target_, pass 2 copies it texel for texel into a second target that
   // pass 3 (a copy) reads back; every hand-over goes through a barrier.
   auto second = device_->createTexture(RenderTextureDesc::ColorTarget(kSize, kSize, kColor));
-  const RenderTexture* colors[] = {second.get()};
-  RenderFramebufferDesc fbDesc;
-  fbDesc.colorAttachments = colors;
-  fbDesc.colorAttachmentsCount = 1;
-  auto secondFramebuffer = device_->createFramebuffer(fbDesc);
+  auto secondFramebuffer = colorFramebuffer(second.get());
 
   auto vs = shader(shaders::flat_VSMain, shaders::flat_VSMainSize, "VSMain");
   auto flatPs = shader(shaders::flat_PSMain, shaders::flat_PSMainSize, "PSMain");
@@ -373,11 +357,7 @@ TEST_F(DrawTest, MultisampledTargetResolvesIntoSingleSample) {
   ms.sampleCount = 4;
   auto multi = device_->createTexture(RenderTextureDesc::ColorTarget(kSize, kSize, kColor, ms));
   ASSERT_NE(multi, nullptr);
-  const RenderTexture* colors[] = {multi.get()};
-  RenderFramebufferDesc fbDesc;
-  fbDesc.colorAttachments = colors;
-  fbDesc.colorAttachmentsCount = 1;
-  auto framebuffer = device_->createFramebuffer(fbDesc);
+  auto framebuffer = colorFramebuffer(multi.get());
   auto vs = shader(shaders::flat_VSMain, shaders::flat_VSMainSize, "VSMain");
   auto ps = shader(shaders::flat_PSMain, shaders::flat_PSMainSize, "PSMain");
   auto layout = flatLayout();

@@ -105,6 +105,27 @@ std::unique_ptr<rhi::RenderShader> RhiTest::shader(const uint8_t* data, size_t s
   return device_->createShader(data, size, entry, interface_->getCapabilities().shaderFormat);
 }
 
+std::unique_ptr<rhi::RenderFramebuffer> RhiTest::colorFramebuffer(const rhi::RenderTexture* color) {
+  const rhi::RenderTexture* colors[] = {color};
+  rhi::RenderFramebufferDesc desc;
+  desc.colorAttachments = colors;
+  desc.colorAttachmentsCount = 1;
+  return device_->createFramebuffer(desc);
+}
+
+std::unique_ptr<rhi::RenderPipelineLayout> RhiTest::pushConstantLayout(uint32_t size, const rhi::RenderDescriptorSetDesc* sets,
+                                                                       uint32_t setCount) {
+  rhi::RenderPushConstantRange range;
+  range.size = size;
+  range.stageFlags = rhi::RenderShaderStage::VERTEX | rhi::RenderShaderStage::PIXEL;
+  rhi::RenderPipelineLayoutDesc desc;
+  desc.pushConstantRanges = &range;
+  desc.pushConstantRangesCount = 1;
+  desc.descriptorSetDescs = sets;
+  desc.descriptorSetDescsCount = setCount;
+  return device_->createPipelineLayout(desc);
+}
+
 bool near(uint32_t a, uint32_t b, uint32_t tolerance) {
   for (int shift = 0; shift < 32; shift += 8) {
     int ca = int((a >> shift) & 0xFF), cb = int((b >> shift) & 0xFF);

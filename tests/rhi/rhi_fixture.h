@@ -23,6 +23,11 @@ protected:
   // again; one u32 per texel.
   std::vector<uint32_t> readTexture(rhi::RenderTexture* texture);
   std::unique_ptr<rhi::RenderShader> shader(const uint8_t* data, size_t size, const char* entry);
+  // A framebuffer of one colour target.
+  std::unique_ptr<rhi::RenderFramebuffer> colorFramebuffer(const rhi::RenderTexture* color);
+  // A pipeline layout with `size` bytes of push constants for the vertex and pixel stages.
+  std::unique_ptr<rhi::RenderPipelineLayout> pushConstantLayout(uint32_t size, const rhi::RenderDescriptorSetDesc* sets = nullptr,
+                                                                uint32_t setCount = 0);
 
   static rhi::RenderInterface* interface_;
   static rhi::RenderDevice* device_;
