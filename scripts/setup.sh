@@ -29,6 +29,8 @@ packages=(
   libvulkan-dev libvulkan-volk-dev spirv-headers glslang-tools spirv-tools vulkan-validationlayers vulkan-tools
   xvfb xauth xdotool x11-utils
   liblzo2-dev libucl-dev
+  libeigen3-dev
+  libglm-dev
 )
 
 need_update=1

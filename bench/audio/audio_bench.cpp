@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit.h"
+#include "ratio_reporter.h"
 #include "synth_rig.h"
 
 namespace {
@@ -123,4 +124,8 @@ BENCHMARK(BM_PlainMixLoop)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::run_with_ratios(argc, argv,
+        {{"aspMain alone, 16 voices vs plain mix loop:", "BM_AspMainOnly/16", "BM_PlainMixLoop/16"},
+         {"aspMain alone, 32 voices vs plain mix loop:", "BM_AspMainOnly/32", "BM_PlainMixLoop/32"}});
+}

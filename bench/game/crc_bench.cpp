@@ -1,5 +1,5 @@
 // The game's CRC-32 over 64 KiB in console memory against zlib's crc32 over the same bytes
-// (a different polynomial, the same one-table-look-up-per-byte method).
+// (a different polynomial, the same amount of work).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -8,6 +8,7 @@
 
 #include "heap/heap.h"
 #include "kit.h"
+#include "ratio_reporter.h"
 #include "save/save.h"
 
 namespace {
@@ -50,4 +51,6 @@ BENCHMARK(BM_ZlibCrc32);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::run_with_ratios(argc, argv, {{"game CRC-32 over 64 KiB vs zlib crc32:", "BM_GameCrc32Words", "BM_ZlibCrc32"}});
+}

@@ -151,11 +151,75 @@ void cmd_move_buffer(Asp& s, uint32_t w0, uint32_t w1);
 void cmd_load_adpcm_book(Asp& s, uint32_t w0, uint32_t w1);
 void cmd_interleave(Asp& s, uint32_t w0, uint32_t w1);
 void cmd_set_loop_state(Asp& s, uint32_t w0, uint32_t w1);
+void cmd_pole_filter(Asp& s, uint32_t w0, uint32_t w1);
+// The signal-processing commands in their plain form: the stated arithmetic sample by sample.
 void cmd_decode_adpcm(Asp& s, uint32_t w0, uint32_t w1);
 void cmd_resample(Asp& s, uint32_t w0, uint32_t w1);
 void cmd_envelope_mix(Asp& s, uint32_t w0, uint32_t w1);
 void cmd_mix_buffers(Asp& s, uint32_t w0, uint32_t w1);
-void cmd_pole_filter(Asp& s, uint32_t w0, uint32_t w1);
+// ... and in their vector form (asp_vector.cpp, SSSE3 and SSE4.1): the same bytes, eight
+// samples a step on the layouts the library uses; other layouts go the plain way.
+void cmd_decode_adpcm_vector(Asp& s, uint32_t w0, uint32_t w1);
+void cmd_resample_vector(Asp& s, uint32_t w0, uint32_t w1);
+void cmd_envelope_mix_vector(Asp& s, uint32_t w0, uint32_t w1);
+void cmd_mix_buffers_vector(Asp& s, uint32_t w0, uint32_t w1);
+// ... and where the processor has AVX2, EnvelopeMix two groups a step.
+void cmd_envelope_mix_wide(Asp& s, uint32_t w0, uint32_t w1);
+
+// The parts both forms share: reading the starting state, and writing the record at the end.
+
+// DecodeAdpcm: the registers, the starting state placed at the output, the lane constants.
+struct AdpcmRun {
+    uint32_t in, out, frames, state;
+    uint16_t mask[4], mult[4];
+    int32_t scale_out, weight;
+};
+AdpcmRun adpcm_begin(Asp& s, uint32_t w0, uint32_t w1);
+void adpcm_end(Asp& s, const AdpcmRun& run);
+// The 16 residuals of the frame at `frame`, before prediction.
+void adpcm_residuals(Asp& s, const AdpcmRun& run, uint32_t frame, int32_t r[16]);
+
+// Resample: history placed, then outputs from `start` by `step`, then the record.
+struct ResampleRun {
+    uint32_t history, out, outputs, step, start, state;
+};
+ResampleRun resample_begin(Asp& s, uint32_t w0, uint32_t w1);
+// The plain schedule of the outputs, one stored before the next is taken.
+void resample_outputs(Asp& s, const ResampleRun& run);
+void resample_end(Asp& s, const ResampleRun& run);
+// One output: four rounded Q15 tap products summed in pairs with saturation.
+int16_t resample_output(const int16_t tap[4], const int16_t coef[4]);
+
+// EnvelopeMix: the lane volumes and parameters, from the registers or the record.
+struct Envelope {
+    uint32_t vol_l[8], vol_r[8];
+    int32_t tgt_l, tgt_r, dry, wet;
+    uint32_t rate_l, rate_r;
+};
+Envelope envelope_begin(Asp& s, bool fresh, uint32_t state);
+void envelope_end(Asp& s, const Envelope& e, uint32_t state);
+// One ramp step of a lane's 32-bit volume towards `target` by the 16.16 factor `rate`.
+inline uint32_t envelope_ramp(uint32_t volume, uint32_t rate, int32_t target) {
+    uint64_t p = (static_cast<uint64_t>(volume) * rate) >> 16;
+    if (p > 0x7FFFFFFFu) p = 0x7FFFFFFFu;
+    int32_t hi = static_cast<int32_t>(p >> 16);
+    if (rate >= 0x10000u)
+        hi = hi < target ? hi : target;
+    else
+        hi = hi > target ? hi : target;
+    return (static_cast<uint32_t>(static_cast<uint16_t>(hi)) << 16) | static_cast<uint32_t>(p & 0xFFFF);
+}
+// a * b in Q15 with rounding, saturated (only -32768 * -32768 saturates).
+inline int16_t q15(int32_t a, int32_t b) { return sat16((a * b + 0x4000) >> 15); }
+// Groups an EnvelopeMix runs: a fresh command at least two, a continuing one at least one.
+inline uint32_t envelope_groups(uint32_t count, bool fresh) {
+    const uint32_t groups = (count + 15) / 16, minimum = fresh ? 2 : 1;
+    return groups < minimum ? minimum : groups;
+}
+
+// Sixteen-byte aligned lines of eight samples as they lie in host memory (position j holds
+// the sample at j ^ 1); element-wise work runs on them in this order unchanged.
+inline bool line_ok(uint32_t a) { return (a & 15) == 0; }
 
 // Flag bits (w0 bits 16-23).
 inline constexpr uint32_t flag_fresh = 0x01;

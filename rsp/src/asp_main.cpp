@@ -1,8 +1,10 @@
 // aspMain: fetches the command list in chunks and dispatches every command through the
 // handler table of the microcode data.
+#include <array>
 #include <cstdio>
 
 #include "asp.h"
+#include "platform/cpu.h"
 
 namespace rsp {
 namespace {
@@ -11,27 +13,57 @@ using Handler = void (*)(Asp&, uint32_t, uint32_t);
 
 void cmd_no_op(Asp&, uint32_t, uint32_t) {}
 
-// The microcode's instruction addresses of its command handlers.
-Handler handler_at(uint32_t address) {
-    switch (address) {
-    case 0x1118: return cmd_no_op;
-    case 0x1470: return cmd_decode_adpcm;
-    case 0x11DC: return cmd_clear_buffer;
-    case 0x1B38: return cmd_envelope_mix;
-    case 0x1214: return cmd_load_buffer;
-    case 0x187C: return cmd_resample;
-    case 0x1254: return cmd_save_buffer;
-    case 0x12D0: return cmd_set_segment;
-    case 0x12EC: return cmd_set_buffers;
-    case 0x1328: return cmd_set_volume;
-    case 0x140C: return cmd_move_buffer;
-    case 0x1294: return cmd_load_adpcm_book;
-    case 0x1E24: return cmd_mix_buffers;
-    case 0x138C: return cmd_interleave;
-    case 0x170C: return cmd_pole_filter;
-    case 0x144C: return cmd_set_loop_state;
-    default: return nullptr;
+// The microcode's instruction addresses of its command handlers, in the order of the
+// library's opcodes.
+constexpr uint16_t kHandlerAddresses[16] = {0x1118, 0x1470, 0x11DC, 0x1B38, 0x1214, 0x187C, 0x1254, 0x12D0,
+                                            0x12EC, 0x1328, 0x140C, 0x1294, 0x1E24, 0x138C, 0x170C, 0x144C};
+using Table = std::array<Handler, 16>;
+constexpr Table kPlain = {cmd_no_op,       cmd_decode_adpcm, cmd_clear_buffer, cmd_envelope_mix,
+                          cmd_load_buffer, cmd_resample,     cmd_save_buffer,  cmd_set_segment,
+                          cmd_set_buffers, cmd_set_volume,   cmd_move_buffer,  cmd_load_adpcm_book,
+                          cmd_mix_buffers, cmd_interleave,   cmd_pole_filter,  cmd_set_loop_state};
+constexpr Table kVector = {cmd_no_op,       cmd_decode_adpcm_vector, cmd_clear_buffer, cmd_envelope_mix_vector,
+                           cmd_load_buffer, cmd_resample_vector,     cmd_save_buffer,  cmd_set_segment,
+                           cmd_set_buffers, cmd_set_volume,          cmd_move_buffer,  cmd_load_adpcm_book,
+                           cmd_mix_buffers_vector, cmd_interleave,   cmd_pole_filter,  cmd_set_loop_state};
+
+constexpr Table kWide = {cmd_no_op,       cmd_decode_adpcm_vector, cmd_clear_buffer, cmd_envelope_mix_wide,
+                         cmd_load_buffer, cmd_resample_vector,     cmd_save_buffer,  cmd_set_segment,
+                         cmd_set_buffers, cmd_set_volume,          cmd_move_buffer,  cmd_load_adpcm_book,
+                         cmd_mix_buffers_vector, cmd_interleave,   cmd_pole_filter,  cmd_set_loop_state};
+
+// Handler address bits 0-11, a word apart, to the command there (16: none).
+constexpr std::array<uint8_t, 1024> kCommandAt = [] {
+    std::array<uint8_t, 1024> a{};
+    for (auto& c : a) c = 16;
+    for (uint8_t i = 0; i < 16; i++) a[(kHandlerAddresses[i] & 0xFFF) >> 2] = i;
+    return a;
+}();
+
+// The command's handler, or nullptr when the address is not one of them.
+inline Handler handler_at(const Table& table, uint16_t entry) {
+    if (entry & 3) return nullptr;
+    const uint8_t c = kCommandAt[(entry & 0xFFF) >> 2];
+    return c < 16 ? table[c] : nullptr;
+}
+
+const Table* table_of(CommandRoute route) {
+    const platform::CpuFeatures& f = platform::cpu_features();
+    const bool vector = f.ssse3 && f.sse41;
+    switch (route) {
+    case CommandRoute::plain: return &kPlain;
+    case CommandRoute::vector: return vector ? &kVector : nullptr;
+    case CommandRoute::wide: return vector && f.avx2 ? &kWide : nullptr;
     }
+    return nullptr;
+}
+
+// Taken on first use: the widest forms the processor has.
+const Table*& current_table() {
+    static const Table* table = table_of(CommandRoute::wide)     ? table_of(CommandRoute::wide)
+                                : table_of(CommandRoute::vector) ? table_of(CommandRoute::vector)
+                                                                 : &kPlain;
+    return table;
 }
 
 void dump_unhandled(const Asp& s, uint32_t target, const char* file, int line) {
@@ -45,6 +77,18 @@ void dump_unhandled(const Asp& s, uint32_t target, const char* file, int line) {
 }
 
 }  // namespace
+
+bool set_command_route(CommandRoute route) {
+    const Table* table = table_of(route);
+    if (!table) return false;
+    current_table() = table;
+    return true;
+}
+
+CommandRoute command_route() {
+    const Table* table = current_table();
+    return table == &kWide ? CommandRoute::wide : table == &kVector ? CommandRoute::vector : CommandRoute::plain;
+}
 
 void Asp::dma_read(uint32_t dmem_address, uint32_t address, uint32_t length) {
     const uint32_t phys = address & 0xFFFFF8u;
@@ -87,6 +131,7 @@ int32_t aspMain(uint8_t* rdram, uint32_t /*ucode_address*/) {
     s.r[23] = dm::staging;
     s.r[24] = dm::reg_in;
 
+    const Table& table = *current_table();
     list = s.w(dm::task_list);
     remaining = s.w(dm::task_list_size);
     bool first_chunk = true;
@@ -108,7 +153,7 @@ int32_t aspMain(uint8_t* rdram, uint32_t /*ucode_address*/) {
             const uint32_t opcode = w0 >> 24;
             const uint16_t entry = s.uh(dm::handler_table + ((opcode * 2) & 0xFF));
             s.r[2] = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(entry)));
-            const Handler handler = handler_at((entry & 0xFFFu) + 0x1000u);
+            const Handler handler = handler_at(table, entry);
             if (!handler) {
                 dump_unhandled(s, s.r[2], __FILE_NAME__, __LINE__);
                 return 3;

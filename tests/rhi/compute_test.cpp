@@ -2,7 +2,6 @@
 // timestamps, and logical queues sharing the hardware queue.
 #include <cstring>
 #include <thread>
-#include "fill_CSMain.h"
 #include "resources_CSMain.h"
 #include "rhi_fixture.h"
 
@@ -17,43 +16,20 @@ class ComputeTest : public RhiTest {
 protected:
   void SetUp() override {
     RhiTest::SetUp();
-    cs_ = shader(shaders::fill_CSMain, shaders::fill_CSMainSize, "CSMain");
-    range_ = {RenderDescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER, 1, 0, nullptr};
-    setDesc_ = {&range_, 1, false, 0};
-    RenderPushConstantRange push;
-    push.size = 8;
-    push.stageFlags = RenderShaderStage::COMPUTE;
-    RenderPipelineLayoutDesc desc;
-    desc.pushConstantRanges = &push;
-    desc.pushConstantRangesCount = 1;
-    desc.descriptorSetDescs = &setDesc_;
-    desc.descriptorSetDescsCount = 1;
-    layout_ = device_->createPipelineLayout(desc);
+    fill_ = std::make_unique<FillPass>(device_);
     output_ = device_->createBuffer(RenderBufferDesc::DefaultBuffer(kCount * 4, RenderBufferFlag::STORAGE | RenderBufferFlag::UNORDERED_ACCESS));
     readback_ = device_->createBuffer(RenderBufferDesc::ReadbackBuffer(kCount * 4));
-    set_ = device_->createDescriptorSet(setDesc_);
-    set_->setBuffer(0, output_.get(), kCount * 4, 4);
+    set_ = fill_->set(output_.get(), kCount * 4);
   }
 
   std::unique_ptr<RenderPipeline> pipeline(const RenderSpecConstant* constants, uint32_t constantCount) {
-    RenderComputePipelineDesc desc;
-    desc.pipelineLayout = layout_.get();
-    desc.computeShader = cs_.get();
-    desc.specConstants = constants;
-    desc.specConstantsCount = constantCount;
-    desc.threadGroupSizeX = 64;
-    return device_->createComputePipeline(desc);
+    return fill_->pipeline(constants, constantCount);
   }
 
   // Runs the fill with the pipeline and reads the buffer back.
   std::vector<uint32_t> run(RenderPipeline* p, uint32_t add) {
-    uint32_t params[2] = {add, kCount};
     list_->barriers(RenderBarrierStage::COMPUTE, RenderBufferBarrier{output_.get(), RenderBufferAccess::WRITE});
-    list_->setPipeline(p);
-    list_->setComputePipelineLayout(layout_.get());
-    list_->setComputeDescriptorSet(set_.get(), 0);
-    list_->setComputePushConstants(0, params);
-    list_->dispatch((kCount + 63) / 64, 1, 1);
+    fill_->dispatch(list_, p, set_.get(), add, kCount);
     list_->barriers(RenderBarrierStage::COPY, RenderBufferBarrier{output_.get(), RenderBufferAccess::READ});
     list_->copyBuffer(readback_.get(), output_.get());
     submitAndWait();
@@ -64,10 +40,7 @@ protected:
     return out;
   }
 
-  std::unique_ptr<RenderShader> cs_;
-  RenderDescriptorRange range_;
-  RenderDescriptorSetDesc setDesc_;
-  std::unique_ptr<RenderPipelineLayout> layout_;
+  std::unique_ptr<FillPass> fill_;
   std::unique_ptr<RenderBuffer> output_, readback_;
   std::unique_ptr<RenderDescriptorSet> set_;
 };
@@ -141,14 +114,9 @@ TEST_F(ComputeTest, ReadsFormattedAndConstantBuffersAndWritesStorageTexture) {
 TEST_F(ComputeTest, TimestampsAroundWorkAreOrdered) {
   auto pool = device_->createQueryPool(2);
   auto p = pipeline(nullptr, 0);
-  uint32_t params[2] = {0, kCount};
   list_->resetQueryPool(pool.get(), 0, 2);
   list_->writeTimestamp(pool.get(), 0);
-  list_->setPipeline(p.get());
-  list_->setComputePipelineLayout(layout_.get());
-  list_->setComputeDescriptorSet(set_.get(), 0);
-  list_->setComputePushConstants(0, params);
-  list_->dispatch((kCount + 63) / 64, 1, 1);
+  fill_->dispatch(list_, p.get(), set_.get(), 0, kCount);
   list_->writeTimestamp(pool.get(), 1);
   submitAndWait();
   pool->queryResults();

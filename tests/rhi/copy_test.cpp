@@ -1,5 +1,6 @@
 // Buffer <-> texture copies with row pitches wider than the rows (the texture cache's
 // staging layout), for 1D and 2D textures, and texture-to-texture region copies.
+#include <algorithm>
 #include <cstring>
 #include "rhi_fixture.h"
 
@@ -79,6 +80,58 @@ TEST_F(RhiTest, TextureRegionCopyMovesOnlyTheBox) {
       EXPECT_EQ(hex(pixels[y * kSide + x]), hex(inside ? rgba(255, 255, 0) : rgba(0, 0, 0))) << x << "," << y;
     }
   EXPECT_EQ(yellow, 8);
+}
+
+} // namespace
+} // namespace rhitest
+
+namespace rhitest {
+namespace {
+
+TEST_F(RhiTest, BlockCompressedMipChainFromDdsLayoutReadsBackExact) {
+  // A 16 x 16 BC1 texture with 5 mips staged as replacement packs lay out DDS files: rows of
+  // whole 4 x 4 blocks padded to 256 bytes, each mip at a 512-byte boundary. The 2 x 2 and
+  // 1 x 1 mips still take one row of one block.
+  constexpr RenderFormat kFormat = RenderFormat::BC1_UNORM;
+  constexpr uint32_t kSide = 16, kMips = 5, kBlockBytes = 8, kPitch = 256;
+  struct Mip {
+    uint32_t side, blocksPerRow, rows;
+    uint64_t offset;
+  } mips[kMips];
+  uint64_t end = 0;
+  for (uint32_t i = 0; i < kMips; i++) {
+    uint32_t side = kSide >> i, blocks = std::max((side + 3) / 4, 1u);
+    mips[i] = {side, blocks, blocks, (end + 511) / 512 * 512};
+    end = mips[i].offset + uint64_t(kPitch) * blocks;
+  }
+  auto texture = device_->createTexture(RenderTextureDesc::Texture2D(kSide, kSide, kMips, kFormat));
+  ASSERT_NE(texture, nullptr);
+  auto staging = device_->createBuffer(RenderBufferDesc::UploadBuffer(end));
+  auto readback = device_->createBuffer(RenderBufferDesc::ReadbackBuffer(end));
+  auto* bytes = static_cast<uint8_t*>(staging->map());
+  std::memset(bytes, 0, end);
+  auto byteAt = [](uint32_t mip, uint32_t row, uint32_t i) { return uint8_t(mip * 61 + row * 17 + i * 5 + 1); };
+  for (uint32_t m = 0; m < kMips; m++)
+    for (uint32_t row = 0; row < mips[m].rows; row++)
+      for (uint32_t i = 0; i < mips[m].blocksPerRow * kBlockBytes; i++) bytes[mips[m].offset + row * kPitch + i] = byteAt(m, row, i);
+  staging->unmap();
+
+  const uint32_t rowWidth = kPitch / kBlockBytes * 4;  // texels of the padded row
+  list_->barriers(RenderBarrierStage::COPY, RenderTextureBarrier{texture.get(), RenderTextureLayout::COPY_DEST});
+  for (uint32_t m = 0; m < kMips; m++)
+    list_->copyTextureRegion(RenderTextureCopyLocation::Subresource(texture.get(), m),
+                             RenderTextureCopyLocation::PlacedFootprint(staging.get(), kFormat, mips[m].side, mips[m].side, 1, rowWidth, mips[m].offset));
+  list_->barriers(RenderBarrierStage::COPY, RenderTextureBarrier{texture.get(), RenderTextureLayout::COPY_SOURCE});
+  for (uint32_t m = 0; m < kMips; m++)
+    list_->copyTextureRegion(RenderTextureCopyLocation::PlacedFootprint(readback.get(), kFormat, mips[m].side, mips[m].side, 1, rowWidth, mips[m].offset),
+                             RenderTextureCopyLocation::Subresource(texture.get(), m));
+  submitAndWait();
+  auto* out = static_cast<const uint8_t*>(readback->map());
+  for (uint32_t m = 0; m < kMips; m++)
+    for (uint32_t row = 0; row < mips[m].rows; row++)
+      for (uint32_t i = 0; i < mips[m].blocksPerRow * kBlockBytes; i++)
+        ASSERT_EQ(out[mips[m].offset + row * kPitch + i], byteAt(m, row, i)) << "mip " << m << " row " << row << " byte " << i;
+  list_->begin();
 }
 
 } // namespace

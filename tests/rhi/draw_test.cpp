@@ -7,6 +7,7 @@
 #include "flat_VSMain.h"
 #include "rhi_fixture.h"
 #include "texture_array_PSMain.h"
+#include "texture_set_PSMain.h"
 #include "triangle_PSMain.h"
 #include "triangle_VSMain.h"
 
@@ -17,12 +18,6 @@ namespace {
 
 constexpr uint32_t kSize = 64;
 constexpr RenderFormat kColor = RenderFormat::R8G8B8A8_UNORM;
-
-struct alignas(16) FlatParams {
-  float color[4];
-  float second[4];
-  float depth;
-};
 
 // The red triangle of the triangle test on blue: apex at the top, base below the middle.
 void expectTriangle(const std::vector<uint32_t>& pixels) {
@@ -49,7 +44,11 @@ protected:
     RhiTest::SetUp();
     target_ = device_->createTexture(RenderTextureDesc::ColorTarget(kSize, kSize, kColor));
     ASSERT_NE(target_, nullptr);
-    framebuffer_ = colorFramebuffer(target_.get());
+    const RenderTexture* colors[] = {target_.get()};
+    RenderFramebufferDesc fb;
+    fb.colorAttachments = colors;
+    fb.colorAttachmentsCount = 1;
+    framebuffer_ = device_->createFramebuffer(fb);
   }
 
   // Begins drawing into target_ (and the depth texture when given), cleared to clearColor.
@@ -63,19 +62,36 @@ protected:
     list_->setScissors(RenderRect{0, 0, int32_t(kSize), int32_t(kSize)});
   }
 
-  // Pipeline layout with the flat shaders' 48-byte push constants (vertex and pixel stages).
   std::unique_ptr<RenderPipelineLayout> flatLayout(const RenderDescriptorSetDesc* sets = nullptr, uint32_t setCount = 0) {
-    return pushConstantLayout(sizeof(FlatParams), sets, setCount);
+    return rhitest::flatLayout(device_, sets, setCount);
   }
 
-  RenderGraphicsPipelineDesc flatPipeline(const RenderPipelineLayout* layout, const RenderShader* vs, const RenderShader* ps) {
-    RenderGraphicsPipelineDesc desc;
-    desc.pipelineLayout = layout;
-    desc.vertexShader = vs;
-    desc.pixelShader = ps;
-    desc.renderTargetCount = 1;
-    desc.renderTargetFormat[0] = kColor;
-    return desc;
+  // Draws one quadrant per slot (the pixel shader reads its slot from the first push-constant
+  // word), with the sampler set as set 0 and the texture set as set 1, and reads the target.
+  std::vector<uint32_t> drawQuadrants(const RenderPipeline* pipeline, const RenderPipelineLayout* layout, RenderDescriptorSet* samplerSet,
+                                      RenderDescriptorSet* textureSet, const uint32_t (&slots)[4]) {
+    beginPass({0, 0, 0, 1});
+    list_->setPipeline(pipeline);
+    list_->setGraphicsPipelineLayout(layout);
+    list_->setGraphicsDescriptorSet(samplerSet, 0);
+    list_->setGraphicsDescriptorSet(textureSet, 1);
+    for (uint32_t q = 0; q < 4; q++) {
+      int32_t x = int32_t(q % 2) * 32, y = int32_t(q / 2) * 32;
+      list_->setScissors(RenderRect{x, y, x + 32, y + 32});
+      FlatParams params{};
+      std::memcpy(&params.color[0], &slots[q], 4);
+      list_->setGraphicsPushConstants(0, &params);
+      list_->drawInstanced(3, 1, 0, 0);
+    }
+    return readTexture(target_.get());
+  }
+
+  // Resolves a multisampled colour texture (in the colour-write layout) into target_ and reads it.
+  std::vector<uint32_t> resolveAndRead(RenderTexture* multi) {
+    RenderTextureBarrier barriers[] = {{multi, RenderTextureLayout::RESOLVE_SOURCE}, {target_.get(), RenderTextureLayout::RESOLVE_DEST}};
+    list_->barriers(RenderBarrierStage::COPY, nullptr, 0, barriers, 2);
+    list_->resolveTexture(target_.get(), multi);
+    return readTexture(target_.get());
   }
 
   void drawFlat(const RenderPipelineLayout* layout, const RenderPipeline* pipeline, FlatParams params) {
@@ -291,22 +307,9 @@ TEST_F(DrawTest, PixelShaderPicksTextureFromPartiallyBoundArrayPerDraw) {
   auto pipeline = device_->createGraphicsPipeline(flatPipeline(layout.get(), vs.get(), ps.get()));
   ASSERT_NE(pipeline, nullptr);
 
-  beginPass({0, 0, 0, 1});
-  list_->setPipeline(pipeline.get());
-  list_->setGraphicsPipelineLayout(layout.get());
-  list_->setGraphicsDescriptorSet(samplerSet.get(), 0);
-  list_->setGraphicsDescriptorSet(textureSet.get(), 1);
   // One draw per quadrant, each with its own slot: first, middle, last bound slots.
   const uint32_t slots[4] = {0, 5 * kStep, 40 * kStep, (kBound - 1) * kStep};
-  for (uint32_t q = 0; q < 4; q++) {
-    int32_t x = int32_t(q % 2) * 32, y = int32_t(q / 2) * 32;
-    list_->setScissors(RenderRect{x, y, x + 32, y + 32});
-    FlatParams params{};
-    std::memcpy(&params.color[0], &slots[q], 4);
-    list_->setGraphicsPushConstants(0, &params);
-    list_->drawInstanced(3, 1, 0, 0);
-  }
-  auto pixels = readTexture(target_.get());
+  auto pixels = drawQuadrants(pipeline.get(), layout.get(), samplerSet.get(), textureSet.get(), slots);
   for (uint32_t q = 0; q < 4; q++) {
     uint32_t x = (q % 2) * 32 + 16, y = (q / 2) * 32 + 16;
     EXPECT_EQ(hex(pixels[y * kSize + x]), hex(colorOf(slots[q]))) << "quadrant " << q << " slot " << slots[q];
@@ -317,7 +320,11 @@ TEST_F(DrawTest, LaterPassReadsEarlierPassThroughBarriers) {
   // Pass 1 draws into target_, pass 2 copies it texel for texel into a second target that
   // pass 3 (a copy) reads back; every hand-over goes through a barrier.
   auto second = device_->createTexture(RenderTextureDesc::ColorTarget(kSize, kSize, kColor));
-  auto secondFramebuffer = colorFramebuffer(second.get());
+  const RenderTexture* colors[] = {second.get()};
+  RenderFramebufferDesc fbDesc;
+  fbDesc.colorAttachments = colors;
+  fbDesc.colorAttachmentsCount = 1;
+  auto secondFramebuffer = device_->createFramebuffer(fbDesc);
 
   auto vs = shader(shaders::flat_VSMain, shaders::flat_VSMainSize, "VSMain");
   auto flatPs = shader(shaders::flat_PSMain, shaders::flat_PSMainSize, "PSMain");
@@ -357,7 +364,11 @@ TEST_F(DrawTest, MultisampledTargetResolvesIntoSingleSample) {
   ms.sampleCount = 4;
   auto multi = device_->createTexture(RenderTextureDesc::ColorTarget(kSize, kSize, kColor, ms));
   ASSERT_NE(multi, nullptr);
-  auto framebuffer = colorFramebuffer(multi.get());
+  const RenderTexture* colors[] = {multi.get()};
+  RenderFramebufferDesc fbDesc;
+  fbDesc.colorAttachments = colors;
+  fbDesc.colorAttachmentsCount = 1;
+  auto framebuffer = device_->createFramebuffer(fbDesc);
   auto vs = shader(shaders::flat_VSMain, shaders::flat_VSMainSize, "VSMain");
   auto ps = shader(shaders::flat_PSMain, shaders::flat_PSMainSize, "PSMain");
   auto layout = flatLayout();
@@ -372,12 +383,150 @@ TEST_F(DrawTest, MultisampledTargetResolvesIntoSingleSample) {
   list_->setViewports(RenderViewport{0, 0, float(kSize), float(kSize), 0, 1});
   list_->setScissors(RenderRect{0, 0, int32_t(kSize / 2), int32_t(kSize)});
   drawFlat(layout.get(), pipeline.get(), {{0, 1, 0, 1}, {}, 0});
-  RenderTextureBarrier resolveBarriers[] = {{multi.get(), RenderTextureLayout::RESOLVE_SOURCE}, {target_.get(), RenderTextureLayout::RESOLVE_DEST}};
-  list_->barriers(RenderBarrierStage::COPY, nullptr, 0, resolveBarriers, 2);
-  list_->resolveTexture(target_.get(), multi.get());
-  auto pixels = readTexture(target_.get());
+  auto pixels = resolveAndRead(multi.get());
   EXPECT_EQ(hex(pixels[32 * kSize + 10]), hex(rgba(0, 255, 0)));
   EXPECT_EQ(hex(pixels[32 * kSize + 50]), hex(rgba(255, 0, 0)));
+}
+
+} // namespace
+} // namespace rhitest
+
+namespace rhitest {
+namespace {
+
+// One-texel (or uniformly coloured) textures bound into a set, and draws that sample them at
+// a constant coordinate, one quadrant per draw.
+class TextureSetTest : public DrawTest {
+protected:
+  std::unique_ptr<RenderTexture> solidTexture(uint32_t side, uint32_t color) {
+    auto texture = device_->createTexture(RenderTextureDesc::Texture2D(side, side, 1, kColor));
+    staging_.push_back(device_->createBuffer(RenderBufferDesc::UploadBuffer(uint64_t(side) * 256)));
+    auto* texels = static_cast<uint32_t*>(staging_.back()->map());
+    for (uint32_t i = 0; i < side * 64; i++) texels[i] = color;
+    staging_.back()->unmap();
+    list_->barriers(RenderBarrierStage::COPY, RenderTextureBarrier{texture.get(), RenderTextureLayout::COPY_DEST});
+    list_->copyTextureRegion(RenderTextureCopyLocation::Subresource(texture.get()),
+                             RenderTextureCopyLocation::PlacedFootprint(staging_.back().get(), kColor, side, side, 1, 64));
+    list_->barriers(RenderBarrierStage::GRAPHICS, RenderTextureBarrier{texture.get(), RenderTextureLayout::SHADER_READ});
+    return texture;
+  }
+
+  // Draws slot[q] into quadrant q through the open-ended set shader and reads the target.
+  std::vector<uint32_t> drawSlots(const RenderSamplerDesc& samplerDesc, RenderDescriptorSet* textureSet, const RenderDescriptorSetDesc& setDesc,
+                                  const uint32_t (&slots)[4]) {
+    auto sampler = device_->createSampler(samplerDesc);
+    const RenderSampler* samplers[] = {sampler.get()};
+    RenderDescriptorRange samplerRange{RenderDescriptorRangeType::SAMPLER, 1, 0, samplers};
+    RenderDescriptorSetDesc sets[2] = {{&samplerRange, 1, false, 0}, setDesc};
+    auto samplerSet = device_->createDescriptorSet(sets[0]);
+    auto layout = flatLayout(sets, 2);
+    auto vs = shader(shaders::flat_VSMain, shaders::flat_VSMainSize, "VSMain");
+    auto ps = shader(shaders::texture_set_PSMain, shaders::texture_set_PSMainSize, "PSMain");
+    auto pipeline = device_->createGraphicsPipeline(flatPipeline(layout.get(), vs.get(), ps.get()));
+    EXPECT_NE(pipeline, nullptr);
+    if (!pipeline) return {};
+    return drawQuadrants(pipeline.get(), layout.get(), samplerSet.get(), textureSet, slots);
+  }
+
+  static uint32_t quadrantPixel(const std::vector<uint32_t>& pixels, uint32_t q) { return pixels[((q / 2) * 32 + 16) * kSize + (q % 2) * 32 + 16]; }
+
+  std::vector<std::unique_ptr<RenderBuffer>> staging_;
+};
+
+TEST_F(TextureSetTest, ShaderReadsSlotBeyondEightThousandOfAnOpenEndedSet) {
+  // The renderer's texture sets: a range declared with 8192 slots, boundless, sized by the
+  // textures in use; the shader declares the array unsized, and it reaches the device
+  // open-ended rather than as the one-element array glslang makes of it.
+  const auto* words = reinterpret_cast<const uint32_t*>(shaders::texture_set_PSMain);
+  bool openEnded = false, sized = false;
+  for (size_t i = 5; i < shaders::texture_set_PSMainSize / 4 && words[i] >> 16; i += words[i] >> 16) {
+    openEnded |= (words[i] & 0xFFFF) == 29;  // OpTypeRuntimeArray
+    sized |= (words[i] & 0xFFFF) == 28;      // OpTypeArray
+  }
+  EXPECT_TRUE(openEnded);
+  EXPECT_FALSE(sized);
+  RenderDescriptorRange range{RenderDescriptorRangeType::TEXTURE, 8192, 0, nullptr};
+  RenderDescriptorSetDesc setDesc{&range, 1, true, 9001};
+  auto set = device_->createDescriptorSet(setDesc);
+  ASSERT_NE(set, nullptr);
+  const uint32_t slots[4] = {0, 8191, 8192, 9000};
+  std::vector<std::unique_ptr<RenderTexture>> textures;
+  for (uint32_t q = 0; q < 4; q++) {
+    textures.push_back(solidTexture(1, rgba(40 + q * 50, 200 - q * 40, q * 60)));
+    set->setTexture(slots[q], textures.back().get(), RenderTextureLayout::SHADER_READ);
+  }
+  RenderSamplerDesc nearest;
+  nearest.minFilter = nearest.magFilter = RenderFilter::NEAREST;
+  auto pixels = drawSlots(nearest, set.get(), setDesc, slots);
+  ASSERT_EQ(pixels.size(), size_t(kSize) * kSize);
+  for (uint32_t q = 0; q < 4; q++)
+    EXPECT_EQ(hex(quadrantPixel(pixels, q)), hex(rgba(40 + q * 50, 200 - q * 40, q * 60))) << "slot " << slots[q];
+}
+
+TEST_F(TextureSetTest, AnisotropicLinearSamplerReadsTheTexelAtAConstantCoordinate) {
+  // The shader library's linear samplers (anisotropic filtering on, a small negative LOD
+  // bias) sampling where the coordinate does not change across the pixel, as every
+  // full-screen pass of the renderer does.
+  RenderDescriptorRange range{RenderDescriptorRangeType::TEXTURE, 8192, 0, nullptr};
+  RenderDescriptorSetDesc setDesc{&range, 1, true, 4};
+  auto set = device_->createDescriptorSet(setDesc);
+  const uint32_t colors[4] = {rgba(200, 40, 10), rgba(10, 200, 40), rgba(40, 10, 200), rgba(120, 120, 0)};
+  std::vector<std::unique_ptr<RenderTexture>> textures;
+  for (uint32_t i = 0; i < 4; i++) {
+    textures.push_back(solidTexture(4, colors[i]));
+    set->setTexture(i, textures.back().get(), RenderTextureLayout::SHADER_READ);
+  }
+  RenderSamplerDesc linear;
+  linear.mipLODBias = -0.25f;
+  linear.maxAnisotropy = 16;
+  linear.anisotropyEnabled = true;
+  linear.addressW = RenderTextureAddressMode::CLAMP;
+  const uint32_t slots[4] = {0, 1, 2, 3};
+  auto pixels = drawSlots(linear, set.get(), setDesc, slots);
+  ASSERT_EQ(pixels.size(), size_t(kSize) * kSize);
+  for (uint32_t q = 0; q < 4; q++) EXPECT_EQ(hex(quadrantPixel(pixels, q)), hex(colors[q])) << "slot " << q;
+}
+
+TEST_F(DrawTest, MultisampledTargetsWithCustomSampleLocationsDrawEverywhere) {
+  // The renderer asks for its own 4-sample locations; a device without programmable
+  // locations draws with its standard ones, colour and depth alike.
+  if (!(device_->getSampleCountsSupported(kColor) & device_->getSampleCountsSupported(RenderFormat::D32_FLOAT) & 4))
+    GTEST_SKIP() << "no 4x multisampling";
+  RenderMultisampling ms;
+  ms.sampleCount = 4;
+  ms.sampleLocationsEnabled = true;
+  const RenderMultisampling::Location locations[4] = {{3, 1}, {7, 3}, {1, 5}, {5, 7}};
+  std::copy(std::begin(locations), std::end(locations), ms.sampleLocations);
+  auto color = device_->createTexture(RenderTextureDesc::ColorTarget(kSize, kSize, kColor, ms));
+  auto depth = device_->createTexture(RenderTextureDesc::DepthTarget(kSize, kSize, RenderFormat::D32_FLOAT, ms));
+  ASSERT_NE(color, nullptr);
+  ASSERT_NE(depth, nullptr);
+  const RenderTexture* colors[] = {color.get()};
+  auto framebuffer = device_->createFramebuffer(RenderFramebufferDesc{colors, 1, depth.get(), false});
+  auto vs = shader(shaders::flat_VSMain, shaders::flat_VSMainSize, "VSMain");
+  auto ps = shader(shaders::flat_PSMain, shaders::flat_PSMainSize, "PSMain");
+  auto layout = flatLayout();
+  RenderGraphicsPipelineDesc desc = flatPipeline(layout.get(), vs.get(), ps.get());
+  desc.multisampling = ms;
+  desc.depthEnabled = desc.depthWriteEnabled = true;
+  desc.depthFunction = RenderComparisonFunction::LESS;
+  desc.depthTargetFormat = RenderFormat::D32_FLOAT;
+  auto pipeline = device_->createGraphicsPipeline(desc);
+  ASSERT_NE(pipeline, nullptr);
+
+  RenderTextureBarrier begin[] = {{color.get(), RenderTextureLayout::COLOR_WRITE}, {depth.get(), RenderTextureLayout::DEPTH_WRITE}};
+  list_->barriers(RenderBarrierStage::GRAPHICS, nullptr, 0, begin, 2);
+  list_->setFramebuffer(framebuffer.get());
+  list_->clearColor(0, {0, 0, 1, 1});
+  list_->clearDepth(true, false, 1.0f);
+  list_->setViewports(RenderViewport{0, 0, float(kSize), float(kSize), 0, 1});
+  list_->setScissors(RenderRect{0, 0, int32_t(kSize), int32_t(kSize)});
+  drawFlat(layout.get(), pipeline.get(), {{1, 0, 0, 1}, {}, 0.5f});
+  list_->setScissors(RenderRect{0, 0, int32_t(kSize / 2), int32_t(kSize)});
+  drawFlat(layout.get(), pipeline.get(), {{0, 1, 0, 1}, {}, 0.7f});  // behind the red: hidden
+  auto pixels = resolveAndRead(color.get());
+  EXPECT_EQ(hex(pixels[20 * kSize + 8]), hex(rgba(255, 0, 0)));
+  EXPECT_EQ(hex(pixels[20 * kSize + 24]), hex(rgba(255, 0, 0)));
 }
 
 } // namespace

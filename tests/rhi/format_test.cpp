@@ -4,9 +4,9 @@
 // values.
 #include <cstring>
 #include <ostream>
-#include "format_PSFloat.h"
+#include "flat_PSMain.h"
+#include "flat_VSMain.h"
 #include "format_PSUint.h"
-#include "format_VSMain.h"
 #include "rhi_fixture.h"
 
 using namespace rhi;
@@ -14,15 +14,10 @@ using namespace rhi;
 namespace rhitest {
 namespace {
 
-struct alignas(16) FormatParams {
-  float color[4];
-  uint32_t bits[4];
-};
-
 struct FormatCase {
   const char* name;
   RenderFormat format;
-  bool integer;                     // drawn by the integer pixel shader with `bits`
+  bool integer;                     // drawn by the integer pixel shader, from the second colour's bits
   std::vector<uint64_t> channels;   // the texel as stored, channel by channel
   uint32_t channelBytes;
   uint32_t tolerance;               // in units of the last place, for normalised channels
@@ -50,23 +45,26 @@ TEST_P(FormatTest, DrawnValueReadsBackAsTheFormatStoresIt) {
 
   auto target = device_->createTexture(RenderTextureDesc::ColorTarget(kSide, kSide, c.format));
   ASSERT_NE(target, nullptr);
-  auto framebuffer = colorFramebuffer(target.get());
-  auto layout = pushConstantLayout(sizeof(FormatParams));
-  auto vs = shader(shaders::format_VSMain, shaders::format_VSMainSize, "VSMain");
+  const RenderTexture* colors[] = {target.get()};
+  RenderFramebufferDesc fbDesc;
+  fbDesc.colorAttachments = colors;
+  fbDesc.colorAttachmentsCount = 1;
+  auto framebuffer = device_->createFramebuffer(fbDesc);
+  auto layout = flatLayout(device_);
+  auto vs = shader(shaders::flat_VSMain, shaders::flat_VSMainSize, "VSMain");
   auto ps = c.integer ? shader(shaders::format_PSUint, shaders::format_PSUintSize, "PSUint")
-                      : shader(shaders::format_PSFloat, shaders::format_PSFloatSize, "PSFloat");
-  RenderGraphicsPipelineDesc desc;
-  desc.pipelineLayout = layout.get();
-  desc.vertexShader = vs.get();
-  desc.pixelShader = ps.get();
-  desc.renderTargetCount = 1;
+                      : shader(shaders::flat_PSMain, shaders::flat_PSMainSize, "PSMain");
+  RenderGraphicsPipelineDesc desc = flatPipeline(layout.get(), vs.get(), ps.get());
   desc.renderTargetFormat[0] = c.format;
   auto pipeline = device_->createGraphicsPipeline(desc);
   ASSERT_NE(pipeline, nullptr);
 
-  FormatParams params{};
+  FlatParams params{};
   std::memcpy(params.color, kColor, sizeof(kColor));
-  for (size_t i = 0; i < c.channels.size() && c.integer; i++) params.bits[i] = uint32_t(c.channels[i]);
+  for (size_t i = 0; i < c.channels.size() && c.integer; i++) {
+    const uint32_t bits = uint32_t(c.channels[i]);
+    std::memcpy(&params.second[i], &bits, 4);
+  }
   list_->barriers(RenderBarrierStage::GRAPHICS, RenderTextureBarrier{target.get(), RenderTextureLayout::COLOR_WRITE});
   list_->setFramebuffer(framebuffer.get());
   list_->setViewports(RenderViewport{0, 0, float(kSide), float(kSide), 0, 1});

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "fill_CSMain.h"
 #include "rhi/vulkan.h"
 
 namespace rhitest {
@@ -105,25 +106,66 @@ std::unique_ptr<rhi::RenderShader> RhiTest::shader(const uint8_t* data, size_t s
   return device_->createShader(data, size, entry, interface_->getCapabilities().shaderFormat);
 }
 
-std::unique_ptr<rhi::RenderFramebuffer> RhiTest::colorFramebuffer(const rhi::RenderTexture* color) {
-  const rhi::RenderTexture* colors[] = {color};
-  rhi::RenderFramebufferDesc desc;
-  desc.colorAttachments = colors;
-  desc.colorAttachmentsCount = 1;
-  return device_->createFramebuffer(desc);
-}
-
-std::unique_ptr<rhi::RenderPipelineLayout> RhiTest::pushConstantLayout(uint32_t size, const rhi::RenderDescriptorSetDesc* sets,
-                                                                       uint32_t setCount) {
+std::unique_ptr<rhi::RenderPipelineLayout> flatLayout(rhi::RenderDevice* device, const rhi::RenderDescriptorSetDesc* sets, uint32_t setCount) {
   rhi::RenderPushConstantRange range;
-  range.size = size;
+  range.size = sizeof(FlatParams);
   range.stageFlags = rhi::RenderShaderStage::VERTEX | rhi::RenderShaderStage::PIXEL;
   rhi::RenderPipelineLayoutDesc desc;
   desc.pushConstantRanges = &range;
   desc.pushConstantRangesCount = 1;
   desc.descriptorSetDescs = sets;
   desc.descriptorSetDescsCount = setCount;
-  return device_->createPipelineLayout(desc);
+  return device->createPipelineLayout(desc);
+}
+
+rhi::RenderGraphicsPipelineDesc flatPipeline(const rhi::RenderPipelineLayout* layout, const rhi::RenderShader* vs, const rhi::RenderShader* ps) {
+  rhi::RenderGraphicsPipelineDesc desc;
+  desc.pipelineLayout = layout;
+  desc.vertexShader = vs;
+  desc.pixelShader = ps;
+  desc.renderTargetCount = 1;
+  desc.renderTargetFormat[0] = rhi::RenderFormat::R8G8B8A8_UNORM;
+  return desc;
+}
+
+FillPass::FillPass(rhi::RenderDevice* device)
+    : device(device), range{rhi::RenderDescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER, 1, 0, nullptr}, setDesc{&range, 1, false, 0} {
+  shader = device->createShader(shaders::fill_CSMain, shaders::fill_CSMainSize, "CSMain", rhi::RenderShaderFormat::SPIRV);
+  rhi::RenderPushConstantRange push;
+  push.size = 8;
+  push.stageFlags = rhi::RenderShaderStage::COMPUTE;
+  rhi::RenderPipelineLayoutDesc desc;
+  desc.pushConstantRanges = &push;
+  desc.pushConstantRangesCount = 1;
+  desc.descriptorSetDescs = &setDesc;
+  desc.descriptorSetDescsCount = 1;
+  layout = device->createPipelineLayout(desc);
+}
+
+std::unique_ptr<rhi::RenderPipeline> FillPass::pipeline(const rhi::RenderSpecConstant* constants, uint32_t constantCount) const {
+  rhi::RenderComputePipelineDesc desc;
+  desc.pipelineLayout = layout.get();
+  desc.computeShader = shader.get();
+  desc.specConstants = constants;
+  desc.specConstantsCount = constantCount;
+  desc.threadGroupSizeX = 64;
+  return device->createComputePipeline(desc);
+}
+
+std::unique_ptr<rhi::RenderDescriptorSet> FillPass::set(rhi::RenderBuffer* output, uint64_t size) const {
+  auto s = device->createDescriptorSet(setDesc);
+  s->setBuffer(0, output, size, 4);
+  return s;
+}
+
+void FillPass::dispatch(rhi::RenderCommandList* list, const rhi::RenderPipeline* pipeline, rhi::RenderDescriptorSet* set, uint32_t add,
+                        uint32_t count) const {
+  uint32_t params[2] = {add, count};
+  list->setPipeline(pipeline);
+  list->setComputePipelineLayout(layout.get());
+  list->setComputeDescriptorSet(set, 0);
+  list->setComputePushConstants(0, params);
+  list->dispatch((count + 63) / 64, 1, 1);
 }
 
 bool near(uint32_t a, uint32_t b, uint32_t tolerance) {

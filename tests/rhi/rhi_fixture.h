@@ -23,11 +23,6 @@ protected:
   // again; one u32 per texel.
   std::vector<uint32_t> readTexture(rhi::RenderTexture* texture);
   std::unique_ptr<rhi::RenderShader> shader(const uint8_t* data, size_t size, const char* entry);
-  // A framebuffer of one colour target.
-  std::unique_ptr<rhi::RenderFramebuffer> colorFramebuffer(const rhi::RenderTexture* color);
-  // A pipeline layout with `size` bytes of push constants for the vertex and pixel stages.
-  std::unique_ptr<rhi::RenderPipelineLayout> pushConstantLayout(uint32_t size, const rhi::RenderDescriptorSetDesc* sets = nullptr,
-                                                                uint32_t setCount = 0);
 
   static rhi::RenderInterface* interface_;
   static rhi::RenderDevice* device_;
@@ -47,6 +42,38 @@ private:
   static std::unique_ptr<rhi::RenderCommandList> ownedList_;
   static std::unique_ptr<rhi::RenderCommandFence> ownedFence_;
   size_t errorsBefore_ = 0;
+};
+
+// The flat shaders' push constants: a colour (and a second one for dual-source blending) and
+// the depth of their full-screen triangle.
+struct alignas(16) FlatParams {
+  float color[4];
+  float second[4];
+  float depth;
+};
+// Pipeline layout with the flat shaders' push constants (vertex and pixel stages) and sets.
+std::unique_ptr<rhi::RenderPipelineLayout> flatLayout(rhi::RenderDevice* device, const rhi::RenderDescriptorSetDesc* sets = nullptr,
+                                                      uint32_t setCount = 0);
+// A triangle-list pipeline drawing into one RGBA8 target, no depth, no blending.
+rhi::RenderGraphicsPipelineDesc flatPipeline(const rhi::RenderPipelineLayout* layout, const rhi::RenderShader* vs, const rhi::RenderShader* ps);
+
+// The fill compute shader (element i of one read-write structured buffer = i x its
+// specialisation constant 0 + add, for i < count) with its layout; push constants {add, count}.
+class FillPass {
+public:
+  explicit FillPass(rhi::RenderDevice* device);
+  FillPass(const FillPass&) = delete;
+  FillPass& operator=(const FillPass&) = delete;
+  std::unique_ptr<rhi::RenderPipeline> pipeline(const rhi::RenderSpecConstant* constants = nullptr, uint32_t constantCount = 0) const;
+  std::unique_ptr<rhi::RenderDescriptorSet> set(rhi::RenderBuffer* output, uint64_t size) const;
+  // Binds the pipeline, layout and set and dispatches enough 64-wide groups for count.
+  void dispatch(rhi::RenderCommandList* list, const rhi::RenderPipeline* pipeline, rhi::RenderDescriptorSet* set, uint32_t add, uint32_t count) const;
+
+  rhi::RenderDevice* device;
+  rhi::RenderDescriptorRange range;
+  rhi::RenderDescriptorSetDesc setDesc;
+  std::unique_ptr<rhi::RenderShader> shader;
+  std::unique_ptr<rhi::RenderPipelineLayout> layout;
 };
 
 // RGBA8 texel as the readback sees it (R in the low byte).

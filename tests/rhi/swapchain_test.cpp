@@ -42,7 +42,11 @@ protected:
     if (!swapChain_->acquireTexture(acquire_.get(), &index)) return false;
     while (release_.size() < swapChain_->getTextureCount()) release_.push_back(device_->createCommandSemaphore());
     RenderTexture* texture = swapChain_->getTexture(index);
-    auto framebuffer = colorFramebuffer(texture);
+    const RenderTexture* colors[] = {texture};
+    RenderFramebufferDesc fb;
+    fb.colorAttachments = colors;
+    fb.colorAttachmentsCount = 1;
+    auto framebuffer = device_->createFramebuffer(fb);
     list_->begin();
     list_->barriers(RenderBarrierStage::GRAPHICS, RenderTextureBarrier{texture, RenderTextureLayout::COLOR_WRITE});
     list_->setFramebuffer(framebuffer.get());

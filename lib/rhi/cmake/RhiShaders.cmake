@@ -1,7 +1,11 @@
 # HLSL shaders compiled to SPIR-V at build time, validated, and embedded as byte arrays.
 #
 #   rhi_add_shader(<target> FILE <file.hlsl> ENTRY <entry> STAGE <vs|ps|cs|gs> NAME <name>
-#                  [DUAL_SOURCE])
+#                  [DUAL_SOURCE] [RUNTIME_ARRAYS])
+#
+# RUNTIME_ARRAYS: the shader's arrays of textures and samplers are open-ended (declare them
+# unsized, `Texture2D<float4> gTextures[];`), for descriptor sets with a boundless last range
+# of any size.
 #
 # Adds <name>.cpp to <target> and puts <name>.h (declaring shaders::<name> and
 # shaders::<name>Size) on its include path. Vertex shaders flip Y so clip space follows the
@@ -11,7 +15,7 @@ find_program(GLSLANG_VALIDATOR glslangValidator REQUIRED)
 find_program(SPIRV_VAL spirv-val REQUIRED)
 
 function(rhi_add_shader target)
-  cmake_parse_arguments(S "DUAL_SOURCE" "FILE;ENTRY;STAGE;NAME" "" ${ARGN})
+  cmake_parse_arguments(S "DUAL_SOURCE;RUNTIME_ARRAYS" "FILE;ENTRY;STAGE;NAME" "" ${ARGN})
   set(stage_vs vert)
   set(stage_ps frag)
   set(stage_cs comp)
@@ -30,7 +34,10 @@ function(rhi_add_shader target)
   endif()
   set(embed_flags)
   if(S_DUAL_SOURCE)
-    set(embed_flags --dual-source)
+    list(APPEND embed_flags --dual-source)
+  endif()
+  if(S_RUNTIME_ARRAYS)
+    list(APPEND embed_flags --runtime-arrays)
   endif()
   add_custom_command(
     OUTPUT ${dir}/${S_NAME}.cpp ${dir}/${S_NAME}.h ${spv}

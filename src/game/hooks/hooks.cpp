@@ -21,9 +21,20 @@ void own_end_wait(uint8_t*) {
 }
 void own_input_begin(uint8_t*, uint32_t) {}
 uint32_t own_input_end(uint8_t*, uint32_t, uint32_t result) { return result; }
+void own_font_sheet_added(uint8_t*, uint32_t, uint64_t) {}
+uint32_t own_image_widget_draw(uint8_t*, recomp_context*) { return 0; }
+void own_ui_palette_color(uint8_t* rdram, uint32_t index, uint32_t red, uint32_t green, uint32_t blue) {
+    const uint32_t entry = 0x800E4B2Cu + 3u * (index & 0xFFu);
+    recomp::mem_u8(rdram, red) = recomp::mem_u8(rdram, entry);
+    recomp::mem_u8(rdram, green) = recomp::mem_u8(rdram, entry + 1);
+    recomp::mem_u8(rdram, blue) = recomp::mem_u8(rdram, entry + 2);
+}
+void own_field_popups(uint8_t*, recomp_context*) {}
 
-constexpr Hooks kOwn{own_memory_size, own_display_list_size, own_command_limit, own_frame_overlay,
-                     own_end_wait,    own_input_begin,       own_input_end};
+constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
+                     own_frame_overlay,    own_end_wait,           own_input_begin,
+                     own_input_end,        own_font_sheet_added,   own_image_widget_draw,
+                     own_ui_palette_color, own_field_popups};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -41,6 +52,10 @@ void set(const Hooks& h) {
     pick(g_hooks.end_wait, h.end_wait, kOwn.end_wait);
     pick(g_hooks.input_begin, h.input_begin, kOwn.input_begin);
     pick(g_hooks.input_end, h.input_end, kOwn.input_end);
+    pick(g_hooks.hd_text_font_sheet_added, h.hd_text_font_sheet_added, kOwn.hd_text_font_sheet_added);
+    pick(g_hooks.morva_image_widget_draw, h.morva_image_widget_draw, kOwn.morva_image_widget_draw);
+    pick(g_hooks.morva_ui_palette_color, h.morva_ui_palette_color, kOwn.morva_ui_palette_color);
+    pick(g_hooks.morva_field_popups, h.morva_field_popups, kOwn.morva_field_popups);
 }
 
 void reset() { g_hooks = kOwn; }

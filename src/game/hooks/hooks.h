@@ -23,6 +23,19 @@ using EndWait = void (*)(uint8_t* rdram);
 // result at the end.
 using InputBegin = void (*)(uint8_t* rdram, uint32_t channel);
 using InputEnd = uint32_t (*)(uint8_t* rdram, uint32_t out, uint32_t result);
+// A font sheet was added: (image id, console address of the FontSheet). It may rewrite the
+// sheet's glyph width table. The game's own: nothing.
+using FontSheetAdded = void (*)(uint8_t* rdram, uint32_t id, uint64_t sheet);
+// First step of the image widget's render, with the render's own registers and stack: non-zero
+// when it drew or hid the widget and set v0 to the display-list end to return. It may change
+// the widget's colour and answer 0. The game's own: 0.
+using ImageWidgetDraw = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
+// The colour of text palette entry `index` into the three bytes at the console addresses
+// red, green, blue. The game's own: the entry's bytes at 0x800E4B2C + 3 * index.
+using UiPaletteColor = void (*)(uint8_t* rdram, uint32_t index, uint32_t red, uint32_t green, uint32_t blue);
+// Before each window of a window list is drawn: the window in s0, the display-list end in
+// a1, which it may advance by drawing of its own. The game's own: nothing.
+using FieldPopups = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -32,6 +45,10 @@ struct Hooks {
     EndWait end_wait;
     InputBegin input_begin;
     InputEnd input_end;
+    FontSheetAdded hd_text_font_sheet_added;
+    ImageWidgetDraw morva_image_widget_draw;
+    UiPaletteColor morva_ui_palette_color;
+    FieldPopups morva_field_popups;
 };
 
 // The installed hooks (the game's own until set).

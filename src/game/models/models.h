@@ -1,11 +1,18 @@
 #pragma once
 // Models: meshes, textures by mip level and their display lists.
 //   texture_sizes.cpp   func_80093748 (bytes-per-texel code), func_80093824 (next mip size)
+//   animation_reset.cpp ResetModelAnimation (least body)
 #include "recomp/context.h"
 
 namespace game {
 
+namespace models {
+// The channel reset that ResetModelAnimation calls for every channel of a linked record.
+inline constexpr uint32_t reset_channel_tracks = 0x80096E60;
+}  // namespace models
+
 GAME_FUNC(func_80093748);  // (s16 texture format) -> 2, 1, 4 or -1 (half a byte)
 GAME_FUNC(func_80093824);  // (s32 n) -> the next mip level's size
+GAME_FUNC(ResetModelAnimation);  // (instance): frame counter 1, every linked record's channels reset
 
 }  // namespace game

@@ -1,6 +1,9 @@
+#include <cstring>
+
 #include "abi.h"
 #include "crash/crash.h"
 #include "heap/heap.h"
+#include "platform/cpu.h"
 #include "save/save.h"
 
 namespace game {
@@ -8,11 +11,7 @@ namespace crc {
 namespace {
 constexpr uint32_t words_address = 0x800CBB00;
 
-uint32_t entry(uint32_t i) {
-    uint32_t v = (i & 0xFFu) << 24;
-    for (int k = 0; k < 8; k++) v = (v & 0x80000000u) ? (v << 1) ^ polynomial : v << 1;
-    return v;
-}
+uint32_t entry(uint32_t i) { return standard_table()[i & 0xFFu]; }
 
 // The address of the block's last whole word; a block shorter than a word has none.
 bool last_word(uint32_t block, uint32_t size, uint32_t* address) {
@@ -27,13 +26,15 @@ uint32_t words(uint8_t* rdram, recomp_context* ctx, uint32_t block, uint32_t siz
     if (block == 0 || table == 0) crash_from(rdram, ctx, words_address);
     // The table is read where the game keeps it; its host offset is fixed for the whole run.
     const uint32_t* t = &recomp::mem_u32(rdram, table);
-    uint32_t r = 0;
     const uint32_t n = size >> 2;
-    for (uint32_t i = 0; i < n; i++) {
-        const uint32_t w = recomp::mem_u32(rdram, block + 4 * i);
-        for (int shift = 24; shift >= 0; shift -= 8) r = ((r << 8) | ((w >> shift) & 0xFFu)) ^ t[r >> 24];
-    }
-    return r;
+    if (n == 0) return 0;
+    const uint32_t* w = &recomp::mem_u32(rdram, block);
+    // The faster routes stand in for the table only while it holds what BuildCrcTable wrote,
+    // and read whole words only where the console could.
+    if (n < 8 || (block & 3u) != 0 || (table & 3u) != 0 || std::memcmp(t, standard_table(), 1024) != 0)
+        return words_plain(t, w, n);
+    static const bool folded = platform::cpu_features().pclmul;
+    return folded ? words_folded(w, n) : words_sliced(w, n);
 }
 
 }  // namespace crc

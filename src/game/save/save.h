@@ -3,6 +3,7 @@
 // seals them.
 //   bitstream.cpp   BitStreamWrite / Read / Skip, the single-bit routines, SetWordBit
 //   crc.cpp         the CRC table on the heap, Crc32Words, sealing and verifying a block
+//   crc_kernels.cpp the check-sum's routes: the game's loop, eight bytes a step, folding
 #include <cstdint>
 
 #include "recomp/context.h"
@@ -15,6 +16,15 @@ inline constexpr uint32_t table_tag = 0x800D6AC0;      // source tag of the tabl
 inline constexpr uint32_t polynomial = 0x04C11DB7;
 // Native form of Crc32Words over a block in console memory (the table must exist).
 uint32_t words(uint8_t* rdram, recomp_context* ctx, uint32_t block, uint32_t size);
+
+// The check-sum over `count` console words (host order, as console memory keeps them): the
+// words' polynomial modulo the CRC polynomial. Three routes that agree bit for bit; `words`
+// takes the fastest one the processor has while the game's table holds the standard entries.
+uint32_t words_plain(const uint32_t* table, const uint32_t* w, uint32_t count);  // the game's loop, one look-up a byte
+uint32_t words_sliced(const uint32_t* w, uint32_t count);   // eight bytes a step, any processor
+uint32_t words_folded(const uint32_t* w, uint32_t count);   // carry-less multiply: processors with pclmul only
+// The standard table (256 entries, host order): what BuildCrcTable writes.
+const uint32_t* standard_table();
 }  // namespace crc
 
 GAME_FUNC(BitStreamWrite);  // (cursor, u32 value, u32 n)

@@ -7,15 +7,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace Prism {
+#include "common/vector_types.h"
 
-// Plain vectors of consecutive floats (no SIMD alignment).
-struct float3 {
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-};
-struct float4 {
-    float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
-};
+namespace Prism {
 
 struct MaterialProperties {
     float rspLightDiffuseMix = 0.0f;

@@ -4,6 +4,7 @@
 
 #include "heap/heap.h"
 #include "kit.h"
+#include "platform/cpu.h"
 #include "save/save.h"
 
 namespace {
@@ -115,6 +116,40 @@ TEST_F(CrcTest, OddSizedBlockIsSealedInItsLastWholeWord) {
         EXPECT_TRUE(kit::read_bytes(block + c.seal_at + 4, expected.size() - c.seal_at - 4) ==
                     std::vector<uint8_t>(expected.begin() + c.seal_at + 4, expected.end()));
     }
+}
+
+// The faster routes against the game's loop over random words, lengths around every step size
+// and the folding threshold, and every word offset within a cache line.
+TEST_F(CrcTest, FastRoutesAgreeWithTheGamesLoop) {
+    std::mt19937 rng(21);
+    const uint32_t area = kit::alloc(0x10000 + 64);
+    std::vector<uint32_t> lengths;
+    for (uint32_t n = 0; n <= 80; n++) lengths.push_back(n);
+    for (uint32_t n : {127u, 128u, 129u, 255u, 1793u, 0x4000u - 16}) lengths.push_back(n);
+    for (uint32_t n : lengths) {
+        const uint32_t block = area + 4 * (rng() % 16);
+        for (uint32_t i = 0; i < n; i++) kit::w32(block + 4 * i, static_cast<uint32_t>(rng()));
+        const uint32_t* w = &recomp::mem_u32(kit::rdram(), block);
+        const uint32_t want = c::words_plain(c::standard_table(), w, n);
+        EXPECT_EQ(c::words_sliced(w, n), want) << n;
+        if (platform::cpu_features().pclmul) {
+            EXPECT_EQ(c::words_folded(w, n), want) << n;
+        }
+        EXPECT_EQ(words(block, 4 * n + static_cast<uint32_t>(rng() % 4)), want) << n;
+    }
+}
+
+// A table changed after BuildCrcTable is still the one used: the faster routes stand aside.
+TEST_F(CrcTest, ChangedTableIsStillUsed) {
+    const uint32_t table = kit::r32(c::table_pointer);
+    std::vector<uint8_t> bytes(1024);
+    for (size_t i = 0; i < bytes.size(); i++) bytes[i] = static_cast<uint8_t>(i * 37 + i / 7);
+    const uint32_t b = block_of(bytes);
+    const uint32_t standard = words(b, 1024);
+    for (uint32_t i = 0x10; i < 0x20; i++) kit::w32(table + 4 * i, kit::r32(table + 4 * i) ^ 0x100);
+    const uint32_t changed = words(b, 1024);
+    EXPECT_NE(changed, standard);
+    EXPECT_EQ(changed, c::words_plain(&recomp::mem_u32(kit::rdram(), table), &recomp::mem_u32(kit::rdram(), b), 256));
 }
 
 // A block shorter than a word has no seal: checking it accepts it (its remainder is 0), and

@@ -1,5 +1,6 @@
 // Cartridge DMA into rdram in console byte order, completion messages, clamped transfers,
 // the fatal paths, and save memory through the save buffer and the save writer.
+#include <cstring>
 #include <sstream>
 #include <thread>
 
@@ -73,22 +74,35 @@ TEST_F(PiTest, SevenBytesFromAnOddCartridgeAddressLandByteExact) {
     EXPECT_EQ(completions(), (std::vector<uint32_t>{0})) << "one completion message per call";
 }
 
+// Every route of the word copies (those this processor has) against the byte rule, with
+// stream and console addresses at every phase and lengths around each route's step sizes.
 TEST_F(PiTest, CopiesMatchTheByteRuleAtEveryPhaseAndLength) {
-    const std::vector<uint8_t> src = pattern(300, 1);
-    for (uint32_t phase = 0; phase < 8; phase++) {
-        for (uint32_t len : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 9u, 31u, 64u, 257u}) {
-            kit::reset();
-            const uint32_t a = 0x80100000 + phase;
-            recomp::copy_to_rdram(rdram_, a, src.data(), len);
-            for (uint32_t i = 0; i < len; i++) ASSERT_EQ(kit::r8(a + i), src[i]) << phase << " " << len << " " << i;
-            ASSERT_EQ(kit::r8(a + len), 0u) << "nothing past the end";
-            if (phase > 0) ASSERT_EQ(kit::r8(a - 1), 0u) << "nothing before the start";
-            std::vector<uint8_t> back(len + 1, 0xEE);
-            recomp::copy_from_rdram(rdram_, back.data(), a, len);
-            ASSERT_TRUE(std::equal(src.begin(), src.begin() + len, back.begin())) << phase << " " << len;
-            ASSERT_EQ(back[len], 0xEE);
+    const std::vector<uint8_t> src = pattern(1200, 1);
+    const recomp::CopyRoute best = recomp::copy_route();
+    for (recomp::CopyRoute route : {recomp::CopyRoute::plain, recomp::CopyRoute::sse2, recomp::CopyRoute::avx2}) {
+        if (!recomp::set_copy_route(route)) continue;
+        for (uint32_t phase = 0; phase < 8; phase++) {
+            for (uint32_t len : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 9u, 19u, 31u, 35u, 64u, 67u, 131u, 257u, 1031u}) {
+                std::memset(rdram_ + 0x100000 - 16, 0, 1100);  // the copy and a margin on both sides
+                const uint32_t a = 0x80100000 + phase;
+                const uint8_t* from = src.data() + (phase * 3) % 8;  // the stream's own phase
+                recomp::copy_to_rdram(rdram_, a, from, len);
+                for (uint32_t i = 0; i < len; i++) {
+                    ASSERT_EQ(kit::r8(a + i), from[i]) << int(route) << " " << phase << " " << len << " " << i;
+                }
+                ASSERT_EQ(kit::r8(a + len), 0u) << "nothing past the end";
+                if (phase > 0) {
+                    ASSERT_EQ(kit::r8(a - 1), 0u) << "nothing before the start";
+                }
+                std::vector<uint8_t> back(len + 2, 0xEE);
+                recomp::copy_from_rdram(rdram_, back.data() + 1, a, len);
+                ASSERT_TRUE(std::equal(from, from + len, back.begin() + 1)) << int(route) << " " << phase << " " << len;
+                ASSERT_EQ(back[0], 0xEE);
+                ASSERT_EQ(back[len + 1], 0xEE);
+            }
         }
     }
+    recomp::set_copy_route(best);
 }
 
 TEST_F(PiTest, TransfersAreClampedToTheImageTheSaveBufferAndRdram) {

@@ -9,6 +9,7 @@
 //   process.h        a watched child process (output to a file, bounded waits, kill), replacing the program
 //   files.h          whole-file replacement through a .tmp sibling
 //   file_dialog.h    folder, open and save pickers (zenity)
+//   cpu.h            processor features beyond the x86-64 baseline
 #include "platform/memory.h"
 #include "platform/threads.h"
 #include "platform/clock.h"
@@ -18,3 +19,4 @@
 #include "platform/process.h"
 #include "platform/files.h"
 #include "platform/file_dialog.h"
+#include "platform/cpu.h"

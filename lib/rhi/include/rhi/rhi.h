@@ -61,12 +61,17 @@ namespace RenderBarrierStage {
 constexpr uint32_t NONE = 0, GRAPHICS = 1, COMPUTE = 2, GRAPHICS_AND_COMPUTE = 3, COPY = 4,
                    ALL = 7;
 }
+// What a buffer is used for after a barrier, in the barrier's stages: READ (vertex, index,
+// constant and shader reads, copy source), WRITE (copy destination, shader writes) or
+// UNORDERED_ACCESS (shader reads and writes in any order; a barrier from this state to itself
+// orders one dispatch's writes before the next one's accesses).
 namespace RenderBufferAccess {
-constexpr uint32_t NONE = 0, READ = 1, WRITE = 2;
+constexpr uint32_t NONE = 0, READ = 1, WRITE = 2, UNORDERED_ACCESS = 4;
 }
+// ACCELERATION_STRUCTURE_INPUT is asked for only where the device reports ray tracing.
 namespace RenderBufferFlag {
 constexpr uint32_t NONE = 0, VERTEX = 1, INDEX = 2, STORAGE = 4, CONSTANT = 8, FORMATTED = 16,
-                   UNORDERED_ACCESS = 32;
+                   UNORDERED_ACCESS = 32, ACCELERATION_STRUCTURE_INPUT = 64;
 }
 namespace RenderTextureFlag {
 constexpr uint32_t NONE = 0, RENDER_TARGET = 1, DEPTH_TARGET = 2, STORAGE = 4,
@@ -111,6 +116,9 @@ namespace RenderColorWriteEnable {
 constexpr uint8_t RED = 1, GREEN = 2, BLUE = 4, ALPHA = 8, ALL = 15;
 }
 
+// Sample locations are in eighths of a pixel from the pixel's top-left corner (0 to 7). They
+// take effect where the device reports programmable sample locations for the sample count;
+// elsewhere the standard locations are used.
 struct RenderMultisampling {
   uint32_t sampleCount = 1;
   struct Location { int8_t x = 0, y = 0; } sampleLocations[16];
@@ -124,9 +132,11 @@ struct RenderInterfaceCapabilities {
 };
 
 struct RenderDeviceCapabilities {
+  // The ray-tracing flag: acceleration-structure descriptors and buffer inputs may be used.
+  // Read it by name, never by its place in the record.
   bool raytracing = false;
   bool raytracingStateUpdate = false;
-  bool sampleLocations = false;        // programmable sample positions
+  bool sampleLocations = false;        // programmable sample positions per pipeline
   bool descriptorIndexing = false;     // large partially bound arrays indexed in shaders
   bool scalarBlockLayout = false;
   bool samplerMirrorClampToEdge = false;
@@ -139,6 +149,7 @@ struct RenderDeviceCapabilities {
   uint32_t maxSampledImagesPerStage = 0;
   uint32_t maxTextureSize = 0;
   uint32_t hardwareQueueCount = 0;     // queues actually submitted to; logical queues share them
+  uint32_t sampleLocationSampleCounts = 0;  // sample counts (as bit values) that take custom locations
 };
 
 struct RenderDeviceDescription {
@@ -152,9 +163,11 @@ struct RenderDeviceDescription {
 struct RenderMemoryStats {
   uint64_t allocationCount = 0;   // live buffer and texture allocations
   uint64_t allocatedBytes = 0;    // bytes of those allocations
-  uint64_t blockCount = 0;        // device-memory objects held (blocks and dedicated)
+  uint64_t blockCount = 0;        // device-memory objects holding live allocations (blocks and dedicated)
   uint64_t blockBytes = 0;
   uint64_t dedicatedCount = 0;
+  uint64_t spareBlockCount = 0;   // emptied blocks kept for reuse (at most one per memory type)
+  uint64_t spareBlockBytes = 0;
 };
 
 struct RenderBufferDesc {
@@ -167,6 +180,22 @@ struct RenderBufferDesc {
   static RenderBufferDesc ReadbackBuffer(uint64_t size, uint32_t flags = 0) { return {size, RenderHeapType::READBACK, flags}; }
 };
 
+struct RenderColor {
+  float r = 0, g = 0, b = 0, a = 1;
+};
+
+// The value a target is usually cleared to. Back ends that can clear faster to one value
+// use it; a clear to any other value still works.
+struct RenderClearValue {
+  RenderFormat format = RenderFormat::UNKNOWN;   // UNKNOWN: none given
+  RenderColor color;
+  float depth = 1.0f;
+  uint32_t stencil = 0;
+
+  static RenderClearValue Color(RenderColor color, RenderFormat format) { RenderClearValue v; v.format = format; v.color = color; return v; }
+  static RenderClearValue Depth(float depth, RenderFormat format) { RenderClearValue v; v.format = format; v.depth = depth; return v; }
+};
+
 struct RenderTextureDesc {
   RenderTextureDimension dimension = RenderTextureDimension::TEXTURE_2D;
   uint32_t width = 1, height = 1, depth = 1;
@@ -176,6 +205,7 @@ struct RenderTextureDesc {
   RenderFormat format = RenderFormat::UNKNOWN;
   uint32_t flags = RenderTextureFlag::NONE;
   bool dedicatedAllocation = false;   // device memory of its own instead of a shared block
+  RenderClearValue optimizedClearValue;
 
   static RenderTextureDesc Texture1D(uint32_t width, uint32_t mipLevels, RenderFormat format, uint32_t flags = 0) {
     RenderTextureDesc d; d.dimension = RenderTextureDimension::TEXTURE_1D; d.width = width;
@@ -364,11 +394,9 @@ struct RenderBox {
 struct RenderRange {
   uint64_t begin = 0, end = 0;
 };
-struct RenderColor {
-  float r = 0, g = 0, b = 0, a = 1;
-};
-
-// A region of a buffer laid out as a texture (for buffer <-> texture copies).
+// A region of a buffer laid out as a texture (for buffer <-> texture copies). For
+// block-compressed formats width and height are the mip's size in texels (a 2 x 2 mip is 2 x 2)
+// and rowWidth counts texels of whole blocks (a multiple of 4).
 struct RenderTextureCopyLocation {
   const RenderTexture* texture = nullptr;
   const RenderBuffer* buffer = nullptr;

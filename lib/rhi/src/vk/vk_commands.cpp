@@ -16,15 +16,15 @@ void VulkanCommandQueue::executeCommandLists(const RenderCommandList* const* lis
                                              RenderCommandSemaphore* const* waitSemaphores, uint32_t waitCount,
                                              RenderCommandSemaphore* const* signalSemaphores, uint32_t signalCount,
                                              RenderCommandFence* signalFence) {
-  std::vector<VkCommandBuffer> cbs;
-  for (uint32_t i = 0; i < listCount; i++) cbs.push_back(static_cast<const VulkanCommandList*>(lists[i])->commandBuffer());
-  std::vector<VkSemaphore> waits, signals;
-  std::vector<VkPipelineStageFlags> waitStages;
+  SmallArray<VkCommandBuffer, 16> cbs(listCount);
+  for (uint32_t i = 0; i < listCount; i++) cbs[i] = static_cast<const VulkanCommandList*>(lists[i])->commandBuffer();
+  SmallArray<VkSemaphore, 8> waits(waitCount), signals(signalCount);
+  SmallArray<VkPipelineStageFlags, 8> waitStages(waitCount);
   for (uint32_t i = 0; i < waitCount; i++) {
-    waits.push_back(semaphoreOf(waitSemaphores[i]));
-    waitStages.push_back(VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
+    waits[i] = semaphoreOf(waitSemaphores[i]);
+    waitStages[i] = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
   }
-  for (uint32_t i = 0; i < signalCount; i++) signals.push_back(semaphoreOf(signalSemaphores[i]));
+  for (uint32_t i = 0; i < signalCount; i++) signals[i] = semaphoreOf(signalSemaphores[i]);
   VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
   submit.waitSemaphoreCount = waitCount;
   submit.pWaitSemaphores = waits.data();
@@ -34,8 +34,11 @@ void VulkanCommandQueue::executeCommandLists(const RenderCommandList* const* lis
   submit.signalSemaphoreCount = signalCount;
   submit.pSignalSemaphores = signals.data();
   VkFence fence = signalFence ? static_cast<VulkanCommandFence*>(signalFence)->fence : VK_NULL_HANDLE;
-  std::lock_guard lock(hw_.mutex);
-  VkResult r = vkQueueSubmit(hw_.queue, 1, &submit, fence);
+  VkResult r;
+  {
+    std::lock_guard lock(hw_.mutex);
+    r = vkQueueSubmit(hw_.queue, 1, &submit, fence);
+  }
   if (r != VK_SUCCESS) logResult("vkQueueSubmit", r);
 }
 
@@ -79,6 +82,8 @@ void VulkanCommandList::begin() {
   vkBeginCommandBuffer(cb_, &info);
   empty_ = true;
   rendering_ = false;
+  resumed_ = false;
+  renderingInstances_ = 0;
   framebuffer_ = nullptr;
   graphicsLayout_ = computeLayout_ = nullptr;
 }
@@ -90,6 +95,18 @@ void VulkanCommandList::end() {
 
 void VulkanCommandList::ensureRendering() {
   if (rendering_ || !framebuffer_) return;
+  if (resumed_) {
+    // The same framebuffer again after other work cut its render pass instance: its earlier
+    // attachment writes come first, as they would inside one instance.
+    VkMemoryBarrier m{VK_STRUCTURE_TYPE_MEMORY_BARRIER};
+    m.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+    m.dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT |
+                      VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+    const VkPipelineStageFlags stages = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT |
+                                        VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
+    vkCmdPipelineBarrier(cb_, stages, stages, 0, 1, &m, 0, nullptr, 0, nullptr);
+    resumed_ = false;
+  }
   VkRenderingAttachmentInfo colors[RenderGraphicsPipelineDesc::MaxRenderTargets]{};
   uint32_t count = std::min<uint32_t>(uint32_t(framebuffer_->colors.size()), RenderGraphicsPipelineDesc::MaxRenderTargets);
   for (uint32_t i = 0; i < count; i++) {
@@ -115,67 +132,78 @@ void VulkanCommandList::ensureRendering() {
   info.pDepthAttachment = framebuffer_->depth ? &depth : nullptr;
   queue_.device_.beginRendering(cb_, &info);
   rendering_ = true;
+  renderingInstances_++;
 }
 
 void VulkanCommandList::endRendering() {
   if (!rendering_) return;
   queue_.device_.endRendering(cb_);
   rendering_ = false;
+  resumed_ = true;  // until another framebuffer is set
 }
 
-static VkPipelineStageFlags dstStages(uint32_t stages) {
-  VkPipelineStageFlags f = 0;
-  if (stages & RenderBarrierStage::GRAPHICS)
-    f |= VK_PIPELINE_STAGE_DRAW_INDIRECT_BIT | VK_PIPELINE_STAGE_VERTEX_INPUT_BIT | VK_PIPELINE_STAGE_VERTEX_SHADER_BIT |
-         VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT |
-         VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
-  if (stages & RenderBarrierStage::COMPUTE) f |= VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT;
-  if (stages & RenderBarrierStage::COPY) f |= VK_PIPELINE_STAGE_TRANSFER_BIT;
-  return f ? f : VkPipelineStageFlags(VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
+bool VulkanCommandList::isAttachment(const VulkanTexture* t) const {
+  if (!framebuffer_) return false;
+  if (framebuffer_->depth == t) return true;
+  for (const VulkanTexture* c : framebuffer_->colors)
+    if (c == t) return true;
+  return false;
 }
 
 void VulkanCommandList::barriers(uint32_t stages, const RenderBufferBarrier* bufferBarriers, uint32_t bufferBarriersCount,
                                  const RenderTextureBarrier* textureBarriers, uint32_t textureBarriersCount) {
-  if (bufferBarriersCount == 0 && textureBarriersCount == 0) return;
-  endRendering();
-  empty_ = false;
-  // Earlier work of any kind is waited for; the stages name where the resources are used next.
-  std::vector<VkBufferMemoryBarrier> buffers;
+  const StageSet& stageSet = queue_.hw_.stages;
+  VkPipelineStageFlags src = 0, dst = 0;
+  bufferBarriers_.clear();
+  imageBarriers_.clear();
+  Dependency d;
   for (uint32_t i = 0; i < bufferBarriersCount; i++) {
-    auto* b = static_cast<VulkanBuffer*>(bufferBarriers[i].buffer);
-    if (!b) continue;
+    auto* b = static_cast<const VulkanBuffer*>(bufferBarriers[i].buffer);
+    if (!b || !dependencyFor(b->sync, bufferUse(bufferBarriers[i].accessBits, stages, stageSet), false, stageSet, &d)) continue;
     VkBufferMemoryBarrier m{VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER};
-    m.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
-    m.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+    m.srcAccessMask = d.srcAccess;
+    m.dstAccessMask = d.dstAccess;
     m.srcQueueFamilyIndex = m.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     m.buffer = b->buffer;
     m.size = VK_WHOLE_SIZE;
-    buffers.push_back(m);
+    bufferBarriers_.push_back(m);
+    src |= d.srcStages;
+    dst |= d.dstStages;
   }
-  std::vector<VkImageMemoryBarrier> images;
   for (uint32_t i = 0; i < textureBarriersCount; i++) {
-    auto* t = static_cast<VulkanTexture*>(textureBarriers[i].texture);
-    if (!t) continue;
+    auto* t = static_cast<const VulkanTexture*>(textureBarriers[i].texture);
+    RenderTextureLayout layout = textureBarriers[i].layout;
+    // Nothing can be made ready for "unknown"; and inside one render pass instance the
+    // attachments' own writes are already ordered, so rendering goes on.
+    if (!t || layout == RenderTextureLayout::UNKNOWN) continue;
+    if (rendering_ && layout == t->layout && (layout == RenderTextureLayout::COLOR_WRITE || layout == RenderTextureLayout::DEPTH_WRITE) &&
+        isAttachment(t))
+      continue;
+    if (!dependencyFor(t->sync, textureUse(layout, stages, stageSet), layout != t->layout, stageSet, &d)) continue;
     VkImageMemoryBarrier m{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-    m.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
-    m.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+    if (t->customSampleLocations) m.pNext = &t->sampleLocations;
+    m.srcAccessMask = d.srcAccess;
+    m.dstAccessMask = d.dstAccess;
     m.oldLayout = toVk(t->layout);
-    m.newLayout = toVk(textureBarriers[i].layout);
+    m.newLayout = toVk(layout);
     m.srcQueueFamilyIndex = m.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     m.image = t->image;
     m.subresourceRange = {t->aspect(), 0, VK_REMAINING_MIP_LEVELS, 0, VK_REMAINING_ARRAY_LAYERS};
-    images.push_back(m);
-    t->layout = textureBarriers[i].layout;
+    imageBarriers_.push_back(m);
+    t->layout = layout;
+    src |= d.srcStages;
+    dst |= d.dstStages;
   }
-  VkPipelineStageFlags dst = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
-  if (queue_.hw_.family == queue_.device_.hardwareQueue(RenderCommandListType::DIRECT).family) dst = dstStages(stages);
-  vkCmdPipelineBarrier(cb_, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, dst, 0, 0, nullptr, uint32_t(buffers.size()), buffers.data(),
-                       uint32_t(images.size()), images.data());
+  if (bufferBarriers_.empty() && imageBarriers_.empty()) return;
+  endRendering();
+  empty_ = false;
+  vkCmdPipelineBarrier(cb_, src, dst, 0, 0, nullptr, uint32_t(bufferBarriers_.size()), bufferBarriers_.data(), uint32_t(imageBarriers_.size()),
+                       imageBarriers_.data());
 }
 
 void VulkanCommandList::setPipeline(const RenderPipeline* pipeline) {
+  // A compute pipeline may be bound inside a render pass instance; only dispatches end it.
   auto* p = static_cast<const VulkanPipeline*>(pipeline);
-  if (p->bindPoint == VK_PIPELINE_BIND_POINT_COMPUTE) endRendering();
   vkCmdBindPipeline(cb_, p->bindPoint, p->pipeline);
   empty_ = false;
 }
@@ -205,8 +233,8 @@ void VulkanCommandList::setComputeDescriptorSet(RenderDescriptorSet* set, uint32
 
 void VulkanCommandList::pushConstants(const VulkanPipelineLayout* layout, uint32_t rangeIndex, const void* data, uint32_t offset, uint32_t size) {
   if (!layout || rangeIndex >= layout->pushConstantRanges.size()) return;
-  const RenderPushConstantRange& r = layout->pushConstantRanges[rangeIndex];
-  vkCmdPushConstants(cb_, layout->layout, toVkStages(r.stageFlags), r.offset + offset, size ? size : r.size, data);
+  const VkPushConstantRange& r = layout->pushConstantRanges[rangeIndex];
+  vkCmdPushConstants(cb_, layout->layout, r.stageFlags, r.offset + offset, size ? size : r.size, data);
   empty_ = false;
 }
 
@@ -219,11 +247,11 @@ void VulkanCommandList::setComputePushConstants(uint32_t rangeIndex, const void*
 }
 
 void VulkanCommandList::setVertexBuffers(uint32_t startSlot, const VertexBufferView* views, uint32_t viewCount, const RenderInputSlot*) {
-  std::vector<VkBuffer> buffers;
-  std::vector<VkDeviceSize> offsets;
+  SmallArray<VkBuffer, 16> buffers(viewCount);
+  SmallArray<VkDeviceSize, 16> offsets(viewCount);
   for (uint32_t i = 0; i < viewCount; i++) {
-    buffers.push_back(static_cast<const VulkanBuffer*>(views[i].buffer)->buffer);
-    offsets.push_back(views[i].offset);
+    buffers[i] = static_cast<const VulkanBuffer*>(views[i].buffer)->buffer;
+    offsets[i] = views[i].offset;
   }
   if (viewCount) vkCmdBindVertexBuffers(cb_, startSlot, viewCount, buffers.data(), offsets.data());
   empty_ = false;
@@ -256,21 +284,25 @@ void VulkanCommandList::setScissors(const RenderRect* rects, uint32_t count) {
 void VulkanCommandList::setFramebuffer(const RenderFramebuffer* framebuffer) {
   if (framebuffer == framebuffer_) return;
   endRendering();
+  resumed_ = false;
   framebuffer_ = static_cast<const VulkanFramebuffer*>(framebuffer);
 }
 
-static std::vector<VkClearRect> clearRects(const RenderRect* rects, uint32_t count, uint32_t width, uint32_t height) {
-  std::vector<VkClearRect> out;
+// Clears the attachment over the rectangles (clipped to the framebuffer), or all of it.
+static void clearAttachment(VkCommandBuffer cb, const VkClearAttachment& a, const RenderRect* rects, uint32_t count, uint32_t width, uint32_t height) {
   if (!rects || count == 0) {
-    out.push_back({{{0, 0}, {width, height}}, 0, 1});
-    return out;
+    VkClearRect all{{{0, 0}, {width, height}}, 0, 1};
+    vkCmdClearAttachments(cb, 1, &a, 1, &all);
+    return;
   }
+  SmallArray<VkClearRect, 16> out(count);
+  uint32_t n = 0;
   for (uint32_t i = 0; i < count; i++) {
     int32_t left = std::max(rects[i].left, 0), top = std::max(rects[i].top, 0);
     int32_t right = std::min<int32_t>(rects[i].right, int32_t(width)), bottom = std::min<int32_t>(rects[i].bottom, int32_t(height));
-    if (right > left && bottom > top) out.push_back({{{left, top}, {uint32_t(right - left), uint32_t(bottom - top)}}, 0, 1});
+    if (right > left && bottom > top) out[n++] = {{{left, top}, {uint32_t(right - left), uint32_t(bottom - top)}}, 0, 1};
   }
-  return out;
+  if (n) vkCmdClearAttachments(cb, 1, &a, n, out.data());
 }
 
 void VulkanCommandList::clearColor(uint32_t attachmentIndex, RenderColor color, const RenderRect* rects, uint32_t rectCount) {
@@ -280,8 +312,7 @@ void VulkanCommandList::clearColor(uint32_t attachmentIndex, RenderColor color, 
   a.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
   a.colorAttachment = attachmentIndex;
   a.clearValue.color = {{color.r, color.g, color.b, color.a}};
-  auto r = clearRects(rects, rectCount, framebuffer_->width, framebuffer_->height);
-  if (!r.empty()) vkCmdClearAttachments(cb_, 1, &a, uint32_t(r.size()), r.data());
+  clearAttachment(cb_, a, rects, rectCount, framebuffer_->width, framebuffer_->height);
   empty_ = false;
 }
 
@@ -292,8 +323,7 @@ void VulkanCommandList::clearDepth(bool clearDepth, bool, float depthValue, uint
   VkClearAttachment a{};
   a.aspectMask = VK_IMAGE_ASPECT_DEPTH_BIT;
   a.clearValue.depthStencil = {depthValue, stencilValue};
-  auto r = clearRects(rects, rectCount, framebuffer_->width, framebuffer_->height);
-  if (!r.empty()) vkCmdClearAttachments(cb_, 1, &a, uint32_t(r.size()), r.data());
+  clearAttachment(cb_, a, rects, rectCount, framebuffer_->width, framebuffer_->height);
   empty_ = false;
 }
 
@@ -332,26 +362,33 @@ static VkImageLayout transferLayout(const VulkanTexture* t) {
   return l == VK_IMAGE_LAYOUT_UNDEFINED ? VK_IMAGE_LAYOUT_GENERAL : l;
 }
 
+// The buffer side of a buffer <-> texture copy. Rows and images are counted in whole blocks
+// of block-compressed formats: a 2 x 2 mip of a BC texture still occupies one row of blocks.
+static VkBufferImageCopy footprintRegion(const RenderTextureCopyLocation& footprint, uint32_t x, uint32_t y, uint32_t z) {
+  const uint32_t block = RenderFormatBlockWidth(footprint.format), blockBytes = RenderFormatSize(footprint.format);
+  const uint32_t rows = (std::max(footprint.height, 1u) + block - 1) / block;
+  const uint64_t rowPitch = uint64_t(footprint.rowWidth / block) * blockBytes;
+  VkBufferImageCopy region{};
+  region.bufferOffset = footprint.offset + uint64_t(z) * rows * rowPitch + uint64_t(y / block) * rowPitch + uint64_t(x / block) * blockBytes;
+  region.bufferRowLength = footprint.rowWidth;
+  region.bufferImageHeight = rows * block;
+  return region;
+}
+
 void VulkanCommandList::copyTextureRegion(const RenderTextureCopyLocation& dst, const RenderTextureCopyLocation& src, uint32_t dstX,
                                           uint32_t dstY, uint32_t dstZ, const RenderBox* srcBox) {
   endRendering();
   empty_ = false;
   if (dst.texture && src.buffer) {
     auto* t = static_cast<const VulkanTexture*>(dst.texture);
-    VkBufferImageCopy region{};
-    region.bufferOffset = src.offset;
-    region.bufferRowLength = src.rowWidth;
-    region.bufferImageHeight = src.height;
+    VkBufferImageCopy region = footprintRegion(src, 0, 0, 0);
     region.imageSubresource = {t->aspect(), dst.subresourceIndex, 0, 1};
     region.imageOffset = {int32_t(dstX), int32_t(dstY), int32_t(dstZ)};
     region.imageExtent = {src.width, std::max(src.height, 1u), std::max(src.depth, 1u)};
     vkCmdCopyBufferToImage(cb_, static_cast<const VulkanBuffer*>(src.buffer)->buffer, t->image, transferLayout(t), 1, &region);
   } else if (dst.buffer && src.texture) {
     auto* t = static_cast<const VulkanTexture*>(src.texture);
-    VkBufferImageCopy region{};
-    region.bufferOffset = dst.offset + uint64_t(dstY) * dst.rowWidth * RenderFormatSize(dst.format) + uint64_t(dstX) * RenderFormatSize(dst.format);
-    region.bufferRowLength = dst.rowWidth;
-    region.bufferImageHeight = dst.height;
+    VkBufferImageCopy region = footprintRegion(dst, dstX, dstY, dstZ);
     region.imageSubresource = {t->aspect(), src.subresourceIndex, 0, 1};
     if (srcBox) {
       region.imageOffset = {srcBox->left, srcBox->top, srcBox->front};
@@ -382,15 +419,15 @@ void VulkanCommandList::copyTexture(RenderTexture* dst, const RenderTexture* src
   auto* d = static_cast<VulkanTexture*>(dst);
   auto* s = static_cast<const VulkanTexture*>(src);
   const RenderTextureDesc& desc = s->getDesc();
-  std::vector<VkImageCopy> regions;
-  for (uint32_t mip = 0; mip < std::min(desc.mipLevels, d->getDesc().mipLevels); mip++) {
-    VkImageCopy r{};
+  const uint32_t mips = std::max(std::min(desc.mipLevels, d->getDesc().mipLevels), 1u);
+  SmallArray<VkImageCopy, 16> regions(mips);
+  for (uint32_t mip = 0; mip < mips; mip++) {
+    VkImageCopy& r = regions[mip];
     r.srcSubresource = {s->aspect(), mip, 0, std::max(desc.arraySize, 1u)};
     r.dstSubresource = r.srcSubresource;
     r.extent = {std::max(desc.width >> mip, 1u), std::max(desc.height >> mip, 1u), std::max(desc.depth >> mip, 1u)};
-    regions.push_back(r);
   }
-  vkCmdCopyImage(cb_, s->image, transferLayout(s), d->image, transferLayout(d), uint32_t(regions.size()), regions.data());
+  vkCmdCopyImage(cb_, s->image, transferLayout(s), d->image, transferLayout(d), mips, regions.data());
   empty_ = false;
 }
 

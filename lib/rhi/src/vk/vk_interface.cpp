@@ -177,6 +177,7 @@ VulkanDevice::~VulkanDevice() {
   if (device_) {
     waitIdle();
     allocator_.reset();
+    if (pipelineCache_) vkDestroyPipelineCache(device_, pipelineCache_, nullptr);
     vkDestroyDevice(device_, nullptr);
   }
 }
@@ -219,6 +220,19 @@ bool VulkanDevice::init(std::string* whyNot) {
   if (instance_->presentation && hasInstanceExtension(exts, VK_KHR_SWAPCHAIN_EXTENSION_NAME)) extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
   if (apiVersion_ < VK_API_VERSION_1_3) extensions.push_back(VK_KHR_DYNAMIC_RENDERING_EXTENSION_NAME);
 
+  VkPhysicalDeviceSampleLocationsPropertiesEXT locations{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SAMPLE_LOCATIONS_PROPERTIES_EXT};
+  VkPhysicalDeviceVulkan12Properties p12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_PROPERTIES};
+  SampleLocationProperties locationProps;
+  locationProps.extension = hasInstanceExtension(exts, VK_EXT_SAMPLE_LOCATIONS_EXTENSION_NAME);
+  if (locationProps.extension) p12.pNext = &locations;
+  VkPhysicalDeviceProperties2 p2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2, &p12};
+  vkGetPhysicalDeviceProperties2(physical_, &p2);
+  locationProps.variableLocations = locations.variableSampleLocations;
+  locationProps.locationSampleCounts = locations.sampleLocationSampleCounts;
+  locationProps.targetSampleCounts = properties_.limits.framebufferColorSampleCounts & properties_.limits.framebufferDepthSampleCounts;
+  SampleLocationSupport sampleLocations = sampleLocationSupport(locationProps);
+  if (sampleLocations.supported) extensions.push_back(VK_EXT_SAMPLE_LOCATIONS_EXTENSION_NAME);
+
   VkPhysicalDeviceFeatures2 supported{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
   VkPhysicalDeviceVulkan12Features s12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
   supported.pNext = &s12;
@@ -228,7 +242,7 @@ bool VulkanDevice::init(std::string* whyNot) {
   const VkPhysicalDeviceFeatures& have = supported.features;
   core.dualSrcBlend = have.dualSrcBlend;
   core.depthClamp = have.depthClamp;
-  core.samplerAnisotropy = have.samplerAnisotropy;
+  core.samplerAnisotropy = anisotropyUsable(p12.driverID, have.samplerAnisotropy);
   core.independentBlend = have.independentBlend;
   core.fragmentStoresAndAtomics = have.fragmentStoresAndAtomics;
   core.vertexPipelineStoresAndAtomics = have.vertexPipelineStoresAndAtomics;
@@ -273,16 +287,18 @@ bool VulkanDevice::init(std::string* whyNot) {
   for (uint32_t family : used) {
     auto q = std::make_unique<HardwareQueue>();
     q->family = family;
+    if (core.geometryShader) q->stages.graphicsShaders |= VK_PIPELINE_STAGE_GEOMETRY_SHADER_BIT;
+    q->stages.queueStages = queueStages(families[family].queueFlags);
     vkGetDeviceQueue(device_, family, 0, &q->queue);
     queues_.push_back(std::move(q));
   }
   computeQueue_ = compute != UINT32_MAX ? 1 : 0;
   copyQueue_ = transfer != UINT32_MAX ? queues_.size() - 1 : 0;
+  sharing_ = chooseSharing(queues_[0]->family, queues_[computeQueue_]->family, queues_[copyQueue_]->family);
   allocator_ = std::make_unique<MemoryAllocator>(device_, physical_);
+  VkPipelineCacheCreateInfo cacheInfo{VK_STRUCTURE_TYPE_PIPELINE_CACHE_CREATE_INFO};
+  if (vkCreatePipelineCache(device_, &cacheInfo, nullptr, &pipelineCache_) != VK_SUCCESS) pipelineCache_ = VK_NULL_HANDLE;
 
-  VkPhysicalDeviceVulkan12Properties p12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_PROPERTIES};
-  VkPhysicalDeviceProperties2 p2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2, &p12};
-  vkGetPhysicalDeviceProperties2(physical_, &p2);
   caps_.descriptorIndexing = true;
   caps_.maxSampledImagesPerStage = std::min(properties_.limits.maxPerStageDescriptorSampledImages,
                                             p12.maxPerStageDescriptorUpdateAfterBindSampledImages);
@@ -294,8 +310,10 @@ bool VulkanDevice::init(std::string* whyNot) {
   caps_.textureRegionResolve = true;
   caps_.maxTextureSize = properties_.limits.maxImageDimension2D;
   caps_.hardwareQueueCount = uint32_t(queues_.size());
-  // Not offered by this back end: ray tracing, programmable sample locations, present
-  // waiting and display timing are never claimed.
+  caps_.sampleLocations = sampleLocations.supported;
+  caps_.sampleLocationSampleCounts = sampleLocations.sampleCounts;
+  // Not offered by this back end: ray tracing, present waiting and display timing are never
+  // claimed.
   boundlessUpperBound_ = std::min({p12.maxDescriptorSetUpdateAfterBindSampledImages,
                                    p12.maxPerStageDescriptorUpdateAfterBindSampledImages, 65536u});
 

@@ -9,6 +9,9 @@
 //   vk_format.cpp      format and enumeration translation
 //   vk_memory.*        device-memory sub-allocator
 //   vk_requirements.*  which device features are required, and how a missing one is named
+//   vk_choices.*       choices made from what the device reports (queue sharing, sample
+//                      locations, anisotropy, which texture descriptions can be created)
+//   vk_sync.*          the stages and accesses each barrier waits for and makes ready
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -18,9 +21,28 @@
 #include <volk.h>
 #include "rhi/rhi.h"
 #include "rhi/vulkan.h"
+#include "vk_choices.h"
 #include "vk_memory.h"
+#include "vk_sync.h"
 
 namespace rhi::vk {
+
+// A short array for one call: on the stack up to N elements, on the heap beyond (rare).
+template <class T, size_t N>
+class SmallArray {
+public:
+  explicit SmallArray(size_t n) {
+    if (n > N) heap_.resize(n);
+    data_ = n > N ? heap_.data() : local_;
+  }
+  T& operator[](size_t i) { return data_[i]; }
+  T* data() { return data_; }
+
+private:
+  T local_[N]{};
+  std::vector<T> heap_;
+  T* data_;
+};
 
 // ---- vk_format.cpp
 VkFormat toVk(RenderFormat format);
@@ -44,6 +66,7 @@ class VulkanDevice;
 struct HardwareQueue {
   VkQueue queue = VK_NULL_HANDLE;
   uint32_t family = 0;
+  StageSet stages;   // what barriers recorded for this queue may name
   std::mutex mutex;
 };
 
@@ -102,6 +125,8 @@ public:
 
   VkDevice device() const { return device_; }
   VkPhysicalDevice physical() const { return physical_; }
+  VkPipelineCache pipelineCache() const { return pipelineCache_; }
+  const QueueSharing& sharing() const { return sharing_; }
   const Instance& owner() const { return *instance_; }
   MemoryAllocator& allocator() { return *allocator_; }
   HardwareQueue& hardwareQueue(RenderCommandListType type);
@@ -110,11 +135,14 @@ public:
   void beginRendering(VkCommandBuffer cb, const VkRenderingInfo* info) const;
   void endRendering(VkCommandBuffer cb) const;
   uint32_t boundlessUpperBound() const { return boundlessUpperBound_; }
+  bool anisotropy() const { return anisotropy_; }
 
 private:
   std::shared_ptr<Instance> instance_;
   VkPhysicalDevice physical_;
   VkDevice device_ = VK_NULL_HANDLE;
+  VkPipelineCache pipelineCache_ = VK_NULL_HANDLE;
+  QueueSharing sharing_;
   VkPhysicalDeviceProperties properties_{};
   uint32_t apiVersion_ = 0;
   std::unique_ptr<MemoryAllocator> allocator_;
@@ -141,6 +169,8 @@ public:
   BlockSet* pool_;
   VkBuffer buffer = VK_NULL_HANDLE;
   Allocation allocation;
+  // Where the last barrier made the buffer usable, tracked like texture layouts.
+  mutable SyncState sync;
 };
 
 class VulkanBufferFormattedView final : public RenderBufferFormattedView {
@@ -166,6 +196,11 @@ public:
   Allocation allocation;
   // Layouts are tracked per texture so a barrier names only where the texture goes.
   mutable RenderTextureLayout layout = RenderTextureLayout::UNKNOWN;
+  mutable SyncState sync{{}, true};
+  // Depth targets drawn with custom sample locations carry them through layout changes.
+  VkSampleLocationEXT sampleLocationStorage[16]{};
+  VkSampleLocationsInfoEXT sampleLocations{};
+  bool customSampleLocations = false;
 };
 
 class VulkanTextureView final : public RenderTextureView {
@@ -196,7 +231,7 @@ public:
   VkDevice device = VK_NULL_HANDLE;
   VkPipelineLayout layout = VK_NULL_HANDLE;
   std::vector<VkDescriptorSetLayout> setLayouts;
-  std::vector<RenderPushConstantRange> pushConstantRanges;
+  std::vector<VkPushConstantRange> pushConstantRanges;
 };
 
 class VulkanPipeline final : public RenderPipeline {
@@ -333,10 +368,13 @@ public:
   void writeTimestamp(RenderQueryPool* pool, uint32_t index) override;
 
   VkCommandBuffer commandBuffer() const { return cb_; }
+  // Render pass instances begun since begin() (for tests of when rendering is ended).
+  uint32_t renderingInstances() const { return renderingInstances_; }
 
 private:
   void ensureRendering();
   void endRendering();
+  bool isAttachment(const VulkanTexture* t) const;
   void bindSet(VkPipelineBindPoint point, const VulkanPipelineLayout* layout, RenderDescriptorSet* set, uint32_t index);
   void pushConstants(const VulkanPipelineLayout* layout, uint32_t rangeIndex, const void* data, uint32_t offset, uint32_t size);
 
@@ -346,9 +384,14 @@ private:
   VkCommandBuffer cb_ = VK_NULL_HANDLE;
   bool empty_ = true;
   bool rendering_ = false;
+  bool resumed_ = false;   // the framebuffer's render pass instance was ended by other work
   const VulkanFramebuffer* framebuffer_ = nullptr;
   const VulkanPipelineLayout* graphicsLayout_ = nullptr;
   const VulkanPipelineLayout* computeLayout_ = nullptr;
+  uint32_t renderingInstances_ = 0;
+  // Reused by every barrier call: no allocation once grown.
+  std::vector<VkBufferMemoryBarrier> bufferBarriers_;
+  std::vector<VkImageMemoryBarrier> imageBarriers_;
 };
 
 VkSemaphore semaphoreOf(RenderCommandSemaphore* s);

@@ -35,10 +35,14 @@ VkResult BlockSet::allocate(VkDeviceSize size, VkDeviceSize alignment, Allocatio
     }
   }
   if (maxBlocks_ != 0 && blocks_.size() >= maxBlocks_) return VK_ERROR_OUT_OF_DEVICE_MEMORY;
-  auto block = std::make_unique<MemoryBlock>();
-  block->size = std::max(owner_.blockSize(), alignUp(size, alignment));
-  VkResult r = owner_.allocateMemory(memoryType_, block->size, &block->memory, &block->mapped);
-  if (r != VK_SUCCESS) return r;
+  auto block = owner_.takeSpare(memoryType_, alignUp(size, alignment));
+  if (!block) {
+    block = std::make_unique<MemoryBlock>();
+    block->size = std::max(owner_.blockSize(), alignUp(size, alignment));
+    VkResult r = owner_.allocateMemory(memoryType_, block->size, &block->memory, &block->mapped);
+    if (r != VK_SUCCESS) return r;
+  }
+  block->freeRanges.clear();
   block->freeRanges[0] = block->size;
   blocks_.push_back(std::move(block));
   return allocate(size, alignment, out);
@@ -64,10 +68,33 @@ void BlockSet::free(const Allocation& a) {
   b->freeRanges[offset] = size;
   b->liveCount--;
   if (b->liveCount == 0) {
-    // Empty blocks go back to the device at once: memory is not held for later.
-    owner_.freeMemory(b->memory, b->size, b->mapped != nullptr);
-    blocks_.erase(std::find_if(blocks_.begin(), blocks_.end(), [&](auto& p) { return p.get() == b; }));
+    auto it = std::find_if(blocks_.begin(), blocks_.end(), [&](auto& p) { return p.get() == b; });
+    std::unique_ptr<MemoryBlock> emptied = std::move(*it);
+    blocks_.erase(it);
+    owner_.retire(memoryType_, std::move(emptied));
   }
+}
+
+void MemoryAllocator::retire(uint32_t memoryType, std::unique_ptr<MemoryBlock> block) {
+  if (spares_[memoryType] || block->size != blockSize_) {
+    freeMemory(block->memory, block->size, block->mapped != nullptr);
+    return;
+  }
+  stats_.blockCount--;
+  stats_.blockBytes -= block->size;
+  stats_.spareBlockCount++;
+  stats_.spareBlockBytes += block->size;
+  spares_[memoryType] = std::move(block);
+}
+
+std::unique_ptr<MemoryBlock> MemoryAllocator::takeSpare(uint32_t memoryType, VkDeviceSize size) {
+  if (!spares_[memoryType] || spares_[memoryType]->size < size) return nullptr;
+  std::unique_ptr<MemoryBlock> block = std::move(spares_[memoryType]);
+  stats_.spareBlockCount--;
+  stats_.spareBlockBytes -= block->size;
+  stats_.blockCount++;
+  stats_.blockBytes += block->size;
+  return block;
 }
 
 MemoryAllocator::MemoryAllocator(VkDevice device, VkPhysicalDevice physical) : device_(device) {
@@ -81,7 +108,11 @@ MemoryAllocator::MemoryAllocator(VkDevice device, VkPhysicalDevice physical) : d
   blockSize_ = smallestHeap < (VkDeviceSize(1) << 30) ? std::max<VkDeviceSize>(smallestHeap / 8, 1 << 20) : VkDeviceSize(64) << 20;
 }
 
-MemoryAllocator::~MemoryAllocator() { sets_.clear(); }
+MemoryAllocator::~MemoryAllocator() {
+  sets_.clear();
+  for (auto& spare : spares_)
+    if (spare) freeMemory(spare->memory, spare->size, spare->mapped != nullptr);
+}
 
 uint32_t MemoryAllocator::findMemoryType(uint32_t typeBits, RenderHeapType heap) const {
   VkMemoryPropertyFlags required = 0, preferred = 0;

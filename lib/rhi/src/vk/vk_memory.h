@@ -1,7 +1,9 @@
 #pragma once
 // Device memory for buffers and textures: large blocks per memory type, sub-allocated
 // first-fit with coalescing; resources of half a block or more get memory of their own.
-// Host-visible memory stays mapped for its whole life.
+// Host-visible memory stays mapped for its whole life. A block that empties is kept as the
+// memory type's one spare (a further one goes back to the device), so that a resource made
+// and released over and over does not allocate device memory each time.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -64,6 +66,10 @@ public:
   // Raw device-memory objects (blocks and dedicated), with the counters kept up to date.
   VkResult allocateMemory(uint32_t memoryType, VkDeviceSize size, VkDeviceMemory* memory, void** mapped);
   void freeMemory(VkDeviceMemory memory, VkDeviceSize size, bool mapped);
+  // An emptied block: kept as the type's spare when there is none, else freed.
+  void retire(uint32_t memoryType, std::unique_ptr<MemoryBlock> block);
+  // The type's spare when it holds at least size bytes, emptied; else null.
+  std::unique_ptr<MemoryBlock> takeSpare(uint32_t memoryType, VkDeviceSize size);
 
   VkDeviceSize blockSize() const { return blockSize_; }
   std::mutex& mutex() { return mutex_; }
@@ -75,6 +81,7 @@ private:
   VkDeviceSize blockSize_ = 0;
   mutable std::mutex mutex_;
   std::map<uint32_t, std::unique_ptr<BlockSet>> sets_;  // key: memoryType * 2 + optimal
+  std::unique_ptr<MemoryBlock> spares_[VK_MAX_MEMORY_TYPES];
   RenderMemoryStats stats_;
 };
 

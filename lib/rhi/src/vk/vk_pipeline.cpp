@@ -217,17 +217,15 @@ std::unique_ptr<RenderPipelineLayout> VulkanDevice::createPipelineLayout(const R
     }
     l->setLayouts.push_back(sl);
   }
-  std::vector<VkPushConstantRange> ranges;
   for (uint32_t i = 0; i < desc.pushConstantRangesCount; i++) {
     const RenderPushConstantRange& p = desc.pushConstantRanges[i];
-    l->pushConstantRanges.push_back(p);
-    ranges.push_back({toVkStages(p.stageFlags), p.offset, p.size});
+    l->pushConstantRanges.push_back({toVkStages(p.stageFlags), p.offset, p.size});
   }
   VkPipelineLayoutCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
   info.setLayoutCount = uint32_t(l->setLayouts.size());
   info.pSetLayouts = l->setLayouts.data();
-  info.pushConstantRangeCount = uint32_t(ranges.size());
-  info.pPushConstantRanges = ranges.data();
+  info.pushConstantRangeCount = uint32_t(l->pushConstantRanges.size());
+  info.pPushConstantRanges = l->pushConstantRanges.data();
   VkResult r = vkCreatePipelineLayout(device_, &info, nullptr, &l->layout);
   if (r != VK_SUCCESS) {
     logResult("vkCreatePipelineLayout", r);
@@ -281,7 +279,7 @@ std::unique_ptr<RenderPipeline> VulkanDevice::createComputePipeline(const Render
   auto p = std::make_unique<VulkanPipeline>();
   p->device = device_;
   p->bindPoint = VK_PIPELINE_BIND_POINT_COMPUTE;
-  VkResult r = vkCreateComputePipelines(device_, VK_NULL_HANDLE, 1, &info, nullptr, &p->pipeline);
+  VkResult r = vkCreateComputePipelines(device_, pipelineCache_, 1, &info, nullptr, &p->pipeline);
   if (r != VK_SUCCESS) {
     logResult("vkCreateComputePipelines", r);
     return nullptr;
@@ -336,6 +334,13 @@ std::unique_ptr<RenderPipeline> VulkanDevice::createGraphicsPipeline(const Rende
   VkPipelineMultisampleStateCreateInfo multisample{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
   multisample.rasterizationSamples = toVkSamples(desc.multisampling.sampleCount);
   multisample.alphaToCoverageEnable = desc.alphaToCoverageEnabled;
+  VkSampleLocationEXT locationStorage[16];
+  VkPipelineSampleLocationsStateCreateInfoEXT locations{VK_STRUCTURE_TYPE_PIPELINE_SAMPLE_LOCATIONS_STATE_CREATE_INFO_EXT};
+  if (usesSampleLocations(desc.multisampling, caps_.sampleLocationSampleCounts)) {
+    locations.sampleLocationsEnable = VK_TRUE;
+    locations.sampleLocationsInfo = sampleLocationsInfo(desc.multisampling, locationStorage);
+    multisample.pNext = &locations;
+  }
 
   VkPipelineDepthStencilStateCreateInfo depth{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
   depth.depthTestEnable = desc.depthEnabled;
@@ -391,7 +396,7 @@ std::unique_ptr<RenderPipeline> VulkanDevice::createGraphicsPipeline(const Rende
   info.layout = static_cast<const VulkanPipelineLayout*>(desc.pipelineLayout)->layout;
   auto p = std::make_unique<VulkanPipeline>();
   p->device = device_;
-  VkResult r = vkCreateGraphicsPipelines(device_, VK_NULL_HANDLE, 1, &info, nullptr, &p->pipeline);
+  VkResult r = vkCreateGraphicsPipelines(device_, pipelineCache_, 1, &info, nullptr, &p->pipeline);
   if (r != VK_SUCCESS) {
     logResult("vkCreateGraphicsPipelines", r);
     return nullptr;

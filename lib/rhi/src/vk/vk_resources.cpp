@@ -31,7 +31,9 @@ std::unique_ptr<RenderBuffer> VulkanDevice::createBufferIn(const RenderBufferDes
     info.usage |= VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT;
     if (f & RenderBufferFlag::UNORDERED_ACCESS) info.usage |= VK_BUFFER_USAGE_STORAGE_TEXEL_BUFFER_BIT;
   }
-  info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+  info.sharingMode = sharing_.mode;
+  info.queueFamilyIndexCount = sharing_.familyCount;
+  info.pQueueFamilyIndices = sharing_.families;
   VkResult r = vkCreateBuffer(device_, &info, nullptr, &b->buffer);
   if (r == VK_SUCCESS) {
     VkMemoryRequirements req;
@@ -106,6 +108,7 @@ VkImageAspectFlags VulkanTexture::aspect() const {
 
 std::unique_ptr<RenderTexture> VulkanDevice::createTexture(const RenderTextureDesc& desc) {
   auto t = std::make_unique<VulkanTexture>(this, desc);
+  const bool customLocations = isDepthFormat(desc.format) && usesSampleLocations(desc.multisampling, caps_.sampleLocationSampleCounts);
   VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
   info.imageType = desc.dimension == RenderTextureDimension::TEXTURE_1D   ? VK_IMAGE_TYPE_1D
                    : desc.dimension == RenderTextureDimension::TEXTURE_3D ? VK_IMAGE_TYPE_3D
@@ -122,8 +125,28 @@ std::unique_ptr<RenderTexture> VulkanDevice::createTexture(const RenderTextureDe
   if (desc.flags & RenderTextureFlag::DEPTH_TARGET) info.usage |= VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
   if (desc.flags & (RenderTextureFlag::STORAGE | RenderTextureFlag::UNORDERED_ACCESS)) info.usage |= VK_IMAGE_USAGE_STORAGE_BIT;
   if (isTypeless(desc.format)) info.flags |= VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT;
-  info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+  if (customLocations) info.flags |= VK_IMAGE_CREATE_SAMPLE_LOCATIONS_COMPATIBLE_DEPTH_BIT_EXT;
+  info.sharingMode = sharing_.mode;
+  info.queueFamilyIndexCount = sharing_.familyCount;
+  info.pQueueFamilyIndices = sharing_.families;
   info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+
+  // Descriptions the device can't make are refused here, by reason, rather than by the driver.
+  FormatLimits limits;
+  VkImageFormatProperties props{};
+  if (info.format != VK_FORMAT_UNDEFINED &&
+      vkGetPhysicalDeviceImageFormatProperties(physical_, info.format, info.imageType, info.tiling, info.usage, info.flags, &props) == VK_SUCCESS) {
+    limits = {true, props.maxExtent, props.maxMipLevels, props.maxArrayLayers, props.sampleCounts};
+  }
+  std::string problem = textureDescProblem(desc, limits);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "Vulkan: texture not created, %s\n", problem.c_str());
+    return nullptr;
+  }
+  if (customLocations) {
+    t->sampleLocations = sampleLocationsInfo(desc.multisampling, t->sampleLocationStorage);
+    t->customSampleLocations = true;
+  }
   VkResult r = vkCreateImage(device_, &info, nullptr, &t->image);
   if (r == VK_SUCCESS) {
     VkMemoryRequirements req;

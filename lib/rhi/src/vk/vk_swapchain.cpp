@@ -1,5 +1,6 @@
 // Swap chains on X11 windows (the only window system this edition builds for).
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include "vk_internal.h"
 
@@ -45,8 +46,8 @@ public:
 
   bool present(uint32_t textureIndex, RenderCommandSemaphore* const* waitSemaphores, uint32_t waitCount) override {
     if (!swapChain_) return false;
-    std::vector<VkSemaphore> waits;
-    for (uint32_t i = 0; i < waitCount; i++) waits.push_back(semaphoreOf(waitSemaphores[i]));
+    SmallArray<VkSemaphore, 8> waits(waitCount);
+    for (uint32_t i = 0; i < waitCount; i++) waits[i] = semaphoreOf(waitSemaphores[i]);
     VkPresentInfoKHR info{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
     info.waitSemaphoreCount = waitCount;
     info.pWaitSemaphores = waits.data();
@@ -141,9 +142,17 @@ public:
 
   bool needsResize() const override {
     if (outdated_ || !swapChain_) return true;
+    // Asking the surface for its size is a round trip to the window system; presents and
+    // acquires report most size changes themselves, so the surface is asked a few times a
+    // second at most.
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastSizeCheck_ < kSizeCheckInterval) return false;
+    lastSizeCheck_ = now;
     VkSurfaceCapabilitiesKHR caps;
-    if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(device_.physical(), surface_, &caps) != VK_SUCCESS) return true;
-    return caps.currentExtent.width != 0xFFFFFFFF && (caps.currentExtent.width != width_ || caps.currentExtent.height != height_);
+    if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(device_.physical(), surface_, &caps) != VK_SUCCESS) return outdated_ = true;
+    // A size change stays reported until the swap chain is resized.
+    outdated_ = caps.currentExtent.width != 0xFFFFFFFF && (caps.currentExtent.width != width_ || caps.currentExtent.height != height_);
+    return outdated_;
   }
 
   uint32_t getWidth() const override { return width_; }
@@ -181,7 +190,9 @@ private:
   VkSwapchainKHR swapChain_ = VK_NULL_HANDLE;
   std::vector<std::unique_ptr<VulkanTexture>> textures_;
   uint32_t width_ = 0, height_ = 0;
-  bool outdated_ = false;
+  mutable bool outdated_ = false;
+  static constexpr std::chrono::milliseconds kSizeCheckInterval{100};
+  mutable std::chrono::steady_clock::time_point lastSizeCheck_{};
 };
 
 } // namespace

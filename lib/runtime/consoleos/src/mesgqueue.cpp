@@ -54,7 +54,7 @@ void send(uint8_t* rdram, recomp_context* ctx, bool jam) {
             break;
         }
         insert_by_priority(rdram, queue + q::senders, t_current_thread);
-        yield_to_next(rdram);
+        yield_to_next(rdram, queue);
     }
     if (result == 0) {
         store_message(rdram, queue, message, jam);
@@ -105,7 +105,7 @@ GAME_FUNC(osRecvMesg_recomp) {
             break;
         }
         insert_by_priority(rdram, queue + q::receivers, t_current_thread);
-        yield_to_next(rdram);
+        yield_to_next(rdram, queue);
     }
     if (result == 0) {
         int32_t& first = mem_s32(rdram, queue + q::first);

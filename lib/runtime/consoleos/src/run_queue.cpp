@@ -19,8 +19,13 @@ inline uint32_t& head_word(uint8_t* rdram, uint32_t head) {
 inline uint32_t& next_of(uint8_t* rdram, uint32_t thread) { return mem_u32(rdram, thread + os_thread::next); }
 
 // Sleeps on the caller's run semaphore; on waking, the caller must still own its record.
-void sleep_and_check(uint8_t* rdram, UltraThreadContext* remembered) {
+// The thread that ran meanwhile has just written what the caller reads first (its own
+// record, the run queue, the queue it waited on): all of it is asked for at once, so that
+// the fetches from the other core overlap instead of following one another.
+void sleep_and_check(uint8_t* rdram, UltraThreadContext* remembered, uint32_t then) {
     t_self->run.wait();
+    __builtin_prefetch(&g_run_queue, 1);
+    if (then != 0) __builtin_prefetch(&mem_u32(rdram, then), 1);
     if (ending() || host_context(rdram, t_current_thread) != remembered) lose_thread();
 }
 
@@ -71,17 +76,17 @@ void wake_next_runnable(uint8_t* rdram) {
     if (UltraThreadContext* c = host_context(rdram, next)) c->run.signal();
 }
 
-void yield_to_next(uint8_t* rdram) {
+void yield_to_next(uint8_t* rdram, uint32_t then) {
     UltraThreadContext* remembered = host_context(rdram, t_current_thread);
     wake_next_runnable(rdram);
-    sleep_and_check(rdram, remembered);
+    sleep_and_check(rdram, remembered, then);
 }
 
 void switch_to(uint8_t* rdram, uint32_t thread) {
     if (ending()) throw thread_terminated();
     UltraThreadContext* remembered = host_context(rdram, t_current_thread);
     if (UltraThreadContext* c = host_context(rdram, thread)) c->run.signal();
-    sleep_and_check(rdram, remembered);
+    sleep_and_check(rdram, remembered, 0);
 }
 
 void check_preemption(uint8_t* rdram) {

@@ -18,9 +18,42 @@ namespace consoleos::detail {
 using Semaphore = moodycamel::LightweightSemaphore;
 inline constexpr int semaphore_spins = 10000;
 
+// The processor passes from one console thread to the next through the next one's hand-over
+// semaphore. The common case is a receiver still spinning in its wait: it sees the count at
+// its next look, and neither side enters the system. The spin pauses between looks, which
+// spares the core beside it and leaves the loop without a pipeline flush when the count
+// changes; after the spin the thread sleeps on the system's semaphore. No allocation and no
+// lock on either path.
+class HandOver {
+public:
+    void signal() {
+        if (count_.fetch_add(1, std::memory_order_release) < 0) sleeper_.signal();
+    }
+    void wait() {
+        for (int i = 0; i < spins; i++) {
+            int32_t c = count_.load(std::memory_order_relaxed);
+            if (c > 0 && count_.compare_exchange_weak(c, c - 1, std::memory_order_acquire, std::memory_order_relaxed)) return;
+            pause();
+        }
+        if (count_.fetch_sub(1, std::memory_order_acquire) > 0) return;
+        while (!sleeper_.wait()) {
+        }
+    }
+
+private:
+    static constexpr int spins = 1000;  // about 20 microseconds
+    static void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    alignas(64) std::atomic<int32_t> count_{0};  // below zero: the number of sleepers
+    moodycamel::details::Semaphore sleeper_;
+};
+
 struct UltraThreadContext {
     std::thread host;
-    Semaphore run{0, semaphore_spins};      // the processor: the thread sleeps here otherwise
+    HandOver run;                           // the processor: the thread sleeps here otherwise
     Semaphore started{0, semaphore_spins};  // signalled once when the host thread is ready
 };
 

@@ -36,6 +36,10 @@ GAME_FUNC(guPerspectiveF);    // (mf, u16* norm or 0, fovy, aspect, near, far, s
 GAME_FUNC(guPerspective);     // (m, u16* norm or 0, fovy, aspect, near, far, scale)
 
 // Native helpers for game code: one float through the game function in f12, result f0.
-float call_float_fn(uint8_t* rdram, recomp_context* ctx, GameFunction f, float x);
+inline float call_float_fn(uint8_t* rdram, recomp_context* ctx, GameFunction f, float x) {
+    recomp::set_fpr_float(ctx, 12, x);
+    f(rdram, ctx);
+    return recomp::fpr_float(ctx, 0);
+}
 
 }  // namespace game

@@ -74,10 +74,4 @@ GAME_FUNC(cosf) { recomp::set_fpr_float(ctx, 0, cos_body(rdram, recomp::fpr_floa
 
 GAME_FUNC(sqrtf) { recomp::set_fpr_float(ctx, 0, __builtin_sqrtf(recomp::fpr_float(ctx, 12))); }
 
-float call_float_fn(uint8_t* rdram, recomp_context* ctx, GameFunction f, float x) {
-    recomp::set_fpr_float(ctx, 12, x);
-    f(rdram, ctx);
-    return recomp::fpr_float(ctx, 0);
-}
-
 }  // namespace game

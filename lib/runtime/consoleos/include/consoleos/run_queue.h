@@ -25,8 +25,9 @@ void schedule_thread(uint8_t* rdram, uint32_t thread);
 // Wakes the first runnable thread; fatal when there is none.
 void wake_next_runnable(uint8_t* rdram);
 // Wakes the next thread and sleeps until someone runs the caller again. The caller is not
-// put back into the run queue.
-void yield_to_next(uint8_t* rdram);
+// put back into the run queue. `then`, when not 0, is the console address the caller reads
+// first on waking (the message queue it waits on).
+void yield_to_next(uint8_t* rdram, uint32_t then = 0);
 // Wakes `thread` and sleeps until someone runs the caller again.
 void switch_to(uint8_t* rdram, uint32_t thread);
 // Hands over to the run queue's first thread when its priority is strictly above the

@@ -61,9 +61,17 @@ inline void store_f64(uint8_t* rdram, uint32_t a, double d) {
     store_u64(rdram, a, u);
 }
 
-// Copies between console memory and a byte stream in console order, byte by byte through
-// the byte rule (cartridge data, save memory, signal-processor memory).
+// Copies between console memory and a byte stream in console order (cartridge data, save
+// memory), with the result of going byte by byte through the byte rule. The stream must not
+// lie in console memory.
 void copy_to_rdram(uint8_t* rdram, uint32_t address, const uint8_t* src, uint32_t size);
 void copy_from_rdram(uint8_t* rdram, uint8_t* dst, uint32_t address, uint32_t size);
+
+// How those copies move the whole words between the unaligned ends: a word at a time, 16 bytes
+// a step (SSE2) or 32 (AVX2). The fastest the processor has is taken at start; tests set each
+// in turn to hold it against the byte rule. false (nothing changes) when the processor lacks it.
+enum class CopyRoute { plain, sse2, avx2 };
+bool set_copy_route(CopyRoute route);
+CopyRoute copy_route();
 
 }  // namespace recomp

@@ -1,0 +1,112 @@
+// The instance's own light set: seven directional lights of 16 bytes (the layout the display
+// microcode reads), an ambient light, a limit and a count in use. The engine loads this set
+// in place of the asset's lights once ModelResetLights has set flag 0x8000.
+#include "crash/crash.h"
+#include "objects/local.h"
+#include "objects/objects.h"
+#include "recomp/float_conv.h"
+
+namespace game {
+
+using namespace objects;
+
+namespace {
+
+void put(uint8_t* rdram, uint32_t a, uint32_t v) { recomp::mem_u8(rdram, a) = static_cast<uint8_t>(v); }
+
+// Colour and its copy with zero pads, then four zero bytes: the ambient entry's layout.
+void write_ambient(uint8_t* rdram, uint32_t i, uint32_t r, uint32_t g, uint32_t b) {
+    const uint32_t l = i + inst_ambient;
+    for (uint32_t copy = 0; copy < 8; copy += 4) {
+        put(rdram, l + copy, r);
+        put(rdram, l + copy + 1, g);
+        put(rdram, l + copy + 2, b);
+        put(rdram, l + copy + 3, 0);
+    }
+    for (uint32_t k = 8; k < 12; k++) put(rdram, l + k, 0);
+}
+
+// Float to unsigned by the game's rule: at or above the bound, the bound is taken off first
+// and bit 31 set on the truncated value.
+uint32_t to_unsigned(float v, float bound) {
+    if (v >= bound) return static_cast<uint32_t>(recomp::trunc_w_s(v - bound)) | 0x80000000u;
+    return static_cast<uint32_t>(recomp::trunc_w_s(v));
+}
+
+uint32_t magnitude(uint8_t* rdram, recomp_context* ctx, uint32_t r, uint32_t g, uint32_t b) {
+    return abi::call(ColourMagnitudeSq, rdram, ctx, r, g, b);
+}
+
+}  // namespace
+
+GAME_FUNC(ModelResetLights) {
+    const uint32_t i = arg(rdram, ctx, 0);
+    recomp::mem_s32(rdram, i + inst_light_limit) = 7;
+    write_ambient(rdram, i, 255, 255, 255);
+    recomp::mem_s32(rdram, i + inst_lights_used) = 0;
+    uint32_t& flags = word(rdram, i + inst_flags);
+    flags = (flags & ~0x80u) | 0x8000u;
+}
+
+GAME_FUNC(ModelSetLightCount) {
+    const uint32_t i = arg(rdram, ctx, 0), n = arg(rdram, ctx, 1) & 0xFFu;
+    if (n >= 8) crash_from(rdram, ctx, set_light_count_address);
+    recomp::mem_s32(rdram, i + inst_light_limit) = static_cast<int32_t>(n);
+}
+
+GAME_FUNC(ModelSetLightColour) {
+    write_ambient(rdram, arg(rdram, ctx, 0), arg(rdram, ctx, 1) & 0xFFu, arg(rdram, ctx, 2) & 0xFFu,
+                  arg(rdram, ctx, 3) & 0xFFu);
+}
+
+GAME_FUNC(ColourMagnitudeSq) {
+    const uint32_t r = arg(rdram, ctx, 0) & 0xFFu, g = arg(rdram, ctx, 1) & 0xFFu, b = arg(rdram, ctx, 2) & 0xFFu;
+    ret_w(ctx, r * r + g * g + b * b);
+}
+
+// A free entry while the count in use is below the limit; otherwise the dimmest entry from
+// `first` up that is dimmer than the new light (the first of equal minima), or none: 0xFFFF.
+GAME_FUNC(ModelAddLight) {
+    const uint32_t i = arg(rdram, ctx, 0);
+    const float dx = arg_f(rdram, ctx, 2), dy = arg_f(rdram, ctx, 3), dz = arg_f(rdram, ctx, 4);
+    const uint32_t r = arg(rdram, ctx, 5) & 0xFFu, g = arg(rdram, ctx, 6) & 0xFFu, b = arg(rdram, ctx, 7) & 0xFFu;
+    const int16_t first = static_cast<int16_t>(arg(rdram, ctx, 9));
+    const uint32_t used = word(rdram, i + inst_lights_used), limit = word(rdram, i + inst_light_limit);
+    int32_t entry;
+    if (used < limit) {
+        entry = static_cast<int32_t>(used);
+        word(rdram, i + inst_lights_used) = used + 1;
+    } else {
+        uint32_t best = magnitude(rdram, ctx, r, g, b);
+        bool chosen = false;
+        entry = 0;
+        const int16_t end = static_cast<int16_t>(word(rdram, i + inst_light_limit));
+        for (int16_t k = first; k < end; k++) {
+            const uint32_t l = i + inst_lights + 16u * static_cast<uint32_t>(static_cast<int32_t>(k));
+            const uint32_t m = magnitude(rdram, ctx, recomp::mem_u8(rdram, l + 4), recomp::mem_u8(rdram, l + 5),
+                                         recomp::mem_u8(rdram, l + 6));
+            if (m < best) {
+                best = m;
+                entry = k;
+                chosen = true;
+            }
+        }
+        if (!chosen) {
+            ret_w(ctx, 0xFFFF);
+            return;
+        }
+    }
+    const uint32_t l = i + inst_lights + 16u * static_cast<uint32_t>(entry);
+    for (uint32_t k = 0; k < 4; k++) put(rdram, l + k, 0);
+    put(rdram, l + 4, r);
+    put(rdram, l + 5, g);
+    put(rdram, l + 6, b);
+    put(rdram, l + 7, 0);
+    put(rdram, l + 8, to_unsigned(dx * ld(rdram, light_dir_x), ld(rdram, light_bound_x)));
+    put(rdram, l + 9, to_unsigned(dy * ld(rdram, light_dir_y), ld(rdram, light_bound_y)));
+    put(rdram, l + 10, to_unsigned(ld(rdram, light_dir_z) * dz, ld(rdram, light_bound_z)));
+    put(rdram, l + 11, 0);
+    ret_w(ctx, static_cast<uint16_t>(entry));
+}
+
+}  // namespace game

@@ -1,0 +1,95 @@
+// What steers the engine's update and drawing of a ModelInstance: the flags word, the colour
+// multiplier, fog colour and range, animation speed and restart, the matrix-buffer byte and
+// the links to a particle system and two attached instances.
+#include "models/models.h"
+#include "objects/local.h"
+#include "objects/objects.h"
+
+namespace game {
+
+using namespace objects;
+
+namespace {
+
+// Sets or clears one bit of the flags word; the new word is the result.
+void change_flag(uint8_t* rdram, recomp_context* ctx, uint32_t bit, bool set) {
+    uint32_t& flags = word(rdram, arg(rdram, ctx, 0) + inst_flags);
+    flags = set ? (flags | bit) : (flags & ~bit);
+    ret_w(ctx, flags);
+}
+
+int32_t clamp(int32_t v, int32_t hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
+
+}  // namespace
+
+GAME_FUNC(ModelSetFlag4) { change_flag(rdram, ctx, 0x0004, true); }
+GAME_FUNC(ModelClearFlag4) { change_flag(rdram, ctx, 0x0004, false); }
+GAME_FUNC(ModelSetFlag8) { change_flag(rdram, ctx, 0x0008, true); }
+GAME_FUNC(ModelClearFlag8) { change_flag(rdram, ctx, 0x0008, false); }
+GAME_FUNC(ModelSetFlag10) { change_flag(rdram, ctx, 0x0010, true); }
+GAME_FUNC(ModelClearFlag10) { change_flag(rdram, ctx, 0x0010, false); }
+GAME_FUNC(ModelSetFlag20) { change_flag(rdram, ctx, 0x0020, true); }
+GAME_FUNC(ModelClearFlag20) { change_flag(rdram, ctx, 0x0020, false); }
+GAME_FUNC(ModelSetFlag40) { change_flag(rdram, ctx, 0x0040, true); }
+GAME_FUNC(ModelClearFlag40) { change_flag(rdram, ctx, 0x0040, false); }
+GAME_FUNC(ModelSetFlag80) { change_flag(rdram, ctx, 0x0080, true); }
+GAME_FUNC(ModelClearFlag80) { change_flag(rdram, ctx, 0x0080, false); }
+GAME_FUNC(ModelSetFlag100) { change_flag(rdram, ctx, 0x0100, true); }
+GAME_FUNC(ModelClearFlag100) { change_flag(rdram, ctx, 0x0100, false); }
+GAME_FUNC(ModelSetFlag200) { change_flag(rdram, ctx, 0x0200, true); }
+GAME_FUNC(ModelClearFlag200) { change_flag(rdram, ctx, 0x0200, false); }
+GAME_FUNC(ModelSetFlag4000) { change_flag(rdram, ctx, 0x4000, true); }
+GAME_FUNC(ModelClearFlag4000) { change_flag(rdram, ctx, 0x4000, false); }
+
+GAME_FUNC(ModelSetColour) {
+    const uint32_t i = arg(rdram, ctx, 0);
+    for (int c = 0; c < 4; c++) {
+        const float byte = static_cast<float>(arg(rdram, ctx, 1 + c) & 0xFFu);
+        st(rdram, i + inst_colour + 4u * c, byte / ld(rdram, colour_scale));
+    }
+}
+
+GAME_FUNC(ModelSetFogColour) {
+    const uint32_t i = arg(rdram, ctx, 0);
+    for (int c = 0; c < 4; c++) {
+        const int32_t v = clamp(static_cast<int32_t>(arg(rdram, ctx, 1 + c)), 255);
+        recomp::mem_u8(rdram, i + inst_fog_colour + c) = static_cast<uint8_t>(v);
+    }
+}
+
+// Start and end each within 0..1000; an empty range is opened downward (or to (0, 1) at 0).
+// A start above the end is kept as given.
+GAME_FUNC(ModelSetFogRange) {
+    const uint32_t i = arg(rdram, ctx, 0);
+    int32_t s = clamp(static_cast<int32_t>(arg(rdram, ctx, 1)), 1000);
+    int32_t e = clamp(static_cast<int32_t>(arg(rdram, ctx, 2)), 1000);
+    if (s == e) {
+        if (s == 0)
+            e = 1;
+        else
+            s = s - 1;
+    }
+    recomp::mem_s32(rdram, i + inst_fog_start) = s;
+    recomp::mem_s32(rdram, i + inst_fog_end) = e;
+}
+
+GAME_FUNC(ModelSetAnimationSpeed) {
+    recomp::mem_u8(rdram, arg(rdram, ctx, 0) + inst_anim_steps) = static_cast<uint8_t>(arg(rdram, ctx, 1));
+}
+
+GAME_FUNC(ModelRestartAnimation) {
+    const uint32_t i = arg(rdram, ctx, 0);
+    recomp::mem_u16(rdram, i + inst_frame) = 1;
+    recomp::mem_u8(rdram, i + inst_anim_steps) = 0;
+    call_game(rdram, ctx, ResetModelAnimation, {i});
+}
+
+GAME_FUNC(ModelSetMatrixBuffer) {
+    recomp::mem_u8(rdram, arg(rdram, ctx, 0) + inst_matrix_buffer) = static_cast<uint8_t>(arg(rdram, ctx, 1) & 1u);
+}
+
+GAME_FUNC(ModelSetParticleSystem) { word(rdram, arg(rdram, ctx, 0) + inst_particles) = arg(rdram, ctx, 1); }
+GAME_FUNC(ModelSetSubModel1) { word(rdram, arg(rdram, ctx, 0) + inst_sub1) = arg(rdram, ctx, 1); }
+GAME_FUNC(ModelSetSubModel2) { word(rdram, arg(rdram, ctx, 0) + inst_sub2) = arg(rdram, ctx, 1); }
+
+}  // namespace game

@@ -1,0 +1,171 @@
+#pragma once
+// What the font files share: the Font and FontSheet records, the character map, glyph
+// widths and advances, the colour of a glyph and the drawing of one glyph rectangle.
+#include <cmath>
+#include <cstdint>
+
+#include "abi.h"
+#include "call.h"
+#include "gfx/gfx.h"
+#include "hooks/hooks.h"
+#include "recomp/fatal.h"
+#include "recomp/float_conv.h"
+#include "recomp/memory.h"
+#include "widgets/widgets.h"
+
+namespace game::widgets {
+
+// Font (32 bytes).
+namespace ff {
+inline constexpr uint32_t table = 0x00, image = 0x04, index = 0x08, count = 0x09, capacity = 0x0A;
+inline constexpr uint32_t cell_width = 0x0C, cell_height = 0x0E, image_width = 0x10, image_height = 0x12;
+inline constexpr uint32_t default_scale = 0x14, widths = 0x18, red = 0x1C, green = 0x1D, blue = 0x1E, alpha = 0x1F;
+}  // namespace ff
+
+// FontSheet (24 bytes).
+namespace fs {
+inline constexpr uint32_t id = 0x00, image = 0x04, cell_width = 0x08, cell_height = 0x0A;
+inline constexpr uint32_t image_width = 0x0C, image_height = 0x0E, widths = 0x10, rows = 0x14, columns = 0x15;
+inline constexpr uint32_t size = 24;
+}  // namespace fs
+
+inline constexpr uint8_t newline = 10;
+
+// Pen arithmetic wraps as the console's does.
+inline int32_t add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+inline int32_t sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+
+inline uint8_t glyph_of(uint8_t* rdram, uint8_t c) { return recomp::mem_u8(rdram, char_map + c); }
+
+// The font's current state as the measuring and drawing code reads it.
+struct FontView {
+    uint8_t* rdram;
+    uint32_t font;
+    uint32_t image() const { return recomp::mem_u32(rdram, font + ff::image); }
+    uint16_t cell_width() const { return recomp::mem_u16(rdram, font + ff::cell_width); }
+    uint16_t cell_height() const { return recomp::mem_u16(rdram, font + ff::cell_height); }
+    float default_scale() const { return recomp::load_f32(rdram, font + ff::default_scale); }
+    uint16_t width(uint8_t glyph) const {
+        return recomp::mem_u16(rdram, recomp::mem_u32(rdram, font + ff::widths) + 2u * glyph);
+    }
+    // The rows byte of the sheet the index byte names.
+    uint8_t rows() const {
+        const uint32_t sheet = recomp::mem_u32(rdram, font + ff::table) + fs::size * recomp::mem_u8(rdram, font + ff::index);
+        return recomp::mem_u8(rdram, sheet + fs::rows);
+    }
+    // Unscaled width of character c; 0 without an image, for a glyph '+' and the newline.
+    uint16_t glyph_width(uint8_t c) const {
+        const uint8_t g = glyph_of(rdram, c);
+        if (image() == 0 || g == no_glyph || c == newline) return 0;
+        return width(g);
+    }
+    // The pen advance of c: its width times the scale, truncated.
+    int32_t advance(uint8_t c, float scale) const {
+        const uint8_t g = glyph_of(rdram, c);
+        if (image() == 0 || g == no_glyph || c == newline) return 0;
+        return recomp::trunc_w_s(static_cast<float>(width(g)) * scale);
+    }
+};
+
+// Walks a text word-wrapped between `left` (where every line starts) and `right`, from the
+// pen given, and gives the pen after it. Newlines break the line; a glyph '+' is skipped;
+// a space is dropped at a line start, and otherwise breaks the line (and is dropped) where it
+// or the word after it would cross the right edge: a word is never split. Every other
+// character goes to `glyph(c, g, pen)` before the pen advances past it.
+struct Pen {
+    int32_t x, y;
+};
+// The font must have an image; its width table is read once for the whole walk.
+template <typename Glyph>
+Pen walk_wrapped(const FontView& f, uint32_t text, Pen pen, int32_t left, int32_t right, float xs, int32_t line,
+                 Glyph&& glyph) {
+    uint8_t* rdram = f.rdram;
+    const uint32_t widths = recomp::mem_u32(rdram, f.font + ff::widths);
+    // A 16-bit width times a scale below 32768 in size always fits: the plain conversion
+    // then gives the console's answer without the out-of-range checks.
+    const bool in_range = std::fabs(xs) < 32768.0f;
+    auto advance_of = [rdram, widths, xs, in_range](uint8_t c) -> int32_t {
+        const uint8_t g = glyph_of(rdram, c);
+        if (g == no_glyph || c == newline) return 0;
+        const float v = static_cast<float>(recomp::mem_u16(rdram, widths + 2u * g)) * xs;
+        return in_range ? static_cast<int32_t>(v) : recomp::trunc_w_s(v);
+    };
+    for (uint32_t p = text;; p++) {
+        const uint8_t c = recomp::mem_u8(rdram, p);
+        if (c == 0) return pen;
+        const int32_t advance = advance_of(c);
+        const uint8_t g = glyph_of(rdram, c);
+        if (c == newline) {
+            pen = {left, add(pen.y, line)};
+        } else if (g == no_glyph) {
+        } else if (c == ' ') {
+            if (pen.x == left) continue;
+            pen.x = add(pen.x, advance);
+            bool fits = pen.x <= right;
+            if (fits) {
+                int32_t word = 0;
+                for (uint32_t q = p + 1;; q++) {
+                    const uint8_t n = recomp::mem_u8(rdram, q);
+                    if (n == 0 || n == ' ' || n == newline) break;
+                    word = add(word, advance_of(n));  // 0 for a glyph '+'
+                }
+                fits = add(pen.x, word) <= right;
+            }
+            if (!fits) pen = {left, add(pen.y, line)};
+        } else {
+            glyph(c, g, pen);
+            pen.x = add(pen.x, advance);
+        }
+    }
+}
+
+// The colour of character c: the font's, or for codes 127 and up the palette entry
+// c - 127 (bytes the palette hook writes into this frame); alpha is always the font's.
+struct Tint {
+    uint32_t red, green, blue, alpha;
+};
+inline Tint glyph_tint(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint8_t c) {
+    Tint t{recomp::mem_u8(rdram, font + ff::red), recomp::mem_u8(rdram, font + ff::green),
+           recomp::mem_u8(rdram, font + ff::blue), recomp::mem_u8(rdram, font + ff::alpha)};
+    if (c >= 127) {
+        StackFrame frame(ctx, 8);
+        const uint32_t b = frame.base();
+        recomp::mem_u8(rdram, b) = static_cast<uint8_t>(t.red);
+        recomp::mem_u8(rdram, b + 1) = static_cast<uint8_t>(t.green);
+        recomp::mem_u8(rdram, b + 2) = static_cast<uint8_t>(t.blue);
+        hooks::get().morva_ui_palette_color(rdram, static_cast<uint8_t>(c + 129), b, b + 1, b + 2);
+        t.red = recomp::mem_u8(rdram, b);
+        t.green = recomp::mem_u8(rdram, b + 1);
+        t.blue = recomp::mem_u8(rdram, b + 2);
+    }
+    return t;
+}
+
+// Draws the source rectangle of the font image at (x, y) and stores the new display-list
+// end through the cursor.
+struct Source {
+    uint32_t left, top, right, bottom;
+};
+inline void draw_glyph_region(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint32_t cursor, uint8_t c, int32_t x,
+                              int32_t y, Source s, float xs, float ys) {
+    const Tint t = glyph_tint(rdram, ctx, font, c);
+    auto u16 = [](uint32_t v) { return v & 0xFFFFu; };
+    recomp::mem_u32(rdram, cursor) = call_game(
+        rdram, ctx, DrawImageRegion,
+        {recomp::mem_u32(rdram, cursor), recomp::mem_u32(rdram, font + ff::image),
+         abi::float_bits(static_cast<float>(x)), abi::float_bits(static_cast<float>(y)), u16(s.left), u16(s.top),
+         u16(s.right), u16(s.bottom), abi::float_bits(xs), abi::float_bits(ys), t.red, t.green, t.blue, t.alpha});
+}
+
+// Column and row of glyph g in the current sheet (glyphs run down each column first); a
+// sheet of 0 rows reaches the console code's divide trap at `trap`.
+struct Cell {
+    uint32_t column, row;
+};
+inline Cell cell_of(const FontView& f, uint8_t g, uint32_t trap) {
+    const uint8_t rows = f.rows();
+    if (rows == 0) recomp::do_break(trap);
+    return {static_cast<uint32_t>(g / rows), static_cast<uint32_t>(g % rows)};
+}
+
+}  // namespace game::widgets

@@ -1,0 +1,129 @@
+// ImageWidget (one stretched, clipped and tinted picture) and WidgetGroup (a container that
+// draws and updates only its children), with the shared update and render forwarders.
+#include <algorithm>
+
+#include "gfx/gfx.h"
+#include "hooks/hooks.h"
+#include "widgets/widget_call.h"
+#include "widgets/widgets.h"
+
+namespace game {
+
+using namespace widgets;
+using recomp::load_f32;
+using recomp::mem_s16;
+using recomp::mem_u16;
+using recomp::mem_u32;
+using recomp::mem_u8;
+
+GAME_FUNC(WidgetThunkA) { abi::call(WidgetUpdateChildren, rdram, ctx, abi::a0(ctx)); }
+GAME_FUNC(WidgetThunkB) { WidgetRenderChildren(rdram, ctx); }
+
+GAME_FUNC(ImageWidgetInit) {
+    const uint32_t self = abi::a0(ctx), image = abi::a1(ctx);
+    abi::call(WidgetInit, rdram, ctx, self);
+    mem_u32(rdram, self + wf::vtable) = image_vtable;
+    mem_u32(rdram, self + wf::image) = image;
+    const uint16_t width = image != 0 ? mem_u16(rdram, image + 0x0A) : 32;
+    const uint16_t height = image != 0 ? mem_u16(rdram, image + 0x0C) : 32;
+    mem_u16(rdram, self + wf::width) = width;
+    mem_u16(rdram, self + wf::height) = height;
+    mem_u8(rdram, self + wf::state) = 1;
+    mem_u32(rdram, self + wf::class_data) = 0;
+    // Centred on the 320 x 240 screen.
+    mem_s16(rdram, self + wf::x) = static_cast<int16_t>((320 - static_cast<int32_t>(width)) / 2);
+    mem_s16(rdram, self + wf::y) = static_cast<int16_t>((240 - static_cast<int32_t>(height)) / 2);
+    abi::ret(ctx, self);
+}
+
+GAME_FUNC(ImageWidgetDestroy) {
+    const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
+    mem_u32(rdram, self + wf::vtable) = image_vtable;
+    const uint32_t image = mem_u32(rdram, self + wf::image);
+    if (image != 0) {
+        abi::call(FreeBundleImage, rdram, ctx, image);
+        mem_u32(rdram, self + wf::image) = 0;
+    }
+    abi::call(WidgetDestroy, rdram, ctx, self, flags);
+}
+
+// The image is stretched to the widget's size and cut to the visible part of the widget's
+// clip rectangle and the rectangle given; its children get the rectangle given.
+GAME_FUNC(ImageWidgetRender) {
+    if (hooks::get().morva_image_widget_draw(rdram, ctx) != 0) return;
+    const uint32_t self = abi::a0(ctx);
+    uint32_t gfx = abi::a1(ctx);
+    const Rect r = render_rect(rdram, ctx);
+    RenderCalls calls(rdram, ctx, r);
+    const uint32_t image = mem_u32(rdram, self + wf::image);
+    if (image != 0) {
+        const int16_t x = mem_s16(rdram, self + wf::x), y = mem_s16(rdram, self + wf::y);
+        const uint16_t w = mem_u16(rdram, self + wf::width), h = mem_u16(rdram, self + wf::height);
+        const int16_t iw = mem_s16(rdram, image + 0x0A), ih = mem_s16(rdram, image + 0x0C);
+        const int16_t right = static_cast<int16_t>(x + w), bottom = static_cast<int16_t>(y + h);
+        const float sx = static_cast<float>(w) / static_cast<float>(iw);
+        const float sy = static_cast<float>(h) / static_cast<float>(ih);
+        const int16_t L = std::max(mem_s16(rdram, self + wf::clip_left), r.left);
+        const int16_t T = std::max(mem_s16(rdram, self + wf::clip_top), r.top);
+        const int16_t RB = std::min(mem_s16(rdram, self + wf::clip_right), r.right);
+        const int16_t BB = std::min(mem_s16(rdram, self + wf::clip_bottom), r.bottom);
+        // Touching edges count as visible here; the cut below then leaves nothing.
+        if (!(right < L || bottom < T || RB < x || BB < y)) {
+            int16_t c0 = 0, r0 = 0, c1 = iw, r1 = ih;
+            int32_t dx = x, dy = y;
+            auto cut = [](int32_t pixels, float scale) {
+                return static_cast<int16_t>(recomp::trunc_w_s(static_cast<float>(pixels) / scale));
+            };
+            if (x < L) {
+                c0 = cut(L - x, sx);
+                dx = L;
+            }
+            if (RB < right) c1 = static_cast<int16_t>(iw - cut(right - RB, sx));
+            if (y < T) {
+                r0 = cut(T - y, sy);
+                dy = T;
+            }
+            if (BB < bottom) r1 = static_cast<int16_t>(ih - cut(bottom - BB, sy));
+            const float fade_factor = load_f32(rdram, widgets::fade);
+            const float a = static_cast<float>(mem_u8(rdram, self + wf::alpha)) * fade_factor;
+            if (c0 < c1 && r0 < r1 && a > 0.0f) {
+                uint32_t tint[4];
+                for (uint32_t i = 0; i < 4; i++) {
+                    const float v = static_cast<float>(mem_u8(rdram, self + wf::red + i)) * fade_factor;
+                    tint[i] = float_to_unsigned(v, load_f32(rdram, image_thresholds + 4 * i)) & 0xFF;
+                }
+                auto half = [](int16_t v) { return static_cast<uint32_t>(static_cast<uint16_t>(v)); };
+                gfx = call_game(rdram, ctx, DrawImageRegion,
+                                {gfx, image, abi::float_bits(static_cast<float>(dx)),
+                                 abi::float_bits(static_cast<float>(dy)), half(c0), half(r0), half(c1), half(r1),
+                                 abi::float_bits(sx), abi::float_bits(sy), tint[0], tint[1], tint[2], tint[3]});
+            }
+        }
+    }
+    calls.call(WidgetRenderChildren, self, gfx);
+}
+
+GAME_FUNC(ImageWidgetGetKind) { abi::ret(ctx, 4); }
+
+GAME_FUNC(WidgetGroupInit) {
+    const uint32_t self = abi::a0(ctx);
+    abi::call(WidgetInit, rdram, ctx, self);
+    mem_u32(rdram, self + wf::vtable) = group_vtable;
+    mem_s16(rdram, self + wf::x) = 0;
+    mem_s16(rdram, self + wf::y) = 0;
+    mem_u16(rdram, self + wf::width) = 0;
+    mem_u16(rdram, self + wf::height) = 0;
+    mem_u32(rdram, self + wf::class_data) = 0;
+    mem_u8(rdram, self + wf::state) = 1;
+    abi::ret(ctx, self);
+}
+
+GAME_FUNC(WidgetGroupDestroy) {
+    const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
+    mem_u32(rdram, self + wf::vtable) = group_vtable;
+    abi::call(WidgetDestroy, rdram, ctx, self, flags);
+}
+
+GAME_FUNC(WidgetGroupGetKind) { abi::ret(ctx, 3); }
+
+}  // namespace game

@@ -1,0 +1,112 @@
+#pragma once
+// What the widget files share: the Widget record's offsets, virtual calls through a
+// widget's table, and the float-to-unsigned conversion of the widget code.
+#include <cstdint>
+#include <initializer_list>
+
+#include "abi.h"
+#include "call.h"
+#include "recomp/float_conv.h"
+#include "recomp/memory.h"
+#include "recomp/sections.h"
+
+namespace game::widgets {
+
+// Widget record (124 bytes).
+namespace wf {
+inline constexpr uint32_t open_callback = 0x00, close_callback = 0x04;
+inline constexpr uint32_t first_button_callback = 0x08;  // 14 words, Up .. C-right
+inline constexpr uint32_t class_data = 0x40, parent = 0x44, previous = 0x48, next = 0x4C;
+inline constexpr uint32_t first_child = 0x50, last_child = 0x54;
+inline constexpr uint32_t red = 0x58, green = 0x59, blue = 0x5A, alpha = 0x5B;
+inline constexpr uint32_t byte_5c = 0x5C, half_5e = 0x5E;
+inline constexpr uint32_t x = 0x60, y = 0x62;
+inline constexpr uint32_t clip_left = 0x64, clip_right = 0x66, clip_top = 0x68, clip_bottom = 0x6A;
+inline constexpr uint32_t image = 0x6C, state = 0x70, height = 0x72, width = 0x74, vtable = 0x78;
+inline constexpr uint32_t size = 0x7C;
+}  // namespace wf
+
+// WidgetList record: first and last window.
+inline constexpr uint32_t list_first = 0x00, list_last = 0x04;
+
+// Virtual slots of the widget classes.
+enum Slot : uint32_t {
+    slot_destructor = 1,
+    slot_get_kind = 2,
+    slot_get_width = 3,
+    slot_get_height = 4,
+    slot_update = 5,
+    slot_add_child = 6,
+    slot_remove_child = 7,
+    slot_render = 8,
+    slot_set_colour = 9,
+    slot_handle_input = 10,
+};
+
+// The function of a virtual slot and the object it gets in a0: an entry is 8 bytes, the
+// s16 this-delta at +0 and the function's console address at +4.
+struct Bound {
+    GameFunction fn;
+    uint32_t self;
+};
+inline Bound virtual_slot(uint8_t* rdram, uint32_t object, uint32_t slot) {
+    const uint32_t entry = recomp::mem_u32(rdram, object + wf::vtable) + 8u * slot;
+    const uint32_t delta = static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry)));
+    return {recomp::get_function(recomp::mem_u32(rdram, entry + 4)), object + delta};
+}
+
+// A virtual call with up to three more register arguments; gives back v0.
+inline uint32_t call_virtual(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t slot, uint32_t x1 = 0,
+                             uint32_t x2 = 0, uint32_t x3 = 0) {
+    const Bound b = virtual_slot(rdram, object, slot);
+    return abi::call(b.fn, rdram, ctx, b.self, x1, x2, x3);
+}
+
+// The rectangle arguments of a render: low halves of a2, a3 and of the stack words at
+// sp+0x10 and sp+0x14.
+struct Rect {
+    int16_t left, top, right, bottom;
+};
+inline Rect render_rect(uint8_t* rdram, recomp_context* ctx) {
+    return {static_cast<int16_t>(abi::arg(rdram, ctx, 2)), static_cast<int16_t>(abi::arg(rdram, ctx, 3)),
+            static_cast<int16_t>(abi::arg(rdram, ctx, 4)), static_cast<int16_t>(abi::arg(rdram, ctx, 5))};
+}
+inline uint32_t s16_word(int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
+
+// Render calls (slot 8) of several widgets with one rectangle: left and top go in a2 and a3,
+// right and bottom in the stack words of one frame, written again before every call.
+class RenderCalls {
+public:
+    RenderCalls(uint8_t* rdram, recomp_context* ctx, Rect r) : rdram_(rdram), ctx_(ctx), frame_(ctx, 24), r_(r) {}
+    // Renders `object` (virtually) or calls `fn` directly with it; gives the new display-list end.
+    uint32_t render(uint32_t object, uint32_t gfx) {
+        const Bound b = virtual_slot(rdram_, object, slot_render);
+        return call(b.fn, b.self, gfx);
+    }
+    uint32_t call(GameFunction fn, uint32_t self, uint32_t gfx) {
+        recomp::mem_u32(rdram_, frame_.base() + 16) = s16_word(r_.right);
+        recomp::mem_u32(rdram_, frame_.base() + 20) = s16_word(r_.bottom);
+        return abi::call(fn, rdram_, ctx_, self, gfx, s16_word(r_.left), s16_word(r_.top));
+    }
+
+private:
+    uint8_t* rdram_;
+    recomp_context* ctx_;
+    StackFrame frame_;
+    Rect r_;
+};
+
+// Calls the game function at a console address held in a record (a callback).
+inline uint32_t call_callback(uint8_t* rdram, recomp_context* ctx, uint32_t function, uint32_t x0, uint32_t x1 = 0,
+                              uint32_t x2 = 0, uint32_t x3 = 0) {
+    return abi::call(recomp::get_function(function), rdram, ctx, x0, x1, x2, x3);
+}
+
+// A float converted to an unsigned word the way the game's code does it: at or above the
+// bound (a float of the game's data), the bound is taken off first and bit 31 set after.
+inline uint32_t float_to_unsigned(float v, float bound) {
+    if (v >= bound) return static_cast<uint32_t>(recomp::trunc_w_s(v - bound)) | 0x80000000u;
+    return static_cast<uint32_t>(recomp::trunc_w_s(v));
+}
+
+}  // namespace game::widgets

@@ -1,0 +1,34 @@
+#include "framebuffers/framebuffer_manager.h"
+
+#include <algorithm>
+
+namespace Prism {
+
+Framebuffer* FramebufferManager::getOrCreate(uint32_t address, uint8_t siz, uint32_t width, uint32_t height) {
+    Framebuffer& f = framebuffers[address];
+    f.widthChanged = width != f.width;
+    f.sizChanged = siz != f.siz;
+    if (f.widthChanged || f.sizChanged) {
+        f.maxHeight = height;
+        f.syncedRows = 0;
+    } else {
+        f.maxHeight = std::max(f.maxHeight, height);
+    }
+    f.height = height;
+    f.siz = siz;
+    f.width = width;
+    f.addressStart = address;
+    f.addressEnd = address + f.imageRowBytes(width) * height;
+    return &f;
+}
+
+Framebuffer* FramebufferManager::get(uint32_t address) {
+    auto it = framebuffers.find(address);
+    return it == framebuffers.end() ? nullptr : &it->second;
+}
+
+void FramebufferManager::discardFramebuffers(const std::vector<uint32_t>& addresses) {
+    for (uint32_t address : addresses) framebuffers.erase(address);
+}
+
+}  // namespace Prism

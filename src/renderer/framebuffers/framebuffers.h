@@ -1,0 +1,17 @@
+#pragma once
+// The frame renderer's records and maths. Which file holds what:
+//   workload.h/.cpp            Workload (draw data, ranges, uploads, output buffers),
+//                              FramebufferPair, the shader-side records, drawAttributeName,
+//                              testBit, clearBits, isUnitTextureScale, formatString
+//   projection.h/.cpp          Projection, LightSample, SceneLight, estimateSceneLight
+//   ram_image_cache.h/.cpp     RAMImageCache, RAMImageEntry, imageBytes
+//   framebuffer.h              Framebuffer
+//   framebuffer_manager.h/.cpp FramebufferManager (framebuffers by address)
+//   framebuffer_operation.h    FramebufferOperation
+//   matrix_math.h              Float4, Float3x3, Float4x4 and the shared matrix tests, blends,
+//                              projection readouts, randomFloat, barycentric2D
+//   transform_interpolation.h  DecomposedTransform, decompose/recompose/blend,
+//                              TransformInterpolationState (blending between game frames)
+//   view_projection.h          decomposeViewProjection (view times perspective, split)
+//   debug_draw.h               DebugDrawContext (immediate-mode debug primitives)
+//   pixel_conversions.h        decodeRGBA16, decodeRGBA32, encodeRGBA32, decodeDepth16

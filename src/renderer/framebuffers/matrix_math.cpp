@@ -1,0 +1,132 @@
+#include "framebuffers/matrix_math.h"
+
+#include <cmath>
+
+namespace Prism {
+namespace {
+
+// max(floor, value) that lets a NaN value through.
+float atLeast(float floor, float value) { return value < floor ? floor : value; }
+
+Float4 abs4(const Float4& v) { return Float4(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z), std::fabs(v.w)); }
+
+}  // namespace
+
+Float4x4 Float4x4::fromElements(const float (&e)[16]) {
+    Float4x4 out;
+    for (int i = 0; i < 4; i++) out.r[i] = Float4(e[i * 4], e[i * 4 + 1], e[i * 4 + 2], e[i * 4 + 3]);
+    return out;
+}
+
+const Float4x4& identityMatrix() {
+    static const Float4x4 identity = [] {
+        Float4x4 m;
+        for (int i = 0; i < 4; i++) m.r[i][i] = 1.0f;
+        return m;
+    }();
+    return identity;
+}
+
+Float4x4 translationMatrix(const Float4& v) {
+    Float4x4 m = identityMatrix();
+    m.r[3] = Float4(v.x, v.y, v.z, 1.0f);
+    return m;
+}
+
+Float3x3 rotationMatrixY(float angle) {
+    Float3x3 m = upperFloat3x3(identityMatrix());
+    float c = cosf(angle), s = sinf(angle);
+    m.r[0].x = c;
+    m.r[0].z = s;
+    m.r[2].x = -s;
+    m.r[2].z = c;
+    return m;
+}
+
+Float3x3 rotationMatrixX(float angle) {
+    Float3x3 m = upperFloat3x3(identityMatrix());
+    float c = cosf(angle), s = sinf(angle);
+    m.r[1].y = c;
+    m.r[1].z = -s;
+    m.r[2].y = s;
+    m.r[2].z = c;
+    return m;
+}
+
+Float3x3 upperFloat3x3(const Float4x4& m) {
+    Float3x3 out;
+    for (int i = 0; i < 3; i++) out.r[i] = Float4(m.r[i].x, m.r[i].y, m.r[i].z, 0.0f);
+    return out;
+}
+
+Float3x3 normalizeRows(const Float3x3& m) {
+    Float3x3 out;
+    for (int i = 0; i < 3; i++) {
+        const Float4& row = m.r[i];
+        float length = std::sqrt((row.y * row.y + row.x * row.x) + row.z * row.z);
+        out.r[i] = row / length;
+    }
+    return out;
+}
+
+float trace3(const Float3x3& m) { return m.r[0].x + m.r[1].y + m.r[2].z; }
+
+float matrixDistance(const Float4x4& a, const Float4x4& b) {
+    float rows[4];
+    for (int i = 0; i < 4; i++) {
+        Float4 d = abs4(a.r[i] - b.r[i]);
+        rows[i] = (d.x + d.y) + (d.z + d.w);
+    }
+    return ((rows[0] + rows[1]) + rows[2]) + rows[3];
+}
+
+bool isAffine(const Float4x4& m) {
+    return m.r[0].w == 0.0f && m.r[1].w == 0.0f && m.r[2].w == 0.0f && m.r[3].w == 1.0f;
+}
+
+bool isIdentity(const Float4x4& m) { return m == identityMatrix(); }
+
+bool hasProjectiveW(const Float4x4& m) {
+    float w = m.r[3].w;
+    return std::fabs(w) >= 1e-6f && std::fabs(1.0f - w) >= 1e-6f;
+}
+
+Float4x4 lerpMatrix(const Float4x4& a, const Float4x4& b, float t) {
+    Float4x4 out;
+    for (int i = 0; i < 4; i++) out.r[i] = lerp4(a.r[i], b.r[i], t);
+    return out;
+}
+
+Float4x4 lerpMatrixParts(const Float4x4& a, const Float4x4& b, bool translation, bool rows, bool projective,
+                         float t) {
+    Float4x4 out = b;
+    if (rows) {
+        for (int i = 0; i < 3; i++) out.r[i] = withXYZ(out.r[i], lerp4(a.r[i], b.r[i], t));
+    }
+    if (translation) out.r[3] = withXYZ(out.r[3], lerp4(a.r[3], b.r[3], t));
+    if (projective) {
+        for (int i = 0; i < 4; i++) out.r[i].w = a.r[i].w + (b.r[i].w - a.r[i].w) * t;
+    }
+    return out;
+}
+
+float projectionNear(const Float4x4& p) { return atLeast(1e-5f, (p.m(14) + p.m(15)) / (p.m(10) + p.m(11))); }
+
+float projectionFar(const Float4x4& p) { return atLeast(1e-4f, (p.m(14) - p.m(15)) / (p.m(10) - p.m(11))); }
+
+float projectionFovY(const Float4x4& p) { return atLeast(0.01f, 2.0f * atanf(-p.m(11) / p.m(5))); }
+
+float randomFloat(uint32_t& state) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state & 0xFFFFFFu) * 5.9604645e-8f;
+}
+
+Float4 barycentric2D(const Float4& p, const Float4& a, const Float4& b, const Float4& c) {
+    auto area = [](const Float4& x, const Float4& y, const Float4& z) {
+        return (y.x - x.x) * (z.y - x.y) - (z.x - x.x) * (y.y - x.y);
+    };
+    float whole = area(a, b, c);
+    return Float4(area(a, p, c) / whole, area(a, b, p) / whole, 0.0f, 0.0f);
+}
+
+}  // namespace Prism

@@ -1,0 +1,71 @@
+#pragma once
+// One projection of a framebuffer pair: the draw calls drawn with it and the estimate of the
+// light that shines on them.
+#include <cstdint>
+#include <vector>
+
+#include "common/fixed_rect.h"
+#include "common/vector_types.h"
+#include "gbi/draw_call.h"
+#include "texture_packs/preset_json.h"
+
+namespace Prism {
+
+struct RSP;
+
+// The light record of the lights presets and of a projection's scene lights.
+using SceneLight = LightProperties;
+
+// One direction the game's lights came from, with the colours seen from it weighted by
+// their brightness.
+struct LightSample {
+    float4 direction;
+    float4 colorSum;
+    float weight = 0.0f;
+};
+
+struct Projection {
+    enum Type : uint32_t { TypeNone = 0, TypePerspective = 1, TypeOrthographic = 2, TypeRectangle = 3, TypeTriangle = 4 };
+
+    Projection();
+
+    // Back to the state of a new projection (type, index, counts and the two further words
+    // zero, scissor reset, lights emptied) on the same storage: no vector gives up its
+    // capacity, and the draw-call slots stay. The caller then sets type and index.
+    void reset();
+    // Appends a copy of the draw call; its scissor, when not null, grows the projection's.
+    void addDrawCall(const DrawCall& drawCall);
+    // Appends a scene light: sceneLightCount + 1, the vector grown (twice the count reserved,
+    // new records zero) only when it is too short.
+    void addLight(const SceneLight& light);
+    void addSceneLight(const SceneLight& light) { addLight(light); }
+    // The kinds the frame workload groups: perspective and orthographic 3-D projections.
+    bool isGroupedKind() const { return type - 1u < 2u; }
+    bool isTriangleProjection() const { return isGroupedKind(); }
+
+    // Adds the colour of the directional light `index` of the RSP under its direction. With
+    // `skipPointLights` a point light (non-zero kc byte) adds nothing.
+    void addLightSample(const RSP& rsp, uint32_t index, bool skipPointLights);
+    // Adds the colour of light `index` (the ambient light) to the ambient accumulator.
+    void addAmbientSample(const RSP& rsp, uint32_t index);
+    // Empties the samples and the scene lights and zeroes the ambient accumulator.
+    void resetLights();
+
+    uint32_t type = 0;   // 1 and 2 3-D projections, 3 rectangles, 4 raw RDP triangles
+    uint32_t index = 0;  // view-projection index of a 3-D projection
+    std::vector<DrawCall> drawCalls;
+    uint32_t drawCallCount = 0;
+    uint32_t reserved[2] = {};
+    FixedRect scissor;
+    std::vector<LightSample> lightSamples;
+    float4 ambientSum;
+    uint32_t ambientCount = 0;
+    std::vector<SceneLight> sceneLights;
+    uint32_t sceneLightCount = 0;
+};
+
+// The light to place for a projection: the strongest sample (or a default when there is
+// none) scaled by `intensity`, placed `distance` away along its direction.
+SceneLight estimateSceneLight(const std::vector<LightSample>& samples, float intensity, float distance);
+
+}  // namespace Prism

@@ -1,0 +1,290 @@
+#include "framebuffers/transform_interpolation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Prism {
+namespace {
+
+constexpr float epsilon = 1.1920929e-7f;  // single-precision machine epsilon
+constexpr float pi = 3.1415927f;
+constexpr float halfPi = 1.5707964f;
+constexpr float twoPi = 6.2831855f;
+// The sine of pi/2 as approximateSin gives it: the half-turn quaternions that re-express a
+// flipped transform use it so they match what the blend itself produces.
+constexpr float halfTurn = 0.99999988f;
+
+float length3(const Float4& v) { return std::sqrt(dot3(v, v)); }
+
+// Quaternion of an orthonormal row basis (row-vector convention).
+Quaternion rowsToQuaternion(const Float4 (&u)[3]) {
+    float trace = u[0].x + u[1].y + u[2].z;
+    Quaternion q;
+    if (trace > 0.0f) {
+        float r = std::sqrt(trace + 1.0f);
+        float f = 0.5f / r;
+        q.w = r / 2.0f;
+        q.x = (u[1].z - u[2].y) * f;
+        q.y = (u[2].x - u[0].z) * f;
+        q.z = (u[0].y - u[1].x) * f;
+    } else {
+        int i = 0;
+        if (u[0].x < u[1].y) i = 1;
+        if (u[2].z > u[i][i]) i = 2;
+        int j = (i + 1) % 3;
+        int k = (j + 1) % 3;
+        float r = std::sqrt(u[i][i] - u[j][j] - u[k][k] + 1.0f);
+        float f = 0.5f / r;
+        q[i] = r / 2.0f;
+        q[j] = (u[i][j] + u[j][i]) * f;
+        q[k] = (u[i][k] + u[k][i]) * f;
+        q.w = (u[j][k] - u[k][j]) * f;
+    }
+    return q;
+}
+
+}  // namespace
+
+Quaternion quaternionProduct(const Quaternion& p, const Quaternion& q) {
+    return Quaternion(p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y,  //
+                      p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x,  //
+                      p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w,  //
+                      p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z);
+}
+
+float approximateArcCos(float c) {
+    float x = std::fabs(c);
+    float poly = 1.5707964f +
+                 x * (-0.21453293f + x * (0.08797309f + x * (-0.045130268f + x * (0.019467467f - 0.0043601324f * x))));
+    float result = std::sqrt(1.0f - x) * poly;
+    return c < 0.0f ? pi - result : result;
+}
+
+float approximateSin(float x) {
+    // Whole turns off (kept in floats: a NaN or huge argument never meets an integer
+    // conversion), one more when the rest is half a turn or more.
+    float turns = x / twoPi;
+    float whole = std::trunc(turns);
+    if (std::trunc((turns - whole) * 1.9999999f) == 1.0f) whole += 1.0f;
+    x = x - whole * twoPi;
+    if (x < -halfPi) x = -pi - x;
+    if (x > halfPi) x = pi - x;
+    float x2 = x * x;
+    return x * (1.0f + x2 * (-0.16665578f + x2 * (0.008310938f - 0.00018447748f * x2)));
+}
+
+DecomposedTransform::DecomposedTransform(const Float4x4& m) {
+    valid = decomposeTransform(m, rotation, scale, skew, translation, perspective, flipped);
+}
+
+bool decomposeTransform(const Float4x4& m, Quaternion& rotationOut, Float4& scaleOut, Float4& skewOut,
+                        Float4& translationOut, Float4& perspectiveOut, bool& flippedOut) {
+    float w = m.r[3].w;
+    if (std::fabs(w) < epsilon) return false;
+    Float4 n[4];
+    for (int i = 0; i < 4; i++) n[i] = m.r[i] / w;
+
+    // The affine part (w lanes cleared) has the upper 3x3's determinant.
+    Float4 a[3];
+    for (int i = 0; i < 3; i++) a[i] = Float4(n[i].x, n[i].y, n[i].z, 0.0f);
+    Float4 cofactor0 = cross3(a[1], a[2]);
+    float det = dot3(a[0], cofactor0);
+    if (std::fabs(det) < epsilon) return false;
+
+    Float4 translation(n[3].x, n[3].y, n[3].z, 1.0f);
+
+    // The projective column p with affine * P(p) = normalised matrix, P(p) the identity with
+    // p in its w lanes: p = affine^-1 * (n3, n7, n11, 1) as a column. Multiplying the row
+    // (n3, n7, n11, 1) by the inverse instead would mix the translation into p and break the
+    // round trip of every projective transform that moves.
+    Float4 perspective(0.0f, 0.0f, 0.0f, 1.0f);
+    if (std::fabs(n[0].w) >= epsilon || std::fabs(n[1].w) >= epsilon || std::fabs(n[2].w) >= epsilon) {
+        // Columns of the 3x3 inverse are (a1 x a2, a2 x a0, a0 x a1) / det.
+        Float4 q = (cofactor0 * n[0].w + cross3(a[2], a[0]) * n[1].w) + cross3(a[0], a[1]) * n[2].w;
+        q = q / det;
+        perspective = Float4(q.x, q.y, q.z, 1.0f - dot3(translation, q));
+    }
+
+    // Gram-Schmidt in row order; the shear factors end up relative to the later row's length.
+    Float4 scale, skew;
+    scale.x = length3(a[0]);
+    Float4 u[3];
+    u[0] = a[0] / scale.x;
+    skew.z = dot3(u[0], a[1]);
+    a[1] = a[1] - u[0] * skew.z;
+    scale.y = length3(a[1]);
+    u[1] = a[1] / scale.y;
+    skew.z = skew.z / scale.y;
+    skew.y = dot3(u[0], a[2]);
+    a[2] = a[2] - u[0] * skew.y;
+    skew.x = dot3(u[1], a[2]);
+    a[2] = a[2] - u[1] * skew.x;
+    scale.z = length3(a[2]);
+    u[2] = a[2] / scale.z;
+    skew.y = skew.y / scale.z;
+    skew.x = skew.x / scale.z;
+
+    bool flipped = dot3(u[0], cross3(u[1], u[2])) < 0.0f;
+    if (flipped) {
+        scale = Float4(-scale.x, -scale.y, -scale.z, scale.w);
+        for (Float4& row : u) row = -row;
+    }
+
+    rotationOut = rowsToQuaternion(u);
+    scaleOut = scale;
+    skewOut = skew;
+    translationOut = translation;
+    perspectiveOut = perspective;
+    flippedOut = flipped;
+    return true;
+}
+
+Float4x4 recomposeTransform(const Quaternion& q, const Float4& scale, const Float4& skew, const Float4& translation,
+                            const Float4& perspective) {
+    Float4x4 m;
+    m.r[0] = Float4(1.0f, 0.0f, 0.0f, perspective.x);
+    m.r[1] = Float4(0.0f, 1.0f, 0.0f, perspective.y);
+    m.r[2] = Float4(0.0f, 0.0f, 1.0f, perspective.z);
+    m.r[3] = Float4(0.0f, 0.0f, 0.0f, perspective.w);
+
+    // Translation: r3 <- tx*r0 + ty*r1 + tz*r2 + r3.
+    m.r[3] = ((m.r[0] * translation.x + m.r[1] * translation.y) + m.r[2] * translation.z) + m.r[3];
+
+    // Rotation from the quaternion as it is (not normalised); row 3 of R is (0, 0, 0, 1).
+    float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    const float rot[3][3] = {
+        {1.0f - 2.0f * (yy + zz), 2.0f * (xy + wz), 2.0f * (xz - wy)},
+        {2.0f * (xy - wz), 1.0f - 2.0f * (xx + zz), 2.0f * (yz + wx)},
+        {2.0f * (xz + wy), 2.0f * (yz - wx), 1.0f - 2.0f * (xx + yy)},
+    };
+    Float4 rows[3];
+    for (int i = 0; i < 3; i++) rows[i] = (m.r[0] * rot[i][0] + m.r[1] * rot[i][1]) + m.r[2] * rot[i][2];
+
+    if (skew.x != 0.0f) rows[2] = rows[2] + rows[1] * skew.x;
+    if (skew.y != 0.0f) rows[2] = rows[2] + rows[0] * skew.y;
+    if (skew.z != 0.0f) rows[1] = rows[1] + rows[0] * skew.z;
+
+    m.r[0] = rows[0] * scale.x;
+    m.r[1] = rows[1] * scale.y;
+    m.r[2] = rows[2] * scale.z;
+    return m;
+}
+
+DecomposedTransform blendDecomposedTransforms(const DecomposedTransform& a, const DecomposedTransform& b, float t,
+                                              bool translation, bool rotation, bool scale, bool skew,
+                                              bool perspective, bool angular) {
+    DecomposedTransform out = b;
+    // x, y, z blended; w stays a's.
+    auto blend3 = [t](const Float4& from, const Float4& to) {
+        Float4 v = lerp4(from, to, t);
+        v.w = from.w;
+        return v;
+    };
+    if (translation) out.translation = blend3(a.translation, b.translation);
+    if (scale) out.scale = blend3(a.scale, b.scale);
+    if (skew) out.skew = blend3(a.skew, b.skew);
+    if (perspective) out.perspective = lerp4(a.perspective, b.perspective, t);
+    if (rotation) {
+        // The short way round: b or -b, whichever lies on a's side (-b also for a NaN dot).
+        Quaternion target = dot4(a.rotation, b.rotation) > 0.0f ? b.rotation : -b.rotation;
+        float k = t;
+        if (angular) {
+            float c = dot4(a.rotation, target);
+            c = c < -1.0f ? -1.0f : (c > 1.0f ? 1.0f : c);
+            float theta = approximateArcCos(c);
+            float sinTheta = approximateSin(theta);
+            if (sinTheta != 0.0f) k = approximateSin(theta * t) / sinTheta;
+        }
+        Quaternion q = lerp4(a.rotation, target, k);
+        out.rotation = q / std::sqrt(dot4(q, q));
+    }
+    out.flipped = false;
+    out.valid = true;
+    return out;
+}
+
+void matchFlippedReading(DecomposedTransform& older, const DecomposedTransform& newer) {
+    // A mirrored axis can be read as a half turn about any axis with the other two scales
+    // negated; take the reading whose rotation lies closest to the newer one, so the blend
+    // moves the scale through zero instead of spinning the object.
+    const Float4 s = older.scale;
+    const struct {
+        Quaternion turn;
+        Float4 scale;
+    } readings[3] = {
+        {Quaternion(halfTurn, 0.0f, 0.0f, 0.0f), Float4(s.x, -s.y, -s.z, s.w)},
+        {Quaternion(0.0f, halfTurn, 0.0f, 0.0f), Float4(-s.x, s.y, -s.z, s.w)},
+        {Quaternion(0.0f, 0.0f, halfTurn, 0.0f), Float4(-s.x, -s.y, s.z, s.w)},
+    };
+    Quaternion bestRotation = older.rotation;
+    Float4 bestScale = older.scale;
+    float bestScore = std::fabs(dot4(newer.rotation, older.rotation));
+    for (const auto& reading : readings) {
+        Quaternion q = quaternionProduct(older.rotation, reading.turn);
+        float score = std::fabs(dot4(newer.rotation, q));
+        if (score > bestScore) {
+            bestScore = score;
+            bestRotation = q;
+            bestScale = reading.scale;
+        }
+    }
+    older.rotation = bestRotation;
+    older.scale = bestScale;
+}
+
+void TransformInterpolationState::updateTranslationMode(const Float4x4& previous, const Float4x4& current,
+                                                        uint8_t mode) {
+    if (mode == InterpolationAuto) {
+        Float4 step = current.r[3] - previous.r[3];
+        float lastLength = length3(lastTranslationStep);
+        float stepLength = length3(step);
+        float alignment = dot3(lastTranslationStep / std::max(1e-6f, lastLength), step / std::max(1e-6f, stepLength));
+        float size = stepLength / std::max(1e-6f, alignment);
+        interpolateTranslation = size < 5.0f || size / std::max(1e-6f, lastLength) < 10.0f;
+        lastTranslationStep = step;
+    } else {
+        interpolateTranslation = mode == InterpolationOn;
+        lastTranslationStep = Float4();
+    }
+}
+
+void TransformInterpolationState::updateRotationModes(uint8_t rotationMode, uint8_t scaleMode, uint8_t skewMode) {
+    interpolateScale = scaleMode == InterpolationOn;
+    interpolateSkew = skewMode == InterpolationOn;
+    if (rotationMode == InterpolationAuto) {
+        interpolateRotation = true;
+        if (scaleMode == InterpolationAuto) interpolateScale = true;
+        if (skewMode == InterpolationAuto) interpolateSkew = true;
+    } else {
+        interpolateRotation = rotationMode == InterpolationOn;
+    }
+}
+
+void TransformInterpolationState::updatePerspectiveMode(uint8_t mode) {
+    interpolatePerspective = mode == InterpolationOn;
+}
+
+void TransformInterpolationState::pushTransform(const Float4x4& current, bool decompose) {
+    uint8_t k = newest ^ 1;
+    slots[k] = decompose ? DecomposedTransform(current) : DecomposedTransform();
+    newest = k;
+    decomposed = decompose;
+}
+
+Float4x4 TransformInterpolationState::interpolate(float t, const Float4x4& previous, const Float4x4& current,
+                                                  bool angular) const {
+    if (!(decomposed && slots[0].valid && slots[1].valid)) {
+        return lerpMatrixParts(previous, current, interpolateTranslation, interpolateRotation, interpolatePerspective,
+                               t);
+    }
+    DecomposedTransform older = slots[newest ^ 1];
+    const DecomposedTransform& newer = slots[newest];
+    if (older.flipped != newer.flipped) matchFlippedReading(older, newer);
+    return recomposeTransform(blendDecomposedTransforms(older, newer, t, interpolateTranslation, interpolateRotation,
+                                                        interpolateScale, interpolateSkew, interpolatePerspective,
+                                                        angular));
+}
+
+}  // namespace Prism

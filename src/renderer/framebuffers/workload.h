@@ -1,0 +1,240 @@
+#pragma once
+// Everything the renderer gathers from one emulated frame: the draw data in flat arrays
+// ready for upload, the framebuffer pairs with their projections and draw calls, and the GPU
+// buffers the data goes to.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "application/buffer_uploader.h"
+#include "common/fixed_rect.h"
+#include "common/vector_types.h"
+#include "framebuffers/framebuffer_operation.h"
+#include "framebuffers/projection.h"
+#include "framebuffers/ram_image_cache.h"
+#include "gbi/draw_call.h"
+#include "gbi/rdp.h"
+#include "gbi/rsp.h"
+#include "rhi/rhi.h"
+
+namespace Prism {
+
+// Shader-side records (little-endian, as the GPU programs read them).
+struct RDPParams {
+    float4 primColor;
+    float2 primLOD;
+    float2 primDepth;
+    float4 envColor;
+    float4 fogColor;
+    float4 blendColor;
+    float3 keyCenter;
+    float3 keyScale;
+    int32_t convertK[6] = {};
+};
+static_assert(sizeof(RDPParams) == 128);
+
+struct RDPTile {
+    int32_t fmt = 0, siz = 0, stride = 0, address = 0, palette = 0, masks = 0, maskt = 0;
+    float shifts = 0, shiftt = 0, uls = 0, ult = 0, lrs = 0, lrt = 0;
+    int32_t cms = 0, cmt = 0;
+    uint32_t nativeSampler = 0;
+};
+static_assert(sizeof(RDPTile) == 64);
+
+struct GPUTile {
+    float2 ulScale;
+    float2 tcScale;
+    uint32_t texelShift[2] = {};
+    uint32_t texelMask[2] = {};
+    uint32_t textureIndex = 0;
+    float3 textureDimensions;
+    uint32_t flags = 0;
+};
+static_assert(sizeof(GPUTile) == 52);
+
+struct RSPViewport {
+    float3 scale;
+    float3 translate;
+};
+static_assert(sizeof(RSPViewport) == 24);
+
+struct RSPFog {
+    float mul = 0.0f;
+    float offset = 0.0f;
+};
+static_assert(sizeof(RSPFog) == 8);
+
+struct RSPLight {
+    float3 posDir;
+    float3 col;
+    float3 colc;
+    uint32_t kc = 0, kl = 0, kq = 0;
+};
+static_assert(sizeof(RSPLight) == 48);
+
+struct RSPLookAt {
+    float3 x;
+    float3 y;
+};
+static_assert(sizeof(RSPLookAt) == 24);
+
+struct WorkloadMessage {
+    std::string text;
+};
+
+// One colour image and one depth image that a run of draws renders into.
+struct FramebufferPair {
+    void reset();
+    bool isEmpty() const;
+    bool isCurrentProjection(uint32_t projectionIndex, uint32_t projectionType) const;
+    // Appends a projection; returns its position.
+    uint32_t addProjection(uint32_t projectionIndex, uint32_t projectionType);
+    // Adds the draw call to the last projection and updates the pair's flags and counts.
+    void addDrawCall(const DrawCall& drawCall);
+    // False only for a pair whose single draw call is a rectangle blending the blend colour
+    // by the memory alpha.
+    bool isNotBlendColorRect() const;
+
+    uint32_t colorAddress = 0;
+    uint8_t colorFmt = 0;
+    uint8_t colorSiz = 0;
+    uint16_t colorWidth = 0;
+    uint8_t colorDiscard = 0;
+    uint32_t depthAddress = 0;
+    uint8_t depthDiscard = 0;
+    uint32_t pairFlags = 0;  // bit 0: this pair fills the next pair's depth image
+    uint64_t tag = 0;
+    uint64_t tagHash = 0;
+    std::vector<Projection> projections;
+    uint32_t projectionCount = 0;
+    uint32_t drawCallCount = 0;
+    uint8_t depthTested = 0;
+    uint8_t depthWritten = 0;
+    uint8_t needsFlush = 0;
+    uint8_t fillOnly = 1;
+    std::vector<uint32_t> discardAddresses;
+    std::vector<FramebufferOperation> framebufferOperations;  // run before the pair is drawn
+    int32_t ditherCounts[4] = {};
+    FixedRect drawRect;
+    FixedRect colorRect;
+    FixedRect depthRect;
+    uint32_t endReason = 0;
+};
+
+struct OutputBuffer {
+    std::unique_ptr<rhi::RenderBuffer> buffer;
+    uint64_t capacity = 0;
+    uint64_t used = 0;
+};
+
+struct Workload {
+    // Counted draw-data arrays, in the order of `drawRanges`.
+    enum Range : uint32_t {
+        RangePositions, RangePositionDeltas, RangeTexcoords, RangeTexcoordDeltas, RangeNormColors,
+        RangeViewProjIndices, RangeWorldIndices, RangeFogIndices, RangeLightIndices, RangeLightCounts,
+        RangeLookAtIndices, RangeFaceIndices, RangeModifyPositions, RangeRDPParams, RangeMaterials,
+        RangeShaderDescriptions, RangeViewProjTransforms, RangeWorldTransforms, RangeRDPTiles, RangeGPUTiles,
+        RangeDrawCallTiles, RangeViewports, RangeFogs, RangeLights, RangeLookAts, RangeLoadOperations,
+        RangeRDPPositions, RangeRDPTexcoords, RangeRDPColors, RangeCount
+    };
+    static constexpr uint32_t drawBufferCount = 30;
+    static constexpr uint32_t outputBufferCount = 7;
+
+    Workload();
+
+    void reset();
+    void resetWithId(uint64_t frame);
+    void resetDrawData();
+    // Starts a new framebuffer pair; false when the last pair was empty and is reused.
+    bool addEntry(uint32_t colorAddress, uint8_t fmt, uint8_t siz, uint16_t width, uint32_t depthAddress);
+    uint32_t currentIndex() const { return fbPairCount == 0 ? 0 : fbPairCount - 1; }
+    void updateRangeEnds();
+    void beginNextRanges();
+    // Hands the not yet uploaded ranges of the draw data to the uploader.
+    void uploadDrawData(RenderWorker* worker, BufferUploader& uploader);
+    // Grows the GPU-written buffers to the frame's vertex and index counts.
+    void ensureOutputBuffers(rhi::RenderDevice& device);
+    void resetOutputUsage();
+    void resetWorldOutputUsage();
+
+    uint64_t submissionFrame = 0;
+
+    std::vector<float> positions;          // 3 per vertex
+    std::vector<float> positionDeltas;     // 3 per vertex
+    std::vector<float> texcoords;          // 2 per vertex
+    std::vector<float> texcoordDeltas;     // 2 per vertex
+    std::vector<uint8_t> normColors;       // 4 per vertex
+    std::vector<uint16_t> viewProjIndices;
+    std::vector<uint16_t> worldIndices;    // its length is the vertex count
+    std::vector<uint16_t> fogIndices;
+    std::vector<uint16_t> lightIndices;
+    std::vector<uint8_t> lightCounts;
+    std::vector<uint16_t> lookAtIndices;
+    std::vector<uint32_t> faceIndices;     // three per triangle
+    std::vector<uint32_t> modifyPositions; // pairs
+    std::vector<float4> transformedPositions;
+    std::vector<float4> screenPositions;
+    std::vector<RDPParams> rdpParams;
+    std::vector<MaterialProperties> materials;
+    std::vector<ShaderDescription> shaderDescriptions;
+    std::vector<float4x4> viewTransforms;
+    std::vector<float4x4> projTransforms;
+    std::vector<float4x4> viewProjTransforms;
+    std::vector<uint32_t> worldGroupIndices;
+    std::vector<uint32_t> worldSegmentedAddresses;
+    std::vector<uint32_t> worldPhysicalAddresses;
+    std::vector<uint32_t> worldVertexStarts;
+    std::vector<uint32_t> viewProjGroupIndices;
+    std::vector<float4x4> worldTransforms;
+    std::vector<RDPTile> rdpTiles;
+    std::vector<GPUTile> gpuTiles;
+    std::vector<DrawCallTile> drawCallTiles;
+    std::vector<RSPViewport> viewports;
+    std::vector<uint16_t> viewportClipRatios;  // 4 per view-projection
+    std::vector<uint16_t> viewportOrigins;
+    std::vector<RSPFog> fogs;
+    std::vector<RSPLight> lights;
+    std::vector<RSPLookAt> lookAts;
+    std::vector<LoadOperation> loadOperations;
+    std::vector<float> rdpPositions;  // 4 per RDP vertex
+    std::vector<float> rdpTexcoords;  // 2 per RDP vertex
+    std::vector<float> rdpColors;     // 4 per RDP vertex
+    std::vector<MatrixGroup> matrixGroups;
+
+    struct DrawRange {
+        uint64_t start = 0;
+        uint64_t end = 0;
+    };
+    DrawRange drawRanges[RangeCount];
+    UploadTarget drawBuffers[drawBufferCount];
+    OutputBuffer outputBuffers[outputBufferCount];
+    std::vector<FramebufferPair> fbPairs;
+    std::vector<WorkloadMessage> messages;
+    std::vector<DrawCallCapture> s2dCommands;
+    uint32_t fbPairCount = 0;
+    uint32_t fbPairSubmitted = 0;
+    uint32_t drawCallCount = 0;
+    RAMImageCache ramImageCache;
+    std::multimap<uint32_t, uint32_t> transformsByAddress;  // physical address -> transform index
+    uint32_t testZIndexCount = 0;
+    float ditherNoiseStrength = 1.0f;
+    float4 framePosition;
+
+private:
+    // Element count of each counted array, in `Range` order.
+    uint64_t rangeLength(uint32_t range) const;
+    std::vector<BufferUpload> uploads_;
+};
+
+// Display name of a draw-attribute bit ("Unknown" for bits without one).
+const char* drawAttributeName(uint32_t bit);
+inline uint32_t testBit(uint32_t word, uint32_t bit) { return (word >> bit) & 1u; }
+inline void clearBits(uint32_t& word) { word = 0; }
+// The draw call's rectangle steps are each one texel per pixel, forwards or backwards.
+bool isUnitTextureScale(const DrawCall& drawCall);
+// printf-style formatting into a string.
+std::string formatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace Prism

@@ -1,0 +1,178 @@
+#include "gbi/interpreter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "gbi/renderer_state.h"
+
+namespace Prism {
+
+Interpreter::Interpreter(const GBIDatabase& database, const GBICommandSets& sets)
+    : gbiManager(database, sets), extendedHandler(gbiManager.getExtendedHandler()) {}
+
+void Interpreter::setState(RendererState* s) {
+    state = s;
+    if (s != nullptr) s->ext.interpreter = this;
+}
+
+void Interpreter::loadUCodeGBI(uint32_t textAddress, uint32_t dataAddress, bool fromTask) {
+    // Draw calls gathered under the old microcode are closed before the switch.
+    if (!fromTask) state->flush();
+    textAddress &= 0xFFFFF8u;
+    dataAddress &= 0xFFFFF8u;
+    if (textAddress != lastTextAddress || dataAddress != lastDataAddress) {
+        currentGBI = gbiManager.getGBIForRDRAM(state->rdram, textAddress, dataAddress, state->rdramSize);
+        if (currentGBI != nullptr) state->rsp->setGBI(currentGBI);
+        // Kept also when the lookup failed, so a failed pair is not looked up again.
+        lastTextAddress = textAddress;
+        lastDataAddress = dataAddress;
+        missingSetReported_ = false;
+    }
+    if (currentGBI == nullptr) return;
+    GBIResetHandler reset = fromTask ? currentGBI->resetFromTask : currentGBI->resetFromLoad;
+    if (reset != nullptr) reset(state);
+}
+
+void Interpreter::skipWithoutCommandSet() {
+    if (!missingSetReported_) {
+        std::fprintf(stderr,
+                     "Display list: no command set for the microcode at text 0x%06X, data 0x%06X; its lists are "
+                     "skipped\n",
+                     lastTextAddress, lastDataAddress);
+        missingSetReported_ = true;
+    }
+    state->raiseDPInterrupt();
+}
+
+void Interpreter::beginWalk(uint32_t address) {
+    state->displayListProfiler.start();
+    state->displayListAddress = address;
+    state->displayListCount++;
+    state->beginProcessing();
+    state->walkStopped = false;
+}
+
+double Interpreter::processDisplayLists(uint32_t dlAddress, DisplayListCursor cursor) {
+    beginWalk(dlAddress);
+    RendererState* const s = state;
+    // Each task starts with no calls pending, also after a walk that was cut short.
+    s->displayListStack.clear();
+    if (cursor != nullptr && currentGBI == nullptr) {
+        skipWithoutCommandSet();
+        return s->displayListProfiler.elapsedMilliseconds();
+    }
+    const uintptr_t memoryStart = reinterpret_cast<uintptr_t>(s->rdram);
+    // Offsets at which a whole command still fits.
+    const uintptr_t lastOffset = (s->rdramSize & ~7u) - 8;
+    uint32_t commandsLeft = s->walkCommandBudget;
+    while (cursor != nullptr) {
+        if (reinterpret_cast<uintptr_t>(cursor) - memoryStart > lastOffset) {
+            s->stopWalk("leaves the memory image");
+            break;
+        }
+        if (commandsLeft == 0) {
+            s->stopWalk("runs past its command budget");
+            break;
+        }
+        commandsLeft--;
+        const GBI* gbi = currentGBI;
+        if (gbi == nullptr) {
+            skipWithoutCommandSet();
+            break;
+        }
+        const uint32_t op = opcodeOf(cursor);
+        // The extended opcode comes before the set's own command at that byte.
+        const GBIHandler handler = (extendedOpcode != 0 && op == extendedOpcode) ? extendedHandler : gbi->commands[op];
+        if (handler != nullptr) {
+            // The handler moves its own copy. Most handlers leave it where it was; testing
+            // for that as a (predicted) branch keeps the next command's address off the
+            // store and reload of the copy.
+            DisplayListCursor moved = cursor;
+            handler(s, &moved);
+            if (__builtin_expect(moved != cursor, 0)) {
+                cursor = moved;
+                if (cursor == nullptr) break;
+            }
+            if (s->walkStopped) break;
+        }
+        cursor += 2;
+    }
+    return s->displayListProfiler.elapsedMilliseconds();
+}
+
+double Interpreter::processRDPLists(uint32_t startAddress, const uint8_t* start, const uint8_t* end) {
+    beginWalk(startAddress);
+    RDP& rdp = *state->rdp;
+    const uint8_t* memoryStart = state->rdram;
+    const uint8_t* memoryEnd = state->rdram + state->rdramSize;
+    if (end == nullptr || start >= end) return state->displayListProfiler.elapsedMilliseconds();
+    if (start < memoryStart || end > memoryEnd) {
+        state->stopWalk("lies outside the memory image");
+        return state->displayListProfiler.elapsedMilliseconds();
+    }
+    // The command registers ignore the low three bits of both addresses: lists are whole
+    // 8-byte commands, so every command (and a held part of one) stays aligned.
+    start = memoryStart + ((start - memoryStart) & ~size_t(7));
+    end = memoryStart + ((end - memoryStart) & ~size_t(7));
+    if (start >= end) return state->displayListProfiler.elapsedMilliseconds();
+    const GBI* rdpGBI = rdp.rdpGBI;
+
+    // Complete the command the previous list cut off.
+    if (rdp.partialMissing != 0) {
+        const uint32_t copied = static_cast<uint32_t>(std::min<size_t>(end - start, rdp.partialMissing));
+        std::memcpy(rdp.partialCommand + rdp.partialBytes, start, copied);
+        start += copied;
+        if (copied < rdp.partialMissing) {
+            rdp.partialBytes += copied;
+            rdp.partialMissing -= copied;
+            return state->displayListProfiler.elapsedMilliseconds();
+        }
+        DisplayListCursor held = reinterpret_cast<const uint32_t*>(rdp.partialCommand);
+        const uint32_t op = opcodeOf(held) & 0x3Fu;
+        if (rdpGBI != nullptr && rdpGBI->commands[op] != nullptr) rdpGBI->commands[op](state, &held);
+        rdp.partialBytes = 0;
+        rdp.partialMissing = 0;
+    }
+
+    DisplayListCursor cursor = reinterpret_cast<const uint32_t*>(start);
+    const uint32_t* const listEnd = reinterpret_cast<const uint32_t*>(end);
+    const uint8_t* listStart = start;
+    uint32_t commandsLeft = state->walkCommandBudget;
+    while (reinterpret_cast<const uint8_t*>(cursor) < end && !state->walkStopped) {
+        if (commandsLeft == 0) {
+            state->stopWalk("runs past its command budget");
+            break;
+        }
+        commandsLeft--;
+        const uint32_t op = opcodeOf(cursor) & 0x3Fu;
+        uint32_t units = 1;
+        if (extendedOpcode != 0 && op == extendedOpcode) {
+            extendedHandler(state, &cursor);
+            if (cursor == nullptr) break;
+            const uint8_t* at = reinterpret_cast<const uint8_t*>(cursor);
+            if (at < listStart || at >= end) {
+                state->stopWalk("was moved out of its raw list");
+                break;
+            }
+        } else {
+            units = rdp.commandWords[op];
+            const size_t left = reinterpret_cast<const uint8_t*>(listEnd) - reinterpret_cast<const uint8_t*>(cursor);
+            if (size_t(units) * 8 > left) {
+                // Cut off: keep what this list has, the next one brings the rest.
+                std::memcpy(rdp.partialCommand, cursor, left);
+                rdp.partialBytes = static_cast<uint32_t>(left);
+                rdp.partialMissing = units * 8 - static_cast<uint32_t>(left);
+                break;
+            }
+            if (rdpGBI != nullptr && rdpGBI->commands[op] != nullptr) {
+                DisplayListCursor copy = cursor;
+                rdpGBI->commands[op](state, &copy);
+            }
+        }
+        cursor += 2 * units;
+    }
+    return state->displayListProfiler.elapsedMilliseconds();
+}
+
+}  // namespace Prism

@@ -1,0 +1,235 @@
+#pragma once
+// The renderer's emulation state: one per application, handed by the interpreter to every
+// command handler. It owns the emulated RSP and RDP states, the draw call being gathered,
+// the framebuffers, the presets and the profilers, and points at the application's services.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/profiling_timer.h"
+#include "common/vector_types.h"
+#include "config/user_configuration.h"
+#include "framebuffers/framebuffer_manager.h"
+#include "framebuffers/framebuffer_operation.h"
+#include "gbi/display_list.h"
+#include "gbi/draw_call.h"
+#include "gbi/rdp.h"
+#include "gbi/rsp.h"
+#include "inspector/inspector_records.h"
+#include "recomp/memory.h"
+#include "vi/vi.h"
+
+namespace rhi {
+class RenderDevice;
+class RenderSwapChain;
+}  // namespace rhi
+
+namespace Prism {
+
+class Application;
+class ApplicationWindow;
+class BufferUploader;
+class Interpreter;
+class PresentQueue;
+class RenderWorker;
+class ShaderCache;
+class ShaderLibrary;
+class TextureCache;
+class WorkloadQueue;
+struct QueueSharedState;
+struct Workload;
+
+// A walk over display lists or raw RDP lists never runs more commands than this: a real
+// frame has a few tens of thousands, so only a list that loops ends here.
+inline constexpr uint32_t displayListCommandBudget = 1u << 22;
+// Nested display-list calls deeper than this end the walk (the console's microcodes hold 10
+// to 18 levels).
+inline constexpr uint32_t displayListCallDepthLimit = 256;
+
+// The framebuffers a framebuffer pair draws into and the rows it drew.
+struct FramebufferPairTargets {
+    Framebuffer* color = nullptr;
+    Framebuffer* depth = nullptr;
+    uint32_t colorRowStart = 0;
+    uint32_t colorRowEnd = 0;
+    uint32_t depthRowStart = 0;
+    uint32_t depthRowEnd = 0;
+};
+
+// The unified code (0 combined, 1 texel 0, 2 texel 1, 3 primitive, 4 shade, 5 environment,
+// 6 LOD fraction, 7 primitive LOD fraction, 8 one, 9 zero) of alpha-combiner input `input`
+// (0 A, 1 B, 2 C, 3 D) of one cycle of a combine word.
+uint32_t alphaCombinerInput(uint32_t high, uint32_t low, uint32_t input, bool secondCycle);
+
+struct RendererState {
+    using CheckInterrupts = void (*)(RendererState* state);
+
+    // The application's services the state reads, in the order `setup` receives them.
+    struct External {
+        Application* application = nullptr;
+        ApplicationWindow* window = nullptr;
+        Interpreter* interpreter = nullptr;
+        rhi::RenderDevice* device = nullptr;
+        rhi::RenderSwapChain* swapChain = nullptr;
+        RenderWorker* framebufferGraphicsWorker = nullptr;
+        ShaderLibrary* shaderLibrary = nullptr;
+        BufferUploader* drawDataUploader = nullptr;
+        BufferUploader* transformsUploader = nullptr;
+        BufferUploader* tileParamsUploader = nullptr;
+        WorkloadQueue* workloadQueue = nullptr;
+        PresentQueue* presentQueue = nullptr;
+        QueueSharedState* sharedQueueResources = nullptr;
+        ShaderCache* shaderCache = nullptr;
+        TextureCache* textureCache = nullptr;
+        EmulatorConfiguration* emulatorConfig = nullptr;
+        EnhancementConfiguration* enhancementConfig = nullptr;
+        UserConfiguration* userConfig = nullptr;
+        ProfilingTimer* displayListApplicationProfiler = nullptr;
+        ProfilingTimer* screenUpdateApplicationProfiler = nullptr;
+        UserConfiguration::GraphicsAPI graphicsAPI = UserConfiguration::GraphicsAPI::Automatic;
+    };
+
+    // Values set by extended commands for one frame; reset after every submitted workload.
+    struct FrameOverrides {
+        float4 framePosition{8092.0f, 8092.0f, 0.0f, 0.0f};
+        uint16_t frameRateOverride = 0xFFFF;  // 0xFFFF: the rate measured from the video interface
+        uint8_t renderToRAMOverride = 0xFF;   // 0xFF: the configuration; 0 off; other on
+        uint8_t vertexTestCounting = 0;
+        float ditherNoiseStrength = 1.0f;
+        uint8_t extendedAddressing = 0;
+        uint8_t frameFlag = 0;
+
+        void reset() { *this = FrameOverrides(); }
+    };
+
+    struct TextureHashes {
+        std::set<uint64_t> loaded;  // handed to the texture cache
+        std::set<uint64_t> dumped;
+    };
+
+    // `rdramSize` is the usable part of the memory image: nothing past it is ever read.
+    RendererState(uint8_t* rdram, uint32_t* miInterruptRegister, CheckInterrupts checkInterrupts,
+                  uint32_t rdramSize = recomp::rdram_usable_size);
+    RendererState(const RendererState&) = delete;
+    RendererState& operator=(const RendererState&) = delete;
+    ~RendererState();
+
+    void setup(const External& services);
+    // log2 of a sample count that is a power of two up to 8; otherwise `previous`.
+    static int32_t multisampleShiftFor(uint32_t sampleCount, int32_t previous);
+
+    void startCpuProfiler();
+    double endCpuProfiler();
+
+    // Interrupts of the console's MIPS interface.
+    void raiseDPInterrupt();
+    void raiseSPInterrupt();
+
+    // The display-list call stack. A push beyond the depth limit is refused and ends the walk.
+    bool pushReturnAddress(DisplayListCursor command);
+    // The last pushed command, or null when the stack is empty.
+    DisplayListCursor popReturnAddress();
+    // Host pointer of `size` bytes at physical `address`, or null (and the walk ends, with
+    // one line on standard error) when they are not all inside the usable memory image.
+    uint8_t* rdramPointer(uint32_t address, uint32_t size = 8);
+    // Where a handler leaves the cursor to jump to `address`: one command before it, so that
+    // the walk's step lands on it. Null (the walk ends) outside the memory image.
+    DisplayListCursor jumpCursor(uint32_t address);
+    // Ends the current walk after the running command, with one line on standard error.
+    void stopWalk(const char* reason);
+
+    void setRefreshRate(uint16_t rate);
+    void setRenderToRAMOverride(uint8_t value);
+    void setDitherNoiseStrength(float strength);
+    void setExtendedAddressing(bool enabled);
+    void setFramePosition(int32_t a, int32_t b);
+    void setExtendedOpcode(uint8_t opcode);
+
+    // S2DEX background commands wrap their drawing in a capture.
+    void beginDrawCallCapture(DisplayListCursor command);
+    void endDrawCallCapture();
+
+    // The colour and depth framebuffers of pair `pairIndex` of the current workload and the
+    // rows it drew; false when it drew nothing.
+    bool prepareFramebufferPair(uint32_t pairIndex, FramebufferPairTargets& targets);
+
+    // Closes the pending draw call into the current framebuffer pair.
+    void flush();
+    // Brings memory-image changes of known framebuffers into the workload before a list.
+    void beginProcessing();
+
+    // The workload being filled (the workload queue's write slot).
+    Workload* currentWorkload() const { return workload; }
+    void setCurrentWorkload(Workload* w) { workload = w; }
+
+    uint8_t* rdram;
+    uint32_t* miInterruptRegister;
+    CheckInterrupts checkInterrupts;
+    std::unique_ptr<RSP> rsp;
+    std::unique_ptr<RDP> rdp;
+    TextureHashes textureHashes;
+    FramebufferManager framebufferManager;
+    uint64_t frameIndex = 0;
+    std::vector<uint64_t> pendingTextureCacheEvents;
+    DrawCall drawCall;
+    uint32_t drawAttributeChanges = 0;
+    DrawCallCapture drawCallCapture;
+    uint8_t lightsActive = 0;
+    std::vector<FramebufferOperation> pendingFramebufferOperations;
+    std::vector<uint32_t> pendingDiscards;
+    std::vector<Framebuffer*> screenUpdateFramebuffers;
+    std::vector<Framebuffer*> changedFramebuffers;
+    float projectionLightIntensity = 1.5f;
+    float projectionLightDistance = 25000.0f;
+    uint8_t projectionLightEnabled = 0;
+    uint8_t materialBaseEnabled = 0;
+    float materialBaseValue = 1.0f;
+    uint32_t framebufferPairTag = 0;
+    uint64_t framebufferPairTagHash = 0;
+    uint8_t framebufferChangesPending = 1;
+    uint32_t lastWorkloadIndex = 0;
+    VI lastVI;
+    uint64_t lastScreenHash = 0;
+    uint32_t viRepeatCount = 0;
+    VIHistory viHistory;
+    PresetLibrary presetLibrary;
+    std::map<std::string, PresetLights> lightsPresets;
+    std::map<std::string, PresetMaterial> materialPresets;
+    std::map<std::string, PresetScene> scenePresets;
+    PresetInspector presetInspector;
+    NamedPresetInspector materialPresetInspector;
+    NamedPresetInspector lightsPresetInspector;
+    NamedPresetInspector scenePresetInspector;
+    DebuggerCamera debuggerCamera;
+    DebuggerState debuggerState;
+    std::stringstream textStream;
+    ProfilingTimer displayListProfiler{120};
+    ProfilingTimer screenUpdateProfiler{120};
+    ProfilingTimer viChangeProfiler{120};
+    std::filesystem::path textureDumpPath;
+    uint8_t userConfigurationDirty = 0;
+    uint64_t workloadCounter = 0;
+    uint64_t presentCounter = 0;
+    uint32_t readbackCounter = 0;
+    int32_t multisampleShift = 0;
+    External ext;
+    FrameOverrides frameOverrides;
+
+    // What the walks keep.
+    uint32_t rdramSize;
+    std::vector<DisplayListCursor> displayListStack;
+    uint32_t displayListAddress = 0;
+    uint64_t displayListCount = 0;
+    uint32_t walkCommandBudget = displayListCommandBudget;
+    bool walkStopped = false;  // the walk in progress ends after the running command
+
+private:
+    Workload* workload = nullptr;
+};
+
+}  // namespace Prism

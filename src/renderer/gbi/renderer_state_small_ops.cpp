@@ -1,0 +1,142 @@
+// The renderer state's small operations: interrupts, the display-list call stack and memory
+// access, the per-frame overrides, draw-call capture, alpha-combiner inputs and the
+// framebuffers of a framebuffer pair.
+#include <algorithm>
+#include <cstdio>
+
+#include "framebuffers/workload.h"
+#include "gbi/interpreter.h"
+#include "gbi/renderer_state.h"
+
+namespace Prism {
+
+void RendererState::raiseDPInterrupt() {
+    *miInterruptRegister |= 0x20u;
+    checkInterrupts(this);
+}
+
+void RendererState::raiseSPInterrupt() {
+    *miInterruptRegister |= 0x01u;
+    checkInterrupts(this);
+}
+
+void RendererState::stopWalk(const char* reason) {
+    if (!walkStopped) std::fprintf(stderr, "Display list: the list at 0x%08X %s; the walk ends here\n", displayListAddress, reason);
+    walkStopped = true;
+}
+
+bool RendererState::pushReturnAddress(DisplayListCursor command) {
+    if (displayListStack.size() >= displayListCallDepthLimit) {
+        stopWalk("nests its calls too deeply");
+        return false;
+    }
+    displayListStack.push_back(command);
+    return true;
+}
+
+DisplayListCursor RendererState::popReturnAddress() {
+    if (displayListStack.empty()) return nullptr;
+    DisplayListCursor command = displayListStack.back();
+    displayListStack.pop_back();
+    return command;
+}
+
+uint8_t* RendererState::rdramPointer(uint32_t address, uint32_t size) {
+    if (address > rdramSize || size > rdramSize - address) {
+        char reason[80];
+        std::snprintf(reason, sizeof(reason), "reads 0x%X bytes at 0x%08X, outside the memory image", size, address);
+        stopWalk(reason);
+        return nullptr;
+    }
+    return rdram + address;
+}
+
+DisplayListCursor RendererState::jumpCursor(uint32_t address) {
+    const uint8_t* target = rdramPointer(address, 8);
+    if (target == nullptr) return nullptr;
+    return reinterpret_cast<DisplayListCursor>(target) - 2;
+}
+
+void RendererState::setRefreshRate(uint16_t rate) { frameOverrides.frameRateOverride = rate; }
+
+void RendererState::setRenderToRAMOverride(uint8_t value) { frameOverrides.renderToRAMOverride = value; }
+
+void RendererState::setDitherNoiseStrength(float strength) { frameOverrides.ditherNoiseStrength = strength; }
+
+void RendererState::setExtendedAddressing(bool enabled) { frameOverrides.extendedAddressing = enabled ? 1 : 0; }
+
+void RendererState::setFramePosition(int32_t a, int32_t b) {
+    frameOverrides.framePosition = {static_cast<int16_t>(a) / 4.0f, static_cast<int16_t>(b) / 4.0f, 0.0f, 0.0f};
+}
+
+void RendererState::setExtendedOpcode(uint8_t opcode) {
+    if (ext.interpreter != nullptr) ext.interpreter->extendedOpcode = opcode;
+}
+
+void RendererState::beginDrawCallCapture(DisplayListCursor command) {
+    const uint64_t id = reinterpret_cast<uintptr_t>(command);
+    if (id == drawCallCapture.active) return;
+    flush();
+    drawCallCapture.flushCount = 0;
+    drawCallCapture.active = id;
+}
+
+void RendererState::endDrawCallCapture() {
+    if (drawCallCapture.active == 0) return;
+    flush();
+    if (drawCallCapture.flushCount != 0 && workload != nullptr) workload->s2dCommands.push_back(drawCallCapture);
+    drawCallCapture.active = 0;
+}
+
+uint32_t alphaCombinerInput(uint32_t high, uint32_t low, uint32_t input, bool secondCycle) {
+    static constexpr uint8_t common[8] = {0, 1, 2, 3, 4, 5, 8, 9};
+    static constexpr uint8_t inputC[8] = {6, 1, 2, 3, 4, 5, 7, 9};
+    uint32_t selector;
+    switch (input) {
+    case 0: selector = secondCycle ? (low >> 21) : (high >> 12); break;
+    case 1: selector = secondCycle ? (low >> 3) : (low >> 12); break;
+    case 2: selector = secondCycle ? (low >> 18) : (high >> 9); break;
+    case 3: selector = secondCycle ? low : (low >> 9); break;
+    default: return 9;
+    }
+    selector &= 7u;
+    return input == 2 ? inputC[selector] : common[selector];
+}
+
+bool RendererState::prepareFramebufferPair(uint32_t pairIndex, FramebufferPairTargets& targets) {
+    if (workload == nullptr || pairIndex >= workload->fbPairs.size()) return false;
+    const FramebufferPair& pair = workload->fbPairs[pairIndex];
+    if (pair.colorRect.isEmpty()) return false;
+
+    auto whole = [](int32_t pixels) { return static_cast<uint32_t>(std::max(pixels, 0)); };
+    const uint32_t colorHeight = whole(pair.colorRect.bottom(true));
+    uint32_t colorWidth = pair.colorWidth;
+    // A one-row image is only as wide as what was drawn in it.
+    if (colorHeight < 2) colorWidth = std::min(whole(pair.colorRect.right(true)), colorWidth);
+    targets.color = framebufferManager.getOrCreate(pair.colorAddress, pair.colorSiz, colorWidth, colorHeight);
+
+    uint32_t depthWidth = 0;
+    targets.depth = nullptr;
+    if (pair.depthTested || pair.depthWritten) {
+        if (!pair.depthRect.isEmpty()) {
+            const uint32_t depthHeight = whole(pair.depthRect.bottom(true));
+            depthWidth = colorWidth;
+            if (depthHeight <= 1) depthWidth = std::min(whole(pair.depthRect.right(true)), depthWidth);
+        }
+        targets.depth = framebufferManager.getOrCreate(pair.depthAddress, 2, colorWidth, colorHeight);
+        targets.depth->usedAsDepth = 1;
+    }
+
+    targets.colorRowStart = whole(pair.colorRect.top(false));
+    targets.colorRowEnd = whole(pair.colorRect.bottom(true));
+    if (depthWidth != 0) {
+        targets.depthRowStart = whole(pair.depthRect.top(false));
+        targets.depthRowEnd = whole(pair.depthRect.bottom(true));
+    } else {
+        targets.depthRowStart = 0;
+        targets.depthRowEnd = 0;
+    }
+    return true;
+}
+
+}  // namespace Prism

@@ -1,0 +1,183 @@
+// Widget base: the record's initial values, setters and getters, the child list, drawing
+// and updating the children, and destruction of a tree on the game heap.
+#include "widget_fixture.h"
+
+namespace widgettest {
+namespace {
+
+using WidgetBaseTest = WidgetTest;
+
+TEST_F(WidgetBaseTest, InitOverwritesEveryFieldOfAGarbageRecord) {
+    const uint32_t a = kit::alloc(wf::size, 8);
+    for (uint32_t i = 0; i < wf::size; i++) kit::w8(a + i, 0xA5);
+    EXPECT_EQ(kit::call(game::WidgetInit, a).u32(), a);
+    for (uint32_t off = 0; off < 0x58; off += 4) EXPECT_EQ(kit::r32(a + off), 0u) << std::hex << off;
+    EXPECT_EQ(kit::r32(a + wf::red), 0xFFFFFFFFu);
+    EXPECT_EQ(kit::r8(a + wf::byte_5c), 0);
+    EXPECT_EQ(kit::rs16(a + wf::half_5e), 0);
+    EXPECT_EQ(kit::r32(a + wf::x), 0u);
+    EXPECT_EQ(kit::rs16(a + wf::clip_left), 0);
+    EXPECT_EQ(kit::rs16(a + wf::clip_right), 320);
+    EXPECT_EQ(kit::rs16(a + wf::clip_top), 0);
+    EXPECT_EQ(kit::rs16(a + wf::clip_bottom), 240);
+    EXPECT_EQ(kit::r32(a + wf::image), 0u);
+    EXPECT_EQ(kit::r8(a + wf::state), 1);
+    EXPECT_EQ(kit::r16(a + wf::height), 0);
+    EXPECT_EQ(kit::r16(a + wf::width), 0);
+    EXPECT_EQ(kit::r32(a + wf::vtable), w::base_vtable);
+}
+
+TEST_F(WidgetBaseTest, ClipComesBackInTheOrderItWasSetSignExtended) {
+    struct Case {
+        int16_t top, left, right, bottom;
+    };
+    const Case cases[] = {{10, 20, 300, 200}, {-5, -5, -5, -5}, {-32768, 0, 32767, -1}};
+    const uint32_t a = widget_of(w::base_vtable);
+    const uint32_t out = kit::alloc(16);
+    for (const Case& c : cases) {
+        kit::call(game::WidgetSetClip, a, c.top, c.left, c.right, c.bottom);
+        EXPECT_EQ(kit::rs16(a + wf::clip_top), c.top);
+        EXPECT_EQ(kit::rs16(a + wf::clip_left), c.left);
+        EXPECT_EQ(kit::rs16(a + wf::clip_right), c.right);
+        EXPECT_EQ(kit::rs16(a + wf::clip_bottom), c.bottom);
+        kit::call(game::WidgetGetClip, a, out, out + 4, out + 8, out + 12);
+        EXPECT_EQ(kit::rs32(out), c.top);
+        EXPECT_EQ(kit::rs32(out + 4), c.left);
+        EXPECT_EQ(kit::rs32(out + 8), c.right);
+        EXPECT_EQ(kit::rs32(out + 12), c.bottom);
+    }
+}
+
+TEST_F(WidgetBaseTest, SettersStoreAndGettersZeroExtend) {
+    const uint32_t a = widget_of(w::base_vtable);
+    kit::call(game::WidgetSetPosition, a, -7, 300);
+    kit::call(game::WidgetSetWidth, a, 0xFFFF);
+    kit::call(game::WidgetSetHeight, a, 0x8001);
+    kit::call(game::WidgetSetColour, a, 1, 2, 3, 4);
+    EXPECT_EQ(kit::rs16(a + wf::x), -7);
+    EXPECT_EQ(kit::rs16(a + wf::y), 300);
+    EXPECT_EQ(kit::call(game::WidgetGetWidth, a).v0, 0xFFFFu);
+    EXPECT_EQ(kit::call(game::WidgetGetHeight, a).v0, 0x8001u);
+    EXPECT_EQ(kit::r32(a + wf::red), 0x01020304u);
+}
+
+TEST_F(WidgetBaseTest, ChildrenLinkBothWaysAndRemovalRelinksNeighbours) {
+    const uint32_t p = widget_of(w::base_vtable), a = widget_of(w::base_vtable), b = widget_of(w::base_vtable),
+                   c = widget_of(w::base_vtable);
+    for (uint32_t child : {a, b, c}) EXPECT_EQ(kit::call(game::WidgetAddChild, p, child).u32(), 1u);
+    EXPECT_EQ(kit::r32(p + wf::first_child), a);
+    EXPECT_EQ(kit::r32(p + wf::last_child), c);
+    EXPECT_EQ(kit::r32(a + wf::previous), 0u);
+    EXPECT_EQ(kit::r32(a + wf::next), b);
+    EXPECT_EQ(kit::r32(b + wf::previous), a);
+    EXPECT_EQ(kit::r32(b + wf::next), c);
+    EXPECT_EQ(kit::r32(c + wf::previous), b);
+    EXPECT_EQ(kit::r32(c + wf::next), 0u);
+    for (uint32_t child : {a, b, c}) EXPECT_EQ(kit::r32(child + wf::parent), p);
+
+    EXPECT_EQ(kit::call(game::WidgetRemoveChild, p, b).u32(), 1u);
+    EXPECT_EQ(kit::r32(a + wf::next), c);
+    EXPECT_EQ(kit::r32(c + wf::previous), a);
+    for (uint32_t f : {wf::parent, wf::previous, wf::next}) EXPECT_EQ(kit::r32(b + f), 0u);
+    EXPECT_EQ(kit::call(game::WidgetRemoveChild, p, b).u32(), 0u);
+    EXPECT_EQ(kit::r32(a + wf::next), c);
+
+    // First and last go; the list ends empty.
+    EXPECT_EQ(kit::call(game::WidgetRemoveChild, p, a).u32(), 1u);
+    EXPECT_EQ(kit::r32(p + wf::first_child), c);
+    EXPECT_EQ(kit::call(game::WidgetRemoveChild, p, c).u32(), 1u);
+    EXPECT_EQ(kit::r32(p + wf::first_child), 0u);
+    EXPECT_EQ(kit::r32(p + wf::last_child), 0u);
+}
+
+TEST_F(WidgetBaseTest, RenderChildrenChainsTheDisplayListThroughEveryChild) {
+    const uint32_t table = recording_class({8}, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) + 0x10; });
+    const uint32_t p = widget_of(w::base_vtable);
+    EXPECT_EQ(kit::call(game::WidgetRenderChildren, p, 0x80400000u, 1, 2, 3, 4).u32(), 0x80400000u);
+    const uint32_t a = widget_of(table), b = widget_of(table);
+    add(p, a);
+    add(p, b);
+    EXPECT_EQ(kit::call(game::WidgetRenderChildren, p, 0x80400000u, -10, 20, 0x12345, -40).u32(), 0x80400020u);
+    const auto calls = rec().calls_of("slot 8");
+    ASSERT_EQ(calls.size(), 2u);
+    const std::vector<uint32_t> first{a, 0x80400000u, 0xFFFFFFF6u, 20, 0x2345, 0xFFFFFFD8u};
+    EXPECT_EQ(calls[0].args, first);
+    EXPECT_EQ(calls[1].args[0], b);
+    EXPECT_EQ(calls[1].args[1], 0x80400010u);
+}
+
+TEST_F(WidgetBaseTest, UpdateChildrenRunsEveryChildFirstToLast) {
+    const uint32_t table = recording_class({5});
+    const uint32_t p = widget_of(w::base_vtable), a = widget_of(table), b = widget_of(table);
+    add(p, a);
+    add(p, b);
+    EXPECT_EQ(kit::call(game::WidgetUpdateChildren, p).u32(), 0u);
+    const auto calls = rec().calls_of("slot 5");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].args[0], a);
+    EXPECT_EQ(calls[1].args[0], b);
+}
+
+// A tree of groups and image widgets on the game heap: destroying with flags 2 frees every
+// descendant and its image but not the root; flags 3 frees the root too.
+TEST_F(WidgetBaseTest, DestroyingATreeFreesEveryDescendant) {
+    record_image_release();
+    for (uint32_t flags : {2u, 3u}) {
+        const uint32_t root = new_group();
+        const uint32_t before_children = leaked();
+        const uint32_t mid = new_group();
+        const uint32_t img1 = image_item(1, 8, 8), img2 = image_item(1, 4, 4);
+        add(root, mid);
+        add(mid, new_image_widget(img1));
+        add(mid, new_group());
+        add(root, new_image_widget(img2));
+        rec().clear();
+        kit::call(fn::group_destroy, root, flags);
+        EXPECT_EQ(released_images(), (std::vector<uint32_t>{img1, img2})) << flags;
+        if (flags == 2) {
+            EXPECT_EQ(leaked(), before_children);
+            EXPECT_EQ(kit::r32(root + wf::first_child), 0u);
+            EXPECT_EQ(kit::r32(root + wf::last_child), 0u);
+            kit::call(game::operator_delete, root);
+        }
+        EXPECT_EQ(leaked(), 0u) << flags;
+    }
+}
+
+TEST_F(WidgetBaseTest, SetImageReleasesTheOldPictureAndTakesTheSizeOnlyWhenAsked) {
+    record_image_release();
+    const uint32_t a = widget_of(w::base_vtable);
+    const uint32_t first = image_item(1, 16, 8), second = image_item(1, 40, 30);
+    kit::call(game::WidgetSetImage, a, first, 1);
+    EXPECT_EQ(kit::r16(a + wf::width), 16);
+    EXPECT_EQ(kit::r16(a + wf::height), 8);
+    kit::call(game::WidgetSetImage, a, second, 0);
+    EXPECT_EQ(kit::r32(a + wf::image), second);
+    EXPECT_EQ(kit::r16(a + wf::width), 16);
+    kit::call(game::WidgetSetImage, a, 0, 1);
+    EXPECT_EQ(kit::r32(a + wf::image), 0u);
+    EXPECT_EQ(kit::r16(a + wf::height), 8);
+    EXPECT_EQ(released_images(), (std::vector<uint32_t>{first, second}));
+}
+
+TEST_F(WidgetBaseTest, EveryConsoleAddressOfTheseRoutinesResolves) {
+    const uint32_t addresses[] = {
+        0x800AA2EC, 0x800AA3C8, 0x800AA474, 0x800AA5D4, 0x800AA6BC, 0x800AA6E8, 0x800AA920, 0x800AA96C,
+        0x800AA9CC, 0x800AAA28, 0x800AAF60, 0x800AAFB0, 0x800AB2EC, 0x800AB308, 0x800AB39C, 0x800AB3F8,
+        0x800AB470, 0x800AB494, 0x800AB6AC, 0x800AD060, 0x800AD080, 0x800AD10C, 0x800AD294, 0x800AD2D4,
+        0x800AD320, 0x800AD3AC, 0x800AD3DC, 0x800AD3E4, 0x800AD450, 0x800AD510, 0x800AD5CC, 0x800AD61C,
+        0x800AD628, 0x800AD630, 0x800AD638, 0x800AD640, 0x800AD648, 0x800AD660, 0x800AD6C8, 0x800AD6E0,
+        0x800AD708, 0x800AD970, 0x800ADA04, 0x800ADA64, 0x800ADAB0, 0x800ADB18, 0x800ADB78, 0x800ADBE0,
+        0x800ADC40, 0x800ADC90, 0x800ADCDC, 0x800ADD64, 0x800ADD98, 0x800ADDCC, 0x800ADE00, 0x800ADE34,
+        0x800ADE68, 0x800ADE9C, 0x800ADED0, 0x800ADF04, 0x800ADF38, 0x800ADF6C, 0x800ADFA0, 0x800ADFD4,
+        0x800AE008, 0x800AF570, 0x800AF61C, 0x800AF674, 0x800AFA4C, 0x800AFA68, 0x800AFA70, 0x800AFAC0,
+        0x800AFAE4, 0x800AFB1C, 0x800AFB38, 0x800CC120};
+    for (uint32_t a : addresses) EXPECT_NE(recomp::find_function(a), nullptr) << std::hex << a;
+    // The window list's last-window getter shares its body with the heap record's.
+    const uint32_t list = kit::alloc_words({0x80401000u, 0x80402000u});
+    EXPECT_EQ(kit::call(0x800AD3DCu, list).u32(), 0x80402000u);
+    EXPECT_EQ(kit::call(0x8008EE40u, list).u32(), 0x80402000u);
+}
+
+}  // namespace
+}  // namespace widgettest

@@ -1,0 +1,200 @@
+#pragma once
+// Fixture for the widget and font tests: console memory with the game's function table, a
+// game heap with a leak count, the widget classes' virtual tables planted where the game
+// keeps them, recording doubles for image loading, release and drawing, and builders for
+// recording widget classes, fonts and image items.
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "heap/heap.h"
+#include "hooks/hooks.h"
+#include "kit.h"
+#include "recorder.h"
+#include "widgets/widget_call.h"
+#include "widgets/widgets.h"
+
+namespace widgettest {
+
+namespace w = game::widgets;
+namespace wf = game::widgets::wf;
+
+inline constexpr uint32_t kHeap = 0x80300000, kHeapSize = 0x80000;
+inline constexpr uint32_t kDrawImageRegion = 0x8009AA80, kFreeBundleImage = 0x8009CB54, kLoadBundleImage = 0x8009A7E8;
+
+// Console addresses of the widget functions (for virtual tables and callbacks).
+namespace fn {
+inline constexpr uint32_t destroy = 0x800AD5CC, get_width = 0x800AD630, get_height = 0x800AD640;
+inline constexpr uint32_t update_children = 0x800ADA64, add_child = 0x800ADC90, remove_child = 0x800ADCDC;
+inline constexpr uint32_t render_children = 0x800AD970, set_colour = 0x800AD648, dispatch = 0x800AD708;
+inline constexpr uint32_t on_up = 0x800ADD64;  // the fourteen handlers follow every 0x34 bytes
+inline constexpr uint32_t image_destroy = 0x800AF61C, image_render = 0x800AF674, image_update = 0x800AFA4C;
+inline constexpr uint32_t image_kind = 0x800AFA68, group_destroy = 0x800AFAC0, group_render = 0x800AFAE4;
+inline constexpr uint32_t group_update = 0x800AFB1C, group_kind = 0x800AFB38;
+}  // namespace fn
+
+// A recorded DrawImageRegion call.
+struct Draw {
+    uint32_t gfx, image;
+    float x, y;
+    uint32_t left, top, right, bottom;
+    float xs, ys;
+    uint32_t r, g, b, a;
+};
+
+inline float as_float(uint32_t w) { return game::abi::arg_float_word(w); }
+
+class WidgetTest : public kit::RdramTest {
+protected:
+    void SetUp() override {
+        kit::RdramTest::SetUp();
+        kit::load_game_functions();
+        game::hooks::reset();
+        kit::call(game::HeapInit, kHeap, kHeapSize);
+        heap_start_ = heap_used();
+        plant_game_vtables();
+        kit::wf32(w::fade, 1.0f);
+        for (uint32_t i = 0; i < 4; i++) kit::wf32(w::image_thresholds + 4 * i, 2147483648.0f);
+    }
+    void TearDown() override {
+        rec_.reset();
+        game::hooks::reset();
+        kit::RdramTest::TearDown();
+    }
+
+    kit::Recorder& rec() {
+        if (!rec_) rec_ = std::make_unique<kit::Recorder>();
+        return *rec_;
+    }
+
+    // Heap bytes in use beyond those of an empty heap.
+    static uint32_t heap_used() { return kit::r32(game::heap::bytes_used); }
+    uint32_t leaked() const { return heap_used() - heap_start_; }
+
+    // A virtual table of 8-byte entries at `at`: {slot, function} pairs, this-delta 0.
+    static void plant_vtable(uint32_t at, std::initializer_list<std::pair<uint32_t, uint32_t>> slots) {
+        for (auto [slot, f] : slots) {
+            kit::w16(at + 8 * slot, 0);
+            kit::w32(at + 8 * slot + 4, f);
+        }
+    }
+    static void plant_base_slots(uint32_t at) {
+        plant_vtable(at, {{1, fn::destroy}, {3, fn::get_width}, {4, fn::get_height}, {5, fn::update_children},
+                          {6, fn::add_child}, {7, fn::remove_child}, {8, fn::render_children},
+                          {9, fn::set_colour}, {10, fn::dispatch}});
+        for (uint32_t i = 0; i < 14; i++) plant_vtable(at, {{11 + i, fn::on_up + 0x34 * i}});
+    }
+    static void plant_game_vtables() {
+        plant_base_slots(w::base_vtable);
+        plant_base_slots(w::image_vtable);
+        plant_vtable(w::image_vtable, {{1, fn::image_destroy}, {2, fn::image_kind}, {5, fn::image_update},
+                                       {8, fn::image_render}});
+        plant_base_slots(w::group_vtable);
+        plant_vtable(w::group_vtable, {{1, fn::group_destroy}, {2, fn::group_kind}, {5, fn::group_update},
+                                       {8, fn::group_render}});
+    }
+
+    // Widgets on the game heap, as the game makes them.
+    static uint32_t new_widget() { return kit::call(game::operator_new, wf::size).u32(); }
+    static uint32_t new_group() { return kit::call(game::WidgetGroupInit, new_widget()).u32(); }
+    static uint32_t new_image_widget(uint32_t image) { return kit::call(game::ImageWidgetInit, new_widget(), image).u32(); }
+    static void add(uint32_t parent, uint32_t child) { kit::call(game::WidgetAddChild, parent, child); }
+
+    // A widget class whose slots (given by number) are recording doubles named "slot N",
+    // the others the base class's. `body` answers the calls. Gives its virtual table.
+    uint32_t recording_class(std::initializer_list<uint32_t> slots, kit::Recorder::Body body = {}) {
+        const uint32_t table = kit::alloc(8 * 32, 8);
+        plant_base_slots(table);
+        for (uint32_t s : slots) {
+            const uint32_t address = 0x80F00000u + 0x100u * next_class_ + 0x10u * s;
+            rec().at(address, "slot " + std::to_string(s), 6, body);
+            plant_vtable(table, {{s, address}});
+        }
+        next_class_++;
+        return table;
+    }
+    // A fixture widget (not on the heap) of a class.
+    static uint32_t widget_of(uint32_t table) {
+        const uint32_t a = kit::alloc(wf::size, 8);
+        kit::call(game::WidgetInit, a);
+        kit::w32(a + wf::vtable, table);
+        return a;
+    }
+
+    // An image item: format, width, height and pixel data.
+    static uint32_t image_item(uint16_t format, uint16_t width, uint16_t height, uint32_t pixels = 0) {
+        const uint32_t item = kit::alloc(0x18, 8);
+        kit::w16(item + 0x08, format);
+        kit::w16(item + 0x0A, width);
+        kit::w16(item + 0x0C, height);
+        kit::w32(item + 0x14, pixels);
+        return item;
+    }
+
+    // DrawImageRegion recorded; each call advances the display list by 8.
+    void record_draws() {
+        rec().at(kDrawImageRegion, "DrawImageRegion", 14,
+                 [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 8; });
+    }
+    std::vector<Draw> draws() const {
+        std::vector<Draw> out;
+        for (const kit::Call& c : rec_->calls_of("DrawImageRegion")) {
+            const auto& a = c.args;
+            out.push_back({a[0], a[1], as_float(a[2]), as_float(a[3]), a[4], a[5], a[6], a[7], as_float(a[8]),
+                           as_float(a[9]), a[10], a[11], a[12], a[13]});
+        }
+        return out;
+    }
+    // FreeBundleImage recorded (both of its addresses and direct calls).
+    void record_image_release() { rec().at(kFreeBundleImage, "FreeBundleImage", 1); }
+    std::vector<uint32_t> released_images() const {
+        std::vector<uint32_t> out;
+        for (const kit::Call& c : rec_->calls_of("FreeBundleImage")) out.push_back(c.args[0]);
+        return out;
+    }
+
+    std::unique_ptr<kit::Recorder> rec_;
+    uint32_t heap_start_ = 0;
+    uint32_t next_class_ = 0;
+};
+
+// A font planted directly: one current sheet of `rows` x `columns` cells of cw x ch pixels,
+// glyph widths given, colour 200, 150, 100, 255, default scale 1. The character map sends
+// 'a'.. to glyphs 0.. in order, ' ' to `space_glyph`, and every other code to '+'.
+struct FontSpec {
+    uint16_t cw = 6, ch = 8;
+    uint8_t rows = 4, columns = 4;
+    std::vector<uint16_t> widths;
+    uint8_t space_glyph = 15;
+};
+inline uint32_t plant_font(const FontSpec& s) {
+    const uint32_t font = kit::alloc(32, 8), table = kit::alloc(24, 8);
+    const uint32_t image = kit::alloc(0x18, 8);
+    kit::w16(image + 0x0A, static_cast<uint16_t>(s.cw * s.columns));
+    kit::w16(image + 0x0C, static_cast<uint16_t>(s.ch * s.rows));
+    const uint32_t widths = kit::alloc(2u * s.rows * s.columns, 8);
+    for (uint32_t g = 0; g < s.widths.size(); g++) kit::w16(widths + 2 * g, s.widths[g]);
+    kit::w32(table + 0x00, 1);
+    kit::w32(table + 0x04, image);
+    kit::w32(table + 0x10, widths);
+    kit::w8(table + 0x14, s.rows);
+    kit::w8(table + 0x15, s.columns);
+    kit::w32(font + 0x00, table);
+    kit::w32(font + 0x04, image);
+    kit::w8(font + 0x09, 1);
+    kit::w8(font + 0x0A, 1);
+    kit::w16(font + 0x0C, s.cw);
+    kit::w16(font + 0x0E, s.ch);
+    kit::wf32(font + 0x14, 1.0f);
+    kit::w32(font + 0x18, widths);
+    for (uint32_t i = 0; i < 4; i++) kit::w8(font + 0x1C + i, static_cast<uint8_t>(i == 3 ? 255 : 200 - 50 * i));
+    for (uint32_t c = 0; c < 256; c++) kit::w8(w::char_map + c, w::no_glyph);
+    for (uint32_t c = 'a'; c < 'a' + s.widths.size() && c <= 'z'; c++)
+        if (c - 'a' != s.space_glyph) kit::w8(w::char_map + c, static_cast<uint8_t>(c - 'a'));
+    kit::w8(w::char_map + ' ', s.space_glyph);
+    return font;
+}
+
+}  // namespace widgettest

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "float_checks.h"
+#include "framebuffers/matrix_math.h"
+
+namespace {
+
+using namespace Prism;
+using framebuffers_test::diagonal;
+using framebuffers_test::sameBits;
+
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+// The three matrix tests the interpreter uses to sort projections from views, on the
+// identity with one element changed.
+TEST(MatrixMath, IdentityAffineAndProjectiveWTests) {
+    struct Case {
+        const char* name;
+        int element;  // -1: the identity unchanged
+        float value;
+        bool identity, affine, projectiveW;
+    } cases[] = {
+        {"identity", -1, 0.0f, true, true, false},
+        {"NaN on the diagonal", 5, nan, false, true, false},
+        {"NaN in m15", 15, nan, false, false, false},
+        {"one ulp above 1 in m0", 0, std::nextafter(1.0f, 2.0f), false, true, false},
+        {"one ulp off 0 in m12", 12, std::numeric_limits<float>::denorm_min(), false, true, false},
+        {"m15 one ulp below 1", 15, 0.99999994f, false, false, false},
+        {"-0.0 in m3", 3, -0.0f, true, true, false},
+        {"-0.0 in m7", 7, -0.0f, true, true, false},
+        {"-0.0 in m11", 11, -0.0f, true, true, false},
+        {"projective m11", 11, -1.0f, false, false, false},
+        {"m15 1.0000005", 15, 1.0000005f, false, false, false},
+        {"m15 0", 15, 0.0f, false, false, false},
+        {"m15 0.5", 15, 0.5f, false, false, true},
+        {"m15 -1", 15, -1.0f, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Float4x4 m = identityMatrix();
+        if (c.element >= 0) m.m(c.element) = c.value;
+        EXPECT_EQ(isIdentity(m), c.identity);
+        EXPECT_EQ(isAffine(m), c.affine);
+        EXPECT_EQ(hasProjectiveW(m), c.projectiveW);
+        EXPECT_EQ(canDecompose(m), c.projectiveW);
+    }
+}
+
+TEST(MatrixMath, RandomFloatSequence) {
+    uint32_t state = 0;
+    float first = randomFloat(state);
+    EXPECT_EQ(state, 1013904223u);
+    EXPECT_EQ(first, std::ldexp(7271263.0f, -24));  // exactly, with 24-bit resolution
+    EXPECT_FLOAT_EQ(first, 0.43340105f);
+    float second = randomFloat(state);
+    EXPECT_EQ(state, 1196435762u);
+    EXPECT_NEAR(second, 0.31312859f, 1e-7f);
+
+    // The same seed gives the same sequence; every value stays below 1.
+    uint32_t again = 0;
+    EXPECT_EQ(randomFloat(again), first);
+    uint32_t big = 0xFFFFFFFFu;
+    for (int i = 0; i < 1000; i++) {
+        float v = randomFloat(big);
+        ASSERT_GE(v, 0.0f);
+        ASSERT_LT(v, 1.0f);
+    }
+}
+
+// Console-convention perspective: clip z from -w to +w, looking down -z.
+Float4x4 perspective(float fovY, float aspect, float nearZ, float farZ) {
+    float f = 1.0f / std::tan(fovY / 2.0f);
+    Float4x4 p;
+    p.m(0) = f / aspect;
+    p.m(5) = f;
+    p.m(10) = (farZ + nearZ) / (nearZ - farZ);
+    p.m(11) = -1.0f;
+    p.m(14) = 2.0f * farZ * nearZ / (nearZ - farZ);
+    return p;
+}
+
+TEST(MatrixMath, ProjectionReadouts) {
+    Float4x4 standard = perspective(1.0471976f, 4.0f / 3.0f, 0.5f, 100.0f);
+    EXPECT_NEAR(standard.m(5), 1.7320508f, 1e-6f);
+    EXPECT_NEAR(projectionFovY(standard), 1.0471976f, 1e-6f);
+    EXPECT_NEAR(projectionNear(standard), 0.5f, 1e-5f);
+    EXPECT_NEAR(projectionFar(standard), 100.0f, 1e-2f);
+
+    // Below the floors the floors stand.
+    EXPECT_EQ(projectionNear(perspective(1.0f, 1.0f, 1e-7f, 100.0f)), 1e-5f);
+    Float4x4 flat = standard;
+    flat.m(11) = 0.0f;  // no field of view at all
+    EXPECT_EQ(projectionFovY(flat), 0.01f);
+
+    // A NaN result passes through the floors.
+    Float4x4 zero;
+    EXPECT_TRUE(std::isnan(projectionNear(zero)));
+    EXPECT_TRUE(std::isnan(projectionFar(zero)));
+    EXPECT_TRUE(std::isnan(projectionFovY(zero)));
+}
+
+TEST(MatrixMath, Barycentric) {
+    const Float4 a(1.0f, 1.0f, 0.0f, 0.0f), b(5.0f, 1.0f, 0.0f, 0.0f), c(1.0f, 3.0f, 0.0f, 0.0f);
+    struct Case {
+        const char* name;
+        Float4 p;
+        float u, v;
+    } cases[] = {
+        {"A", a, 0.0f, 0.0f},
+        {"B", b, 1.0f, 0.0f},
+        {"C", c, 0.0f, 1.0f},
+        {"middle of BC", Float4(3.0f, 2.0f, 7.0f, 9.0f), 0.5f, 0.5f},
+        {"outside", Float4(-3.0f, 1.0f, 0.0f, 0.0f), -1.0f, 0.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_TRUE(sameBits(barycentric2D(k.p, a, b, c), Float4(k.u, k.v, 0.0f, 0.0f)));
+    }
+    // A degenerate triangle gives no finite answer, which the inspector's inside test rejects.
+    Float4 degenerate = barycentric2D(Float4(2.0f, 2.0f, 0.0f, 0.0f), a, a, c);
+    EXPECT_FALSE(std::isfinite(degenerate.x) && std::isfinite(degenerate.y));
+}
+
+// The three blocks of elements lerpMatrixParts blends on their own.
+enum Block { Rows, Translation, Projective };
+Block blockOf(int element) {
+    if (element % 4 == 3) return Projective;
+    return element >= 12 ? Translation : Rows;
+}
+
+TEST(MatrixMath, LerpMatrixParts) {
+    Float4x4 a, b;
+    for (int i = 0; i < 16; i++) {
+        a.m(i) = static_cast<float>(i + 1);
+        b.m(i) = static_cast<float>(100 + 3 * i);
+    }
+    for (int flags = 0; flags < 8; flags++) {
+        bool translation = flags & 1, rows = flags & 2, projective = flags & 4;
+        SCOPED_TRACE(flags);
+        Float4x4 half = lerpMatrixParts(a, b, translation, rows, projective, 0.5f);
+        for (int i = 0; i < 16; i++) {
+            Block part = blockOf(i);
+            bool blended = (part == Rows && rows) || (part == Translation && translation) ||
+                           (part == Projective && projective);
+            EXPECT_EQ(half.m(i), blended ? (a.m(i) + b.m(i)) / 2.0f : b.m(i)) << "m" << i;
+        }
+    }
+    EXPECT_TRUE(sameBits(lerpMatrixParts(a, b, false, false, false, 0.3f), b));
+    EXPECT_TRUE(sameBits(lerpMatrixParts(a, b, true, true, true, 0.0f), a));
+    EXPECT_TRUE(sameBits(lerpMatrixParts(a, b, true, true, true, 1.0f), b));
+    EXPECT_TRUE(sameBits(lerpMatrix(a, b, 0.0f), a));
+    EXPECT_TRUE(sameBits(lerpMatrix(a, b, 1.0f), b));
+    EXPECT_EQ(lerpMatrix(a, b, 0.25f).m(4), 5.0f + (112.0f - 5.0f) * 0.25f);
+}
+
+TEST(MatrixMath, DistanceSumsPairsThenRows) {
+    Float4x4 a, b;
+    // Row 0 differs by (1e8, 3, 3, 0): summed (d0 + d1) + (d2 + d3) both 3s vanish in 1e8;
+    // summed right to left they would add up to 8 more.
+    a.r[0] = Float4(1e8f, 3.0f, 3.0f, 0.0f);
+    EXPECT_EQ(matrixDistance(a, b), 1e8f);
+    EXPECT_EQ(matrixDistance(b, a), 1e8f);
+    EXPECT_EQ(matrixDistance(identityMatrix(), identityMatrix()), 0.0f);
+    Float4x4 c;
+    c.r[1] = Float4(-1.0f, 0.0f, 0.0f, 0.0f);
+    c.r[3] = Float4(0.0f, 0.0f, 0.0f, 2.0f);
+    EXPECT_EQ(matrixDistance(c, Float4x4()), 3.0f);
+}
+
+TEST(MatrixMath, CameraHelpers) {
+    Float4x4 t = translationMatrix(Float4(1.0f, 2.0f, 3.0f, 9.0f));
+    EXPECT_TRUE(sameBits(t.r[3], Float4(1.0f, 2.0f, 3.0f, 1.0f)));
+    EXPECT_TRUE(sameBits(t.r[0], identityMatrix().r[0]));
+    // A point moves by the translation (row vector times matrix).
+    EXPECT_TRUE(sameBits(Float4(1.0f, 1.0f, 1.0f, 1.0f) * t, Float4(2.0f, 3.0f, 4.0f, 1.0f)));
+
+    for (float angle : {0.0f, 0.5f, 1.5707964f, -2.0f}) {
+        SCOPED_TRACE(angle);
+        for (const Float3x3& r : {rotationMatrixY(angle), rotationMatrixX(angle)}) {
+            // Orthonormal rows with zero w lanes; the trace of a rotation is 1 + 2 cos angle.
+            EXPECT_NEAR(trace3(r), 1.0f + 2.0f * std::cos(angle), 1e-6f);
+            for (int i = 0; i < 3; i++) {
+                EXPECT_EQ(r.r[i].w, 0.0f);
+                EXPECT_NEAR(dot3(r.r[i], r.r[i]), 1.0f, 1e-6f);
+                EXPECT_NEAR(dot3(r.r[i], r.r[(i + 1) % 3]), 0.0f, 1e-6f);
+            }
+        }
+    }
+    // As row vectors, (1, 0, 0) * Y(a) = (cos a, 0, sin a) and (0, 1, 0) * X(a) = (0, cos a, -sin a).
+    Float3x3 y = rotationMatrixY(1.5707964f);
+    EXPECT_NEAR(y.r[0].z, 1.0f, 1e-6f);
+    EXPECT_NEAR(y.r[2].x, -1.0f, 1e-6f);
+    Float3x3 x = rotationMatrixX(1.5707964f);
+    EXPECT_NEAR(x.r[1].z, -1.0f, 1e-6f);
+    EXPECT_NEAR(x.r[2].y, 1.0f, 1e-6f);
+
+    Float4x4 m = diagonal(2.0f, 3.0f, 4.0f, 5.0f);
+    m.r[0].w = 7.0f;
+    Float3x3 upper = upperFloat3x3(m);
+    EXPECT_TRUE(sameBits(upper.r[0], Float4(2.0f, 0.0f, 0.0f, 0.0f)));
+    Float3x3 unit = normalizeRows(upper);
+    EXPECT_TRUE(sameBits(unit.r[1], Float4(0.0f, 1.0f, 0.0f, 0.0f)));
+    Float3x3 skewed;
+    skewed.r[0] = Float4(3.0f, 4.0f, 0.0f, 10.0f);  // w is divided too
+    skewed.r[1] = Float4(0.0f, 0.0f, -2.0f, 0.0f);
+    skewed.r[2] = Float4(0.0f, 1.0f, 0.0f, 0.0f);
+    Float3x3 n = normalizeRows(skewed);
+    EXPECT_TRUE(sameBits(n.r[0], Float4(0.6f, 0.8f, 0.0f, 2.0f)));
+    EXPECT_TRUE(sameBits(n.r[1], Float4(0.0f, 0.0f, -1.0f, 0.0f)));
+}
+
+TEST(MatrixMath, ProductFollowsRowVectors) {
+    Float4x4 scale = diagonal(2.0f, 2.0f, 2.0f, 1.0f);
+    Float4x4 move = translationMatrix(Float4(1.0f, 0.0f, 0.0f, 0.0f));
+    // Scale first, then move: the point (1, 1, 1) becomes (3, 2, 2).
+    Float4 p = Float4(1.0f, 1.0f, 1.0f, 1.0f) * (scale * move);
+    EXPECT_TRUE(sameBits(p, Float4(3.0f, 2.0f, 2.0f, 1.0f)));
+    EXPECT_TRUE(sameBits(identityMatrix() * move, move));
+}
+
+}  // namespace

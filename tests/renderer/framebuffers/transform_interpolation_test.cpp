@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "float_checks.h"
+#include "framebuffers/transform_interpolation.h"
+
+namespace {
+
+using namespace Prism;
+using framebuffers_test::diagonal;
+using framebuffers_test::near;
+using framebuffers_test::sameBits;
+
+// Rotation about Z by `angle` radians, row-vector form.
+Float4x4 rotationZ(float angle) {
+    Float4x4 m = identityMatrix();
+    float c = std::cos(angle), s = std::sin(angle);
+    m.r[0] = Float4(c, s, 0.0f, 0.0f);
+    m.r[1] = Float4(-s, c, 0.0f, 0.0f);
+    return m;
+}
+
+TEST(TransformDecomposition, IdentityAndMirror) {
+    DecomposedTransform id(identityMatrix());
+    ASSERT_TRUE(id.valid);
+    EXPECT_FALSE(id.flipped);
+    EXPECT_TRUE(sameBits(id.rotation, Quaternion(0.0f, 0.0f, 0.0f, 1.0f)));
+    EXPECT_TRUE(sameBits(id.scale, Float4(1.0f, 1.0f, 1.0f, 0.0f)));
+    EXPECT_TRUE(sameBits(id.skew, Float4()));
+    EXPECT_TRUE(sameBits(id.translation, Float4(0.0f, 0.0f, 0.0f, 1.0f)));
+    EXPECT_TRUE(sameBits(id.perspective, Float4(0.0f, 0.0f, 0.0f, 1.0f)));
+    EXPECT_TRUE(sameBits(recomposeTransform(id), identityMatrix()));
+
+    Float4x4 mirror = diagonal(-1.0f, 1.0f, 1.0f, 1.0f);
+    DecomposedTransform m(mirror);
+    ASSERT_TRUE(m.valid);
+    EXPECT_TRUE(m.flipped);
+    EXPECT_TRUE(sameBits(m.scale, Float4(-1.0f, -1.0f, -1.0f, 0.0f)));
+    EXPECT_TRUE(m.rotation == Quaternion(1.0f, 0.0f, 0.0f, 0.0f));  // half turn about X
+    EXPECT_TRUE(recomposeTransform(m) == mirror);  // -0.0 may stand for 0.0
+}
+
+TEST(TransformDecomposition, DegenerateMatricesFailAndLeaveOutputs) {
+    Float4x4 tinyW = identityMatrix();
+    tinyW.m(15) = 1e-8f;
+    Float4x4 equalRows = identityMatrix();
+    equalRows.r[1] = equalRows.r[0];
+    struct Case {
+        const char* name;
+        Float4x4 m;
+    } cases[] = {{"m15 = 1e-8", tinyW}, {"two equal axis rows", equalRows}, {"zero", Float4x4()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Float4 sentinel(7.0f, 7.0f, 7.0f, 7.0f);
+        Quaternion rotation = sentinel;
+        Float4 scale = sentinel, skew = sentinel, translation = sentinel, perspective = sentinel;
+        bool flipped = true;
+        EXPECT_FALSE(decomposeTransform(c.m, rotation, scale, skew, translation, perspective, flipped));
+        for (const Float4* out : {&rotation, &scale, &skew, &translation, &perspective}) {
+            EXPECT_TRUE(sameBits(*out, sentinel));
+        }
+        EXPECT_TRUE(flipped);
+
+        DecomposedTransform d(c.m);
+        EXPECT_FALSE(d.valid);
+        EXPECT_FALSE(d.flipped);
+        for (const Float4* part : {&d.rotation, &d.scale, &d.skew, &d.translation, &d.perspective}) {
+            EXPECT_TRUE(sameBits(*part, Float4()));
+        }
+    }
+}
+
+TEST(TransformDecomposition, RandomInvertibleAffineRoundTrip) {
+    uint32_t seed = 12345;
+    auto signedRandom = [&seed](float range) { return (randomFloat(seed) * 2.0f - 1.0f) * range; };
+    int tested = 0, flipped = 0;
+    while (tested < 500) {
+        Float4x4 m = identityMatrix();
+        for (int row = 0; row < 3; row++) {
+            m.r[row] = Float4(signedRandom(2.0f), signedRandom(2.0f), signedRandom(2.0f), 0.0f);
+        }
+        m.r[3] = Float4(signedRandom(4.0f), signedRandom(4.0f), signedRandom(4.0f), 1.0f);
+        float det = dot3(m.r[0], cross3(m.r[1], m.r[2]));
+        if (std::fabs(det) < 0.25f) continue;  // keep clear of near-singular matrices
+        tested++;
+        DecomposedTransform d(m);
+        ASSERT_TRUE(d.valid);
+        flipped += d.flipped;
+        EXPECT_NEAR(dot4(d.rotation, d.rotation), 1.0f, 1e-5f);
+        ASSERT_TRUE(near(recomposeTransform(d), m, 1e-5f)) << "case " << tested;
+    }
+    EXPECT_GT(flipped, 100);  // mirrored matrices took part
+}
+
+// A projective transform that also moves: the parts must rebuild the matrix (scaled to m15 = 1).
+TEST(TransformDecomposition, ProjectiveColumnRoundTrip) {
+    Float4x4 affine = rotationZ(0.6f) * translationMatrix(Float4(3.0f, -2.0f, 5.0f, 1.0f));
+    affine.r[0] = affine.r[0] * 1.5f;
+    Float4x4 column = identityMatrix();
+    column.r[0].w = 0.1f;
+    column.r[1].w = -0.2f;
+    column.r[2].w = 0.05f;
+    column.r[3].w = 0.7f;
+    Float4x4 m = affine * column;
+    ASSERT_FALSE(isAffine(m));
+
+    DecomposedTransform d(m);
+    ASSERT_TRUE(d.valid);
+    Float4x4 normalised;
+    for (int i = 0; i < 4; i++) normalised.r[i] = m.r[i] / m.m(15);
+    EXPECT_TRUE(near(recomposeTransform(d), normalised, 1e-5f));
+}
+
+TEST(TransformDecomposition, ApproximationsAreBitExactWhereTheyMatter) {
+    // The sine of pi/2 is 0.99999988 with this approximation, the value the half-turn
+    // quaternions use.
+    EXPECT_EQ(approximateSin(1.5707964f), 0.99999988f);
+    EXPECT_EQ(approximateSin(-1.5707964f), -0.99999988f);
+    EXPECT_EQ(approximateSin(0.0f), 0.0f);
+    EXPECT_EQ(approximateArcCos(1.0f), 0.0f);
+    EXPECT_EQ(approximateArcCos(0.0f), 1.5707964f);
+    EXPECT_EQ(approximateArcCos(-1.0f), 3.1415927f);
+    struct Case {
+        float x;
+    } cases[] = {{0.3f}, {-0.7f}, {2.5f}, {3.1415927f}, {-2.0f}, {6.2831855f * 3.0f + 0.5f}, {-6.2831855f - 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_NEAR(approximateSin(c.x), std::sin(c.x), 2e-5f);
+    }
+    for (float c : {-0.9f, -0.3f, 0.2f, 0.95f}) EXPECT_NEAR(approximateArcCos(c), std::acos(c), 1e-4f) << c;
+}
+
+Float4 stepDirection(float length) { return Float4(1.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f, 0.0f) * length; }
+
+TEST(TransformInterpolationModes, AutomaticTranslation) {
+    struct Case {
+        const char* name;
+        float first, second;  // step lengths along one direction (negative: reversed)
+        bool blendFirst, blendSecond;
+    } cases[] = {
+        {"standing still", 0.0f, 0.0f, true, true},
+        {"3 after 0.1", 0.1f, 3.0f, false, true},
+        {"20 after 4", 4.0f, 20.0f, false, true},
+        {"50 after 4", 4.0f, 50.0f, false, false},
+        {"reversed after 4", 4.0f, -1.0f, false, false},
+        {"first step 4e-6", 4e-6f, 4e-6f, true, true},
+        {"first step 6e-6", 6e-6f, 6e-6f, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransformInterpolationState state;
+        Float4 p0(10.0f, 0.0f, -3.0f, 1.0f);
+        Float4 p1 = p0 + stepDirection(c.first);
+        Float4 p2 = p1 + stepDirection(c.second);
+        state.updateTranslationMode(translationMatrix(p0), translationMatrix(p1), InterpolationAuto);
+        EXPECT_EQ(state.interpolateTranslation, c.blendFirst);
+        state.updateTranslationMode(translationMatrix(p1), translationMatrix(p2), InterpolationAuto);
+        EXPECT_EQ(state.interpolateTranslation, c.blendSecond);
+        EXPECT_TRUE(sameBits(state.lastTranslationStep, Float4(p2.x - p1.x, p2.y - p1.y, p2.z - p1.z, 0.0f)));
+    }
+
+    // Fixed modes forget the last step; unknown values act as off.
+    for (uint8_t mode : {0, 1, 3, 255}) {
+        SCOPED_TRACE(mode);
+        TransformInterpolationState state;
+        state.updateTranslationMode(identityMatrix(), translationMatrix(Float4(1.0f, 0.0f, 0.0f, 0.0f)), 2);
+        state.updateTranslationMode(identityMatrix(), translationMatrix(Float4(1.0f, 0.0f, 0.0f, 0.0f)), mode);
+        EXPECT_EQ(state.interpolateTranslation, mode == 1);
+        EXPECT_TRUE(sameBits(state.lastTranslationStep, Float4()));
+    }
+}
+
+TEST(TransformInterpolationModes, RotationScaleSkewAndPerspective) {
+    struct Case {
+        uint8_t rotation, scale, skew;
+        bool blendRotation, blendScale, blendSkew;
+    } cases[] = {
+        {0, 0, 0, false, false, false}, {1, 1, 1, true, true, true},   {2, 2, 2, true, true, true},
+        {1, 2, 2, true, false, false},  {0, 2, 1, false, false, true}, {2, 0, 1, true, false, true},
+        {5, 1, 5, false, true, false},  {2, 1, 0, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.rotation) << int(c.scale) << int(c.skew));
+        TransformInterpolationState state;
+        state.updateRotationModes(c.rotation, c.scale, c.skew);
+        EXPECT_EQ(state.interpolateRotation, c.blendRotation);
+        EXPECT_EQ(state.interpolateScale, c.blendScale);
+        EXPECT_EQ(state.interpolateSkew, c.blendSkew);
+    }
+    for (uint8_t mode : {0, 1, 2, 3}) {
+        TransformInterpolationState state;
+        state.updatePerspectiveMode(mode);
+        EXPECT_EQ(state.interpolatePerspective, mode == 1) << int(mode);
+    }
+}
+
+TEST(TransformBlend, PartsFollowTheirFlags) {
+    DecomposedTransform a, b;
+    a.rotation = Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
+    b.rotation = Quaternion(0.0f, 0.0f, 0.6f, 0.8f);
+    a.scale = Float4(1.0f, 2.0f, 3.0f, 9.0f);
+    b.scale = Float4(3.0f, 4.0f, 5.0f, 7.0f);
+    a.skew = Float4(0.0f, 0.5f, 1.0f, 0.0f);
+    b.skew = Float4(1.0f, 1.5f, 2.0f, 0.0f);
+    a.translation = Float4(0.0f, 0.0f, 0.0f, 1.0f);
+    b.translation = Float4(4.0f, 8.0f, -4.0f, 1.0f);
+    a.perspective = Float4(0.0f, 0.0f, 0.0f, 1.0f);
+    b.perspective = Float4(0.2f, 0.4f, 0.0f, 3.0f);
+    a.flipped = b.flipped = true;
+    a.valid = b.valid = false;
+
+    for (int flags = 0; flags < 32; flags++) {
+        SCOPED_TRACE(flags);
+        bool t = flags & 1, r = flags & 2, s = flags & 4, k = flags & 8, p = flags & 16;
+        DecomposedTransform out = blendDecomposedTransforms(a, b, 0.5f, t, r, s, k, p, true);
+        EXPECT_FALSE(out.flipped);
+        EXPECT_TRUE(out.valid);
+        // Blended x, y, z keep the older w; unblended parts are the newer ones whole.
+        EXPECT_TRUE(sameBits(out.translation, t ? Float4(2.0f, 4.0f, -2.0f, 1.0f) : b.translation));
+        EXPECT_TRUE(sameBits(out.scale, s ? Float4(2.0f, 3.0f, 4.0f, 9.0f) : b.scale));
+        EXPECT_TRUE(sameBits(out.skew, k ? Float4(0.5f, 1.0f, 1.5f, 0.0f) : b.skew));
+        EXPECT_TRUE(sameBits(out.perspective, p ? Float4(0.1f, 0.2f, 0.0f, 2.0f) : b.perspective));
+        if (!r) {
+            EXPECT_TRUE(sameBits(out.rotation, b.rotation));
+        }
+    }
+}
+
+TEST(TransformBlend, RotationTakesTheShortWay) {
+    DecomposedTransform a, b;
+    const float s45 = std::sin(0.7853982f), c45 = std::cos(0.7853982f);
+    a.rotation = Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
+    b.rotation = -Quaternion(0.0f, 0.0f, s45, c45);  // 90 degrees about Z, the long way round
+    auto rotationAt = [&](float t, bool angular) {
+        return blendDecomposedTransforms(a, b, t, false, true, false, false, false, angular).rotation;
+    };
+    EXPECT_TRUE(sameBits(rotationAt(0.0f, true), a.rotation));
+    EXPECT_TRUE(sameBits(rotationAt(0.0f, false), a.rotation));
+    EXPECT_TRUE(near(rotationAt(1.0f, true), Quaternion(0.0f, 0.0f, s45, c45), 1e-7f));
+    // Linear halfway is exactly 45 degrees about +Z: b was negated, not spun around.
+    EXPECT_TRUE(near(rotationAt(0.5f, false), Quaternion(0.0f, 0.0f, std::sin(0.3926991f), std::cos(0.3926991f)),
+                     1e-6f));
+    // The angular weight k = sin(t theta) / sin(theta) moves from a towards -b by k, then
+    // normalises: compare with the same path in double precision.
+    for (float t : {0.25f, 0.5f, 0.75f}) {
+        SCOPED_TRACE(t);
+        const double theta = 0.7853981633974483, k = std::sin(t * theta) / std::sin(theta);
+        const double z = s45 * k, w = 1.0 + (c45 - 1.0) * k, length = std::sqrt(z * z + w * w);
+        Quaternion q = rotationAt(t, true);
+        EXPECT_NEAR(q.z, z / length, 1e-4);
+        EXPECT_NEAR(q.w, w / length, 1e-4);
+        EXPECT_EQ(q.x, 0.0f);
+        EXPECT_EQ(q.y, 0.0f);
+    }
+}
+
+TEST(TransformInterpolation, MirrorIsReadToMatchTheNewerTransform) {
+    DecomposedTransform older(identityMatrix());
+    DecomposedTransform newer(diagonal(-1.0f, 1.0f, 1.0f, 1.0f));
+    matchFlippedReading(older, newer);
+    EXPECT_TRUE(sameBits(older.rotation, Quaternion(0.99999988f, 0.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(sameBits(older.scale, Float4(1.0f, -1.0f, -1.0f, 0.0f)));
+
+    // Blended frames move scale.x from 1 to -1 and keep the other axes instead of spinning.
+    TransformInterpolationState state;
+    state.updateTranslationMode(identityMatrix(), identityMatrix(), InterpolationOn);
+    state.updateRotationModes(InterpolationOn, InterpolationOn, InterpolationOn);
+    state.pushTransform(identityMatrix(), true);
+    state.pushTransform(diagonal(-1.0f, 1.0f, 1.0f, 1.0f), true);
+    EXPECT_TRUE(near(state.interpolate(0.25f, identityMatrix(), identityMatrix(), true),
+                     diagonal(0.5f, 1.0f, 1.0f, 1.0f), 1e-6f));
+    EXPECT_TRUE(near(state.interpolate(0.75f, identityMatrix(), identityMatrix(), true),
+                     diagonal(-0.5f, 1.0f, 1.0f, 1.0f), 1e-6f));
+}
+
+float rowLength(const Float4x4& m, int row) { return std::sqrt(dot3(m.r[row], m.r[row])); }
+
+TEST(TransformInterpolation, DecomposedPushesKeepARotatingObjectsSize) {
+    const Float4x4 before = identityMatrix();
+    const Float4x4 after = rotationZ(1.5707964f) * translationMatrix(Float4(2.0f, 0.0f, 0.0f, 1.0f));
+    TransformInterpolationState state;
+    state.updateTranslationMode(before, after, InterpolationOn);
+    state.updateRotationModes(InterpolationOn, InterpolationOn, InterpolationOn);
+    state.updatePerspectiveMode(InterpolationOn);
+
+    // One push: the matrix blend, which shrinks the object halfway through the turn.
+    state.pushTransform(after, true);
+    Float4x4 blended = state.interpolate(0.5f, before, after, true);
+    EXPECT_TRUE(sameBits(blended, lerpMatrixParts(before, after, true, true, true, 0.5f)));
+    EXPECT_NEAR(rowLength(blended, 0), 0.70710677f, 1e-6f);
+
+    // Two decomposed pushes: the parts blend and the size holds.
+    state.pushTransform(before, true);
+    state.pushTransform(after, true);
+    Float4x4 turned = state.interpolate(0.5f, before, after, true);
+    EXPECT_NEAR(rowLength(turned, 0), 1.0f, 1e-5f);
+    EXPECT_TRUE(near(turned.r[3], Float4(1.0f, 0.0f, 0.0f, 1.0f), 1e-6f));
+    EXPECT_TRUE(near(state.interpolate(1.0f, before, after, true), after, 1e-6f));
+
+    // An undecomposed push drops back to the matrix blend until two decomposed pushes follow.
+    state.pushTransform(after, false);
+    EXPECT_FALSE(state.decomposed);
+    EXPECT_TRUE(sameBits(state.interpolate(0.5f, before, after, true), blended));
+    state.pushTransform(before, true);
+    EXPECT_TRUE(sameBits(state.interpolate(0.5f, before, after, true), blended));
+    state.pushTransform(after, true);
+    EXPECT_NEAR(rowLength(state.interpolate(0.5f, before, after, true), 0), 1.0f, 1e-5f);
+}
+
+}  // namespace
