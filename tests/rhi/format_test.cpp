@@ -6,7 +6,7 @@
 #include <ostream>
 #include "flat_PSMain.h"
 #include "flat_VSMain.h"
-#include "format_PSUint.h"
+#include "flat_PSUint.h"
 #include "rhi_fixture.h"
 
 using namespace rhi;
@@ -52,7 +52,7 @@ TEST_P(FormatTest, DrawnValueReadsBackAsTheFormatStoresIt) {
   auto framebuffer = device_->createFramebuffer(fbDesc);
   auto layout = flatLayout(device_);
   auto vs = shader(shaders::flat_VSMain, shaders::flat_VSMainSize, "VSMain");
-  auto ps = c.integer ? shader(shaders::format_PSUint, shaders::format_PSUintSize, "PSUint")
+  auto ps = c.integer ? shader(shaders::flat_PSUint, shaders::flat_PSUintSize, "PSUint")
                       : shader(shaders::flat_PSMain, shaders::flat_PSMainSize, "PSMain");
   RenderGraphicsPipelineDesc desc = flatPipeline(layout.get(), vs.get(), ps.get());
   desc.renderTargetFormat[0] = c.format;
