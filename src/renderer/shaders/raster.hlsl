@@ -29,7 +29,8 @@
 //  - Memory alpha as a blender B input is 1.0; the stored alpha is coverage, not colour.
 //  - Each combiner cycle is clamped to 0..255 (no 9-bit wrap); the first cycle's combined
 //    inputs read 0.
-//  - Hardware samplers (tile sampler bits) filterMode with the GPU's precision.
+//  - Hardware samplers (tile sampler bits) filter with the GPU's precision; a replacement with
+//    its own mip maps (GPU tile flag) picks its level from the pixel's screen derivatives.
 //  - LOD: the larger texel step of the two screen axes picks the tile and fraction; detail
 //    and sharpen modes are not emulated.
 //  - YUV conversion: R = Y + K0 V, G = Y + K1 U + K2 V, B = Y + K3 U (U, V centred, K / 128)
@@ -197,48 +198,58 @@ int4 fetchTexel(RasterTile t, int2 st, uint tlut) {
     return int4(decodeTMEMTexel(t.rdp.fmt, t.rdp.siz, t.rdp.address, t.rdp.stride, tlut, t.rdp.palette, s, u));
 }
 
-float4 nativeSample(RasterTile t, float2 coord, bool useLinear) {
+// Images without mip maps read level 0; a replacement that brings its own mip maps reads them
+// by the pixel's texel footprint (gradients in tile coordinates, zero for the level-0 read).
+#define RASTER_SAMPLE(s) tex.SampleGrad(s, uv, gradX, gradY)
+float4 nativeSample(RasterTile t, float2 coord, float2 coordDx, float2 coordDy, bool useLinear) {
     float3 dims = unpack(t.gpu.textureDimensions);
-    float2 uv = coord * unpack(t.gpu.tcScale) / max(dims.xy, float2(1.0, 1.0));
+    float2 toUV = unpack(t.gpu.tcScale) / max(dims.xy, float2(1.0, 1.0));
+    float2 uv = coord * toUV;
+    bool mipmaps = (t.gpu.flags & GPU_TILE_FLAG_MIPMAPS) != 0u;
+    float2 gradX = mipmaps ? coordDx * toUV : float2(0.0, 0.0);
+    float2 gradY = mipmaps ? coordDy * toUV : float2(0.0, 0.0);
     Texture2D<float4> tex = gTextures[t.gpu.textureIndex];
     uint m = t.rdp.nativeSampler;
     if (useLinear) {
         switch (m) {
-            case 1u: return tex.SampleLevel(gLinearWrapWrapSampler, uv, 0.0);
-            case 2u: return tex.SampleLevel(gLinearWrapMirrorSampler, uv, 0.0);
-            case 3u: return tex.SampleLevel(gLinearWrapClampSampler, uv, 0.0);
-            case 4u: return tex.SampleLevel(gLinearMirrorWrapSampler, uv, 0.0);
-            case 5u: return tex.SampleLevel(gLinearMirrorMirrorSampler, uv, 0.0);
-            case 6u: return tex.SampleLevel(gLinearMirrorClampSampler, uv, 0.0);
-            case 7u: return tex.SampleLevel(gLinearClampWrapSampler, uv, 0.0);
-            case 8u: return tex.SampleLevel(gLinearClampMirrorSampler, uv, 0.0);
-            default: return tex.SampleLevel(gLinearClampClampSampler, uv, 0.0);
+            case 1u: return RASTER_SAMPLE(gLinearWrapWrapSampler);
+            case 2u: return RASTER_SAMPLE(gLinearWrapMirrorSampler);
+            case 3u: return RASTER_SAMPLE(gLinearWrapClampSampler);
+            case 4u: return RASTER_SAMPLE(gLinearMirrorWrapSampler);
+            case 5u: return RASTER_SAMPLE(gLinearMirrorMirrorSampler);
+            case 6u: return RASTER_SAMPLE(gLinearMirrorClampSampler);
+            case 7u: return RASTER_SAMPLE(gLinearClampWrapSampler);
+            case 8u: return RASTER_SAMPLE(gLinearClampMirrorSampler);
+            default: return RASTER_SAMPLE(gLinearClampClampSampler);
         }
     }
     switch (m) {
-        case 1u: return tex.SampleLevel(gNearestWrapWrapSampler, uv, 0.0);
-        case 2u: return tex.SampleLevel(gNearestWrapMirrorSampler, uv, 0.0);
-        case 3u: return tex.SampleLevel(gNearestWrapClampSampler, uv, 0.0);
-        case 4u: return tex.SampleLevel(gNearestMirrorWrapSampler, uv, 0.0);
-        case 5u: return tex.SampleLevel(gNearestMirrorMirrorSampler, uv, 0.0);
-        case 6u: return tex.SampleLevel(gNearestMirrorClampSampler, uv, 0.0);
-        case 7u: return tex.SampleLevel(gNearestClampWrapSampler, uv, 0.0);
-        case 8u: return tex.SampleLevel(gNearestClampMirrorSampler, uv, 0.0);
-        default: return tex.SampleLevel(gNearestClampClampSampler, uv, 0.0);
+        case 1u: return RASTER_SAMPLE(gNearestWrapWrapSampler);
+        case 2u: return RASTER_SAMPLE(gNearestWrapMirrorSampler);
+        case 3u: return RASTER_SAMPLE(gNearestWrapClampSampler);
+        case 4u: return RASTER_SAMPLE(gNearestMirrorWrapSampler);
+        case 5u: return RASTER_SAMPLE(gNearestMirrorMirrorSampler);
+        case 6u: return RASTER_SAMPLE(gNearestMirrorClampSampler);
+        case 7u: return RASTER_SAMPLE(gNearestClampWrapSampler);
+        case 8u: return RASTER_SAMPLE(gNearestClampMirrorSampler);
+        default: return RASTER_SAMPLE(gNearestClampClampSampler);
     }
 }
+#undef RASTER_SAMPLE
 
-// Filter modes: 0 point, 1 three-point, 2 bilinear, 3 average.
-int4 sampleTile(RasterTile t, float2 uv, uint filterMode, uint tlut) {
+// Filter modes: 0 point, 1 three-point, 2 bilinear, 3 average. uvDx, uvDy: the texture
+// coordinate's screen derivatives, taken where every pixel of the quad runs.
+int4 sampleTile(RasterTile t, float2 uv, float2 uvDx, float2 uvDy, uint filterMode, uint tlut) {
     float2 tcScale = unpack(t.gpu.tcScale);
-    float2 coord = uv * float2(t.rdp.shifts, t.rdp.shiftt) - float2(t.rdp.uls, t.rdp.ult) * 0.25 * unpack(t.gpu.ulScale) / tcScale;
+    float2 shift = float2(t.rdp.shifts, t.rdp.shiftt);
+    float2 coord = uv * shift - float2(t.rdp.uls, t.rdp.ult) * 0.25 * unpack(t.gpu.ulScale) / tcScale;
     bool decoded = (t.gpu.flags & GPU_TILE_FLAG_DECODED) != 0u;
     bool replacement = decoded && (tcScale.x != 1.0 || tcScale.y != 1.0) && (t.gpu.flags & GPU_TILE_FLAG_FRAMEBUFFER) == 0u;
     if (decoded && (t.rdp.nativeSampler != 0u || replacement) && filterMode != 1u && filterMode != 3u) {
         if (filterMode == 0u) {
             coord = floor(coord) + 0.5;
         }
-        return toInt255(nativeSample(t, coord, filterMode == 2u));
+        return toInt255(nativeSample(t, coord, uvDx * shift, uvDy * shift, filterMode == 2u));
     }
     if (filterMode != 0u) {
         coord -= 0.5;  // the filters read between texel centres
@@ -476,9 +487,11 @@ bool RasterPS(const RenderParams rp, float4 vertexPosition, float2 vertexUV, flo
         float2 delta = native * scale + 0.5 - vertexPosition.xy;
         uv += ddx(vertexUV) * delta.x + ddy(vertexUV) * delta.y;
     }
+    float2 uvDx = ddx(uv);
+    float2 uvDy = ddy(uv);
 
     if (cycleType == 2u) {
-        int4 texel = sampleTile(rasterTile(rp, indices, 0u), uv, 0u, tlut);
+        int4 texel = sampleTile(rasterTile(rp, indices, 0u), uv, uvDx, uvDy, 0u, tlut);
         if ((rp.omL & 1u) != 0u && texel.a < 128) {
             return false;
         }
@@ -509,10 +522,10 @@ bool RasterPS(const RenderParams rp, float4 vertexPosition, float2 vertexUV, flo
     int4 texel0 = int4(0, 0, 0, 0);
     int4 texel1 = int4(0, 0, 0, 0);
     if ((rp.flags & DRAW_FLAG_READS_TEXEL0) != 0u || (rp.flags & DRAW_FLAG_READS_TEXEL1) != 0u) {
-        texel0 = sampleTile(rasterTile(rp, indices, tile0), uv, filterMode, tlut);
+        texel0 = sampleTile(rasterTile(rp, indices, tile0), uv, uvDx, uvDy, filterMode, tlut);
     }
     if ((rp.flags & DRAW_FLAG_READS_TEXEL1) != 0u) {
-        texel1 = sampleTile(rasterTile(rp, indices, tile1), uv, filterMode, tlut);
+        texel1 = sampleTile(rasterTile(rp, indices, tile1), uv, uvDx, uvDy, filterMode, tlut);
     }
     uint textConv = bits(rp.omH, 9u, 3u);
     if (textConv == 0u || textConv == 5u) {

@@ -80,6 +80,12 @@ TextureSet makeTextures() {
         image.height = 16;
         for (uint32_t k = 0; k < 256; k++) image.texels.push_back(random());
     }
+    // Image 2 brings mip maps 8 x 8 to 1 x 1.
+    for (uint32_t size = 8; size >= 1; size /= 2) {
+        std::vector<uint32_t> level(size * size);
+        for (uint32_t& texel : level) texel = random();
+        set.images[2].mips.push_back(level);
+    }
     return set;
 }
 
@@ -485,13 +491,15 @@ TEST_F(RasterTest, AlphaCompareDecalAndCopyModeDropThePixelsTheyShould) {
 
 // The texture unit: formats 4 to 32 bits with and without palettes, raw TMEM and decoded
 // images, wrap, mirror and clamp, masks, shifts and offsets, every filter, and hardware
-// samplers.
+// samplers, and a replacement's own mip maps read by the pixel's footprint (four texels a
+// pixel: level 2) only where its tile says it has them.
 TEST_F(RasterTest, TilesAddressFilterAndDecodeTexelsLikeTheModel) {
     struct Row {
         const char* what;
         RDPTile tile;
         GPUTile gpu;
         uint32_t omH, flags;
+        float step = 0;  // texels a pixel along both axes; 0: the table's default
     };
     RDPTile shifted = tile(0, 2, 4, 0, 4, 4);
     shifted.shifts = 0.5f;
@@ -508,6 +516,8 @@ TEST_F(RasterTest, TilesAddressFilterAndDecodeTexelsLikeTheModel) {
     RDPTile palette4 = tile(2, 0, 1, 16, 4, 4);
     palette4.palette = 5;
     const uint32_t linear = DRAW_FLAG_LINEAR_FILTERING;
+    GPUTile mipmapped = decoded(2);
+    mipmapped.flags |= GPU_TILE_FLAG_MIPMAPS;
     const Row rows[] = {
         {"RGBA16 point", tile(0, 2, 4, 0, 4, 4), raw(0), kPoint, 0},
         {"RGBA32 three-point", tile(0, 3, 8, 0, 4, 4), raw(0), kBilinear, 0},
@@ -526,6 +536,9 @@ TEST_F(RasterTest, TilesAddressFilterAndDecodeTexelsLikeTheModel) {
         {"decoded point", tile(0, 3, 8, 0, 4, 4), decoded(2), kPoint, 0},
         {"decoded three-point", tile(0, 3, 8, 0, 4, 4, 1, 0), decoded(3), kBilinear, 0},
         {"hardware sampler", nativeTile, decoded(2), kPoint, 0},
+        {"mip maps", nativeTile, mipmapped, kPoint, 0, 4.0f},
+        {"mip maps, bilinear", nativeTile, mipmapped, kBilinear, linear, 4.0f},
+        {"no mip maps", nativeTile, decoded(2), kPoint, 0, 4.0f},
     };
     const Cycle decal{15, 15, 31, 1, 7, 7, 7, 1};
     std::vector<Strip> strips;
@@ -534,6 +547,7 @@ TEST_F(RasterTest, TilesAddressFilterAndDecodeTexelsLikeTheModel) {
         combine(rp, decal);
         Strip s = strip(row.what, rp);
         s.dv = 6.5f;
+        if (row.step != 0) s.du = s.dv = row.step;
         s.draw.rdpTiles = {row.tile};
         s.draw.gpuTiles = {row.gpu};
         strips.push_back(s);

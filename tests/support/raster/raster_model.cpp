@@ -89,10 +89,12 @@ I4 add4(I4 a, I4 b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3]
 thread_local bool hardwareFiltered = false;
 
 // A hardware sampler on the decoded image: addressing by the tile's sampler bits (wrap,
-// mirror, clamp per axis), nearest or bilinear at the image's texel centres.
-I4 nativeSample(const Draw& d, Tile t, float cx, float cy, bool linear) {
+// mirror, clamp per axis), nearest or bilinear at the image's texel centres. A mipmapped image
+// reads by its level of detail: log2 of the pixel's footprint in image texels (the longer of
+// the two screen steps) with the console samplers' bias of -0.25, blending the two nearest
+// levels.
+I4 nativeSample(const Draw& d, Tile t, float cx, float cy, float footprint, bool linear) {
     const Image& image = d.images.at(t.gpu->textureIndex);
-    int w = int(image.width), h = int(image.height);
     uint32_t m = t.rdp->nativeSampler == 0 ? 8 : std::min<uint32_t>(t.rdp->nativeSampler, 9) - 1;
     uint32_t modes[2] = {m / 3, m % 3};
     auto address = [&](int i, int size, uint32_t mode) {
@@ -103,28 +105,41 @@ I4 nativeSample(const Draw& d, Tile t, float cx, float cy, bool linear) {
         }
         return ((i % size) + size) % size;
     };
-    auto texel = [&](int x, int y) {
-        uint32_t v = image.texels[size_t(address(y, h, modes[1])) * image.width + address(x, w, modes[0])];
-        return std::array<float, 4>{float(v & 255) / 255.0f, float((v >> 8) & 255) / 255.0f, float((v >> 16) & 255) / 255.0f, float(v >> 24) / 255.0f};
+    auto sampleLevel = [&](uint32_t level) {
+        const std::vector<uint32_t>& texels = level == 0 ? image.texels : image.mips.at(level - 1);
+        int w = std::max(int(image.width) >> level, 1), h = std::max(int(image.height) >> level, 1);
+        auto texel = [&](int x, int y) {
+            uint32_t v = texels[size_t(address(y, h, modes[1])) * size_t(w) + address(x, w, modes[0])];
+            return std::array<float, 4>{float(v & 255) / 255.0f, float((v >> 8) & 255) / 255.0f, float((v >> 16) & 255) / 255.0f,
+                                        float(v >> 24) / 255.0f};
+        };
+        float x = cx * t.gpu->tcScale.x / float(1u << level), y = cy * t.gpu->tcScale.y / float(1u << level);
+        if (!linear) return texel(int(std::floor(x)), int(std::floor(y)));
+        x -= 0.5f;
+        y -= 0.5f;
+        int ix = int(std::floor(x)), iy = int(std::floor(y));
+        float fx = x - float(ix), fy = y - float(iy);
+        auto a = texel(ix, iy), b = texel(ix + 1, iy), c = texel(ix, iy + 1), e = texel(ix + 1, iy + 1);
+        std::array<float, 4> r{};
+        for (int k = 0; k < 4; k++) r[k] = (a[k] * (1 - fx) + b[k] * fx) * (1 - fy) + (c[k] * (1 - fx) + e[k] * fx) * fy;
+        return r;
     };
-    float x = cx * t.gpu->tcScale.x, y = cy * t.gpu->tcScale.y;
-    if (!linear) {
-        auto c = texel(int(std::floor(x)), int(std::floor(y)));
-        return {toInt255(c[0]), toInt255(c[1]), toInt255(c[2]), toInt255(c[3])};
+    std::array<float, 4> c = sampleLevel(0);
+    if ((t.gpu->flags & GPU_TILE_FLAG_MIPMAPS) != 0 && !image.mips.empty() && footprint > 0.0f) {
+        float lod = std::clamp(std::log2(footprint) - 0.25f, 0.0f, float(image.mips.size()));
+        uint32_t level = std::min(uint32_t(lod), uint32_t(image.mips.size()) - 1);
+        float weight = lod - float(level);
+        auto lower = sampleLevel(level), upper = sampleLevel(level + 1);
+        for (int k = 0; k < 4; k++) c[k] = lower[k] * (1 - weight) + upper[k] * weight;
+        hardwareFiltered = hardwareFiltered || weight != 0.0f;
     }
-    hardwareFiltered = true;
-    x -= 0.5f;
-    y -= 0.5f;
-    int ix = int(std::floor(x)), iy = int(std::floor(y));
-    float fx = x - float(ix), fy = y - float(iy);
-    auto a = texel(ix, iy), b = texel(ix + 1, iy), c = texel(ix, iy + 1), e = texel(ix + 1, iy + 1);
-    I4 r{};
-    for (int k = 0; k < 4; k++) r[k] = toInt255((a[k] * (1 - fx) + b[k] * fx) * (1 - fy) + (c[k] * (1 - fx) + e[k] * fx) * fy);
-    return r;
+    hardwareFiltered = hardwareFiltered || linear;
+    return {toInt255(c[0]), toInt255(c[1]), toInt255(c[2]), toInt255(c[3])};
 }
 
 // The texel arithmetic shifts right arithmetically, as the shader's signed shifts do.
-I4 sampleTile(const Draw& d, Tile t, float u, float v, uint32_t filterMode, uint32_t tlut) {
+// f: the fragment, for the screen derivatives of (u, v).
+I4 sampleTile(const Draw& d, Tile t, const Fragment& f, float u, float v, uint32_t filterMode, uint32_t tlut) {
     float cx = u * t.rdp->shifts - t.rdp->uls * 0.25f * t.gpu->ulScale.x / t.gpu->tcScale.x;
     float cy = v * t.rdp->shiftt - t.rdp->ult * 0.25f * t.gpu->ulScale.y / t.gpu->tcScale.y;
     bool decoded = (t.gpu->flags & GPU_TILE_FLAG_DECODED) != 0;
@@ -134,7 +149,9 @@ I4 sampleTile(const Draw& d, Tile t, float u, float v, uint32_t filterMode, uint
             cx = std::floor(cx) + 0.5f;
             cy = std::floor(cy) + 0.5f;
         }
-        return nativeSample(d, t, cx, cy, filterMode == 2);
+        float sx = t.rdp->shifts * t.gpu->tcScale.x, sy = t.rdp->shiftt * t.gpu->tcScale.y;
+        float footprint = std::max(std::hypot(f.dudx * sx, f.dvdx * sy), std::hypot(f.dudy * sx, f.dvdy * sy));
+        return nativeSample(d, t, cx, cy, footprint, filterMode == 2);
     }
     if (filterMode != 0u) {
         cx -= 0.5f;
@@ -416,7 +433,7 @@ PixelResult shade(const Draw& d, const Fragment& f) {
     }
 
     if (cycleType == 2) {
-        I4 texel = sampleTile(d, tile(0), u, v, 0, tlut);
+        I4 texel = sampleTile(d, tile(0), f, u, v, 0, tlut);
         if ((rp.omL & 1u) != 0 && texel[3] < 128) {
             out.written = false;
             return out;
@@ -441,8 +458,8 @@ PixelResult shade(const Draw& d, const Fragment& f) {
         }
     }
     I4 texel0{}, texel1{};
-    if ((rp.flags & (DRAW_FLAG_READS_TEXEL0 | DRAW_FLAG_READS_TEXEL1)) != 0) texel0 = sampleTile(d, tile(tile0), u, v, filterMode, tlut);
-    if ((rp.flags & DRAW_FLAG_READS_TEXEL1) != 0) texel1 = sampleTile(d, tile(tile1), u, v, filterMode, tlut);
+    if ((rp.flags & (DRAW_FLAG_READS_TEXEL0 | DRAW_FLAG_READS_TEXEL1)) != 0) texel0 = sampleTile(d, tile(tile0), f, u, v, filterMode, tlut);
+    if ((rp.flags & DRAW_FLAG_READS_TEXEL1) != 0) texel1 = sampleTile(d, tile(tile1), f, u, v, filterMode, tlut);
     uint32_t textConv = bitsOf(rp.omH, 9, 3);
     if (textConv == 0 || textConv == 5) {
         texel0 = convertYUV(texel0, p);

@@ -27,6 +27,9 @@ struct Color {
 struct Image {
     uint32_t width = 0, height = 0;
     std::vector<uint32_t> texels;  // red in the low byte
+    // Mip levels 1, 2, ... (each half the one before, at least 1 x 1), for replacements that
+    // bring their own (GPU tile flag GPU_TILE_FLAG_MIPMAPS).
+    std::vector<std::vector<uint32_t>> mips;
 };
 
 // Everything one draw reads besides its vertices.

@@ -1,5 +1,6 @@
 #include "raster_rig.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "shaders/pipeline_layout_builder.h"
@@ -161,12 +162,16 @@ void RasterRig::uploadTextures(rhi::RenderCommandList* list, const Draw& draw) {
         std::unique_ptr<rhi::RenderTexture> texture;
         if (image) {
             const Image& source = draw.images[i];
-            texture = device->createTexture(rhi::RenderTextureDesc::Texture2D(source.width, source.height, 1, rhi::RenderFormat::R8G8B8A8_UNORM));
-            staging.push_back(upload(source.texels.data(), source.texels.size() * 4, rhi::RenderBufferFlag::NONE));
+            const uint32_t levels = 1 + uint32_t(source.mips.size());
+            texture = device->createTexture(rhi::RenderTextureDesc::Texture2D(source.width, source.height, levels, rhi::RenderFormat::R8G8B8A8_UNORM));
             list->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderTextureBarrier{texture.get(), rhi::RenderTextureLayout::COPY_DEST});
-            list->copyTextureRegion(rhi::RenderTextureCopyLocation::Subresource(texture.get()),
-                                    rhi::RenderTextureCopyLocation::PlacedFootprint(staging.back().get(), rhi::RenderFormat::R8G8B8A8_UNORM,
-                                                                                    source.width, source.height, 1, source.width));
+            for (uint32_t level = 0; level < levels; level++) {
+                const std::vector<uint32_t>& texels = level == 0 ? source.texels : source.mips[level - 1];
+                const uint32_t w = std::max(source.width >> level, 1u), h = std::max(source.height >> level, 1u);
+                staging.push_back(upload(texels.data(), texels.size() * 4, rhi::RenderBufferFlag::NONE));
+                list->copyTextureRegion(rhi::RenderTextureCopyLocation::Subresource(texture.get(), level),
+                                        rhi::RenderTextureCopyLocation::PlacedFootprint(staging.back().get(), rhi::RenderFormat::R8G8B8A8_UNORM, w, h, 1, w));
+            }
         } else if (i < draw.tmem.size()) {
             texture = device->createTexture(rhi::RenderTextureDesc::Texture1D(4096, 1, rhi::RenderFormat::R8_UINT));
             staging.push_back(upload(draw.tmem[i].data(), 4096, rhi::RenderBufferFlag::NONE));
