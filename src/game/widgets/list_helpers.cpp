@@ -67,16 +67,16 @@ GAME_FUNC(WidgetGetSelectedIndex) {
 // restarts from the first colour toward the second.
 GAME_FUNC(ListSetHighlightPulse) {
     const uint32_t w = abi::a0(ctx);
+    uint8_t args[9];  // from red .. alpha, to red .. alpha, period
+    for (int i = 0; i < 9; i++) args[i] = static_cast<uint8_t>(abi::arg(rdram, ctx, 1 + i));
     if (kind_of(rdram, ctx, w) != kind_list) return;
     const uint32_t data = data_of(rdram, w);
     for (uint32_t i = 0; i < 4; i++) {
-        const uint8_t from = static_cast<uint8_t>(abi::arg(rdram, ctx, 1 + static_cast<int>(i)));
-        mem_u8(rdram, data + ld::pulse_colours + 2 * i) = from;
-        mem_u8(rdram, data + ld::pulse_colours + 2 * i + 1) =
-            static_cast<uint8_t>(abi::arg(rdram, ctx, 5 + static_cast<int>(i)));
-        mem_u8(rdram, data + ld::highlight_colour + i) = from;
+        mem_u8(rdram, data + ld::pulse_colours + 2 * i) = args[i];
+        mem_u8(rdram, data + ld::pulse_colours + 2 * i + 1) = args[4 + i];
+        mem_u8(rdram, data + ld::highlight_colour + i) = args[i];
     }
-    mem_u8(rdram, data + ld::pulse_period) = static_cast<uint8_t>(abi::arg(rdram, ctx, 9));
+    mem_u8(rdram, data + ld::pulse_period) = args[8];
     mem_u8(rdram, data + ld::pulse_counter) = 0;
     mem_u8(rdram, data + ld::pulse_step) = 1;
 }
