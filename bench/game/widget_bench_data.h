@@ -3,6 +3,8 @@
 // tables and game data, the image drawing's constants, and a small 4-bit font whose glyphs
 // 0 .. 25 are 'a' .. 'z'. Also the capture of a frame's drawing calls (their argument words)
 // and their bare replay, the anchor those benchmarks measure against.
+#include <benchmark/benchmark.h>
+
 #include <array>
 #include <vector>
 
@@ -165,6 +167,17 @@ inline uint32_t replay(const std::vector<DrawCall>& calls, uint32_t gfx, uint8_t
         gfx = static_cast<uint32_t>(ctx.gpr[reg::v0]);
     }
     return gfx;
+}
+
+// The anchor benchmark: the captured calls replayed from `gfx` every iteration, which must end
+// where the frame did.
+inline void run_bare_draws(benchmark::State& state, const std::vector<DrawCall>& calls, uint32_t gfx, uint32_t end) {
+    recomp_context ctx{};
+    recomp::set_gpr32(&ctx, reg::sp, kit::alloc(0x100, 16) + 0x80);
+    for (auto _ : state) {
+        if (replay(calls, gfx, kit::rdram(), ctx) != end) state.SkipWithError("display list end differs");
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * calls.size()));
 }
 
 }  // namespace widgetbench

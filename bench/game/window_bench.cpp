@@ -106,13 +106,7 @@ BENCHMARK(BM_GameWindowFrame);
 // The same glyphs, arrows and rectangles handed straight to the drawing functions.
 void BM_BareWindowDraws(benchmark::State& state) {
     const Setup& s = setup();
-    recomp_context ctx{};
-    recomp::set_gpr32(&ctx, reg::sp, kit::alloc(0x100, 16) + 0x80);
-    for (auto _ : state) {
-        if (widgetbench::replay(s.draws, kGfx, kit::rdram(), ctx) != s.frame_end)
-            state.SkipWithError("display list end differs");
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * s.draws.size()));
+    widgetbench::run_bare_draws(state, s.draws, kGfx, s.frame_end);
 }
 BENCHMARK(BM_BareWindowDraws);
 

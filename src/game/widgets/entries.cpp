@@ -11,6 +11,24 @@ using recomp::mem_s16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
+namespace {
+
+// Entries destroyed, array freed, class data deleted.
+void release_entries(uint8_t* rdram, recomp_context* ctx, uint32_t self, const EntryLayout& l, uint32_t tag,
+                     bool whole_capacity) {
+    Entries entries(rdram, self, l);
+    if (entries.data() == 0) return;
+    destroy_entries(rdram, ctx, entries, whole_capacity);
+    if (entries.array() != 0) {
+        heap_free(rdram, ctx, entries.array(), tag, 0);
+        mem_u32(rdram, entries.data() + l.array) = 0;
+    }
+    abi::call(operator_delete, rdram, ctx, entries.data());
+    mem_u32(rdram, self + wf::class_data) = 0;
+}
+
+}  // namespace
+
 const EntryLayout* entry_layout_of(uint32_t kind) {
     switch (kind) {
     case kind_list:
@@ -92,17 +110,12 @@ void destroy_entries(uint8_t* rdram, recomp_context* ctx, Entries& entries, bool
     }
 }
 
-void release_entries(uint8_t* rdram, recomp_context* ctx, uint32_t self, const EntryLayout& l, uint32_t tag,
-                     bool whole_capacity) {
-    Entries entries(rdram, self, l);
-    if (entries.data() == 0) return;
-    destroy_entries(rdram, ctx, entries, whole_capacity);
-    if (entries.array() != 0) {
-        heap_free(rdram, ctx, entries.array(), tag, 0);
-        mem_u32(rdram, entries.data() + l.array) = 0;
-    }
-    abi::call(operator_delete, rdram, ctx, entries.data());
-    mem_u32(rdram, self + wf::class_data) = 0;
+void destroy_entry_owner(uint8_t* rdram, recomp_context* ctx, uint32_t vtable, const EntryLayout& l, uint32_t tag,
+                         bool whole_capacity) {
+    const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
+    mem_u32(rdram, self + wf::vtable) = vtable;
+    release_entries(rdram, ctx, self, l, tag, whole_capacity);
+    abi::call(WidgetDestroy, rdram, ctx, self, flags);
 }
 
 uint32_t render_entries_and_children(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t gfx, Rect r,

@@ -84,9 +84,12 @@ void remove_entry_at(Entries& entries, uint32_t index);
 // Destroys (flags 3) and clears every non-zero slot below the count (read again after
 // each entry), or below the capacity.
 void destroy_entries(uint8_t* rdram, recomp_context* ctx, Entries& entries, bool whole_capacity);
-// The destructor's part: entries destroyed, array freed (tag `tag`), class data deleted.
-void release_entries(uint8_t* rdram, recomp_context* ctx, uint32_t self, const EntryLayout& l, uint32_t tag,
-                     bool whole_capacity);
+// A whole destructor (slot 1) of a class with an entries array, with its own arguments (this,
+// flags): its table again; when it has class data, its entries destroyed (those below the
+// count, or every slot of the array), the array freed (tag `tag`) and the class data deleted;
+// then WidgetDestroy.
+void destroy_entry_owner(uint8_t* rdram, recomp_context* ctx, uint32_t vtable, const EntryLayout& l, uint32_t tag,
+                         bool whole_capacity);
 // A render (slot 8): every entry with the rectangle given (each clips itself), then the
 // children. Gives the display-list end, which is also left in v0.
 uint32_t render_entries_and_children(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t gfx, Rect r,

@@ -90,12 +90,7 @@ GAME_FUNC(GridWidgetInit) {
 }
 
 // Every slot of the array is looked at, not only those below the count.
-GAME_FUNC(GridWidgetDestroy) {
-    const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = grid_vtable;
-    release_entries(rdram, ctx, self, grid_entries, grid_tag, true);
-    abi::call(WidgetDestroy, rdram, ctx, self, flags);
-}
+GAME_FUNC(GridWidgetDestroy) { destroy_entry_owner(rdram, ctx, grid_vtable, grid_entries, grid_tag, true); }
 
 GAME_FUNC(GridWidgetRender) {
     render_entries_and_children(rdram, ctx, abi::a0(ctx), abi::a1(ctx), render_rect(rdram, ctx), grid_entries);

@@ -155,12 +155,7 @@ GAME_FUNC(ListWidgetInit) {
 }
 
 // The list owns its entries: they are destroyed and freed with it.
-GAME_FUNC(ListWidgetDestroy) {
-    const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = list_vtable;
-    release_entries(rdram, ctx, self, list_entries, list_tag, false);
-    abi::call(WidgetDestroy, rdram, ctx, self, flags);
-}
+GAME_FUNC(ListWidgetDestroy) { destroy_entry_owner(rdram, ctx, list_vtable, list_entries, list_tag, false); }
 
 // Every entry gets the rectangle given and clips itself with the clip the list copied into
 // it; the list's children follow.

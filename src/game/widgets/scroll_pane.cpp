@@ -113,12 +113,7 @@ GAME_FUNC(ScrollPaneInit) {
     abi::ret(ctx, self);
 }
 
-GAME_FUNC(ScrollPaneDestroy) {
-    const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = pane_vtable;
-    release_entries(rdram, ctx, self, pane_entries, pane_tag, false);
-    abi::call(WidgetDestroy, rdram, ctx, self, flags);
-}
+GAME_FUNC(ScrollPaneDestroy) { destroy_entry_owner(rdram, ctx, pane_vtable, pane_entries, pane_tag, false); }
 
 GAME_FUNC(ScrollPaneRender) {
     render_entries_and_children(rdram, ctx, abi::a0(ctx), abi::a1(ctx), render_rect(rdram, ctx), pane_entries);
