@@ -16,7 +16,7 @@ protected:
     void SetUp() override {
         WidgetTest::SetUp();
         record_draws();
-        FontSpec s;
+        FontDesc s;
         s.widths = std::vector<uint16_t>(16, 5);
         font_ = plant_font(s);
         // The planted character map runs over the widget globals: set them after it.

@@ -43,7 +43,7 @@ protected:
         WidgetTest::SetUp();
         heap_ = std::make_unique<GuardedHeap>(rec());
         record_draws();
-        FontSpec s;
+        FontDesc s;
         s.widths = std::vector<uint16_t>(16, 5);  // cells 6 x 8; 'a' .. 'o' 5 pixels wide
         font_ = plant_font(s);
         // The planted character map runs over the widget globals: set them after it.

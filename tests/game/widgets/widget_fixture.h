@@ -318,13 +318,13 @@ private:
 // A font planted directly: one current sheet of `rows` x `columns` cells of cw x ch pixels,
 // glyph widths given, colour 200, 150, 100, 255, default scale 1. The character map sends
 // 'a'.. to glyphs 0.. in order, ' ' to `space_glyph`, and every other code to '+'.
-struct FontSpec {
+struct FontDesc {
     uint16_t cw = 6, ch = 8;
     uint8_t rows = 4, columns = 4;
     std::vector<uint16_t> widths;
     uint8_t space_glyph = 15;
 };
-inline uint32_t plant_font(const FontSpec& s) {
+inline uint32_t plant_font(const FontDesc& s) {
     const uint32_t font = kit::alloc(32, 8), table = kit::alloc(24, 8);
     const uint32_t image = kit::alloc(0x18, 8);
     kit::w16(image + 0x0A, static_cast<uint16_t>(s.cw * s.columns));
