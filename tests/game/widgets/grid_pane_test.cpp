@@ -17,7 +17,7 @@ class EntriesTest : public WidgetTest {
 protected:
     void SetUp() override {
         WidgetTest::SetUp();
-        FontSpec s;
+        FontDesc s;
         s.widths = std::vector<uint16_t>(16, 5);
         const uint32_t font = plant_font(s);
         // The planted character map runs over the widget globals: set them after it.
