@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "abi.h"
+#include "console_context.h"
 #include "kit.h"
 #include "models/models.h"
 #include "ratio_reporter.h"
@@ -101,17 +102,10 @@ Scene& scene() {
     return *s;
 }
 
-recomp_context context() {
-    recomp_context ctx;
-    recomp::init_context(&ctx);
-    ctx.gpr[reg::sp] = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(kit::stack_top - 0x400)));
-    return ctx;
-}
-
 void BM_GameEmitModel(benchmark::State& state) {
     Scene& s = scene();
     uint8_t* rdram = mem();
-    recomp_context ctx = context();
+    recomp_context ctx = bench::console_context();
     uint32_t end = s.gfx;
     for (auto _ : state) {
         for (uint32_t node : s.nodes) recomp::mem_u16(rdram, node) &= 0xFFFDu;  // what the node pass does

@@ -186,7 +186,7 @@ void emit_draw(uint8_t* rdram, recomp_context* ctx, Out& out, uint32_t index, ui
     const uint32_t block = entry(rdram, word(rdram, mesh + kMeshBlocks), index);
     const uint32_t mark = word(rdram, mesh + kMeshMarks) + index;
     if (mem_u8(rdram, mark) != 0) {
-        Out built{rdram, abi::call(EmitMaterialState, rdram, ctx, block, mesh)};
+        Out built{rdram, abi::call(EmitMaterialState, rdram, ctx, block)};
         built.put(0xDF000000u, 0);
         mem_u8(rdram, mark) = 0;
     }
