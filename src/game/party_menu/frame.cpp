@@ -59,6 +59,19 @@ uint32_t new_text_row(uint8_t* rdram, recomp_context* ctx, uint32_t row_text) {
     return abi::call(TextLabelInit, rdram, ctx, label, row_text, (length + 1) & 0xFFFFu);
 }
 
+uint32_t append_text_row(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t row_text, uint32_t value) {
+    const uint32_t row = new_text_row(rdram, ctx, row_text);
+    mem_u16(rdram, row + row_value) = static_cast<uint16_t>(value);
+    abi::call(ListAppend, rdram, ctx, list, row);
+    return row;
+}
+
+bool close_without_list(uint8_t* rdram, recomp_context* ctx, uint32_t window) {
+    if (mem_u32(rdram, window + w_list) != 0) return false;
+    abi::call(WidgetSetState, rdram, ctx, window, 5);
+    return true;
+}
+
 uint32_t selected_row(uint8_t* rdram, recomp_context* ctx, uint32_t window) {
     const uint32_t list = mem_u32(rdram, window + w_list);
     return list == 0 ? 0 : call(rdram, ctx, calls::get_selected_entry, {list});

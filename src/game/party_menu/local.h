@@ -39,6 +39,10 @@ inline constexpr uint32_t not_found = 0xFFFFFFFFu;
 uint32_t build_frame(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t size, uint32_t title_offset);
 // A text label holding a copy of `text`, for a list.
 uint32_t new_text_row(uint8_t* rdram, recomp_context* ctx, uint32_t text);
+// A text row with its value appended to a list. Gives the row.
+uint32_t append_text_row(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t text, uint32_t value);
+// A confirm press on a window without a list closes the window: true when it did.
+bool close_without_list(uint8_t* rdram, recomp_context* ctx, uint32_t window);
 // The selected row of a window's list, or 0 (no list, or an empty one).
 uint32_t selected_row(uint8_t* rdram, recomp_context* ctx, uint32_t window);
 // Opens a window: appended to the main window list.

@@ -64,11 +64,8 @@ GAME_FUNC(PartyMenuInit) {
     const uint32_t list = mem_u32(rdram, window + w_list);
     constexpr uint32_t kOptions[3][2] = {
         {texts::members_title, cb_member_list}, {texts::actions_title, cb_option2}, {texts::strings_title, cb_option3}};
-    for (const auto& option : kOptions) {
-        const uint32_t row = new_text_row(rdram, ctx, text(rdram, option[0]));
-        mem_u32(rdram, row + row_callback) = option[1];
-        abi::call(ListAppend, rdram, ctx, list, row);
-    }
+    for (const auto& option : kOptions)
+        mem_u32(rdram, append_text_row(rdram, ctx, list, text(rdram, option[0]), 0) + row_callback) = option[1];
     abi::ret(ctx, window);
 }
 
@@ -106,12 +103,8 @@ GAME_FUNC(StringRowSelected) {
 // A: the selected row's own A action.
 GAME_FUNC(MenuActivateSelected) {
     const uint32_t window = abi::a0(ctx);
-    if (mem_u32(rdram, window + w_list) == 0) {
-        abi::call(WidgetSetState, rdram, ctx, window, 5);
-    } else {
-        const uint32_t row = selected_row(rdram, ctx, window);
-        if (row != 0) widgets::call_virtual(rdram, ctx, row, 15);
-    }
+    const uint32_t row = close_without_list(rdram, ctx, window) ? 0 : selected_row(rdram, ctx, window);
+    if (row != 0) widgets::call_virtual(rdram, ctx, row, 15);
     abi::ret(ctx, 0);
 }
 
@@ -207,11 +200,10 @@ GAME_FUNC(MenuReleaseWidgets) {
 
 GAME_FUNC(AddStringRow) {
     const uint32_t window = abi::a0(ctx), i = abi::a1(ctx), extra = abi::a2(ctx);
-    const uint32_t row = new_text_row(rdram, ctx, mem_u32(rdram, mem_u32(rdram, string_names) + 4u * i));
+    const uint32_t row = append_text_row(rdram, ctx, mem_u32(rdram, window + w_list),
+                                         mem_u32(rdram, mem_u32(rdram, string_names) + 4u * i), i);
     mem_u8(rdram, row + row_extra) = static_cast<uint8_t>(extra);
-    mem_u16(rdram, row + row_value) = static_cast<uint16_t>(i);
     mem_u32(rdram, row + row_callback) = cb_string_row;
-    abi::call(ListAppend, rdram, ctx, mem_u32(rdram, window + w_list), row);
 }
 
 }  // namespace game

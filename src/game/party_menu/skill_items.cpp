@@ -77,9 +77,7 @@ GAME_FUNC(func_80002A08) {
     for (uint32_t i = 0; i < skill_item_count; i++) {
         const uint32_t entry = entry_of(i);
         if (!usable(rdram, ctx, slot & 0xFFu, entry)) continue;
-        const uint32_t row = new_text_row(rdram, ctx, armour_record(rdram, mem_u8(rdram, entry + si_armour)) + 2);
-        mem_u16(rdram, row + row_value) = static_cast<uint16_t>(i);
-        abi::call(ListAppend, rdram, ctx, list, row);
+        append_text_row(rdram, ctx, list, armour_record(rdram, mem_u8(rdram, entry + si_armour)) + 2, i);
     }
     abi::ret(ctx, window);
 }
@@ -87,12 +85,7 @@ GAME_FUNC(func_80002A08) {
 // A: the member makes the chosen entry's item.
 GAME_FUNC(SkillItemListUse) {
     const uint32_t window = abi::a0(ctx);
-    if (mem_u32(rdram, window + w_list) == 0) {
-        abi::call(WidgetSetState, rdram, ctx, window, 5);
-        abi::ret(ctx, 0);
-        return;
-    }
-    const uint32_t row = selected_row(rdram, ctx, window);
+    const uint32_t row = close_without_list(rdram, ctx, window) ? 0 : selected_row(rdram, ctx, window);
     if (row != 0) {
         const uint32_t entry = entry_of(mem_u16(rdram, row + row_value));
         const uint32_t made = mem_u16(rdram, armour_record(rdram, mem_u8(rdram, entry + si_armour)));

@@ -78,9 +78,7 @@ GAME_FUNC(SkillLevelListInit) {
         for (uint32_t i = 0; i < skill_level_count; i++) {
             const uint32_t entry = entry_of(i);
             if (static_cast<int32_t>(mem_u8(rdram, entry + sl_level)) > level) continue;
-            const uint32_t row = new_text_row(rdram, ctx, mem_u32(rdram, names + 4u * mem_u8(rdram, entry + sl_id)));
-            mem_u16(rdram, row + row_value) = static_cast<uint16_t>(i);
-            abi::call(ListAppend, rdram, ctx, list, row);
+            append_text_row(rdram, ctx, list, mem_u32(rdram, names + 4u * mem_u8(rdram, entry + sl_id)), i);
         }
     }
     abi::ret(ctx, window);
@@ -89,12 +87,7 @@ GAME_FUNC(SkillLevelListInit) {
 // A: brew the chosen potion when the goods are there and the stack is not full.
 GAME_FUNC(func_800031F4) {
     const uint32_t window = abi::a0(ctx);
-    if (mem_u32(rdram, window + w_list) == 0) {
-        abi::call(WidgetSetState, rdram, ctx, window, 5);
-        abi::ret(ctx, 0);
-        return;
-    }
-    const uint32_t row = selected_row(rdram, ctx, window);
+    const uint32_t row = close_without_list(rdram, ctx, window) ? 0 : selected_row(rdram, ctx, window);
     if (row != 0) {
         const uint32_t entry = entry_of(mem_u8(rdram, row + row_value_byte));
         const uint32_t id = mem_u8(rdram, entry + sl_id);
