@@ -72,6 +72,17 @@ bool close_without_list(uint8_t* rdram, recomp_context* ctx, uint32_t window) {
     return true;
 }
 
+void show_record_screen(uint8_t* rdram, recomp_context* ctx, const RecordScreen& how, uint32_t key) {
+    StackFrame locals(ctx, how.record_size);
+    const uint32_t record = locals.base();
+    for (uint32_t i = 0; i < how.record_size; i += 4) mem_u32(rdram, record + i) = 0;
+    call(rdram, ctx, how.fill, {record, key});
+    const uint32_t screen = abi::call(operator_new, rdram, ctx, 128);
+    call(rdram, ctx, how.screen, {screen, record});
+    show_window(rdram, ctx, screen);
+    call(rdram, ctx, how.release, {record});
+}
+
 uint32_t selected_row(uint8_t* rdram, recomp_context* ctx, uint32_t window) {
     const uint32_t list = mem_u32(rdram, window + w_list);
     return list == 0 ? 0 : call(rdram, ctx, calls::get_selected_entry, {list});

@@ -43,6 +43,13 @@ uint32_t new_text_row(uint8_t* rdram, recomp_context* ctx, uint32_t text);
 uint32_t append_text_row(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t text, uint32_t value);
 // A confirm press on a window without a list closes the window: true when it did.
 bool close_without_list(uint8_t* rdram, recomp_context* ctx, uint32_t window);
+// A details screen over a temporary record on the stack: `fill`(record, key) fills the
+// cleared record, a 128-byte screen is built by `screen`(object, record) and opened, and
+// `release`(record) frees what the record holds.
+struct RecordScreen {
+    uint32_t record_size, fill, screen, release;
+};
+void show_record_screen(uint8_t* rdram, recomp_context* ctx, const RecordScreen& how, uint32_t key);
 // The selected row of a window's list, or 0 (no list, or an empty one).
 uint32_t selected_row(uint8_t* rdram, recomp_context* ctx, uint32_t window);
 // Opens a window: appended to the main window list.

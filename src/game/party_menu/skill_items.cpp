@@ -104,15 +104,10 @@ GAME_FUNC(SkillItemListShowCharacter) {
     const uint32_t row = selected_row(rdram, ctx, window);
     if (row != 0) {
         const uint32_t entry = entry_of(mem_u16(rdram, row + row_value));
-        StackFrame locals(ctx, kArmourRecordSize);
-        const uint32_t record = locals.base();
-        for (uint32_t i = 0; i < kArmourRecordSize; i += 4) mem_u32(rdram, record + i) = 0;
-        call(rdram, ctx, calls::init_armour_record,
-             {record, mem_u16(rdram, armour_record(rdram, mem_u8(rdram, entry + si_armour)))});
-        const uint32_t screen = abi::call(operator_new, rdram, ctx, 128);
-        call(rdram, ctx, calls::equipment_details_screen, {screen, record});
-        show_window(rdram, ctx, screen);
-        call(rdram, ctx, calls::release_item_record, {record});
+        constexpr RecordScreen kCharacterScreen{kArmourRecordSize, calls::init_armour_record,
+                                                calls::equipment_details_screen, calls::release_item_record};
+        show_record_screen(rdram, ctx, kCharacterScreen,
+                           mem_u16(rdram, armour_record(rdram, mem_u8(rdram, entry + si_armour))));
     }
     abi::ret(ctx, 0);
 }

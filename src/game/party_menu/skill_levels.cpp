@@ -115,14 +115,9 @@ GAME_FUNC(func_80003344) {
     const uint32_t row = selected_row(rdram, ctx, window);
     if (row != 0) {
         const uint32_t entry = entry_of(mem_u8(rdram, row + row_value_byte));
-        StackFrame locals(ctx, kItemRecordSize);
-        const uint32_t item = locals.base();
-        for (uint32_t i = 0; i < kItemRecordSize; i += 4) mem_u32(rdram, item + i) = 0;
-        call(rdram, ctx, calls::item_kind_setup, {item, potion_kind | mem_u8(rdram, entry + sl_id)});
-        const uint32_t screen = abi::call(operator_new, rdram, ctx, 128);
-        call(rdram, ctx, calls::item_details_screen, {screen, item});
-        show_window(rdram, ctx, screen);
-        call(rdram, ctx, calls::free_item_buffers, {item});
+        constexpr RecordScreen kItemScreen{kItemRecordSize, calls::item_kind_setup, calls::item_details_screen,
+                                           calls::free_item_buffers};
+        show_record_screen(rdram, ctx, kItemScreen, potion_kind | mem_u8(rdram, entry + sl_id));
     }
     abi::ret(ctx, 0);
 }
