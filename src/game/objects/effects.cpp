@@ -38,6 +38,16 @@ void random_offset(uint8_t* rdram, recomp_context* ctx, uint32_t out, uint32_t r
     call_game(rdram, ctx, RandomDirection3, {particle_random, out, length});
 }
 
+// A particle whose delta changes the velocity of every particle of the chain (the head, or
+// the second modifier), and with `changes` a hidden one that changes that delta in turn.
+void velocity_modifier(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t e, uint32_t life, uint32_t p,
+                       uint32_t delta, uint32_t change, uint32_t scale, bool changes) {
+    call_game(rdram, ctx, ParticleSetFlags, {p, pt_delta_velocity | pt_own_multiplier});
+    set_delta(rdram, ctx, p, delta);
+    call_game(rdram, ctx, Vec3Scale, {p + pt_delta, word(rdram, scale)});
+    if (changes) spawn_changer(rdram, ctx, s, e, life, p, change, scale);
+}
+
 uint32_t select_model(uint8_t* rdram, recomp_context* ctx, uint32_t model, uint16_t point) {
     return call_game(rdram, ctx, ModelSelectSubModel, {model, (point >> 7) & 3u});
 }
@@ -63,20 +73,12 @@ GAME_FUNC(EmitterSpawnFromDesc) {
     const uint16_t flags = half_u(rdram, d + desc_flags);
     if ((flags & desc_floor) != 0) call_game(rdram, ctx, EmitterSetFloor, {e, 0});
 
-    // The head's delta changes the velocity of every particle of the chain.
-    const uint32_t h = word(rdram, e + em_head);
-    call_game(rdram, ctx, ParticleSetFlags, {h, pt_delta_velocity | pt_own_multiplier});
-    set_delta(rdram, ctx, h, d + desc_accel);
-    call_game(rdram, ctx, Vec3Scale, {h + pt_delta, word(rdram, accel_scale)});
-    if ((flags & desc_head_changes) != 0)
-        spawn_changer(rdram, ctx, s, e, life, h, d + desc_accel_change, accel_scale);
+    velocity_modifier(rdram, ctx, s, e, life, word(rdram, e + em_head), d + desc_accel, d + desc_accel_change,
+                      accel_scale, (flags & desc_head_changes) != 0);
     if ((flags & desc_second) != 0) {
         const uint32_t m = call_game(rdram, ctx, ParticleSpawnModifier, {s, e, life});
-        call_game(rdram, ctx, ParticleSetFlags, {m, pt_delta_velocity | pt_own_multiplier});
-        set_delta(rdram, ctx, m, d + desc_accel2);
-        call_game(rdram, ctx, Vec3Scale, {m + pt_delta, word(rdram, accel2_scale)});
-        if ((flags & desc_second_changes) != 0)
-            spawn_changer(rdram, ctx, s, e, life, m, d + desc_accel2_change, accel2_scale);
+        velocity_modifier(rdram, ctx, s, e, life, m, d + desc_accel2, d + desc_accel2_change, accel2_scale,
+                          (flags & desc_second_changes) != 0);
     }
     if ((flags & desc_size_change) != 0) {
         const uint32_t m = call_game(rdram, ctx, ParticleSpawnModifier, {s, e, life});

@@ -26,6 +26,17 @@ void free_block(uint8_t* rdram, recomp_context* ctx, uint32_t block) { heap_free
 
 uint32_t sext(int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
 
+// Every record of a pool set up with its own index, the free stack holding all of them in
+// order, none used.
+void fill_pool(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t stack, uint32_t used, uint32_t n,
+               uint32_t records, uint32_t record_size, GameFunction init) {
+    for (uint32_t i = 0; i < n; i++) {
+        half_u(rdram, s + stack + 2 * i) = static_cast<uint16_t>(i);
+        call_game(rdram, ctx, init, {records + record_size * i, i});
+    }
+    half_u(rdram, s + used) = 0;
+}
+
 bool is_spare(uint8_t* rdram, uint32_t s, uint32_t p) {
     return half_s(rdram, p + pt_id) == static_cast<int16_t>(half_u(rdram, s + sys_particle_count));
 }
@@ -63,14 +74,11 @@ GAME_FUNC(ParticleSystemDestroy) {
     call_game(rdram, ctx, ParticleTexturesFree, {s});
 }
 
+// The spare (index particleCount) is set up and stacked too; it is never taken.
 GAME_FUNC(ParticlePoolInit) {
     const uint32_t s = arg(rdram, ctx, 0);
-    const uint32_t count = half_u(rdram, s + sys_particle_count);
-    for (uint32_t i = 0; i <= count; i++) {
-        half_u(rdram, s + sys_particle_free + 2 * i) = static_cast<uint16_t>(i);
-        call_game(rdram, ctx, ParticleInit, {particle_at(rdram, s, static_cast<int32_t>(i)), i});
-    }
-    half_u(rdram, s + sys_particles_used) = 0;
+    fill_pool(rdram, ctx, s, sys_particle_free, sys_particles_used, half_u(rdram, s + sys_particle_count) + 1u,
+              word(rdram, s + sys_particles), particle_size, ParticleInit);
 }
 
 GAME_FUNC(ParticleInit) {
@@ -87,11 +95,8 @@ GAME_FUNC(ParticleInit) {
 
 GAME_FUNC(EmitterPoolInit) {
     const uint32_t s = arg(rdram, ctx, 0);
-    for (uint32_t i = 0; i < emitter_slots; i++) {
-        half_u(rdram, s + sys_emitter_free + 2 * i) = static_cast<uint16_t>(i);
-        call_game(rdram, ctx, EmitterInit, {emitter_at(rdram, s, i), i});
-    }
-    half_u(rdram, s + sys_emitters_used) = 0;
+    fill_pool(rdram, ctx, s, sys_emitter_free, sys_emitters_used, emitter_slots, word(rdram, s + sys_emitters),
+              emitter_size, EmitterInit);
 }
 
 // Clears the slot and sets up its sphere body; the profile, motion parameters and material
