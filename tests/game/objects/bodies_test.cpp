@@ -190,15 +190,11 @@ TEST_F(BodiesTest, MovingTowardAPointLandsOrStopsAtTheWall) {
 
 class BodyHandlersTest : public BodiesTest {
 protected:
-    static constexpr uint32_t kHandler1 = 0x80700010, kHandler2 = 0x80700020, kHandler4 = 0x80700040,
-                              kGlobal = 0x80700080;
     kit::Recorder rec_;
     void SetUp() override {
         BodiesTest::SetUp();
         kit::load_game_functions();
-        for (auto [address, name] : {std::pair{kHandler1, "handler1"}, std::pair{kHandler2, "handler2"},
-                                     std::pair{kHandler4, "handler4"}, std::pair{kGlobal, "global"}})
-            rec_.at(address, name, 2);
+        record_contact_handlers(rec_);
         kit::call(game::SetGlobalContactHandler, kGlobal);
     }
 };

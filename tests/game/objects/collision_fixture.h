@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "hooks/hooks.h"
@@ -152,5 +153,15 @@ protected:
         kit::wf32(o::frame_c6, 2.0f);
     }
 };
+
+// Game functions at fixed addresses that stand in for a material's contact handlers and
+// the global one; each records its calls (two arguments).
+inline constexpr uint32_t kHandler1 = 0x80700010, kHandler2 = 0x80700020, kHandler4 = 0x80700040,
+                          kGlobal = 0x80700080;
+inline void record_contact_handlers(kit::Recorder& rec) {
+    for (auto [address, name] : {std::pair{kHandler1, "handler1"}, std::pair{kHandler2, "handler2"},
+                                 std::pair{kHandler4, "handler4"}, std::pair{kGlobal, "global"}})
+        rec.at(address, name, 2);
+}
 
 }  // namespace objtest
