@@ -567,4 +567,13 @@ GAME_FUNC(CameraFollow);  // (camera, target, facing, n; u16 sight flag)
 GAME_FUNC(CameraTrack);   // (camera, target, facing, n; k0..k9, u16 turn flag, u16 keep flag)
 GAME_FUNC(CameraOrbit);   // (camera, -, n, ground distance; lowest, highest eye height)
 
+// Other names the world and model code know the particle system's functions by.
+inline constexpr auto& UpdateEffectSlots = ParticlesUpdateDraw;
+inline constexpr auto& SpriteSlotA = ParticleSpawn;
+inline constexpr auto& SpriteSlotB = EmitterCreate;
+inline constexpr auto& SpriteSlotC = ParticleSpawnModifier;
+inline constexpr auto& SpriteSlotRelease = EmitterReleaseNow;
+inline constexpr auto& SpriteSlotFree = EmitterSetFloor;
+inline constexpr auto& EffectSlotsRelease = EmittersReleaseOwned;
+
 }  // namespace game
