@@ -18,7 +18,6 @@
 //                       and display-list calls
 //   hooks.cpp           the edition's hook points on models (installed by the features)
 //   texture_sizes.cpp   func_80093748 (bytes-per-texel code), func_80093824 (next mip size)
-//   standins.cpp        PrepareMeshTextures (least body, without the texture animation)
 //
 // Animation records of one instance form a list: the instance's +0x004 holds the newest, a
 // record's +0x10 the one linked before it and +0x0C the one linked after it.
@@ -115,9 +114,6 @@ inline constexpr uint16_t node_matrix_ready = 0x0002, node_faces_viewer = 0x0200
 inline constexpr uint32_t model_emitter = 0x80097A90;         // (gfx, instance) -> gfx
 inline constexpr uint32_t start_animation_effect = 0x800A9DF8;  // (context, instance, entry)
 inline constexpr uint32_t effect_slots_release = 0x800AA17C;    // (context, instance)
-// The texture record PrepareMeshTextures prepared last, and the address translation it uses.
-inline constexpr uint32_t current_texture = 0x800E4734;
-inline constexpr uint32_t virtual_to_physical = 0x800C82F0;
 }  // namespace models
 
 // The edition's hook points on models; each may be left empty (the game's own behaviour).
@@ -225,9 +221,6 @@ GAME_FUNC(func_800946E0);        // (gfx, mesh, index) -> gfx: vertex segment an
 // Texture sizes.
 GAME_FUNC(func_80093748);  // (s16 texture format) -> 2, 1, 4 or -1 (half a byte)
 GAME_FUNC(func_80093824);  // (s32 n) -> the next mip level's size
-
-// Mesh textures.
-GAME_FUNC(PrepareMeshTextures);  // (gfx, texture item, 0) -> gfx after its texture commands
 
 // Other names other code knows these addresses by.
 inline constexpr auto& FreeModelInstance = func_8009605C;
