@@ -1,7 +1,8 @@
 # HLSL shaders compiled to SPIR-V at build time, validated, and embedded as byte arrays.
 #
 #   rhi_add_shader(<target> FILE <file.hlsl> ENTRY <entry> STAGE <vs|ps|cs|gs> NAME <name>
-#                  [DEFINES <NAME=VALUE>...] [INCLUDES <dir>...] [DUAL_SOURCE] [RUNTIME_ARRAYS])
+#                  [DEFINES <NAME=VALUE>...] [INCLUDES <dir>...] [DUAL_SOURCE] [RUNTIME_ARRAYS]
+#                  [UNTYPED_STORAGE])
 #
 # DEFINES: preprocessor definitions, so one source can give several variants (each under its
 # own NAME). INCLUDES: folders searched for #include after the shader's own folder; included
@@ -9,6 +10,10 @@
 # RUNTIME_ARRAYS: the shader's arrays of textures and samplers are open-ended (declare them
 # unsized, `Texture2D<float4> gTextures[];`), for descriptor sets with a boundless last range
 # of any size.
+# UNTYPED_STORAGE: storage images and storage texel buffers are declared without a format
+# (the compiler would otherwise fix one from the element type, e.g. R32ui for uint), so one
+# shader can write views of several formats (R8_UINT, R16_UINT, RGBA8, RGBA16); the device
+# needs shaderStorageImageWriteWithoutFormat.
 #
 # Adds <name>.cpp to <target> and puts <name>.h (declaring shaders::<name> and
 # shaders::<name>Size) on its include path. Vertex shaders flip Y so clip space follows the
@@ -25,7 +30,7 @@ find_program(GLSLANG_VALIDATOR glslangValidator REQUIRED)
 find_program(SPIRV_VAL spirv-val REQUIRED)
 
 function(rhi_add_shader target)
-  cmake_parse_arguments(S "DUAL_SOURCE;RUNTIME_ARRAYS" "FILE;ENTRY;STAGE;NAME" "DEFINES;INCLUDES" ${ARGN})
+  cmake_parse_arguments(S "DUAL_SOURCE;RUNTIME_ARRAYS;UNTYPED_STORAGE" "FILE;ENTRY;STAGE;NAME" "DEFINES;INCLUDES" ${ARGN})
   set(stage_vs vert)
   set(stage_ps frag)
   set(stage_cs comp)
@@ -41,6 +46,9 @@ function(rhi_add_shader target)
   set(extra)
   if(S_STAGE STREQUAL "vs")
     list(APPEND extra --invert-y)
+  endif()
+  if(S_UNTYPED_STORAGE)
+    list(APPEND extra --no-storage-format)
   endif()
   foreach(d ${S_DEFINES})
     list(APPEND extra -D${d})
