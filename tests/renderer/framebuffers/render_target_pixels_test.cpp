@@ -175,3 +175,96 @@ TEST_F(PixelTest, AWrittenBackRowChangesOnlyItsOwnBytes) {
 
 }  // namespace
 }  // namespace targettest
+
+namespace targettest {
+namespace {
+
+// Pictures whose byte count is not a whole number of words arrive whole: the last pixels are
+// in the remainder.
+TEST_F(PixelTest, OddSizedPicturesArriveWhole) {
+    auto lib = library();
+    const struct {
+        const char* name;
+        uint8_t siz, fmt;
+        uint32_t width, height;
+        std::vector<uint8_t> bytes;
+        std::vector<uint32_t> texels;
+    } cases[] = {
+        {"three 16-bit pixels", 2, 0, 3, 1, {0xF8, 0x01, 0x07, 0xC1, 0x00, 0x3F},
+         {rhitest::rgba(255, 0, 0), rhitest::rgba(0, 255, 0), rhitest::rgba(0, 0, 255)}},
+        {"five 8-bit pixels", 1, 4, 5, 1, {0x10, 0x20, 0x30, 0x40, 0x50},
+         {rhitest::rgba(0x10, 0x10, 0x10, 0x10), rhitest::rgba(0x20, 0x20, 0x20, 0x20), rhitest::rgba(0x30, 0x30, 0x30, 0x30),
+          rhitest::rgba(0x40, 0x40, 0x40, 0x40), rhitest::rgba(0x50, 0x50, 0x50, 0x50)}},
+    };
+    for (const auto& c : cases) {
+        // One byte before the picture so it does not start on a word either.
+        const uint32_t address = kAddress + 1;
+        MemoryImage image(0x2000);
+        image.writeConsole(address, c.bytes);
+        Framebuffer fb = framebuffer(c.width, c.height, c.siz);
+        fb.addressStart = address;
+        FramebufferTexture* texture = fb.uploadRAMToNewTexture(worker.get(), pool, Framebuffer::ColorKind, c.fmt, image.span(), 0,
+                                                               c.height, *lib);
+        ASSERT_NE(texture, nullptr) << c.name;
+        RenderTarget target(address, RenderTarget::Color, {}, false);
+        target.resize(worker.get(), c.width, c.height);
+        target.copyFromTexture(worker.get(), *texture, c.width, c.height, 0, *lib);
+        const auto texels = read(target.texture.get());
+        for (uint32_t i = 0; i < c.texels.size(); i++) EXPECT_EQ(rhitest::hex(texels[i]), rhitest::hex(c.texels[i])) << c.name << " pixel " << i;
+        pool.releaseAll();
+    }
+}
+
+// Pictures that run past the end of the memory image, empty pictures and 4- and 8-bit pictures
+// read and write nothing outside the memory image.
+TEST_F(PixelTest, PicturesAtTheEndOfMemoryStayInside) {
+    auto lib = library();
+    const uint32_t size = 0x1000;
+    const struct {
+        const char* name;
+        uint8_t siz, fmt;
+        uint32_t width, height, address;
+        bool converted;
+    } cases[] = {
+        {"16-bit picture running off the end", 2, 0, 64, 8, size - 300, true},
+        {"8-bit picture running off the end", 1, 4, 64, 8, size - 100, true},
+        {"4-bit picture", 0, 2, 33, 8, size - 64, true},
+        {"picture past the end", 2, 0, 8, 8, size + 64, true},
+        {"no width", 2, 0, 0, 8, 0, false},
+        {"no height", 2, 0, 64, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        // Exactly the memory image's bytes, so a read past them is caught by the sanitizers.
+        std::vector<uint8_t> exact(size);
+        for (uint32_t i = 0; i < size; i++) exact[i] = uint8_t(i * 7 + 1);
+        Framebuffer fb = framebuffer(c.width, c.height, c.siz);
+        fb.addressStart = c.address;
+        const Prism::MemorySpan span{exact.data(), 0, size};
+        FramebufferTexture* texture = fb.uploadRAMToNewTexture(worker.get(), pool, Framebuffer::ColorKind, c.fmt, span, 0, c.height, *lib);
+        EXPECT_EQ(texture != nullptr, c.converted) << c.name;
+        if (texture != nullptr && c.siz == 2 && c.address < size) {
+            // The bytes past the end read as 0.
+            const uint32_t inside = (size - c.address) / 2;
+            RenderTarget target(c.address, RenderTarget::Color, {}, false);
+            target.resize(worker.get(), c.width, c.height);
+            target.copyFromTexture(worker.get(), *texture, c.width, c.height, 0, *lib);
+            const auto texels = read(target.texture.get());
+            EXPECT_EQ(texels[inside], 0u) << c.name;
+            EXPECT_NE(texels[inside - 1], 0u) << c.name;
+        }
+        // Writing the rows back touches only the memory image.
+        if (c.width != 0 && c.height != 0) {
+            RenderTarget target(c.address, RenderTarget::Color, {}, false);
+            target.resize(worker.get(), c.width, c.height);
+            target.clearColorTarget(worker.get());
+            fb.queueReadback(worker.get(), &target, c.width, 0, c.height, c.fmt, 0, *lib);
+            flush();
+            fb.writeReadbackToRAM({exact.data(), 0, size}, c.width, 0, c.height);
+        }
+        fb.writeReadbackToRAM({exact.data(), 0, size}, c.width, 0, c.height);  // nothing queued: nothing written
+        pool.releaseAll();
+    }
+}
+
+}  // namespace
+}  // namespace targettest
