@@ -26,43 +26,63 @@ bool alignedRun(uint32_t base, uint32_t size, uint64_t address, uint32_t count, 
     return first < last;
 }
 
-}  // namespace
-
-void readConsoleBytes(const MemorySpan& span, uint32_t address, uint8_t* out, uint32_t count) {
-    uint64_t first = 0, last = 0;
-    const bool fast = alignedRun(span.base, span.size, address, count, first, last);
-    for (uint64_t a = address, end = uint64_t(address) + count; a < end; a++) {
-        if (fast && a == first) {
-            // Whole words: one swap each.
-            for (; a < last; a += 4) {
-                uint32_t w;
-                std::memcpy(&w, span.data + (a - span.base), 4);
-                w = swapWord(w);
-                std::memcpy(out + (a - address), &w, 4);
-            }
-            if (a >= end) break;
-        }
-        const int64_t offset = hostOffset(span.base, span.size, a);
-        out[a - address] = offset < 0 ? 0 : span.data[offset];
+// Reverses the bytes of each of `words` 32-bit words, 32 bytes at a time: one byte shuffle
+// where the processor has AVX2 (chosen when the program starts), shifts and masks elsewhere.
+__attribute__((target_clones("avx2", "default"))) void swapWords(uint8_t* dst, const uint8_t* src, size_t words) {
+    typedef uint32_t Words __attribute__((vector_size(32)));
+    typedef uint8_t Bytes __attribute__((vector_size(32)));
+    size_t i = 0;
+    for (; i + 8 <= words; i += 8) {
+        Bytes b;
+        std::memcpy(&b, src + 4 * i, 32);
+#ifdef __AVX2__
+        const Bytes reverse = {3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,
+                               19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28};
+        b = __builtin_shuffle(b, reverse);
+#else
+        Words q = reinterpret_cast<Words&>(b);
+        q = (q << 24) | ((q << 8) & 0x00FF0000u) | ((q >> 8) & 0x0000FF00u) | (q >> 24);
+        b = reinterpret_cast<Bytes&>(q);
+#endif
+        std::memcpy(dst + 4 * i, &b, 32);
+    }
+    for (; i < words; i++) {
+        uint32_t w;
+        std::memcpy(&w, src + 4 * i, 4);
+        w = swapWord(w);
+        std::memcpy(dst + 4 * i, &w, 4);
     }
 }
 
-void writeConsoleBytes(const MutableMemorySpan& span, uint32_t address, const uint8_t* in, uint32_t count) {
+}  // namespace
+
+void readConsoleBytes(const MemorySpan& span, uint32_t address, uint8_t* out, uint32_t count) {
+    const uint64_t end = uint64_t(address) + count;
     uint64_t first = 0, last = 0;
     const bool fast = alignedRun(span.base, span.size, address, count, first, last);
-    for (uint64_t a = address, end = uint64_t(address) + count; a < end; a++) {
-        if (fast && a == first) {
-            for (; a < last; a += 4) {
-                uint32_t w;
-                std::memcpy(&w, in + (a - address), 4);
-                w = swapWord(w);
-                std::memcpy(span.data + (a - span.base), &w, 4);
-            }
-            if (a >= end) break;
-        }
+    auto byteAt = [&](uint64_t a) {
+        const int64_t offset = hostOffset(span.base, span.size, a);
+        out[a - address] = offset < 0 ? 0 : span.data[offset];
+    };
+    // Whole words inside the span are swapped together; the bytes around them one at a time.
+    for (uint64_t a = address; a < (fast ? first : end); a++) byteAt(a);
+    if (!fast) return;
+    swapWords(out + (first - address), span.data + (first - span.base), size_t(last - first) / 4);
+    for (uint64_t a = last; a < end; a++) byteAt(a);
+}
+
+void writeConsoleBytes(const MutableMemorySpan& span, uint32_t address, const uint8_t* in, uint32_t count) {
+    const uint64_t end = uint64_t(address) + count;
+    uint64_t first = 0, last = 0;
+    const bool fast = alignedRun(span.base, span.size, address, count, first, last);
+    auto byteAt = [&](uint64_t a) {
         const int64_t offset = hostOffset(span.base, span.size, a);
         if (offset >= 0) span.data[offset] = in[a - address];
-    }
+    };
+    for (uint64_t a = address; a < (fast ? first : end); a++) byteAt(a);
+    if (!fast) return;
+    swapWords(span.data + (first - span.base), in + (first - address), size_t(last - first) / 4);
+    for (uint64_t a = last; a < end; a++) byteAt(a);
 }
 
 }  // namespace Prism

@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <numeric>
+#include <thread>
 
 #include "application/buffer_uploader.h"
 #include "application/render_worker.h"
@@ -150,12 +153,31 @@ TEST_F(BufferUploaderTest, EntriesWithoutDataGetBuffersButNoCopies) {
     EXPECT_TRUE(list->commands.empty());
 }
 
+// The names of this process's threads, as the system keeps them.
+std::vector<std::string> threadNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    return names;
+}
+
 TEST_F(BufferUploaderTest, AnIdleUploaderWaitsForNothingAndStopsAtOnce) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     {
         BufferUploader uploader(device_);
         uploader.waitForUploads();
+        // The thread names itself as it starts.
+        bool named = false;
+        for (int i = 0; i < 200 && !named; i++) {
+            for (const std::string& name : threadNames()) named = named || name == "Prism Buffer";
+            if (!named) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(named);
     }
     for (int i = 0; i < 20; i++) BufferUploader another(device_);
     // Generous against a loaded machine: a lost wake-up would hang, not be slow.
