@@ -51,15 +51,18 @@ struct Context {
     }
 };
 
-void submitAndWait(Prism::RenderWorker& worker) {
+// Ends the list and, when `submit`, runs it and waits for it.
+void finish(Prism::RenderWorker& worker, bool submit = true) {
     worker.commandList->end();
+    if (!submit) return;
     worker.execute();
     worker.wait();
 }
 
 // The raw path: map the upload buffer, copy the bytes, record the copy into the GPU buffer
-// between the same barriers the uploader records, submit and wait.
-void rawUpload(Prism::RenderWorker& worker, RenderBuffer& upload, RenderBuffer& gpu, const void* data, uint64_t size) {
+// between the same barriers the uploader records, submit and wait (or only record).
+void rawUpload(Prism::RenderWorker& worker, RenderBuffer& upload, RenderBuffer& gpu, const void* data, uint64_t size,
+               bool submit = true) {
     std::memcpy(upload.map(), data, size);
     const RenderRange written{0, size};
     upload.unmap(0, &written);
@@ -67,7 +70,7 @@ void rawUpload(Prism::RenderWorker& worker, RenderBuffer& upload, RenderBuffer& 
     worker.commandList->barriers(RenderBarrierStage::COPY, RenderBufferBarrier{&gpu, RenderBufferAccess::WRITE});
     worker.commandList->copyBufferRegion(&gpu, 0, &upload, 0, size);
     worker.commandList->barriers(RenderBarrierStage::ALL, RenderBufferBarrier{&gpu, RenderBufferAccess::READ});
-    submitAndWait(worker);
+    finish(worker, submit);
 }
 
 constexpr uint64_t kBufferBytes = 16ull << 20;
@@ -88,7 +91,7 @@ void BM_BufferUploader(benchmark::State& state) {
         uploader.commandListBeforeBarriers(c.worker.get());
         uploader.commandListCopyCommands(c.worker.get());
         uploader.commandListAfterBarriers(c.worker.get());
-        submitAndWait(*c.worker);
+        finish(*c.worker);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBufferBytes));
 }
@@ -112,28 +115,42 @@ std::vector<uint8_t> memoryImage() {
     return memory;
 }
 
-void BM_UploadRAMImage(benchmark::State& state) {
+// A 16-bit framebuffer over the memory image and a pool texture to upload it into.
+struct Picture {
+    explicit Picture(Context& c) : memory(memoryImage()), texture(pool.acquire(c.worker.get(), false, kWidth, kHeight, false)) {
+        framebuffer.addressStart = kAddress;
+        framebuffer.width = kWidth;
+        framebuffer.height = kHeight;
+        framebuffer.siz = 2;
+    }
+    // Records the upload of every row; the transfer is dropped so the next one starts afresh.
+    void upload(Context& c) {
+        const Prism::MemorySpan span{memory.data(), 0, uint32_t(memory.size())};
+        benchmark::DoNotOptimize(framebuffer.uploadRAMImage(c.worker.get(), *texture, span, 0, kHeight, 0, true, *c.library));
+        framebuffer.transfer.reset();
+    }
+    std::vector<uint8_t> memory;
+    Prism::Framebuffer framebuffer;
+    Prism::FramebufferTexturePool pool;
+    Prism::FramebufferTexture* texture;
+};
+
+// The picture through the framebuffer's transfer; `submit`: the GPU work is done and waited
+// for, otherwise the list is only recorded.
+void uploadRAMImage(benchmark::State& state, bool submit) {
     Context& c = Context::get();
     if (!c.device) return state.SkipWithError("no Vulkan device");
-    const std::vector<uint8_t> memory = memoryImage();
-    Prism::Framebuffer framebuffer;
-    framebuffer.addressStart = kAddress;
-    framebuffer.width = kWidth;
-    framebuffer.height = kHeight;
-    framebuffer.siz = 2;
-    Prism::FramebufferTexturePool pool;
-    Prism::FramebufferTexture* texture = pool.acquire(c.worker.get(), false, kWidth, kHeight, false);
-    const Prism::MemorySpan span{memory.data(), 0, uint32_t(memory.size())};
+    Picture picture(c);
     for (auto _ : state) {
         c.worker->commandList->begin();
-        benchmark::DoNotOptimize(framebuffer.uploadRAMImage(c.worker.get(), *texture, span, 0, kHeight, 0, true, *c.library));
-        submitAndWait(*c.worker);
-        framebuffer.transfer.reset();
+        picture.upload(c);
+        finish(*c.worker, submit);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kPictureBytes);
 }
 
-void BM_MemcpyAndRawUpload(benchmark::State& state) {
+// The anchor: memcpy out of the memory image, then the raw upload of those bytes.
+void memcpyAndRawUpload(benchmark::State& state, bool submit) {
     Context& c = Context::get();
     if (!c.device) return state.SkipWithError("no Vulkan device");
     const std::vector<uint8_t> memory = memoryImage();
@@ -143,53 +160,16 @@ void BM_MemcpyAndRawUpload(benchmark::State& state) {
     for (auto _ : state) {
         std::memcpy(staging.data(), memory.data() + kAddress, kPictureBytes);
         benchmark::DoNotOptimize(staging.data());
-        rawUpload(*c.worker, *upload, *gpu, staging.data(), kPictureBytes);
+        rawUpload(*c.worker, *upload, *gpu, staging.data(), kPictureBytes, submit);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kPictureBytes);
 }
 
+void BM_UploadRAMImage(benchmark::State& state) { uploadRAMImage(state, true); }
+void BM_MemcpyAndRawUpload(benchmark::State& state) { memcpyAndRawUpload(state, true); }
 // Recording only: the list is begun and ended but never submitted.
-void BM_UploadRAMImageRecording(benchmark::State& state) {
-    Context& c = Context::get();
-    if (!c.device) return state.SkipWithError("no Vulkan device");
-    const std::vector<uint8_t> memory = memoryImage();
-    Prism::Framebuffer framebuffer;
-    framebuffer.addressStart = kAddress;
-    framebuffer.width = kWidth;
-    framebuffer.height = kHeight;
-    framebuffer.siz = 2;
-    Prism::FramebufferTexturePool pool;
-    Prism::FramebufferTexture* texture = pool.acquire(c.worker.get(), false, kWidth, kHeight, false);
-    const Prism::MemorySpan span{memory.data(), 0, uint32_t(memory.size())};
-    for (auto _ : state) {
-        c.worker->commandList->begin();
-        benchmark::DoNotOptimize(framebuffer.uploadRAMImage(c.worker.get(), *texture, span, 0, kHeight, 0, true, *c.library));
-        c.worker->commandList->end();
-        framebuffer.transfer.reset();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kPictureBytes);
-}
-
-void BM_MemcpyAndRawUploadRecording(benchmark::State& state) {
-    Context& c = Context::get();
-    if (!c.device) return state.SkipWithError("no Vulkan device");
-    const std::vector<uint8_t> memory = memoryImage();
-    std::vector<uint8_t> staging(kPictureBytes);
-    auto upload = c.device->createBuffer(RenderBufferDesc::UploadBuffer(kPictureBytes));
-    auto gpu = c.device->createBuffer(RenderBufferDesc::DefaultBuffer(kPictureBytes));
-    for (auto _ : state) {
-        std::memcpy(staging.data(), memory.data() + kAddress, kPictureBytes);
-        benchmark::DoNotOptimize(staging.data());
-        std::memcpy(upload->map(), staging.data(), kPictureBytes);
-        upload->unmap();
-        c.worker->commandList->begin();
-        c.worker->commandList->barriers(RenderBarrierStage::COPY, RenderBufferBarrier{gpu.get(), RenderBufferAccess::WRITE});
-        c.worker->commandList->copyBufferRegion(gpu.get(), 0, upload.get(), 0, kPictureBytes);
-        c.worker->commandList->barriers(RenderBarrierStage::ALL, RenderBufferBarrier{gpu.get(), RenderBufferAccess::READ});
-        c.worker->commandList->end();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kPictureBytes);
-}
+void BM_UploadRAMImageRecording(benchmark::State& state) { uploadRAMImage(state, false); }
+void BM_MemcpyAndRawUploadRecording(benchmark::State& state) { memcpyAndRawUpload(state, false); }
 
 }  // namespace
 

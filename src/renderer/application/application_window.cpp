@@ -36,9 +36,31 @@ void ApplicationWindow::setup(SDL_Window* window, Listener* newListener, uint32_
     sdlWindow = window;
 }
 
+namespace {
+
+// A window system can turn a connection away for a moment when it is busy; SDL then quietly
+// takes its off-screen driver, whose windows no swap chain can present to. Unless the user chose
+// a driver, such a start is undone and tried again a few times before the off-screen driver is
+// accepted.
+bool initVideo() {
+    const bool driverChosen = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
+    uint32_t delayMs = 10;
+    for (int attempt = 0;; attempt++) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool offscreen = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+        if (driverChosen || !offscreen || attempt == 5) return true;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Delay(delayMs);
+        delayMs *= 2;
+    }
+}
+
+}  // namespace
+
 bool ApplicationWindow::setupOwnWindow(const char* title, Listener* newListener) {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (!initVideo()) {
             std::fprintf(stderr, "SDL_InitSubSystem failed: %s\n", SDL_GetError());
             return false;
         }
