@@ -41,6 +41,34 @@ protected:
     return out;
   }
 
+  // A compute pipeline of one shader ("CSMain") over one descriptor set of `ranges`.
+  struct ComputeProgram {
+    RenderDescriptorSetDesc setDesc;
+    std::unique_ptr<RenderPipelineLayout> layout;
+    std::unique_ptr<RenderShader> shader;
+    std::unique_ptr<RenderPipeline> pipeline;
+    void dispatchOneGroup(RenderCommandList* list, RenderDescriptorSet* set) const {
+      list->setPipeline(pipeline.get());
+      list->setComputePipelineLayout(layout.get());
+      list->setComputeDescriptorSet(set, 0);
+      list->dispatch(1, 1, 1);
+    }
+  };
+  ComputeProgram makeProgram(const RenderDescriptorRange* ranges, uint32_t rangeCount, const uint8_t* code, size_t size) {
+    ComputeProgram p;
+    p.setDesc = RenderDescriptorSetDesc{ranges, rangeCount, false, 0};
+    RenderPipelineLayoutDesc layoutDesc;
+    layoutDesc.descriptorSetDescs = &p.setDesc;
+    layoutDesc.descriptorSetDescsCount = 1;
+    p.layout = device_->createPipelineLayout(layoutDesc);
+    p.shader = shader(code, size, "CSMain");
+    RenderComputePipelineDesc pipelineDesc;
+    pipelineDesc.pipelineLayout = p.layout.get();
+    pipelineDesc.computeShader = p.shader.get();
+    p.pipeline = device_->createComputePipeline(pipelineDesc);
+    return p;
+  }
+
   std::unique_ptr<FillPass> fill_;
   std::unique_ptr<RenderBuffer> output_, readback_;
   std::unique_ptr<RenderDescriptorSet> set_;
@@ -66,17 +94,9 @@ TEST_F(ComputeTest, ReadsFormattedAndConstantBuffersAndWritesStorageTexture) {
                                     {RenderDescriptorRangeType::FORMATTED_BUFFER, 1, 1, nullptr},
                                     {RenderDescriptorRangeType::CONSTANT_BUFFER, 1, 2, nullptr},
                                     {RenderDescriptorRangeType::READ_WRITE_TEXTURE, 1, 3, nullptr}};
-  RenderDescriptorSetDesc setDesc{ranges, 4, false, 0};
-  RenderPipelineLayoutDesc layoutDesc;
-  layoutDesc.descriptorSetDescs = &setDesc;
-  layoutDesc.descriptorSetDescsCount = 1;
-  auto layout = device_->createPipelineLayout(layoutDesc);
-  auto cs = shader(shaders::resources_CSMain, shaders::resources_CSMainSize, "CSMain");
-  RenderComputePipelineDesc pipelineDesc;
-  pipelineDesc.pipelineLayout = layout.get();
-  pipelineDesc.computeShader = cs.get();
-  auto pipeline = device_->createComputePipeline(pipelineDesc);
-  ASSERT_NE(pipeline, nullptr);
+  const ComputeProgram program = makeProgram(ranges, 4, shaders::resources_CSMain, shaders::resources_CSMainSize);
+  ASSERT_NE(program.pipeline, nullptr);
+  const RenderDescriptorSetDesc& setDesc = program.setDesc;
 
   auto input = device_->createBuffer(RenderBufferDesc::UploadBuffer(kElements * 4, RenderBufferFlag::FORMATTED));
   auto* in = static_cast<uint32_t*>(input->map());
@@ -97,10 +117,7 @@ TEST_F(ComputeTest, ReadsFormattedAndConstantBuffersAndWritesStorageTexture) {
   set->setTexture(3, image.get(), RenderTextureLayout::GENERAL);
 
   list_->barriers(RenderBarrierStage::COMPUTE, RenderTextureBarrier{image.get(), RenderTextureLayout::GENERAL});
-  list_->setPipeline(pipeline.get());
-  list_->setComputePipelineLayout(layout.get());
-  list_->setComputeDescriptorSet(set.get(), 0);
-  list_->dispatch(1, 1, 1);
+  program.dispatchOneGroup(list_, set.get());
   auto readback = device_->createBuffer(RenderBufferDesc::ReadbackBuffer(kElements * 4));
   list_->barriers(RenderBarrierStage::COPY, RenderBufferBarrier{output.get(), RenderBufferAccess::READ});
   list_->copyBuffer(readback.get(), output.get());
@@ -140,17 +157,9 @@ TEST_F(ComputeTest, UntypedStorageWritesEightAndSixteenBitViews) {
   constexpr uint32_t kCount = 16;
   RenderDescriptorRange ranges[] = {{RenderDescriptorRangeType::READ_WRITE_TEXTURE, 1, 0, nullptr},
                                     {RenderDescriptorRangeType::READ_WRITE_FORMATTED_BUFFER, 1, 1, nullptr}};
-  RenderDescriptorSetDesc setDesc{ranges, 2, false, 0};
-  RenderPipelineLayoutDesc layoutDesc;
-  layoutDesc.descriptorSetDescs = &setDesc;
-  layoutDesc.descriptorSetDescsCount = 1;
-  auto layout = device_->createPipelineLayout(layoutDesc);
-  auto cs = shader(shaders::untyped_CSMain, shaders::untyped_CSMainSize, "CSMain");
-  RenderComputePipelineDesc pipelineDesc;
-  pipelineDesc.pipelineLayout = layout.get();
-  pipelineDesc.computeShader = cs.get();
-  auto pipeline = device_->createComputePipeline(pipelineDesc);
-  ASSERT_NE(pipeline, nullptr);
+  const ComputeProgram program = makeProgram(ranges, 2, shaders::untyped_CSMain, shaders::untyped_CSMainSize);
+  ASSERT_NE(program.pipeline, nullptr);
+  const RenderDescriptorSetDesc& setDesc = program.setDesc;
 
   auto bytes = device_->createTexture(RenderTextureDesc::Texture2D(kCount, 1, 1, RenderFormat::R8_UINT,
                                                                    RenderTextureFlag::STORAGE | RenderTextureFlag::UNORDERED_ACCESS));
@@ -161,10 +170,7 @@ TEST_F(ComputeTest, UntypedStorageWritesEightAndSixteenBitViews) {
   set->setBuffer(1, words.get(), kCount * 2, 0, wordsView.get());
 
   list_->barriers(RenderBarrierStage::COMPUTE, RenderTextureBarrier{bytes.get(), RenderTextureLayout::GENERAL});
-  list_->setPipeline(pipeline.get());
-  list_->setComputePipelineLayout(layout.get());
-  list_->setComputeDescriptorSet(set.get(), 0);
-  list_->dispatch(1, 1, 1);
+  program.dispatchOneGroup(list_, set.get());
   auto bytesBack = device_->createBuffer(RenderBufferDesc::ReadbackBuffer(kCount));
   auto wordsBack = device_->createBuffer(RenderBufferDesc::ReadbackBuffer(kCount * 2));
   const RenderBufferBarrier wordsRead{words.get(), RenderBufferAccess::READ};
