@@ -26,25 +26,16 @@ bool alignedRun(uint32_t base, uint32_t size, uint64_t address, uint32_t count, 
     return first < last;
 }
 
-// Reverses the bytes of each of `words` 32-bit words, 32 bytes at a time: one byte shuffle
-// where the processor has AVX2 (chosen when the program starts), shifts and masks elsewhere.
+// Reverses the bytes of each of `words` 32-bit words, eight words at a time; the AVX2 clone
+// (chosen when the program starts, where the processor has it) does the eight in one register.
 __attribute__((target_clones("avx2", "default"))) void swapWords(uint8_t* dst, const uint8_t* src, size_t words) {
     typedef uint32_t Words __attribute__((vector_size(32)));
-    typedef uint8_t Bytes __attribute__((vector_size(32)));
     size_t i = 0;
     for (; i + 8 <= words; i += 8) {
-        Bytes b;
-        std::memcpy(&b, src + 4 * i, 32);
-#ifdef __AVX2__
-        const Bytes reverse = {3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,
-                               19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28};
-        b = __builtin_shuffle(b, reverse);
-#else
-        Words q = reinterpret_cast<Words&>(b);
+        Words q;
+        std::memcpy(&q, src + 4 * i, 32);
         q = (q << 24) | ((q << 8) & 0x00FF0000u) | ((q >> 8) & 0x0000FF00u) | (q >> 24);
-        b = reinterpret_cast<Bytes&>(q);
-#endif
-        std::memcpy(dst + 4 * i, &b, 32);
+        std::memcpy(dst + 4 * i, &q, 32);
     }
     for (; i < words; i++) {
         uint32_t w;

@@ -201,4 +201,30 @@ TEST(ConsoleBytes, CopiesStayInsideTheMemoryImage) {
     for (uint32_t a = 0; a < 16; a++) EXPECT_EQ(six[a ^ 3], a >= 6 && a < 12 ? 0xB0 + (a - 6) : a) << "six bytes at 6, byte " << a;
 }
 
+// Long runs go through the whole-word swap (several words at a time); every byte still lands
+// where a byte-by-byte copy at console address A XOR 3 puts it, from any start and length.
+TEST(ConsoleBytes, LongRunsMatchTheByteByByteCopy) {
+    std::vector<uint8_t> host(512);
+    for (size_t i = 0; i < host.size(); i++) host[i] = uint8_t(i * 37 + 11);
+    const MemorySpan image{host.data(), 0x1000, uint32_t(host.size())};
+    for (uint32_t start : {0x1000u, 0x1001u, 0x1003u, 0x1040u}) {
+        for (uint32_t count : {31u, 32u, 33u, 97u, 300u, 600u}) {
+            std::vector<uint8_t> out(count);
+            readConsoleBytes(image, start, out.data(), count);
+            for (uint32_t i = 0; i < count; i++) {
+                const uint32_t offset = (start + i - 0x1000) ^ 3;
+                const uint8_t want = offset < host.size() ? host[offset] : 0;
+                ASSERT_EQ(out[i], want) << "read of " << count << " at " << start << ", byte " << i;
+            }
+            std::vector<uint8_t> written(host.size(), 0);
+            writeConsoleBytes({written.data(), 0x1000, uint32_t(written.size())}, start, out.data(), count);
+            for (uint32_t a = 0; a < written.size(); a++) {
+                const uint32_t console = (a ^ 3) + 0x1000;
+                const bool inside = console >= start && console < start + count;
+                ASSERT_EQ(written[a], inside ? out[console - start] : 0) << "write of " << count << " at " << start << ", byte " << a;
+            }
+        }
+    }
+}
+
 }  // namespace
