@@ -2,7 +2,7 @@
 #
 #   rhi_add_shader(<target> FILE <file.hlsl> ENTRY <entry> STAGE <vs|ps|cs|gs> NAME <name>
 #                  [DEFINES <NAME=VALUE>...] [INCLUDES <dir>...] [DUAL_SOURCE] [RUNTIME_ARRAYS]
-#                  [SPECIALISABLE])
+#                  [SPECIALISABLE] [UNTYPED_STORAGE])
 #
 # DEFINES: preprocessor definitions, so one source can give several variants (each under its
 # own NAME). INCLUDES: folders searched for #include after the shader's own folder; included
@@ -16,6 +16,10 @@
 # unrolls loops and strips debug information, glslang's OpSpecConstantOps
 # become plain instructions atop the entry function (rhi_spirv_specialisable lower), and the
 # embedded module must pass rhi_spirv_specialisable check.
+# UNTYPED_STORAGE: storage images and storage texel buffers are declared without a format
+# (the compiler would otherwise fix one from the element type, e.g. R32ui for uint), so one
+# shader can write views of several formats (R8_UINT, R16_UINT, RGBA8, RGBA16); the device
+# needs shaderStorageImageWriteWithoutFormat.
 #
 # Adds <name>.cpp to <target> and puts <name>.h (declaring shaders::<name> and
 # shaders::<name>Size) on its include path. Vertex shaders flip Y so clip space follows the
@@ -33,7 +37,7 @@ find_program(SPIRV_VAL spirv-val REQUIRED)
 find_program(SPIRV_OPT spirv-opt)
 
 function(rhi_add_shader target)
-  cmake_parse_arguments(S "DUAL_SOURCE;RUNTIME_ARRAYS;SPECIALISABLE" "FILE;ENTRY;STAGE;NAME" "DEFINES;INCLUDES" ${ARGN})
+  cmake_parse_arguments(S "DUAL_SOURCE;RUNTIME_ARRAYS;SPECIALISABLE;UNTYPED_STORAGE" "FILE;ENTRY;STAGE;NAME" "DEFINES;INCLUDES" ${ARGN})
   set(stage_vs vert)
   set(stage_ps frag)
   set(stage_cs comp)
@@ -49,6 +53,9 @@ function(rhi_add_shader target)
   set(extra)
   if(S_STAGE STREQUAL "vs")
     list(APPEND extra --invert-y)
+  endif()
+  if(S_UNTYPED_STORAGE)
+    list(APPEND extra --no-storage-format)
   endif()
   foreach(d ${S_DEFINES})
     list(APPEND extra -D${d})
