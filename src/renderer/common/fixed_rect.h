@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 namespace Prism {
@@ -10,6 +11,12 @@ inline int32_t saturateToInt32(float f) {
     if (f >= 2147483648.0f) return INT32_MAX;
     if (f < -2147483648.0f) return INT32_MIN;
     return static_cast<int32_t>(f);
+}
+
+// The whole number at or above v as drawn bounds take it: trunc(v) + 1 when trunc(v) < v.
+inline float ceilOf(float v) {
+    const float t = std::trunc(v);
+    return t < v ? t + 1.0f : t;
 }
 
 // A rectangle in the RDP's 10.2 fixed-point unit (quarter pixels): 4 is one whole pixel.

@@ -1,6 +1,7 @@
 #pragma once
 // One image the game renders into its memory image, as the renderer tracks it.
 #include <cstdint>
+#include <unordered_map>
 
 #include "common/fixed_rect.h"
 
@@ -11,6 +12,14 @@ struct Framebuffer {
     uint32_t imageRowBytes(uint32_t n) const { return (n << siz) >> 1; }
     bool overlaps(uint32_t start, uint32_t end) const { return start < addressEnd && addressStart < end; }
     void clearChangeFlags() { widthChanged = sizChanged = overlapped = 0; }
+    // Index (0-3) of the largest dither count, unsigned comparison, the first of equal maxima.
+    uint32_t dominantDitherMode() const {
+        uint32_t best = 0;
+        for (uint32_t i = 1; i < 4; i++) {
+            if (static_cast<uint32_t>(ditherCounts[i]) > static_cast<uint32_t>(ditherCounts[best])) best = i;
+        }
+        return best;
+    }
 
     uint32_t addressStart = 0;
     uint32_t addressEnd = 0;
@@ -32,6 +41,11 @@ struct Framebuffer {
     uint8_t overlapped = 0;
     uint8_t presented = 0;
     uint8_t usedAsDepth = 0;
+    // Tile copies made from this framebuffer's contents: key of the copied bytes -> tile-copy
+    // id, valid for the generation and write timestamp they were made at.
+    std::unordered_map<uint64_t, uint64_t> tileCopyKeys;
+    uint64_t tileCopyKeysGeneration = 0;
+    uint64_t tileCopyKeysTimestamp = 0;
 };
 
 }  // namespace Prism

@@ -15,12 +15,6 @@ namespace {
 // Depth update bit of the low other-mode word.
 constexpr uint32_t otherModeDepthUpdate = 0x20u;
 
-// The whole number at or above v as the bounds take it: trunc(v) + 1 when trunc(v) < v.
-float ceilOf(float v) {
-    const float t = std::trunc(v);
-    return t < v ? t + 1.0f : t;
-}
-
 int32_t quarterRound(float v) { return static_cast<int32_t>(std::lround(4.0f * v)); }
 
 }  // namespace
@@ -68,6 +62,9 @@ void RSP::drawIndexedTriangle(uint32_t a, uint32_t b, uint32_t c, bool raw) {
         }
     }
     for (uint32_t n : corners) {
+        if (drawCall.tileCount != 0 && size_t{2} * n + 1 < d->texcoords.size()) {
+            state->rdp->extendTileBounds(d->texcoords[2 * size_t{n}], d->texcoords[2 * size_t{n} + 1]);
+        }
         d->faceIndices.push_back(n);
         drawCall.minWorldMatrix = std::min(drawCall.minWorldMatrix, d->worldIndices[n]);
         drawCall.maxWorldMatrix = std::max(drawCall.maxWorldMatrix, d->worldIndices[n]);
