@@ -4,6 +4,9 @@
 // does. Every replay reads only the usable memory image and writes only TMEM.
 #include <algorithm>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #define XXH_STATIC_LINKING_ONLY
 #include <xxhash.h>
@@ -69,7 +72,7 @@ public:
     // Bytes of TMEM one 64-bit source word fills.
     uint32_t wordStep() const { return split_ ? 4u : 8u; }
 
-    bool readable(uint32_t source, uint32_t bytes) const {
+    bool readable(uint32_t source, uint64_t bytes) const {
         return uint64_t{source} + bytes <= rdramSize_;
     }
 
@@ -88,17 +91,75 @@ public:
             return true;
         }
         if ((s & 3u) == 0) {
-            // Two host-order words: swapping all eight bytes gives the console order with the
-            // halves exchanged (an odd row); rotating by 32 puts them back.
-            uint64_t v;
-            std::memcpy(&v, rdram_ + s, 8);
-            v = __builtin_bswap64(v);
-            if (rowXor == 0) v = (v >> 32) | (v << 32);
-            std::memcpy(tmem_ + w, &v, 8);
+            if (rowXor == 0) {
+                copyRun<false>(tmem_ + w, rdram_ + s, 1);
+            } else {
+                copyRun<true>(tmem_ + w, rdram_ + s, 1);
+            }
             return true;
         }
         for (uint32_t k = 0; k < 8; k++) tmem_[(w + k) ^ rowXor] = rdram_[(s + k) ^ 3u];
         return true;
+    }
+
+    // `words` 64-bit words from s into TMEM from byte w on (wrapping), as `word` writes
+    // them. False when the row leaves the memory image (the words before are written).
+    bool row(uint32_t w, uint32_t s, uint32_t words, uint32_t rowXor) {
+        if (!split_ && (s & 3u) == 0 && readable(s, uint64_t{words} * 8)) {
+            // The common case: whole host words, contiguous runs up to the TMEM end.
+            const uint8_t* source = rdram_ + s;
+            while (words > 0) {
+                const uint32_t run = std::min(words, (tmemBytes - w) / 8);
+                if (rowXor == 0) {
+                    copyRun<false>(tmem_ + w, source, run);
+                } else {
+                    copyRun<true>(tmem_ + w, source, run);
+                }
+                source += 8 * run;
+                words -= run;
+                w = (w + 8 * run) & (tmemBytes - 1);
+            }
+            return true;
+        }
+        for (uint32_t k = 0; k < words; k++) {
+            if (!word(w, s, rowXor)) return false;
+            w = (w + wordStep()) & wrap();
+            s += 8;
+        }
+        return true;
+    }
+
+    // Rows of `words` words, `rowBytes` apart in memory and `lineBytes` apart in TMEM, the
+    // first with `rowXor` and alternating. Stops at the first row that leaves the image.
+    void rows(uint32_t d, uint32_t s, uint32_t words, uint32_t count, uint32_t rowBytes, uint32_t lineBytes,
+              uint32_t rowXor) {
+        const uint64_t span = uint64_t{count - 1} * rowBytes + uint64_t{words} * 8;
+        if (!split_ && ((s | rowBytes) & 3u) == 0 && count > 0 && readable(s, span)) {
+            // The whole span is readable and word-aligned: rows that do not wrap TMEM are
+            // copied without further checks.
+            const uint8_t* source = rdram_ + s;
+            for (uint32_t row = 0; row < count; row++) {
+                if (d + words * 8 <= tmemBytes) {
+                    if (rowXor == 0) {
+                        copyRun<false>(tmem_ + d, source, words);
+                    } else {
+                        copyRun<true>(tmem_ + d, source, words);
+                    }
+                } else {
+                    this->row(d, static_cast<uint32_t>(source - rdram_), words, rowXor);
+                }
+                d = (d + lineBytes) & (tmemBytes - 1);
+                source += rowBytes;
+                rowXor ^= 4u;
+            }
+            return;
+        }
+        for (uint32_t row = 0; row < count; row++) {
+            if (!this->row(d, s, words, rowXor)) return;
+            d = (d + lineBytes) & wrap();
+            s += rowBytes;
+            rowXor ^= 4u;
+        }
     }
 
     // One 16-bit palette entry at TMEM byte w, written four times (twice in each half when
@@ -116,6 +177,31 @@ public:
     }
 
 private:
+    // Host-order words to console byte order: each 32-bit word byte-swapped, and on a row
+    // with its halves swapped the two words exchanged as well (one 64-bit swap).
+    template <bool SwapHalves>
+    static void copyRun(uint8_t* out, const uint8_t* in, uint32_t words) {
+        uint32_t k = 0;
+#ifdef __SSE2__
+        // Two words at a time: bytes swapped within 16-bit lanes, then the 16-bit halves of
+        // each 32-bit lane, then (odd rows) the 32-bit halves of each word.
+        for (; k + 2 <= words; k += 2) {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * k));
+            x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+            x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xB1), 0xB1);
+            if (SwapHalves) x = _mm_shuffle_epi32(x, 0xB1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * k), x);
+        }
+#endif
+        for (; k < words; k++) {
+            uint64_t v;
+            std::memcpy(&v, in + 8 * k, 8);
+            v = __builtin_bswap64(v);
+            if (!SwapHalves) v = (v >> 32) | (v << 32);
+            std::memcpy(out + 8 * k, &v, 8);
+        }
+    }
+
     void put(uint32_t w, uint32_t rowXor, uint8_t low, uint8_t high) {
         const uint32_t a = (w ^ rowXor) & (tmemHalf - 1);
         tmem_[a] = low;
@@ -274,18 +360,7 @@ void RDP::loadTileOperation(const TileDescriptor& t, const ImageDescriptor& imag
     uint32_t d = (uint32_t{t.tmem} * 8 + r.skip * lineBytes) & out.startMask();
     uint32_t source = span.start + r.skip * span.rowBytes;
     uint32_t rowXor = (r.skip & 1u) ? 4u : 0u;
-    for (uint32_t row = 0; row < r.rows; row++) {
-        uint32_t w = d;
-        uint32_t s = source;
-        for (uint32_t k = 0; k < span.units; k++) {
-            if (!out.word(w, s, rowXor)) return;
-            w = (w + out.wordStep()) & out.wrap();
-            s += 8;
-        }
-        d = (d + lineBytes) & out.wrap();
-        source += span.rowBytes;
-        rowXor ^= 4u;
-    }
+    out.rows(d, source, span.units, r.rows, span.rowBytes, lineBytes, rowXor);
 }
 
 void RDP::loadBlockOperation(const TileDescriptor& t, const ImageDescriptor& image, bool record) {

@@ -15,7 +15,7 @@ namespace {
 // Depth update bit of the low other-mode word.
 constexpr uint32_t otherModeDepthUpdate = 0x20u;
 
-int32_t quarterRound(float v) { return static_cast<int32_t>(std::lround(4.0f * v)); }
+int32_t quarterRound(float v) { return roundToInt32(4.0f * v); }
 
 }  // namespace
 
