@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "console_words.h"
 #include "framebuffers/workload.h"
 #include "gbi/command_handlers.h"
 #include "gbi/interpreter.h"
@@ -23,15 +24,8 @@ constexpr uint32_t memorySize = 2u << 20;
 constexpr uint32_t vertexCount = 10'000, stateChanges = 500, tileLoads = 500;
 constexpr uint32_t listAt = 0x100000, assetsAt = 0x10000, verticesAt = 0x20000, texturesAt = 0x80000;
 
-void half(uint8_t* memory, uint32_t address, int16_t v) { std::memcpy(memory + (address ^ 2u), &v, 2); }
-
-void fixedMatrix(uint8_t* memory, uint32_t address, const float (&m)[16]) {
-    for (uint32_t i = 0; i < 16; i++) {
-        const int32_t fixed = static_cast<int32_t>(m[i] * 65536.0f);
-        half(memory, address + 2 * i, static_cast<int16_t>(fixed >> 16));
-        half(memory, address + 32 + 2 * i, static_cast<int16_t>(fixed & 0xFFFF));
-    }
-}
+using benchconsole::fixedMatrix;
+using benchconsole::half;
 
 struct Frame {
     std::vector<uint8_t> memory = std::vector<uint8_t>(memorySize);

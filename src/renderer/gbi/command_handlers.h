@@ -2,6 +2,8 @@
 // The command handlers of the shipped command sets, and the set-ups that install them. A
 // family's set-up runs its base family's set-up first and then replaces entries; the
 // handlers later families reuse are declared here.
+#include <array>
+
 #include "gbi/display_list.h"
 #include "gbi/gbi_manager.h"
 
@@ -18,6 +20,14 @@ void rdpTriangle(RendererState* state, DisplayListCursor* cursor);
 void extendedCommand(RendererState* state, DisplayListCursor* cursor);
 // Ids 0-52.
 inline constexpr uint32_t extendedCommandCount = 53;
+
+struct RSP;
+// Move-word indices 4 (a clip ratio at offset 4 + 8 n) and 8 (fog), the same in every
+// family.
+void moveWordClipOrFog(RSP& rsp, uint32_t index, uint32_t offset, uint32_t value);
+
+// A command set's constants, by key (GBIConstant order).
+void fillConstantMap(GBI& gbi, const std::array<uint32_t, 11>& values);
 
 namespace F3D {
 void setup(GBI& gbi);  // kind 2

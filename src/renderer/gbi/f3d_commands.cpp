@@ -1,6 +1,8 @@
 // The F3D command set (kind 2) and its variants GE007 (kind 3), PD (kind 4) and Wave Race
 // (kind 5). Vertex indices in F3D triangle commands are index x 10 in a byte (x 5 and x 2
 // in some variants).
+#include <array>
+
 #include "gbi/command_handlers.h"
 #include "gbi/interpreter.h"
 #include "gbi/rdp.h"
@@ -78,13 +80,8 @@ void moveWord(RendererState* state, DisplayListCursor* cursor) {
     switch (index) {
     case 2: rsp.setNumLights(((value >> 5) - 1) & 0xFFu); break;
     case 4:
-        // Offsets below 4 or past the fourth ratio name no clip ratio.
-        if (offset >= 4 && ((offset - 4) >> 3) <= 3) {
-            rsp.setClipRatio(static_cast<uint8_t>((offset - 4) >> 3), static_cast<int16_t>(value));
-        }
-        break;
+    case 8: moveWordClipOrFog(rsp, index, offset, value); break;
     case 6: rsp.setSegment(extractW0(*cursor, 10, 4), value); break;
-    case 8: rsp.setFog(static_cast<int16_t>(value >> 16), static_cast<int16_t>(value)); break;
     case 10:
         if ((offset >> 5) < RSP::lightSlots) rsp.setLightColor(static_cast<uint8_t>(offset >> 5), value);
         break;
@@ -139,16 +136,28 @@ void triangle2WaveRace(RendererState* state, DisplayListCursor* cursor) {
 
 }  // namespace
 
+void fillConstantMap(GBI& gbi, const std::array<uint32_t, 11>& values) {
+    gbi.constants.clear();
+    for (uint32_t key = 0; key < values.size(); key++) gbi.constants[key] = values[key];
+}
+
+void moveWordClipOrFog(RSP& rsp, uint32_t index, uint32_t offset, uint32_t value) {
+    if (index == 8) {
+        rsp.setFog(static_cast<int16_t>(value >> 16), static_cast<int16_t>(value));
+        return;
+    }
+    // Offsets below 4 or past the fourth ratio name no clip ratio.
+    if (index == 4 && offset >= 4 && ((offset - 4) >> 3) <= 3) {
+        rsp.setClipRatio(static_cast<uint8_t>((offset - 4) >> 3), static_cast<int16_t>(value));
+    }
+}
+
 namespace F3D {
 
 void fillConstants(GBI& gbi) {
-    gbi.constants.clear();
-    const std::pair<GBIConstant, uint32_t> values[] = {
-        {GBIConstant::mtxModelView, 0},  {GBIConstant::mtxProjection, 0x1}, {GBIConstant::mtxMul, 0},
-        {GBIConstant::mtxLoad, 0x2},     {GBIConstant::mtxNoPush, 0},       {GBIConstant::mtxPush, 0x4},
-        {GBIConstant::textureEnable, 0x2}, {GBIConstant::shadingSmooth, 0x200}, {GBIConstant::cullFront, 0x1000},
-        {GBIConstant::cullBack, 0x2000}, {GBIConstant::cullBoth, 0x3000}};
-    for (const auto& [key, value] : values) gbi.constants[static_cast<uint32_t>(key)] = value;
+    // mtxModelView, mtxProjection, mtxMul, mtxLoad, mtxNoPush, mtxPush, textureEnable,
+    // shadingSmooth, cullFront, cullBack, cullBoth.
+    fillConstantMap(gbi, {0, 0x1, 0, 0x2, 0, 0x4, 0x2, 0x200, 0x1000, 0x2000, 0x3000});
 }
 
 void displayList(RendererState* state, DisplayListCursor* cursor) {

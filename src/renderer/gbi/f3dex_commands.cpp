@@ -81,12 +81,8 @@ void moveWord2(RendererState* state, DisplayListCursor* cursor) {
     case 0: rsp.modifyMatrix(static_cast<uint16_t>(offset), value); break;
     case 2: rsp.setNumLights(value / 24); break;
     case 4:
-        if (offset >= 4 && ((offset - 4) >> 3) <= 3) {
-            rsp.setClipRatio(static_cast<uint8_t>((offset - 4) >> 3), static_cast<int16_t>(value));
-        }
-        break;
+    case 8: moveWordClipOrFog(rsp, index, offset, value); break;
     case 6: rsp.setSegment(extractW0(*cursor, 2, 4), value); break;
-    case 8: rsp.setFog(static_cast<int16_t>(value >> 16), static_cast<int16_t>(value)); break;
     case 10:
         if (offset / 24 < RSP::lightSlots) rsp.setLightColor(static_cast<uint8_t>(offset / 24), value);
         break;
@@ -183,13 +179,8 @@ void setup(GBI& gbi) {
 namespace F3DEX2 {
 
 void fillConstants(GBI& gbi) {
-    gbi.constants.clear();
-    const std::pair<GBIConstant, uint32_t> values[] = {
-        {GBIConstant::mtxModelView, 0},  {GBIConstant::mtxProjection, 0x4}, {GBIConstant::mtxMul, 0},
-        {GBIConstant::mtxLoad, 0x2},     {GBIConstant::mtxNoPush, 0},       {GBIConstant::mtxPush, 0x1},
-        {GBIConstant::textureEnable, 0}, {GBIConstant::shadingSmooth, 0x200000}, {GBIConstant::cullFront, 0x200},
-        {GBIConstant::cullBack, 0x400},  {GBIConstant::cullBoth, 0x600}};
-    for (const auto& [key, value] : values) gbi.constants[static_cast<uint32_t>(key)] = value;
+    // In the order of F3D::fillConstants.
+    fillConstantMap(gbi, {0, 0x4, 0, 0x2, 0, 0x1, 0, 0x200000, 0x200, 0x400, 0x600});
 }
 
 void reset(RendererState* state) { state->rsp->setPerspectiveClipRatio(2); }

@@ -234,6 +234,11 @@ struct RDP {
     std::vector<TMEMRange*> tileCopyTargets;
 
 private:
+    // The size fields of a tile; false for a tile number past the eight.
+    bool storeTileSize(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
+    // Records a load of `type` (0 tile, 1 block, 2 palette) of that tile from the texture
+    // image, with the developer messages, and appends it to the workload.
+    void recordLoad(int32_t type, uint8_t tile);
     void drawRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, int16_t s, int16_t t, int16_t dsdx, int16_t dtdy,
                   bool flip, const AlignmentRecord& align);
     bool copyWithGPU() const;

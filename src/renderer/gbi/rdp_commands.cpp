@@ -100,24 +100,11 @@ TileArguments tileArguments(DisplayListCursor c) {
             static_cast<uint16_t>(extractW1(c, 0, 12))};
 }
 
-void loadTLUT(RendererState* state, DisplayListCursor* cursor) {
+// Load TLUT, Set Tile Size, Load Block and Load Tile share their fields.
+template <void (RDP::*Operation)(uint8_t, uint16_t, uint16_t, uint16_t, uint16_t)>
+void tileCommand(RendererState* state, DisplayListCursor* cursor) {
     const TileArguments a = tileArguments(*cursor);
-    rdpOf(state).loadTLUT(a.tile, a.a, a.b, a.c, a.d);
-}
-
-void setTileSize(RendererState* state, DisplayListCursor* cursor) {
-    const TileArguments a = tileArguments(*cursor);
-    rdpOf(state).setTileSize(a.tile, a.a, a.b, a.c, a.d);
-}
-
-void loadBlock(RendererState* state, DisplayListCursor* cursor) {
-    const TileArguments a = tileArguments(*cursor);
-    rdpOf(state).loadBlock(a.tile, a.a, a.b, a.c, a.d);
-}
-
-void loadTile(RendererState* state, DisplayListCursor* cursor) {
-    const TileArguments a = tileArguments(*cursor);
-    rdpOf(state).loadTile(a.tile, a.a, a.b, a.c, a.d);
+    (rdpOf(state).*Operation)(a.tile, a.a, a.b, a.c, a.d);
 }
 
 void setTile(RendererState* state, DisplayListCursor* cursor) {
@@ -276,8 +263,8 @@ void setupRDPCommands(GBI& gbi, bool microcodePositions) {
     static constexpr Entry entries[] = {
         {0x26, nothing},      {0x27, nothing},        {0x28, nothing},       {0x29, fullSync},
         {0x2A, setKeyGB},     {0x2B, setKeyR},        {0x2C, setConvert},    {0x2D, setScissor},
-        {0x2E, setPrimDepth}, {0x2F, setOtherMode},   {0x30, loadTLUT},      {0x32, setTileSize},
-        {0x33, loadBlock},    {0x34, loadTile},       {0x35, setTile},       {0x36, fillRect},
+        {0x2E, setPrimDepth}, {0x2F, setOtherMode},   {0x30, tileCommand<&RDP::loadTLUT>}, {0x32, tileCommand<&RDP::setTileSize>},
+        {0x33, tileCommand<&RDP::loadBlock>}, {0x34, tileCommand<&RDP::loadTile>}, {0x35, setTile},       {0x36, fillRect},
         {0x37, setFillColor}, {0x38, setFogColor},    {0x39, setBlendColor}, {0x3A, setPrimColor},
         {0x3B, setEnvColor},  {0x3C, setCombine},     {0x3D, setTextureImage}, {0x3E, setDepthImage},
         {0x3F, setColorImage}};

@@ -4,6 +4,8 @@
 // does. Every replay reads only the usable memory image and writes only TMEM.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -248,83 +250,64 @@ bool RDP::copyWithGPU() const { return emulatorConfig(*state).framebuffer.copyWi
 
 // ---------------------------------------------------------------- commands
 
-void RDP::loadTile(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
-    if (tile >= 8) return;
+bool RDP::storeTileSize(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
+    if (tile >= 8) return false;
     TileDescriptor& t = tiles[tile];
     t.uls = uls;
     t.ult = ult;
     t.lrs = lrs;
     t.lrt = lrt;
-    // Inverted loads are dropped; an inverted t would make the row count wrap.
-    if (lrs < uls || lrt < ult) return;
+    return true;
+}
+
+void RDP::recordLoad(int32_t type, uint8_t tile) {
     Workload* w = state->currentWorkload();
     if (w == nullptr) return;
+    const TileDescriptor& t = tiles[tile];
     const uint32_t index = static_cast<uint32_t>(w->loadOperations.size());
-    if (developerMode(*state) && t.siz != texture.siz) {
-        w->messages.push_back({formatString("Load Operation #%u: RDP::loadTile called with texture image siz %u and tile "
-                                            "descriptor #%u with siz %u. Pixel size mismatch might not work correctly.",
-                                            index, texture.siz, tile, t.siz),
-                               0, index});
+    auto message = [&](std::string text) { w->messages.push_back({std::move(text), 0, index}); };
+    if (developerMode(*state)) {
+        // Pixel-size mismatches are not errors: the load goes ahead.
+        if (type != 2 && t.siz != texture.siz) {
+            message(formatString("Load Operation #%u: RDP::%s called with texture image siz %u and tile descriptor #%u "
+                                 "with siz %u. Pixel size mismatch might not work correctly.",
+                                 index, type == 0 ? "loadTile" : "loadBlock", texture.siz, tile, t.siz));
+        }
+        if (type == 2 && texture.siz != 2) {
+            message(formatString("Load Operation #%u: RDP::loadTLUT called with incorrect texture image siz %u. "
+                                 "Loading TLUTs that don't use 16-bit formats might not work correctly.",
+                                 index, texture.siz));
+        }
+        if (type == 2 && t.siz != 0) {
+            message(formatString("Load Operation #%u: RDP::loadTLUT called with incorrect tile descriptor #%u with siz "
+                                 "%u. Loading TLUTs that don't use 4-bit formats as their tile size might not work "
+                                 "correctly.",
+                                 index, tile, t.siz));
+        }
     }
-    loadTileOperation(t, texture, true);
-    w->loadOperations.push_back(LoadOperation{0, t, texture, tile, uls, ult, lrs, lrt});
+    const LoadOperation load{type, t, texture, tile, t.uls, t.ult, t.lrs, t.lrt};
+    switch (type) {
+    case 0: loadTileOperation(load.tile, load.texture, true); break;
+    case 1: loadBlockOperation(load.tile, load.texture, true); break;
+    default: loadTLUTOperation(load.tile, load.texture, true); break;
+    }
+    w->loadOperations.push_back(load);
     state->setDrawAttribute(DrawAttributeTexture);
+}
+
+void RDP::loadTile(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
+    // Inverted loads are dropped after the size fields are set; an inverted t would make
+    // the row count wrap.
+    if (storeTileSize(tile, uls, ult, lrs, lrt) && lrs >= uls && lrt >= ult) recordLoad(0, tile);
 }
 
 void RDP::loadBlock(uint8_t tile, uint16_t sl, uint16_t tl, uint16_t sh, uint16_t dxt) {
-    if (tile >= 8) return;
-    TileDescriptor& t = tiles[tile];
-    t.uls = sl;
-    t.ult = tl;
-    t.lrs = sh;
-    t.lrt = dxt;
-    if (sh < sl || sh >= 2048) return;
-    Workload* w = state->currentWorkload();
-    if (w == nullptr) return;
-    const uint32_t index = static_cast<uint32_t>(w->loadOperations.size());
-    if (developerMode(*state) && t.siz != texture.siz) {
-        w->messages.push_back({formatString("Load Operation #%u: RDP::loadBlock called with texture image siz %u and "
-                                            "tile descriptor #%u with siz %u. Pixel size mismatch might not work "
-                                            "correctly.",
-                                            index, texture.siz, tile, t.siz),
-                               0, index});
-    }
-    loadBlockOperation(t, texture, true);
-    w->loadOperations.push_back(LoadOperation{1, t, texture, tile, sl, tl, sh, dxt});
-    state->setDrawAttribute(DrawAttributeTexture);
+    if (storeTileSize(tile, sl, tl, sh, dxt) && sh >= sl && sh < 2048) recordLoad(1, tile);
 }
 
 void RDP::loadTLUT(uint8_t tile, uint16_t sl, uint16_t tl, uint16_t sh, uint16_t th) {
-    if (tile >= 8) return;
-    TileDescriptor& t = tiles[tile];
-    t.uls = sl;
-    t.ult = tl;
-    t.lrs = sh;
-    t.lrt = th;
     // Inverted palettes would make the entry or row count wrap, as inverted tiles do.
-    if (sh < sl || th < tl) return;
-    Workload* w = state->currentWorkload();
-    if (w == nullptr) return;
-    const uint32_t index = static_cast<uint32_t>(w->loadOperations.size());
-    if (developerMode(*state)) {
-        if (texture.siz != 2) {
-            w->messages.push_back({formatString("Load Operation #%u: RDP::loadTLUT called with incorrect texture image "
-                                                "siz %u. Loading TLUTs that don't use 16-bit formats might not work "
-                                                "correctly.",
-                                                index, texture.siz),
-                                   0, index});
-        }
-        if (t.siz != 0) {
-            w->messages.push_back({formatString("Load Operation #%u: RDP::loadTLUT called with incorrect tile "
-                                                "descriptor #%u with siz %u. Loading TLUTs that don't use 4-bit "
-                                                "formats as their tile size might not work correctly.",
-                                                index, tile, t.siz),
-                                   0, index});
-        }
-    }
-    loadTLUTOperation(t, texture, true);
-    w->loadOperations.push_back(LoadOperation{2, t, texture, tile, sl, tl, sh, th});
-    state->setDrawAttribute(DrawAttributeTexture);
+    if (storeTileSize(tile, sl, tl, sh, th) && sh >= sl && th >= tl) recordLoad(2, tile);
 }
 
 void RDP::replayLoad(const LoadOperation& load) {

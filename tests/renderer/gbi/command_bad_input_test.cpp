@@ -90,7 +90,9 @@ TEST_F(BadCommandTest, HostileFieldsStayInsideTheImageAndTMEM) {
         c.act();
         EXPECT_EQ(workload.loadOperations.size(), c.loads);
         // A dropped load raises no attribute.
-        if (c.loads == 0) EXPECT_EQ(state->drawAttributeChanges & (1u << DrawAttributeTexture), 0u);
+        if (c.loads == 0) {
+            EXPECT_EQ(state->drawAttributeChanges & (1u << DrawAttributeTexture), 0u);
+        }
         replayAll();
         for (const auto& light : rsp().lights) EXPECT_EQ(light[0], 0x5A);
     }

@@ -170,6 +170,17 @@ TEST_F(CommandSetTest, F3DMoveWordAndMemory) {
 }
 
 TEST_F(CommandSetTest, VariantsReplaceTheirEntries) {
+    // The families' constants reach the geometry state.
+    use(GBIKindF3DGE);
+    EXPECT_EQ(rsp().cullBothMask, 0x3000u);
+    EXPECT_EQ(rsp().cullFrontValue, 0x1000u);
+    EXPECT_EQ(rsp().matrixPushBit, 0x4u);
+    EXPECT_EQ(rsp().smoothShadingMask, 0x200u);
+    use(GBIKindL3DEX2);
+    EXPECT_EQ(rsp().cullBothMask, 0x600u);
+    EXPECT_EQ(rsp().matrixProjectionBit, 0x4u);
+    EXPECT_EQ(rsp().smoothShadingMask, 0x200000u);
+
     use(GBIKindF3DWave);
     run({0xB3000000, 0x1234});  // Wave Race: 0xB3 is RDP half 1
     EXPECT_EQ(state->rdpHalf1, 0x1234u);

@@ -114,6 +114,7 @@ TEST_F(DrawTest, LowerRightEdgesWithinOnePixelSnapToTheScissor) {
         rdp().fillRect(0, 0, c.lrx, 400);
         EXPECT_EQ(state->drawCall.rect.lrx, c.expected);
     }
+    state->ext.enhancementConfig = nullptr;
 }
 
 TEST_F(DrawTest, RawTrianglesDecodeTheirBlocks) {
