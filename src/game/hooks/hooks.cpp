@@ -32,6 +32,9 @@ void own_ui_palette_color(uint8_t* rdram, uint32_t index, uint32_t red, uint32_t
     recomp::mem_u8(rdram, blue) = recomp::mem_u8(rdram, entry + 2);
 }
 void own_field_popups(uint8_t*, recomp_context*) {}
+uint32_t own_list_highlight(uint8_t*, recomp_context*) { return 0; }
+uint32_t own_list_entry_in_tab(uint8_t*, recomp_context*) { return 0; }
+void own_list_hover(uint8_t*, recomp_context*) {}
 
 void own_camera_eye_goal(uint8_t* rdram, recomp_context* ctx) {
     using namespace objects;
@@ -55,7 +58,8 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_frame_overlay,    own_end_wait,           own_input_begin,
                      own_input_end,        own_font_sheet_added,   own_image_widget_draw,
                      own_ui_palette_color, own_field_popups,       own_camera_eye_goal,
-                     own_camera_wall_clearance};
+                     own_camera_wall_clearance, own_list_highlight, own_list_entry_in_tab,
+                     own_list_hover};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -79,6 +83,9 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_field_popups, h.morva_field_popups, kOwn.morva_field_popups);
     pick(g_hooks.morva_camera_eye_goal, h.morva_camera_eye_goal, kOwn.morva_camera_eye_goal);
     pick(g_hooks.morva_camera_wall_clearance, h.morva_camera_wall_clearance, kOwn.morva_camera_wall_clearance);
+    pick(g_hooks.morva_list_highlight, h.morva_list_highlight, kOwn.morva_list_highlight);
+    pick(g_hooks.morva_list_entry_in_tab, h.morva_list_entry_in_tab, kOwn.morva_list_entry_in_tab);
+    pick(g_hooks.morva_list_hover, h.morva_list_hover, kOwn.morva_list_hover);
 }
 
 void reset() { g_hooks = kOwn; }

@@ -43,6 +43,17 @@ using CameraEyeGoal = void (*)(uint8_t* rdram, recomp_context* ctx);
 // The camera's follow step, just before its last forward update, with the camera in s0 and
 // in s3. The game's own does nothing.
 using CameraWallClearance = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First step of the TextBox and TextLabel renders: the widget in a0, the display-list end in
+// a1, the class flag in a2 (1 TextBox, 0 TextLabel). Non-zero when it drew or hid the text
+// itself and set v0 to the display-list end to return. The game's own: 0.
+using ListHighlight = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
+// First step of the list widget's render, with the render's own registers and stack: non-zero
+// when the edition draws this list itself, so that the game draws nothing of it. It changes
+// nothing the list reads. The game's own: 0.
+using ListEntryInTab = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
+// First step of the list widget's update, the list in a0: it may move the list's highlight
+// to the entry under the mouse pointer. The game's own: nothing.
+using ListHover = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -58,6 +69,9 @@ struct Hooks {
     FieldPopups morva_field_popups;
     CameraEyeGoal morva_camera_eye_goal;
     CameraWallClearance morva_camera_wall_clearance;
+    ListHighlight morva_list_highlight;
+    ListEntryInTab morva_list_entry_in_tab;
+    ListHover morva_list_hover;
 };
 
 // The installed hooks (the game's own until set).

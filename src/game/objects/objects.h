@@ -9,6 +9,7 @@
 //   builders.cpp     inverses, cofactors, rotations from an axis, a rotation vector or three
 //                    angles, row scaling, projection, conversions, FloatToByte
 //   model_place.cpp  the instance and camera matrices of a ModelInstance, the look-at builder
+//                    shared with the model nodes
 //   model_state.cpp  flags, colour, fog, animation speed, links
 //   model_lights.cpp the instance's own light table
 //   model_asset.cpp  attachment slots, parts, nodes and the camera record of the asset
@@ -189,6 +190,17 @@ inline constexpr uint32_t frame_share = 0x800D58D0;  // f64
 inline constexpr uint32_t frame_c5 = 0x800D58D8, frame_c6 = 0x800D58DC;
 inline constexpr uint32_t camera_frame_points_address = 0x800A77B4;
 inline constexpr uint32_t camera_update_address = 0x800A7690;
+
+// The look-at builder of the instance camera and of the model nodes, with the game data each
+// reads: the shortest usable side vector (f64), the side vector's normalisation numerator
+// (f64), element [3][3], and the side vector kept from the last usable call (f32[3]).
+struct LookAtData {
+    uint32_t min_length, numerator, w, side;
+};
+// For a game function whose arguments 1 to 9 are the eye, target and up vectors (float bits):
+// out rows 0 to 2 the side vector up x F, F x side and F = (eye - target) normalised, with 0
+// in their fourth column; row 3 the eye.
+void build_look_at(uint8_t* rdram, recomp_context* ctx, uint32_t out, const LookAtData& data);
 }  // namespace objects
 
 // Vectors. Floats after a pointer travel as raw bits in the next argument word.

@@ -140,7 +140,7 @@ TEST_F(GridTest, CellOfAPosition) {
         {-2.5f, 9.5f, 0, 0, true},     // less than a cell before the origin: still column and row 0
         {-3.0f, 11.0f, -1, 0, false},  // a full cell before
         {7.0f, 11.0f, 4, 0, false},    {1.0f, 16.0f, 1, 3, false},
-        {kNaN, 11.0f, -1, 0, false},   // NaN truncates to the largest integer, whose low half is -1
+        {kNaN, 11.0f, 0, 0, true},     // NaN converts to 0x80000000, whose low half is column 0
     };
     const uint32_t col = kit::alloc(4), row = kit::alloc(4);
     for (const Case& c : cases) {

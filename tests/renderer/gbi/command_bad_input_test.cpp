@@ -8,6 +8,7 @@
 
 #include "command_fixture.h"
 #include "display_list_corpus.h"
+#include "fuzz.h"
 
 namespace gbitest {
 namespace {
@@ -106,7 +107,8 @@ TEST_F(BadCommandTest, HostileFieldsStayInsideTheImageAndTMEM) {
 // Random F3DEX2 lists and raw RDP lists in the bounded image: every walk ends, and the
 // recorded loads replay, without reading outside the image.
 TEST_F(BadCommandTest, RandomListsEndAndStayInsideTheImage) {
-    std::mt19937 random(3636);
+    kit::Fuzz fuzz(3636, 60);
+    std::mt19937& random = fuzz.rng;
     CorpusOptions list;
     list.memorySize = memorySize;
     list.opcodes = opcodesOf(gbi);
@@ -117,8 +119,8 @@ TEST_F(BadCommandTest, RandomListsEndAndStayInsideTheImage) {
     }
     raw.magicOpcode = 0x20;  // raw lists meet the extended opcode only when it was switched on
     state->walkCommandBudget = 4096;
-    for (int round = 0; round < 60; round++) {
-        SCOPED_TRACE(round);
+    for (int round = 0; round < fuzz.cases; round++) {
+        SCOPED_TRACE(fuzz.at(round));
         workload.reset();
         for (uint32_t i = 0; i < 0x40000; i += 4) words(0x40000 + i, {static_cast<uint32_t>(random())});
         const uint32_t listAddress = 0x40000 + (random() % 0x30000 & ~7u);
