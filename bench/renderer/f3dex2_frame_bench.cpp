@@ -103,7 +103,7 @@ struct Frame {
     }
 
     void walk() {
-        F3DEX2::taskStart(&state);
+        taskStartWith<F3DEX2::reset>(&state);
         interpreter.processDisplayLists(listAt, reinterpret_cast<DisplayListCursor>(memory.data() + listAt));
     }
 };

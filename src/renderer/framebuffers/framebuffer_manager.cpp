@@ -154,22 +154,24 @@ void FramebufferManager::clearTMEMRange(uint32_t tmem, uint32_t words, uint32_t 
 uint64_t FramebufferManager::acquireTileCopy(uint32_t width, uint32_t height) {
     const uint32_t roundedWidth = (width + 31u) & ~31u;
     const uint32_t roundedHeight = (height + 31u) & ~31u;
+    // A copy of the same rounded size not yet used this generation is reused; else a new one.
+    TileCopy* found = nullptr;
     for (auto& [id, copy] : tileCopies) {
         if (copy.lastGeneration != tileCopyGeneration && copy.textureWidth == roundedWidth &&
             copy.textureHeight == roundedHeight) {
-            copy.width = width;
-            copy.height = height;
-            copy.lastGeneration = tileCopyGeneration;
-            return id;
+            found = &copy;
+            break;
         }
     }
-    const uint64_t id = tileCopies.empty() ? 1 : tileCopies.rbegin()->first + 1;
-    TileCopy& copy = tileCopies[id];
-    copy.id = id;
-    copy.width = width;
-    copy.height = height;
-    copy.lastGeneration = tileCopyGeneration;
-    return id;
+    if (found == nullptr) {
+        const uint64_t id = tileCopies.empty() ? 1 : tileCopies.rbegin()->first + 1;
+        found = &tileCopies[id];
+        found->id = id;
+    }
+    found->width = width;
+    found->height = height;
+    found->lastGeneration = tileCopyGeneration;
+    return found->id;
 }
 
 FramebufferOperation FramebufferManager::makeTileCopyOperation(uint64_t id, const TileCopyRegion& region) {

@@ -29,6 +29,14 @@ void moveWordClipOrFog(RSP& rsp, uint32_t index, uint32_t offset, uint32_t value
 // A command set's constants, by key (GBIConstant order).
 void fillConstantMap(GBI& gbi, const std::array<uint32_t, 11>& values);
 
+// Task start: the geometry state starts over, then the family's reset.
+void restartGeometry(RendererState* state);
+template <GBIResetHandler FamilyReset>
+void taskStartWith(RendererState* state) {
+    restartGeometry(state);
+    FamilyReset(state);
+}
+
 namespace F3D {
 void setup(GBI& gbi);  // kind 2
 void setupGE007(GBI& gbi);
@@ -48,8 +56,6 @@ void setDepthImage(RendererState* state, DisplayListCursor* cursor);
 void setColorImage(RendererState* state, DisplayListCursor* cursor);
 // What the microcodes reset when a task starts or a microcode is loaded mid-list.
 void reset(RendererState* state);
-// Task start: the geometry state starts over, then the family's reset.
-void taskStart(RendererState* state);
 }  // namespace F3D
 
 namespace F3DEX {
@@ -66,7 +72,6 @@ void setupZEX(GBI& gbi);  // kind 8
 void setupL3D(GBI& gbi);  // kind 11
 void fillConstants(GBI& gbi);
 void reset(RendererState* state);
-void taskStart(RendererState* state);
 }  // namespace F3DEX2
 
 }  // namespace Prism

@@ -141,6 +141,8 @@ void fillConstantMap(GBI& gbi, const std::array<uint32_t, 11>& values) {
     for (uint32_t key = 0; key < values.size(); key++) gbi.constants[key] = values[key];
 }
 
+void restartGeometry(RendererState* state) { state->rsp->reset(); }
+
 void moveWordClipOrFog(RSP& rsp, uint32_t index, uint32_t offset, uint32_t value) {
     if (index == 8) {
         rsp.setFog(static_cast<int16_t>(value >> 16), static_cast<int16_t>(value));
@@ -196,11 +198,6 @@ void reset(RendererState* state) {
     state->rsp->setFog(256, 0);
 }
 
-void taskStart(RendererState* state) {
-    state->rsp->reset();
-    reset(state);
-}
-
 void setup(GBI& gbi) {
     fillConstants(gbi);
     GBIHandler* t = gbi.commands;
@@ -227,7 +224,7 @@ void setup(GBI& gbi) {
     t[0xFD] = setTextureImage;
     t[0xFE] = setDepthImage;
     t[0xFF] = setColorImage;
-    gbi.resetFromTask = taskStart;
+    gbi.resetFromTask = taskStartWith<reset>;
     gbi.resetFromLoad = nullptr;
 }
 

@@ -170,7 +170,7 @@ void setup(GBI& gbi) {
     t[0xB2] = modifyVertex;
     t[0xB5] = quadEX;
     t[0xBF] = triangleEX;
-    gbi.resetFromTask = F3D::taskStart;
+    gbi.resetFromTask = taskStartWith<F3D::reset>;
     gbi.resetFromLoad = F3D::reset;
 }
 
@@ -184,11 +184,6 @@ void fillConstants(GBI& gbi) {
 }
 
 void reset(RendererState* state) { state->rsp->setPerspectiveClipRatio(2); }
-
-void taskStart(RendererState* state) {
-    state->rsp->reset();
-    reset(state);
-}
 
 void setup(GBI& gbi) {
     fillConstants(gbi);
@@ -221,7 +216,7 @@ void setup(GBI& gbi) {
     t[0xFD] = F3D::setTextureImage;
     t[0xFE] = F3D::setDepthImage;
     t[0xFF] = F3D::setColorImage;
-    gbi.resetFromTask = taskStart;
+    gbi.resetFromTask = taskStartWith<reset>;
     gbi.resetFromLoad = reset;
 }
 
