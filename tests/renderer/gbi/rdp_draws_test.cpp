@@ -29,6 +29,8 @@ protected:
         return {p[0], p[1], p[2], p[3]};
     }
     float2 texcoord(uint32_t v) const { return {workload.rdpTexcoords[2 * v], workload.rdpTexcoords[2 * v + 1]}; }
+    EnhancementConfiguration enhancements;
+
     void rawList(const std::vector<uint32_t>& w) {
         for (size_t i = 0; i < w.size(); i++) words(rawAt + 4 * uint32_t(i), {w[i]});
         interpreter->processRDPLists(rawAt, memory.data() + rawAt, memory.data() + rawAt + 4 * w.size());
@@ -100,7 +102,7 @@ TEST_F(DrawTest, TextureRectangleCoordinatesAndSteps) {
 }
 
 TEST_F(DrawTest, LowerRightEdgesWithinOnePixelSnapToTheScissor) {
-    EnhancementConfiguration config;
+    EnhancementConfiguration& config = enhancements;
     state->ext.enhancementConfig = &config;
     struct Case {
         bool fix;
@@ -114,7 +116,6 @@ TEST_F(DrawTest, LowerRightEdgesWithinOnePixelSnapToTheScissor) {
         rdp().fillRect(0, 0, c.lrx, 400);
         EXPECT_EQ(state->drawCall.rect.lrx, c.expected);
     }
-    state->ext.enhancementConfig = nullptr;
 }
 
 TEST_F(DrawTest, RawTrianglesDecodeTheirBlocks) {
