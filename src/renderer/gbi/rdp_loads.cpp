@@ -6,12 +6,6 @@
 #include <cstring>
 #include <string>
 #include <utility>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <tmmintrin.h>
-#endif
 
 #define XXH_STATIC_LINKING_ONLY
 #include <xxhash.h>
@@ -19,6 +13,7 @@
 #include "framebuffers/workload.h"
 #include "gbi/rdp.h"
 #include "gbi/renderer_state.h"
+#include "gbi/tmem_rows.h"
 
 namespace Prism {
 namespace {
@@ -64,96 +59,8 @@ RectSpan tileSpan(const TileDescriptor& t, const ImageDescriptor& image, bool pa
 // The end of a rectangle load as the framebuffer checks see it: each unit takes 8 bytes.
 uint32_t spanEnd(const RectSpan& span) { return span.start + (span.rows - 1) * span.rowBytes + span.units * 8; }
 
-// Host-order words to console byte order: each 32-bit word byte-swapped, and on a row with
-// its halves swapped the two words exchanged as well (one 64-bit swap).
-inline void copyTail(uint8_t* out, const uint8_t* in, uint32_t k, uint32_t words, uint32_t rowXor) {
-    for (; k < words; k++) {
-        uint64_t v;
-        std::memcpy(&v, in + 8 * k, 8);
-        v = __builtin_bswap64(v);
-        if (rowXor == 0) v = (v >> 32) | (v << 32);
-        std::memcpy(out + 8 * k, &v, 8);
-    }
-}
-
-// Rows of `words` whole 64-bit words into the 4096-byte TMEM from byte d (a multiple of 8),
-// `lineBytes` apart there and `rowBytes` apart in the source, wrapping at the TMEM end; the
-// halves swap on every other row, starting with rowXor. `CopyRun` converts one contiguous
-// run.
-template <class CopyRun>
-inline void copyRowsWith(CopyRun copyRun, uint8_t* tmem, uint32_t d, const uint8_t* source, uint32_t words,
-                         uint32_t count, uint32_t rowBytes, uint32_t lineBytes, uint32_t rowXor) {
-    for (uint32_t row = 0; row < count; row++) {
-        if (d + words * 8 <= tmemBytes) {
-            copyRun(tmem + d, source, words, rowXor);
-        } else {
-            const uint8_t* in = source;
-            uint32_t w = d;
-            for (uint32_t left = words; left > 0;) {
-                const uint32_t run = std::min(left, (tmemBytes - w) / 8);
-                copyRun(tmem + w, in, run, rowXor);
-                in += 8 * run;
-                left -= run;
-                w = (w + 8 * run) & (tmemBytes - 1);
-            }
-        }
-        d = (d + lineBytes) & (tmemBytes - 1);
-        source += rowBytes;
-        rowXor ^= 4u;
-    }
-}
-
-void copyRowsPlain(uint8_t* tmem, uint32_t d, const uint8_t* source, uint32_t words, uint32_t count,
-                   uint32_t rowBytes, uint32_t lineBytes, uint32_t rowXor) {
-    auto run = [](uint8_t* out, const uint8_t* in, uint32_t n, uint32_t swap) {
-        uint32_t k = 0;
-#ifdef __SSE2__
-        // Two words at a time: bytes swapped within 16-bit lanes, then the 16-bit halves of
-        // each 32-bit lane, then (odd rows) the 32-bit halves of each word.
-        for (; k + 2 <= n; k += 2) {
-            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * k));
-            x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
-            x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xB1), 0xB1);
-            if (swap != 0) x = _mm_shuffle_epi32(x, 0xB1);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * k), x);
-        }
-#endif
-        copyTail(out, in, k, n, swap);
-    };
-    copyRowsWith(run, tmem, d, source, words, count, rowBytes, lineBytes, rowXor);
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// One byte shuffle per two words where the processor has it (almost every x86-64 one).
-__attribute__((target("ssse3"))) void copyRowsShuffle(uint8_t* tmem, uint32_t d, const uint8_t* source,
-                                                      uint32_t words, uint32_t count, uint32_t rowBytes,
-                                                      uint32_t lineBytes, uint32_t rowXor) {
-    const __m128i straight = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
-    const __m128i swapped = _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
-    auto run = [&](uint8_t* out, const uint8_t* in, uint32_t n, uint32_t swap) __attribute__((target("ssse3"))) {
-        const __m128i order = swap != 0 ? swapped : straight;
-        uint32_t k = 0;
-        for (; k + 2 <= n; k += 2) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * k));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * k), _mm_shuffle_epi8(x, order));
-        }
-        copyTail(out, in, k, n, swap);
-    };
-    copyRowsWith(run, tmem, d, source, words, count, rowBytes, lineBytes, rowXor);
-}
-#endif
-
-using CopyRows = void (*)(uint8_t* tmem, uint32_t d, const uint8_t* source, uint32_t words, uint32_t count,
-                          uint32_t rowBytes, uint32_t lineBytes, uint32_t rowXor);
-
-CopyRows pickCopyRows() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("ssse3")) return copyRowsShuffle;
-#endif
-    return copyRowsPlain;
-}
-const CopyRows copyRowsImplementation = pickCopyRows();
+// Taken once: the replay calls it for every row it copies.
+const TMEMRowCopy copyRowsImplementation = bestTMEMRowCopy().copy;
 
 // Replay into TMEM. Source bytes are console bytes of the memory image (byte a at a ^ 3).
 class TmemWriter {
