@@ -22,6 +22,7 @@
 //                              LoadOperation: registers, stacks, scissor, framebuffer-pair check
 //   rdp_loads.cpp              texture-memory loads: recording, replay into TMEM, framebuffer
 //                              sources, the 2D helpers' probe and hash
+//   tmem_rows.h/.cpp           the TMEM row copies of the replay, one per instruction set
 //   rdp_draws.cpp              fill and texture rectangles, raw triangles, tile bounds
 //   draw_call.h                DrawCall, DrawAttribute, ShaderDescription, DrawCallTile,
 //                              DrawCallCapture
