@@ -90,8 +90,8 @@ void RSP::drawIndexedTriangle(uint32_t a, uint32_t b, uint32_t c, bool raw) {
         if (xs[0] == xs[0] && xs[1] == xs[1] && xs[2] == xs[2] && ys[0] == ys[0] && ys[1] == ys[1] && ys[2] == ys[2]) {
             // The conversions are monotonic: converting the extremes gives the extremes of
             // the converted corners.
-            const float minX = std::min({xs[0], xs[1], xs[2]}), maxX = std::max({xs[0], xs[1], xs[2]});
-            const float minY = std::min({ys[0], ys[1], ys[2]}), maxY = std::max({ys[0], ys[1], ys[2]});
+            const float minX = std::min(xs[0], std::min(xs[1], xs[2])), maxX = std::max(xs[0], std::max(xs[1], xs[2]));
+            const float minY = std::min(ys[0], std::min(ys[1], ys[2])), maxY = std::max(ys[0], std::max(ys[1], ys[2]));
             bounds = FixedRect(saturateToInt32(4.0f * minX), saturateToInt32(4.0f * minY),
                                saturateToInt32(4.0f * ceilOf(maxX)), saturateToInt32(4.0f * ceilOf(maxY)));
         } else {
