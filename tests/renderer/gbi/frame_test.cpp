@@ -136,5 +136,23 @@ TEST_F(FrameTest, TheFrameSubmissionResetsTheFramesExtendedState) {
     EXPECT_EQ(state->frameOverrides.framePosition.x, 8092.0f);
 }
 
+TEST_F(FrameTest, LoadingAMicrocodeMidListSelectsItsSetOrNone) {
+    interpreter->loadUCodeGBI(textAt, dataAt, true);
+    // RDP half 1 carries the data address, the load command the text address: the same
+    // F3DEX2 pair keeps the set, and the commands after it run.
+    words(listAt, {0xE1000000, dataAt, 0xDD000000, textAt, 0xDB020000, 48, 0xDF000000, 0});
+    interpreter->processDisplayLists(listAt, at(listAt));
+    ASSERT_NE(interpreter->currentGBI, nullptr);
+    EXPECT_EQ(interpreter->currentGBI->kind, GBIKindF3DEX2);
+    EXPECT_EQ(rsp().numLights, 2);
+
+    // A pair that matches no known microcode leaves the interpreter without a set; what
+    // followed in the list is not run.
+    words(listAt, {0xE1000000, dataAt + 0x100, 0xDD000000, textAt + 0x100, 0xDB020000, 24, 0xDF000000, 0});
+    interpreter->processDisplayLists(listAt, at(listAt));
+    EXPECT_EQ(interpreter->currentGBI, nullptr);
+    EXPECT_EQ(rsp().numLights, 2);
+}
+
 }  // namespace
 }  // namespace gbitest
