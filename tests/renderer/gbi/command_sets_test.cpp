@@ -68,6 +68,21 @@ TEST_F(CommandSetTest, VertexCommandsFillTheirSlots) {
     }
 }
 
+TEST_F(CommandSetTest, ModifyVertexTakesItsSlotAndAttribute) {
+    // Slot w0 1:15 = 2, attribute w0 16:8 = 0x14 (texture coordinates, 10.5).
+    for (uint32_t kind : {uint32_t{GBIKindF3DEX}, uint32_t{GBIKindF3DEX2}}) {
+        SCOPED_TRACE(kind);
+        workload.reset();
+        use(kind);
+        buildScene();
+        const uint32_t op = kind == GBIKindF3DEX ? 0xB2u : 0x02u;
+        run({op << 24 | 0x00140004, 0x00400020});
+        const uint32_t n = rsp().vertexIndices[2];
+        EXPECT_EQ(workload.texcoords[2 * n], 2.0f);
+        EXPECT_EQ(workload.texcoords[2 * n + 1], 1.0f);
+    }
+}
+
 TEST_F(CommandSetTest, MatrixAndGeometryModeCommandsOfF3DEX2) {
     use(GBIKindF3DEX2);
     fixedMatrix(modelviewAt, modelview);
@@ -205,6 +220,15 @@ TEST_F(CommandSetTest, CallsBranchesAndEnds) {
     EXPECT_EQ(rsp().numLights, 2);
     run({0xDE010000, 0x9000, 0xDB020000, 48});
     EXPECT_EQ(rsp().numLights, 1);
+
+    // F3D: a branch inside a called list ends there, and the end returns to the caller.
+    use(GBIKindF3D);
+    words(0x9000, {0xBC000002, 0x80000060, 0xB8000000, 0});  // two lights, end
+    words(0x9100, {0x06010000, 0x9000});                      // branch
+    run({0x06000000, 0x9100, 0xBC000002, 0x80000080});        // call, then three lights
+    EXPECT_EQ(rsp().numLights, 3);
+    run({0x06010000, 0x9000, 0xBC000002, 0x80000080});        // a branch from the top list
+    EXPECT_EQ(rsp().numLights, 2);
 }
 
 TEST_F(CommandSetTest, TextureRectangleOfADisplayListConsumesItsTwoFollowingCommands) {
