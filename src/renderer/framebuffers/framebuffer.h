@@ -2,6 +2,7 @@
 // One image the game renders into its memory image, as the renderer tracks it, and the moves
 // of its pixels between the memory image and the GPU.
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "common/fixed_rect.h"
@@ -78,6 +79,11 @@ struct Framebuffer {
     uint8_t overlapped = 0;
     uint8_t presented = 0;
     uint8_t usedAsDepth = 0;
+    // Tile copies made from this framebuffer's contents: key of the copied bytes -> tile-copy
+    // id, valid for the generation and write timestamp they were made at.
+    std::unordered_map<uint64_t, uint64_t> tileCopyKeys;
+    uint64_t tileCopyKeysGeneration = 0;
+    uint64_t tileCopyKeysTimestamp = 0;
 };
 
 // A range record (a, b, c, d) covers something: a < c and b < d.

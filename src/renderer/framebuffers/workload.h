@@ -41,8 +41,12 @@ struct RSPLookAt {
 };
 static_assert(sizeof(RSPLookAt) == 24);
 
+// A developer message for the inspector: kind 0 a TMEM load, 1 a texture tile, 2 a
+// blender; `index` the load, tile or draw it is about.
 struct WorkloadMessage {
     std::string text;
+    uint32_t kind = 0;
+    uint32_t index = 0;
 };
 
 // One colour image and one depth image that a run of draws renders into.
