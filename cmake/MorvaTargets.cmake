@@ -15,6 +15,15 @@ function(morva_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${T_PROPERTIES})
 endfunction()
 
+# A GoogleTest executable on the shared Vulkan device fixture (tests/support/rhi): the
+# validation layers are on, synchronization validation included, and any validation error
+# fails the test that caused it. morva_gpu_test(NAME SOURCES ... LIBS ...)
+function(morva_gpu_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  morva_test(${name} SOURCES ${T_SOURCES} LIBS morva_rhi_testkit ${T_LIBS}
+    PROPERTIES ENVIRONMENT "VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT")
+endfunction()
+
 find_package(Threads REQUIRED)
 
 # A Google Benchmark executable: morva_bench(NAME SOURCES ... LIBS ...)

@@ -1,6 +1,12 @@
 #include "platform/threads.h"
 
+#include <algorithm>
+#include <cerrno>
+
 #include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -21,6 +27,36 @@ std::string thread_name() {
     char buf[64] = {};
     pthread_getname_np(pthread_self(), buf, sizeof buf);
     return buf;
+}
+
+namespace {
+// Offsets from the process's nice value (its main thread's), as priorities are relative to
+// the process elsewhere.
+int nice_offset(ThreadPriority priority) {
+    switch (priority) {
+        case ThreadPriority::Lowest: return 10;
+        case ThreadPriority::BelowNormal: return 5;
+        case ThreadPriority::AboveNormal: return -5;
+        case ThreadPriority::Highest: return -10;
+        default: return 0;
+    }
+}
+} // namespace
+
+void set_thread_priority(ThreadPriority priority) {
+    // On Linux both the policy and the nice value belong to the thread, named by its id.
+    const pid_t tid = gettid();
+    sched_param param{};
+    if (priority == ThreadPriority::Idle) {
+        sched_setscheduler(tid, SCHED_IDLE, &param);
+        return;
+    }
+    if (sched_getscheduler(tid) == SCHED_IDLE) sched_setscheduler(tid, SCHED_OTHER, &param);
+    errno = 0;
+    int base = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    if (base == -1 && errno != 0) base = 0;
+    const int nice = std::clamp(base + nice_offset(priority), -20, 19);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
 }
 
 } // namespace platform

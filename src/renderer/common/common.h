@@ -8,3 +8,4 @@
 //   utf8.h                utf8ToWide, win32::Utf8ConversionException
 //   file_dialog.h         FileDialog, FileFilter, fileDialogOpen
 //   compiler_libraries.h  loadCompilerLibraries
+//   thread_naming.h       setCurrentThreadName, setCurrentThreadPriority, ThreadPriority

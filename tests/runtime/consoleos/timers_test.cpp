@@ -127,9 +127,14 @@ TEST_F(TimersTest, PeriodicTimerOf10msPostsAHundredMessagesASecond) {
     const auto set_at = std::chrono::steady_clock::now();
     set_timer(timer, 0, 468'750, queue_, 0x10);
     std::this_thread::sleep_until(set_at + 1s);
+    // On a loaded machine this thread may wake late: count against the time that really
+    // passed before and after the stop, not against the second that was asked for.
+    const auto before_stop = std::chrono::steady_clock::now() - set_at;
     consoleos::stop_timer_thread();
+    const auto after_stop = std::chrono::steady_clock::now() - set_at;
     const std::vector<uint32_t> got = drain();
-    EXPECT_NEAR(static_cast<double>(got.size()), 100.0, 2.0);
+    EXPECT_GE(got.size(), static_cast<size_t>(before_stop / 10ms) - 2);
+    EXPECT_LE(got.size(), static_cast<size_t>(after_stop / 10ms) + 2);
 }
 
 TEST_F(TimersTest, SettingAnActiveTimerAgainReplacesItsExpiry) {

@@ -15,4 +15,14 @@ std::string thread_name();
 // The shortened form set_thread_name stores for `name`.
 std::string shorten_thread_name(std::string_view name);
 
+// Scheduling priorities, lowest first. Idle runs only when nothing else wants the processor
+// (SCHED_IDLE); the others set the calling thread's own nice value to the process's plus
+// Lowest 10, BelowNormal 5, Normal 0, AboveNormal -5, Highest -10. Any other value means
+// Normal.
+enum class ThreadPriority : int { Idle = 0, Lowest = 1, BelowNormal = 2, Normal = 3, AboveNormal = 4, Highest = 5 };
+// Sets the calling thread's priority. What the system refuses (raising the priority without
+// the privilege to, or lowering the nice value again) is ignored: the thread keeps running
+// with the priority it had.
+void set_thread_priority(ThreadPriority priority);
+
 } // namespace platform

@@ -9,7 +9,8 @@
 //   src/format.cpp          format sizes
 //   src/vk/vk_internal.h    the Vulkan objects; one .cpp per concern beside it
 //   src/vk/vk_memory.*      device-memory sub-allocator
-//   cmake/RhiShaders.cmake  HLSL -> SPIR-V -> embedded byte arrays at build time
+//   rhi/shader_table.h      embedded shaders listed by name (one table per target)
+//   cmake/RhiShaders.cmake  HLSL -> SPIR-V -> embedded byte arrays and their table at build time
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -53,7 +53,14 @@ VkResult createSetLayout(VulkanDevice& device, const RenderDescriptorSetDesc& de
     b.stageFlags = VK_SHADER_STAGE_ALL;
     if (range.immutableSampler && type == VK_DESCRIPTOR_TYPE_SAMPLER) {
       auto& list = samplers.emplace_back();
-      for (uint32_t s = 0; s < range.count; s++) list.push_back(static_cast<const VulkanSampler*>(range.immutableSampler[s])->sampler);
+      for (uint32_t s = 0; s < range.count; s++) {
+        // A sampler the device refused earlier: the layout can't be made without it.
+        if (!range.immutableSampler[s]) {
+          std::fprintf(stderr, "Vulkan: immutable sampler %u of binding %u is missing\n", s, range.binding);
+          return VK_ERROR_INITIALIZATION_FAILED;
+        }
+        list.push_back(static_cast<const VulkanSampler*>(range.immutableSampler[s])->sampler);
+      }
       b.pImmutableSamplers = list.data();
     }
     VkDescriptorBindingFlags f = 0;

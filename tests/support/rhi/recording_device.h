@@ -1,0 +1,86 @@
+#pragma once
+// A render device that hands every call to a real one and keeps what it was asked to make:
+// sampler, shader, layout and pipeline descriptions (copied, so they outlive the caller's
+// storage), keyed by the object returned. It can also refuse chosen kinds of objects (return
+// null, as a device that fails to make them), after reporting the refusal on standard error
+// as the real back end does.
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+#include "rhi/rhi.h"
+
+namespace rhitest {
+
+class RecordingDevice : public rhi::RenderDevice {
+public:
+  explicit RecordingDevice(rhi::RenderDevice* inner) : inner_(inner) {}
+
+  enum class Kind { Shader, Sampler, PipelineLayout, ComputePipeline, GraphicsPipeline, DescriptorSet };
+  std::set<Kind> refuse;
+
+  struct ShaderCall {
+    const void* data;
+    uint64_t size;
+    std::string entryPoint;
+    rhi::RenderShaderFormat format;
+    const rhi::RenderShader* result;
+  };
+  struct LayoutRecord {
+    std::vector<rhi::RenderPushConstantRange> pushConstants;
+    std::vector<std::vector<rhi::RenderDescriptorRange>> sets;   // immutable-sampler pointers kept
+    std::vector<std::vector<std::vector<const rhi::RenderSampler*>>> samplers;  // per set, per range
+    std::vector<rhi::RenderDescriptorSetDesc> setDescs;          // flags and sizes (range pointers not kept)
+  };
+
+  std::vector<rhi::RenderSamplerDesc> samplers;
+  std::vector<ShaderCall> shaders;
+  std::map<const rhi::RenderPipelineLayout*, LayoutRecord> layouts;
+  std::map<const rhi::RenderPipeline*, rhi::RenderComputePipelineDesc> computePipelines;
+  std::map<const rhi::RenderPipeline*, rhi::RenderGraphicsPipelineDesc> graphicsPipelines;
+  // Every make call in order: "shader", "sampler", "layout", "compute", "graphics", "set".
+  std::vector<std::string> calls;
+
+  std::unique_ptr<rhi::RenderCommandQueue> createCommandQueue(rhi::RenderCommandListType type) override { return inner_->createCommandQueue(type); }
+  std::unique_ptr<rhi::RenderBuffer> createBuffer(const rhi::RenderBufferDesc& desc) override { return inner_->createBuffer(desc); }
+  std::unique_ptr<rhi::RenderTexture> createTexture(const rhi::RenderTextureDesc& desc) override { return inner_->createTexture(desc); }
+  std::unique_ptr<rhi::RenderSampler> createSampler(const rhi::RenderSamplerDesc& desc) override;
+  std::unique_ptr<rhi::RenderShader> createShader(const void* data, uint64_t size, const char* entryPointName, rhi::RenderShaderFormat format) override;
+  std::unique_ptr<rhi::RenderPipeline> createComputePipeline(const rhi::RenderComputePipelineDesc& desc) override;
+  std::unique_ptr<rhi::RenderPipeline> createGraphicsPipeline(const rhi::RenderGraphicsPipelineDesc& desc) override;
+  std::unique_ptr<rhi::RenderPipelineLayout> createPipelineLayout(const rhi::RenderPipelineLayoutDesc& desc) override;
+  std::unique_ptr<rhi::RenderDescriptorSet> createDescriptorSet(const rhi::RenderDescriptorSetDesc& desc) override;
+  std::unique_ptr<rhi::RenderFramebuffer> createFramebuffer(const rhi::RenderFramebufferDesc& desc) override { return inner_->createFramebuffer(desc); }
+  std::unique_ptr<rhi::RenderCommandFence> createCommandFence() override { return inner_->createCommandFence(); }
+  std::unique_ptr<rhi::RenderCommandSemaphore> createCommandSemaphore() override { return inner_->createCommandSemaphore(); }
+  std::unique_ptr<rhi::RenderQueryPool> createQueryPool(uint32_t queryCount) override { return inner_->createQueryPool(queryCount); }
+  std::unique_ptr<rhi::RenderPool> createPool(const rhi::RenderPoolDesc& desc) override { return inner_->createPool(desc); }
+  uint32_t getSampleCountsSupported(rhi::RenderFormat format) const override { return inner_->getSampleCountsSupported(format); }
+  const rhi::RenderDeviceCapabilities& getCapabilities() const override { return inner_->getCapabilities(); }
+  const rhi::RenderDeviceDescription& getDescription() const override { return inner_->getDescription(); }
+  rhi::RenderMemoryStats getMemoryStats() const override { return inner_->getMemoryStats(); }
+  void waitIdle() const override { inner_->waitIdle(); }
+
+  static const char* name(Kind kind);
+
+private:
+  bool refused(Kind kind, const char* what);
+  rhi::RenderDevice* inner_;
+};
+
+// Test names and messages show the kind by name.
+inline void PrintTo(RecordingDevice::Kind kind, std::ostream* os) { *os << RecordingDevice::name(kind); }
+
+// A render interface that reports a chosen shader format and makes no devices.
+class FormatInterface : public rhi::RenderInterface {
+public:
+  explicit FormatInterface(rhi::RenderShaderFormat format) { caps_.shaderFormat = format; }
+  std::unique_ptr<rhi::RenderDevice> createDevice(const std::string&) override { return nullptr; }
+  const rhi::RenderInterfaceCapabilities& getCapabilities() const override { return caps_; }
+
+private:
+  rhi::RenderInterfaceCapabilities caps_;
+};
+
+} // namespace rhitest
