@@ -1,7 +1,8 @@
 // One block write through the Controller Pak store (copy from console memory, the whole
 // 32 KiB pack through a ".tmp" sibling, sync, rename) against the same rewrite with bare
 // POSIX calls: open, write, fsync, close, rename. Both on the system's temporary folder, a
-// disk, where the syncs are what costs.
+// disk, where the syncs are what costs. A shared disk is noisy: run with
+// --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,8 +18,8 @@ namespace {
 
 int no_backups() { return 0; }
 
-void BM_PakBlockWrite(benchmark::State& state) {
-    kit::TempDir dir;
+// A new pack in a scratch folder, opened; answers the console buffer the writes copy from.
+uint32_t open_new_pack(const kit::TempDir& dir) {
     kit::reset();
     morva::reset_pak_store();
     morva::PakServices services;
@@ -26,18 +27,39 @@ void BM_PakBlockWrite(benchmark::State& state) {
     morva::set_pak_services(services);
     morva_pak_set_path(dir / "morva.mpk");
     const uint32_t buffer = kit::alloc(32);
-    std::FILE* null = std::freopen("/dev/null", "w", stderr);  // "created ..."
+    static std::FILE* null = std::freopen("/dev/null", "w", stderr);  // "created ..."
+    (void)null;
     kit::call(game::__osContRamRead_recomp, 0u, 0u, 0u, buffer);
+    return buffer;
+}
+
+void write_block(uint32_t buffer, uint32_t block) {
+    kit::w32(buffer, block);
+    kit::call(game::__osContRamWrite_recomp, 0u, 0u, block, buffer, 0u);
+}
+
+void BM_PakBlockWrite(benchmark::State& state) {
+    kit::TempDir dir;
+    const uint32_t buffer = open_new_pack(dir);
     uint32_t block = 16;
     for (auto _ : state) {
-        kit::w32(buffer, block);
-        kit::call(game::__osContRamWrite_recomp, 0u, 0u, block, buffer, 0u);
+        write_block(buffer, block);
         block = block == 1023 ? 16 : block + 1;
     }
-    (void)null;
     morva::reset_pak_store();
 }
 BENCHMARK(BM_PakBlockWrite)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// What one game save costs: about 250 block writes (a 7 KiB note, its page tables and its
+// note entry), one after another.
+void BM_PakSaveOf250Blocks(benchmark::State& state) {
+    kit::TempDir dir;
+    const uint32_t buffer = open_new_pack(dir);
+    for (auto _ : state)
+        for (uint32_t block = 16; block < 266; block++) write_block(buffer, block);
+    morva::reset_pak_store();
+}
+BENCHMARK(BM_PakSaveOf250Blocks)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_PosixWriteSyncRename(benchmark::State& state) {
     kit::TempDir dir;
