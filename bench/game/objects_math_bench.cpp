@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "console_context.h"
 #include "kit.h"
 #include "objects/objects.h"
 #include "ratio_reporter.h"
@@ -56,20 +57,13 @@ Inputs& inputs() {
     return in;
 }
 
-recomp_context context() {
-    recomp_context ctx;
-    recomp::init_context(&ctx);
-    ctx.gpr[reg::sp] = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(kit::stack_top - 0x400)));
-    return ctx;
-}
-
 // 10,000 calls of a game function per iteration; `args(n)` gives a0..a2 of call n. (The
 // Eigen side keeps plain loops: inside a lambda its expressions compile to slower code.)
 template <typename Args>
 void run_game(benchmark::State& state, GameFunction f, Args args) {
     inputs();
     uint8_t* rdram = kit::rdram();
-    recomp_context ctx = context();
+    recomp_context ctx = bench::console_context();
     for (auto _ : state)
         for (uint32_t n = 0; n < kCount; n++) {
             const std::array<uint32_t, 3> a = args(n);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/env.h"
+#include "recomp/errors.h"
 #include "session.h"
 #include "settings.h"
 
@@ -193,8 +194,7 @@ long long steady_ns() {
 void rebuild_converter() {
     if (!g_pipeline.set_rates(g_pipeline.input_rate(), g_pipeline.output_rate())) {
         std::printf("Error creating SDL audio converter: %s\n", SDL_GetError());
-        std::fflush(stdout);
-        std::exit(EXIT_FAILURE);
+        recomp::end_process(EXIT_FAILURE);
     }
 }
 }  // namespace
@@ -210,8 +210,7 @@ void open_device(uint32_t rate) {
     g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (g_device == 0) {
         std::fprintf(stderr, "SDL error opening audio device: %s\n", SDL_GetError());
-        std::fflush(stderr);
-        std::exit(EXIT_FAILURE);
+        recomp::end_process(EXIT_FAILURE);
     }
     SDL_PauseAudioDevice(g_device, 0);
     g_pipeline.set_rates(g_pipeline.input_rate(), rate);
@@ -253,8 +252,7 @@ void queue_samples(int16_t* samples, uint32_t count) {
     const uint64_t queued = g_device ? SDL_GetQueuedAudioSize(g_device) : 0;
     if (!g_pipeline.process(frames, count, queued, a.enhanced, a.loudness_db, a.brightness_db, g_window, g_out_dump)) {
         std::printf("Error using SDL audio converter: %s\n", SDL_GetError());
-        std::fflush(stdout);
-        std::exit(EXIT_FAILURE);
+        recomp::end_process(EXIT_FAILURE);
     }
     const long long now = steady_ns();
     if (g_previous_call_ns != 0 && g_device && SDL_GetQueuedAudioSize(g_device) == 0) {

@@ -16,7 +16,10 @@
 #include <exception>
 
 #include "paths.h"
+#include "platform/threads.h"
+#include "recomp/errors.h"
 #include "session.h"
+#include "session_log.h"
 #include "settings.h"
 
 extern char** environ;
@@ -41,7 +44,6 @@ char g_note_path[4096];
 char g_exe_path[4096];   // the program a crash starts for its report
 char g_self_path[4096];  // this executable, for naming its module
 char g_marker_path[4096];
-alignas(16) unsigned char g_alt_stack[1 << 16];
 
 int collect_module(dl_phdr_info* info, size_t, void*) {
     if (g_module_count >= kMaxModules) return 1;
@@ -190,6 +192,7 @@ unsigned long code_for(int sig) {
         }
     }
     if (g_marker_path[0]) ::unlink(g_marker_path);
+    flush_terminal_echo();  // the note, the report's line and the message, for a terminal
     _exit(1);
 }
 
@@ -226,7 +229,8 @@ void report_crash_and_exit(const std::string& reason, const std::vector<ReportFi
     std::fflush(stderr);
     end_session();
     show_crash_box(message);
-    std::exit(1);
+    // Other threads (the game's among them) still run: no destructors under them.
+    recomp::end_process(1);
 }
 
 namespace {
@@ -245,10 +249,8 @@ void install_crash_filter() {
     dl_iterate_phdr(collect_module, nullptr);
     void* prime[2];
     backtrace(prime, 2);  // loads the unwinder now, not inside the handler
-    stack_t ss{};
-    ss.ss_sp = g_alt_stack;
-    ss.ss_size = sizeof g_alt_stack;
-    sigaltstack(&ss, nullptr);
+    // The main thread's own signal stack; every other thread gets its own as it names itself.
+    platform::use_alternate_signal_stack();
     struct sigaction sa{};
     sa.sa_sigaction = on_signal;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;

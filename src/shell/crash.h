@@ -21,8 +21,9 @@ using CrashBoxHook = void (*)(const char* text);
 void set_crash_box_hook(CrashBoxHook hook);
 void show_crash_box(const std::string& text);
 
-// Set in the environment of the report process a crash starts: after writing the report it
-// shows the crash box itself (the crashed process cannot safely do either).
+// Set in the environment of the report process a crash starts: it writes its lines at the end
+// of the crashed run's log (moving no log), writes the report, prints the message to the
+// player and shows the crash box (the crashed process cannot safely do any of that).
 inline constexpr const char* crash_box_variable = "MORVA_CRASH_BOX";
 
 // Tests: the program a crash starts for its report instead of this executable.

@@ -55,6 +55,8 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     const morva::CommandLine cl = morva::parse_command_line(argc, argv);
     if (const int code = morva::answer_command_line(cl, argv[0]); code >= 0) return code;
     const bool report_run = !cl.report_reason.empty();
+    // The report run a crash starts finishes the crashed run: its log, its message, its box.
+    const bool crash_report = report_run && platform::env_flag(morva::crash_box_variable);
 
     const fs::path data = morva::data_folder();
     {
@@ -65,7 +67,10 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     fs::path settings_folder = data;
     if (auto dir = platform::env_switch("MORVA_SETTINGS_DIR"); dir && !dir->empty()) settings_folder = *dir;
 
-    morva::start_session_log(settings_folder / "logs", arguments);
+    if (crash_report)
+        morva::continue_session_log(settings_folder / "logs");
+    else
+        morva::start_session_log(settings_folder / "logs", arguments);
     recomp::set_config_folder(data);
     morva::settings::load(settings_folder);
     morva::apply_graphics_fallback(settings_folder / "logs");
@@ -99,11 +104,19 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
     morva::install_crash_filter();
     morva::begin_session(settings_folder, report_run);
     std::atexit([] { morva::end_session(); });
+    // A fatal exit ends the process without the exit handlers above: the session still ends.
+    std::at_quick_exit([] { morva::end_session(); });
 
     if (report_run) {
         const fs::path report = morva::write_problem_report(cl.report_reason);
-        // The report run a crash starts also shows the crash box: the crashed process can't.
-        if (platform::env_flag(morva::crash_box_variable)) morva::show_crash_box(morva::crash_message(report.string()));
+        if (crash_report) {
+            // What the crashed process cannot safely do itself: the message, then the box.
+            const std::string message = morva::crash_message(report.string());
+            std::fprintf(stderr, "%s\n", message.c_str());
+            std::fflush(stderr);
+            morva::show_crash_box(message);
+            return report.empty() ? 1 : 0;
+        }
         if (report.empty()) return 1;
         // The caller asked where the report is: its own standard output, not the log.
         morva::print_to_caller(report.string() + "\n");

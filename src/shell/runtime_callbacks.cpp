@@ -6,6 +6,7 @@
 #include "audio_output.h"
 #include "input/controllers.h"
 #include "prism_context.h"
+#include "recomp/errors.h"
 #include "window.h"
 
 namespace morva {
@@ -14,8 +15,7 @@ recomp::RspUcodeFunc* rsp_microcode(const consoleos::renderer::OSTask* task) {
     if (task->type == 2) return audio_microcode();
     std::fprintf(stderr, "Unknown RSP task type %u: ucode 0x%08X, ucode_data 0x%08X, data_ptr 0x%08X\n", task->type,
                  task->ucode, task->ucode_data, task->data_ptr);
-    std::fflush(stderr);
-    std::exit(EXIT_FAILURE);
+    recomp::end_process(EXIT_FAILURE);
 }
 
 recomp::ControllerDeviceInfo controller_device_info(int port) {

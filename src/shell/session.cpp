@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/threads.h"
 #include "problem_report.h"
 #include "session_log.h"
 
@@ -69,6 +70,7 @@ void handle_freeze(long long since_ms, const WatchdogTiming& t) {
 }
 
 void watchdog() {
+    platform::set_thread_name("Freeze Watchdog");
     bool frozen = false;
     long long freeze_start = 0;
     for (;;) {

@@ -73,6 +73,18 @@ struct GraphicsSettings {
 // The insertion-ordered document type settings.json is edited as.
 using Document = nlohmann::ordered_json;
 
+// The deepest nesting of arrays and objects a settings text may have; deeper text is refused
+// before it is parsed. No real settings file comes near it, and nothing deeper ever reaches
+// code that walks a document recursively (copying or writing it).
+inline constexpr int max_nesting = 64;
+// Reads the whole file into `text`. Only a regular file is read: a folder, a FIFO or a device
+// is refused at once, never waited on. Returns the reason it could not be read ("Is a
+// directory", "not a regular file", the system's message), or "" when `text` holds the file.
+std::string read_text(const std::filesystem::path& path, std::string& text);
+// Parses settings text as strict JSON (no comments). Throws the library's exceptions for what
+// it refuses, and std::runtime_error for nesting deeper than max_nesting.
+Document parse(const std::string& text);
+
 // Reads settings.json in `folder` (or writes the defaults file when there is none). Any
 // setting it cannot accept ends the process with "<path>: <message>" and exit code 1.
 void load(const std::filesystem::path& folder);

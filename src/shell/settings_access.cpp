@@ -56,7 +56,7 @@ void save_number(const std::string& section, const std::string& key, double valu
 }
 
 void save_section(const std::string& section, const std::string& json_text) {
-    update_file(file_path(), [&](Document& d) { d[section] = Document::parse(json_text, nullptr, true, false); });
+    update_file(file_path(), [&](Document& d) { d[section] = parse(json_text); });
 }
 
 void save_controls_card(bool value) {

@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -6,6 +10,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -63,6 +68,28 @@ const json& section_of(const json& doc, const char* name, const json& empty) {
 }
 
 bool in(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
+
+// The first opening bracket (1-based byte) that goes deeper than max_nesting, or 0. Brackets
+// inside strings do not count.
+std::size_t too_deep_at(const std::string& text) {
+    int depth = 0;
+    bool in_string = false, escaped = false;
+    for (std::size_t i = 0; i < text.size(); i++) {
+        const char c = text[i];
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_nesting) return i + 1;
+        } else if (c == ']' || c == '}') {
+            depth--;
+        }
+    }
+    return 0;
+}
 bool in(float v, float lo, float hi) { return v >= lo && v <= hi; }
 
 json defaults_document() {
@@ -139,6 +166,44 @@ std::string replace_file(const fs::path& path, const std::string& text, fs::path
     return "";
 }
 
+}  // namespace
+
+std::string read_text(const fs::path& path, std::string& text) {
+    text.clear();
+    // Non-blocking, so that opening a FIFO never waits for a writer; the kind is checked on
+    // what was opened.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    struct stat st{};
+    std::string why;
+    if (fstat(fd, &st) != 0) why = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode)) why = std::strerror(EISDIR);
+    else if (!S_ISREG(st.st_mode)) why = "not a regular file";
+    char buf[65536];
+    while (why.empty()) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            why = std::strerror(errno);
+            break;
+        }
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (!why.empty()) text.clear();
+    return why;
+}
+
+Document parse(const std::string& text) {
+    if (const std::size_t at = too_deep_at(text))
+        throw std::runtime_error("arrays and objects nested deeper than " + std::to_string(max_nesting) +
+                                 " levels at byte " + std::to_string(at));
+    return Document::parse(text, nullptr, true, false);
+}
+
+namespace {
+
 void insert_before(std::vector<std::string>& list, const std::string& name, std::initializer_list<const char*> before) {
     for (const char* b : before) {
         for (auto it = list.begin(); it != list.end(); ++it) {
@@ -209,9 +274,9 @@ void load(const fs::path& folder) {
         const json empty = json::object();
         json doc;
         {
-            std::ifstream f(path, std::ios::binary);
-            if (!f) fail(std::string("cannot read: ") + std::strerror(errno));
-            doc = json::parse(f, nullptr, true, false);
+            std::string text;
+            if (const std::string why = read_text(path, text); !why.empty()) fail("cannot read: " + why);
+            doc = parse(text);
         }
 
         const json& jg = section_of(doc, "game", empty);
@@ -359,6 +424,8 @@ void load(const fs::path& folder) {
         morva::fatal_file_error(path, e.message);
     } catch (const nlohmann::json::exception& e) {
         morva::fatal_file_error(path, e.what());
+    } catch (const std::runtime_error& e) {
+        morva::fatal_file_error(path, e.what());
     }
 }
 
@@ -368,15 +435,15 @@ void update_file(const fs::path& path, const std::function<void(json&)>& edit) {
     json doc = json::object();
     std::error_code ec;
     if (fs::exists(fs::symlink_status(path, ec))) {
-        std::ifstream f(path, std::ios::binary);
-        if (!f) {
+        std::string text;
+        if (const std::string why = read_text(path, text); !why.empty()) {
             // A file that is there but cannot be read is never replaced by one holding only
             // the edited key.
-            std::fprintf(stderr, "%s: %s (not updated)\n", shown.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "%s: %s (not updated)\n", shown.c_str(), why.c_str());
             return;
         }
         try {
-            doc = json::parse(f, nullptr, true, false);
+            doc = parse(text);
             if (!doc.is_object()) throw std::runtime_error("the settings are not a JSON object");
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s: %s (not updated)\n", shown.c_str(), e.what());

@@ -15,6 +15,7 @@ struct UpdateEntry {
     std::string url;
     std::string blake2b;
     uint64_t size = 0;
+    bool size_listed = false;  // a file is never taken longer than a listed size
     bool exec = false;
 };
 
@@ -22,13 +23,6 @@ void fail_download(const std::string& why) {
     log("download failed: " + why);
     if (stop_requested().load()) set_state(update_available, "");
     else set_state(error, "Download failed: " + why);
-}
-
-uint64_t size_member(const json& entry) {
-    auto it = entry.find("size");
-    if (it == entry.end()) return 0;
-    if (!it->is_number_unsigned()) throw WrongType{};
-    return it->get<uint64_t>();
 }
 
 // "files" of this platform: the entries in list order (an object's values in name order).
@@ -127,11 +121,7 @@ void run_download() {
     std::vector<json> entries;
     try {
         if (!list.is_object()) throw WrongType{};
-        int64_t format = 0;
-        if (auto it = list.find("format"); it != list.end()) {
-            if (!it->is_number_integer()) throw WrongType{};
-            format = it->get<int64_t>();
-        }
+        const int64_t format = whole_member<int64_t>(list, "format", 0);
         if (format != 1 || text_member(list, "version") != version)
             return fail_download("the update's list is for another version");
         entries = platform_entries(list);
@@ -158,7 +148,8 @@ void run_download() {
             u.path = text_member(e, "path");
             u.url = text_member(e, "url");
             u.blake2b = text_member(e, "blake2b");
-            u.size = size_member(e);
+            u.size = whole_member<uint64_t>(e, "size", 0);
+            u.size_listed = e.contains("size");
             u.exec = flag_member(e, "exec");
         } catch (const WrongType&) {
             return fail_download("the update's list isn't readable");
@@ -195,7 +186,7 @@ void run_download() {
                 std::lock_guard lock(mutex());
                 shared().status.bytes_done = completed;
             }
-            std::string error_text = fetch(u.url, part, false, progress);
+            std::string error_text = fetch(u.url, part, false, progress, u.size_listed ? u.size : UINT64_MAX);
             if (!error_text.empty()) return fail_download(error_text);
             verified = file_blake2b(part) == u.blake2b;
             if (!verified) remove_quietly(part);

@@ -76,7 +76,7 @@ std::string curl_result_text(int result, const std::string& curl_output) {
 }
 
 std::string fetch(const std::string& url, const fs::path& destination, bool api_request,
-                  const std::function<void(uint64_t)>& progress) {
+                  const std::function<void(uint64_t)>& progress, uint64_t max_bytes) {
     fs::path curl = find_curl();
     if (curl.empty()) return "this computer has no curl";
     if (!address_allowed(url)) return "the address isn't allowed";
@@ -85,16 +85,27 @@ std::string fetch(const std::string& url, const fs::path& destination, bool api_
     fs::create_directories(destination.parent_path(), ec);
     fs::path output = work_folder() / "curl-error.txt";
     fs::create_directories(output.parent_path(), ec);
+    auto received = [&] {
+        struct stat st{};
+        if (stat(destination.c_str(), &st) == 0) return static_cast<uint64_t>(st.st_size);
+        return errno != ENOENT && errno != ENOTDIR ? UINT64_MAX : uint64_t{0};
+    };
+    bool too_long = false;
     int result = run_process(args, output, [&] {
-        if (progress) {
-            struct stat st{};
-            uint64_t size = 0;
-            if (stat(destination.c_str(), &st) == 0) size = static_cast<uint64_t>(st.st_size);
-            else if (errno != ENOENT && errno != ENOTDIR) size = UINT64_MAX;
-            progress(size);
-        }
-        return !stop_requested().load();
+        const uint64_t size = received();
+        if (progress) progress(size);
+        if (stop_requested().load()) return false;
+        // More than the file can be: no need to wait for the rest.
+        too_long = size != UINT64_MAX && size > max_bytes;
+        return !too_long;
     });
+    if (too_long || (result == 0 && max_bytes != UINT64_MAX && received() > max_bytes)) {
+        std::error_code ec;
+        fs::resize_file(destination, max_bytes, ec);
+        if (!ec) return {};
+        remove_quietly(destination);
+        return "couldn't cut the file to its listed size";
+    }
     if (result == 0) return {};
     remove_quietly(destination);
     return curl_result_text(result, result == 22 ? read_whole_file(output) : std::string());

@@ -71,6 +71,10 @@ struct WrongType {};
 nlohmann::json parse_json(const std::string& text);
 std::string text_member(const nlohmann::json& object, const char* key);
 bool flag_member(const nlohmann::json& object, const char* key);
+// A number member holding a whole number of T's range, written as an integer or with a zero
+// fraction ("1.0"); `fallback` when absent. (Instances: int64_t, uint64_t.)
+template <typename T>
+T whole_member(const nlohmann::json& object, const char* key, T fallback);
 
 // Fetching.
 fs::path find_curl();
@@ -82,8 +86,10 @@ std::vector<std::string> curl_arguments(const std::string& curl, const std::stri
                                         const fs::path& destination, bool api_request);
 std::string curl_result_text(int result, const std::string& curl_output);
 bool address_allowed(const std::string& url);
+// Fetches `url` into `destination`; an error text, empty on success. A transfer that grows past
+// `max_bytes` is ended there and the file cut to exactly `max_bytes` (then checked like any).
 std::string fetch(const std::string& url, const fs::path& destination, bool api_request,
-                  const std::function<void(uint64_t)>& progress);
+                  const std::function<void(uint64_t)>& progress, uint64_t max_bytes = UINT64_MAX);
 
 // Release check.
 void run_check();

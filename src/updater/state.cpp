@@ -1,3 +1,5 @@
+#include <cmath>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <condition_variable>
@@ -306,6 +308,35 @@ std::string text_member(const json& object, const char* key) {
     if (!it->is_string()) throw WrongType{};
     return it->get<std::string>();
 }
+
+template <typename T>
+T whole_member(const json& object, const char* key, T fallback) {
+    if (!object.is_object()) throw WrongType{};
+    auto it = object.find(key);
+    if (it == object.end()) return fallback;
+    using limits = std::numeric_limits<T>;
+    if (it->is_number_unsigned()) {
+        const uint64_t v = it->get<uint64_t>();
+        if (v > static_cast<uint64_t>(limits::max())) throw WrongType{};
+        return static_cast<T>(v);
+    }
+    if (it->is_number_integer()) {
+        const int64_t v = it->get<int64_t>();
+        if (v < 0 && !limits::is_signed) throw WrongType{};
+        return static_cast<T>(v);
+    }
+    if (it->is_number_float()) {
+        // A whole number written with a fraction part of zero ("1.0", "8e0") is that number.
+        const double d = it->get<double>();
+        const double low = limits::is_signed ? -9223372036854775808.0 : 0.0;
+        const double high = limits::is_signed ? 9223372036854775808.0 : 18446744073709551616.0;
+        if (!(d >= low && d < high) || d != std::trunc(d)) throw WrongType{};
+        return static_cast<T>(d);
+    }
+    throw WrongType{};
+}
+template int64_t whole_member<int64_t>(const json&, const char*, int64_t);
+template uint64_t whole_member<uint64_t>(const json&, const char*, uint64_t);
 
 bool flag_member(const json& object, const char* key) {
     if (!object.is_object()) throw WrongType{};

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -154,11 +157,23 @@ TEST_F(SettingsFileTest, RefusalsEndWithThePathAndTheMessage) {
     const std::string aspect_msg =
         "graphics.aspect must be \"4:3\", \"window\" or a width:height from 4:3 to 4:1 (\"16:9\", \"21:9\", "
         "\"43:18\"...), not \"";
+    namespace fs = std::filesystem;
     struct Case {
-        const char* text;
+        std::string text;
         std::string message;
+        fs::file_type kind = fs::file_type::regular;  // what stands at the path instead of a file
     };
+    const std::string deep(100000, '[');
     const Case cases[] = {
+        // A deep value the program does not know, followed by another key: refused before the
+        // document is built, so nothing walks it recursively.
+        {"{\"mine\": " + deep + std::string(100000, ']') + ", \"graphics\": {}}",
+         "arrays and objects nested deeper than 64 levels at byte 73"},
+        {"{\"mine\": " + deep, "arrays and objects nested deeper than 64 levels at byte 73"},
+        {R"({"ok": "[[\"[[\\", "x": )" + std::string(63, '[') + std::string(63, ']') + "}",
+         ""},  // brackets inside strings don't count, and 64 levels are allowed
+        {"", "cannot read: Is a directory", fs::file_type::directory},
+        {"", "cannot read: not a regular file", fs::file_type::fifo},
         {"", "[json.exception.parse_error.101] parse error at line 1, column 1: syntax error while parsing value - "
              "unexpected end of input; expected '[', '{', or a literal"},
         {"[1]", "[json.exception.type_error.304] cannot use at() with array"},
@@ -195,10 +210,20 @@ TEST_F(SettingsFileTest, RefusalsEndWithThePathAndTheMessage) {
         {R"({"game": {"fast_forward_speed": 9}, "graphics": {"msaa": 3}})", "game.fast_forward_speed must be 2..6"},
     };
     for (const auto& c : cases) {
-        auto r = load_child(c.text);
-        EXPECT_EQ(r.exit_code, 1) << c.text;
-        EXPECT_EQ(r.err, p + c.message + "\n") << c.text;
-        EXPECT_EQ(kit::read_file(file()), c.text) << "the file is never touched";
+        const std::string name = c.text.substr(0, 80) + " " + c.message;
+        fs::remove_all(file());
+        if (c.kind == fs::file_type::directory) fs::create_directory(file());
+        if (c.kind == fs::file_type::fifo) ASSERT_EQ(mkfifo(file().c_str(), 0644), 0);
+        auto r = c.kind == fs::file_type::regular ? load_child(c.text) : kit::run_forked([&] { settings::load(dir.path()); });
+        if (c.message.empty()) {
+            EXPECT_EQ(r.exit_code, 0) << name << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.exit_code, 1) << name;
+        EXPECT_EQ(r.err, p + c.message + "\n") << name;
+        EXPECT_EQ(fs::symlink_status(file()).type(), c.kind) << name;
+        if (c.kind == fs::file_type::regular) EXPECT_EQ(kit::read_file(file()), c.text) << "the file is never touched";
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << name;
     }
 }
 
@@ -206,7 +231,7 @@ TEST_F(SettingsFileTest, DeeplyNestedFileIsRefusedWithoutCrashing) {
     const std::string nested = "{\"game\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
     auto r = load_child(nested);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, file().string() + ": [json.exception.type_error.306] cannot use value() with array\n");
+    EXPECT_EQ(r.err, file().string() + ": arrays and objects nested deeper than 64 levels at byte 73\n");
 }
 
 TEST_F(SettingsFileTest, TestOverridesApplyToAnExistingFileOnly) {
@@ -306,6 +331,13 @@ TEST_F(SettingsFileTest, UpdateFileNeverReplacesAFileItCannotRead) {
          "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error while parsing object key - "
          "invalid literal; last read: '{o'; expected string literal (not updated)\n"},
         {"not an object", [&] { kit::write_file(file(), "[1, 2]"); }, "the settings are not a JSON object (not updated)\n"},
+        {"too deep", [&] { kit::write_file(file(), "{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}"); },
+         "arrays and objects nested deeper than 64 levels at byte 70 (not updated)\n"},
+        {"a FIFO", [&] {
+             std::filesystem::remove(file());
+             ASSERT_EQ(mkfifo(file().c_str(), 0644), 0);
+         },
+         "not a regular file (not updated)\n"},
         {"unreadable", [&] {
              kit::write_file(file(), "{\"graphics\": {}}");
              std::filesystem::permissions(file(), std::filesystem::perms::none);
@@ -319,10 +351,16 @@ TEST_F(SettingsFileTest, UpdateFileNeverReplacesAFileItCannotRead) {
             std::filesystem::permissions(file(), std::filesystem::perms::owner_all);
             continue;
         }
-        const std::string before = kit::read_file(file());
+        const bool fifo = std::filesystem::is_fifo(file());
+        const std::string before = fifo ? "" : kit::read_file(file());
         testing::internal::CaptureStderr();
         settings::update_file(file(), [](settings::Document& d) { d["graphics"]["fullscreen"] = true; });
         EXPECT_EQ(testing::internal::GetCapturedStderr(), file().string() + ": " + c.message_end) << c.name;
+        if (fifo) {
+            EXPECT_TRUE(std::filesystem::is_fifo(file())) << c.name;
+            std::filesystem::remove(file());
+            continue;
+        }
         std::filesystem::permissions(file(), std::filesystem::perms::owner_all);
         EXPECT_EQ(kit::read_file(file()), before) << c.name;
     }

@@ -38,6 +38,26 @@ uint8_t* rdram() {
     return base;
 }
 
+void plant_printf_tables() {
+    write_string(0x800D7060, " +-#0");
+    const uint32_t bits[5] = {1, 2, 4, 8, 16};
+    for (uint32_t i = 0; i < 5; i++) w32(0x800D7068 + 4 * i, bits[i]);
+    write_string(0x800D7080, "hlL");
+    for (uint32_t i = 0; i < 32; i++) {
+        w8(0x800E6460 + i, ' ');
+        w8(0x800E6484 + i, '0');
+    }
+    write_bytes(0x800E64B0, "0123456789abcdef", 16);
+    write_bytes(0x800E64C4, "0123456789ABCDEF", 16);
+    double p = 10.0;
+    for (uint32_t i = 0; i < 9; i++, p *= p) wf64(0x800D71E0 + 8 * i, p);
+    write_bytes(0x800D7228, "NaN", 3);
+    write_bytes(0x800D722C, "Inf", 3);
+    wf64(0x800D7230, 1.0);
+    wf64(0x800D7238, 1e8);
+    w8(0x800D7240, '0');
+}
+
 void reset() {
     rdram();
     recomp::clear_rdram();

@@ -8,12 +8,14 @@
 //   vtable          builds a virtual table of console function addresses
 //   run_forked      runs a fatal path in a child and captures its streams and exit code
 //   ManualClock     an injectable clock stepped by hand
+//   plant_printf_tables  the console's formatted-output tables, for the game's sprintf
 // null_renderer.h: a renderer context that draws nothing, for runtime start-ups.
 //   TempDir         a scratch folder removed with its contents at the end
 //   ScopedEnv       an environment variable set or unset for one test
 //   GameCrash       what the game's own crash check throws under test (RdramTest installs it)
 // console.h: console threads whose entries run host callables, queue calls, game threads.
 // recorder.h: recording doubles at console addresses, the game's whole function table.
+// stack_overflow.h: overflow_stack, recursion until the calling thread's stack runs out.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -197,6 +199,11 @@ ChildResult run_forked(const std::function<void()>& body);
 
 // Resets console memory and the allocator (what RdramTest does before each test).
 void reset();
+
+// Plants the tables of the console's formatted output where the game's data keeps them (flag
+// and qualifier characters, runs of spaces and zeros, both digit sets, powers of ten, "NaN"
+// and "Inf"), for tests that run the game's sprintf.
+void plant_printf_tables();
 
 // A clock that moves only when told to. sleep_until blocks until advance() passes the time.
 class ManualClock final : public platform::Clock {

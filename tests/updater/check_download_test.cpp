@@ -1,5 +1,6 @@
 // The release check and the download against a local server, run on the test's thread.
 #include <algorithm>
+#include <chrono>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -94,7 +95,7 @@ TEST_F(UpdaterFlow, OnlyWebAddressesReachCurlOrTheBrowser) {
 // Runs the check, then `change` on what is served, then the download.
 void check_then_download(UpdaterFlow& f, const std::function<void()>& change) {
     updater::run_check();
-    ASSERT_EQ(updater::get_status().state, updater::update_available);
+    ASSERT_EQ(updater::get_status().state, updater::update_available) << updater::get_status().message;
     change();
     updater::run_download();
 }
@@ -120,6 +121,29 @@ TEST_F(UpdaterFlow, DownloadStagesChangedFilesAndMarksThemReady) {
     json cache = json::parse(ut::read_file(work() / "hashes.json"));
     EXPECT_EQ(cache["data/a.txt"]["hash"], ut::blake2b_hex("new data"));
     EXPECT_EQ(ut::read_file(install / "morva-app"), "old program");  // nothing installed yet
+}
+
+// Whole numbers written with a zero fraction are those numbers; a file served longer than its
+// listed size is ended and cut at that size, then checked like any other.
+TEST_F(UpdaterFlow, ListedNumbersAndSizesAreTakenAsWritten) {
+    ut::write_file(install / "morva-app", "old program");
+    ut::publish(served, url(), two_files, keys);
+    ut::set_env("MORVA_UPDATE_RATE", "500k");  // the whole file would take over 16 s
+    const auto start = std::chrono::steady_clock::now();
+    check_then_download(*this, [this] {
+        json list = ut::update_list(two_files, url());
+        list["format"] = 1.0;
+        for (auto& e : list["platforms"]["linux-x86_64"]["files"]) e["size"] = e["size"].get<double>();
+        serve_list(list);
+        ut::write_file(served / "files/morva-app", "new program" + std::string(8 << 20, 'x'));
+    });
+    auto s = updater::get_status();
+    EXPECT_EQ(s.state, updater::ready) << s.message;
+    EXPECT_EQ(ut::read_file(work() / "new/morva-app"), "new program");
+    EXPECT_EQ(ut::read_file(work() / "new/data/a.txt"), "new data");
+    EXPECT_EQ(s.bytes_done, 19u);
+    EXPECT_EQ(s.bytes_total, 19u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "not downloaded whole";
 }
 
 TEST_F(UpdaterFlow, DownloadRefusalsLeaveNothingToApply) {
@@ -177,6 +201,13 @@ TEST_F(UpdaterFlow, DownloadRefusalsLeaveNothingToApply) {
         {"entry not an object", [&](UpdaterFlow& f) { entry(f, "morva-app"); }, unreadable},
         {"path a number", with("path", 5), unreadable},
         {"size as text", with("size", "11"), unreadable},
+        {"size with a fraction", with("size", 11.5), unreadable},
+        {"negative size", with("size", -11), unreadable},
+        {"format with a fraction", [](UpdaterFlow& f) {
+             json list = ut::update_list(two_files, f.url());
+             list["format"] = 1.5;
+             f.serve_list(list);
+         }, unreadable},
         {"exec as text", with("exec", "yes"), unreadable},
         {"parent folder", with("path", "../evil"), "the update's list has a bad entry (../evil)"},
         {"inner parent", with("path", "data/../../evil"), "the update's list has a bad entry (data/../../evil)"},

@@ -5,10 +5,31 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+// The calling thread's alternate signal stack, with a guard page below it; given back when
+// the thread ends.
+struct SignalStack {
+    void* mapping = nullptr;
+    std::size_t size = 0;
+    ~SignalStack() {
+        if (!mapping) return;
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+        munmap(mapping, size);
+    }
+};
+thread_local SignalStack t_signal_stack;
+
+}  // namespace
 
 std::string shorten_thread_name(std::string_view name) {
     if (name.size() <= max_thread_name) return std::string(name);
@@ -19,6 +40,7 @@ std::string shorten_thread_name(std::string_view name) {
 }
 
 void set_thread_name(std::string_view name) {
+    use_alternate_signal_stack();
     const std::string s = shorten_thread_name(name);
     pthread_setname_np(pthread_self(), s.c_str());
 }
@@ -57,6 +79,33 @@ void set_thread_priority(ThreadPriority priority) {
     if (base == -1 && errno != 0) base = 0;
     const int nice = std::clamp(base + nice_offset(priority), -20, 19);
     setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
+}
+
+void use_alternate_signal_stack() {
+    if (t_signal_stack.mapping) return;
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;  // one is in place
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const long minimum = sysconf(_SC_SIGSTKSZ);
+    std::size_t usable = std::max<std::size_t>(signal_stack_size, minimum > 0 ? static_cast<std::size_t>(minimum) : 0);
+    usable = (usable + page - 1) / page * page;
+    void* m = mmap(nullptr, usable + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (m == MAP_FAILED) return;
+    mprotect(m, page, PROT_NONE);  // an overrun of the handler faults instead of writing past
+    stack_t ss{};
+    ss.ss_sp = static_cast<char*>(m) + page;
+    ss.ss_size = usable;
+    if (sigaltstack(&ss, nullptr) != 0) {
+        munmap(m, usable + page);
+        return;
+    }
+    t_signal_stack.mapping = m;
+    t_signal_stack.size = usable + page;
+}
+
+bool has_alternate_signal_stack() {
+    stack_t current{};
+    return sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE);
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "crash/crash.h"
 #include "diagnostics/diagnostics.h"
 #include "heap/heap.h"
+#include "recomp/errors.h"
 #include "recomp/memory.h"
 
 namespace game {
@@ -20,8 +21,7 @@ GAME_FUNC(morva_crash_check) {
                   static_cast<unsigned>(recomp::mem_u16(rdram, free_queue_count)), static_cast<std::size_t>(0),
                   recomp::mem_u32(rdram, heap::bytes_free));
     std::fputs(line, stdout);
-    std::fflush(stdout);
-    std::exit(1);
+    recomp::end_process(1);
 }
 
 }  // namespace game

@@ -23,9 +23,6 @@ inline constexpr uint32_t emitted_state = 0x800E69E0;    // 96 bytes
 inline constexpr uint32_t current_texture = 0x800E6A50;  // texture item or 0
 inline constexpr uint32_t current_material = 0x800E6A54;
 
-// The float-to-integer conversion of the drawing code: NaN and out-of-range values give
-// 0x80000000, so their low 16 bits are 0.
-int32_t to_int_indefinite(float f);
 // Physical address of a console address (the top three bits cleared in 0x80000000..0xBFFFFFFF).
 uint32_t physical(uint32_t address);
 }  // namespace gfx

@@ -2,6 +2,7 @@
 #include "call.h"
 #include "crash/crash.h"
 #include "gfx/gfx.h"
+#include "recomp/float_conv.h"
 
 namespace game {
 namespace {
@@ -33,7 +34,7 @@ void put(uint8_t* rdram, uint32_t& gfx, uint32_t w0, uint32_t w1) {
 
 // A rectangle corner in 10.2: below 1 it is written as 0; cut to 12 bits.
 uint32_t corner(float c) {
-    const int32_t v = gfx::to_int_indefinite(c);
+    const int32_t v = recomp::trunc_w_s(c);
     return v < 1 ? 0u : static_cast<uint32_t>(v) & 0xFFFu;
 }
 
@@ -66,7 +67,7 @@ GAME_FUNC(DrawImageRegion) {
     put(rdram, gfx, 0xE7000000, 0);
     put(rdram, gfx, 0xFA000000, r << 24 | g << 16 | b << 8 | a);
     const float step = load_f32(rdram, 0x800D5530);
-    const int32_t dsdx = gfx::to_int_indefinite(step / sx), dtdy = gfx::to_int_indefinite(step / sy);
+    const int32_t dsdx = recomp::trunc_w_s(step / sx), dtdy = recomp::trunc_w_s(step / sy);
 
     const uint32_t format = mem_u16(rdram, image + 0x08);
     if (format < 1 || format > 9) {
@@ -126,7 +127,7 @@ GAME_FUNC(DrawImageRegion) {
         put(rdram, gfx, 0xF2000000u | (x0 * 4) << 12 | (t * 4), ((x1 - 1) * 4) << 12 | ((t + rows) * 4));
         put(rdram, gfx, 0xF2000000u, ((w - 1) * 4) << 12 | (rows * 4));
         put(rdram, gfx, 0xE4000000u | corner(X + width) << 12 | corner(Y + height), corner(X) << 12 | corner(Y));
-        const int32_t xi = gfx::to_int_indefinite(X), yi = gfx::to_int_indefinite(Y);
+        const int32_t xi = recomp::trunc_w_s(X), yi = recomp::trunc_w_s(Y);
         const int32_t s = xi < 0 ? static_cast<int32_t>(static_cast<uint32_t>(-xi) * static_cast<uint32_t>(dsdx)) >> 7 : 0;
         const int32_t tt = yi < 0 ? static_cast<int32_t>(static_cast<uint32_t>(-yi) * static_cast<uint32_t>(dtdy)) >> 7 : 0;
         put(rdram, gfx, 0xE1000000, static_cast<uint32_t>(s) << 16 | (static_cast<uint32_t>(tt) & 0xFFFF));

@@ -2,6 +2,7 @@
 #include "assets/assets.h"
 #include "call.h"
 #include "gfx/gfx.h"
+#include "recomp/float_conv.h"
 
 namespace game {
 namespace {
@@ -90,13 +91,13 @@ GAME_FUNC(DrawTintedRect) {
     const uint32_t r = abi::arg(rdram, ctx, 5) & 0xFF, g = abi::arg(rdram, ctx, 6) & 0xFF;
     const uint32_t b = abi::arg(rdram, ctx, 7) & 0xFF, a = abi::arg(rdram, ctx, 8) & 0xFF;
     const float sx = load_f32(rdram, gfx::image_scale_x), sy = load_f32(rdram, gfx::image_scale_y);
-    const int16_t ulx = static_cast<int16_t>(gfx::to_int_indefinite(static_cast<float>(x0) * sx));
-    const int16_t uly = static_cast<int16_t>(gfx::to_int_indefinite(static_cast<float>(y0) * sy));
-    const int16_t lrx = static_cast<int16_t>(gfx::to_int_indefinite(static_cast<float>(x1) * sx));
-    const int16_t lry = static_cast<int16_t>(gfx::to_int_indefinite(static_cast<float>(y1) * sy));
+    const int16_t ulx = static_cast<int16_t>(recomp::trunc_w_s(static_cast<float>(x0) * sx));
+    const int16_t uly = static_cast<int16_t>(recomp::trunc_w_s(static_cast<float>(y0) * sy));
+    const int16_t lrx = static_cast<int16_t>(recomp::trunc_w_s(static_cast<float>(x1) * sx));
+    const int16_t lry = static_cast<int16_t>(recomp::trunc_w_s(static_cast<float>(y1) * sy));
     const float k = load_f32(rdram, 0x800D55E0), m = load_f32(rdram, 0x800D55DC);
-    const int16_t dsdx = static_cast<int16_t>(gfx::to_int_indefinite((k / static_cast<float>(lrx - ulx)) * m));
-    const int16_t dtdy = static_cast<int16_t>(gfx::to_int_indefinite((k / static_cast<float>(lry - uly)) * m));
+    const int16_t dsdx = static_cast<int16_t>(recomp::trunc_w_s((k / static_cast<float>(lrx - ulx)) * m));
+    const int16_t dtdy = static_cast<int16_t>(recomp::trunc_w_s((k / static_cast<float>(lry - uly)) * m));
 
     put(rdram, gfx, 0xE7000000, 0);
     put(rdram, gfx, 0xFA000000, r << 24 | g << 16 | b << 8 | a);

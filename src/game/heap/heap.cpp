@@ -3,7 +3,9 @@
 #include <initializer_list>
 
 #include "abi.h"
+#include "call.h"
 #include "crash/crash.h"
+#include "libs/printf/printf.h"
 
 namespace game {
 namespace heap {
@@ -17,8 +19,10 @@ constexpr uint32_t free_address = 0x8008E7EC;
 
 uint32_t& field(uint8_t* rdram, uint32_t address) { return mem_u32(rdram, address); }
 
+// The failure text is made as the game makes it, by its own sprintf with the format from its
+// data and the number, into the record's message; then the game stops.
 [[noreturn]] void fail(uint8_t* rdram, recomp_context* ctx, int32_t number, uint32_t caller) {
-    write_failure(rdram, number);
+    call_game(rdram, ctx, sprintf, {message, failure_format, static_cast<uint32_t>(number)});
     crash_from(rdram, ctx, caller);
 }
 

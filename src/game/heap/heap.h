@@ -5,7 +5,6 @@
 //   blocks.cpp      block tags, free-list insertion and removal, record field accessors
 //   queries.cpp     counters, sizes and the largest free block (cached and uncached)
 //   new_delete.cpp  the game's operator new and operator delete, and its bare stop
-//   failure.cpp     the failure text written into the record before a stop
 //   native.cpp      heap_alloc / heap_free for native code
 #include <cstdint>
 
@@ -40,9 +39,6 @@ inline constexpr int32_t bad_pointer = 441;
 inline constexpr int32_t bad_header = 468;
 inline constexpr int32_t bad_footer = 485;
 inline constexpr int32_t not_in_use = 502;
-
-// Writes the failure text (the game's format with `number`) into the record's message.
-void write_failure(uint8_t* rdram, int32_t number);
 
 // Block and free-list steps shared by the heap's files (no register traffic).
 // Header := word, footer (at block + (word without bit 0) - 4) := word.

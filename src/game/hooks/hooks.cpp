@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "consoleos/threads.h"
+#include "libs/math/math.h"
+#include "objects/objects.h"
 #include "recomp/memory.h"
 #include "recomp/run_state.h"
 
@@ -30,11 +32,34 @@ void own_ui_palette_color(uint8_t* rdram, uint32_t index, uint32_t red, uint32_t
     recomp::mem_u8(rdram, blue) = recomp::mem_u8(rdram, entry + 2);
 }
 void own_field_popups(uint8_t*, recomp_context*) {}
+uint32_t own_list_highlight(uint8_t*, recomp_context*) { return 0; }
+uint32_t own_list_entry_in_tab(uint8_t*, recomp_context*) { return 0; }
+void own_list_hover(uint8_t*, recomp_context*) {}
+
+void own_camera_eye_goal(uint8_t* rdram, recomp_context* ctx) {
+    using namespace objects;
+    const uint32_t camera = static_cast<uint32_t>(ctx->gpr[reg::a0]), out = static_cast<uint32_t>(ctx->gpr[reg::a1]),
+                   facing = static_cast<uint32_t>(ctx->gpr[reg::a2]);
+    const auto f = [rdram](uint32_t a) { return recomp::load_f32(rdram, a); };
+    const float factor = f(eye_goal_angle_factor), distance = f(camera + cam_distance);
+    const float yaw = f(camera + cam_yaw) * factor;
+    const float c = call_float_fn(rdram, ctx, cosf, yaw), s = call_float_fn(rdram, ctx, sinf, yaw);
+    const float fx = f(facing), fz = f(facing + 8);
+    const float gx = c * fx + s * fz, gz = c * fz - s * fx;
+    const float rise =
+        call_float_fn(rdram, ctx, sinf, factor * (f(eye_goal_angle_offset) - f(camera + cam_height)));
+    recomp::store_f32(rdram, out, gx * distance + f(camera + cam_look_at));
+    recomp::store_f32(rdram, out + 4, rise * distance + f(camera + cam_look_at + 4));
+    recomp::store_f32(rdram, out + 8, gz * distance + f(camera + cam_look_at + 8));
+}
+void own_camera_wall_clearance(uint8_t*, recomp_context*) {}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
                      own_input_end,        own_font_sheet_added,   own_image_widget_draw,
-                     own_ui_palette_color, own_field_popups};
+                     own_ui_palette_color, own_field_popups,       own_camera_eye_goal,
+                     own_camera_wall_clearance, own_list_highlight, own_list_entry_in_tab,
+                     own_list_hover};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -56,6 +81,11 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_image_widget_draw, h.morva_image_widget_draw, kOwn.morva_image_widget_draw);
     pick(g_hooks.morva_ui_palette_color, h.morva_ui_palette_color, kOwn.morva_ui_palette_color);
     pick(g_hooks.morva_field_popups, h.morva_field_popups, kOwn.morva_field_popups);
+    pick(g_hooks.morva_camera_eye_goal, h.morva_camera_eye_goal, kOwn.morva_camera_eye_goal);
+    pick(g_hooks.morva_camera_wall_clearance, h.morva_camera_wall_clearance, kOwn.morva_camera_wall_clearance);
+    pick(g_hooks.morva_list_highlight, h.morva_list_highlight, kOwn.morva_list_highlight);
+    pick(g_hooks.morva_list_entry_in_tab, h.morva_list_entry_in_tab, kOwn.morva_list_entry_in_tab);
+    pick(g_hooks.morva_list_hover, h.morva_list_hover, kOwn.morva_list_hover);
 }
 
 void reset() { g_hooks = kOwn; }

@@ -36,6 +36,24 @@ using UiPaletteColor = void (*)(uint8_t* rdram, uint32_t index, uint32_t red, ui
 // Before each window of a window list is drawn: the window in s0, the display-list end in
 // a1, which it may advance by drawing of its own. The game's own: nothing.
 using FieldPopups = void (*)(uint8_t* rdram, recomp_context* ctx);
+// The camera's follow step places its eye goal: a0 the camera, a1 the Vec3 to write, a2 the
+// facing Vec3 (x at +0, z at +8). The game's own: along the facing turned by the yaw offset,
+// at the camera's distance, raised by the sine of the height angle.
+using CameraEyeGoal = void (*)(uint8_t* rdram, recomp_context* ctx);
+// The camera's follow step, just before its last forward update, with the camera in s0 and
+// in s3. The game's own does nothing.
+using CameraWallClearance = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First step of the TextBox and TextLabel renders: the widget in a0, the display-list end in
+// a1, the class flag in a2 (1 TextBox, 0 TextLabel). Non-zero when it drew or hid the text
+// itself and set v0 to the display-list end to return. The game's own: 0.
+using ListHighlight = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
+// First step of the list widget's render, with the render's own registers and stack: non-zero
+// when the edition draws this list itself, so that the game draws nothing of it. It changes
+// nothing the list reads. The game's own: 0.
+using ListEntryInTab = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
+// First step of the list widget's update, the list in a0: it may move the list's highlight
+// to the entry under the mouse pointer. The game's own: nothing.
+using ListHover = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -49,6 +67,11 @@ struct Hooks {
     ImageWidgetDraw morva_image_widget_draw;
     UiPaletteColor morva_ui_palette_color;
     FieldPopups morva_field_popups;
+    CameraEyeGoal morva_camera_eye_goal;
+    CameraWallClearance morva_camera_wall_clearance;
+    ListHighlight morva_list_highlight;
+    ListEntryInTab morva_list_entry_in_tab;
+    ListHover morva_list_hover;
 };
 
 // The installed hooks (the game's own until set).

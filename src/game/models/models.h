@@ -1,18 +1,177 @@
 #pragma once
-// Models: meshes, textures by mip level and their display lists.
+// Models: model items and their parts, model instances, node transforms, animation tracks and
+// the animator that picks the next animation, and the texture sizes of meshes.
+//   model_items.cpp     the model item's set-up and release, the mesh and texture releases,
+//                       the relocation of animation tables
+//   instances.cpp       creating, loading, preparing, drawing and releasing instances, the
+//                       list of linked animation records and their binding, camera helpers
+//   node_builders.cpp   a node's local matrix by its transform kind, the look-at builder,
+//                       row scales
+//   node_matrices.cpp   the node pass from a root transform, the camera node, fixed-point
+//                       conversion, node offsets and deltas
+//   tracks.cpp          key tracks, channels, the per-frame step and blend, restarts
+//   animator.cpp        the animated model (kind 7): its set-up, branch choice, animation
+//                       cache, root motion and release
+//   hooks.cpp           the edition's hook points on models (installed by the features)
 //   texture_sizes.cpp   func_80093748 (bytes-per-texel code), func_80093824 (next mip size)
-//   animation_reset.cpp ResetModelAnimation (least body)
+//
+// Animation records of one instance form a list: the instance's +0x004 holds the newest, a
+// record's +0x10 the one linked before it and +0x0C the one linked after it.
+#include <cstdint>
+
 #include "recomp/context.h"
 
 namespace game {
 
 namespace models {
-// The channel reset that ResetModelAnimation calls for every channel of a linked record.
-inline constexpr uint32_t reset_channel_tracks = 0x80096E60;
+// ModelInstance fields beyond those of the 3D object code.
+inline constexpr uint32_t inst_records = 0x004;
+inline constexpr uint32_t inst_camera_inverse = 0x108;
+inline constexpr uint32_t inst_view = 0x148;
+inline constexpr uint32_t inst_perspective = 0x188;
+inline constexpr uint32_t inst_effects = 0x2A0;  // effect context
+inline constexpr uint32_t inst_ready = 0x2AC;    // u8: node matrices made this frame
+inline constexpr uint32_t inst_name = 0x2AD;     // char[11]
+inline constexpr uint32_t inst_size = 0x2B8;
+
+// AnimationRecord (kind 6) fields.
+inline constexpr uint32_t rec_owner = 0x08, rec_newer = 0x0C, rec_older = 0x10, rec_channels = 0x14,
+                          rec_flags = 0x18, rec_weight = 0x1C, rec_header = 0x20;
+
+// Animated model (kind 7) fields.
+inline constexpr uint32_t anim_instance = 0x08, anim_request = 0x0C, anim_previous = 0x0E, anim_default = 0x10,
+                          anim_countdown = 0x12, anim_slots = 0x18, anim_current = 0x1C, anim_last_point = 0x20,
+                          anim_motion = 0x2C, anim_cache_items = 0x38, anim_cache_ids = 0x44, anim_anchor = 0x50,
+                          anim_slot_count = 0x54, anim_start = 0x58, anim_branches = 0x5C;
+
+// Game data and globals.
+inline constexpr uint32_t instance_tag = 0x800D5404;
+inline constexpr uint32_t name_format = 0x800D5408;
+inline constexpr uint32_t default_colour = 0x800D540C;  // f32
+inline constexpr uint32_t default_scale = 0x800D5410;   // f32
+inline constexpr uint32_t viewer_position = 0x800E47F8;  // f32[3]: the camera last emitted
+inline constexpr uint32_t zero_vector = 0x800E69D0;      // f32[3]
+inline constexpr uint32_t node_scratch = 0x800E6900;     // f32[16]: a node's local matrix
+inline constexpr uint32_t root_matrix = 0x800E6940;      // f32[16]
+inline constexpr uint32_t placed_root = 0x800E6980;      // f32[16]
+inline constexpr uint32_t motion_started = 0x800E4810;   // s32
+inline constexpr uint32_t animate_started = 0x800E4814;  // u32
+inline constexpr uint32_t motion_random = 0x800E69C0;    // generator of AnimateModelWithMotion
+inline constexpr uint32_t animate_random = 0x800E69C4;   // generator of AnimateModel
+
+// Node builders' and node pass's constants (f32 unless marked).
+inline constexpr uint32_t kind0_angle_scale = 0x800D5384, kind0_w = 0x800D5388;
+inline constexpr uint32_t kind1_angle_scale = 0x800D538C, kind1_w = 0x800D5390;
+inline constexpr uint32_t kind2_angle_scale = 0x800D5394, kind2_w = 0x800D5398;
+inline constexpr uint32_t side_min_length = 0x800D53A0;  // f64
+inline constexpr uint32_t side_numerator = 0x800D53A8;   // f64
+inline constexpr uint32_t look_at_w = 0x800D53B0;
+inline constexpr uint32_t kind3_length = 0x800D53B4, kind4_length = 0x800D53B8;
+inline constexpr uint32_t row_scales_w = 0x800D53D4, unit_row_scale = 0x800D53D8;
+inline constexpr uint32_t camera_scale = 0x800D53DC, perspective_scale = 0x800D53E0, offset_scale = 0x800D53E4;
+inline constexpr uint32_t last_side_vector = 0x800E4804;  // f32[3], kept between look-ats
+
+// Functions of other areas called at their console addresses.
+inline constexpr uint32_t model_emitter = 0x80097A90;         // (gfx, instance) -> gfx
+inline constexpr uint32_t start_animation_effect = 0x800A9DF8;  // (context, instance, entry)
+inline constexpr uint32_t effect_slots_release = 0x800AA17C;    // (context, instance)
 }  // namespace models
 
+// The edition's hook points on models; each may be left empty (the game's own behaviour).
+namespace model_hooks {
+struct Hooks {
+    // First step of the model item's set-up.
+    void (*model_setup)(uint8_t* rdram, recomp_context* ctx, uint32_t model) = nullptr;
+    // After an animator switched (or restarted) its animation.
+    void (*animation_step)(uint8_t* rdram, recomp_context* ctx, uint32_t animator) = nullptr;
+    // Before the root motion is measured: true when it took the motion step over.
+    bool (*motion)(uint8_t* rdram, recomp_context* ctx, uint32_t animator, bool switched) = nullptr;
+    // After the root motion, before the anchor point is kept.
+    void (*branch_log)(uint8_t* rdram, recomp_context* ctx, uint32_t animator, bool switched) = nullptr;
+};
+void install(const Hooks& hooks);
+const Hooks& current();
+}  // namespace model_hooks
+
+// Model items (kinds 5, 2, 1) and animation tables.
+GAME_FUNC(func_80099B6C);  // (model item) -> 0: set-up of kind 5
+GAME_FUNC(func_80099F68);  // (model item): release of kind 5
+GAME_FUNC(func_800997E0);  // (mesh item): release of kind 2
+GAME_FUNC(func_80099544);  // (texture item): release of kind 1
+GAME_FUNC(func_8009A0F0);  // (animation table): relocation of kind 6
+
+// Instances.
+GAME_FUNC(CreateModelInstance);     // (model id) -> instance
+GAME_FUNC(LoadModelInstance);       // (animated model id, effect context) -> animated model
+GAME_FUNC(func_8009605C);           // (instance): releases the model item and the instance
+GAME_FUNC(LinkModelInstance);       // (instance, record)
+GAME_FUNC(UnlinkModelInstance);     // (record)
+GAME_FUNC(BindModelAnimation);      // (instance, record)
+GAME_FUNC(ReleaseAnimationRecord);  // (record)
+GAME_FUNC(SetModelCameraParam);     // (instance, value)
+GAME_FUNC(EmitModelMatrix);         // (gfx, instance) -> gfx
+GAME_FUNC(PrepareModelInstance);    // (instance)
+GAME_FUNC(DrawModelInstance);       // (gfx, instance) -> gfx
+GAME_FUNC(DrawModelInstanceAt);     // (gfx, animated model) -> gfx
+GAME_FUNC(func_80095B1C);           // (instance): reference positions from the node matrices
+GAME_FUNC(func_80095DF0);           // (model item, x0, y0, x1, y1 on the stack): viewport
+
+// Node transforms.
+GAME_FUNC(BuildNodeMatrixKind0);     // (node, out)
+GAME_FUNC(func_8009497C);            // (node, out): kind 1
+GAME_FUNC(BuildNodeMatrixKind2);     // (node, out)
+GAME_FUNC(BuildLookAtMatrix);        // (out, eye xyz, target xyz, up xyz), floats as words
+GAME_FUNC(BuildNodeMatrixKind3);     // (node, out)
+GAME_FUNC(BuildNodeMatrixKind4);     // (node, out)
+GAME_FUNC(func_800951CC);            // (node, out): by the node's kind
+GAME_FUNC(ApplyRowScales);           // (src, dst)
+GAME_FUNC(CopyMatrixUnitScales);     // (src, dst)
+GAME_FUNC(func_80095350);            // (node, parent): the hierarchy walk
+GAME_FUNC(func_800953EC);            // (instance): node pass from the instance's root
+GAME_FUNC(func_80095488);            // (instance, parent): node pass under a parent
+GAME_FUNC(UpdateModelNodeMatrices);  // (instance, root)
+GAME_FUNC(ConvertNodeMatrices);      // (instance)
+GAME_FUNC(OffsetModelNodes);         // (instance, offset)
+GAME_FUNC(UpdateNodeDeltas);         // (instance)
+
+// Tracks and channels.
+GAME_FUNC(func_80096BB4);         // (track): restart
+GAME_FUNC(StepChannelTracks);     // (channel)
+GAME_FUNC(ApplyChannel);          // (channel, weight as a word)
+GAME_FUNC(func_80096C50);         // (channel, weight): a run of floats
+GAME_FUNC(func_80096CA0);         // (channel, weight): a model node
+GAME_FUNC(func_80096DE0);         // (channel): clears the targets
+GAME_FUNC(ResetChannelTracks);    // (channel)
+GAME_FUNC(ResetModelAnimation);   // (instance): frame 1, every track restarted
+GAME_FUNC(UpdateModelAnimation);  // (instance)
+GAME_FUNC(StepAnimationRecord);   // (record, steps)
+
+// The animator.
+GAME_FUNC(func_8009A514);           // (animated model, 0) -> 1: set-up of kind 7
+GAME_FUNC(func_800961EC);           // (animator): links the current slot's record
+GAME_FUNC(func_80096244);           // (animator): unlinks it
+GAME_FUNC(func_80096298);           // (animator): restarts the instance's animation
+GAME_FUNC(func_800962B4);           // (animator, branch entry): switch through the cache
+GAME_FUNC(func_80096504);           // (animator) -> 1 at the end of the animation
+GAME_FUNC(func_80096A2C);           // (animator) -> the instance's frame
+GAME_FUNC(SelectAnimation);         // (animator, u16 request)
+GAME_FUNC(ResumeAnimation);         // (animator)
+GAME_FUNC(StartAnimationEffects);   // (animator)
+GAME_FUNC(AnimateModel);            // (animator, s32 frames) -> 1 when it switched
+GAME_FUNC(AnimateModelWithMotion);  // (animator): one frame with the edition's hooks
+GAME_FUNC(func_80096154);           // (animator): releases it with its instance
+
+// Texture sizes.
 GAME_FUNC(func_80093748);  // (s16 texture format) -> 2, 1, 4 or -1 (half a byte)
 GAME_FUNC(func_80093824);  // (s32 n) -> the next mip level's size
-GAME_FUNC(ResetModelAnimation);  // (instance): frame counter 1, every linked record's channels reset
+
+// Other names other code knows these addresses by.
+inline constexpr auto& FreeModelInstance = func_8009605C;
+inline constexpr auto& func_800960C4 = ReleaseAnimationRecord;
+inline constexpr auto& func_800964B8 = ResumeAnimation;
+inline constexpr auto& func_80096A38 = StartAnimationEffects;
+inline constexpr auto& func_80095518 = UpdateModelNodeMatrices;
+inline constexpr auto& func_80095254 = ApplyRowScales;
+inline constexpr auto& func_80096EA8 = ResetModelAnimation;
 
 }  // namespace game

@@ -38,6 +38,22 @@ inline float cos_f(uint8_t* rdram, recomp_context* ctx, float x) { return call_f
 // The float with its sign bit flipped (what the console's neg.s does, NaN included).
 inline float flip_sign(float f) { return word_float(float_word(f) ^ 0x80000000u); }
 
+// |x| as the game takes it: x when above zero, otherwise x negated.
+inline float magnitude(float x) { return x > 0.0f ? x : flip_sign(x); }
+
+// A Vec3 read into host floats, with the vector routines' own operations in their order.
+struct V3 {
+    float x, y, z;
+};
+inline V3 load3(uint8_t* rdram, uint32_t a) { return {ld(rdram, a), ld(rdram, a + 4), ld(rdram, a + 8)}; }
+inline void store3(uint8_t* rdram, uint32_t a, V3 v) {
+    st(rdram, a, v.x);
+    st(rdram, a + 4, v.y);
+    st(rdram, a + 8, v.z);
+}
+inline V3 sub3(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline float dot3(V3 a, V3 b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
+
 // Four floats as one value: whole-row arithmetic does each lane's operation exactly as the
 // element-by-element form would.
 typedef float Float4 __attribute__((vector_size(16)));

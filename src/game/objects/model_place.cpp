@@ -125,11 +125,9 @@ GAME_FUNC(ModelSetCameraMatrix) {
     for (uint32_t i = 0; i < 16; i++) word(rdram, m + 4 * i) = word(rdram, src + 4 * i);
 }
 
-// The camera matrix of an object at the eye whose z axis points away from the target. An up
-// vector along the view leaves no right vector: the one of the last call that had one
-// (kept at 0x800E4A00 for every instance) is used again.
-GAME_FUNC(ModelLookAt) {
-    const uint32_t m = matrix_of(rdram, ctx, inst_camera_matrix);
+namespace objects {
+
+void build_look_at(uint8_t* rdram, recomp_context* ctx, uint32_t m, const LookAtData& data) {
     uint32_t eye[3], target[3];
     float up[3];
     for (int c = 0; c < 3; c++) {
@@ -144,13 +142,13 @@ GAME_FUNC(ModelLookAt) {
     const float vx = ld(rdram, v), vy = ld(rdram, v + 4), vz = ld(rdram, v + 8);
     float rv[3] = {up[1] * vz - up[2] * vy, up[2] * vx - up[0] * vz, up[0] * vy - up[1] * vx};
     const float length = sqrt_f(rdram, ctx, (rv[0] * rv[0] + rv[1] * rv[1]) + rv[2] * rv[2]);
-    if (static_cast<double>(length) < ld64(rdram, look_at_min_length)) {
-        for (int c = 0; c < 3; c++) rv[c] = ld(rdram, look_at_right + 4u * c);
+    if (static_cast<double>(length) < ld64(rdram, data.min_length)) {
+        for (int c = 0; c < 3; c++) rv[c] = ld(rdram, data.side + 4u * c);
     } else {
-        const float s = static_cast<float>(ld64(rdram, look_at_numerator) / static_cast<double>(length));
+        const float s = static_cast<float>(ld64(rdram, data.numerator) / static_cast<double>(length));
         for (int c = 0; c < 3; c++) {
             rv[c] = rv[c] * s;
-            st(rdram, look_at_right + 4u * c, rv[c]);
+            st(rdram, data.side + 4u * c, rv[c]);
         }
     }
     for (int c = 0; c < 3; c++) st(rdram, r + 4u * c, rv[c]);
@@ -162,7 +160,17 @@ GAME_FUNC(ModelLookAt) {
         word(rdram, el4(m, 3, c)) = eye[c];
     }
     for (int row = 0; row < 3; row++) st(rdram, el4(m, row, 3), 0.0f);
-    word(rdram, el4(m, 3, 3)) = word(rdram, look_at_w);
+    word(rdram, el4(m, 3, 3)) = word(rdram, data.w);
+}
+
+}  // namespace objects
+
+// The camera matrix of an object at the eye whose z axis points away from the target. An up
+// vector along the view leaves no right vector: the one of the last call that had one
+// (kept at 0x800E4A00 for every instance) is used again.
+GAME_FUNC(ModelLookAt) {
+    build_look_at(rdram, ctx, matrix_of(rdram, ctx, inst_camera_matrix),
+                  {look_at_min_length, look_at_numerator, look_at_w, look_at_right});
 }
 
 GAME_FUNC(ModelLookAtUpright) {

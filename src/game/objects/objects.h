@@ -9,9 +9,16 @@
 //   builders.cpp     inverses, cofactors, rotations from an axis, a rotation vector or three
 //                    angles, row scaling, projection, conversions, FloatToByte
 //   model_place.cpp  the instance and camera matrices of a ModelInstance, the look-at builder
+//                    shared with the model nodes
 //   model_state.cpp  flags, colour, fog, animation speed, links
 //   model_lights.cpp the instance's own light table
 //   model_asset.cpp  attachment slots, parts, nodes and the camera record of the asset
+//   grid.cpp         the collision grid: cells of positions and squares, cell lookups, the
+//                    swept-sphere casts RayCastCollision and SegmentHitsGrid
+//   contacts.cpp     sphere tests against a triangle's face, edges and corners
+//   bodies.cpp       collision body, material and motion set-up, contact handlers
+//   camera.cpp       the camera record's own operations, the point movers, framing points
+//   camera_steps.cpp the per-frame camera steps: follow, track, orbit and the mode dispatch
 //
 // Vectors are 2, 3 or 4 consecutive floats passed by console address; matrices are 16
 // floats, row-major, used with row vectors (rows 0 to 2 the axes, row 3 the translation);
@@ -110,6 +117,90 @@ inline constexpr uint32_t get_slot_matrix_address = 0x8009EB10;
 inline constexpr uint32_t get_slot_position_address = 0x8009ECD0;
 inline constexpr uint32_t get_slot_up_address = 0x8009EDD0;
 inline constexpr uint32_t get_slot_forward_address = 0x8009EFCC;
+
+// CollisionGrid fields: cells over the ground plane (x, z), row-major.
+inline constexpr uint32_t grid_origin_x = 0x00, grid_origin_z = 0x08, grid_cell_x = 0x0C, grid_cell_z = 0x10;
+inline constexpr uint32_t grid_columns = 0x1C, grid_rows = 0x1E;  // u16
+inline constexpr uint32_t grid_triangles = 0x3C, grid_cells = 0x48;
+// CollisionCell (20 bytes): a list of u16 triangle indices.
+inline constexpr uint32_t cell_list = 0x00, cell_count = 0x0C, cell_size = 20;
+// CollisionTriangle (32 bytes).
+inline constexpr uint32_t tri_v0 = 0x00, tri_v1 = 0x04, tri_v2 = 0x08, tri_normal = 0x0C, tri_profile = 0x18;
+inline constexpr uint32_t tri_flags = 0x1C, tri_kind = 0x1E, tri_size = 32;  // u16 each
+inline constexpr uint32_t tri_cast_skip = 0x0200;  // flag: passed over by bodies and casts that ask
+// CollisionBody (64 bytes).
+inline constexpr uint32_t body_radius = 0x00, body_position = 0x04, body_velocity = 0x10;
+inline constexpr uint32_t body_flags = 0x1C, body_contacts = 0x1E;  // u16 each
+inline constexpr uint32_t body_contact_normal = 0x20, body_contact_point = 0x2C;
+inline constexpr uint32_t body_profile = 0x38, body_owner = 0x3C;
+inline constexpr uint32_t body_no_handlers = 0x1000;  // flag
+// PhysicsProfile, MotionParams, CollisionMaterial.
+inline constexpr uint32_t profile_motion = 0x00, profile_material = 0x04;
+inline constexpr uint32_t motion_accel1 = 0x00, motion_accel2 = 0x0C, motion_damping = 0x18;
+inline constexpr uint32_t material_elasticity = 0x00, material_retention = 0x04, material_margin = 0x08;
+inline constexpr uint32_t material_mask = 0x14;  // u16
+inline constexpr uint32_t material_handler1 = 0x1C, material_handler2 = 0x20, material_handler4 = 0x24;
+
+// Game data and globals of the collision code.
+inline constexpr uint32_t cell_range_margin = 0x800D57A0;  // f32
+inline constexpr uint32_t edge_det_negative = 0x800D57C0, edge_det_positive = 0x800D57C4;  // f32
+inline constexpr uint32_t edge_param_limit = 0x800D57C8;  // f32
+inline constexpr uint32_t material_default = 0x800D57D0;  // f32: elasticity and retention
+inline constexpr uint32_t damping_default = 0x800D57D4;   // f32
+inline constexpr uint32_t global_contact_handler = 0x800E4AA0;  // word: game function or 0
+inline constexpr uint32_t body_call_handler_address = 0x800A5A2C;
+inline constexpr uint32_t grid_cell_index_address = 0x800A5614;
+
+// Camera fields (284 bytes).
+inline constexpr uint32_t cam_eye = 0x00, cam_look_at = 0x0C, cam_eye_goal = 0x18, cam_look_goal = 0x24;
+inline constexpr uint32_t cam_ground_forward = 0x30, cam_forward = 0x38;
+inline constexpr uint32_t cam_previous_mode = 0x44, cam_mode = 0x46;  // u16
+inline constexpr uint32_t cam_height = 0x48, cam_default_height = 0x4C, cam_lowest_height = 0x50,
+                          cam_highest_height = 0x54, cam_yaw = 0x58;
+inline constexpr uint32_t cam_distance = 0x5C, cam_default_distance = 0x60, cam_least_ground = 0x64;
+inline constexpr uint32_t cam_distance_timer = 0x68, cam_orbit = 0x6A;  // u16
+inline constexpr uint32_t cam_height_offset = 0x6C, cam_place = 0x70;
+inline constexpr uint32_t cam_far = 0x7C, cam_far_limit = 0x7E, cam_settle = 0x80, cam_in_sight = 0x82,
+                          cam_search = 0x84;  // 16-bit each
+inline constexpr uint32_t cam_grid = 0x88, cam_material = 0xD8, cam_motion = 0x100, camera_size = 0x11C;
+
+// Game data read by the camera code.
+inline constexpr uint32_t cam_init_forward = 0x800D5800, cam_init_distance = 0x800D5804,
+                          cam_init_height_offset = 0x800D5808, cam_init_least_ground = 0x800D580C,
+                          cam_init_height = 0x800D5810, cam_init_highest = 0x800D5814;
+inline constexpr uint32_t move_share = 0x800D5818;  // f64: numerator of Vec3MoveToward's share
+inline constexpr uint32_t eye_angle_offset = 0x800D5820, eye_angle_factor = 0x800D5824;
+inline constexpr uint32_t eye_goal_angle_factor = 0x800D5828, eye_goal_angle_offset = 0x800D582C;
+inline constexpr uint32_t track_wall_margin = 0x800D5830, track_turn_rate = 0x800D5834,
+                          track_search_near = 0x800D5838, track_sight_radius = 0x800D583C;
+inline constexpr uint32_t follow_orbit_look_step = 0x800D5840, follow_orbit_high = 0x800D5844,
+                          follow_look_step = 0x800D5848;
+inline constexpr uint32_t follow_far_reset = 0x800D5850;  // f64
+inline constexpr uint32_t follow_far_divisor = 0x800D5858, follow_divisor_slope = 0x800D585C,
+                          follow_divisor_base = 0x800D5860;
+inline constexpr uint32_t follow_settle_near = 0x800D5868;  // f64
+inline constexpr uint32_t follow_settle_divisor = 0x800D5870, follow_eye_step = 0x800D5874;
+inline constexpr uint32_t orbit_distance_share = 0x800D5878, orbit_wall_share = 0x800D5880,
+                          orbit_least_ground = 0x800D5888;  // f64 each
+inline constexpr uint32_t orbit_height_divisor = 0x800D5890;
+inline constexpr uint32_t track_tuning = 0x800D5894;  // f32[10]: k0..k9 of CameraUpdate's track mode
+inline constexpr uint32_t frame_c1 = 0x800D58BC, frame_c2 = 0x800D58C0, frame_c3 = 0x800D58C4,
+                          frame_c4 = 0x800D58C8;
+inline constexpr uint32_t frame_share = 0x800D58D0;  // f64
+inline constexpr uint32_t frame_c5 = 0x800D58D8, frame_c6 = 0x800D58DC;
+inline constexpr uint32_t camera_frame_points_address = 0x800A77B4;
+inline constexpr uint32_t camera_update_address = 0x800A7690;
+
+// The look-at builder of the instance camera and of the model nodes, with the game data each
+// reads: the shortest usable side vector (f64), the side vector's normalisation numerator
+// (f64), element [3][3], and the side vector kept from the last usable call (f32[3]).
+struct LookAtData {
+    uint32_t min_length, numerator, w, side;
+};
+// For a game function whose arguments 1 to 9 are the eye, target and up vectors (float bits):
+// out rows 0 to 2 the side vector up x F, F x side and F = (eye - target) normalised, with 0
+// in their fourth column; row 3 the eye.
+void build_look_at(uint8_t* rdram, recomp_context* ctx, uint32_t out, const LookAtData& data);
 }  // namespace objects
 
 // Vectors. Floats after a pointer travel as raw bits in the next argument word.
@@ -256,5 +347,55 @@ GAME_FUNC(ModelSetParticleSystem);  // (i, system)
 GAME_FUNC(ModelSetSubModel1);       // (i, instance)
 GAME_FUNC(ModelSetSubModel2);       // (i, instance)
 GAME_FUNC(ModelGetCameraVectors);   // (i, eye, target, up) -> 1, or 0 without nodes
+
+// Collision grid. Cells are (column, row) over (x, z); s16 outputs are halfword addresses.
+GAME_FUNC(GridCellRange);      // (grid, centre, extent, radius; col0, row0, col1, row1)
+GAME_FUNC(GridCellAt);         // (grid, pos, col, row): (0, 0) outside the grid
+GAME_FUNC(GridCellAtChecked);  // (grid, pos, col, row) -> 1 inside; the computed cell either way
+GAME_FUNC(RayCastCollision);   // (grid, from, to, radius; hit point, hit normal, s16 skip) -> 1 on a hit
+GAME_FUNC(SegmentHitsGrid);    // (grid, from, to, radius; hit point, hit normal) -> 1 on a hit
+GAME_FUNC(GridGetCell);        // (grid, s16 col, s16 row) -> cell, coordinates clamped
+GAME_FUNC(GridCellIndex);      // (grid, s16 col, s16 row) -> s16 index; out of range stops the game
+
+// Sphere contact tests.
+GAME_FUNC(TrianglePointInside);   // (point, tri) -> 1 inside or on the border
+GAME_FUNC(BodySweepTriangle);     // (P, D, r, tri; out d1, out hit) -> 1 on a hit
+GAME_FUNC(SphereSweepTriangle);   // (P, D, r, tri; out d1, out hit) -> 1 on a hit
+GAME_FUNC(SphereSweepEdge);       // (body, r, A, B; out distance, out direction) -> 1 nearer than r
+GAME_FUNC(SphereTouchPoint);      // (body, L, P, r; out gap, out direction, out point) -> 1 gap <= L
+GAME_FUNC(SphereTouchPointFlat);  // as SphereTouchPoint in the ground plane
+
+// Collision bodies, materials, motion parameters and contact handlers.
+GAME_FUNC(BodyInit);                  // (body, radius, x, y; z, vx, vy, vz)
+GAME_FUNC(MaterialInit);              // (material)
+GAME_FUNC(MotionParamsInit);          // (motion)
+GAME_FUNC(BodyAccelerate);            // (body, v): velocity += v
+GAME_FUNC(BodyDecelerate);            // (body, v): velocity -= v
+GAME_FUNC(SetGlobalContactHandler);   // (handler)
+GAME_FUNC(BodySetHandler1);           // (body, handler)
+GAME_FUNC(BodySetHandler2);           // (body, handler)
+GAME_FUNC(BodySetHandler4);           // (body, handler)
+GAME_FUNC(BodyCallHandler);           // (u16 kind 1, 2, 4 or 8, body, argument)
+
+// The camera record.
+GAME_FUNC(CameraInit);           // (camera, grid, eye, u16 mode)
+GAME_FUNC(CameraSetEye);         // (camera, point): eye and eye goal
+GAME_FUNC(CameraSetLookAt);      // (camera, point): look-at and look-at goal
+GAME_FUNC(PlaceSetPosition);     // (camera, point)
+GAME_FUNC(CameraSetMode);        // (camera, u16 mode)
+GAME_FUNC(CameraRestoreMode);    // (camera)
+GAME_FUNC(CameraUpdateForward);  // (camera)
+GAME_FUNC(CameraResetHeight);    // (camera)
+GAME_FUNC(CameraComputeEye);     // (camera, out)
+GAME_FUNC(Vec3Approach);         // (p, q, k)
+GAME_FUNC(Vec3MoveToward);       // (p, target, divisor, s16 steps; largest step)
+GAME_FUNC(CameraFramePoints);    // (centre out, side out, point list, s16 count; view angle) -> f0
+GAME_FUNC(func_800A765C);        // (camera): empty, the return mode's first call
+
+// The camera steps; n is the s16 tick count.
+GAME_FUNC(CameraUpdate);  // (camera, target, facing, n; u16 sight flag)
+GAME_FUNC(CameraFollow);  // (camera, target, facing, n; u16 sight flag)
+GAME_FUNC(CameraTrack);   // (camera, target, facing, n; k0..k9, u16 turn flag, u16 keep flag)
+GAME_FUNC(CameraOrbit);   // (camera, -, n, ground distance; lowest, highest eye height)
 
 }  // namespace game

@@ -83,11 +83,14 @@ Pen walk_wrapped(const FontView& f, uint32_t text, Pen pen, int32_t left, int32_
     const uint32_t widths = recomp::mem_u32(rdram, f.font + ff::widths);
     // A 16-bit width times a scale below 32768 in size always fits: the plain conversion
     // then gives the console's answer without the out-of-range checks.
-    const bool in_range = std::fabs(xs) < 32768.0f;
-    auto advance_of = [rdram, widths, xs, in_range](uint8_t c) -> int32_t {
+    // At scale 1 (the usual case) the product is the width itself.
+    const bool in_range = std::fabs(xs) < 32768.0f, unit = xs == 1.0f;
+    auto advance_of = [rdram, widths, xs, in_range, unit](uint8_t c) -> int32_t {
         const uint8_t g = glyph_of(rdram, c);
         if (g == no_glyph || c == newline) return 0;
-        const float v = static_cast<float>(recomp::mem_u16(rdram, widths + 2u * g)) * xs;
+        const uint16_t w = recomp::mem_u16(rdram, widths + 2u * g);
+        if (unit) return w;
+        const float v = static_cast<float>(w) * xs;
         return in_range ? static_cast<int32_t>(v) : recomp::trunc_w_s(v);
     };
     for (uint32_t p = text;; p++) {
@@ -146,15 +149,27 @@ inline Tint glyph_tint(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint8
 struct Source {
     uint32_t left, top, right, bottom;
 };
-inline void draw_glyph_region(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint32_t cursor, uint8_t c, int32_t x,
-                              int32_t y, Source s, float xs, float ys) {
+// Inlined into the drawing loops: it runs once per glyph drawn.
+[[gnu::always_inline]] inline void draw_glyph_region(uint8_t* rdram, recomp_context* ctx, uint32_t font,
+                                                     uint32_t cursor, uint8_t c, int32_t x, int32_t y, Source s,
+                                                     float xs, float ys) {
     const Tint t = glyph_tint(rdram, ctx, font, c);
-    auto u16 = [](uint32_t v) { return v & 0xFFFFu; };
-    recomp::mem_u32(rdram, cursor) = call_game(
-        rdram, ctx, DrawImageRegion,
-        {recomp::mem_u32(rdram, cursor), recomp::mem_u32(rdram, font + ff::image),
-         abi::float_bits(static_cast<float>(x)), abi::float_bits(static_cast<float>(y)), u16(s.left), u16(s.top),
-         u16(s.right), u16(s.bottom), abi::float_bits(xs), abi::float_bits(ys), t.red, t.green, t.blue, t.alpha});
+    // DrawImageRegion's ten stack words, written in place.
+    StackFrame frame(ctx, 56);
+    uint32_t* words = &recomp::mem_u32(rdram, frame.base() + 16);
+    words[0] = s.left & 0xFFFFu;
+    words[1] = s.top & 0xFFFFu;
+    words[2] = s.right & 0xFFFFu;
+    words[3] = s.bottom & 0xFFFFu;
+    words[4] = abi::float_bits(xs);
+    words[5] = abi::float_bits(ys);
+    words[6] = t.red;
+    words[7] = t.green;
+    words[8] = t.blue;
+    words[9] = t.alpha;
+    recomp::mem_u32(rdram, cursor) =
+        abi::call(DrawImageRegion, rdram, ctx, recomp::mem_u32(rdram, cursor), recomp::mem_u32(rdram, font + ff::image),
+                  abi::float_bits(static_cast<float>(x)), abi::float_bits(static_cast<float>(y)));
 }
 
 // Column and row of glyph g in the current sheet (glyphs run down each column first); a
@@ -167,5 +182,21 @@ inline Cell cell_of(const FontView& f, uint8_t g, uint32_t trap) {
     if (rows == 0) recomp::do_break(trap);
     return {static_cast<uint32_t>(g / rows), static_cast<uint32_t>(g % rows)};
 }
+
+// The current sheet's layout read once, for a loop that draws many glyphs.
+struct SheetLayout {
+    uint32_t font, widths, cell_width, cell_height, rows;
+    uint32_t reciprocal;  // ceil(65536 / rows): for glyphs and rows below 256, g / rows = g * this >> 16
+    explicit SheetLayout(const FontView& f)
+        : font(f.font), widths(recomp::mem_u32(f.rdram, f.font + ff::widths)), cell_width(f.cell_width()),
+          cell_height(f.cell_height()), rows(f.rows()), reciprocal(rows != 0 ? (65535u + rows) / rows : 0) {}
+    uint16_t width(uint8_t* rdram, uint8_t g) const { return recomp::mem_u16(rdram, widths + 2u * g); }
+    // As cell_of.
+    Cell cell(uint8_t g, uint32_t trap) const {
+        if (rows == 0) recomp::do_break(trap);
+        const uint32_t column = (g * reciprocal) >> 16;
+        return {column, g - column * rows};
+    }
+};
 
 }  // namespace game::widgets

@@ -19,7 +19,8 @@ struct Clip {
 struct Cut {
     int32_t left, right, top, bottom;
 };
-Cut cut_of(int32_t x, int32_t y, int32_t w, int32_t h, Clip clip, float xs, float ys) {
+// Inlined: these run once per glyph drawn.
+[[gnu::always_inline]] inline Cut cut_of(int32_t x, int32_t y, int32_t w, int32_t h, Clip clip, float xs, float ys) {
     auto over = [](int32_t pixels, float scale) { return recomp::trunc_w_s(static_cast<float>(pixels) / scale); };
     Cut c{0, 0, 0, 0};
     if (clip.top > y) c.top = over(sub(clip.top, y), ys);
@@ -31,11 +32,12 @@ Cut cut_of(int32_t x, int32_t y, int32_t w, int32_t h, Clip clip, float xs, floa
 
 // Draws the visible part of glyph g (character c) of cell `cell`; the destination moves by
 // the cut in source pixels.
-void draw_clipped(uint8_t* rdram, recomp_context* ctx, const FontView& f, uint32_t cursor, uint8_t c, uint8_t g,
-                  Cell cell, int32_t x, int32_t y, Cut cut, float xs, float ys) {
-    const int32_t w = f.width(g), ch = f.cell_height();
+[[gnu::always_inline]] inline void draw_clipped(uint8_t* rdram, recomp_context* ctx, const SheetLayout& f,
+                                                uint32_t cursor, uint8_t c, uint8_t g, Cell cell, int32_t x, int32_t y,
+                                                Cut cut, float xs, float ys) {
+    const int32_t w = f.width(rdram, g), ch = static_cast<int32_t>(f.cell_height);
     if (cut.left >= w - cut.right || cut.top >= ch - cut.bottom) return;
-    const uint32_t sx = f.cell_width() * cell.column, sy = cell.row * static_cast<uint32_t>(ch);
+    const uint32_t sx = f.cell_width * cell.column, sy = cell.row * static_cast<uint32_t>(ch);
     const Source s{sx + static_cast<uint32_t>(cut.left), sy + static_cast<uint32_t>(cut.top),
                    sx + static_cast<uint32_t>(w - cut.right), static_cast<uint32_t>(ch) + sy - static_cast<uint32_t>(cut.bottom)};
     draw_glyph_region(rdram, ctx, f.font, cursor, c, add(x, cut.left), add(y, cut.top), s, xs, ys);
@@ -95,13 +97,14 @@ GAME_FUNC(FontDrawWrappedText) {
         abi::ret(ctx, 0);
         return;
     }
-    const int32_t ch = f.cell_height();
+    const SheetLayout sheet(f);
+    const int32_t ch = static_cast<int32_t>(sheet.cell_height);
     const int32_t line = recomp::trunc_w_s(recomp::load_f32(rdram, draw_line_spacing) + static_cast<float>(ch) * ys);
     const Pen end = walk_wrapped(f, text, {x, y}, x, wrap_right, xs, line, [&](uint8_t c, uint8_t g, Pen pen) {
         if (add(pen.y, ch) <= clip.top || pen.y >= clip.bottom) return;
-        const Cell cell = cell_of(f, g, 0x800AACB0);
-        const Cut cut = cut_of(pen.x, pen.y, f.width(g), ch, clip, xs, ys);
-        draw_clipped(rdram, ctx, f, cursor, c, g, cell, pen.x, pen.y, cut, xs, ys);
+        const Cell cell = sheet.cell(g, 0x800AACB0);
+        const Cut cut = cut_of(pen.x, pen.y, sheet.width(rdram, g), ch, clip, xs, ys);
+        draw_clipped(rdram, ctx, sheet, cursor, c, g, cell, pen.x, pen.y, cut, xs, ys);
     });
     abi::ret(ctx, static_cast<uint32_t>(sub(add(end.y, line), y)));
 }
@@ -150,7 +153,7 @@ GAME_FUNC(FontDrawGlyphClipped) {
     }
     const int32_t w = f.width(g);
     const Cut cut = cut_of(x, y, w, f.cell_height(), clip, xs, ys);
-    draw_clipped(rdram, ctx, f, cursor, c, g, cell, x, y, cut, xs, ys);
+    draw_clipped(rdram, ctx, SheetLayout(f), cursor, c, g, cell, x, y, cut, xs, ys);
     abi::ret(ctx, static_cast<uint32_t>(sub(sub(add(x, w), cut.left), cut.right)));
 }
 

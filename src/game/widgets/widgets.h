@@ -8,11 +8,22 @@
 //   buttons.cpp       WidgetDispatchButton with its auto-repeat, the fourteen default
 //                     button handlers
 //   image_group.cpp   ImageWidget and WidgetGroup, the two forwarders WidgetThunkA/B
+//   text_box.cpp      TextBox: the word-wrapped text widget
+//   shadow_text_box.cpp  ShadowTextBox: a text box with a drop shadow
+//   text_label.cpp    TextLabel: the text widget wrapped at its clip rectangle
+//   text_widget.cpp   what the three text classes share (text_data.h): copying texts into
+//                     their buffers, construction, destruction, set-text, colour fade,
+//                     measuring and drawing
+//   text_helpers.cpp  text, span and scale of a widget of any text kind
+//   list_widget.cpp   ListWidget: the vertical menu with its entries array, pulsing
+//                     highlight, scrolling and button callbacks (record in list_data.h)
 //   font.cpp          Font and its sheets: set-up, loading and selecting sheets, glyph
 //                     widths measured from the sheet's pixels
 //   text_measure.cpp  glyph widths and advances, text width, wrapped text height
 //   text_draw.cpp     plain, wrapped and clipped text drawing, the clipped single glyph
 //   widget_call.h     the Widget record's offsets, virtual calls and render calls
+//   text_data.h       TextData, the text classes' game data, the shared text steps
+//   list_data.h       ListData, the list's game data and layout flags
 //   font_data.h       the Font and FontSheet records, glyph advances, the wrapping walk,
 //                     glyph colours and the drawing of one glyph rectangle
 //   dialogue.h        the dialogue engine (dialogue_tree.cpp, dialogue_commands.cpp,
@@ -110,6 +121,50 @@ GAME_FUNC(WidgetGroupDestroy);     // (this, flags)
 GAME_FUNC(WidgetGroupGetKind);     // -> 3
 GAME_FUNC(WidgetThunkA);           // (this) -> WidgetUpdateChildren(this)
 GAME_FUNC(WidgetThunkB);           // (this, gfx, rectangle) -> WidgetRenderChildren
+
+// Text box, shadow text box, text label.
+GAME_FUNC(TextBoxInit);            // (this, text or 0, u16 size) -> this
+GAME_FUNC(TextBoxDestroy);         // (this, flags)
+GAME_FUNC(TextBoxRender);          // (this, gfx, left, top, right, bottom) -> gfx
+GAME_FUNC(TextBoxGetWidth);        // (this) -> u16
+GAME_FUNC(TextBoxGetHeight);       // (this) -> u16
+GAME_FUNC(TextBoxSetText);         // (this, text, grow) -> 1 (stops the game when it cannot fit)
+GAME_FUNC(TextBoxGetKind);         // -> 1
+GAME_FUNC(ShadowTextBoxInit);      // (this, text or 0, u16 size) -> this
+GAME_FUNC(ShadowTextBoxDestroy);   // (this, flags)
+GAME_FUNC(ShadowTextBoxRender);    // (this, gfx, left, top, right, bottom) -> gfx
+GAME_FUNC(ShadowTextBoxGetWidth);  // (this) -> u16
+GAME_FUNC(ShadowTextBoxGetHeight); // (this) -> u16
+GAME_FUNC(ShadowTextBoxSetText);   // (this, text, grow) -> 1, or 0 when it cannot fit
+GAME_FUNC(ShadowTextBoxGetKind);   // -> 2
+GAME_FUNC(TextLabelInit);          // (this, text or 0, u16 size) -> this
+GAME_FUNC(TextLabelDestroy);       // (this, flags)
+GAME_FUNC(TextLabelRender);        // (this, gfx, left, top, right, bottom) -> gfx
+GAME_FUNC(TextLabelGetWidth);      // (this) -> u16
+GAME_FUNC(TextLabelGetHeight);     // (this) -> u16
+GAME_FUNC(TextLabelSetText);       // (this, text, grow) -> 1, or 0 when it cannot fit
+GAME_FUNC(TextLabelGetKind);       // -> 0
+
+// Text helpers by widget kind.
+GAME_FUNC(WidgetGetText);          // (w) -> text buffer, 0 for other kinds
+GAME_FUNC(WidgetSetText);          // (w, text, realloc)
+GAME_FUNC(WidgetSetTextSpan);      // (w, s16 left, s16 right): a label's clip, a text box's wrap
+GAME_FUNC(WidgetSetTextLeft);      // (w, s16 left)
+GAME_FUNC(WidgetSetTextRight);     // (w, s16 right)
+GAME_FUNC(WidgetSetTextScale);     // (w, f32 sx bits, f32 sy bits)
+
+// List widget.
+GAME_FUNC(ListWidgetInit);         // (this, u16 capacity) -> this
+GAME_FUNC(ListWidgetDestroy);      // (this, flags)
+GAME_FUNC(ListWidgetRender);       // (this, gfx, left, top, right, bottom) -> gfx
+GAME_FUNC(ListWidgetUpdate);       // (this) -> 0
+GAME_FUNC(ListAppend);             // (this, entry) -> 1, 0 when full or without an array
+GAME_FUNC(ListRemove);             // (this, entry) -> 1 removed, 0 not found
+GAME_FUNC(ListSetLayout);          // (this, u8 flags)
+GAME_FUNC(func_800B046C);          // the list's GetKind: -> 8
+GAME_FUNC(ListHighlightPrevious);  // Up callback (parent, this, pressed) -> 0
+GAME_FUNC(ListHighlightNext);      // Down callback (parent, this, pressed) -> 0
+GAME_FUNC(ListGetHighlighted);     // A callback (parent, this, pressed) -> entry or 0
 
 // Fonts.
 GAME_FUNC(FontInit);               // (font, u8 capacity) -> 1, 0 without a table

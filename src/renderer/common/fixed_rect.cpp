@@ -7,14 +7,6 @@
 namespace Prism {
 namespace {
 
-// Float to int32 toward zero, saturating instead of the undefined out-of-range cast.
-int32_t saturateToInt32(float f) {
-    if (std::isnan(f)) return 0;
-    if (f >= 2147483648.0f) return INT32_MAX;
-    if (f < -2147483648.0f) return INT32_MIN;
-    return static_cast<int32_t>(f);
-}
-
 int32_t quarterPixels(int32_t pixels) { return static_cast<int32_t>(static_cast<uint32_t>(pixels) << 2); }
 
 constexpr float fixedToFloat = 1.0f / 65536.0f;

@@ -3,6 +3,15 @@
 
 namespace Prism {
 
+// Float to int32 toward zero, saturating instead of the undefined out-of-range cast; NaN
+// gives 0.
+inline int32_t saturateToInt32(float f) {
+    if (f != f) return 0;
+    if (f >= 2147483648.0f) return INT32_MAX;
+    if (f < -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(f);
+}
+
 // A rectangle in the RDP's 10.2 fixed-point unit (quarter pixels): 4 is one whole pixel.
 // Console coordinates are stored unchanged; whole pixels are taken only where a GPU call
 // needs them. Null (left > right or top > bottom) and empty (left >= right or

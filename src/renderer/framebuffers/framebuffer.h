@@ -10,6 +10,7 @@ struct Framebuffer {
     // Bytes of n pixels of this framebuffer's texel size.
     uint32_t imageRowBytes(uint32_t n) const { return (n << siz) >> 1; }
     bool overlaps(uint32_t start, uint32_t end) const { return start < addressEnd && addressStart < end; }
+    void clearChangeFlags() { widthChanged = sizChanged = overlapped = 0; }
 
     uint32_t addressStart = 0;
     uint32_t addressEnd = 0;

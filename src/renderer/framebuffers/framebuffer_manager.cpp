@@ -31,4 +31,14 @@ void FramebufferManager::discardFramebuffers(const std::vector<uint32_t>& addres
     for (uint32_t address : addresses) framebuffers.erase(address);
 }
 
+void FramebufferManager::markOverlapped(const Framebuffer* written, uint32_t start, uint32_t end) {
+    for (auto& [address, framebuffer] : framebuffers) {
+        if (&framebuffer != written && framebuffer.overlaps(start, end)) framebuffer.overlapped = 1;
+    }
+}
+
+void FramebufferManager::clearTMEMOverlaps() {
+    for (TMEMRange& range : tmemRanges) range.overlaps = 0;
+}
+
 }  // namespace Prism

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "gbi/console_memory.h"
 #include "gbi/rsp.h"
 
 namespace Prism {
@@ -37,7 +38,7 @@ void Projection::addLight(const SceneLight& light) {
 namespace {
 
 // Console byte k of a light record kept with 32-bit words in host order.
-uint8_t lightByte(const RSP& rsp, uint32_t index, uint32_t k) { return rsp.lights[index][k ^ 3u]; }
+uint8_t lightByte(const RSP& rsp, uint32_t index, uint32_t k) { return consoleByte(rsp.lights[index], k); }
 
 }  // namespace
 

@@ -54,18 +54,6 @@ struct GPUTile {
 };
 static_assert(sizeof(GPUTile) == 52);
 
-struct RSPViewport {
-    float3 scale;
-    float3 translate;
-};
-static_assert(sizeof(RSPViewport) == 24);
-
-struct RSPFog {
-    float mul = 0.0f;
-    float offset = 0.0f;
-};
-static_assert(sizeof(RSPFog) == 8);
-
 struct RSPLight {
     float3 posDir;
     float3 col;

@@ -101,6 +101,9 @@ struct DrawCall {
 
     // The reset state: every field as constructed.
     void reset() { *this = DrawCall(); }
+    // The frame renderer's names for the smallest and largest world-transform index.
+    uint16_t firstWorldTransform() const { return minWorldMatrix; }
+    uint16_t lastWorldTransform() const { return maxWorldMatrix; }
 };
 
 // One sampled tile of a draw call.

@@ -61,6 +61,15 @@ struct FramebufferPairTargets {
     uint32_t depthRowEnd = 0;
 };
 
+// Rows and written width of a drawn rectangle of an image `imageWidth` pixels wide: the
+// height is its bottom edge (rounded up); a one-row image is only as wide as what was drawn
+// in it.
+struct WrittenExtent {
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+WrittenExtent writtenExtent(const FixedRect& drawn, uint32_t imageWidth);
+
 // The unified code (0 combined, 1 texel 0, 2 texel 1, 3 primitive, 4 shade, 5 environment,
 // 6 LOD fraction, 7 primitive LOD fraction, 8 one, 9 zero) of alpha-combiner input `input`
 // (0 A, 1 B, 2 C, 3 D) of one cycle of a combine word.
@@ -137,6 +146,9 @@ struct RendererState {
     // Host pointer of `size` bytes at physical `address`, or null (and the walk ends, with
     // one line on standard error) when they are not all inside the usable memory image.
     uint8_t* rdramPointer(uint32_t address, uint32_t size = 8);
+    // The same without ending the walk: for data reads that are dropped when they would leave
+    // the image.
+    uint8_t* rdramBytes(uint32_t address, uint32_t size) const;
     // Where a handler leaves the cursor to jump to `address`: one command before it, so that
     // the walk's step lands on it. Null (the walk ends) outside the memory image.
     DisplayListCursor jumpCursor(uint32_t address);
@@ -158,8 +170,19 @@ struct RendererState {
     // rows it drew; false when it drew nothing.
     bool prepareFramebufferPair(uint32_t pairIndex, FramebufferPairTargets& targets);
 
+    // Marks a draw attribute (`DrawAttribute` bit) as changed.
+    void setDrawAttribute(uint32_t bit) { drawAttributeChanges |= 1u << (bit & 31u); }
+    // Flushes when any attribute is marked; true when it did. Callers then update the
+    // draw call's attributes.
+    bool flushIfChanged();
+    // Copies every marked attribute into the pending draw call and clears the marks.
+    void updateDrawAttributes();
     // Closes the pending draw call into the current framebuffer pair.
     void flush();
+    // Closes the current framebuffer pair (reason 1 the next pair samples its colour image,
+    // 2 its depth image, 3 colour image changed, 4 depth image changed, 5 frame submitted)
+    // and registers what it drew with the framebuffer manager.
+    void submitFramebufferPair(uint32_t reason);
     // Brings memory-image changes of known framebuffers into the workload before a list.
     void beginProcessing();
 
@@ -229,6 +252,9 @@ struct RendererState {
     bool walkStopped = false;  // the walk in progress ends after the running command
 
 private:
+    // Records a GPU write of `writtenWidth` pixels by the framebuffer's height.
+    void registerFramebufferWrite(Framebuffer& framebuffer, uint32_t writtenWidth, uint8_t fmt, uint64_t timestamp);
+
     Workload* workload = nullptr;
 };
 

@@ -41,14 +41,19 @@ DisplayListCursor RendererState::popReturnAddress() {
     return command;
 }
 
+uint8_t* RendererState::rdramBytes(uint32_t address, uint32_t size) const {
+    if (address > rdramSize || size > rdramSize - address) return nullptr;
+    return rdram + address;
+}
+
 uint8_t* RendererState::rdramPointer(uint32_t address, uint32_t size) {
-    if (address > rdramSize || size > rdramSize - address) {
+    uint8_t* bytes = rdramBytes(address, size);
+    if (bytes == nullptr) {
         char reason[80];
         std::snprintf(reason, sizeof(reason), "reads 0x%X bytes at 0x%08X, outside the memory image", size, address);
         stopWalk(reason);
-        return nullptr;
     }
-    return rdram + address;
+    return bytes;
 }
 
 DisplayListCursor RendererState::jumpCursor(uint32_t address) {
@@ -109,21 +114,14 @@ bool RendererState::prepareFramebufferPair(uint32_t pairIndex, FramebufferPairTa
     if (pair.colorRect.isEmpty()) return false;
 
     auto whole = [](int32_t pixels) { return static_cast<uint32_t>(std::max(pixels, 0)); };
-    const uint32_t colorHeight = whole(pair.colorRect.bottom(true));
-    uint32_t colorWidth = pair.colorWidth;
-    // A one-row image is only as wide as what was drawn in it.
-    if (colorHeight < 2) colorWidth = std::min(whole(pair.colorRect.right(true)), colorWidth);
-    targets.color = framebufferManager.getOrCreate(pair.colorAddress, pair.colorSiz, colorWidth, colorHeight);
+    const WrittenExtent color = writtenExtent(pair.colorRect, pair.colorWidth);
+    targets.color = framebufferManager.getOrCreate(pair.colorAddress, pair.colorSiz, color.width, color.height);
 
     uint32_t depthWidth = 0;
     targets.depth = nullptr;
     if (pair.depthTested || pair.depthWritten) {
-        if (!pair.depthRect.isEmpty()) {
-            const uint32_t depthHeight = whole(pair.depthRect.bottom(true));
-            depthWidth = colorWidth;
-            if (depthHeight <= 1) depthWidth = std::min(whole(pair.depthRect.right(true)), depthWidth);
-        }
-        targets.depth = framebufferManager.getOrCreate(pair.depthAddress, 2, colorWidth, colorHeight);
+        if (!pair.depthRect.isEmpty()) depthWidth = writtenExtent(pair.depthRect, color.width).width;
+        targets.depth = framebufferManager.getOrCreate(pair.depthAddress, 2, color.width, color.height);
         targets.depth->usedAsDepth = 1;
     }
 

@@ -1,9 +1,21 @@
 #pragma once
-// The emulated geometry state of the signal processor as display-list commands see it. This
-// holds what the walk, the microcode selection and the draw-call flush use so far: the
-// segment table, the values taken from the command set, the lights and the geometry-mode
-// stack. The matrix and vertex paths build on it.
+// The emulated geometry state of the signal processor as display-list commands see it:
+// segment table, modelview and projection stacks, the combined matrix, the 256-slot vertex
+// buffer, lights, look-at vectors, fog, viewports, geometry and other modes, texture
+// settings, and the extended state used for frame interpolation (matrix groups, split
+// matrices, per-vertex arrays). Command handlers call its operations; it appends the
+// transformed geometry to the current workload and opens draw calls through the renderer
+// state. Which file holds what:
+//   rsp.cpp            construction, resets, segments, matrices
+//   rsp_vertices.cpp   vertex loads, processing, view-projection records, modifyVertex
+//   rsp_setters.cpp    lights, fog, texture, viewports, modes, images, branches, groups
+//   rsp_triangles.cpp  triangle submission and the vertex depth test
+#include <bitset>
 #include <cstdint>
+
+#include "common/vector_types.h"
+#include "framebuffers/matrix_math.h"
+#include "gbi/display_list.h"
 
 namespace Prism {
 
@@ -29,14 +41,60 @@ struct MatrixGroup {
 };
 static_assert(sizeof(MatrixGroup) == 20);
 
+// The twelve interpolation settings of a matrix group, in the record's order.
+struct MatrixGroupSettings {
+    uint8_t position, rotation, scale, skew, perspective, vertices, texcoords, tile, lookAt, order, aspect, editable;
+};
+
+// A viewport in screen pixels (also the workload's per-projection record).
+struct RSPViewport {
+    float3 scale;
+    float3 translate;
+};
+static_assert(sizeof(RSPViewport) == 24);
+
+struct RSPFog {
+    float mul = 0.0f;
+    float offset = 0.0f;
+};
+static_assert(sizeof(RSPFog) == 8);
+
 struct RSP {
+    // Geometry-mode bits the vertex path tests (the handlers store every family's geometry
+    // mode in this one layout).
+    static constexpr uint32_t geometryFog = 0x00010000u;
+    static constexpr uint32_t geometryLighting = 0x00020000u;
+    static constexpr uint32_t geometryTextureGen = 0x00040000u;
+    static constexpr uint32_t geometryTextureGenLinear = 0x00080000u;
+    static constexpr uint32_t geometryPointLighting = 0x00400000u;
+
+    static constexpr uint32_t vertexSlots = 256;
+    static constexpr uint32_t lightSlots = 8;
+
+    enum class VertexFormat : uint8_t { Standard, PD, Extended };
+
+    struct OtherMode {
+        uint32_t low = 0;
+        uint32_t high = 0;
+    };
+
+    // An extended per-vertex float array (0 positions, 1 position deltas).
+    struct VertexArray {
+        uint32_t address = 0;
+        uint32_t referenceAddress = 0;
+        uint8_t enabled = 0;
+    };
+
     explicit RSP(RendererState* state);
 
-    // Per-task reset of the values this record holds.
+    // Per-task reset.
     void reset();
+    // Reset of the extended state (also after every submitted workload).
+    void resetExtended();
     // Takes the near-clipping flag and the six constants of a command set.
     void setGBI(const GBI* gbi);
 
+    // ---- segments
     // Segmented address to physical, 8-byte aligned in the 16 MB window (or, with extended
     // addressing and bit 31 set, the full 31-bit address).
     uint32_t fromSegmentedMasked(uint32_t address) const;
@@ -45,13 +103,148 @@ struct RSP {
     // Indices above 15 cannot come from a command field and are refused.
     void setSegment(uint32_t index, uint32_t base);
 
+    // ---- matrices
+    void loadMatrix(uint32_t address, uint8_t parameters);
+    void loadMatrixFloat(uint32_t address, uint8_t parameters);
+    void applyMatrix(const Float4x4& matrix, uint32_t address, uint8_t parameters);
+    void popMatrix(uint32_t count);
+    void pushProjectionMatrix();
+    void popProjectionMatrix();
+    // Move-word into the modelview, the projection or the combined matrix.
+    void modifyMatrix(uint16_t offset, uint32_t value);
+    void forceMatrix(uint32_t address);
+    void computeModelViewProj();
+    void setModelViewProjChanged(uint8_t changed) { modelViewProjChanged = changed; }
+    void loadViewSplitMatrix(uint32_t address);
+    void loadProjSplitMatrix(uint32_t address);
+
+    // ---- vertices
+    void loadVertices(uint32_t address, uint32_t count, uint32_t first);
+    void loadVerticesPD(uint32_t address, uint32_t count, uint32_t first);
+    void loadVerticesEX(uint32_t address, uint32_t count, uint32_t first);
+    // Record the slots [first, end) loaded from physical address `source`.
+    void processVertices(uint32_t source, uint32_t first, uint32_t end);
+    void processVerticesPD(uint32_t source, uint32_t first, uint32_t end);
+    void processVerticesEX(uint32_t source, uint32_t first, uint32_t end);
+    // Records the current view-projection (type 1 perspective, 2 orthographic) and registers
+    // it with the current framebuffer pair.
+    void addViewProjTransform(uint8_t type);
+    void setVertexColorBase(uint32_t address);
+    void setVertexArray(uint8_t enabled, uint32_t index, uint32_t address, uint32_t referenceAddress);
+    // Changes one recorded vertex (kinds 16 colour, 20 texture coordinate, 24 screen x and y,
+    // 28 screen z), copying it first when a triangle already uses it.
+    void modifyVertex(uint16_t slot, uint16_t kind, uint32_t value);
+
+    // ---- state setters
+    void setLight(uint8_t index, uint32_t address);
+    void setLightColor(uint8_t index, uint32_t color);
+    void setNumLights(uint32_t count);
+    void setLookAt(uint8_t which, uint32_t address);
+    void setLookAtVectors(const float x[3], const float y[3]);
+    void setFog(int16_t multiplier, int16_t offset);
+    void setTexture(uint8_t tile, uint8_t level, uint8_t on, uint16_t scaleS, uint16_t scaleT);
+    void setViewport(uint32_t address);
+    void setViewportAligned(uint32_t address, uint16_t origin, int16_t offsetX, int16_t offsetY);
+    void setViewportAlign(uint16_t origin, int16_t offsetX, int16_t offsetY);
+    void pushViewport();
+    void popViewport();
+    void setClipRatio(uint8_t index, int16_t value);
+    void setPerspectiveClipRatio(int32_t ratio);
+    void setGeometryMode(uint32_t bits);
+    void clearGeometryMode(uint32_t bits);
+    void modifyGeometryMode(uint32_t keepMask, uint32_t bits);
+    void pushGeometryMode();
+    void popGeometryMode();
+    void setOtherMode(uint32_t high, uint32_t low);
+    void setOtherModeL(uint32_t length, uint32_t shift, uint32_t data);
+    void setOtherModeH(uint32_t length, uint32_t shift, uint32_t data);
+    void pushOtherMode();
+    void popOtherMode();
+    void setColorImage(uint8_t fmt, uint8_t siz, uint16_t width, uint32_t address);
+    void setTextureImage(uint8_t fmt, uint8_t siz, uint16_t width, uint32_t address);
+    void setDepthImage(uint32_t address);
+    void setObjRenderMode(uint32_t mode);
+    // Depth and w branches: a taken branch moves the cursor so that the walk's next step
+    // lands on the target.
+    void branchZ(uint32_t target, uint16_t slot, uint32_t depth, DisplayListCursor* cursor);
+    void branchW(uint32_t target, uint16_t slot, uint32_t w, DisplayListCursor* cursor);
+    void setForceBranch(bool enabled) { forceBranch = enabled ? 1 : 0; }
+    void setNoNearClipping(uint8_t value);
+    void matrixGroup(uint32_t id, bool push, bool projection, uint8_t mode, const MatrixGroupSettings& settings,
+                     uint8_t editByAddressA, uint8_t editByAddressB);
+    void popMatrixGroup(uint8_t count, bool projection);
+
+    // ---- triangles
+    void drawTriangle(uint32_t a, uint32_t b, uint32_t c) { drawIndexedTriangle(a, b, c, false); }
+    // raw = false: a, b, c are vertex-buffer slots; raw = true: draw-data vertex indices.
+    void drawIndexedTriangle(uint32_t a, uint32_t b, uint32_t c, bool raw);
+    void vertexTestZ(uint8_t slot);
+    void endVertexTestZ();
+
+    // ---- small queries
+    uint32_t geometryMode() const { return geometryModeStack[geometryModeStackSize - 1]; }
+    // Directional lights of the current set that exist in the light buffer (the ambient
+    // light follows them): the game's count bounded by the eight slots.
+    uint32_t directionalLightCount() const;
+    // 1 (perspective) when the top projection estimate has no w term and a real y scale,
+    // else 2 (orthographic).
+    uint8_t projectionType() const;
+
     RendererState* state;
-    uint32_t segments[16] = {};
+    Float4x4 modelViewStack[32];
+    uint32_t modelViewSegmentedAddress[32] = {};
+    uint32_t modelViewPhysicalAddress[32] = {};
+    int32_t modelViewStackSize = 1;
+    Float4x4 viewStack[16];
+    Float4x4 projStack[16];
+    Float4x4 viewProjStack[16];
+    Float4x4 invViewProjStack[16];
+    uint32_t projSegmentedAddress[16] = {};
+    uint32_t projPhysicalAddress[16] = {};
+    int32_t projectionStackSize = 1;
+    uint16_t viewProjIndex = 0;
+    uint16_t worldIndex = 0;
+    uint16_t fogIndex = 0;
+    uint16_t lightIndex = 0;
+    uint16_t lookAtIndex = 0;
+    uint8_t lightCount = 0;
+    uint8_t projectionChanged = 0;
+    uint8_t invViewProjValid = 0;
+    uint8_t viewportChanged = 0;
+    Float4x4 modelViewProj;
+    uint8_t modelViewProjChanged = 0;
+    uint8_t modelViewProjInserted = 0;
+    int32_t projectionIndex = -1;
+    RSPViewport viewportStack[16] = {};
+    int32_t viewportStackSize = 1;
+    int16_t clipRatios[4] = {1, 1, -1, -1};
+    // Slots in the console's 16-byte layout, 32-bit words in host order.
+    alignas(16) uint8_t vertices[vertexSlots][16] = {};
+    uint32_t vertexIndices[vertexSlots] = {};
+    std::bitset<vertexSlots> vertexUsed;
     // Lights in their 16-byte console layout, 32-bit words in host order.
-    uint8_t lights[8][16] = {};
+    uint8_t lights[lightSlots][16] = {};
     int32_t numLights = 0;
+    uint32_t fogBase = 0;
+    uint32_t lightsBase = 0;
+    uint32_t lightsCount = 0;
+    uint32_t lookAtBase = 0;
+    uint32_t vertexColorBase = 0;
+    uint8_t fogChanged = 1;
+    uint8_t lightsChanged = 0;
+    uint8_t lookAtChanged = 1;
+    float3 lookAt[2];  // X then Y direction, unit length or zero
+    OtherMode otherModeStack[16];
+    int32_t otherModeStackSize = 1;
     uint32_t geometryModeStack[16] = {};
     int32_t geometryModeStackSize = 1;
+    uint8_t textureTile = 0;
+    uint8_t textureLevels = 0;
+    uint8_t textureOn = 0;
+    uint16_t textureScaleS = 0;  // 0x10000 would be 1.0
+    uint16_t textureScaleT = 0;
+    uint32_t objRenderMode = 0;
+    RSPFog fog;
 
     uint8_t noNearClipping = 0;
     uint32_t cullBothMask = 0;
@@ -60,6 +253,52 @@ struct RSP {
     uint32_t matrixLoadBit = 0;
     uint32_t matrixPushBit = 0;
     uint32_t smoothShadingMask = 0;
+
+    uint32_t segments[16] = {};
+    uint16_t viewportOrigin = 2048;  // 2048: none
+    int16_t viewportOffsetX = 0;
+    int16_t viewportOffsetY = 0;
+    uint16_t viewportOriginStack[16] = {};
+    uint8_t vertexTestState = 0;  // 0 none, 1 testing a vertex, 2 ending a test
+    uint32_t vertexTestIndex = 0;
+
+    MatrixGroup modelViewGroups[256];
+    int32_t modelViewGroupStackSize = 1;
+    uint8_t modelViewGroupChanged = 0;
+    uint32_t modelViewGroupIndex = 0;
+    MatrixGroup projGroups[256];
+    int32_t projGroupStackSize = 1;
+    uint8_t projGroupChanged = 0;
+    uint32_t projGroupIndex = 0;
+
+    // Split matrices: A (view), B (projection), C = A x B; the first three rows of C
+    // transform directions.
+    Float4x4 viewSplitMatrix;
+    Float4x4 projSplitMatrix;
+    Float4x4 splitMatrix;
+    Float4 splitDirections[3];
+    Float4x4 invViewSplitMatrix;
+    Float4x4 invProjSplitMatrix;
+    Float4x4 invSplitMatrix;
+    VertexArray vertexArrays[2];
+    uint8_t forceBranch = 0;
+
+private:
+    // Host pointer of `size` bytes at physical `address`, or null when they leave the usable
+    // memory image (the read is then dropped).
+    const uint8_t* memory(uint32_t address, uint32_t size) const;
+    bool readFixedMatrix(uint32_t address, Float4x4& out) const;
+    bool readFloatMatrix(uint32_t address, Float4x4& out) const;
+    void updateSplitMatrix();
+    // The common part of the three vertex loads after the slots are filled.
+    void processVertexRange(uint32_t source, uint32_t first, uint32_t end, VertexFormat format);
+    void recordWorldTransform();
+    void recordLights(uint32_t geometry);
+    void recordVertices(uint32_t source, uint32_t first, uint32_t end, VertexFormat format);
+    // Draw-data index of a slot's vertex, or -1 when the slot holds none of this workload.
+    int64_t recordedVertex(uint32_t slot) const;
+    void branchIf(bool taken, uint32_t target, DisplayListCursor* cursor);
+    bool forcedBranch() const;
 };
 
 }  // namespace Prism

@@ -74,14 +74,14 @@ void restore_defaults_after(const char* what) {
 }
 
 void read_section() {
-    std::ifstream f(settings::folder() / "settings.json", std::ios::binary);
-    if (!f) return;
+    std::string text;
+    if (!settings::read_text(settings::folder() / "settings.json", text).empty()) return;
     try {
-        const nlohmann::json doc = nlohmann::json::parse(f);
+        const settings::Document doc = settings::parse(text);
         if (!doc.is_object()) return;
         const auto it = doc.find("controls");
         if (it == doc.end() || !it->is_object()) return;
-        const nlohmann::json& c = *it;
+        const settings::Document& c = *it;
         g_mouse_look = c.value("mouse_look", g_mouse_look);
         g_sensitivity = clamp_sensitivity(c.value("mouse_sensitivity", static_cast<double>(g_sensitivity)));
         g_invert_y = c.value("mouse_invert_y", g_invert_y);
@@ -105,7 +105,7 @@ void read_section() {
                 }
             }
         }
-    } catch (const nlohmann::json::exception& e) {
+    } catch (const std::exception& e) {
         restore_defaults_after(e.what());
     }
 }

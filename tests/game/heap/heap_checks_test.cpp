@@ -61,9 +61,20 @@ TEST_F(HeapTest, DoubleFreeStopsWith502) {
 }
 
 TEST_F(HeapTest, FailureTextFollowsTheGamesFormat) {
-    kit::write_string(h::failure_format, "heap %05d!%%");
-    EXPECT_TRUE(kit::crashed([&] { alloc(kSize); }));
-    EXPECT_EQ(message(), "heap 00386!%");
+    const struct {
+        const char* format;
+        const char* text;
+    } cases[] = {
+        {"heap %05d!%%", "heap 00386!%"},
+        {"E%.4d", "E0386"},
+        {"E%ld", "E386"},
+        {"E%#x", "E0x182"},
+    };
+    for (const auto& c : cases) {
+        kit::write_string(h::failure_format, c.format);
+        EXPECT_TRUE(kit::crashed([&] { alloc(kSize); })) << c.format;
+        EXPECT_EQ(message(), c.text) << c.format;
+    }
 }
 
 TEST_F(HeapTest, BareStopNamesItself) {

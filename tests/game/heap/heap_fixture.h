@@ -5,6 +5,7 @@
 
 #include "heap/heap.h"
 #include "kit.h"
+#include "recorder.h"
 
 namespace heaptest {
 
@@ -17,6 +18,9 @@ protected:
     static constexpr uint32_t kSize = 0x10000;
     void SetUp() override {
         kit::RdramTest::SetUp();
+        // The failure text comes from the game's sprintf.
+        kit::load_game_functions();
+        kit::plant_printf_tables();
         kit::write_string(h::failure_format, "%d");
         init(kStart, kSize);
     }

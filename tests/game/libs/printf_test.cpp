@@ -20,24 +20,7 @@ protected:
         recomp::register_code_sections(game::code_section(), 1, game::total_section_count);
         recomp::clear_function_map();
         recomp::load_code_sections(game::code_rom_offset, game::code_address, game::code_size);
-        // The library's tables, planted where the game's data keeps them.
-        kit::write_string(0x800D7060, " +-#0");
-        const uint32_t bits[5] = {1, 2, 4, 8, 16};
-        for (uint32_t i = 0; i < 5; i++) kit::w32(0x800D7068 + 4 * i, bits[i]);
-        kit::write_string(0x800D7080, "hlL");
-        for (uint32_t i = 0; i < 32; i++) {
-            kit::w8(0x800E6460 + i, ' ');
-            kit::w8(0x800E6484 + i, '0');
-        }
-        kit::write_bytes(0x800E64B0, "0123456789abcdef", 16);
-        kit::write_bytes(0x800E64C4, "0123456789ABCDEF", 16);
-        double p = 10.0;
-        for (uint32_t i = 0; i < 9; i++, p *= p) kit::wf64(0x800D71E0 + 8 * i, p);
-        kit::write_bytes(0x800D7228, "NaN", 3);
-        kit::write_bytes(0x800D722C, "Inf", 3);
-        kit::wf64(0x800D7230, 1.0);
-        kit::wf64(0x800D7238, 1e8);
-        kit::w8(0x800D7240, '0');
+        kit::plant_printf_tables();
     }
 
     // sprintf into the buffer: the text (NULs kept, up to the result) and the result.

@@ -11,7 +11,7 @@ class AnimationResetTest : public kit::RdramTest {};
 TEST_F(AnimationResetTest, ResetsEveryChannelOfEveryLinkedRecord) {
     kit::load_game_functions();
     kit::Recorder rec;
-    rec.at(game::models::reset_channel_tracks, "reset", 1);
+    rec.at(0x80096E60, "reset", 1);  // ResetChannelTracks
 
     const uint32_t instance = kit::alloc(0x2B8);
     kit::w16(instance + 0x1F8, 40);

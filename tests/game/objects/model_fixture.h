@@ -5,7 +5,7 @@
 
 namespace objtest {
 
-struct PartSpec {
+struct PartDesc {
     int slot;  // slot byte of the part; -1 for none (0xFF)
     Mat4 matrix;
     float scale;
@@ -30,13 +30,13 @@ protected:
 
     // Adds parts (with a material array of two records each) and fills the slot table as
     // the instance's creation does: the first part that carries a slot.
-    void add_parts(std::initializer_list<PartSpec> specs) {
+    void add_parts(std::initializer_list<PartDesc> specs) {
         const uint32_t count = static_cast<uint32_t>(specs.size());
         const uint32_t array = kit::alloc(4 * count);
         kit::w32(asset + o::asset_parts, array);
         kit::w32(asset + o::asset_part_count, count);
         uint32_t n = 0;
-        for (const PartSpec& p : specs) {
+        for (const PartDesc& p : specs) {
             const uint32_t part = kit::alloc(0x60), info = kit::alloc(0x48);
             parts.push_back(part);
             infos.push_back(info);

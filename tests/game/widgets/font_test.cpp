@@ -178,7 +178,7 @@ class TextMeasureTest : public WidgetTest {
 protected:
     void SetUp() override {
         WidgetTest::SetUp();
-        FontSpec s;
+        FontDesc s;
         s.widths = std::vector<uint16_t>(16, 6);
         s.widths[1] = 5;  // 'b'
         font_ = plant_font(s);

@@ -14,7 +14,7 @@ protected:
     void SetUp() override {
         WidgetTest::SetUp();
         record_draws();
-        FontSpec s;
+        FontDesc s;
         s.widths = std::vector<uint16_t>(16, 6);
         s.widths[1] = 5;  // 'b'
         font_ = plant_font(s);
@@ -215,7 +215,7 @@ TEST_F(TextDrawTest, RandomTextsAndClipsStayInsideCellsAndClips) {
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     constexpr uint16_t cw = 7, ch = 9;
     constexpr uint8_t rows = 4, columns = 4;
-    FontSpec s;
+    FontDesc s;
     s.cw = cw;
     s.ch = ch;
     s.widths.resize(16);

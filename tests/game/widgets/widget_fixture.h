@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -33,7 +34,29 @@ inline constexpr uint32_t on_up = 0x800ADD64;  // the fourteen handlers follow e
 inline constexpr uint32_t image_destroy = 0x800AF61C, image_render = 0x800AF674, image_update = 0x800AFA4C;
 inline constexpr uint32_t image_kind = 0x800AFA68, group_destroy = 0x800AFAC0, group_render = 0x800AFAE4;
 inline constexpr uint32_t group_update = 0x800AFB1C, group_kind = 0x800AFB38;
+inline constexpr uint32_t text_box_destroy = 0x800AE168, text_box_render = 0x800AE1E0, text_box_width = 0x800AE4D0;
+inline constexpr uint32_t text_box_height = 0x800AE548, text_box_update = 0x800AE59C, text_box_kind = 0x800AE680;
+inline constexpr uint32_t shadow_destroy = 0x800AE7E0, shadow_render = 0x800AE858, shadow_width = 0x800AEDB8;
+inline constexpr uint32_t shadow_height = 0x800AEE40, shadow_update = 0x800AEEAC, shadow_kind = 0x800AEF88;
+inline constexpr uint32_t label_destroy = 0x800AF090, label_render = 0x800AF108, label_width = 0x800AF3C4;
+inline constexpr uint32_t label_height = 0x800AF434, label_update = 0x800AF488, label_kind = 0x800AF564;
+inline constexpr uint32_t list_destroy = 0x800AFCC4, list_render = 0x800AFDA8, list_update = 0x800AFE88;
+inline constexpr uint32_t list_kind = 0x800B046C;
 }  // namespace fn
+
+// Game data the text and list classes read, as the tests plant it.
+namespace data {
+inline constexpr uint32_t text_box_default = 0x800D5CF4, shadow_default = 0x800D5DE4, label_default = 0x800D5EF4;
+inline constexpr uint32_t text_box_scale = 0x800D5CF8, shadow_scale = 0x800D5DE8, label_scale = 0x800D5EF8;
+inline constexpr uint32_t text_box_bounds = 0x800D5CFC, label_bounds = 0x800D5EFC;  // red, green, blue, alpha
+inline constexpr uint32_t shadow_bounds = 0x800D5DEC;      // shadow red, green, blue, alpha
+inline constexpr uint32_t shadow_text_bounds = 0x800D5E00;  // text red, green, blue; alpha at 0x800D5E10
+inline constexpr uint32_t shadow_text_alpha_bound = 0x800D5E10;
+inline constexpr uint32_t shadow_text_visible = 0x800D5DFC, shadow_text_alpha = 0x800D5E0C;
+inline constexpr uint32_t list_alpha_scale = 0x800D6194, list_alpha_bound = 0x800D6198;
+// The game's own bound of its float-to-unsigned conversions.
+inline constexpr float bound = 2147483648.0f;
+}  // namespace data
 
 // A recorded DrawImageRegion call.
 struct Draw {
@@ -55,6 +78,7 @@ protected:
         kit::call(game::HeapInit, kHeap, kHeapSize);
         heap_start_ = heap_used();
         plant_game_vtables();
+        plant_text_data();
         kit::wf32(w::fade, 1.0f);
         for (uint32_t i = 0; i < 4; i++) kit::wf32(w::image_thresholds + 4 * i, 2147483648.0f);
     }
@@ -94,6 +118,34 @@ protected:
         plant_base_slots(w::group_vtable);
         plant_vtable(w::group_vtable, {{1, fn::group_destroy}, {2, fn::group_kind}, {5, fn::group_update},
                                        {8, fn::group_render}});
+        for (uint32_t t : {text_box_vtable, shadow_vtable, label_vtable, list_vtable}) plant_base_slots(t);
+        plant_vtable(text_box_vtable, {{1, fn::text_box_destroy}, {2, fn::text_box_kind}, {3, fn::text_box_width},
+                                       {4, fn::text_box_height}, {5, fn::text_box_update}, {8, fn::text_box_render}});
+        plant_vtable(shadow_vtable, {{1, fn::shadow_destroy}, {2, fn::shadow_kind}, {3, fn::shadow_width},
+                                     {4, fn::shadow_height}, {5, fn::shadow_update}, {8, fn::shadow_render}});
+        plant_vtable(label_vtable, {{1, fn::label_destroy}, {2, fn::label_kind}, {3, fn::label_width},
+                                    {4, fn::label_height}, {5, fn::label_update}, {8, fn::label_render}});
+        plant_vtable(list_vtable, {{1, fn::list_destroy}, {2, fn::list_kind}, {5, fn::list_update},
+                                   {8, fn::list_render}});
+    }
+    static constexpr uint32_t text_box_vtable = 0x800D5D10, shadow_vtable = 0x800D5E18, label_vtable = 0x800D5F10;
+    static constexpr uint32_t list_vtable = 0x800D61A0;
+    // The text and list classes' game data: scales 1, short default texts, every
+    // conversion bound the game's own, the shadow box's text factors and the list's alpha
+    // divisor 255.
+    static void plant_text_data() {
+        kit::write_string(data::text_box_default, "box");
+        kit::write_string(data::shadow_default, "shd");
+        kit::write_string(data::label_default, "lbl");
+        for (uint32_t a : {data::text_box_scale, data::shadow_scale, data::label_scale}) kit::wf32(a, 1.0f);
+        for (uint32_t i = 0; i < 4; i++)
+            for (uint32_t a : {data::text_box_bounds, data::label_bounds, data::shadow_bounds})
+                kit::wf32(a + 4 * i, data::bound);
+        for (uint32_t a : {data::shadow_text_bounds, data::shadow_text_bounds + 4, data::shadow_text_bounds + 8,
+                           data::shadow_text_alpha_bound, data::list_alpha_bound})
+            kit::wf32(a, data::bound);
+        for (uint32_t a : {data::shadow_text_visible, data::shadow_text_alpha, data::list_alpha_scale})
+            kit::wf32(a, 255.0f);
     }
 
     // Widgets on the game heap, as the game makes them.
@@ -160,16 +212,74 @@ protected:
     uint32_t next_class_ = 0;
 };
 
+// The game heap replaced for one test by a bump allocator that knows every block's exact
+// size and tag, fills each new block with garbage (the heap does not clear) and follows it
+// with guard bytes, so that a write past a block is found.
+class GuardedHeap {
+public:
+    struct Block {
+        uint32_t address, size, tag;
+        bool live;
+    };
+    static constexpr uint32_t kHeapAlloc = 0x8008E6B0, kHeapFree = 0x8008E7EC, kGuard = 16;
+    static constexpr uint8_t kGuardByte = 0xA5, kGarbage = 0xEE;
+
+    explicit GuardedHeap(kit::Recorder& rec) {
+        rec.at(kHeapAlloc, "HeapAlloc", 3, [this](uint8_t*, recomp_context* ctx) {
+            const uint32_t size = kit::arg_u32(ctx, 0);
+            if (size == 0) return 0u;
+            const uint32_t a = kit::alloc(size + kGuard, 8);
+            for (uint32_t i = 0; i < size; i++) kit::w8(a + i, kGarbage);
+            for (uint32_t i = 0; i < kGuard; i++) kit::w8(a + size + i, kGuardByte);
+            blocks_.push_back({a, size, kit::arg_u32(ctx, 1), true});
+            return a;
+        });
+        rec.at(kHeapFree, "HeapFree", 3, [this](uint8_t*, recomp_context* ctx) {
+            const uint32_t a = kit::arg_u32(ctx, 0);
+            if (a == 0) return 0u;
+            Block* b = find(a);
+            if (b == nullptr || !b->live) {
+                ADD_FAILURE() << "HeapFree of 0x" << std::hex << a << ", not a live block";
+                return 0u;
+            }
+            b->live = false;
+            return 0u;
+        });
+    }
+    const std::vector<Block>& blocks() const { return blocks_; }
+    Block* find(uint32_t address) {
+        for (Block& b : blocks_)
+            if (b.address == address) return &b;
+        return nullptr;
+    }
+    // Blocks not freed.
+    std::size_t live() const {
+        std::size_t n = 0;
+        for (const Block& b : blocks_) n += b.live ? 1 : 0;
+        return n;
+    }
+    // True when no byte after any block (freed ones included) was written.
+    bool guards_intact() const {
+        for (const Block& b : blocks_)
+            for (uint32_t i = 0; i < kGuard; i++)
+                if (kit::r8(b.address + b.size + i) != kGuardByte) return false;
+        return true;
+    }
+
+private:
+    std::vector<Block> blocks_;
+};
+
 // A font planted directly: one current sheet of `rows` x `columns` cells of cw x ch pixels,
 // glyph widths given, colour 200, 150, 100, 255, default scale 1. The character map sends
 // 'a'.. to glyphs 0.. in order, ' ' to `space_glyph`, and every other code to '+'.
-struct FontSpec {
+struct FontDesc {
     uint16_t cw = 6, ch = 8;
     uint8_t rows = 4, columns = 4;
     std::vector<uint16_t> widths;
     uint8_t space_glyph = 15;
 };
-inline uint32_t plant_font(const FontSpec& s) {
+inline uint32_t plant_font(const FontDesc& s) {
     const uint32_t font = kit::alloc(32, 8), table = kit::alloc(24, 8);
     const uint32_t image = kit::alloc(0x18, 8);
     kit::w16(image + 0x0A, static_cast<uint16_t>(s.cw * s.columns));

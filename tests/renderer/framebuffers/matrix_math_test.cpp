@@ -221,4 +221,32 @@ TEST(MatrixMath, ProductFollowsRowVectors) {
     EXPECT_TRUE(sameBits(identityMatrix() * move, move));
 }
 
+// The general inverse: a projective matrix times its inverse is the identity; singular and
+// non-finite matrices have none and leave the output alone.
+TEST(MatrixMath, InverseOrNone) {
+    const Float4x4 m = Float4x4::fromElements({2, 0, 1, 0, 0, 3, 0, 1, 1, 0, -1, -1, 4, 5, -2, 0});
+    Float4x4 inverse;
+    ASSERT_TRUE(invertMatrix(m, inverse));
+    const Float4x4 product = m * inverse;
+    for (int i = 0; i < 16; i++) EXPECT_NEAR(product.m(i), (i % 5 == 0) ? 1.0f : 0.0f, 1e-6f) << i;
+    const Float4x4 back = inverse * m;
+    for (int i = 0; i < 16; i++) EXPECT_NEAR(back.m(i), (i % 5 == 0) ? 1.0f : 0.0f, 1e-6f) << i;
+
+    const Float4x4 untouched = translationMatrix(Float4(1, 2, 3, 1));
+    const struct {
+        const char* name;
+        Float4x4 m;
+    } none[] = {
+        {"zero", Float4x4()},
+        {"two equal rows", Float4x4::fromElements({1, 2, 3, 4, 1, 2, 3, 4, 0, 0, 1, 0, 0, 0, 0, 1})},
+        {"NaN", Float4x4::fromElements({nan, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1})},
+        {"overflowing", diagonal(1e30f, 1e30f, 1e30f, 1e30f)},
+    };
+    for (const auto& c : none) {
+        Float4x4 out = untouched;
+        EXPECT_FALSE(invertMatrix(c.m, out)) << c.name;
+        EXPECT_TRUE(out == untouched) << c.name;
+    }
+}
+
 }  // namespace

@@ -133,7 +133,9 @@ TEST_F(TimersTest, PeriodicTimerOf10msPostsAHundredMessagesASecond) {
     consoleos::stop_timer_thread();
     const auto after_stop = std::chrono::steady_clock::now() - set_at;
     const std::vector<uint32_t> got = drain();
-    EXPECT_GE(got.size(), static_cast<size_t>(before_stop / 10ms) - 2);
+    // A timer thread starved for more than 100 ms starts again from now by design, dropping
+    // up to ten expiries; allow one such stall.
+    EXPECT_GE(got.size(), static_cast<size_t>(before_stop / 10ms) - 12);
     EXPECT_LE(got.size(), static_cast<size_t>(after_stop / 10ms) + 2);
 }
 

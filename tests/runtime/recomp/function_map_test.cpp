@@ -1,3 +1,6 @@
+#include <chrono>
+#include <exception>
+#include <thread>
 #include <unordered_map>
 
 #include "kit.h"
@@ -181,6 +184,26 @@ TEST(FatalExitTest, EveryExitPrintsItsTextAndEndsWithCodeOne) {
         EXPECT_EQ(r.out, c.out) << c.name;
         EXPECT_EQ(r.err, c.err) << c.name;
     }
+}
+
+// A fatal exit on one thread while another runs under a live thread object: code 1 and the
+// quick-exit handlers, but neither the destructors of static objects (the live thread object's
+// would end in std::terminate) nor the normal exit handlers.
+TEST(FatalExitTest, EndsFromAnyThreadWithoutDestroyingLiveThreads) {
+    auto r = kit::run_forked([] {
+        static std::thread sleeper([] {
+            for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+        });
+        std::set_terminate([] {
+            std::fputs("terminate\n", stdout);
+            std::_Exit(3);
+        });
+        std::atexit([] { std::fputs("exit handler\n", stdout); });
+        std::at_quick_exit([] { std::fputs("session ended\n", stdout); });
+        std::thread([] { recomp::do_break(0x80012340); }).join();
+    });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "Encountered break at original vram 0x80012340\nsession ended\n");
 }
 
 TEST(FatalExitTest, FatalErrorCutsAt1023CharactersAndCallsTheBoxHook) {

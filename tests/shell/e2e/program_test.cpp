@@ -4,6 +4,9 @@
 #include <xxhash.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,12 +29,13 @@ struct ProgramRun {
 
 class App {
 public:
-    App(const std::vector<std::string>& args, std::map<std::string, std::string> env, bool display)
+    // Standard error goes to `err_fd` when given (a terminal), else to a file.
+    App(const std::vector<std::string>& args, std::map<std::string, std::string> env, bool display, int err_fd = -1)
         : out_(dir_ / "out.txt"), err_(dir_ / "err.txt") {
         pid_ = fork();
         if (pid_ == 0) {
             const int o = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int e = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = err_fd >= 0 ? err_fd : ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(o, 1);
             dup2(e, 2);
             const int null = ::open("/dev/null", O_RDONLY);
@@ -141,6 +145,22 @@ protected:
         std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(XXH3_64bits(img.data(), img.size())));
         return hex;
     }
+    // How a crashed run must end: exit code 1, a crash note on an access violation whose text
+    // holds `access`, one report that names the crash, no session marker. Gives the note and
+    // the report (empty when there isn't exactly one).
+    std::pair<std::string, fs::path> expect_crash_ended(const ProgramRun& r, const std::string& access) const {
+        EXPECT_EQ(r.exit_code, 1);
+        const std::string note = kit::read_file(data() / "game-crash.txt");
+        EXPECT_EQ(note.rfind("CRASH (exception 0xC0000005) at ", 0), 0u) << note;
+        EXPECT_NE(note.find(access), std::string::npos) << note;
+        const auto reports = files_in(data() / "reports");
+        EXPECT_EQ(reports.size(), 1u);
+        if (reports.size() != 1) return {note, {}};
+        EXPECT_NE(zip_entry(reports[0], "report.txt").find("Why:         The game crashed (exception 0xC0000005, game-crash.txt)"),
+                  std::string::npos);
+        EXPECT_FALSE(fs::exists(data() / "session-running"));
+        return {note, reports[0]};
+    }
     kit::TempDir home;
 };
 
@@ -187,6 +207,52 @@ TEST_F(ProgramTest, NoImageAnywhereIsFatal) {
     const std::string log = kit::read_file(data() / "logs" / "last-run.log");
     EXPECT_NE(log.find("No ROM yet. Put your NTSC-U 1.0 Morva Quennith ROM (.z64) in the ROMs folder"), std::string::npos)
         << log;
+    EXPECT_EQ(r.err, "") << "standard error that is no terminal gets no copy of the log";
+}
+
+// Started from a terminal, the player sees every line of the log there as it is written, up
+// to the failure or the crash that ends the run; the log file holds exactly the same bytes.
+TEST_F(ProgramTest, FromATerminalTheLogIsShownThereToo) {
+    const std::string digest = make_image(home / "game.z64");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* entry;
+        const char* last_words;
+    };
+    const Case cases[] = {
+        {"no image", {}, "wait", "No ROM yet."},
+        {"crash", {"--rom", (home / "game.z64").string()}, "crash", "Morva Velmaran ran into a problem and has to close."},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(data());
+        int terminal = -1, child_side = -1;
+        ASSERT_EQ(openpty(&terminal, &child_side, nullptr, nullptr, nullptr), 0);
+        termios raw{};
+        tcgetattr(child_side, &raw);
+        cfmakeraw(&raw);  // bytes as written, no line-ending translation
+        tcsetattr(child_side, TCSANOW, &raw);
+        App app(c.args, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", c.entry}}), false, child_side);
+        ::close(child_side);
+        std::string shown;
+        const auto give_up = std::chrono::steady_clock::now() + 30s;
+        for (;;) {
+            pollfd p{terminal, POLLIN, 0};
+            if (poll(&p, 1, 100) > 0) {
+                char buf[4096];
+                const ssize_t n = ::read(terminal, buf, sizeof buf);
+                if (n <= 0) break;  // every writer gone: the program has ended
+                shown.append(buf, static_cast<std::size_t>(n));
+            }
+            if (std::chrono::steady_clock::now() > give_up) break;
+        }
+        ::close(terminal);
+        const ProgramRun r = app.wait();
+        EXPECT_EQ(r.exit_code, 1) << c.name;
+        const std::string log = kit::read_file(data() / "logs" / "last-run.log");
+        EXPECT_NE(log.find(c.last_words), std::string::npos) << c.name << "\n" << log;
+        EXPECT_EQ(shown, log) << c.name;
+    }
 }
 
 TEST_F(ProgramTest, PlaysUntilShiftEscapeInAWindow) {
@@ -231,15 +297,93 @@ TEST_F(ProgramTest, ACrashInTheGameWritesTheNoteAndAReport) {
     const ProgramRun r = App({"--rom", (home / "game.z64").string()},
                       env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "crash"}}), false)
                       .wait();
-    EXPECT_EQ(r.exit_code, 1);
-    const std::string note = kit::read_file(data() / "game-crash.txt");
-    EXPECT_EQ(note.rfind("CRASH (exception 0xC0000005) at ", 0), 0u) << note;
-    EXPECT_NE(note.find(", writing address 0x10\n"), std::string::npos) << note;
-    const auto reports = files_in(data() / "reports");
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_NE(zip_entry(reports[0], "report.txt").find("Why:         The game crashed (exception 0xC0000005, game-crash.txt)"),
-              std::string::npos);
-    EXPECT_FALSE(fs::exists(data() / "session-running"));
+    const auto [note, report] = expect_crash_ended(r, ", writing address 0x10\n");
+    ASSERT_FALSE(report.empty());
+
+    // The crashed run's log holds the whole story, in order: its start, the note, the report
+    // and the message to the player; the report carries that log.
+    const std::string log = kit::read_file(data() / "logs" / "last-run.log");
+    EXPECT_EQ(log.rfind("== ", 0), 0u) << log;
+    EXPECT_NE(log.find(" --rom "), std::string::npos) << log;
+    const auto crash = log.find(note);
+    const auto wrote = log.find("Report: wrote " + report.string() + "\n");
+    const auto message = log.find("Morva Velmaran ran into a problem and has to close.\n\nA problem report was saved:\n" +
+                                  report.string() + "\n");
+    ASSERT_NE(crash, std::string::npos) << log;
+    ASSERT_NE(wrote, std::string::npos) << log;
+    ASSERT_NE(message, std::string::npos) << log;
+    EXPECT_LT(crash, wrote);
+    EXPECT_LT(wrote, message);
+    EXPECT_EQ(log.find("\n== "), std::string::npos) << "one run's log: " << log;
+    EXPECT_NE(zip_entry(report, "logs/last-run.log").find("CRASH (exception 0xC0000005)"), std::string::npos);
+    EXPECT_FALSE(fs::exists(data() / "logs" / "previous-run.log"));
+
+    // The next start keeps that log whole as the previous run's.
+    const ProgramRun next = App({}, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "quit"}}), false).wait();
+    EXPECT_EQ(next.exit_code, 0) << kit::read_file(data() / "logs" / "last-run.log");
+    EXPECT_EQ(kit::read_file(data() / "logs" / "previous-run.log"), log);
+}
+
+// The last line of a log ("" for none).
+std::string last_line(const std::string& log) {
+    if (log.empty()) return "";
+    const auto end = log.back() == '\n' ? log.size() - 1 : log.size();
+    const auto start = log.rfind('\n', end - 1);
+    return log.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+}
+
+// Every fatal exit raised while the game and the runtime's threads run ends as itself: its
+// text last in the log, exit code 1, no crash note, no report and no session marker.
+TEST_F(ProgramTest, FatalExitsWhileTheGameRunsEndAsThemselves) {
+    const std::string digest = make_image(home / "game.z64");
+    struct Case {
+        const char* mode;
+        std::string line;  // the log's last line, or its beginning when `prefix`
+        bool prefix = false;
+        const char* audio_driver = "dummy";
+    };
+    const Case cases[] = {
+        {"lookup", "Failed to find function at 0x80000402"},
+        {"fatal", "Stand-in stop 7"},
+        {"switch", "Switch-case out of bounds in func_8007FDF8 at 0x8007FE00 for jump table at 0x800D1230"},
+        {"break", "Encountered break at original vram 0x80012340"},
+        {"task", "Unknown RSP task type 3: ucode 0x80123450, ucode_data 0x00000000, data_ptr 0x00000000"},
+        {"audio", "Error creating SDL audio converter: ", true},
+        {"wait", "SDL error opening audio device: ", true, "no-such-driver"},
+    };
+    bool stored = false;
+    for (const Case& c : cases) {
+        // The image is stored by the first run; the others start from the stored copy.
+        const ProgramRun r = App(stored ? std::vector<std::string>{} : std::vector<std::string>{"--rom", (home / "game.z64").string()},
+                                 env({{"MORVA_TEST_DIGEST", digest},
+                                      {"MORVA_TEST_ENTRY", c.mode},
+                                      {"SDL_AUDIODRIVER", c.audio_driver}}),
+                                 false)
+                                 .wait(30s);
+        stored = true;
+        const std::string log = kit::read_file(data() / "logs" / "last-run.log");
+        EXPECT_EQ(r.exit_code, 1) << c.mode << "\n" << log;
+        const std::string last = last_line(log);
+        if (c.prefix) {
+            EXPECT_EQ(last.rfind(c.line, 0), 0u) << c.mode << "\n" << log;
+            EXPECT_GT(last.size(), c.line.size()) << c.mode;
+        } else {
+            EXPECT_EQ(last, c.line) << c.mode << "\n" << log;
+        }
+        EXPECT_EQ(log.find("CRASH"), std::string::npos) << c.mode << "\n" << log;
+        EXPECT_FALSE(fs::exists(data() / "game-crash.txt")) << c.mode;
+        EXPECT_TRUE(files_in(data() / "reports").empty()) << c.mode;
+        EXPECT_FALSE(fs::exists(data() / "session-running")) << c.mode;
+    }
+}
+
+// A stack overflow on the game thread reaches the crash handler like any other fault.
+TEST_F(ProgramTest, AStackOverflowOnTheGameThreadIsACrash) {
+    const std::string digest = make_image(home / "game.z64");
+    const ProgramRun r = App({"--rom", (home / "game.z64").string()},
+                             env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "overflow"}}), false)
+                             .wait(30s);
+    expect_crash_ended(r, ", writing address 0x");
 }
 
 TEST_F(ProgramTest, AFreezeIsNotedOnceWithItsEnd) {

@@ -1,23 +1,65 @@
 // The program with a stand-in game entry and the digest of a generated image, for
 // end-to-end tests of the real start-up order. MORVA_TEST_DIGEST names the original
 // variant's digest (hex); MORVA_TEST_ENTRY picks what the stand-in game does:
-//   "wait"   marks game frames until the player quits
-//   "crash"  writes through a bad address
-//   "freeze" marks frames for half a second, stops for three seconds, then marks again
+//   "wait"     marks game frames until the player quits
+//   "quit"     quits at once, as the player closing the window would
+//   "crash"    writes through a bad address
+//   "overflow" recurses until the game thread's stack runs out
+//   "freeze"   marks frames for half a second, stops for three seconds, then marks again
+//   "lookup", "fatal", "switch", "break", "task", "audio": one fatal exit each, raised on the
+//              game thread while the runtime's threads run (an address with no function, the
+//              edition's fatal error, a jump-table index out of range, a break instruction, a
+//              signal-processor task of an unknown type, a sound rate the converter refuses)
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "consoleos/audio_interface.h"
+#include "consoleos/events.h"
 #include "consoleos/threads.h"
 #include "platform/env.h"
 #include "program.h"
+#include "recomp/fatal.h"
+#include "recomp/memory.h"
+#include "recomp/runtime.h"
+#include "recomp/sections.h"
 #include "session.h"
+#include "stack_overflow.h"
 
 namespace game {
+namespace {
+
+void raise_fatal(const std::string& mode, uint8_t* rdram, recomp_context* ctx) {
+    if (mode == "lookup") recomp::get_function(0x80000402);
+    if (mode == "fatal") morva::fatal_error("Stand-in stop %d", 7);
+    if (mode == "switch") recomp::switch_error("func_8007FDF8", 0x8007FE00, 0x800D1230);
+    if (mode == "break") recomp::do_break(0x80012340);
+    if (mode == "task") {
+        constexpr uint32_t task = 0x80300000;
+        for (uint32_t i = 0; i < 64; i += 4) recomp::mem_u32(rdram, task + i) = 0;
+        recomp::mem_u32(rdram, task) = 3;  // neither graphics nor audio
+        recomp::mem_u32(rdram, task + 16) = 0x80123450;  // ucode
+        recomp::set_gpr32(ctx, reg::a0, task);
+        osSpTaskStartGo_recomp(rdram, ctx);
+    }
+    if (mode == "audio") {
+        recomp::set_gpr32(ctx, reg::a0, 0);
+        osAiSetFrequency_recomp(rdram, ctx);
+    }
+}
+
+}  // namespace
+
 GAME_FUNC(test_standin_entry) {
     const auto mode = platform::env_switch("MORVA_TEST_ENTRY").value_or("wait");
     if (mode == "crash") *reinterpret_cast<volatile uint32_t*>(16) = 1;
+    if (mode == "overflow") kit::overflow_stack();
+    if (mode == "quit") {
+        morva::quitting = true;
+        recomp::quit();
+    }
+    raise_fatal(mode, rdram, ctx);
     const auto start = std::chrono::steady_clock::now();
     while (!morva::quitting.load()) {
         const auto t = std::chrono::steady_clock::now() - start;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -8,7 +9,8 @@ namespace platform {
 inline constexpr std::size_t max_thread_name = 15;
 
 // Names the calling host thread. Longer names are shortened here, in one place, on a
-// UTF-8 character boundary; nothing may depend on the stored name.
+// UTF-8 character boundary; nothing may depend on the stored name. Every thread the program
+// starts names itself first thing, which also gives it its alternate signal stack (below).
 void set_thread_name(std::string_view name);
 // The calling thread's name as the platform stored it.
 std::string thread_name();
@@ -24,5 +26,14 @@ enum class ThreadPriority : int { Idle = 0, Lowest = 1, BelowNormal = 2, Normal 
 // the privilege to, or lowering the nice value again) is ignored: the thread keeps running
 // with the priority it had.
 void set_thread_priority(ThreadPriority priority);
+
+// Size of the alternate signal stack each thread gets (the system's minimum when larger).
+inline constexpr std::size_t signal_stack_size = 128 * 1024;
+// Gives the calling thread an alternate signal stack of its own, once (a thread that already
+// has one keeps it), given back when the thread ends: a fault on the thread, a stack overflow
+// included, then still reaches the crash handler.
+void use_alternate_signal_stack();
+// Whether the calling thread has an alternate signal stack in place.
+bool has_alternate_signal_stack();
 
 } // namespace platform

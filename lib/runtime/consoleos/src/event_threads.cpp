@@ -160,8 +160,7 @@ void init_events(uint8_t* rdram, renderer::WindowHandle window) {
         recomp::show_error_message("An error has been encountered on startup: " + setup_failure_text(g_setup_result, g_chosen_api));
         // No game thread has started: the process ends here, without unwinding the threads.
         std::fprintf(stderr, "Failed to initialize the renderer\n");
-        std::fflush(nullptr);
-        std::_Exit(EXIT_FAILURE);
+        recomp::end_process(EXIT_FAILURE);
     }
     start_vi_thread(rdram);
 }

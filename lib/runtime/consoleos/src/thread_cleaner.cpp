@@ -2,6 +2,7 @@
 
 #include <concurrentqueue/blockingconcurrentqueue.h>
 
+#include "platform/threads.h"
 #include "recomp/run_state.h"
 #include "thread_context.h"
 
@@ -35,6 +36,7 @@ void detail::reap_waiting() {
 
 void start_thread_cleaner() {
     g_cleaner = std::thread([] {
+        platform::set_thread_name("Thread Cleaner");
         while (!recomp::exit_requested()) {
             UltraThreadContext* c = nullptr;
             if (ended_threads().wait_dequeue_timed(c, std::chrono::milliseconds(10))) reap(c);

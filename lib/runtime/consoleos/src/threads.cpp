@@ -8,6 +8,7 @@
 
 #include "consoleos/run_queue.h"
 #include "platform/threads.h"
+#include "recomp/errors.h"
 #include "recomp/sections.h"
 #include "thread_context.h"
 
@@ -51,10 +52,12 @@ void thread_body(uint8_t* rdram, uint32_t thread, uint32_t entry, uint32_t arg0,
     t_self = self;
     const uint32_t id = mem_u32(rdram, thread + os_thread::id);
     const std::string name = "Game Thread " + std::to_string(id);
-    if (ThreadNamingCallback naming = g_naming.load())
+    if (ThreadNamingCallback naming = g_naming.load()) {
         naming(name.c_str(), static_cast<int32_t>(id));
-    else
+        platform::use_alternate_signal_stack();  // what naming gives every other thread
+    } else {
         set_host_thread_name(name);
+    }
     self->started.signal();
 
     self->run.wait();
@@ -93,10 +96,9 @@ void detail::fatal_runtime_error(const char* text) {
     std::fputs(text, stderr);
     const std::size_t n = std::strlen(text);
     if (n == 0 || text[n - 1] != '\n') std::fputc('\n', stderr);
-    std::fflush(nullptr);
     // Other console threads are parked in the middle of game code: leave without running
     // destructors under them.
-    std::_Exit(1);
+    recomp::end_process(1);
 }
 
 uint32_t current_thread() { return t_current_thread; }

@@ -6,18 +6,20 @@
 #include <cstdlib>
 #include <string>
 
+#include "recomp/errors.h"
+
 namespace recomp {
 
 void switch_error(const char* func, uint32_t vram, uint32_t jtbl) {
     std::printf("Switch-case out of bounds in %s at 0x%08X for jump table at 0x%08X\n", func, vram, jtbl);
     std::fflush(stdout);
-    std::exit(1);
+    recomp::end_process(1);
 }
 
 void do_break(uint32_t vram) {
     std::printf("Encountered break at original vram 0x%08X\n", vram);
     std::fflush(stdout);
-    std::exit(1);
+    recomp::end_process(1);
 }
 
 }  // namespace recomp
@@ -38,14 +40,14 @@ void fatal_error(const char* format, ...) {
     std::fprintf(stderr, "%s\n", text);
     std::fflush(stderr);
     if (FatalBoxHook hook = g_box_hook.load()) hook("Morva Velmaran", text);
-    std::exit(1);
+    recomp::end_process(1);
 }
 
 void fatal_file_error(const std::filesystem::path& path, std::string_view message) {
     const std::string p = path.string();
     std::fprintf(stderr, "%s: %.*s\n", p.c_str(), static_cast<int>(message.size()), message.data());
     std::fflush(stderr);
-    std::exit(1);
+    recomp::end_process(1);
 }
 
 }  // namespace morva

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "recomp/errors.h"
 #include "recomp/sections.h"
 
 namespace recomp {
@@ -150,7 +151,7 @@ GameFunction get_function(int64_t address) {
     if (__builtin_expect(f == nullptr, 0)) {
         std::fprintf(stderr, "Failed to find function at 0x%08X\n", a);
         std::fflush(stderr);
-        std::exit(1);
+        end_process(1);
     }
     return f;
 }
@@ -164,7 +165,7 @@ std::size_t section_address_count() { return g_section_addresses.size(); }
 uint32_t section_console_address(uint16_t position) {
     if (position >= g_section_count) {
         std::fprintf(stderr, "Section position %u out of range\n", position);
-        std::exit(1);
+        end_process(1);
     }
     return g_sections[position].ram_addr;
 }
@@ -227,7 +228,7 @@ void cop0_status_write(recomp_context* ctx, uint32_t value) {
     if (changed != 0) {
         std::printf("Unhandled status register bits changed: 0x%08X\n", changed);
         std::fflush(stdout);
-        std::exit(1);
+        end_process(1);
     }
     ctx->status = value;
 }

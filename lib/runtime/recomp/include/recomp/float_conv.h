@@ -1,27 +1,26 @@
 #pragma once
-#include <cmath>
 #include <cstdint>
 
-// Float-to-integer conversions with the console's answers. The console's conversion
-// instructions, with the invalid-operation trap off, give the largest positive value for
-// NaN and for anything out of range; in range they round as the instruction says (the
-// trunc forms toward zero).
+// Float-to-integer conversions of game code, truncating toward zero: one family, one rule. NaN,
+// infinities and values outside the target's range give the integer indefinite value,
+// 0x80000000 (0x8000000000000000 for 64-bit): the answer the game's drawing code is known to
+// meet, and so the one every game conversion gives.
 namespace recomp {
 
 inline int32_t trunc_w_s(float f) {
-    if (std::isnan(f) || f >= 2147483648.0f || f < -2147483648.0f) return INT32_MAX;
+    if (!(f >= -2147483648.0f && f < 2147483648.0f)) return INT32_MIN;
     return static_cast<int32_t>(f);
 }
 inline int32_t trunc_w_d(double d) {
-    if (std::isnan(d) || d >= 2147483648.0 || d <= -2147483649.0) return INT32_MAX;
+    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
     return static_cast<int32_t>(d);
 }
 inline int64_t trunc_l_s(float f) {
-    if (std::isnan(f) || f >= 9223372036854775808.0f || f < -9223372036854775808.0f) return INT64_MAX;
+    if (!(f >= -9223372036854775808.0f && f < 9223372036854775808.0f)) return INT64_MIN;
     return static_cast<int64_t>(f);
 }
 inline int64_t trunc_l_d(double d) {
-    if (std::isnan(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0) return INT64_MAX;
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
     return static_cast<int64_t>(d);
 }
 

@@ -14,9 +14,9 @@
 //   exports.h        the export tables for mods and the locked mod-context queries
 //   mods.h           the mod context as the runtime uses it (finds no mods yet)
 //   backup_files.h   files written through ".temp" and kept as ".bak"
-//   errors.h         show_error_message, exit_with_status
+//   errors.h         show_error_message, exit_with_status, end_process (every fatal exit)
 //   replacements.h   osGetMemSize and the shared bodies of the code table
-//   float_conv.h     float-to-integer conversions with the console's answers
+//   float_conv.h     float-to-integer conversions of game code (one rule: 0x80000000 when invalid)
 //   rsp.h            signal-processor data memory, reciprocal tables, running a task
 // Sources of the start sequence: runtime.cpp (start_runtime, shutdown, selection, version),
 // boot.cpp (the "Game Start Thread"), start_options.cpp; pi.cpp (DMA), saves.cpp (save

@@ -1,0 +1,289 @@
+// The animated model (asset kind 7): an instance, a list of animation slots with their branch
+// lists, and a small cache of loaded animations. Each frame the current animation advances;
+// at its end, or when the request may interrupt it, a branch entry is drawn at random
+// (weights in percent) and the animation switches to that entry's slot. The anchor node's
+// movement between frames is the model's root motion, reported as zero on a switch frame and
+// the two frames after it.
+#include "assets/assets.h"
+#include "crash/crash.h"
+#include "heap/heap.h"
+#include "models/models.h"
+#include "objects/local.h"
+#include "objects/objects.h"
+#include "random/random.h"
+
+namespace game {
+
+using namespace objects;
+using namespace models;
+
+namespace {
+
+using recomp::mem_s16;
+using recomp::mem_s32;
+using recomp::mem_s8;
+using recomp::mem_u16;
+using recomp::mem_u8;
+namespace A = assets;
+
+constexpr uint16_t kLinked = 0x2;  // branch-list flag: the slot's record is linked
+constexpr uint32_t kSlotAnimation = 0x04;  // slot: its loaded animation record
+constexpr uint32_t kCacheSlots = 3;
+
+uint32_t instance_of(uint8_t* rdram, uint32_t animator) { return word(rdram, animator + anim_instance); }
+uint32_t current_slot(uint8_t* rdram, uint32_t animator) { return word(rdram, animator + anim_current); }
+uint32_t branch_list(uint8_t* rdram, uint32_t animator) { return word(rdram, current_slot(rdram, animator)); }
+uint32_t current_record(uint8_t* rdram, uint32_t animator) {
+    return word(rdram, current_slot(rdram, animator) + kSlotAnimation);
+}
+
+uint32_t bytes_in_use(uint8_t* rdram, recomp_context* ctx) { return abi::call(func_8008E974, rdram, ctx); }
+uint32_t& kind7_bytes(uint8_t* rdram) { return word(rdram, A::stat_bytes + 4 * 7); }
+
+// Draws 0..99 and walks the current branch list: at the end of an animation every entry for
+// the request (or for any request, 255) competes; otherwise only the entries for the request
+// that may interrupt. The first entry that brings the draw to 0 or below is taken.
+uint32_t draw_branch(uint8_t* rdram, recomp_context* ctx, uint32_t animator, uint32_t random, bool at_end) {
+    int32_t r = static_cast<int32_t>(abi::call(RandomBetween, rdram, ctx, random, 0, 99));
+    const uint32_t list = branch_list(rdram, animator);
+    const uint32_t entries = word(rdram, list + 0x08);
+    const uint32_t request = mem_u16(rdram, animator + anim_request);
+    for (int32_t i = 0; i < mem_s16(rdram, list + 0x06); i++) {
+        const uint32_t e = entries + 4u * static_cast<uint32_t>(i);
+        const uint32_t from = mem_u8(rdram, e);
+        const bool competes = at_end ? (from == 0xFF || from == request) : (from == request && (mem_u8(rdram, e + 2) & 1));
+        if (!competes) continue;
+        r -= mem_u8(rdram, e + 1);
+        if (r <= 0) return e;
+    }
+    return 0;
+}
+
+struct Variant {
+    uint32_t random;  // generator the branches are drawn from
+    bool edition;     // the edition's hooks run
+};
+
+void after_switch(uint8_t* rdram, recomp_context* ctx, uint32_t animator, const Variant& v) {
+    abi::call(StartAnimationEffects, rdram, ctx, animator);
+    if (v.edition && model_hooks::current().animation_step) model_hooks::current().animation_step(rdram, ctx, animator);
+}
+
+// One frame; `switched` stays set once a frame of the call switched.
+void animate_frame(uint8_t* rdram, recomp_context* ctx, uint32_t animator, const Variant& v, bool& switched) {
+    const uint32_t instance = instance_of(rdram, animator);
+    if (abi::call(func_80096504, rdram, ctx, animator)) {
+        const uint32_t e = draw_branch(rdram, ctx, animator, v.random, true);
+        if (e != 0)
+            abi::call(func_800962B4, rdram, ctx, animator, e);
+        else
+            abi::call(func_80096298, rdram, ctx, animator);
+        switched = true;
+        after_switch(rdram, ctx, animator, v);
+    } else if (mem_s16(rdram, animator + anim_request) == mem_s16(rdram, animator + anim_previous)) {
+        abi::call(ResumeAnimation, rdram, ctx, animator);
+        abi::call(UpdateModelAnimation, rdram, ctx, instance);
+    } else if (const uint32_t e = draw_branch(rdram, ctx, animator, v.random, false); e != 0) {
+        abi::call(func_800962B4, rdram, ctx, animator, e);
+        switched = true;
+        after_switch(rdram, ctx, animator, v);
+    }
+
+    mem_s16(rdram, animator + anim_previous) = mem_s16(rdram, animator + anim_request);
+    mem_s16(rdram, animator + anim_request) = mem_s16(rdram, animator + anim_default);
+    StackFrame frame(ctx, 16);
+    const uint32_t point = frame.base();
+    call_game(rdram, ctx, ModelGetNodePosition, {instance, point, word(rdram, animator + anim_anchor)});
+
+    const auto& hooks = model_hooks::current();
+    if (!(v.edition && hooks.motion && hooks.motion(rdram, ctx, animator, switched))) {
+        int16_t& countdown = mem_s16(rdram, animator + anim_countdown);
+        for (uint32_t c = 0; c < 3; c++) {
+            const uint32_t motion = animator + anim_motion + 4 * c;
+            if (countdown == 0 && !switched)
+                st(rdram, motion, ld(rdram, point + 4 * c) - ld(rdram, animator + anim_last_point + 4 * c));
+            else
+                st(rdram, motion, 0.0f);
+        }
+        if (switched)
+            countdown = 2;
+        else if (countdown != 0)
+            countdown = static_cast<int16_t>(countdown - 1);
+    }
+    if (v.edition && hooks.branch_log) hooks.branch_log(rdram, ctx, animator, switched);
+    for (uint32_t c = 0; c < 3; c++) word(rdram, animator + anim_last_point + 4 * c) = word(rdram, point + 4 * c);
+}
+
+// The cache slot holding the animation id, or -1. Only slots that hold an item count.
+int32_t cached_slot(uint8_t* rdram, uint32_t animator, uint32_t id, uint32_t size) {
+    for (uint32_t i = 0; i < size; i++)
+        if (word(rdram, animator + anim_cache_items + 4 * i) != 0 && word(rdram, animator + anim_cache_ids + 4 * i) == id)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+// Loads an animation the cache does not hold into its first slot: the last slot's animation
+// is released (when there is one) and the others move down. The kind-7 byte statistic
+// follows what the cache gives back and takes.
+uint32_t load_into_cache(uint8_t* rdram, recomp_context* ctx, uint32_t animator, uint32_t id, uint32_t size) {
+    const uint32_t last = size == 0 ? 0 : size - 1;
+    const uint32_t items = animator + anim_cache_items, ids = animator + anim_cache_ids;
+    const uint32_t evicted = word(rdram, items + 4 * last);
+    if (evicted != 0) {
+        const uint32_t before = bytes_in_use(rdram, ctx);
+        abi::call(FreeAnimationRecord, rdram, ctx, evicted);
+        kind7_bytes(rdram) -= before - bytes_in_use(rdram, ctx);
+    }
+    for (uint32_t i = last; i > 0; i--) {
+        word(rdram, items + 4 * i) = word(rdram, items + 4 * (i - 1));
+        word(rdram, ids + 4 * i) = word(rdram, ids + 4 * (i - 1));
+    }
+    const uint32_t before = bytes_in_use(rdram, ctx);
+    const uint32_t item = A::load_shared(rdram, ctx, static_cast<int32_t>(id));
+    kind7_bytes(rdram) += bytes_in_use(rdram, ctx) - before;
+    word(rdram, items) = item;
+    word(rdram, ids) = id;
+    return item;
+}
+
+}  // namespace
+
+GAME_FUNC(func_8009A514) {
+    const uint32_t animator = abi::a0(ctx);
+    const int32_t n = mem_s32(rdram, animator + anim_slot_count);
+    const uint32_t slots = heap_alloc(rdram, ctx, 8u * static_cast<uint32_t>(n), A::module_tag, 0);
+    word(rdram, animator + anim_slots) = slots;
+    for (int32_t i = 0; i < n; i++) {
+        const uint32_t slot = slots + 8u * static_cast<uint32_t>(i);
+        word(rdram, slot) = animator + anim_branches + 12u * static_cast<uint32_t>(i);
+        word(rdram, slot + kSlotAnimation) = 0;
+    }
+    for (uint32_t off = anim_cache_items; off < anim_anchor; off += 4) word(rdram, animator + off) = 0;
+    // A model without slots has no animation to start with.
+    if (n > 0) {
+        const uint32_t id = word(rdram, animator + anim_branches);
+        const uint32_t item = A::load_shared(rdram, ctx, static_cast<int32_t>(id));
+        word(rdram, animator + anim_cache_items) = item;
+        word(rdram, animator + anim_cache_ids) = id;
+        word(rdram, slots + kSlotAnimation) = item;
+    }
+    word(rdram, animator + anim_instance) = 0;
+    mem_s16(rdram, animator + anim_request) = 0;
+    mem_s16(rdram, animator + anim_previous) = 0;
+    mem_s16(rdram, animator + anim_default) = 0;
+    for (uint32_t off = anim_last_point; off < anim_cache_items; off += 4) word(rdram, animator + off) = 0;
+    mem_s16(rdram, animator + anim_countdown) = 1;
+    word(rdram, animator + anim_current) = slots + 8u * static_cast<uint32_t>(mem_s32(rdram, animator + anim_start));
+    abi::ret(ctx, 1);
+}
+
+GAME_FUNC(func_800961EC) {
+    const uint32_t animator = abi::a0(ctx);
+    const uint32_t list = branch_list(rdram, animator);
+    if (!(mem_u16(rdram, list + 0x04) & kLinked))
+        abi::call(LinkModelInstance, rdram, ctx, instance_of(rdram, animator), current_record(rdram, animator));
+    mem_u16(rdram, list + 0x04) |= kLinked;
+}
+
+GAME_FUNC(func_80096244) {
+    const uint32_t animator = abi::a0(ctx);
+    const uint32_t list = branch_list(rdram, animator);
+    if (!(mem_u16(rdram, list + 0x04) & kLinked)) return;
+    abi::call(UnlinkModelInstance, rdram, ctx, current_record(rdram, animator));
+    mem_u16(rdram, list + 0x04) &= static_cast<uint16_t>(~kLinked);
+}
+
+GAME_FUNC(func_80096298) { abi::call(ResetModelAnimation, rdram, ctx, instance_of(rdram, abi::a0(ctx))); }
+
+GAME_FUNC(func_800962B4) {
+    const uint32_t animator = abi::a0(ctx), entry = abi::a1(ctx);
+    const uint32_t size = mem_u8(rdram, A::slot_count);
+    if (size > kCacheSlots) crash_from(rdram, ctx, 0x800962B4);
+    abi::call(func_80096244, rdram, ctx, animator);
+    word(rdram, current_slot(rdram, animator) + kSlotAnimation) = 0;
+    const uint32_t slot = word(rdram, animator + anim_slots) + 8u * static_cast<uint32_t>(mem_s8(rdram, entry + 3));
+    word(rdram, animator + anim_current) = slot;
+    const uint32_t id = word(rdram, word(rdram, slot));
+    const int32_t hit = cached_slot(rdram, animator, id, size);
+    word(rdram, slot + kSlotAnimation) = hit >= 0 ? word(rdram, animator + anim_cache_items + 4u * static_cast<uint32_t>(hit))
+                                                  : load_into_cache(rdram, ctx, animator, id, size);
+    abi::call(func_800961EC, rdram, ctx, animator);
+    abi::call(func_80096298, rdram, ctx, animator);
+}
+
+GAME_FUNC(func_80096504) {
+    const uint32_t animator = abi::a0(ctx);
+    const int32_t length = mem_s32(rdram, word(rdram, current_record(rdram, animator) + rec_header) + 0x0C);
+    const int32_t frame = mem_u16(rdram, instance_of(rdram, animator) + inst_frame);
+    abi::ret(ctx, length <= frame ? 1 : 0);
+}
+
+GAME_FUNC(func_80096A2C) { abi::ret(ctx, mem_u16(rdram, instance_of(rdram, abi::a0(ctx)) + inst_frame)); }
+
+GAME_FUNC(SelectAnimation) {
+    const uint32_t animator = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
+    const uint32_t list = branch_list(rdram, animator);
+    const uint32_t entries = word(rdram, list + 0x08);
+    for (int32_t i = 0; i < mem_s16(rdram, list + 0x06); i++)
+        if (mem_u8(rdram, entries + 4u * static_cast<uint32_t>(i)) == id) {
+            mem_u16(rdram, animator + anim_request) = static_cast<uint16_t>(id);
+            return;
+        }
+}
+
+GAME_FUNC(ResumeAnimation) {
+    const uint32_t animator = abi::a0(ctx);
+    if (!(mem_u16(rdram, branch_list(rdram, animator) + 0x04) & kLinked)) abi::call(func_800961EC, rdram, ctx, animator);
+    abi::call(ModelSetAnimationSpeed, rdram, ctx, instance_of(rdram, animator), 1);
+}
+
+GAME_FUNC(StartAnimationEffects) {
+    const uint32_t animator = abi::a0(ctx);
+    const uint32_t instance = instance_of(rdram, animator);
+    const uint32_t model = word(rdram, instance + inst_asset);
+    const int32_t count = mem_s32(rdram, model + 0x50);
+    const uint32_t context = word(rdram, instance + inst_effects);
+    if (count <= 0 || context == 0) return;
+    const uint32_t entries = word(rdram, model + 0x4C);
+    const uint32_t request = mem_u16(rdram, animator + anim_request);
+    for (int32_t i = 0; i < count; i++) {
+        const uint32_t e = entries + 192u * static_cast<uint32_t>(i);
+        if ((mem_u16(rdram, e + 0x0E) & 0x20) && mem_u16(rdram, e + 0x04) == request)
+            abi::call_at(rdram, ctx, start_animation_effect, {context, instance, e});
+    }
+}
+
+GAME_FUNC(AnimateModel) {
+    const uint32_t animator = abi::a0(ctx);
+    const int32_t frames = static_cast<int32_t>(abi::a1(ctx));
+    if (word(rdram, animate_started) == 0) word(rdram, animate_started) = 1;
+    bool switched = false;
+    for (int32_t f = 0; f < frames; f++) animate_frame(rdram, ctx, animator, {animate_random, false}, switched);
+    abi::ret(ctx, switched ? 1 : 0);
+}
+
+GAME_FUNC(AnimateModelWithMotion) {
+    const uint32_t animator = abi::a0(ctx);
+    if (word(rdram, motion_started) == 0) word(rdram, motion_started) = 1;
+    bool switched = false;
+    animate_frame(rdram, ctx, animator, {motion_random, true}, switched);
+}
+
+// An animator without an instance has only its own item to give back.
+GAME_FUNC(func_80096154) {
+    const uint32_t animator = abi::a0(ctx);
+    const uint32_t instance = instance_of(rdram, animator);
+    if (instance != 0) {
+        abi::call_at(rdram, ctx, effect_slots_release, {word(rdram, instance + inst_effects), instance});
+        const uint32_t slots = word(rdram, animator + anim_slots);
+        for (int32_t i = 0; i < mem_s32(rdram, animator + anim_slot_count); i++) {
+            const uint32_t slot = slots + 8u * static_cast<uint32_t>(i);
+            if (mem_u16(rdram, word(rdram, slot) + 0x04) & kLinked)
+                abi::call(UnlinkModelInstance, rdram, ctx, word(rdram, slot + kSlotAnimation));
+        }
+        abi::call(func_8009605C, rdram, ctx, instance);
+    }
+    abi::call(FreeAnimatedModel, rdram, ctx, animator);
+}
+
+}  // namespace game

@@ -1,0 +1,170 @@
+// A model node's local matrix by its transform kind, in the scaled-row form of the node pass:
+// rows 0 to 2 the orientation, the fourth column of those rows a scale factor per row, row 3
+// the translation. Kind 0 rotates by three angles with the rows scaled; kind 1 does the same
+// about a pivot point; kind 2 rotates by the negated angles with the scales in the fourth
+// column; kind 3 is a direction only; kind 4 a look-at from the node's position.
+#include "libs/math/math.h"
+#include "models/models.h"
+#include "objects/local.h"
+#include "objects/objects.h"
+
+namespace game {
+
+using namespace objects;
+using namespace models;
+
+namespace {
+
+// ModelNode fields.
+constexpr uint32_t kAngles = 0x10, kTranslation = 0x1C, kScale = 0x28, kPivot = 0x34;
+
+float node_f(uint8_t* rdram, uint32_t node, uint32_t field, int i) { return ld(rdram, node + field + 4u * i); }
+
+// The three-angle orientation of kinds 0 and 1, rows unscaled. The sines and cosines are
+// taken in the order y, x, z.
+void euler_rows(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t angle_scale, float r[3][3]) {
+    const float k = ld(rdram, angle_scale);
+    const float ax = node_f(rdram, node, kAngles, 0) * k, ay = node_f(rdram, node, kAngles, 1) * k,
+                az = node_f(rdram, node, kAngles, 2) * k;
+    const float sy = sin_f(rdram, ctx, ay), cy = cos_f(rdram, ctx, ay);
+    const float sx = sin_f(rdram, ctx, ax), cx = cos_f(rdram, ctx, ax);
+    const float sz = sin_f(rdram, ctx, az), cz = cos_f(rdram, ctx, az);
+    r[0][0] = sx * sy * sz + cx * cz;
+    r[0][1] = sz * cy;
+    r[0][2] = sz * sy * cx - sx * cz;
+    r[1][0] = sx * sy * cz - cx * sz;
+    r[1][1] = cy * cz;
+    r[1][2] = sy * cx * cz + sx * sz;
+    r[2][0] = sx * cy;
+    r[2][1] = flip_sign(sy);
+    r[2][2] = cx * cy;
+}
+
+// Rows 0 to 2 scaled by the node's scale; the fourth column of every row the float at w.
+void put_scaled_rows(uint8_t* rdram, uint32_t node, uint32_t out, const float r[3][3], uint32_t w) {
+    for (int i = 0; i < 3; i++) {
+        const float s = node_f(rdram, node, kScale, i);
+        for (int j = 0; j < 3; j++) st(rdram, el4(out, i, j), s * r[i][j]);
+    }
+    for (int i = 0; i < 4; i++) word(rdram, el4(out, i, 3)) = word(rdram, w);
+}
+
+// v transformed by guRotateRPYF(roll, pitch, heading), the angle arguments as float bits.
+void rotated(uint8_t* rdram, recomp_context* ctx, uint32_t out, uint32_t roll, uint32_t pitch, uint32_t heading,
+             const float v[3]) {
+    StackFrame frame(ctx, 80);
+    const uint32_t m = frame.base(), in = m + 64;
+    call_game(rdram, ctx, guRotateRPYF, {m, roll, pitch, heading});
+    for (int c = 0; c < 3; c++) st(rdram, in + 4u * c, v[c]);
+    call_game(rdram, ctx, MtxTransformVector, {out, m, in});
+}
+
+uint32_t angle_word(uint8_t* rdram, uint32_t node, int i) { return word(rdram, node + kAngles + 4u * i); }
+
+}  // namespace
+
+GAME_FUNC(BuildNodeMatrixKind0) {
+    const uint32_t node = abi::a0(ctx), out = abi::a1(ctx);
+    float r[3][3];
+    euler_rows(rdram, ctx, node, kind0_angle_scale, r);
+    put_scaled_rows(rdram, node, out, r, kind0_w);
+    for (int c = 0; c < 3; c++) word(rdram, el4(out, 3, c)) = word(rdram, node + kTranslation + 4u * c);
+}
+
+// Kind 1: the rotation and scale of kind 0 about the pivot at +0x34, then the translation:
+// a point p becomes (p - pivot) R + pivot + translation.
+GAME_FUNC(func_8009497C) {
+    const uint32_t node = abi::a0(ctx), out = abi::a1(ctx);
+    float r[3][3];
+    euler_rows(rdram, ctx, node, kind1_angle_scale, r);
+    put_scaled_rows(rdram, node, out, r, kind1_w);
+    const float p[3] = {node_f(rdram, node, kPivot, 0), node_f(rdram, node, kPivot, 1), node_f(rdram, node, kPivot, 2)};
+    for (int c = 0; c < 3; c++) {
+        const float turned = (p[0] * ld(rdram, el4(out, 0, c)) + p[1] * ld(rdram, el4(out, 1, c))) +
+                             p[2] * ld(rdram, el4(out, 2, c));
+        st(rdram, el4(out, 3, c), (node_f(rdram, node, kTranslation, c) + p[c]) - turned);
+    }
+}
+
+GAME_FUNC(BuildNodeMatrixKind2) {
+    const uint32_t node = abi::a0(ctx), out = abi::a1(ctx);
+    const float k = ld(rdram, kind2_angle_scale);
+    const float a = flip_sign(node_f(rdram, node, kAngles, 0)) * k, b = flip_sign(node_f(rdram, node, kAngles, 1)) * k,
+                c = flip_sign(node_f(rdram, node, kAngles, 2)) * k;
+    const float sa = sin_f(rdram, ctx, a), ca = cos_f(rdram, ctx, a);
+    const float sb = sin_f(rdram, ctx, b), cb = cos_f(rdram, ctx, b);
+    const float sc = sin_f(rdram, ctx, c), cc = cos_f(rdram, ctx, c);
+    const float rows[3][3] = {
+        {cc * ca, flip_sign(sc) * ca, sa},
+        {sc * cb + cc * sa * sb, cc * cb - sa * sc * sb, flip_sign(ca) * sb},
+        {sc * sb - cc * sa * cb, cc * sb + sa * sc * cb, ca * cb},
+    };
+    for (int i = 0; i < 3; i++) {
+        for (int j = 0; j < 3; j++) st(rdram, el4(out, i, j), rows[i][j]);
+        word(rdram, el4(out, i, 3)) = word(rdram, node + kScale + 4u * i);
+    }
+    for (int j = 0; j < 3; j++) word(rdram, el4(out, 3, j)) = word(rdram, node + kTranslation + 4u * j);
+    word(rdram, el4(out, 3, 3)) = word(rdram, kind2_w);
+}
+
+GAME_FUNC(BuildNodeMatrixKind3) {
+    const uint32_t node = abi::a0(ctx), out = abi::a1(ctx);
+    const float k = ld(rdram, kind3_length);
+    const float ahead[3] = {0.0f, 0.0f, k};
+    StackFrame frame(ctx, 16);
+    const uint32_t d = frame.base();
+    rotated(rdram, ctx, d, angle_word(rdram, node, 1), angle_word(rdram, node, 0), 0, ahead);
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 3; j++) st(rdram, el4(out, i, j), i == 2 ? ld(rdram, d + 4u * j) : 0.0f);
+    for (int i = 0; i < 4; i++) st(rdram, el4(out, i, 3), k);
+}
+
+GAME_FUNC(BuildNodeMatrixKind4) {
+    const uint32_t node = abi::a0(ctx), out = abi::a1(ctx);
+    const float k = ld(rdram, kind4_length);
+    const float ahead[3] = {0.0f, 0.0f, k}, upward[3] = {0.0f, k, 0.0f};
+    StackFrame frame(ctx, 32);
+    const uint32_t d = frame.base(), up = d + 16;
+    rotated(rdram, ctx, d, angle_word(rdram, node, 1), angle_word(rdram, node, 0), 0, ahead);
+    rotated(rdram, ctx, up, 0, 0, angle_word(rdram, node, 2), upward);
+    uint32_t eye[3], target[3];
+    for (int c = 0; c < 3; c++) {
+        eye[c] = word(rdram, node + kTranslation + 4u * c);
+        target[c] = float_word(word_float(eye[c]) - ld(rdram, d + 4u * c));
+    }
+    call_game(rdram, ctx, BuildLookAtMatrix,
+              {out, eye[0], eye[1], eye[2], target[0], target[1], target[2], word(rdram, up), word(rdram, up + 4),
+               word(rdram, up + 8)});
+}
+
+GAME_FUNC(BuildLookAtMatrix) {
+    build_look_at(rdram, ctx, arg(rdram, ctx, 0), {side_min_length, side_numerator, models::look_at_w, last_side_vector});
+}
+
+GAME_FUNC(func_800951CC) {
+    static constexpr GameFunction kBuilders[5] = {BuildNodeMatrixKind0, func_8009497C, BuildNodeMatrixKind2,
+                                                  BuildNodeMatrixKind3, BuildNodeMatrixKind4};
+    const uint32_t node = abi::a0(ctx), out = abi::a1(ctx);
+    const uint32_t kind = recomp::mem_u8(rdram, node + 0x02);
+    if (kind < 5) abi::call(kBuilders[kind], rdram, ctx, node, out);
+}
+
+GAME_FUNC(ApplyRowScales) {
+    const uint32_t src = abi::a0(ctx), dst = abi::a1(ctx);
+    for (int i = 0; i < 3; i++) {
+        const float s = ld(rdram, el4(src, i, 3));
+        for (int j = 0; j < 3; j++) st(rdram, el4(dst, i, j), ld(rdram, el4(src, i, j)) * s);
+        st(rdram, el4(dst, i, 3), 0.0f);
+    }
+    for (int j = 0; j < 3; j++) word(rdram, el4(dst, 3, j)) = word(rdram, el4(src, 3, j));
+    word(rdram, el4(dst, 3, 3)) = word(rdram, row_scales_w);
+}
+
+GAME_FUNC(CopyMatrixUnitScales) {
+    const uint32_t src = abi::a0(ctx), dst = abi::a1(ctx);
+    if (src != dst)
+        for (uint32_t i = 0; i < 16; i++) word(rdram, dst + 4 * i) = word(rdram, src + 4 * i);
+    for (int i = 0; i < 3; i++) word(rdram, el4(dst, i, 3)) = word(rdram, unit_row_scale);
+}
+
+}  // namespace game

@@ -1,0 +1,203 @@
+// The node pass: every node's world matrix from a root transform. A model with a camera has
+// it on its first node, from which the instance's camera, view and projection matrices come;
+// the leading nodes sit directly under the root; the rest are reached through the roots of
+// their hierarchies. Node flags say which path computed a node this pass: 0x2 the camera or
+// a leading node, 0x10 the hierarchy walk.
+#include "libs/math/math.h"
+#include "models/models.h"
+#include "objects/local.h"
+#include "objects/objects.h"
+
+namespace game {
+
+using namespace objects;
+using namespace models;
+
+namespace {
+
+using recomp::mem_s32;
+using recomp::mem_u16;
+using recomp::mem_u8;
+
+constexpr uint16_t kComputedDirectly = 0x2, kWalked = 0x10, kHierarchyRoot = 0x100;
+
+// Node data: the matrix the fixed-point form is made from and the world matrix.
+constexpr uint32_t kDirect = 0x80, kWorld = 0xC0;
+
+uint32_t data_of(uint8_t* rdram, uint32_t node) { return word(rdram, node + 0x0C); }
+uint32_t parity_of(uint8_t* rdram, uint32_t instance) { return mem_u8(rdram, instance + inst_matrix_buffer) & 1u; }
+
+void copy_matrix(uint8_t* rdram, uint32_t from, uint32_t to) {
+    for (uint32_t i = 0; i < 16; i++) word(rdram, to + 4 * i) = word(rdram, from + 4 * i);
+}
+
+template <typename F>
+void each_node(uint8_t* rdram, uint32_t instance, F f) {
+    const uint32_t model = word(rdram, instance + inst_asset);
+    const uint32_t nodes = word(rdram, model + asset_nodes);
+    for (int32_t i = 0; i < mem_s32(rdram, model + 0x10); i++) f(nodes + 64u * static_cast<uint32_t>(i));
+}
+
+void local_matrix(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t out) {
+    abi::call(func_800951CC, rdram, ctx, node, out);
+}
+void combine(uint8_t* rdram, recomp_context* ctx, uint32_t out, uint32_t parent, uint32_t local) {
+    call_game(rdram, ctx, MtxConcatScaled, {out, parent, local});
+}
+void unit_scales(uint8_t* rdram, recomp_context* ctx, uint32_t src, uint32_t dst) {
+    abi::call(CopyMatrixUnitScales, rdram, ctx, src, dst);
+}
+
+// The camera node's world matrix into w, by flags 0x8 and 0x10; `scratch` holds 64 bytes.
+void camera_world(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32_t node, uint32_t root, uint32_t w,
+                  uint32_t scratch) {
+    const uint32_t flags = word(rdram, instance + inst_flags) & 0x18u;
+    const uint32_t placed = instance + inst_camera_matrix;
+    if (flags == 0) {
+        local_matrix(rdram, ctx, node, node_scratch);
+        combine(rdram, ctx, w, root, node_scratch);
+    } else if (flags == 0x10) {
+        local_matrix(rdram, ctx, node, placed);
+        unit_scales(rdram, ctx, placed, w);
+    } else if (flags == 0x08) {
+        unit_scales(rdram, ctx, placed, scratch);
+        local_matrix(rdram, ctx, node, node_scratch);
+        combine(rdram, ctx, w, node_scratch, scratch);
+    } else {
+        unit_scales(rdram, ctx, placed, w);
+    }
+}
+
+// The camera: its node's matrices, the instance's camera, inverse, view and perspective
+// matrices, and the camera's fixed-point projection for the buffer being written.
+void camera_pass(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32_t camera, uint32_t node,
+                 uint32_t root) {
+    StackFrame frame(ctx, 128);
+    const uint32_t w = frame.base(), scratch = w + 64;
+    camera_world(rdram, ctx, instance, node, root, w, scratch);
+    const uint32_t data = data_of(rdram, node);
+    abi::call(ApplyRowScales, rdram, ctx, w, data + kWorld);
+    copy_matrix(rdram, data + kWorld, data + kDirect);
+    copy_matrix(rdram, data + kDirect, instance + inst_camera_matrix);
+    call_game(rdram, ctx, MtxInvertOrtho, {data + kWorld, instance + inst_camera_inverse});
+    const float scale = ld(rdram, camera_scale);
+    for (int c = 0; c < 3; c++) st(rdram, el4(data + kDirect, 3, c), ld(rdram, el4(data + kDirect, 3, c)) * scale);
+    call_game(rdram, ctx, MtxInvertOrtho, {data + kDirect, instance + inst_view});
+    mem_u16(rdram, node) |= kComputedDirectly;
+
+    const uint32_t parity = parity_of(rdram, instance);
+    const uint32_t perspective = instance + inst_perspective;
+    call_game(rdram, ctx, guPerspectiveF,
+              {perspective, camera + 0x08 + 2 * parity, word(rdram, camera + 0x14), word(rdram, camera + 0x24),
+               float_word(ld(rdram, camera + 0x18) * scale), float_word(ld(rdram, camera + 0x1C) * scale),
+               word(rdram, perspective_scale)});
+    call_game(rdram, ctx, MtxMul, {w, perspective, instance + inst_view});
+    const uint32_t fixed = word(rdram, camera + 0x2C) + 64 * parity;
+    const bool alone = word(rdram, instance + inst_flags) & 0x4000u;
+    abi::call(guMtxF2L, rdram, ctx, alone ? perspective : w, fixed);
+}
+
+}  // namespace
+
+GAME_FUNC(UpdateModelNodeMatrices) {
+    const uint32_t instance = abi::a0(ctx), root_in = abi::a1(ctx);
+    StackFrame frame(ctx, 128);
+    const uint32_t root = frame.base(), w = root + 64;
+    copy_matrix(rdram, root_in, root);
+    unit_scales(rdram, ctx, root, root);
+
+    const uint32_t model = word(rdram, instance + inst_asset);
+    const uint32_t nodes = word(rdram, model + asset_nodes);
+    const int32_t count = mem_s32(rdram, model + 0x10);
+    const uint32_t flags = word(rdram, instance + inst_flags);
+    int32_t next = 0;
+    const uint32_t camera = word(rdram, model + asset_camera);
+    if (camera != 0) {
+        if (!(flags & 0x40u)) camera_pass(rdram, ctx, instance, camera, nodes, root);
+        next = 1;
+    }
+    const int32_t leading = mem_s32(rdram, model + 0x14) - 1;
+    for (int32_t k = 0; k < leading && next < count; k++, next++) {
+        const uint32_t node = nodes + 64u * static_cast<uint32_t>(next);
+        const uint32_t data = data_of(rdram, node);
+        local_matrix(rdram, ctx, node, node_scratch);
+        if (flags & 0x20u) {
+            abi::call(ApplyRowScales, rdram, ctx, node_scratch, data + kDirect);
+        } else {
+            combine(rdram, ctx, w, root, node_scratch);
+            abi::call(ApplyRowScales, rdram, ctx, w, data + kDirect);
+        }
+        copy_matrix(rdram, data + kDirect, data + kWorld);
+        mem_u16(rdram, node) |= kComputedDirectly;
+    }
+    for (; next < count; next++) {
+        const uint32_t node = nodes + 64u * static_cast<uint32_t>(next);
+        if (mem_u16(rdram, node) & kHierarchyRoot) abi::call(func_80095350, rdram, ctx, node, root);
+    }
+}
+
+GAME_FUNC(func_80095350) {
+    const uint32_t node = abi::a0(ctx), parent = abi::a1(ctx);
+    StackFrame frame(ctx, 64);
+    const uint32_t w = frame.base();
+    local_matrix(rdram, ctx, node, node_scratch);
+    combine(rdram, ctx, w, parent, node_scratch);
+    abi::call(ApplyRowScales, rdram, ctx, w, data_of(rdram, node) + kWorld);
+    mem_u16(rdram, node) = static_cast<uint16_t>((mem_u16(rdram, node) & ~0x12u) | kWalked);
+    const uint32_t children = word(rdram, node + 0x04);
+    for (uint32_t c = 0; c < mem_u8(rdram, node + 0x03); c++)
+        abi::call(func_80095350, rdram, ctx, word(rdram, children + 4 * c), w);
+}
+
+GAME_FUNC(func_800953EC) {
+    const uint32_t instance = abi::a0(ctx);
+    if (word(rdram, instance + inst_flags) & 0x4u)
+        copy_matrix(rdram, instance + inst_matrix, root_matrix);
+    else
+        abi::call(guMtxIdentF, rdram, ctx, root_matrix);
+    abi::call(UpdateModelNodeMatrices, rdram, ctx, instance, root_matrix);
+    mem_u8(rdram, instance + inst_ready) = 1;
+}
+
+GAME_FUNC(func_80095488) {
+    const uint32_t instance = abi::a0(ctx), parent = abi::a1(ctx);
+    if (word(rdram, instance + inst_flags) & 0x4u)
+        call_game(rdram, ctx, MtxConcatAffine, {placed_root, parent, instance + inst_matrix});
+    else
+        copy_matrix(rdram, parent, placed_root);
+    abi::call(UpdateModelNodeMatrices, rdram, ctx, instance, placed_root);
+}
+
+GAME_FUNC(ConvertNodeMatrices) {
+    const uint32_t instance = abi::a0(ctx);
+    const uint32_t parity = parity_of(rdram, instance);
+    each_node(rdram, instance, [&](uint32_t node) {
+        if (!(mem_u16(rdram, node) & kComputedDirectly)) return;
+        const uint32_t data = data_of(rdram, node);
+        abi::call(guMtxF2L, rdram, ctx, data + kDirect, data + 64 * parity);
+    });
+}
+
+GAME_FUNC(OffsetModelNodes) {
+    const uint32_t instance = abi::a0(ctx), offset = abi::a1(ctx);
+    const float k = ld(rdram, offset_scale);
+    each_node(rdram, instance, [&](uint32_t node) {
+        if (!(mem_u16(rdram, node) & kComputedDirectly)) return;
+        const uint32_t data = data_of(rdram, node);
+        for (int c = 0; c < 3; c++) {
+            const float d = ld(rdram, offset + 4u * c);
+            st(rdram, el4(data + kWorld, 3, c), ld(rdram, el4(data + kWorld, 3, c)) + d);
+            st(rdram, el4(data + kDirect, 3, c), ld(rdram, el4(data + kDirect, 3, c)) + d * k);
+        }
+    });
+}
+
+GAME_FUNC(UpdateNodeDeltas) {
+    each_node(rdram, abi::a0(ctx), [&](uint32_t node) {
+        const uint32_t data = data_of(rdram, node);
+        for (uint32_t c = 0; c < 3; c++)
+            st(rdram, data + 0x17C + 4 * c, ld(rdram, data + 0xF0 + 4 * c) - ld(rdram, data + 0x170 + 4 * c));
+    });
+}
+
+}  // namespace game

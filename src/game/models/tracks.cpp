@@ -1,0 +1,212 @@
+// Animation tracks and channels. A track's four floats (value and its first, second and third
+// difference) follow cubic curves between keys by forward differencing; a channel's tracks
+// drive the components its mask names: the rotation, translation and scale of a model node
+// (with the node's difference accumulators) or a run of floats inside another item. Every
+// update steps each linked record's channels, clears their targets and adds back the
+// weighted values of every record.
+#include "models/models.h"
+#include "objects/local.h"
+#include "objects/objects.h"
+
+namespace game {
+
+using namespace objects;
+using namespace models;
+
+namespace {
+
+using recomp::mem_s16;
+using recomp::mem_s32;
+using recomp::mem_u16;
+using recomp::mem_u8;
+
+// Track fields.
+constexpr uint32_t kHeader = 0x00, kKey = 0x04, kValues = 0x08, kCounter = 0x0C;
+
+// Channel description fields.
+uint32_t description(uint8_t* rdram, uint32_t channel) { return word(rdram, channel); }
+int32_t channel_kind(uint8_t* rdram, uint32_t channel) { return mem_s32(rdram, description(rdram, channel) + 0x04); }
+uint32_t channel_mask(uint8_t* rdram, uint32_t channel) { return word(rdram, description(rdram, channel) + 0x0C); }
+int32_t track_count(uint8_t* rdram, uint32_t channel) { return mem_s32(rdram, description(rdram, channel) + 0x10); }
+uint32_t tracks_of(uint8_t* rdram, uint32_t channel) { return word(rdram, channel + 0x0C); }
+uint32_t target_of(uint8_t* rdram, uint32_t channel) { return word(rdram, channel + 0x10); }
+
+// The mask bits of a node channel: rotation, translation and scale, three each.
+constexpr int kNodeBits = 9;
+
+// A node channel's components: value target in the node, difference accumulators in its data.
+constexpr uint32_t kFirstDifference[2] = {0x158, 0x140};
+constexpr uint32_t kSecondDifference[2] = {0x164, 0x14C};
+
+template <typename F>
+void each_channel(uint8_t* rdram, uint32_t record, F f) {
+    const uint32_t channels = word(rdram, record + rec_channels);
+    const int32_t n = mem_s32(rdram, word(rdram, record + rec_header) + 0x04);
+    for (int32_t i = 0; i < n; i++) f(channels + 24u * static_cast<uint32_t>(i));
+}
+
+// Every linked record of the instance, newest first.
+template <typename F>
+void each_record(uint8_t* rdram, uint32_t instance, F f) {
+    for (uint32_t r = word(rdram, instance + inst_records); r != 0; r = word(rdram, r + rec_older)) f(r);
+}
+
+// A key's packed floats into the track's floats: from the mask's lowest set bit on, a set
+// bit takes the next packed value and a clear one 0.0; below it the floats stay.
+void load_key(uint8_t* rdram, uint32_t values, uint32_t key) {
+    const uint32_t mask = static_cast<uint32_t>(mem_s16(rdram, key + 0x02)) & 0xFu;
+    if (mask == 0) return;
+    uint32_t packed = word(rdram, key + 0x04);
+    for (uint32_t b = static_cast<uint32_t>(__builtin_ctz(mask)); b < 4; b++) {
+        if (mask & (1u << b)) {
+            word(rdram, values + 4 * b) = word(rdram, packed);
+            packed += 4;
+        } else {
+            st(rdram, values + 4 * b, 0.0f);
+        }
+    }
+}
+
+void step_track(uint8_t* rdram, recomp_context* ctx, uint32_t track) {
+    const uint32_t header = word(rdram, track + kHeader);
+    const int32_t counter = mem_u16(rdram, track + kCounter);
+    if (counter == mem_s16(rdram, header)) {
+        const int32_t mode = mem_s32(rdram, header + 0x08);
+        if (mode >= 0 && mode <= 2) abi::call(func_80096BB4, rdram, ctx, track);
+        return;
+    }
+    const uint32_t values = word(rdram, track + kValues);
+    const uint32_t next = word(rdram, track + kKey) + 8;
+    if (mem_s16(rdram, next) == counter) {
+        word(rdram, track + kKey) = next;
+        load_key(rdram, values, next);
+    }
+    const int32_t mask = mem_s16(rdram, word(rdram, track + kKey) + 0x02);
+    if (mask & 2) {
+        st(rdram, values, ld(rdram, values) + ld(rdram, values + 4));
+        if (mask & 4) {
+            st(rdram, values + 4, ld(rdram, values + 4) + ld(rdram, values + 8));
+            if (mask & 8) st(rdram, values + 8, ld(rdram, values + 8) + ld(rdram, values + 12));
+        }
+    }
+    mem_u16(rdram, track + kCounter) = static_cast<uint16_t>(counter + 1);
+}
+
+void add_weighted(uint8_t* rdram, uint32_t at, float weight, float v) { st(rdram, at, ld(rdram, at) + weight * v); }
+
+void step_channel(uint8_t* rdram, recomp_context* ctx, uint32_t channel, uint32_t steps) {
+    for (uint32_t k = 0; k < steps; k++) abi::call(StepChannelTracks, rdram, ctx, channel);
+}
+
+}  // namespace
+
+GAME_FUNC(func_80096BB4) {
+    const uint32_t track = abi::a0(ctx);
+    const uint32_t key = word(rdram, word(rdram, track + kHeader) + 0x04);
+    word(rdram, track + kKey) = key;
+    mem_u16(rdram, track + kCounter) = 1;
+    const uint32_t values = word(rdram, track + kValues);
+    const int32_t mask = mem_s16(rdram, key + 0x02);
+    uint32_t packed = word(rdram, key + 0x04);
+    for (uint32_t b = 0; b < 4; b++)
+        if (mask & (1 << b)) {
+            word(rdram, values + 4 * b) = word(rdram, packed);
+            packed += 4;
+        }
+}
+
+GAME_FUNC(StepChannelTracks) {
+    const uint32_t channel = abi::a0(ctx);
+    const uint32_t tracks = tracks_of(rdram, channel);
+    for (int32_t j = 0; j < track_count(rdram, channel); j++) step_track(rdram, ctx, tracks + 16u * static_cast<uint32_t>(j));
+}
+
+GAME_FUNC(ApplyChannel) {
+    const uint32_t channel = abi::a0(ctx), weight = abi::a1(ctx);
+    abi::call(channel_kind(rdram, channel) == 1 ? func_80096CA0 : func_80096C50, rdram, ctx, channel, weight);
+}
+
+GAME_FUNC(func_80096C50) {
+    const uint32_t channel = abi::a0(ctx);
+    const float weight = word_float(abi::a1(ctx));
+    const uint32_t mask = channel_mask(rdram, channel), target = target_of(rdram, channel);
+    uint32_t track = tracks_of(rdram, channel);
+    for (uint32_t b = 0; b < 32; b++) {
+        if (!(mask & (1u << b))) continue;
+        add_weighted(rdram, target + 4 * b, weight, ld(rdram, word(rdram, track + kValues)));
+        track += 16;
+    }
+}
+
+GAME_FUNC(func_80096CA0) {
+    const uint32_t channel = abi::a0(ctx);
+    const float weight = word_float(abi::a1(ctx));
+    const uint32_t mask = channel_mask(rdram, channel), node = target_of(rdram, channel);
+    const uint32_t data = word(rdram, node + 0x0C);
+    uint32_t track = tracks_of(rdram, channel);
+    for (uint32_t b = 0; b < kNodeBits; b++) {
+        if (!(mask & (1u << b))) continue;
+        const uint32_t values = word(rdram, track + kValues);
+        const uint32_t group = b / 3, c = 4 * (b % 3);
+        add_weighted(rdram, node + 0x10 + 4 * b, weight, ld(rdram, values));
+        if (group < 2) {
+            add_weighted(rdram, data + kFirstDifference[group] + c, weight, ld(rdram, values + 4));
+            add_weighted(rdram, data + kSecondDifference[group] + c, weight, ld(rdram, values + 8));
+        }
+        track += 16;
+    }
+}
+
+GAME_FUNC(func_80096DE0) {
+    const uint32_t channel = abi::a0(ctx);
+    const uint32_t mask = channel_mask(rdram, channel), target = target_of(rdram, channel);
+    if (channel_kind(rdram, channel) == 1) {
+        const uint32_t data = word(rdram, target + 0x0C);
+        for (uint32_t off = 0x140; off <= 0x16C; off += 4) st(rdram, data + off, 0.0f);
+        for (uint32_t b = 0; b < kNodeBits; b++)
+            if (mask & (1u << b)) st(rdram, target + 0x10 + 4 * b, 0.0f);
+        return;
+    }
+    for (uint32_t b = 0; b < 32; b++)
+        if (mask & (1u << b)) st(rdram, target + 4 * b, 0.0f);
+}
+
+GAME_FUNC(ResetChannelTracks) {
+    const uint32_t channel = abi::a0(ctx);
+    const uint32_t tracks = tracks_of(rdram, channel);
+    for (int32_t j = 0; j < track_count(rdram, channel); j++)
+        abi::call(func_80096BB4, rdram, ctx, tracks + 16u * static_cast<uint32_t>(j));
+}
+
+GAME_FUNC(ResetModelAnimation) {
+    const uint32_t instance = abi::a0(ctx);
+    mem_u16(rdram, instance + inst_frame) = 1;
+    each_record(rdram, instance, [&](uint32_t record) {
+        each_channel(rdram, record, [&](uint32_t channel) { abi::call(ResetChannelTracks, rdram, ctx, channel); });
+    });
+}
+
+GAME_FUNC(UpdateModelAnimation) {
+    const uint32_t instance = abi::a0(ctx);
+    const uint32_t steps = mem_u8(rdram, instance + inst_anim_steps);
+    if (steps == 0) return;
+    each_record(rdram, instance, [&](uint32_t record) {
+        each_channel(rdram, record, [&](uint32_t channel) {
+            step_channel(rdram, ctx, channel, steps);
+            abi::call(func_80096DE0, rdram, ctx, channel);
+        });
+    });
+    each_record(rdram, instance, [&](uint32_t record) {
+        const uint32_t weight = word(rdram, record + rec_weight);
+        if (word_float(weight) == 0.0f) return;
+        each_channel(rdram, record, [&](uint32_t channel) { abi::call(ApplyChannel, rdram, ctx, channel, weight); });
+    });
+    mem_u16(rdram, instance + inst_frame) = static_cast<uint16_t>(mem_u16(rdram, instance + inst_frame) + steps);
+}
+
+GAME_FUNC(StepAnimationRecord) {
+    const uint32_t record = abi::a0(ctx), steps = abi::a1(ctx);
+    each_channel(rdram, record, [&](uint32_t channel) { step_channel(rdram, ctx, channel, steps); });
+}
+
+}  // namespace game

@@ -1,0 +1,83 @@
+// Collision bodies and the records they share by pointer: the set-up of a body, of a
+// material and of motion parameters, the two velocity helpers, and the contact handlers
+// (kinds 1, 2 and 4 on the body's material, kind 8 the one global handler).
+#include "abi.h"
+#include "crash/crash.h"
+#include "objects/local.h"
+#include "objects/objects.h"
+
+namespace game {
+
+using namespace objects;
+
+namespace {
+
+uint32_t material_of(uint8_t* rdram, uint32_t body) {
+    return word(rdram, word(rdram, body + body_profile) + profile_material);
+}
+
+void set_handler(uint8_t* rdram, recomp_context* ctx, uint32_t slot, uint16_t bit) {
+    const uint32_t material = material_of(rdram, arg(rdram, ctx, 0));
+    word(rdram, material + slot) = arg(rdram, ctx, 1);
+    recomp::mem_u16(rdram, material + material_mask) |= bit;
+}
+
+void add_velocity(uint8_t* rdram, uint32_t body, uint32_t v, bool subtract) {
+    for (uint32_t i = 0; i < 12; i += 4) {
+        const uint32_t a = body + body_velocity + i;
+        st(rdram, a, subtract ? ld(rdram, a) - ld(rdram, v + i) : ld(rdram, a) + ld(rdram, v + i));
+    }
+}
+
+}  // namespace
+
+GAME_FUNC(BodyInit) {
+    const uint32_t body = arg(rdram, ctx, 0);
+    for (uint32_t i = 0; i < 7; i++) word(rdram, body + 4 * i) = arg(rdram, ctx, 1 + static_cast<int>(i));
+    recomp::mem_u16(rdram, body + body_contacts) = 0;
+    recomp::mem_u16(rdram, body + body_flags) = 0;
+    for (uint32_t a = body_contact_normal; a < body_profile; a += 4) st(rdram, body + a, 0.0f);
+}
+
+GAME_FUNC(MaterialInit) {
+    const uint32_t m = arg(rdram, ctx, 0);
+    for (uint32_t a = 0x08; a <= 0x10; a += 4) word(rdram, m + a) = 0;
+    recomp::mem_u16(rdram, m + material_mask) = 0;
+    for (uint32_t a = 0x18; a <= material_handler4; a += 4) word(rdram, m + a) = 0;
+    const uint32_t initial = word(rdram, material_default);
+    word(rdram, m + material_elasticity) = initial;
+    word(rdram, m + material_retention) = initial;
+}
+
+GAME_FUNC(MotionParamsInit) {
+    const uint32_t m = arg(rdram, ctx, 0);
+    word(rdram, m + motion_damping) = word(rdram, damping_default);
+    for (uint32_t a = 0; a < motion_damping; a += 4) st(rdram, m + a, 0.0f);
+}
+
+GAME_FUNC(BodyAccelerate) { add_velocity(rdram, arg(rdram, ctx, 0), arg(rdram, ctx, 1), false); }
+GAME_FUNC(BodyDecelerate) { add_velocity(rdram, arg(rdram, ctx, 0), arg(rdram, ctx, 1), true); }
+
+GAME_FUNC(SetGlobalContactHandler) { word(rdram, global_contact_handler) = arg(rdram, ctx, 0); }
+
+// Handlers live on the material: every body sharing it shares them.
+GAME_FUNC(BodySetHandler1) { set_handler(rdram, ctx, material_handler1, 0x1); }
+GAME_FUNC(BodySetHandler2) { set_handler(rdram, ctx, material_handler2, 0x2); }
+GAME_FUNC(BodySetHandler4) { set_handler(rdram, ctx, material_handler4, 0x4); }
+
+// Calls handler(body, argument). The material's mask is the raiser's business, not read here.
+GAME_FUNC(BodyCallHandler) {
+    const uint32_t kind = arg(rdram, ctx, 0) & 0xFFFFu, body = arg(rdram, ctx, 1), argument = arg(rdram, ctx, 2);
+    if ((recomp::mem_u16(rdram, body + body_flags) & body_no_handlers) != 0) return;
+    uint32_t handler;
+    switch (kind) {
+        case 1: handler = word(rdram, material_of(rdram, body) + material_handler1); break;
+        case 2: handler = word(rdram, material_of(rdram, body) + material_handler2); break;
+        case 4: handler = word(rdram, material_of(rdram, body) + material_handler4); break;
+        case 8: handler = word(rdram, global_contact_handler); break;
+        default: crash_from(rdram, ctx, body_call_handler_address);
+    }
+    if (handler != 0) abi::call_at(rdram, ctx, handler, {body, argument});
+}
+
+}  // namespace game

@@ -1,0 +1,138 @@
+// Sphere tests against the pieces of a collision triangle (its face, an edge, a corner) and
+// against a point. Each writes only its output parameters. The vector sums and products
+// here are the element-wise vector routines' own operations, in their order.
+#include "objects/local.h"
+#include "objects/objects.h"
+
+namespace game {
+
+using namespace objects;
+
+namespace {
+
+// The swept-face tests share their shape: from the start height d0 of `base` and the end
+// height d1 of the sphere's leading point, the crossing base + D * t, tested against the
+// triangle. `in_front_only` is the segment casts' form, which needs the leading point to
+// start in front of the plane; the body form lets the centre start up to r behind it.
+uint32_t sweep(uint8_t* rdram, recomp_context* ctx, bool in_front_only) {
+    const uint32_t p_addr = arg(rdram, ctx, 0), d_addr = arg(rdram, ctx, 1), tri = arg(rdram, ctx, 3);
+    const float r = arg_f(rdram, ctx, 2);
+    const uint32_t end_out = arg(rdram, ctx, 4), hit_out = arg(rdram, ctx, 5);
+    const V3 p = load3(rdram, p_addr), d = load3(rdram, d_addr), n = load3(rdram, tri + tri_normal);
+    const V3 v0 = load3(rdram, word(rdram, tri + tri_v0));
+
+    const V3 q{p.x - n.x * r, p.y - n.y * r, p.z - n.z * r};  // the point nearest the plane
+    const V3 e{q.x + d.x, q.y + d.y, q.z + d.z};
+    const V3 base = in_front_only ? q : p;
+    const float d0 = dot3(sub3(base, v0), n);
+    const float d1 = dot3(sub3(e, v0), n);
+    st(rdram, end_out, d1);
+
+    float t;
+    if (in_front_only) {
+        if (d0 < 0.0f || d1 > 0.0f) return 0;
+        const float s = magnitude(d1) + d0;
+        t = s > 0.0f ? magnitude(d0) / s : s;
+    } else {
+        if (d0 < 0.0f && magnitude(d0) > r) return 0;
+        if (d1 > 0.0f) return 0;
+        const float s = d1 + d0;
+        t = s == 0.0f ? s : d0 / s;
+    }
+    store3(rdram, hit_out, {t * d.x + base.x, t * d.y + base.y, t * d.z + base.z});
+    return call_game(rdram, ctx, TrianglePointInside, {hit_out, tri});
+}
+
+// The gap from the body's origin to a point, less r, along the (ground-plane when `flat`)
+// direction to it; the contact point lies that gap along the direction.
+uint32_t touch_point(uint8_t* rdram, recomp_context* ctx, bool flat) {
+    const uint32_t body = arg(rdram, ctx, 0), point = arg(rdram, ctx, 2);
+    const float limit = arg_f(rdram, ctx, 1), r = arg_f(rdram, ctx, 3);
+    const uint32_t gap_out = arg(rdram, ctx, 4), dir_out = arg(rdram, ctx, 5), point_out = arg(rdram, ctx, 6);
+    const V3 origin = load3(rdram, body + body_position);
+    store3(rdram, dir_out, sub3(load3(rdram, point), origin));
+    if (flat) st(rdram, dir_out + 4, 0.0f);
+    const float gap = call_f(rdram, ctx, Vec3Normalize, {dir_out}) - r;
+    st(rdram, gap_out, gap);
+    if (gap > limit) return 0;
+    const V3 dir = load3(rdram, dir_out);
+    store3(rdram, point_out, {origin.x + dir.x * gap, origin.y + dir.y * gap, origin.z + dir.z * gap});
+    return 1;
+}
+
+}  // namespace
+
+// Works in the coordinate plane that drops the normal's largest component; a zero cross
+// product counts as +1, so a point on the border is inside for one winding only.
+GAME_FUNC(TrianglePointInside) {
+    const uint32_t p = arg(rdram, ctx, 0), tri = arg(rdram, ctx, 1);
+    const V3 n = load3(rdram, tri + tri_normal);
+    const float ax = magnitude(n.x), ay = magnitude(n.y), az = magnitude(n.z);
+    uint32_t u, w;  // byte offsets of the two coordinates kept
+    if (ax > ay) {
+        if (ax > az) u = 8, w = 4;
+        else u = 0, w = 4;
+    } else {
+        if (az < ay) u = 0, w = 8;
+        else u = 0, w = 4;
+    }
+    const float pu = ld(rdram, p + u), pw = ld(rdram, p + w);
+    float x[3], y[3];
+    for (uint32_t i = 0; i < 3; i++) {
+        const uint32_t v = word(rdram, tri + 4 * i);
+        x[i] = ld(rdram, v + u) - pu;
+        y[i] = ld(rdram, v + w) - pw;
+    }
+    const int s0 = x[0] * y[1] - x[1] * y[0] >= 0.0f ? 1 : -1;
+    const int s1 = x[1] * y[2] < y[1] * x[2] ? -1 : 1;
+    const int s2 = x[2] * y[0] - x[0] * y[2] >= 0.0f ? 1 : -1;
+    const int sum = s0 + s1 + s2;
+    ret_w(ctx, sum == 3 || sum == -3 ? 1 : 0);
+}
+
+GAME_FUNC(BodySweepTriangle) { ret_w(ctx, sweep(rdram, ctx, false)); }
+GAME_FUNC(SphereSweepTriangle) { ret_w(ctx, sweep(rdram, ctx, true)); }
+
+// The body's heading (a segment of length r from its origin along its velocity) against
+// the segment AB. The edge point is taken at the heading's parameter, as the game does.
+GAME_FUNC(SphereSweepEdge) {
+    const uint32_t body = arg(rdram, ctx, 0), a_addr = arg(rdram, ctx, 2), b_addr = arg(rdram, ctx, 3);
+    const uint32_t r_bits = arg(rdram, ctx, 1);
+    const float r = word_float(r_bits);
+    const uint32_t dist_out = arg(rdram, ctx, 4), dir_out = arg(rdram, ctx, 5);
+    const V3 origin = load3(rdram, body + body_position);
+
+    StackFrame frame(ctx, 16);
+    const uint32_t heading = frame.base();
+    call_game(rdram, ctx, Vec3Copy, {body + body_velocity, heading});
+    call_game(rdram, ctx, Vec3Normalize, {heading});
+    call_game(rdram, ctx, Vec3Scale, {heading, r_bits});
+    const V3 h = load3(rdram, heading);
+    const V3 v = sub3({h.x + origin.x, h.y + origin.y, h.z + origin.z}, origin);
+    const V3 a = load3(rdram, a_addr);
+    const V3 w = sub3(a, origin), e = sub3(load3(rdram, b_addr), a);
+
+    const float ve = dot3(v, e), vv = dot3(v, v), ee = dot3(e, e);
+    const float det = ee * vv - ve * ve;
+    if (det < 0.0f) {
+        if (ld(rdram, edge_det_negative) > flip_sign(det)) return ret_w(ctx, 0);
+    } else if (ld(rdram, edge_det_positive) > det) {
+        return ret_w(ctx, 0);
+    }
+    const float wv = dot3(w, v), we = dot3(w, e);
+    const float u = (wv * ve - we * vv) / det;
+    const float t = (ve * u + wv) / vv;
+    const float limit = ld(rdram, edge_param_limit);
+    if (u < 0.0f || u > limit || t < 0.0f || t > limit) return ret_w(ctx, 0);
+
+    const V3 point{a.x + e.x * t, a.y + e.y * t, a.z + e.z * t};
+    store3(rdram, dir_out, sub3(point, origin));
+    const float len = call_f(rdram, ctx, Vec3Normalize, {dir_out});
+    st(rdram, dist_out, len);
+    ret_w(ctx, len < r ? 1 : 0);
+}
+
+GAME_FUNC(SphereTouchPoint) { ret_w(ctx, touch_point(rdram, ctx, false)); }
+GAME_FUNC(SphereTouchPointFlat) { ret_w(ctx, touch_point(rdram, ctx, true)); }
+
+}  // namespace game

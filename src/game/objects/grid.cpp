@@ -1,0 +1,147 @@
+// The collision grid: the cell of a position, the cells a square around a point covers, the
+// clamped and the checked lookup of a cell, and the swept-sphere casts through the cells.
+// Cell coordinates are signed 16-bit values; positions map to cells by truncation toward
+// zero, so a position less than one cell before the origin still lands in column or row 0.
+#include "crash/crash.h"
+#include "objects/local.h"
+#include "objects/objects.h"
+#include "recomp/float_conv.h"
+
+namespace game {
+
+using namespace objects;
+
+namespace {
+
+int16_t& half(uint8_t* rdram, uint32_t a) { return recomp::mem_s16(rdram, a); }
+int32_t columns_of(uint8_t* rdram, uint32_t grid) { return recomp::mem_u16(rdram, grid + grid_columns); }
+int32_t rows_of(uint8_t* rdram, uint32_t grid) { return recomp::mem_u16(rdram, grid + grid_rows); }
+
+// The truncated cell coordinate of `offset` along an axis, kept to its low 16 bits.
+int16_t cell_coordinate(float offset, float size) { return static_cast<int16_t>(recomp::trunc_w_s(offset / size)); }
+
+// Writes the cell of `pos` and answers whether it lies in the grid.
+bool cell_at(uint8_t* rdram, uint32_t grid, uint32_t pos, uint32_t col, uint32_t row) {
+    half(rdram, col) = cell_coordinate(ld(rdram, pos) - ld(rdram, grid + grid_origin_x), ld(rdram, grid + grid_cell_x));
+    half(rdram, row) =
+        cell_coordinate(ld(rdram, pos + 8) - ld(rdram, grid + grid_origin_z), ld(rdram, grid + grid_cell_z));
+    const int32_t c = half(rdram, col), r = half(rdram, row);
+    return c >= 0 && c < columns_of(rdram, grid) && r >= 0 && r < rows_of(rdram, grid);
+}
+
+enum class Cast { ray, segment };
+
+// The swept sphere from `from` to `to` against the triangles of the cells around the start;
+// the first hit in column, row and list order wins.
+uint32_t cast(uint8_t* rdram, recomp_context* ctx, Cast kind) {
+    const uint32_t grid = arg(rdram, ctx, 0), from = arg(rdram, ctx, 1), to = arg(rdram, ctx, 2);
+    const uint32_t radius = arg(rdram, ctx, 3), hit_point = arg(rdram, ctx, 4), hit_normal = arg(rdram, ctx, 5);
+    const bool skip_flagged = kind == Cast::ray && static_cast<int16_t>(arg(rdram, ctx, 6)) != 0;
+
+    if (hit_point != 0) call_game(rdram, ctx, Vec3Set, {hit_point, 0, 0, 0});
+    if (hit_normal != 0) call_game(rdram, ctx, Vec3Set, {hit_normal, 0, 0, 0});
+    if (kind == Cast::ray && grid == 0) return 0;
+
+    StackFrame frame(ctx, 48);
+    const uint32_t move = frame.base(), crossing = move + 16, end_height = crossing + 12, bounds = end_height + 4;
+    call_game(rdram, ctx, Vec3Sub, {move, to, from});
+    call_game(rdram, ctx, GridCellRange, {grid, from, move, radius, bounds, bounds + 2, bounds + 4, bounds + 6});
+    const int32_t col0 = half(rdram, bounds), row0 = half(rdram, bounds + 2);
+    const int32_t col1 = half(rdram, bounds + 4), row1 = half(rdram, bounds + 6);
+    const uint32_t triangles = word(rdram, grid + grid_triangles);
+
+    for (int32_t col = col0; col <= col1; col++)
+        for (int32_t row = row0; row <= row1; row++) {
+            const uint32_t cell = call_game(rdram, ctx, GridGetCell, {grid, static_cast<uint32_t>(col),
+                                                                      static_cast<uint32_t>(row)});
+            const uint32_t list = word(rdram, cell + cell_list);
+            const uint32_t count = recomp::mem_u16(rdram, cell + cell_count);
+            for (uint32_t k = 0; k < count; k++) {
+                const uint32_t tri = triangles + tri_size * recomp::mem_u16(rdram, list + 2 * k);
+                if (kind == Cast::ray) {
+                    if (skip_flagged && (recomp::mem_u16(rdram, tri + tri_flags) & tri_cast_skip) != 0) continue;
+                    if (call_f(rdram, ctx, Vec3Dot, {move, tri + tri_normal}) > 0.0f) continue;
+                } else {
+                    const uint32_t surface = recomp::mem_u16(rdram, tri + tri_kind) & 0x1Fu;
+                    if (surface == 1 || surface == 2) continue;
+                }
+                if (call_game(rdram, ctx, SphereSweepTriangle, {from, move, radius, tri, end_height, crossing}) == 0)
+                    continue;
+                if (hit_point != 0) call_game(rdram, ctx, Vec3Copy, {crossing, hit_point});
+                if (hit_normal != 0) call_game(rdram, ctx, Vec3Copy, {tri + tri_normal, hit_normal});
+                return 1;
+            }
+        }
+    return 0;
+}
+
+}  // namespace
+
+GAME_FUNC(GridCellRange) {
+    const uint32_t grid = arg(rdram, ctx, 0), centre = arg(rdram, ctx, 1), extent = arg(rdram, ctx, 2);
+    const float radius = arg_f(rdram, ctx, 3);
+    const uint32_t col0 = arg(rdram, ctx, 4), row0 = arg(rdram, ctx, 5), col1 = arg(rdram, ctx, 6),
+                   row1 = arg(rdram, ctx, 7);
+    StackFrame frame(ctx, 8);
+    const uint32_t pair = frame.base();
+    word(rdram, pair) = word(rdram, extent);
+    word(rdram, pair + 4) = word(rdram, extent + 8);
+    const float h = (call_f(rdram, ctx, Vec2Length, {pair}) + radius) + ld(rdram, cell_range_margin);
+
+    const float dx = ld(rdram, centre) - ld(rdram, grid + grid_origin_x);
+    const float dz = ld(rdram, centre + 8) - ld(rdram, grid + grid_origin_z);
+    const float sx = ld(rdram, grid + grid_cell_x), sz = ld(rdram, grid + grid_cell_z);
+    half(rdram, col0) = cell_coordinate(dx - h, sx);
+    half(rdram, row0) = cell_coordinate(dz - h, sz);
+    half(rdram, col1) = cell_coordinate(dx + h, sx);
+    half(rdram, row1) = cell_coordinate(dz + h, sz);
+
+    // Only the outer sides are limited: a square off the grid leaves a crossed (empty) range.
+    const int32_t columns = columns_of(rdram, grid), rows = rows_of(rdram, grid);
+    if (half(rdram, col0) < 0) half(rdram, col0) = 0;
+    if (half(rdram, row0) < 0) half(rdram, row0) = 0;
+    if (half(rdram, col1) >= columns) half(rdram, col1) = static_cast<int16_t>(columns - 1);
+    if (half(rdram, row1) >= rows) half(rdram, row1) = static_cast<int16_t>(rows - 1);
+}
+
+GAME_FUNC(GridCellAt) {
+    const uint32_t col = arg(rdram, ctx, 2), row = arg(rdram, ctx, 3);
+    if (!cell_at(rdram, arg(rdram, ctx, 0), arg(rdram, ctx, 1), col, row)) {
+        half(rdram, row) = 0;
+        half(rdram, col) = 0;
+    }
+}
+
+GAME_FUNC(GridCellAtChecked) {
+    ret_w(ctx, cell_at(rdram, arg(rdram, ctx, 0), arg(rdram, ctx, 1), arg(rdram, ctx, 2), arg(rdram, ctx, 3)) ? 1 : 0);
+}
+
+// A triangle is tested only when the segment runs against or along its front face, and may
+// be passed over by its 0x0200 flag.
+GAME_FUNC(RayCastCollision) { ret_w(ctx, cast(rdram, ctx, Cast::ray)); }
+
+// Every facing is tested; surfaces of kind 1 and 2 are passed over.
+GAME_FUNC(SegmentHitsGrid) { ret_w(ctx, cast(rdram, ctx, Cast::segment)); }
+
+GAME_FUNC(GridGetCell) {
+    const uint32_t grid = arg(rdram, ctx, 0);
+    int16_t col = static_cast<int16_t>(arg(rdram, ctx, 1)), row = static_cast<int16_t>(arg(rdram, ctx, 2));
+    const int32_t columns = columns_of(rdram, grid), rows = rows_of(rdram, grid);
+    if (col < 0) col = 0;
+    if (row < 0) row = 0;
+    if (col >= columns) col = static_cast<int16_t>(columns - 1);
+    if (row >= rows) row = static_cast<int16_t>(rows - 1);
+    const uint32_t index = static_cast<uint32_t>(columns) * static_cast<uint32_t>(row) + static_cast<uint32_t>(col);
+    ret_w(ctx, word(rdram, grid + grid_cells) + index * cell_size);
+}
+
+GAME_FUNC(GridCellIndex) {
+    const uint32_t grid = arg(rdram, ctx, 0);
+    const int16_t col = static_cast<int16_t>(arg(rdram, ctx, 1)), row = static_cast<int16_t>(arg(rdram, ctx, 2));
+    const int32_t columns = columns_of(rdram, grid), rows = rows_of(rdram, grid);
+    if (col < 0 || row < 0 || col >= columns || row >= rows) crash_from(rdram, ctx, grid_cell_index_address);
+    const uint32_t index = static_cast<uint32_t>(columns) * static_cast<uint32_t>(row) + static_cast<uint32_t>(col);
+    ret_w(ctx, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(index))));
+}
+
+}  // namespace game

@@ -1,0 +1,296 @@
+// ListWidget: the game's vertical menu. It keeps its entries in an array of its own (not as
+// children), stacks them from its position down, scrolls to keep the highlighted one in view,
+// colours it with a pulsing highlight, moves the highlight with Up and Down and hands it back
+// on A.
+#include "heap/heap.h"
+#include "hooks/hooks.h"
+#include "widgets/list_data.h"
+#include "widgets/text_data.h"
+#include "widgets/widgets.h"
+
+namespace game {
+
+using namespace widgets;
+using recomp::load_f32;
+using recomp::mem_s16;
+using recomp::mem_u16;
+using recomp::mem_u32;
+using recomp::mem_u8;
+
+namespace {
+
+uint32_t data_of(uint8_t* rdram, uint32_t list) { return mem_u32(rdram, list + wf::class_data); }
+uint32_t entry_at(uint8_t* rdram, uint32_t data, uint32_t i) {
+    return mem_u32(rdram, mem_u32(rdram, data + ld::entries) + 4u * i);
+}
+
+// Every entry clips itself with the list's clip rectangle.
+void copy_clip(uint8_t* rdram, uint32_t list, uint32_t e) {
+    for (uint32_t f : {wf::clip_left, wf::clip_right, wf::clip_top, wf::clip_bottom})
+        mem_s16(rdram, e + f) = mem_s16(rdram, list + f);
+}
+
+// SetColour (slot 9) of an entry: red, green, blue at `rgba` and the three bytes after it.
+void set_entry_colour(uint8_t* rdram, recomp_context* ctx, uint32_t e, uint32_t rgba) {
+    const Bound b = virtual_slot(rdram, e, slot_set_colour);
+    call_game(rdram, ctx, b.fn,
+              {b.self, mem_u8(rdram, rgba), mem_u8(rdram, rgba + 1), mem_u8(rdram, rgba + 2), mem_u8(rdram, rgba + 3)});
+}
+
+// A shadow text box entry shows its shadow only while it is not highlighted.
+void set_entry_shadow(uint8_t* rdram, uint32_t e, uint8_t kind, uint32_t on) {
+    if (kind == kind_shadow_text_box) mem_u32(rdram, mem_u32(rdram, e + wf::class_data) + td::shadow_on) = on;
+}
+
+// One step of the highlight's pulse: the counter runs up to period - 1 and back down to 0;
+// the colour lies that far from the first colour toward the second.
+void pulse(uint8_t* rdram, uint32_t list, uint32_t data) {
+    const int32_t period = mem_u8(rdram, data + ld::pulse_period);
+    // A period of 0 (never set by the game) would divide by zero: the pulse stands still.
+    if (period == 0) return;
+    const uint8_t counter =
+        static_cast<uint8_t>(mem_u8(rdram, data + ld::pulse_counter) + mem_u8(rdram, data + ld::pulse_step));
+    mem_u8(rdram, data + ld::pulse_counter) = counter;
+    if (counter == 0 || !(static_cast<int32_t>(counter) < period - 1))
+        mem_u8(rdram, data + ld::pulse_step) = static_cast<uint8_t>(0u - mem_u8(rdram, data + ld::pulse_step));
+    auto channel = [&](uint32_t i) {
+        const int32_t from = mem_u8(rdram, data + ld::pulse_colours + 2 * i);
+        const int32_t to = mem_u8(rdram, data + ld::pulse_colours + 2 * i + 1);
+        return static_cast<uint32_t>(from) + counter * static_cast<uint32_t>((to - from) / period);
+    };
+    for (uint32_t i = 0; i < 3; i++) mem_u8(rdram, data + ld::highlight_colour + i) = static_cast<uint8_t>(channel(i));
+    // The alpha follows the same swing, scaled by the list's own alpha.
+    const int16_t a = static_cast<int16_t>(channel(3));
+    const float f =
+        static_cast<float>(mem_u8(rdram, list + wf::alpha)) / load_f32(rdram, list_alpha_scale) * static_cast<float>(a);
+    mem_u8(rdram, data + ld::highlight_colour + 3) =
+        static_cast<uint8_t>(float_to_unsigned(f, load_f32(rdram, list_alpha_bound)));
+}
+
+// Places, colours and updates entry i; gives its height.
+uint32_t lay_out_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t data, uint32_t i, int32_t total) {
+    const uint32_t e = entry_at(rdram, data, i);
+    copy_clip(rdram, list, e);
+    const uint8_t layout = mem_u8(rdram, data + ld::layout);
+    const int16_t list_x = mem_s16(rdram, list + wf::x), list_y = mem_s16(rdram, list + wf::y);
+    int16_t x = list_x;
+    if ((layout & layout_left) == 0) {
+        const uint32_t w = call_virtual(rdram, ctx, e, slot_get_width);
+        x = (layout & layout_right) != 0 ? static_cast<int16_t>(list_x - w)
+                                         : static_cast<int16_t>(list_x - static_cast<uint16_t>(w >> 1));
+    }
+    const int16_t y = static_cast<int16_t>(list_y + mem_s16(rdram, data + ld::scroll) + total);
+    abi::call(WidgetSetPosition, rdram, ctx, e, s16_word(x), s16_word(y));
+    // The kind is a pure query of the class: asked once per entry.
+    const uint8_t kind = kind_of(rdram, ctx, e);
+    if (kind == kind_text_box || kind == kind_shadow_text_box)
+        abi::call(WidgetSetTextSpan, rdram, ctx, e, s16_word(mem_s16(rdram, list + wf::clip_left)),
+                  s16_word(mem_s16(rdram, list + wf::clip_right)));
+    const uint32_t h = call_virtual(rdram, ctx, e, slot_get_height) & 0xFFFFu;
+    if (i == mem_u16(rdram, data + ld::highlight)) {
+        int16_t scroll = mem_s16(rdram, data + ld::scroll);
+        if ((layout & layout_centre_highlight) == 0) {
+            // Just far enough to bring the entry inside the clip.
+            const int32_t bottom = y + static_cast<int32_t>(h), clip_bottom = mem_s16(rdram, list + wf::clip_bottom);
+            if (bottom > clip_bottom) scroll = static_cast<int16_t>(scroll - (bottom - clip_bottom));
+            const int16_t clip_top = mem_s16(rdram, list + wf::clip_top);
+            if (y < clip_top) scroll = static_cast<int16_t>(scroll + (clip_top - y));
+        } else {
+            // The entry's middle held at the list's y.
+            scroll = static_cast<int16_t>(scroll + list_y - (y + static_cast<int32_t>(h) / 2));
+        }
+        mem_s16(rdram, data + ld::scroll) = scroll;
+        set_entry_colour(rdram, ctx, e, data + ld::highlight_colour);
+        set_entry_shadow(rdram, e, kind, 0);
+    } else {
+        set_entry_colour(rdram, ctx, e, list + wf::red);
+        set_entry_shadow(rdram, e, kind, 1);
+    }
+    call_virtual(rdram, ctx, e, slot_update);
+    return h;
+}
+
+// Up and Down: the highlighted entry back in the list's colour, the next one (wrapping at
+// both ends) in the highlight colour.
+void move_highlight(uint8_t* rdram, recomp_context* ctx, uint32_t list, bool down) {
+    const uint32_t data = data_of(rdram, list);
+    const uint16_t count = mem_u16(rdram, data + ld::count);
+    if (count == 0) return;
+    uint16_t highlight = mem_u16(rdram, data + ld::highlight);
+    const uint32_t current = entry_at(rdram, data, highlight);
+    if (current == 0) return;
+    set_entry_colour(rdram, ctx, current, list + wf::red);
+    if (down)
+        highlight = static_cast<uint16_t>(highlight + 1) < count ? static_cast<uint16_t>(highlight + 1) : 0;
+    else
+        highlight = static_cast<uint16_t>((highlight == 0 ? count : highlight) - 1);
+    mem_u16(rdram, data + ld::highlight) = highlight;
+    set_entry_colour(rdram, ctx, entry_at(rdram, data, highlight), data + ld::highlight_colour);
+}
+
+}  // namespace
+
+GAME_FUNC(ListWidgetInit) {
+    const uint32_t self = abi::a0(ctx);
+    const uint16_t capacity = static_cast<uint16_t>(abi::a1(ctx));
+    abi::call(WidgetInit, rdram, ctx, self);
+    mem_u32(rdram, self + wf::vtable) = list_vtable;
+    const uint32_t data = abi::call(operator_new, rdram, ctx, ld::size);
+    mem_u8(rdram, data + ld::scroll_step) = 10;
+    mem_u8(rdram, data + ld::pulse_step) = 1;
+    for (uint32_t i = 0; i < 4; i++) {
+        mem_u8(rdram, data + ld::pulse_colours + 2 * i) = 100;
+        mem_u8(rdram, data + ld::pulse_colours + 2 * i + 1) = 255;
+        mem_u8(rdram, data + ld::highlight_colour + i) = 225;
+    }
+    mem_u8(rdram, data + ld::pulse_period) = 20;
+    mem_u8(rdram, data + ld::pulse_counter) = 0;
+    mem_s16(rdram, data + ld::scroll) = 0;
+    mem_s16(rdram, data + ld::field_16) = 0;
+    mem_u16(rdram, data + ld::capacity) = capacity;
+    mem_u16(rdram, data + ld::highlight) = 0;
+    mem_u16(rdram, data + ld::count) = 0;
+    mem_u8(rdram, data + ld::gap) = 0;
+    mem_u8(rdram, data + ld::layout) = layout_left;
+    mem_s16(rdram, self + wf::x) = 0;
+    mem_s16(rdram, self + wf::y) = 0;
+    mem_u16(rdram, self + wf::width) = 0;
+    mem_u16(rdram, self + wf::height) = 0;
+    mem_s16(rdram, self + wf::clip_left) = 0;
+    mem_s16(rdram, self + wf::clip_top) = 0;
+    mem_s16(rdram, self + wf::clip_right) = 320;
+    mem_s16(rdram, self + wf::clip_bottom) = 240;
+    mem_u32(rdram, self + wf::open_callback) = 0;
+    mem_u32(rdram, self + wf::close_callback) = 0;
+    const uint32_t callbacks[5] = {list_up_callback, list_down_callback, list_left_callback, list_right_callback,
+                                   list_a_callback};
+    for (uint32_t i = 0; i < 5; i++) mem_u32(rdram, self + wf::first_button_callback + 4 * i) = callbacks[i];
+    uint32_t entries = 0;
+    if (capacity != 0) {
+        entries = heap_alloc(rdram, ctx, 4u * capacity, list_tag, 0);
+        for (uint32_t i = 0; i < capacity; i++) mem_u32(rdram, entries + 4 * i) = 0;
+    }
+    mem_u32(rdram, data + ld::entries) = entries;
+    mem_u32(rdram, self + wf::class_data) = data;
+    abi::call(WidgetSetState, rdram, ctx, self, 1);
+    abi::ret(ctx, self);
+}
+
+// The list owns its entries: they are destroyed and freed with it.
+GAME_FUNC(ListWidgetDestroy) {
+    const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
+    mem_u32(rdram, self + wf::vtable) = list_vtable;
+    const uint32_t data = data_of(rdram, self);
+    if (data != 0) {
+        for (uint32_t i = 0; i < mem_u16(rdram, data + ld::count); i++) {
+            const uint32_t e = entry_at(rdram, data, i);
+            if (e == 0) continue;
+            call_virtual(rdram, ctx, e, slot_destructor, 3);
+            mem_u32(rdram, mem_u32(rdram, data + ld::entries) + 4 * i) = 0;
+        }
+        const uint32_t entries = mem_u32(rdram, data + ld::entries);
+        if (entries != 0) {
+            heap_free(rdram, ctx, entries, list_tag, 0);
+            mem_u32(rdram, data + ld::entries) = 0;
+        }
+        abi::call(operator_delete, rdram, ctx, data);
+        mem_u32(rdram, self + wf::class_data) = 0;
+    }
+    abi::call(WidgetDestroy, rdram, ctx, self, flags);
+}
+
+// Every entry gets the rectangle given and clips itself with the clip the list copied into
+// it; the list's children follow.
+GAME_FUNC(ListWidgetRender) {
+    const uint32_t self = abi::a0(ctx);
+    uint32_t gfx = abi::a1(ctx);
+    const Rect r = render_rect(rdram, ctx);
+    if (hooks::get().morva_list_entry_in_tab(rdram, ctx) != 0) {
+        abi::ret(ctx, gfx);
+        return;
+    }
+    RenderCalls calls(rdram, ctx, r);
+    const uint32_t data = data_of(rdram, self);
+    for (uint32_t i = 0; i < mem_u16(rdram, data + ld::count); i++) {
+        const uint32_t e = entry_at(rdram, data, i);
+        if (e != 0) gfx = calls.render(e, gfx);
+    }
+    calls.call(WidgetRenderChildren, self, gfx);
+}
+
+// Stacks the entries down from the list's position plus the scroll offset; a scroll change
+// made here moves them at the next update. The list's height is the stack's.
+GAME_FUNC(ListWidgetUpdate) {
+    const uint32_t self = abi::a0(ctx);
+    hooks::get().morva_list_hover(rdram, ctx);
+    const uint32_t data = data_of(rdram, self);
+    int32_t total = 0;
+    if (mem_u32(rdram, data + ld::entries) != 0) {
+        pulse(rdram, self, data);
+        for (uint32_t i = 0; i < mem_u16(rdram, data + ld::count); i++)
+            total +=
+                static_cast<int32_t>(lay_out_entry(rdram, ctx, self, data, i, total)) + mem_u8(rdram, data + ld::gap);
+    }
+    abi::call(WidgetSetHeight, rdram, ctx, self,
+              static_cast<uint32_t>(total - mem_u8(rdram, data + ld::gap)) & 0xFFFFu);
+    abi::call(WidgetUpdateChildren, rdram, ctx, self);
+}
+
+// A full list, or one made without an array, refuses the entry (0) and leaves it untouched.
+GAME_FUNC(ListAppend) {
+    const uint32_t self = abi::a0(ctx), e = abi::a1(ctx);
+    const uint32_t data = data_of(rdram, self);
+    const uint16_t count = mem_u16(rdram, data + ld::count);
+    const uint32_t entries = mem_u32(rdram, data + ld::entries);
+    if (entries == 0 || count >= mem_u16(rdram, data + ld::capacity)) {
+        abi::ret(ctx, 0);
+        return;
+    }
+    copy_clip(rdram, self, e);
+    call_virtual(rdram, ctx, e, slot_update);
+    const uint16_t n = mem_u16(rdram, data + ld::count);
+    mem_u32(rdram, mem_u32(rdram, data + ld::entries) + 4u * n) = e;
+    mem_u16(rdram, data + ld::count) = static_cast<uint16_t>(n + 1);
+    abi::ret(ctx, 1);
+}
+
+// The entry is neither destroyed nor recoloured; the highlight index stays.
+GAME_FUNC(ListRemove) {
+    const uint32_t self = abi::a0(ctx), e = abi::a1(ctx);
+    const uint32_t data = data_of(rdram, self);
+    const uint32_t count = mem_u16(rdram, data + ld::count), entries = mem_u32(rdram, data + ld::entries);
+    uint32_t i = 0;
+    while (i < count && mem_u32(rdram, entries + 4 * i) != e) i++;
+    if (i == count) {
+        abi::ret(ctx, 0);
+        return;
+    }
+    for (; i + 1 < count; i++) mem_u32(rdram, entries + 4 * i) = mem_u32(rdram, entries + 4 * (i + 1));
+    mem_u32(rdram, entries + 4 * (count - 1)) = 0;
+    mem_u16(rdram, data + ld::count) = static_cast<uint16_t>(count - 1);
+    abi::ret(ctx, 1);
+}
+
+GAME_FUNC(ListSetLayout) {
+    mem_u8(rdram, data_of(rdram, abi::a0(ctx)) + ld::layout) = static_cast<uint8_t>(abi::a1(ctx));
+}
+
+GAME_FUNC(func_800B046C) { abi::ret(ctx, kind_list); }
+
+GAME_FUNC(ListHighlightPrevious) {
+    move_highlight(rdram, ctx, abi::a1(ctx), false);
+    abi::ret(ctx, 0);
+}
+
+GAME_FUNC(ListHighlightNext) {
+    move_highlight(rdram, ctx, abi::a1(ctx), true);
+    abi::ret(ctx, 0);
+}
+
+GAME_FUNC(ListGetHighlighted) {
+    const uint32_t data = data_of(rdram, abi::a1(ctx));
+    abi::ret(ctx,
+             mem_u16(rdram, data + ld::count) == 0 ? 0 : entry_at(rdram, data, mem_u16(rdram, data + ld::highlight)));
+}
+
+}  // namespace game

@@ -1,0 +1,72 @@
+// TextLabel: a text without wrap fields that runs from its position and breaks lines only at
+// the right edge of what it may draw in: its clip rectangle cut by the caller's.
+#include "widgets/text_data.h"
+#include "widgets/widgets.h"
+
+namespace game {
+
+using namespace widgets;
+using recomp::mem_s16;
+using recomp::mem_u16;
+using recomp::mem_u32;
+using recomp::mem_u8;
+
+// The size is the buffer's size, at least 2 (400 is no special value here).
+GAME_FUNC(TextLabelInit) {
+    const uint32_t self = abi::a0(ctx), text = abi::a1(ctx);
+    const uint16_t size = static_cast<uint16_t>(abi::a2(ctx));
+    abi::call(WidgetInit, rdram, ctx, self);
+    init_text_widget(rdram, ctx, self, text, size < 2 ? 2u : size, text_label_class);
+    abi::call(WidgetSetState, rdram, ctx, self, 1);
+    finish_text_widget(rdram, ctx, self);
+    abi::ret(ctx, self);
+}
+
+GAME_FUNC(TextLabelDestroy) { destroy_text_widget(rdram, ctx, abi::a0(ctx), abi::a1(ctx), text_label_class); }
+
+GAME_FUNC(TextLabelRender) {
+    const uint32_t self = abi::a0(ctx);
+    uint32_t gfx = abi::a1(ctx);
+    const Rect r = render_rect(rdram, ctx);
+    if (highlight_hook_drew(rdram, ctx, 0)) return;
+    RenderCalls children(rdram, ctx, r);
+    if (font_of_widgets(rdram) != 0) {
+        const Rect v = visible_rect(rdram, self, r);
+        const uint32_t data = mem_u32(rdram, self + wf::class_data);
+        const float alpha = fade_factor(rdram) * static_cast<float>(mem_u8(rdram, self + wf::alpha));
+        fade_into_font(rdram, self + wf::red, alpha, text_label_class.fade_bounds);
+        int32_t height = 0;
+        if (alpha > 0.0f) {
+            // Wrapped at the visible rectangle's own edges.
+            const int32_t x = mem_s16(rdram, self + wf::x), y = mem_s16(rdram, self + wf::y);
+            height = draw_wrapped(rdram, ctx, data, gfx, {x, y, v.left, v.right}, {v.left, v.top, v.right, v.bottom});
+        }
+        abi::call(WidgetSetHeight, rdram, ctx, self, static_cast<uint32_t>(height));
+    }
+    children.call(WidgetRenderChildren, self, gfx);
+}
+
+GAME_FUNC(TextLabelGetWidth) {
+    const uint32_t self = abi::a0(ctx);
+    const int32_t width =
+        measured_text_width(rdram, ctx, mem_u32(rdram, self + wf::class_data), mem_s16(rdram, self + wf::clip_left),
+                            mem_s16(rdram, self + wf::clip_right));
+    answer_measure(ctx, rdram, self + wf::width, width);
+}
+
+// Measured from the label's own x to its clip's right edge.
+GAME_FUNC(TextLabelGetHeight) {
+    const uint32_t self = abi::a0(ctx);
+    const int32_t height = measured_text_height(rdram, ctx, mem_u32(rdram, self + wf::class_data),
+                                                mem_s16(rdram, self + wf::x), mem_s16(rdram, self + wf::clip_right));
+    answer_measure(ctx, rdram, self + wf::height, height);
+}
+
+// A text that does not fit while the buffer may not grow is refused: 0, the old text kept.
+GAME_FUNC(TextLabelSetText) {
+    abi::ret(ctx, set_widget_text(rdram, ctx, abi::a0(ctx), abi::a1(ctx), abi::a2(ctx), text_label_class));
+}
+
+GAME_FUNC(TextLabelGetKind) { abi::ret(ctx, kind_text_label); }
+
+}  // namespace game

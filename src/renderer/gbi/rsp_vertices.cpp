@@ -1,0 +1,410 @@
+// Vertex loads: the slots are filled from console memory and, in the same step, everything
+// the GPU needs to draw them is appended to the workload's draw data. Transforms, lights,
+// fog and look-at vectors are recorded once per change and shared by index.
+#include <bit>
+#include <cstring>
+
+#include "framebuffers/workload.h"
+#include "gbi/console_memory.h"
+#include "gbi/interpreter.h"
+#include "gbi/renderer_state.h"
+#include "gbi/rsp.h"
+
+namespace Prism {
+namespace {
+
+inline float4 toPlain(const Float4& v) { return std::bit_cast<float4>(v); }
+inline float4x4 toPlain(const Float4x4& m) { return std::bit_cast<float4x4>(m); }
+inline float3 xyz(const Float4& v) { return {v.x, v.y, v.z}; }
+
+// A direction through the split matrix's direction rows (first three components).
+inline Float4 splitDirection(const Float4 (&rows)[3], float x, float y, float z) {
+    return (rows[0] * x + rows[1] * y) + rows[2] * z;
+}
+
+constexpr uint32_t strideOf(RSP::VertexFormat format) {
+    return format == RSP::VertexFormat::PD ? 12u : format == RSP::VertexFormat::Extended ? 24u : 16u;
+}
+
+// Grows a vector by `n` zero elements and returns a pointer to the first new one.
+template <typename T>
+T* grow(std::vector<T>& v, size_t n) {
+    const size_t at = v.size();
+    v.resize(at + n);
+    return v.data() + at;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- loaders
+
+void RSP::loadVertices(uint32_t address, uint32_t count, uint32_t first) {
+    if (first >= vertexSlots || uint64_t{first} + count > vertexSlots) return;
+    const uint32_t p = fromSegmentedMasked(address);
+    const uint8_t* source = memory(p, count * 16u);
+    if (source == nullptr) return;
+    std::memcpy(vertices[first], source, count * 16u);
+    processVertices(p, first, first + count);
+}
+
+void RSP::loadVerticesPD(uint32_t address, uint32_t count, uint32_t first) {
+    if (first >= vertexSlots || uint64_t{first} + count > vertexSlots) return;
+    const uint32_t p = fromSegmented(address) & 0x00FFFFFCu;
+    if (memory(p, count * 12u) == nullptr) return;
+    const uint8_t* image = state->rdram;  // console addresses index the image from its base
+    for (uint32_t i = 0; i < count; i++) {
+        const uint32_t at = p + 12u * i;
+        uint8_t* slot = vertices[first + i];
+        std::memset(slot, 0, 16);
+        for (uint32_t k : {0u, 2u, 4u, 8u, 10u}) setConsoleHalf(slot, k, consoleHalf(image, at + k));
+        // The colour comes from the table at the colour base, by the vertex's byte offset;
+        // a colour outside the memory image is left black.
+        const uint32_t color = vertexColorBase + consoleByte(image, at + 7);
+        const uint32_t wordStart = color & ~3u;
+        if (memory(wordStart, ((color + 4u + 3u) & ~3u) - wordStart) != nullptr) {
+            for (uint32_t k = 0; k < 4; k++) slot[(12u + k) ^ 3u] = consoleByte(image, color + k);
+        }
+    }
+    processVerticesPD(p, first, first + count);
+}
+
+void RSP::loadVerticesEX(uint32_t address, uint32_t count, uint32_t first) {
+    if (first >= vertexSlots || uint64_t{first} + count > vertexSlots) return;
+    const uint32_t p = fromSegmentedMasked(address);
+    const uint8_t* source = memory(p, count * 24u);
+    if (source == nullptr) return;
+    Workload* d = state->currentWorkload();
+    if (d == nullptr) return;
+    float* deltas = grow(d->positionDeltas, size_t{count} * 3);
+    float* texcoordDeltas = grow(d->texcoordDeltas, size_t{count} * 2);
+    for (uint32_t i = 0; i < count; i++) {
+        const uint8_t* v = source + 24u * i;
+        for (uint32_t k = 0; k < 3; k++) {
+            const int32_t a = consoleHalf(v, 2 * k);
+            const int32_t b = consoleHalf(v, 16 + 2 * k);
+            deltas[3 * i + k] = static_cast<float>(a - b);
+        }
+        texcoordDeltas[2 * i] = texcoordDeltas[2 * i + 1] = 0.0f;
+        std::memcpy(vertices[first + i], v, 16);
+    }
+    processVerticesEX(p, first, first + count);
+}
+
+void RSP::processVertices(uint32_t source, uint32_t first, uint32_t end) {
+    processVertexRange(source, first, end, VertexFormat::Standard);
+}
+void RSP::processVerticesPD(uint32_t source, uint32_t first, uint32_t end) {
+    processVertexRange(source, first, end, VertexFormat::PD);
+}
+void RSP::processVerticesEX(uint32_t source, uint32_t first, uint32_t end) {
+    processVertexRange(source, first, end, VertexFormat::Extended);
+}
+
+// ---------------------------------------------------------------- processing
+
+void RSP::processVertexRange(uint32_t source, uint32_t first, uint32_t end, VertexFormat format) {
+    Workload* d = state->currentWorkload();
+    if (d == nullptr || first > end || end > vertexSlots) return;
+
+    if (modelViewGroupChanged) {
+        modelViewGroupIndex = static_cast<uint32_t>(d->matrixGroups.size());
+        d->matrixGroups.push_back(modelViewGroups[modelViewGroupStackSize - 1]);
+        modelViewGroupChanged = 0;
+    }
+    recordWorldTransform();
+    if (projectionIndex < 0 || projectionChanged || viewportChanged) {
+        state->flush();
+        addViewProjTransform(projectionType());
+    }
+
+    const uint32_t g = geometryMode();
+    if (g & geometryLighting) {
+        recordLights(g);
+        lightIndex = static_cast<uint16_t>(lightsBase);
+        lightCount = static_cast<uint8_t>(lightsCount);
+    } else {
+        lightIndex = 0;
+        lightCount = 0;
+    }
+
+    if (g & geometryFog) {
+        if (fogChanged) {
+            fogBase = static_cast<uint32_t>(d->fogs.size());
+            d->fogs.push_back(fog);
+            fogChanged = 0;
+        }
+        fogIndex = static_cast<uint16_t>(fogBase + 1);
+    } else {
+        fogIndex = 0;
+    }
+
+    const bool textureGen = (g & geometryLighting) && (g & geometryTextureGen);
+    if (textureGen) {
+        if (lookAtChanged) {
+            lookAtBase = static_cast<uint32_t>(d->lookAts.size());
+            RSPLookAt record;
+            record.x = xyz(splitDirection(splitDirections, lookAt[0].x, lookAt[0].y, lookAt[0].z));
+            record.y = xyz(splitDirection(splitDirections, lookAt[1].x, lookAt[1].y, lookAt[1].z));
+            d->lookAts.push_back(record);
+            lookAtChanged = 0;
+        }
+        lookAtIndex = static_cast<uint16_t>(lookAtBase * 4 + ((g & geometryTextureGenLinear) ? 2 : 0) + 1);
+    } else {
+        lookAtIndex = 0;
+    }
+
+    recordVertices(source, first, end, format);
+}
+
+void RSP::recordWorldTransform() {
+    Workload* d = state->currentWorkload();
+    const int32_t t = modelViewStackSize - 1;
+    const int32_t v = projectionStackSize - 1;
+    Float4x4 world;
+    if (modelViewProjChanged) {
+        modelViewProj = modelViewStack[t] * viewProjStack[v];
+        modelViewProjChanged = 0;
+        modelViewProjInserted = 0;
+        world = modelViewStack[t] * splitMatrix;
+    } else if (modelViewProjInserted) {
+        // The game wrote the combined matrix itself: the world transform is what remains of it
+        // after the projection is taken out.
+        modelViewProjInserted = 0;
+        if (!invViewProjValid) {
+            if (!invertMatrix(viewProjStack[v], invViewProjStack[v])) invViewProjStack[v] = identityMatrix();
+            invViewProjValid = 1;
+        }
+        world = (modelViewProj * invViewProjStack[v]) * splitMatrix;
+    } else {
+        return;
+    }
+    worldIndex = static_cast<uint16_t>(d->worldTransforms.size());
+    d->worldTransforms.push_back(toPlain(world));
+    d->transformsByAddress.insert({modelViewPhysicalAddress[t], static_cast<uint32_t>(d->worldGroupIndices.size())});
+    d->worldGroupIndices.push_back(modelViewGroupIndex);
+    d->worldSegmentedAddresses.push_back(modelViewSegmentedAddress[t]);
+    d->worldPhysicalAddresses.push_back(modelViewPhysicalAddress[t]);
+    d->worldVertexStarts.push_back(static_cast<uint32_t>(d->worldIndices.size()));
+}
+
+void RSP::recordLights(uint32_t g) {
+    if (!lightsChanged) return;
+    Workload* d = state->currentWorkload();
+    const GBI* gbi = state->ext.interpreter != nullptr ? state->ext.interpreter->currentGBI : nullptr;
+    const bool point = (g & geometryPointLighting) && gbi != nullptr && gbi->pointLighting;
+    // The game's count plus the ambient light, bounded by the eight light slots.
+    const uint32_t directional = directionalLightCount();
+    lightsBase = static_cast<uint32_t>(d->lights.size());
+    lightsCount = directional + 1;
+    RSPLight* out = grow(d->lights, lightsCount);
+    for (uint32_t i = 0; i <= directional; i++) {
+        const uint8_t* light = lights[i];
+        RSPLight& r = out[i];
+        r.col = {consoleByte(light, 0) / 255.0f, consoleByte(light, 1) / 255.0f, consoleByte(light, 2) / 255.0f};
+        r.colc = {consoleByte(light, 4) / 255.0f, consoleByte(light, 5) / 255.0f, consoleByte(light, 6) / 255.0f};
+        if (point && consoleByte(light, 3) != 0) {
+            r.posDir = {static_cast<float>(consoleHalf(light, 8)), static_cast<float>(consoleHalf(light, 10)),
+                        static_cast<float>(consoleHalf(light, 12))};
+            r.kc = consoleByte(light, 3);
+            r.kl = consoleByte(light, 7);
+            r.kq = consoleByte(light, 14);
+        } else {
+            const float dx = static_cast<int8_t>(consoleByte(light, 8));
+            const float dy = static_cast<int8_t>(consoleByte(light, 9));
+            const float dz = static_cast<int8_t>(consoleByte(light, 10));
+            r.posDir = xyz(splitDirection(splitDirections, dx, dy, dz));
+            r.kc = r.kl = r.kq = 0;
+        }
+    }
+    state->setDrawAttribute(DrawAttributeLights);
+    lightsChanged = 0;
+}
+
+void RSP::recordVertices(uint32_t source, uint32_t first, uint32_t end, VertexFormat format) {
+    Workload* d = state->currentWorkload();
+    const uint32_t count = end - first;
+    const size_t n0 = d->worldIndices.size();
+    const uint32_t g = geometryMode();
+
+    float* positions = grow(d->positions, size_t{count} * 3);
+    uint8_t* colors = grow(d->normColors, size_t{count} * 4);
+    uint16_t* viewProj = grow(d->viewProjIndices, count);
+    uint16_t* world = grow(d->worldIndices, count);
+    uint16_t* fogs = grow(d->fogIndices, count);
+    uint16_t* lightIdx = grow(d->lightIndices, count);
+    uint8_t* lightCnt = grow(d->lightCounts, count);
+    uint16_t* lookAts = grow(d->lookAtIndices, count);
+    if (format != VertexFormat::Extended) {
+        // Grown elements are zero: no second position.
+        grow(d->positionDeltas, size_t{count} * 3);
+        grow(d->texcoordDeltas, size_t{count} * 2);
+    }
+
+    for (uint32_t i = 0; i < count; i++) {
+        const uint8_t* v = vertices[first + i];
+        positions[3 * i] = consoleHalf(v, 0);
+        positions[3 * i + 1] = consoleHalf(v, 2);
+        positions[3 * i + 2] = consoleHalf(v, 4);
+        for (uint32_t k = 0; k < 4; k++) colors[4 * i + k] = consoleByte(v, 12 + k);
+        viewProj[i] = viewProjIndex;
+        world[i] = worldIndex;
+        fogs[i] = fogIndex;
+        lightIdx[i] = lightIndex;
+        lightCnt[i] = lightCount;
+        lookAts[i] = lookAtIndex;
+        vertexIndices[first + i] = static_cast<uint32_t>(n0 + i);
+        vertexUsed.reset(first + i);
+    }
+
+    // Extended per-vertex arrays replace positions or deltas with floats from memory.
+    const uint32_t stride = strideOf(format);
+    for (uint32_t k = 0; k < 2; k++) {
+        if (!vertexArrays[k].enabled) continue;
+        const uint32_t base = fromSegmentedMasked(vertexArrays[k].address);
+        const uint32_t reference = fromSegmentedMasked(vertexArrays[k].referenceAddress);
+        const uint32_t j = ((source - reference) / stride) * 3u;
+        float* target = (k == 0 ? d->positions.data() : d->positionDeltas.data()) + n0 * 3;
+        for (uint32_t m = 0; m < count; m++) {
+            const uint8_t* floats = memory(base + 4u * (j + 3u * m), 12);
+            if (floats != nullptr) std::memcpy(target + 3 * m, floats, 12);
+        }
+    }
+
+    // Transform and viewport mapping, four wide.
+    float4* transformed = grow(d->transformedPositions, count);
+    float4* screen = grow(d->screenPositions, count);
+    const RSPViewport& viewport = viewportStack[viewportStackSize - 1];
+    const Float4 scale(viewport.scale.x, -viewport.scale.y, viewport.scale.z, 0.0f);
+    const Float4 translate(viewport.translate.x, viewport.translate.y, viewport.translate.z, 0.0f);
+    const float* p = d->positions.data() + n0 * 3;
+    for (uint32_t i = 0; i < count; i++) {
+        const Float4 q = Float4(p[3 * i], p[3 * i + 1], p[3 * i + 2], 1.0f) * modelViewProj;
+        transformed[i] = toPlain(q);
+        Float4 s = (q / q.w) * scale + translate;
+        s.w = 0.0f;
+        screen[i] = toPlain(s);
+    }
+
+    float* texcoords = grow(d->texcoords, size_t{count} * 2);
+    if ((g & geometryLighting) && (g & geometryTextureGen)) {
+        // The shader generates the coordinates from the look-at vectors and these scales.
+        for (uint32_t i = 0; i < count; i++) {
+            texcoords[2 * i] = textureScaleS;
+            texcoords[2 * i + 1] = textureScaleT;
+        }
+    } else {
+        constexpr double unit = 1.0 / 2097152.0;  // 2^-21: s10.5 times a 0.16 scale
+        for (uint32_t i = 0; i < count; i++) {
+            const uint8_t* v = vertices[first + i];
+            const int32_t s = consoleHalf(v, 8) * static_cast<int32_t>(textureScaleS);
+            const int32_t t = consoleHalf(v, 10) * static_cast<int32_t>(textureScaleT);
+            texcoords[2 * i] = static_cast<float>(static_cast<double>(s) * unit);
+            texcoords[2 * i + 1] = static_cast<float>(static_cast<double>(t) * unit);
+        }
+    }
+}
+
+void RSP::addViewProjTransform(uint8_t type) {
+    Workload* d = state->currentWorkload();
+    if (d == nullptr) return;
+    if (projGroupChanged) {
+        projGroupIndex = static_cast<uint32_t>(d->matrixGroups.size());
+        d->matrixGroups.push_back(projGroups[projGroupStackSize - 1]);
+        projGroupChanged = 0;
+    }
+    if (projectionChanged || viewportChanged) {
+        const int32_t top = projectionStackSize - 1;
+        viewProjIndex = static_cast<uint16_t>(d->viewTransforms.size());
+        d->transformsByAddress.insert({projPhysicalAddress[top], static_cast<uint32_t>(d->viewProjGroupIndices.size())});
+        d->viewTransforms.push_back(toPlain(invViewSplitMatrix * viewStack[top]));
+        d->projTransforms.push_back(toPlain(invProjSplitMatrix * projStack[top]));
+        d->viewProjTransforms.push_back(toPlain(invSplitMatrix * viewProjStack[top]));
+        d->viewProjGroupIndices.push_back(projGroupIndex);
+        d->viewports.push_back(viewportStack[viewportStackSize - 1]);
+        d->viewportOrigins.push_back(viewportOriginStack[viewportStackSize - 1]);
+        for (int16_t r : clipRatios) d->viewportClipRatios.push_back(static_cast<uint16_t>(r));
+        projectionChanged = 0;
+        viewportChanged = 0;
+    }
+    projectionIndex = static_cast<int32_t>(d->fbPairs[d->currentIndex()].addProjection(viewProjIndex, type));
+}
+
+void RSP::setVertexColorBase(uint32_t address) { vertexColorBase = fromSegmentedMasked(address); }
+
+void RSP::setVertexArray(uint8_t enabled, uint32_t index, uint32_t address, uint32_t referenceAddress) {
+    if (index > 1) return;
+    vertexArrays[index] = VertexArray{address, referenceAddress, enabled};
+}
+
+int64_t RSP::recordedVertex(uint32_t slot) const {
+    const Workload* d = state->currentWorkload();
+    if (d == nullptr || slot >= vertexSlots || vertexIndices[slot] >= d->worldIndices.size()) return -1;
+    return vertexIndices[slot];
+}
+
+namespace {
+
+// Appends a copy of the `per` elements of vertex n at the end of a per-vertex array.
+template <typename T>
+void appendCopy(std::vector<T>& v, size_t n, size_t per) {
+    const size_t at = v.size();
+    if ((n + 1) * per > at) return;
+    v.resize(at + per);
+    std::memcpy(v.data() + at, v.data() + n * per, per * sizeof(T));
+}
+
+}  // namespace
+
+void RSP::modifyVertex(uint16_t slot, uint16_t kind, uint32_t value) {
+    const int64_t recorded = recordedVertex(slot);
+    if (recorded < 0) return;
+    Workload* d = state->currentWorkload();
+    size_t n = static_cast<size_t>(recorded);
+    if (vertexUsed.test(slot)) {
+        // A triangle already uses the vertex: change a copy so that triangle keeps its look.
+        const size_t copy = d->worldIndices.size();
+        appendCopy(d->positions, n, 3);
+        appendCopy(d->positionDeltas, n, 3);
+        appendCopy(d->normColors, n, 4);
+        appendCopy(d->texcoords, n, 2);
+        appendCopy(d->texcoordDeltas, n, 2);
+        appendCopy(d->viewProjIndices, n, 1);
+        appendCopy(d->worldIndices, n, 1);
+        appendCopy(d->fogIndices, n, 1);
+        appendCopy(d->lightIndices, n, 1);
+        appendCopy(d->lookAtIndices, n, 1);
+        appendCopy(d->lightCounts, n, 1);
+        appendCopy(d->transformedPositions, n, 1);
+        appendCopy(d->screenPositions, n, 1);
+        vertexIndices[slot] = static_cast<uint32_t>(copy);
+        vertexUsed.reset(slot);
+        n = copy;
+    }
+    switch (kind) {
+    case 16:
+        for (uint32_t k = 0; k < 4; k++) d->normColors[4 * n + k] = static_cast<uint8_t>(value >> (24 - 8 * k));
+        d->fogIndices[n] = 0;
+        d->lightIndices[n] = 0;
+        d->lightCounts[n] = 0;
+        break;
+    case 20:
+        d->texcoords[2 * n] = static_cast<int16_t>(value >> 16) / 32.0f;
+        d->texcoords[2 * n + 1] = static_cast<int16_t>(value & 0xFFFFu) / 32.0f;
+        d->lookAtIndices[n] = 0;
+        break;
+    case 24:
+        d->modifyPositions.push_back(static_cast<uint32_t>(2 * n));
+        d->modifyPositions.push_back(value);
+        d->screenPositions[n].x = static_cast<int16_t>(value >> 16) / 4.0f;
+        d->screenPositions[n].y = static_cast<int16_t>(value & 0xFFFFu) / 4.0f;
+        break;
+    case 28:
+        d->modifyPositions.push_back(static_cast<uint32_t>(2 * n + 1));
+        d->modifyPositions.push_back(value);
+        d->screenPositions[n].z = static_cast<float>(value) / 65536.0f;
+        break;
+    default: break;
+    }
+}
+
+}  // namespace Prism

@@ -1,0 +1,453 @@
+// Animation: key tracks by forward differencing, the weighted blend of linked records into
+// node and float targets, and the animator: branch draws at the end of an animation and on
+// interrupting requests, the animation cache, root motion, effects, hooks and release.
+#include "models_fixture.h"
+#include "random/random.h"
+
+namespace {
+
+using namespace modeltest;
+using objtest::get;
+using objtest::same_bits;
+
+// Values and counter of a record's first track.
+std::array<float, 4> track_values(uint32_t record) { return get<4>(kit::r32(kit::r32(kit::r32(record + 0x14) + 0x0C) + 8)); }
+uint32_t track_counter(uint32_t record) { return kit::r16(kit::r32(kit::r32(record + 0x14) + 0x0C) + 0x0C); }
+
+class TrackTest : public ModelsTest {
+protected:
+    uint32_t load_track(int32_t end_mode) {
+        const Track t{8, end_mode,
+                      {{1, 0xF, {10.0f, 1.0f, 0.5f, 0.25f}}, {3, 0x6, {7.0f, 8.0f}}, {5, 0x1, {100.0f}}, {8, 0, {}}}};
+        const int32_t id = add_animation({0, 8, {{0, 3, 0, 0x1, {t}}}});
+        open();
+        return load_private(id);
+    }
+};
+
+TEST_F(TrackTest, KeysLoadTheirMaskedFloatsAndDifferencesIntegrate) {
+    const uint32_t rec = load_track(0);
+    EXPECT_TRUE(same_bits(track_values(rec), {10.0f, 1.0f, 0.5f, 0.25f}));
+    // Steps taken so far, then the track's floats and step counter.
+    const struct {
+        uint32_t steps;
+        std::array<float, 4> values;
+        uint32_t counter;
+    } cases[] = {
+        {1, {11.0f, 1.5f, 0.75f, 0.25f}, 2},
+        {2, {12.5f, 2.25f, 1.0f, 0.25f}, 3},
+        // Mask 0x6: the value stays, the two differences load, the third is cleared.
+        {3, {19.5f, 15.0f, 8.0f, 0.0f}, 4},
+        {4, {34.5f, 23.0f, 8.0f, 0.0f}, 5},
+        // Mask 0x1: the value loads and the three differences are cleared.
+        {5, {100.0f, 0.0f, 0.0f, 0.0f}, 6},
+        {7, {100.0f, 0.0f, 0.0f, 0.0f}, 8},
+        // The last step restarts the track (end mode 0).
+        {8, {10.0f, 1.0f, 0.5f, 0.25f}, 1},
+    };
+    uint32_t done = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.steps);
+        kit::call(game::StepAnimationRecord, rec, c.steps - done);
+        done = c.steps;
+        EXPECT_TRUE(same_bits(track_values(rec), c.values));
+        EXPECT_EQ(track_counter(rec), c.counter);
+    }
+    kit::call(game::StepAnimationRecord, rec, 0);
+    EXPECT_EQ(track_counter(rec), 1u);
+}
+
+TEST_F(TrackTest, EndModesBeyondTwoHoldTheLastValues) {
+    const uint32_t rec = load_track(3);
+    kit::call(game::StepAnimationRecord, rec, 12);
+    EXPECT_TRUE(same_bits(track_values(rec), {100.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(track_counter(rec), 8u);
+    kit::call(game::ResetChannelTracks, kit::r32(rec + 0x14));
+    EXPECT_TRUE(same_bits(track_values(rec), {10.0f, 1.0f, 0.5f, 0.25f}));
+    EXPECT_EQ(track_counter(rec), 1u);
+}
+
+// Two records on the same node and on a run of floats, blended by their weights.
+class BlendTest : public ModelsTest {
+protected:
+    void SetUp() override {
+        ModelsTest::SetUp();
+        ModelDesc desc;
+        desc.nodes = {NodeDesc{}, NodeDesc{}};
+        const int32_t model = add_model(desc);
+        floats_ = kit::alloc(16);
+        auto constant = [](std::vector<float> v, int16_t mask) { return Track{9, 0, {{1, mask, v}, {9, 0, {}}}}; };
+        auto animation = [&](float angle, bool with_floats) {
+            AnimationDesc a{model, 9, {{0, 1, 1, 0x9, {constant({angle}, 1), constant({1.0f, 2.0f, 3.0f}, 0x7)}}}};
+            if (with_floats) a.channels.push_back({model, 3, floats_, 0x5, {constant({3.0f}, 1), constant({5.0f}, 1)}});
+            return add_animation(a);
+        };
+        const int32_t a = animation(10.0f, true), b = animation(20.0f, false);
+        open();
+        inst_ = kit::call(game::CreateModelInstance, model).u32();
+        first_ = load_private(a);
+        second_ = load_private(b);
+        kit::call(game::LinkModelInstance, inst_, first_);
+        kit::call(game::LinkModelInstance, inst_, second_);
+        node_ = node(kit::r32(inst_), 1);
+        data_ = kit::r32(node_ + 0x0C);
+    }
+    uint32_t inst_ = 0, first_ = 0, second_ = 0, node_ = 0, data_ = 0, floats_ = 0;
+};
+
+TEST_F(BlendTest, WeightedRecordsAddUpOnTheirTargets) {
+    objtest::put(floats_, std::array<float, 4>{9, 42, 9, 9});
+    const struct {
+        float w1, w2;
+        float angle, offset, first_difference, second_difference;
+    } cases[] = {
+        {0.5f, 0.5f, 15.0f, 3.0f, 5.0f, 3.0f},  // the average of the two
+        {0.5f, 0.0f, 5.0f, 1.5f, 2.5f, 1.5f},   // weight 0 adds nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.w2);
+        kit::wf32(first_ + 0x1C, c.w1);
+        kit::wf32(second_ + 0x1C, c.w2);
+        kit::call(game::ResetModelAnimation, inst_);
+        kit::w8(inst_ + 0x1FA, 1);
+        kit::call(game::UpdateModelAnimation, inst_);
+        EXPECT_EQ(kit::rf32(node_ + 0x10), c.angle);
+        EXPECT_EQ(kit::rf32(node_ + 0x1C), c.offset);
+        EXPECT_EQ(kit::rf32(data_ + 0x140), c.first_difference);
+        EXPECT_EQ(kit::rf32(data_ + 0x14C), c.second_difference);
+        EXPECT_EQ(kit::rf32(data_ + 0x158), 0.0f) << "no rotation differences";
+        EXPECT_TRUE(same_bits(get<4>(floats_), {1.5f, 42.0f, 2.5f, 9.0f})) << "bits 0 and 2 of the float run";
+        EXPECT_EQ(kit::r16(inst_ + 0x1F8), 2u);
+        EXPECT_EQ(track_counter(second_), 2u) << "a record of weight 0 is still stepped";
+    }
+}
+
+TEST_F(BlendTest, NoStepsPerUpdateChangesNothing) {
+    kit::wf32(node_ + 0x10, 77.0f);
+    kit::w16(inst_ + 0x1F8, 5);
+    kit::w8(inst_ + 0x1FA, 0);
+    kit::call(game::UpdateModelAnimation, inst_);
+    EXPECT_EQ(kit::rf32(node_ + 0x10), 77.0f);
+    EXPECT_EQ(kit::r16(inst_ + 0x1F8), 5u);
+    EXPECT_EQ(track_counter(first_), 1u);
+}
+
+TEST_F(BlendTest, PreparingTwiceInAFrameAdvancesOnce) {
+    kit::w8(inst_ + 0x1FA, 1);
+    kit::call(game::PrepareModelInstance, inst_);
+    kit::call(game::PrepareModelInstance, inst_);
+    EXPECT_EQ(kit::r16(inst_ + 0x1F8), 2u);
+    EXPECT_EQ(kit::r8(inst_ + 0x2AC), 1u);
+    kit::w8(inst_ + 0x2AC, 0);  // what the emitter does once it has drawn the instance
+    kit::call(game::PrepareModelInstance, inst_);
+    EXPECT_EQ(kit::r16(inst_ + 0x1F8), 3u);
+}
+
+// The draw RandomBetween gives, and the generator each call drew from.
+int32_t g_roll = 0;
+std::vector<uint32_t> g_generators;
+void roll_double(uint8_t*, recomp_context* ctx) {
+    g_generators.push_back(kit::arg_u32(ctx, 0));
+    EXPECT_EQ(kit::arg_u32(ctx, 1), 0u);
+    EXPECT_EQ(kit::arg_u32(ctx, 2), 99u);
+    ctx->gpr[reg::v0] = static_cast<uint32_t>(g_roll);
+}
+
+// An animated model over a two-node model (node 1 the anchor) whose slots play animations of
+// `length` steps without channels; the cache holds `cache` animations.
+class AnimatorTest : public ModelsTest {
+protected:
+    void SetUp() override {
+        ModelsTest::SetUp();
+        doubles_.replace(game::RandomBetween, roll_double);
+        // The effect code the animator calls into, doing nothing unless a test records it.
+        doubles_.at(M::start_animation_effect, [](uint8_t*, recomp_context*) {});
+        doubles_.at(M::effect_slots_release, [](uint8_t*, recomp_context*) {});
+        g_roll = 0;
+        g_generators.clear();
+    }
+    uint32_t start(const std::vector<std::vector<Branch>>& branches, int32_t length = 4, uint32_t context = 0) {
+        ModelDesc desc;
+        desc.nodes = {NodeDesc{}, NodeDesc{}};
+        desc.effects = {{0, 0x20}, {0, 0x00}, {1, 0x20}, {1, 0x21}};
+        const int32_t model = add_model(desc);
+        std::vector<SlotDesc> slots;
+        for (const auto& b : branches) {
+            animations_.push_back(add_animation({model, length, {}}));
+            slots.push_back({animations_.back(), b});
+        }
+        const int32_t id = add_animator(slots, 1);
+        open();
+        am_ = kit::call(game::LoadModelInstance, id, context).u32();
+        inst_ = kit::r32(am_ + 0x08);
+        return am_;
+    }
+    uint32_t slot(int i) const { return kit::r32(am_ + 0x18) + 8 * static_cast<uint32_t>(i); }
+    bool current_is(int i) const { return kit::r32(am_ + 0x1C) == slot(i); }
+    uint32_t frame() const { return kit::r16(inst_ + 0x1F8); }
+    void request(int16_t r) const { kit::w16(am_ + 0x0C, static_cast<uint16_t>(r)); }
+    void set_anchor(float x) const { kit::wf32(node(kit::r32(inst_), 1) + 0x1C, x); }
+    float motion_x() const { return kit::rf32(am_ + 0x2C); }
+
+    std::vector<int32_t> animations_;
+    uint32_t am_ = 0, inst_ = 0;
+};
+
+TEST_F(AnimatorTest, SetUpCachesTheFirstAnimationAndStartsAtItsSlot) {
+    start({{}, {}});
+    EXPECT_EQ(kit::rs32(am_), -1);
+    EXPECT_EQ(kit::r32(slot(0)), am_ + 0x5C);
+    EXPECT_EQ(kit::r32(slot(1)), am_ + 0x5C + 12);
+    EXPECT_NE(kit::r32(slot(0) + 4), 0u);
+    EXPECT_EQ(kit::r32(slot(1) + 4), 0u);
+    EXPECT_EQ(kit::r32(am_ + 0x38), kit::r32(slot(0) + 4));
+    EXPECT_EQ(kit::rs32(am_ + 0x44), animations_[0]);
+    EXPECT_EQ(kit::r32(am_ + 0x3C), 0u);
+    EXPECT_EQ(kit::rs16(am_ + 0x12), 1);
+    EXPECT_TRUE(current_is(0));
+    EXPECT_NE(inst_, 0u);
+    EXPECT_EQ(kit::rs32(kit::r32(slot(0) + 4)), animations_[0]) << "loaded shared";
+}
+
+TEST_F(AnimatorTest, BranchWeightsSplitTheDrawAtTheEnd) {
+    // From the current request (0) with weight 30 to slot 1; from any request, 70, to slot 2.
+    // Every animation lasts one step: each call ends one and draws the next.
+    const struct {
+        int32_t roll;
+        int slot;
+    } cases[] = {{0, 1}, {30, 1}, {31, 2}, {99, 2}};
+    const std::vector<Branch> branches = {{0, 30, 0, 1}, {255, 70, 0, 2}};
+    start({branches, branches, branches}, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.roll);
+        g_roll = c.roll;
+        EXPECT_EQ(kit::call(game::AnimateModel, am_, 1).u32(), 1u);
+        EXPECT_TRUE(current_is(c.slot));
+        EXPECT_EQ(frame(), 1u) << "the new animation starts from its first frame";
+    }
+    EXPECT_EQ(g_generators, std::vector<uint32_t>(4, M::animate_random));
+}
+
+TEST_F(AnimatorTest, ZeroFramesChangeNothing) {
+    start({{{255, 100, 0, 1}}, {}}, 1);
+    EXPECT_EQ(kit::call(game::AnimateModel, am_, 0).u32(), 0u);
+    EXPECT_EQ(kit::call(game::AnimateModel, am_, -3).u32(), 0u);
+    EXPECT_TRUE(current_is(0));
+    EXPECT_TRUE(g_generators.empty());
+    EXPECT_EQ(kit::r32(M::animate_started), 1u);
+}
+
+TEST_F(AnimatorTest, WithoutAMatchingBranchTheAnimationRestarts) {
+    start({{{7, 100, 0, 1}}, {}}, 2);
+    kit::call(game::AnimateModel, am_, 1);  // frame 1 to 2
+    EXPECT_EQ(frame(), 2u);
+    EXPECT_EQ(kit::call(game::AnimateModel, am_, 1).u32(), 1u) << "a restart counts as a switch";
+    EXPECT_TRUE(current_is(0));
+    EXPECT_EQ(frame(), 1u);
+}
+
+TEST_F(AnimatorTest, OnlyInterruptingBranchesForTheRequestTakeOverARunningAnimation) {
+    // The first two never interrupt: one is for any request, one lacks the flag.
+    start({{{255, 100, 1, 1}, {5, 100, 0, 1}, {5, 0, 1, 2}, {5, 50, 1, 2}}, {}, {}}, 10);
+    request(5);
+    g_roll = 60;
+    EXPECT_EQ(kit::call(game::AnimateModel, am_, 1).u32(), 0u) << "60 is past 0 + 50";
+    EXPECT_TRUE(current_is(0));
+    EXPECT_EQ(frame(), 1u) << "no branch taken: the animation does not move";
+    request(5);
+    kit::w16(am_ + 0x0E, 0);
+    g_roll = 0;  // a draw of 0 takes the first entry that matches, even of weight 0
+    EXPECT_EQ(kit::call(game::AnimateModel, am_, 1).u32(), 1u);
+    EXPECT_TRUE(current_is(2));
+    EXPECT_EQ(kit::rs16(am_ + 0x0E), 5) << "the request becomes the previous one";
+    EXPECT_EQ(kit::rs16(am_ + 0x0C), 0) << "and the default takes its place";
+}
+
+TEST_F(AnimatorTest, SelectAnimationTakesOnlyRequestsTheBranchListOffers) {
+    start({{{3, 100, 1, 1}, {255, 1, 0, 1}}, {}});
+    kit::call(game::SelectAnimation, am_, 9);
+    EXPECT_EQ(kit::rs16(am_ + 0x0C), 0);
+    kit::call(game::SelectAnimation, am_, 0x103);  // above 255: never a request byte
+    EXPECT_EQ(kit::rs16(am_ + 0x0C), 0);
+    kit::call(game::SelectAnimation, am_, 3);
+    EXPECT_EQ(kit::rs16(am_ + 0x0C), 3);
+}
+
+TEST_F(AnimatorTest, RootMotionIsZeroOnASwitchAndTheTwoFramesAfter) {
+    start({{{255, 100, 0, 0}}}, 4);
+    static std::vector<uint32_t> step_calls, log_calls;
+    step_calls.clear();
+    log_calls.clear();
+    game::model_hooks::install({.animation_step = [](uint8_t*, recomp_context*, uint32_t a) { step_calls.push_back(a); },
+                                .branch_log = [](uint8_t*, recomp_context*, uint32_t a, bool) { log_calls.push_back(a); }});
+    // Frame by frame: the anchor's x, then the motion reported.
+    const struct {
+        float x, motion;
+    } frames[] = {
+        {1.0f, 0.0f},   // the set-up's countdown of 1
+        {3.0f, 2.0f},   // 3 - 1
+        {7.0f, 4.0f},
+        {8.0f, 0.0f},   // end of the animation: a switch
+        {10.0f, 0.0f},
+        {20.0f, 0.0f},
+        {25.0f, 5.0f},
+    };
+    for (std::size_t f = 0; f < std::size(frames); f++) {
+        SCOPED_TRACE(f);
+        set_anchor(frames[f].x);
+        kit::call(game::AnimateModelWithMotion, am_);
+        EXPECT_EQ(motion_x(), frames[f].motion);
+        EXPECT_EQ(kit::rf32(am_ + 0x20), frames[f].x);
+    }
+    EXPECT_EQ(step_calls, std::vector<uint32_t>{am_}) << "the step hook runs after the switch";
+    EXPECT_EQ(log_calls.size(), std::size(frames));
+    EXPECT_EQ(g_generators, std::vector<uint32_t>{M::motion_random});
+    EXPECT_EQ(kit::r32(M::motion_started), 1u);
+}
+
+TEST_F(AnimatorTest, MotionHookTakesTheMotionStepOver) {
+    start({{{255, 100, 0, 0}}}, 4);
+    game::model_hooks::install({.motion = [](uint8_t*, recomp_context*, uint32_t, bool) { return true; }});
+    kit::wf32(am_ + 0x2C, 9.0f);
+    set_anchor(4.0f);
+    kit::call(game::AnimateModelWithMotion, am_);
+    EXPECT_EQ(motion_x(), 9.0f);
+    EXPECT_EQ(kit::rs16(am_ + 0x12), 1) << "the countdown is the hook's too";
+    EXPECT_EQ(kit::rf32(am_ + 0x20), 4.0f) << "the anchor is kept all the same";
+    // AnimateModel has no hooks: its motion step runs.
+    set_anchor(6.0f);
+    kit::call(game::AnimateModel, am_, 1);
+    EXPECT_EQ(motion_x(), 0.0f);
+    EXPECT_EQ(kit::rs16(am_ + 0x12), 0);
+}
+
+TEST_F(AnimatorTest, EndOfAnimationBranchesForAnyRequestButInterruptionsDoNot) {
+    start({{{255, 100, 1, 1}}, {}}, 3);
+    request(4);
+    kit::call(game::AnimateModelWithMotion, am_);
+    EXPECT_TRUE(current_is(0)) << "255 never interrupts";
+    kit::w16(am_ + 0x0E, 0);
+    kit::call(game::AnimateModelWithMotion, am_);
+    kit::call(game::AnimateModelWithMotion, am_);
+    EXPECT_EQ(frame(), 3u);
+    kit::call(game::AnimateModelWithMotion, am_);
+    EXPECT_TRUE(current_is(1)) << "at the end it competes";
+}
+
+TEST_F(AnimatorTest, CacheKeepsRecentAnimationsAndEvictsTheLast) {
+    kit::w8(A::slot_count, 2);
+    start({{{255, 100, 0, 1}}, {{255, 100, 0, 2}}, {{255, 100, 0, 1}}}, 1);
+    auto cache = [&] {
+        return std::array<uint32_t, 3>{kit::r32(am_ + 0x44), kit::r32(am_ + 0x48), kit::r32(am_ + 0x4C)};
+    };
+    auto kind7 = [] { return kit::rs32(A::stat_bytes + 4 * 7); };
+    const uint32_t a = kit::r32(slot(0) + 4);
+
+    // To slot 1: not cached; the empty last slot gives nothing back.
+    int32_t bytes = kind7(), used = static_cast<int32_t>(in_use());
+    kit::call(game::AnimateModel, am_, 1);
+    EXPECT_TRUE(current_is(1));
+    const uint32_t b = kit::r32(slot(1) + 4);
+    EXPECT_EQ(cache(), (std::array<uint32_t, 3>{uint32_t(animations_[1]), uint32_t(animations_[0]), 0}));
+    EXPECT_EQ(kit::r32(am_ + 0x38), b);
+    EXPECT_EQ(kit::r32(am_ + 0x3C), a);
+    EXPECT_EQ(kit::r32(slot(0) + 4), 0u) << "the slot left behind lets go of its record";
+    EXPECT_EQ(kind7() - bytes, static_cast<int32_t>(in_use()) - used);
+    EXPECT_GT(kind7(), bytes);
+
+    // To slot 2: not cached; the last slot's animation goes.
+    bytes = kind7(), used = static_cast<int32_t>(in_use());
+    kit::call(game::AnimateModel, am_, 1);
+    EXPECT_TRUE(current_is(2));
+    EXPECT_EQ(cache(), (std::array<uint32_t, 3>{uint32_t(animations_[2]), uint32_t(animations_[1]), 0}));
+    EXPECT_EQ(kind7() - bytes, static_cast<int32_t>(in_use()) - used) << "the load and the release";
+
+    // Back to slot 1: cached, nothing loaded.
+    used = static_cast<int32_t>(in_use());
+    kit::call(game::AnimateModel, am_, 1);
+    EXPECT_TRUE(current_is(1));
+    EXPECT_EQ(kit::r32(slot(1) + 4), b);
+    EXPECT_EQ(static_cast<int32_t>(in_use()), used);
+    EXPECT_EQ(kit::r32(inst_ + 0x004), b) << "linked to the instance";
+    EXPECT_EQ(kit::r16(kit::r32(slot(1)) + 4) & 2, 2);
+    EXPECT_EQ(kit::r16(kit::r32(slot(2)) + 4) & 2, 0);
+}
+
+// An emptied cache slot (item 0, id 0) is no hit for animation 0; a cache of no slots works
+// as a cache of one.
+class EmptyCacheTest : public AnimatorTest, public ::testing::WithParamInterface<uint8_t> {};
+
+TEST_P(EmptyCacheTest, EmptySlotsAreNoHits) {
+    kit::w8(A::slot_count, GetParam());
+    const int32_t first = add_animation({1, 1, {}});
+    ASSERT_EQ(first, 0);
+    ModelDesc desc;
+    desc.nodes = {NodeDesc{}, NodeDesc{}};
+    const int32_t model = add_model(desc);
+    const int32_t other = add_animation({model, 1, {}});
+    const int32_t id = add_animator({{other, {{255, 100, 0, 1}}}, {first, {{255, 100, 0, 0}}}}, 1);
+    open();
+    am_ = kit::call(game::LoadModelInstance, id, 0).u32();
+    inst_ = kit::r32(am_ + 0x08);
+    kit::call(game::AnimateModel, am_, 1);
+    EXPECT_TRUE(current_is(1));
+    ASSERT_NE(kit::r32(slot(1) + 4), 0u);
+    EXPECT_EQ(kit::rs32(kit::r32(slot(1) + 4)), first);
+    kit::call(game::AnimateModel, am_, 1);
+    EXPECT_TRUE(current_is(0));
+    EXPECT_NE(kit::r32(slot(0) + 4), 0u);
+    kit::call(game::func_80096154, am_);
+    EXPECT_TRUE(all_returned());
+}
+
+INSTANTIATE_TEST_SUITE_P(CacheSizes, EmptyCacheTest, ::testing::Values(uint8_t{3}, uint8_t{0}));
+
+TEST_F(AnimatorTest, AnimatedModelWithoutSlotsHasNoInstance) {
+    const int32_t id = add_animator({});
+    open();
+    const uint32_t am = kit::call(game::LoadModelInstance, id, 0x1234).u32();
+    EXPECT_EQ(kit::r32(am + 0x08), 0u);
+    kit::call(game::func_80096154, am);
+    EXPECT_TRUE(all_returned());
+}
+
+TEST_F(AnimatorTest, CacheOfMoreThanThreeStopsTheGame) {
+    start({{{255, 100, 0, 1}}, {}}, 1);
+    kit::w8(A::slot_count, 4);
+    const auto stop = kit::crashed([&] { kit::call(game::AnimateModel, am_, 1); });
+    ASSERT_TRUE(stop.has_value());
+    EXPECT_EQ(*stop, 0x800962B4u);
+}
+
+TEST_F(AnimatorTest, EffectsOfTheRequestStartWithAnEffectContext) {
+    kit::Recorder rec;
+    rec.at(M::start_animation_effect, "effect", 3);
+    rec.at(M::effect_slots_release, "release effects", 2);
+    const uint32_t context = kit::alloc(16);
+    start({{{255, 100, 0, 1}}, {}}, 1, context);
+    const uint32_t effects = kit::r32(kit::r32(inst_) + 0x4C);
+    EXPECT_EQ(kit::r32(inst_ + 0x2A0), context);
+    ASSERT_EQ(rec.calls_of("effect").size(), 1u) << "request 0: the first entry has 0x20";
+    EXPECT_EQ(rec.calls_of("effect")[0].args, (std::vector<uint32_t>{context, inst_, effects}));
+    rec.clear();
+    request(1);
+    kit::call(game::StartAnimationEffects, am_);
+    const auto calls = rec.calls_of("effect");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].args[2], effects + 2 * 192);
+    EXPECT_EQ(calls[1].args[2], effects + 3 * 192);
+    rec.clear();
+    kit::w32(inst_ + 0x2A0, 0);
+    kit::call(game::StartAnimationEffects, am_);
+    EXPECT_TRUE(rec.calls().empty()) << "no context, no effects";
+    kit::w32(inst_ + 0x2A0, context);
+
+    // The release gives back the effects, the instance, the animations and the animator.
+    kit::call(game::AnimateModel, am_, 2);
+    kit::call(game::func_80096154, am_);
+    ASSERT_EQ(rec.calls_of("release effects").size(), 1u);
+    EXPECT_EQ(rec.calls_of("release effects")[0].args, (std::vector<uint32_t>{context, inst_}));
+    EXPECT_TRUE(all_returned());
+}
+
+}  // namespace

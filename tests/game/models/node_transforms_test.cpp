@@ -1,0 +1,376 @@
+// Node transforms bit for bit against references in the same single-precision order: the
+// local-matrix builders by kind, the look-at builder, and the node pass with its camera node
+// (flags 0x8, 0x10, 0x40, 0x4000), leading nodes (flag 0x20) and hierarchies, then the
+// fixed-point conversion, node offsets and deltas.
+#include <cmath>
+
+#include "models_fixture.h"
+
+namespace {
+
+using namespace modeltest;
+using objtest::get;
+using objtest::identity;
+using objtest::same_bits;
+
+const float kDeg = objtest::kPi / 180.0f;
+
+// Game routines with their own tests, as pieces of the references.
+Mat4 call_out(GameFunction f, const Mat4& a, const Mat4& b) {
+    const uint32_t out = kit::alloc(64);
+    kit::call(f, out, objtest::floats(a), objtest::floats(b));
+    return get(out);
+}
+Mat4 under(const Mat4& parent, const Mat4& local) { return call_out(game::MtxConcatScaled, parent, local); }
+Mat4 inverse(const Mat4& m) {
+    const uint32_t out = kit::alloc(64);
+    kit::call(game::MtxInvertOrtho, objtest::floats(m), out);
+    return get(out);
+}
+Mat4 rpy(float r, float p, float h) {
+    const uint32_t out = kit::alloc(64);
+    kit::call(game::guRotateRPYF, out, r, p, h);
+    return get(out);
+}
+std::vector<uint8_t> fixed(const Mat4& m) {
+    const uint32_t out = kit::alloc(64);
+    kit::call(game::guMtxF2L, objtest::floats(m), out);
+    return kit::read_bytes(out, 64);
+}
+
+// Row scales applied: rows 0 to 2 times their fourth column, which becomes 0; [3][3] 1.0.
+Mat4 row_scaled(const Mat4& m) {
+    Mat4 r = m;
+    for (int i = 0; i < 3; i++) {
+        for (int j = 0; j < 3; j++) r[4 * i + j] = m[4 * i + j] * m[4 * i + 3];
+        r[4 * i + 3] = 0.0f;
+    }
+    r[15] = 1.0f;
+    return r;
+}
+Mat4 unit_scales(Mat4 m) {
+    m[3] = m[7] = m[11] = 1.0f;
+    return m;
+}
+
+Mat4 kind0(const NodeDesc& n, float w) {
+    const float ax = n.angles[0] * kDeg, ay = n.angles[1] * kDeg, az = n.angles[2] * kDeg;
+    const float sy = std::sin(ay), cy = std::cos(ay), sx = std::sin(ax), cx = std::cos(ax), sz = std::sin(az),
+                cz = std::cos(az);
+    const float s[3] = {n.scale[0], n.scale[1], n.scale[2]};
+    return {s[0] * (sx * sy * sz + cx * cz), s[0] * (sz * cy), s[0] * (sz * sy * cx - sx * cz), w,
+            s[1] * (sx * sy * cz - cx * sz), s[1] * (cy * cz), s[1] * (sy * cx * cz + sx * sz), w,
+            s[2] * (sx * cy),                s[2] * -sy,       s[2] * (cx * cy),                w,
+            n.translation[0],               n.translation[1], n.translation[2],               w};
+}
+
+Mat4 kind1(const NodeDesc& n) {
+    Mat4 m = kind0(n, 1.0f);
+    for (int c = 0; c < 3; c++) {
+        const float turned = (n.pivot[0] * m[c] + n.pivot[1] * m[4 + c]) + n.pivot[2] * m[8 + c];
+        m[12 + c] = (n.translation[c] + n.pivot[c]) - turned;
+    }
+    return m;
+}
+
+Mat4 kind2(const NodeDesc& n) {
+    const float a = -n.angles[0] * kDeg, b = -n.angles[1] * kDeg, c = -n.angles[2] * kDeg;
+    const float sa = std::sin(a), ca = std::cos(a), sb = std::sin(b), cb = std::cos(b), sc = std::sin(c),
+                cc = std::cos(c);
+    return {cc * ca,                 -sc * ca,                sa,       n.scale[0],
+            sc * cb + cc * sa * sb,  cc * cb - sa * sc * sb,  -ca * sb, n.scale[1],
+            sc * sb - cc * sa * cb,  cc * sb + sa * sc * cb,  ca * cb,  n.scale[2],
+            n.translation[0],        n.translation[1],        n.translation[2], 1.0f};
+}
+
+// (0, 0, k) or (0, k, 0) turned by a rotation matrix, as the vector transform sums it.
+std::array<float, 3> turned(const Mat4& r, const std::array<float, 3>& v) {
+    std::array<float, 3> o{};
+    for (int c = 0; c < 3; c++) o[c] = (v[0] * r[c] + v[1] * r[4 + c]) + v[2] * r[8 + c];
+    return o;
+}
+
+Mat4 kind3(const NodeDesc& n) {
+    const std::array<float, 3> d = turned(rpy(n.angles[1], n.angles[0], 0.0f), {0, 0, 2.0f});
+    return {0, 0, 0, 2.0f, 0, 0, 0, 2.0f, d[0], d[1], d[2], 2.0f, 0, 0, 0, 2.0f};
+}
+
+// The look-at reference; `side` is the side vector kept between calls.
+Mat4 look_at(const std::array<float, 3>& eye, const std::array<float, 3>& target, const std::array<float, 3>& up,
+             std::array<float, 3>& side) {
+    float f[3] = {eye[0] - target[0], eye[1] - target[1], eye[2] - target[2]};
+    const float inv = 1.0f / std::sqrt((f[0] * f[0] + f[1] * f[1]) + f[2] * f[2]);
+    for (float& x : f) x = x * inv;
+    float r[3] = {up[1] * f[2] - up[2] * f[1], up[2] * f[0] - up[0] * f[2], up[0] * f[1] - up[1] * f[0]};
+    const float len = std::sqrt((r[0] * r[0] + r[1] * r[1]) + r[2] * r[2]);
+    if (static_cast<double>(len) >= 1e-5) {
+        const float k = static_cast<float>(1.0 / static_cast<double>(len));
+        for (int c = 0; c < 3; c++) side[c] = r[c] * k;
+    }
+    const float u[3] = {f[1] * side[2] - f[2] * side[1], f[2] * side[0] - f[0] * side[2], f[0] * side[1] - f[1] * side[0]};
+    return {side[0], side[1], side[2], 0, u[0], u[1], u[2], 0, f[0], f[1], f[2], 0, eye[0], eye[1], eye[2], 1.0f};
+}
+
+Mat4 kind4(const NodeDesc& n, std::array<float, 3>& side) {
+    const std::array<float, 3> d = turned(rpy(n.angles[1], n.angles[0], 0.0f), {0, 0, 1.0f});
+    const std::array<float, 3> up = turned(rpy(0.0f, 0.0f, n.angles[2]), {0, 1.0f, 0});
+    const std::array<float, 3>& eye = n.translation;
+    return look_at(eye, {eye[0] - d[0], eye[1] - d[1], eye[2] - d[2]}, up, side);
+}
+
+NodeDesc random_node(objtest::Inputs& in, uint8_t kind) {
+    NodeDesc n;
+    n.kind = kind;
+    n.angles = in.array<3>(180.0f);
+    n.translation = in.array<3>(50.0f);
+    for (float& s : n.scale) s = 0.5f + std::fabs(in.next(2.0f));
+    n.pivot = in.array<3>(5.0f);
+    return n;
+}
+
+uint32_t node_in_memory(const NodeDesc& n) {
+    const uint32_t a = kit::alloc(64);
+    kit::w8(a + 2, n.kind);
+    objtest::put(a + 0x10, n.angles);
+    objtest::put(a + 0x1C, n.translation);
+    objtest::put(a + 0x28, n.scale);
+    objtest::put(a + 0x34, n.pivot);
+    return a;
+}
+
+Mat4 built(const NodeDesc& n) {
+    const uint32_t out = objtest::floats(Mat4{});
+    kit::call(game::func_800951CC, node_in_memory(n), out);
+    return get(out);
+}
+
+TEST_F(ModelsTest, NodeBuildersFollowTheirFormulas) {
+    objtest::Inputs in(23);
+    std::array<float, 3> side{};
+    for (int round = 0; round < 20; round++) {
+        SCOPED_TRACE(round);
+        const NodeDesc n0 = random_node(in, 0), n1 = random_node(in, 1), n2 = random_node(in, 2),
+                       n3 = random_node(in, 3), n4 = random_node(in, 4);
+        EXPECT_TRUE(same_bits(built(n0), kind0(n0, 1.0f)));
+        EXPECT_TRUE(same_bits(built(n1), kind1(n1)));
+        EXPECT_TRUE(same_bits(built(n2), kind2(n2)));
+        EXPECT_TRUE(same_bits(built(n3), kind3(n3)));
+        const Mat4 want4 = kind4(n4, side);
+        EXPECT_TRUE(same_bits(built(n4), want4));
+        EXPECT_TRUE(same_bits(get<3>(M::last_side_vector), side));
+    }
+    // A kind above 4 leaves the output as it was.
+    NodeDesc odd;
+    odd.kind = 5;
+    const uint32_t out = objtest::floats(Mat4{9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9});
+    kit::call(game::func_800951CC, node_in_memory(odd), out);
+    EXPECT_EQ(get(out)[0], 9.0f);
+}
+
+TEST_F(ModelsTest, KindZeroWithoutAnglesIsTheIdentityOrientation) {
+    kit::wf32(M::kind0_w, 0.5f);
+    NodeDesc n;
+    n.translation = {1.0f, -2.0f, 3.0f};
+    const Mat4 m = built(n);
+    EXPECT_TRUE(same_bits(m, Mat4{1, 0, 0, 0.5f, 0, 1, 0, 0.5f, 0, -0.0f, 1, 0.5f, 1, -2, 3, 0.5f}));
+}
+
+TEST_F(ModelsTest, LookAtAlongTheUpVectorKeepsTheLastSideVector) {
+    const uint32_t out = kit::alloc(64);
+    std::array<float, 3> side{};
+    kit::call(game::BuildLookAtMatrix, out, 0.0f, 0.0f, 10.0f, 1.0f, 2.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+    EXPECT_TRUE(same_bits(get(out), look_at({0, 0, 10}, {1, 2, 0}, {0, 1, 0}, side)));
+    const std::array<float, 3> kept = side;
+    // Up parallel to the view direction: no side vector of its own.
+    kit::call(game::BuildLookAtMatrix, out, 0.0f, 5.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 3.0f, 0.0f);
+    const Mat4 m = get(out);
+    EXPECT_TRUE(same_bits(std::array<float, 3>{m[0], m[1], m[2]}, kept));
+    EXPECT_TRUE(same_bits(m, look_at({0, 5, 0}, {0, 0, 0}, {0, 3, 0}, side)));
+    EXPECT_TRUE(same_bits(get<3>(M::last_side_vector), kept));
+}
+
+// A model whose first node carries the camera; lights count the leading nodes plus one.
+class NodePassTest : public ModelsTest {
+protected:
+    // Adds the model and opens the directory; every instance has its own copy of it.
+    void model(const std::vector<NodeDesc>& nodes, bool camera, int lights) {
+        ModelDesc desc;
+        desc.nodes = nodes;
+        if (camera) desc.camera = add_camera(camera_);
+        for (int i = 0; i < lights; i++) desc.lights.push_back(add_light());
+        id_ = add_model(desc);
+        open();
+    }
+    uint32_t instance() const { return kit::call(game::CreateModelInstance, id_).u32(); }
+    uint32_t make(const std::vector<NodeDesc>& nodes, bool camera, int lights) {
+        model(nodes, camera, lights);
+        return instance();
+    }
+    static uint32_t data(uint32_t inst, uint32_t i) { return data_of(kit::r32(inst), i); }
+    static uint16_t node_flags(uint32_t inst, uint32_t i) { return kit::r16(node(kit::r32(inst), i)); }
+    CameraDesc camera_{70.0f, 4.0f, 800.0f, 1.5f};
+    int32_t id_ = 0;
+};
+
+TEST_F(NodePassTest, CameraNodeByFlags) {
+    objtest::Inputs in(5);
+    const NodeDesc cam = random_node(in, 0);
+    model({cam, NodeDesc{}}, true, 0);
+    const Mat4 placement = unit_scales(rpy(10.0f, 20.0f, 30.0f));
+    const Mat4 held = rpy(-40.0f, 5.0f, 60.0f);  // the instance's camera matrix before the pass
+    const struct {
+        uint32_t flags;
+        uint8_t parity;
+    } cases[] = {{0, 0}, {0x10, 1}, {0x08, 0}, {0x18, 1}, {0x4004, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        const uint32_t inst = instance();
+        const uint32_t camera = kit::r32(kit::r32(inst) + 0x34);
+        kit::w32(inst + 0x1F4, c.flags);
+        kit::w8(inst + 0x1FB, c.parity);
+        objtest::put(inst + 0x88, placement);
+        objtest::put(inst + 0xC8, held);
+        kit::call(game::func_800953EC, inst);
+
+        const Mat4 root = unit_scales(c.flags & 0x4 ? placement : identity());
+        const Mat4 local = kind0(cam, 1.0f);
+        Mat4 w;
+        switch (c.flags & 0x18) {
+            case 0x00: w = under(root, local); break;
+            case 0x10: w = unit_scales(local); break;
+            case 0x08: w = under(local, unit_scales(held)); break;
+            default: w = unit_scales(held); break;
+        }
+        const Mat4 world = row_scaled(w);
+        Mat4 direct = world;
+        for (int k = 12; k < 15; k++) direct[k] = direct[k] * 0.5f;
+        const uint32_t d = data(inst, 0);
+        EXPECT_TRUE(same_bits(get(d + 0xC0), world));
+        EXPECT_TRUE(same_bits(get(d + 0x80), direct));
+        EXPECT_TRUE(same_bits(get(inst + 0xC8), world));
+        EXPECT_TRUE(same_bits(get(inst + 0x108), inverse(world)));
+        EXPECT_TRUE(same_bits(get(inst + 0x148), inverse(direct)));
+        EXPECT_EQ(node_flags(inst, 0) & 0x2, 0x2);
+
+        const uint32_t p = kit::alloc(64), norm = kit::alloc(8);
+        kit::call(game::guPerspectiveF, p, norm, camera_.fov, camera_.aspect, camera_.near * 0.5f, camera_.far * 0.5f, 1.0f);
+        EXPECT_TRUE(same_bits(get(inst + 0x188), get(p)));
+        EXPECT_EQ(kit::r16(camera + 0x08 + 2 * c.parity), kit::r16(norm));
+        EXPECT_EQ(kit::r16(camera + 0x08 + 2 * (1 - c.parity)), 0u) << "the other buffer's value is left";
+        const Mat4 view_projection = call_out(game::MtxMul, get(p), inverse(direct));
+        const uint32_t out = kit::r32(camera + 0x2C) + 64 * c.parity;
+        EXPECT_EQ(kit::read_bytes(out, 64), fixed(c.flags & 0x4000 ? get(p) : view_projection));
+        EXPECT_EQ(kit::r8(inst + 0x2AC), 1u);
+    }
+}
+
+TEST_F(NodePassTest, Flag40LeavesTheCameraAloneButItsNodeIsStillPassed) {
+    objtest::Inputs in(6);
+    const NodeDesc cam = random_node(in, 0), lead = random_node(in, 2);
+    const uint32_t inst = make({cam, lead}, true, 2);
+    const Mat4 held = rpy(1.0f, 2.0f, 3.0f);
+    objtest::put(inst + 0xC8, held);
+    kit::w32(inst + 0x1F4, 0x40);
+    const std::vector<uint8_t> before = kit::read_bytes(data(inst, 0) + 0x80, 0x80);
+    kit::call(game::func_800953EC, inst);
+    EXPECT_EQ(kit::read_bytes(data(inst, 0) + 0x80, 0x80), before);
+    EXPECT_TRUE(same_bits(get(inst + 0xC8), held));
+    EXPECT_EQ(node_flags(inst, 0) & 0x2, 0);
+    EXPECT_TRUE(same_bits(get(data(inst, 1) + 0x80), row_scaled(under(unit_scales(identity()), kind2(lead)))));
+}
+
+TEST_F(NodePassTest, LeadingNodesAndHierarchies) {
+    objtest::Inputs in(7);
+    // Nodes 0 and 1 lead; 2 is a hierarchy root over 3 (which has 4 under it); 5 is neither.
+    std::vector<NodeDesc> nodes;
+    for (uint8_t k : {0, 2, 0, 4, 3, 0}) nodes.push_back(random_node(in, k));
+    nodes[2].flags = 0x100;
+    nodes[2].children = {3};
+    nodes[3].children = {4};
+    nodes[3].flags = 0x2;  // computed as a leading node in an earlier pass
+    const Mat4 placement = rpy(15.0f, -25.0f, 35.0f);
+    model(nodes, false, 3);
+    for (uint32_t flags : {0x4u, 0x24u}) {
+        SCOPED_TRACE(flags);
+        const uint32_t inst = instance();
+        kit::w32(inst + 0x1F4, flags);
+        objtest::put(inst + 0x88, placement);
+        const std::vector<uint8_t> untouched = kit::read_bytes(data(inst, 5) + 0x80, 0x80);
+        kit::call(game::func_800953EC, inst);
+
+        const Mat4 root = unit_scales(placement);
+        std::array<float, 3> side{};
+        const Mat4 locals[5] = {kind0(nodes[0], 1.0f), kind2(nodes[1]), kind0(nodes[2], 1.0f), kind4(nodes[3], side),
+                                kind3(nodes[4])};
+        for (uint32_t i = 0; i < 2; i++) {
+            const Mat4 want = row_scaled(flags & 0x20 ? locals[i] : under(root, locals[i]));
+            EXPECT_TRUE(same_bits(get(data(inst, i) + 0x80), want)) << "leading node " << i;
+            EXPECT_TRUE(same_bits(get(data(inst, i) + 0xC0), want)) << "leading node " << i;
+            EXPECT_EQ(node_flags(inst, i) & 0x12, 0x2);
+        }
+        const Mat4 w2 = under(root, locals[2]), w3 = under(w2, locals[3]), w4 = under(w3, locals[4]);
+        EXPECT_TRUE(same_bits(get(data(inst, 2) + 0xC0), row_scaled(w2)));
+        EXPECT_TRUE(same_bits(get(data(inst, 3) + 0xC0), row_scaled(w3)));
+        EXPECT_TRUE(same_bits(get(data(inst, 4) + 0xC0), row_scaled(w4)));
+        for (uint32_t i : {2u, 3u, 4u}) EXPECT_EQ(node_flags(inst, i) & 0x12, 0x10) << "walked node " << i;
+        EXPECT_EQ(kit::read_bytes(data(inst, 5) + 0x80, 0x80), untouched);
+
+        // The fixed-point form of the nodes computed directly, for the buffer being written.
+        kit::w8(inst + 0x1FB, 1);
+        const std::vector<uint8_t> walked = kit::read_bytes(data(inst, 2) + 0x40, 64);
+        kit::call(game::ConvertNodeMatrices, inst);
+        for (uint32_t i = 0; i < 2; i++) EXPECT_EQ(kit::read_bytes(data(inst, i) + 0x40, 64), fixed(get(data(inst, i) + 0x80)));
+        EXPECT_EQ(kit::read_bytes(data(inst, 2) + 0x40, 64), walked);
+    }
+}
+
+TEST_F(NodePassTest, LeadingCountOfOneComputesNoLeadingNode) {
+    objtest::Inputs in(8);
+    const uint32_t inst = make({random_node(in, 0), random_node(in, 0)}, false, 1);
+    const std::vector<uint8_t> before = kit::read_bytes(data(inst, 0) + 0x80, 0x80);
+    kit::call(game::func_800953EC, inst);
+    EXPECT_EQ(kit::read_bytes(data(inst, 0) + 0x80, 0x80), before);
+    EXPECT_EQ(node_flags(inst, 0), 0);
+}
+
+TEST_F(NodePassTest, PassUnderAParentMatrix) {
+    objtest::Inputs in(9);
+    const NodeDesc lead = random_node(in, 0);
+    const uint32_t inst = make({lead}, false, 2);
+    const Mat4 parent = rpy(3.0f, 4.0f, 5.0f), placement = rpy(-7.0f, 8.0f, 9.0f);
+    objtest::put(inst + 0x88, placement);
+    for (uint32_t flags : {0u, 0x4u}) {
+        SCOPED_TRACE(flags);
+        kit::w32(inst + 0x1F4, flags);
+        kit::w8(inst + 0x2AC, 0);
+        kit::call(game::func_80095488, inst, objtest::floats(parent));
+        const Mat4 root = flags ? call_out(game::MtxConcatAffine, parent, placement) : parent;
+        EXPECT_TRUE(same_bits(get(M::placed_root), root));
+        EXPECT_TRUE(same_bits(get(data(inst, 0) + 0x80), row_scaled(under(unit_scales(root), kind0(lead, 1.0f)))));
+        EXPECT_EQ(kit::r8(inst + 0x2AC), 0u) << "the ready byte is the caller's";
+    }
+}
+
+TEST_F(NodePassTest, OffsetsDeltasAndReferencePositions) {
+    const uint32_t inst = make({NodeDesc{}, NodeDesc{}}, false, 2);
+    kit::w16(node(kit::r32(inst), 0), 0x2);
+    for (uint32_t i = 0; i < 2; i++) {
+        objtest::put(data(inst, i) + 0xF0, std::array<float, 3>{1.0f + i, 2.0f, 3.0f});
+        objtest::put(data(inst, i) + 0xB0, std::array<float, 3>{4.0f, 5.0f, 6.0f});
+        objtest::put(data(inst, i) + 0x17C, std::array<float, 3>{9, 9, 9});
+    }
+    kit::call(game::func_80095B1C, inst);
+    for (uint32_t i = 0; i < 2; i++) {
+        EXPECT_TRUE(same_bits(get<3>(data(inst, i) + 0x170), std::array<float, 3>{1.0f + i, 2.0f, 3.0f}));
+        EXPECT_TRUE(same_bits(get<3>(data(inst, i) + 0x17C), std::array<float, 3>{0, 0, 0}));
+    }
+    kit::call(game::OffsetModelNodes, inst, objtest::floats({8.0f, -4.0f, 2.0f}));
+    EXPECT_TRUE(same_bits(get<3>(data(inst, 0) + 0xF0), std::array<float, 3>{9.0f, -2.0f, 5.0f}));
+    EXPECT_TRUE(same_bits(get<3>(data(inst, 0) + 0xB0), std::array<float, 3>{6.0f, 4.0f, 6.5f}));
+    EXPECT_TRUE(same_bits(get<3>(data(inst, 1) + 0xF0), std::array<float, 3>{2.0f, 2.0f, 3.0f})) << "not computed directly";
+    kit::call(game::UpdateNodeDeltas, inst);
+    EXPECT_TRUE(same_bits(get<3>(data(inst, 0) + 0x17C), std::array<float, 3>{8.0f, -4.0f, 2.0f}));
+    EXPECT_TRUE(same_bits(get<3>(data(inst, 1) + 0x17C), std::array<float, 3>{0, 0, 0}));
+}
+
+}  // namespace

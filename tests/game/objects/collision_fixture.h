@@ -1,0 +1,145 @@
+#pragma once
+// Fixture for the collision grid, contact tests, bodies and the camera: their game constants
+// planted on top of the vector routines' ones, and a builder that lays out a collision grid
+// (vertices, triangles, cells and their index lists) in console memory from host values.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "hooks/hooks.h"
+#include "host_collision.h"
+#include "objects_fixture.h"
+
+namespace objtest {
+
+// A grid over (x, z): triangles and, per cell (column, row), a list of triangle indices.
+struct HostGrid {
+    float origin_x = 0, origin_z = 0, cell_x = 1, cell_z = 1;
+    int columns = 4, rows = 4;
+    std::vector<HostTriangle> triangles;
+    std::vector<std::vector<uint16_t>> cells;  // index row * columns + column
+
+    HostGrid() = default;
+    HostGrid(int c, int r, float size = 1.0f) : cell_x(size), cell_z(size), columns(c), rows(r), cells(c * r) {}
+    uint16_t add(const HostTriangle& t) {
+        triangles.push_back(t);
+        return static_cast<uint16_t>(triangles.size() - 1);
+    }
+    void list(int column, int row, uint16_t index) { cells[row * columns + column].push_back(index); }
+    void list_everywhere(uint16_t index) {
+        for (auto& c : cells) c.push_back(index);
+    }
+
+    // Lays the grid out in console memory; gives the grid record's address.
+    uint32_t build() const {
+        namespace o = game::objects;
+        const uint32_t grid = kit::alloc(0x50);
+        kit::wf32(grid + o::grid_origin_x, origin_x);
+        kit::wf32(grid + o::grid_origin_z, origin_z);
+        kit::wf32(grid + o::grid_cell_x, cell_x);
+        kit::wf32(grid + o::grid_cell_z, cell_z);
+        kit::w16(grid + o::grid_columns, static_cast<uint16_t>(columns));
+        kit::w16(grid + o::grid_rows, static_cast<uint16_t>(rows));
+        const uint32_t tris = kit::alloc(static_cast<uint32_t>(32 * triangles.size() + 32));
+        for (std::size_t i = 0; i < triangles.size(); i++) {
+            const HostTriangle& t = triangles[i];
+            const uint32_t a = tris + 32 * static_cast<uint32_t>(i);
+            for (uint32_t k = 0; k < 3; k++) kit::w32(a + 4 * k, floats(t.v[k]));
+            put(a + o::tri_normal, t.normal);
+            kit::w16(a + o::tri_flags, t.flags);
+            kit::w16(a + o::tri_kind, t.kind);
+        }
+        const uint32_t cell_array = kit::alloc(static_cast<uint32_t>(20 * cells.size() + 20));
+        for (std::size_t i = 0; i < cells.size(); i++) {
+            const uint32_t c = cell_array + 20 * static_cast<uint32_t>(i);
+            const uint32_t list = kit::alloc(static_cast<uint32_t>(2 * cells[i].size() + 4));
+            for (std::size_t k = 0; k < cells[i].size(); k++) kit::w16(list + 2 * static_cast<uint32_t>(k), cells[i][k]);
+            kit::w32(c + o::cell_list, list);
+            kit::w16(c + o::cell_count, static_cast<uint16_t>(cells[i].size()));
+        }
+        kit::w32(grid + o::grid_triangles, tris);
+        kit::w32(grid + o::grid_cells, cell_array);
+        return grid;
+    }
+};
+
+// Two triangles making the rectangle a, b, c, d (in that order round it), facing `normal`.
+inline std::array<HostTriangle, 2> quad(V3f a, V3f b, V3f c, V3f d, V3f normal, uint16_t flags = 0) {
+    return {HostTriangle{{a, b, c}, normal, flags, 0}, HostTriangle{{a, c, d}, normal, flags, 0}};
+}
+// A wall across the grid at x = `x`, from z0 to z1 and y 0 to 4, facing -x or +x.
+inline std::array<HostTriangle, 2> wall_x(float x, float facing, float z0 = 0.0f, float z1 = 4.0f,
+                                          uint16_t flags = 0) {
+    return quad({x, 0, z0}, {x, 4, z0}, {x, 4, z1}, {x, 0, z1}, {facing, 0, 0}, flags);
+}
+inline std::array<HostTriangle, 2> floor_y0(float size) {
+    return quad({0, 0, 0}, {size, 0, 0}, {size, 0, size}, {0, 0, size}, {0, 1, 0});
+}
+
+// The margin planted for the cell range around a cast.
+inline constexpr float kCellMargin = 0.5f;
+
+class CollisionTest : public ObjectsTest {
+protected:
+    void SetUp() override {
+        ObjectsTest::SetUp();
+        plant_collision_constants();
+        game::hooks::reset();
+    }
+    void TearDown() override {
+        game::hooks::reset();
+        ObjectsTest::TearDown();
+    }
+
+    static void plant_collision_constants() {
+        const float deg = kPi / 180.0f;
+        kit::wf32(o::cell_range_margin, kCellMargin);
+        kit::wf32(o::edge_det_negative, 1e-6f);
+        kit::wf32(o::edge_det_positive, 1e-6f);
+        kit::wf32(o::edge_param_limit, 1.0f);
+        kit::wf32(o::material_default, 0.75f);
+        kit::wf32(o::damping_default, 0.9f);
+
+        kit::wf32(o::cam_init_forward, 1.0f);
+        kit::wf32(o::cam_init_distance, 10.0f);
+        kit::wf32(o::cam_init_height_offset, 1.5f);
+        kit::wf32(o::cam_init_least_ground, 2.0f);
+        kit::wf32(o::cam_init_height, 30.0f);
+        kit::wf32(o::cam_init_highest, 80.0f);
+        kit::wf64(o::move_share, 6.0);
+        kit::wf32(o::eye_angle_offset, 90.0f);
+        kit::wf32(o::eye_angle_factor, deg);
+        kit::wf32(o::eye_goal_angle_factor, deg);
+        kit::wf32(o::eye_goal_angle_offset, 90.0f);
+        kit::wf32(o::track_wall_margin, 0.3f);
+        kit::wf32(o::track_turn_rate, 0.1f);
+        kit::wf32(o::track_search_near, 1000.0f);
+        kit::wf32(o::track_sight_radius, 0.25f);
+        kit::wf32(o::follow_orbit_look_step, 100.0f);
+        kit::wf32(o::follow_orbit_high, 5.0f);
+        kit::wf32(o::follow_look_step, 100.0f);
+        kit::wf64(o::follow_far_reset, 50.0);
+        kit::wf32(o::follow_far_divisor, 8.0f);
+        kit::wf32(o::follow_divisor_slope, 4.0f);
+        kit::wf32(o::follow_divisor_base, 2.0f);
+        kit::wf64(o::follow_settle_near, 0.5);
+        kit::wf32(o::follow_settle_divisor, 3.0f);
+        kit::wf32(o::follow_eye_step, 100.0f);
+        kit::wf64(o::orbit_distance_share, 0.5);
+        kit::wf64(o::orbit_wall_share, 1.0);
+        kit::wf64(o::orbit_least_ground, 0.5);
+        kit::wf32(o::orbit_height_divisor, 10.0f);
+        const float tuning[10] = {3, 8, -1, 6, 2, 5, 4, 4, 100, 100};
+        for (uint32_t i = 0; i < 10; i++) kit::wf32(o::track_tuning + 4 * i, tuning[i]);
+        kit::wf32(o::frame_c1, 0.0f);
+        kit::wf32(o::frame_c2, 1.0f);
+        kit::wf32(o::frame_c3, 100.0f);
+        kit::wf32(o::frame_c4, 0.5f);
+        kit::wf64(o::frame_share, 1.0);
+        kit::wf32(o::frame_c5, kPi / 360.0f);
+        kit::wf32(o::frame_c6, 2.0f);
+    }
+};
+
+}  // namespace objtest

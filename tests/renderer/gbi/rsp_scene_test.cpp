@@ -1,0 +1,158 @@
+// One small scene driven as the command handlers drive it: a fixed-point modelview and
+// projection, a viewport, three vertices and one triangle, checked against the transformed
+// and screen positions, the recorded transforms and the framebuffer pair's rectangles.
+#include "rsp_fixture.h"
+
+namespace gbitest {
+namespace {
+
+using namespace Prism;
+
+using SceneTest = RspTest;
+
+TEST_F(SceneTest, ThreeVerticesAndOneTriangleLandOnScreenAndInTheRecords) {
+    buildScene();
+    const float z = 0.8f * (511 / 1024.0f) + 511 / 1024.0f;
+    const float expected[3][3] = {{160, 120, z}, {240, 120, z}, {160, 60, z}};
+    ASSERT_EQ(workload.screenPositions.size(), 3u);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(workload.screenPositions[i].x, expected[i][0]) << i;
+        EXPECT_EQ(workload.screenPositions[i].y, expected[i][1]) << i;
+        EXPECT_EQ(workload.screenPositions[i].z, expected[i][2]) << i;
+        EXPECT_EQ(workload.transformedPositions[i].w, 10.0f) << i;
+    }
+    EXPECT_EQ(workload.normColors[4], 0x50);  // console byte order
+    EXPECT_EQ(workload.normColors[7], 0x80);
+
+    // One world transform and one view-projection after the reset entries.
+    ASSERT_EQ(workload.worldTransforms.size(), 2u);
+    EXPECT_TRUE(near(workload.worldTransforms[1], modelview));
+    ASSERT_EQ(workload.viewProjTransforms.size(), 2u);
+    EXPECT_TRUE(near(workload.viewProjTransforms[1], lens));
+    EXPECT_TRUE(near(workload.projTransforms[1], lens));
+    EXPECT_EQ(workload.viewTransforms[1].m[3][2], 0.0f);  // the lens alone is not split
+    EXPECT_EQ(workload.viewports[1].scale.x, 160.0f);
+    EXPECT_EQ(workload.viewports[1].translate.y, 120.0f);
+    EXPECT_EQ(workload.viewportOrigins[1], 2048);
+    EXPECT_EQ(workload.viewportClipRatios[6], 0xFFFF);
+    EXPECT_EQ(workload.worldVertexStarts, std::vector<uint32_t>{0});
+    const std::multimap<uint32_t, uint32_t> byAddress = {{modelviewAt, 0}, {projectionAt, 0}};
+    EXPECT_EQ(workload.transformsByAddress, byAddress);
+    EXPECT_EQ(workload.worldIndices, (std::vector<uint16_t>{1, 1, 1}));
+    EXPECT_EQ(workload.viewProjIndices, (std::vector<uint16_t>{1, 1, 1}));
+
+    rsp().drawTriangle(0, 1, 2);
+    EXPECT_EQ(workload.faceIndices, (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(workload.fbPairCount, 1u);
+    EXPECT_EQ(pair().colorAddress, 0x100000u);
+    EXPECT_EQ(pair().depthAddress, 0x080000u);
+    EXPECT_EQ(pair().drawRect, FixedRect(0, 0, 1280, 960));
+    EXPECT_EQ(pair().colorRect, FixedRect(640, 240, 960, 480));
+    EXPECT_EQ(pair().depthRect, FixedRect(640, 240, 960, 480));
+    EXPECT_EQ(state->drawCall.triangleCount, 1u);
+    EXPECT_EQ(state->drawCall.minWorldMatrix, 1);
+    EXPECT_EQ(state->drawCall.maxWorldMatrix, 1);
+    ASSERT_EQ(pair().projectionCount, 1u);
+    EXPECT_EQ(pair().projections[0].type, Projection::TypePerspective);
+    EXPECT_EQ(pair().projections[0].index, 1u);
+
+    state->flush();
+    ASSERT_EQ(pair().drawCallCount, 1u);
+    const DrawCall& call = pair().projections[0].drawCalls[0];
+    EXPECT_EQ(call.triangleCount, 1u);
+    EXPECT_EQ(call.scissor, FixedRect(0, 0, 1280, 960));
+    EXPECT_EQ(call.otherMode & 0x20u, 0x20u);
+    EXPECT_EQ(call.cullMask, cullBoth);
+}
+
+TEST_F(SceneTest, CullBitsDecideWindingFacingAndWhetherAnythingIsRecorded) {
+    struct Case {
+        const char* name;
+        uint32_t cull;
+        uint32_t a, b, c;
+        std::vector<uint32_t> faces;
+        uint32_t triangles;
+        bool grows;
+    } cases[] = {
+        {"no culling", 0, 0, 1, 2, {0, 1, 2}, 1, true},
+        {"cull back, facing", cullBack, 0, 1, 2, {0, 1, 2}, 1, true},
+        {"cull back, turned away", cullBack, 0, 2, 1, {0, 2, 1}, 1, false},
+        {"cull front reverses the corners", cullFront, 0, 1, 2, {2, 1, 0}, 1, false},
+        {"cull front, turned away", cullFront, 0, 2, 1, {1, 2, 0}, 1, true},
+        {"cull both records nothing", cullBoth, 0, 1, 2, {}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        buildScene();
+        rsp().setGeometryMode(c.cull);
+        rsp().drawTriangle(c.a, c.b, c.c);
+        EXPECT_EQ(workload.faceIndices, c.faces);
+        EXPECT_EQ(state->drawCall.triangleCount, c.triangles);
+        EXPECT_EQ(!pair().colorRect.isNull(), c.grows);
+        EXPECT_EQ(!pair().drawRect.isNull(), c.grows);
+        EXPECT_EQ(rsp().vertexUsed.count(), c.triangles * 3);
+    }
+}
+
+TEST_F(SceneTest, RectangleBoundsTruncateLeftAndRoundRightUpward) {
+    // The viewport centred on the origin and a scissor reaching left of it let the
+    // triangle's own bounds through.
+    buildScene();
+    viewport(viewportAt, 640, 480, 511, 0, 0, 511);
+    rsp().setViewport(viewportAt);
+    rdp().setScissor(0, -400, -400, 1280, 960);
+    rsp().loadVertices(verticesAt, 3, 0);
+    // Screen x = -1.5 for all three, y = 1, 2.25, 3.
+    rsp().modifyVertex(0, 24, 0xFFFA0004);
+    rsp().modifyVertex(1, 24, 0xFFFA0009);
+    rsp().modifyVertex(2, 24, 0xFFFA000C);
+    rsp().drawTriangle(0, 1, 2);
+    EXPECT_EQ(pair().colorRect, FixedRect(-6, 4, -4, 12));
+}
+
+TEST_F(SceneTest, ATriangleOutsideTheViewportIsCountedButDrawsNothing) {
+    buildScene();
+    rsp().modifyVertex(0, 24, (2000u * 4) << 16);
+    rsp().modifyVertex(1, 24, (2001u * 4) << 16);
+    rsp().modifyVertex(2, 24, (2000u * 4) << 16 | 4);
+    rsp().drawTriangle(0, 1, 2);
+    EXPECT_EQ(state->drawCall.triangleCount, 1u);
+    EXPECT_TRUE(pair().colorRect.isNull());
+    EXPECT_FALSE(pair().drawRect.isNull());  // the scissor still counts as drawn
+}
+
+TEST_F(SceneTest, AProjectionChangeBetweenTrianglesClosesTheDrawCall) {
+    buildScene();
+    rsp().drawTriangle(0, 1, 2);
+    rsp().drawTriangle(0, 1, 2);
+    EXPECT_EQ(pair().projectionCount, 1u);
+    EXPECT_EQ(state->drawCall.triangleCount, 2u);
+
+    rsp().loadMatrix(projectionAt, mtxProjection | mtxLoad);
+    rsp().loadVertices(verticesAt, 3, 0);
+    EXPECT_EQ(pair().drawCallCount, 1u);  // flushed before the new projection
+    rsp().drawTriangle(0, 1, 2);
+    EXPECT_EQ(pair().projectionCount, 2u);
+    EXPECT_EQ(pair().projections[1].index, 2u);
+    EXPECT_EQ(state->drawCall.triangleCount, 1u);
+}
+
+TEST_F(SceneTest, TheVertexDepthTestDrawsOneVertexTrianglesAndMarksTheDrawCall) {
+    buildScene();
+    rsp().vertexTestZ(2);
+    EXPECT_EQ(rsp().vertexTestIndex, 2u);
+    EXPECT_EQ(rsp().vertexTestState, 0);
+    EXPECT_EQ(workload.faceIndices, (std::vector<uint32_t>{2, 2, 2}));
+    EXPECT_EQ(state->drawCall.vertexTestState, 1);  // taken when the draw call opened
+
+    rsp().endVertexTestZ();
+    EXPECT_EQ(workload.faceIndices, (std::vector<uint32_t>{2, 2, 2, 2, 2, 2}));
+    EXPECT_EQ(pair().drawCallCount, 1u);
+    EXPECT_EQ(pair().projections[0].drawCalls[0].vertexTestState, 1);
+    EXPECT_EQ(state->drawCall.vertexTestState, 2);
+    EXPECT_EQ(state->frameOverrides.vertexTestCounting, 1);
+}
+
+}  // namespace
+}  // namespace gbitest

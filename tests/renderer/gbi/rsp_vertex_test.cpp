@@ -1,0 +1,178 @@
+// Vertex loads and what they record: transforms once per change, lights, fog and look-at
+// vectors once per change, texture coordinates, the three vertex formats, the extended
+// position arrays and changes to recorded vertices.
+#include "rsp_fixture.h"
+
+namespace gbitest {
+namespace {
+
+using namespace Prism;
+
+constexpr Matrix shifted = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {3, 0, 0, 1}};
+
+class VertexTest : public RspTest {
+protected:
+    void SetUp() override {
+        RspTest::SetUp();
+        fixedMatrix(modelviewAt, shifted);
+        rsp().loadMatrix(modelviewAt, mtxLoad);
+        fixedMatrix(projectionAt, identity);
+        rsp().loadMatrix(projectionAt, mtxProjection | mtxLoad);
+        for (int i = 0; i < 4; i++) vertex(verticesAt + 16 * i, int16_t(i), 0, 0, 0, 0, 0x11223344u * (i + 1));
+    }
+};
+
+TEST_F(VertexTest, LoadBoundsAndSharedTransforms) {
+    // Count 0 records the pending world and view-projection transforms and no vertex.
+    rsp().loadVertices(verticesAt, 0, 5);
+    EXPECT_EQ(workload.worldTransforms.size(), 2u);
+    EXPECT_EQ(workload.viewTransforms.size(), 2u);
+    EXPECT_TRUE(workload.worldIndices.empty());
+    EXPECT_EQ(rsp().projectionIndex, 0);
+
+    // First slot 250 with 10 vertices would pass the buffer's end: nothing at all happens.
+    fixedMatrix(modelviewAt, shifted);
+    rsp().loadMatrix(modelviewAt, mtxLoad);
+    rsp().loadVertices(verticesAt, 10, 250);
+    EXPECT_EQ(workload.worldTransforms.size(), 2u);
+    EXPECT_TRUE(workload.positions.empty());
+    EXPECT_EQ(rsp().vertices[250][0], 0);
+    EXPECT_EQ(rsp().modelViewProjChanged, 1);
+
+    // Two loads without a matrix change in between share one world transform.
+    rsp().loadVertices(verticesAt, 2, 0);
+    rsp().loadVertices(verticesAt + 32, 2, 2);
+    EXPECT_EQ(workload.worldTransforms.size(), 3u);
+    EXPECT_EQ(workload.worldIndices, (std::vector<uint16_t>{2, 2, 2, 2}));
+    EXPECT_EQ(workload.worldVertexStarts, (std::vector<uint32_t>{0, 0}));
+    EXPECT_EQ(workload.positions[9], 3.0f);  // x of the fourth vertex
+    EXPECT_EQ(workload.transformedPositions[3].x, 6.0f);  // moved by the modelview
+    EXPECT_EQ(workload.positionDeltas.size(), 12u);
+    EXPECT_EQ(workload.texcoordDeltas.size(), 8u);
+    EXPECT_EQ(rsp().vertexIndices[3], 3u);
+}
+
+TEST_F(VertexTest, LightsFogAndLookAtAreRecordedOncePerChange) {
+    light(0x2000, 0xFF8000, 0, 127, 0);
+    light(0x2010, 0x00FF00, 127, 0, 0);
+    light(0x2020, 0x202020, 0, 0, 0);  // the ambient light follows the two directional ones
+    byte(0x2038, 0);
+    byte(0x2039, 0);
+    byte(0x203A, 127);  // a look-at direction
+    for (uint8_t i = 0; i < 3; i++) rsp().setLight(i, 0x2000 + 16 * i);
+    rsp().setNumLights(2);
+    rsp().setLookAt(0, 0x2030);
+    rsp().setFog(256, -128);
+    rsp().setGeometryMode(RSP::geometryLighting | RSP::geometryFog | RSP::geometryTextureGen |
+                          RSP::geometryTextureGenLinear);
+    rsp().setTexture(0, 0, 1, 0x0800, 0x0400);
+    state->drawAttributeChanges = 0;
+    rsp().loadVertices(verticesAt, 2, 0);
+    rsp().loadVertices(verticesAt, 2, 2);
+
+    ASSERT_EQ(workload.lights.size(), 3u);
+    EXPECT_EQ(workload.lights[0].col.x, 1.0f);
+    EXPECT_EQ(workload.lights[0].col.y, 128 / 255.0f);
+    EXPECT_EQ(workload.lights[0].colc.x, 1.0f);
+    EXPECT_EQ(workload.lights[0].posDir.y, 127.0f);
+    EXPECT_EQ(workload.lights[1].posDir.x, 127.0f);
+    EXPECT_EQ(workload.lights[2].col.z, 32 / 255.0f);
+    EXPECT_EQ(workload.lightCounts, (std::vector<uint8_t>{3, 3, 3, 3}));
+    EXPECT_EQ(workload.lightIndices, (std::vector<uint16_t>{0, 0, 0, 0}));
+    EXPECT_EQ(state->drawAttributeChanges, 1u << DrawAttributeLights);
+
+    ASSERT_EQ(workload.fogs.size(), 1u);
+    EXPECT_EQ(workload.fogs[0].mul, 256.0f);
+    EXPECT_EQ(workload.fogIndices, (std::vector<uint16_t>{1, 1, 1, 1}));
+
+    ASSERT_EQ(workload.lookAts.size(), 1u);
+    EXPECT_EQ(workload.lookAts[0].x.z, 1.0f);
+    EXPECT_EQ(workload.lookAtIndices[0], 0 * 4 + 2 + 1);  // linear generation
+    // Generated coordinates: the shader takes the scales.
+    EXPECT_EQ(workload.texcoords[0], 2048.0f);
+    EXPECT_EQ(workload.texcoords[1], 1024.0f);
+
+    // A light change records the set again at the end of the list.
+    rsp().setLightColor(1, 0xFF0000FF);
+    rsp().loadVertices(verticesAt, 1, 0);
+    ASSERT_EQ(workload.lights.size(), 6u);
+    EXPECT_EQ(workload.lights[4].col.x, 1.0f);
+    EXPECT_EQ(workload.lightIndices.back(), 3);
+}
+
+TEST_F(VertexTest, TextureCoordinatesScaleByJustBelowOne) {
+    vertex(verticesAt, 0, 0, 0, 32, -64);
+    rsp().setTexture(0, 0, 1, 0xFFFF, 0x8000);
+    rsp().loadVertices(verticesAt, 1, 0);
+    EXPECT_EQ(workload.texcoords[0], static_cast<float>(32.0 * 65535 / 2097152.0));
+    EXPECT_NEAR(workload.texcoords[0], 0.99998f, 1e-5f);
+    EXPECT_NE(workload.texcoords[0], 1.0f);
+    EXPECT_EQ(workload.texcoords[1], -1.0f);
+}
+
+TEST_F(VertexTest, AChangedVertexThatATriangleUsesIsCopiedFirst) {
+    rsp().setGeometryMode(0);
+    rsp().loadVertices(verticesAt, 4, 0);
+    rdp().setColorImage(0, 2, 320, 0x100000);
+    rsp().drawTriangle(0, 1, 2);
+    rsp().modifyVertex(0, 16, 0xA1B2C3D4);
+    // The triangle keeps vertex 0 and its colour; slot 0 now names the copy.
+    ASSERT_EQ(workload.worldIndices.size(), 5u);
+    EXPECT_EQ(workload.faceIndices[0], 0u);
+    EXPECT_EQ(workload.normColors[0], 0x11);
+    EXPECT_EQ(rsp().vertexIndices[0], 4u);
+    EXPECT_EQ(workload.normColors[16], 0xA1);
+    EXPECT_EQ(workload.normColors[19], 0xD4);
+    EXPECT_EQ(workload.positions[12], workload.positions[0]);
+    EXPECT_EQ(workload.screenPositions.size(), 5u);
+    EXPECT_FALSE(rsp().vertexUsed.test(0));
+
+    // An unused vertex changes in place.
+    rsp().modifyVertex(3, 20, 0x0040FFE0);
+    EXPECT_EQ(workload.worldIndices.size(), 5u);
+    EXPECT_EQ(workload.texcoords[6], 2.0f);
+    EXPECT_EQ(workload.texcoords[7], -1.0f);
+    rsp().modifyVertex(3, 28, 0x8000);
+    EXPECT_EQ(workload.screenPositions[3].z, 0.5f);
+    EXPECT_EQ(workload.modifyPositions, (std::vector<uint32_t>{7, 0x8000}));
+}
+
+TEST_F(VertexTest, PDAndExtendedFormatsFillTheSameSlots) {
+    // PD: 12-byte vertices whose colour comes from a table by byte offset.
+    constexpr uint32_t pd = 0x3004, table = 0x3800;
+    half(pd, 7);
+    half(pd + 2, 8);
+    half(pd + 4, 9);
+    byte(pd + 7, 6);  // colour offset
+    half(pd + 8, 64);
+    for (uint32_t k = 0; k < 4; k++) byte(table + 6 + k, static_cast<uint8_t>(0xC0 + k));
+    rsp().setVertexColorBase(table);
+    rsp().loadVerticesPD(pd, 1, 10);
+    EXPECT_EQ(workload.positions, (std::vector<float>{7, 8, 9}));
+    EXPECT_EQ(workload.normColors, (std::vector<uint8_t>{0xC0, 0xC1, 0xC2, 0xC3}));
+
+    // Extended: 24-byte vertices carrying a second position; the difference is the delta.
+    constexpr uint32_t ex = 0x3100;
+    vertex(ex, 10, 20, 30);
+    half(ex + 16, 4);
+    half(ex + 18, 25);
+    half(ex + 20, 30);
+    rsp().loadVerticesEX(ex, 1, 11);
+    EXPECT_EQ(workload.positionDeltas, (std::vector<float>{0, 0, 0, 6, -5, 0}));
+    EXPECT_EQ(workload.positions.size(), 6u);
+    EXPECT_EQ(workload.texcoordDeltas.size(), 4u);
+    EXPECT_EQ(rsp().vertexIndices[11], 1u);
+}
+
+TEST_F(VertexTest, ExtendedArraysReplacePositionsFromFloats) {
+    // Floats for the vertices at 0x1310 onward, referenced from 0x1300: index 1 of the array.
+    constexpr uint32_t floats = 0x4000;
+    for (uint32_t i = 0; i < 9; i++) floatWord(floats + 4 * i, 0.5f * i);
+    rsp().setVertexArray(1, 0, floats, verticesAt);
+    rsp().loadVertices(verticesAt + 16, 2, 0);
+    EXPECT_EQ(workload.positions, (std::vector<float>{1.5f, 2.0f, 2.5f, 3.0f, 3.5f, 4.0f}));
+    EXPECT_EQ(workload.transformedPositions[0].x, 4.5f);
+}
+
+}  // namespace
+}  // namespace gbitest
