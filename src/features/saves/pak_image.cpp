@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "consoleos/controllers.h"
@@ -260,7 +259,7 @@ void pak_fail(const std::string& text) {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
     recomp::show_error_message(line);
-    std::exit(1);
+    recomp::end_process(1);
 }
 
 void pak_write() {
