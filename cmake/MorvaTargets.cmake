@@ -7,20 +7,41 @@ function(morva_game_code target)
   target_compile_options(${target} PRIVATE -falign-functions=16 -fno-ipa-icf -fno-ipa-icf-functions)
 endfunction()
 
-# A GoogleTest executable: morva_test(NAME SOURCES ... LIBS ...)
+# A GoogleTest executable: morva_test(NAME SOURCES ... LIBS ... [PROPERTIES ...] [SANITIZE])
+#
+# SANITIZE puts the test in the sanitizer set: every test that reads outside data (archives,
+# settings, update lists, packed streams, images, saves, mods, display lists) or runs a
+# fuzzer. Its cases carry the CTest label `sanitize`, and the target morva_sanitize_tests
+# builds the whole set, so a MORVA_SANITIZE=ON folder builds and runs only these:
+#   cmake --build build-asan --target morva_sanitize_tests
+#   ctest --test-dir build-asan -L sanitize
+add_custom_target(morva_sanitize_tests)
 function(morva_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "SANITIZE" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${T_PROPERTIES})
+  if(MORVA_SANITIZE)
+    # Sanitizer reports reach the real standard error even where a test captures it.
+    target_link_libraries(${name} PRIVATE morva_sanitizer_reports)
+  endif()
+  set(labels)
+  if(T_SANITIZE)
+    add_dependencies(morva_sanitize_tests ${name})
+    set(labels LABELS sanitize)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${labels} ${T_PROPERTIES})
 endfunction()
 
 # A GoogleTest executable on the shared Vulkan device fixture (tests/support/rhi): the
 # validation layers are on, synchronization validation included, and any validation error
-# fails the test that caused it. morva_gpu_test(NAME SOURCES ... LIBS ...)
+# fails the test that caused it. morva_gpu_test(NAME SOURCES ... LIBS ... [SANITIZE])
 function(morva_gpu_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  morva_test(${name} SOURCES ${T_SOURCES} LIBS morva_rhi_testkit ${T_LIBS}
+  cmake_parse_arguments(T "SANITIZE" "" "SOURCES;LIBS" ${ARGN})
+  set(sanitize)
+  if(T_SANITIZE)
+    set(sanitize SANITIZE)
+  endif()
+  morva_test(${name} SOURCES ${T_SOURCES} LIBS morva_rhi_testkit ${T_LIBS} ${sanitize}
     PROPERTIES ENVIRONMENT "VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT")
 endfunction()
 

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, configures, builds and runs every test through CTest.
+# Sets up, configures, builds and runs every test through CTest; then builds the tests that
+# read outside data or run fuzzers (CTest label `sanitize`) with AddressSanitizer and UBSan
+# in a second folder and runs them there. MORVA_SANITIZE_TESTS=0 skips the second part.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -13,6 +15,17 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$jobs"
 # Tests that open windows get a virtual X server; tests that must run without a
 # display remove DISPLAY themselves.
-cd "$build"
-xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --output-on-failure -j "$jobs" --timeout 600 "$@"
+(cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" \
+  ctest --output-on-failure -j "$jobs" --timeout 600 "$@")
+
+if [ "${MORVA_SANITIZE_TESTS:-1}" != 0 ]; then
+  sanitize=${MORVA_SANITIZE_BUILD_DIR:-build-asan}
+  cmake -S . -B "$sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVA_SANITIZE=ON -DMORVA_BUILD_BENCH=OFF
+  cmake --build "$sanitize" -j "$jobs" --target morva_sanitize_tests
+  # The test programs print every sanitizer report on standard error and stop at the first;
+  # programs they start stop at the first report too.
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+  (cd "$sanitize" && xvfb-run -a -s "-screen 0 1920x1080x24" \
+    ctest -L '^sanitize$' --output-on-failure -j "$jobs" --timeout 600 "$@")
+fi

@@ -16,13 +16,13 @@ TEST(ShaderTable, ListsEveryShaderOfTheTargetByNameWithItsEntryPoint) {
   const EmbeddedShaderTable& table = shaders::rhiTestShaders;
   const struct { const char* name; const char* entry; } expected[] = {
       {"triangle_VSMain", "VSMain"}, {"flat_PSDual", "PSDual"}, {"texture_set_PSMain", "PSMain"},
-      {"resources_CSMain", "CSMain"}, {"constant3", "CSMain"}, {"constant5", "CSMain"}};
+      {"resources_CSMain", "CSMain"}, {"flat_PSUint", "PSUint"}, {"constant3", "CSMain"}, {"constant5", "CSMain"}};
   for (const auto& e : expected) {
     const EmbeddedShader* shader = table.find(e.name);
     ASSERT_NE(shader, nullptr) << e.name;
     EXPECT_STREQ(shader->entryPoint, e.entry) << e.name;
   }
-  EXPECT_EQ(table.count, 11u);
+  EXPECT_EQ(table.count, 12u);
   for (size_t i = 0; i < table.count; i++) {
     const EmbeddedShader& s = table.shaders[i];
     ASSERT_GE(s.spirvSize, 20u) << s.name;

@@ -1,4 +1,6 @@
 // MixBuffers, EnvelopeMix and PoleFilter with the worked examples as golden vectors.
+#include <algorithm>
+
 #include "asp_fixture.h"
 
 namespace asptest {
@@ -130,6 +132,79 @@ TEST_F(AspTest, PoleFilterContinuesFromItsRecordAndCountZeroDoesNothing) {
     ASSERT_EQ(run_list({set_buffers(0x100, 0x200, 0x10), op(14, 0, 0x1000, phys(state))}), 1);
     const V out = sample_area(0x200, 8);
     for (int i = 0; i < 8; i++) EXPECT_EQ(out[i], (100 * i * 16384 + -200 * i * -8192) >> 14) << i;
+}
+
+// PoleFilter written out from its formula: groups of eight, each output from the input, the
+// two remembered outputs and the earlier inputs of its group; outputs 6 and 7 of a group are
+// the memory of the next.
+V pole_filter_reference(const V& x, int16_t gain, const V& h1, const V& h2) {
+    const int32_t factor = (4 * gain) & 0xFFFF;
+    int32_t h2s[8];
+    for (int i = 0; i < 8; i++) h2s[i] = (h2[i] * factor) >> 16;
+    V y;
+    int32_t l1 = 0, l2 = 0;
+    for (std::size_t g = 0; g < x.size(); g += 8) {
+        for (int i = 0; i < 8; i++) {
+            int64_t acc = int64_t{x[g + i]} * gain + int64_t{h1[i]} * l1 + int64_t{h2[i]} * l2;
+            for (int j = 0; j < i; j++) acc += int64_t{h2s[i - 1 - j]} * x[g + j];
+            const int32_t wrapped = static_cast<int32_t>(static_cast<uint32_t>(acc));
+            y.push_back(static_cast<int16_t>(std::clamp(wrapped >> 14, -32768, 32767)));
+        }
+        l1 = y[g + 6];
+        l2 = y[g + 7];
+    }
+    return y;
+}
+
+// The filter's memory carried from one group of eight to the next: within one command, from
+// one command to the next through the state record, and from one audio task to the next. The
+// library loads the coefficients before every PoleFilter (the command scales the second row
+// in place), and so do these lists.
+TEST_F(AspTest, PoleFilterCarriesItsMemoryBetweenGroups) {
+    const int16_t gain = 0x2400;
+    const V h1 = {-1800, 2600, -900, 3100, -2200, 1500, -400, 2900};
+    const V h2 = {1200, -700, 2300, -1600, 800, -2500, 1900, -300};
+    const V x = {9000, -4000, 12000, 300, -7000, 5000, -11000, 2500, 0, 0, 6000, -3000, 0, 800, -1500, 0};
+    const V expected = pole_filter_reference(x, gain, h1, h2);
+    ASSERT_NE(expected[6], expected[7]) << "the two remembered outputs must differ to tell them apart";
+
+    const uint32_t book = audiokit::audio_alloc(32);
+    V coefficients = h1;
+    coefficients.insert(coefficients.end(), h2.begin(), h2.end());
+    audiokit::write_samples(book, coefficients);
+    const Command load_book = op(11, 0, 32, phys(book));
+    auto pole = [&](uint32_t group, uint32_t count, uint32_t flags, uint32_t state) {
+        return std::vector<Command>{load_book, set_buffers(0x100 + 16 * group, 0x200 + 16 * group, count),
+                                    op(14, flags, static_cast<uint16_t>(gain), phys(state))};
+    };
+    auto join = [](std::vector<Command> a, const std::vector<Command>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+
+    struct Way {
+        const char* name;
+        std::vector<std::vector<Command>> tasks;  // each task's output is read after it runs
+    };
+    const uint32_t state = audiokit::audio_alloc(8);
+    const Way ways[] = {
+        {"one command", {pole(0, 0x20, 0x01, state)}},
+        {"two commands", {join(pole(0, 0x10, 0x01, state), pole(1, 0x10, 0x00, state))}},
+        {"two tasks", {pole(0, 0x10, 0x01, state), pole(1, 0x10, 0x00, state)}},
+    };
+    set_sample_area(0x100, x);
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.name);
+        audiokit::write_samples(state, {7, 7, 7, 7});
+        V out;
+        for (const auto& task : w.tasks) {
+            ASSERT_EQ(run_list(task), 1);
+            const V part = sample_area(0x200 + 2 * static_cast<uint32_t>(out.size()), w.tasks.size() == 1 ? 16 : 8);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        EXPECT_EQ(out, expected);
+        EXPECT_EQ(read_samples(state, 4), V(expected.end() - 4, expected.end()));
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "asp_fixture.h"
+#include "fuzz.h"
 
 namespace asptest {
 namespace {
@@ -11,10 +12,12 @@ namespace {
 TEST_F(AspTest, RandomListsEndAndStayInsideTheirMemories) {
     constexpr uint32_t canary = 0x81000000u, canary_size = 0x10000;
     for (uint32_t i = 0; i < canary_size; i += 4) kit::w32(canary + i, 0xA5A5A5A5u ^ i);
-    std::mt19937 rng(20261214);
+    kit::Fuzz fuzz(20261214, 300);
+    std::mt19937& rng = fuzz.rng;
     auto word = [&] { return static_cast<uint32_t>(rng()); };
     int finished = 0, unhandled = 0;
-    for (int list = 0; list < 300; list++) {
+    for (int list = 0; list < fuzz.cases; list++) {
+        SCOPED_TRACE(fuzz.at(list));
         std::vector<Command> cmds;
         const int n = 1 + static_cast<int>(rng() % 120);
         for (int c = 0; c < n; c++) {

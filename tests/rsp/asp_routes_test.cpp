@@ -49,7 +49,12 @@ std::vector<Command> scenario(uint32_t seed) {
             const uint16_t v = static_cast<uint16_t>(rng());
             for (uint32_t lane = 0; lane < 8; lane++) kit::w16(record(i) + 0x10 * part + 2 * lane, apart ? static_cast<uint16_t>(rng()) : v);
         }
-        for (uint32_t rate : {0x42u, 0x48u}) kit::w32(record(i) + rate, 0xF000 + below(0x2000));
+        // The rates sit at halfword offsets: written as two halfwords, high half first.
+        for (uint32_t rate : {0x42u, 0x48u}) {
+            const uint32_t r = 0xF000 + below(0x2000);
+            kit::w16(record(i) + rate, static_cast<uint16_t>(r >> 16));
+            kit::w16(record(i) + rate + 2, static_cast<uint16_t>(r));
+        }
     }
     for (uint32_t b = 0; b < 0x1000; b++) kit::w8(kFrames + b, static_cast<uint8_t>(rng()));
     for (uint32_t b = 0; b < 0x1000; b += 4) kit::w32(kSaved + b, 0);

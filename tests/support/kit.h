@@ -16,6 +16,9 @@
 // console.h: console threads whose entries run host callables, queue calls, game threads.
 // recorder.h: recording doubles at console addresses, the game's whole function table.
 // stack_overflow.h: overflow_stack, recursion until the calling thread's stack runs out.
+// fuzz.h: a fuzz run's seed and number of cases, stated in the output; names each case.
+// sanitizer_reports.cpp: in the sanitizer build, keeps reports visible where a test captures
+//   standard error.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "assets/assets.h"
+#include "fuzz.h"
 #include "kit.h"
 
 namespace {
@@ -123,6 +124,45 @@ TEST_F(UnpackTest, LzoSourceLengthOneOffGivesTheLibraryResults) {
     }
 }
 
+// A match whose distance reaches before the start of the output, in each of the stream's match
+// forms: the library's safe decoder refuses it with LZO_E_LOOKBEHIND_OVERRUN, and so does the
+// game's, having written only the literals before it. Console memory just before the
+// destination holds marked bytes, which must not be copied in.
+TEST_F(UnpackTest, LzoMatchBeforeTheOutputIsRefused) {
+    struct Case {
+        const char* form;
+        Bytes stream;
+        uint32_t literals;
+    };
+    const Case cases[] = {
+        {"short match after a literal", {0x12, 'A', 0x04, 0x00, 0x11, 0x00}, 1},
+        {"match after a literal run", {0x01, 'A', 'B', 'C', 'D', 0x00, 0x00, 0x11, 0x00, 0x00}, 4},
+        {"near match", {0x12, 'A', 0x44, 0x00, 0x11, 0x00, 0x00}, 1},
+        {"middle match", {0x12, 'A', 0x21, 0x04, 0x00, 0x11, 0x00, 0x00}, 1},
+        {"far match", {0x12, 'A', 0x11, 0x04, 0x00, 0x11, 0x00, 0x00}, 1},
+    };
+    static const bool ready = lzo_init() == LZO_E_OK;
+    ASSERT_TRUE(ready);
+    constexpr uint32_t kGuard = 64;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        Bytes library_out(64);
+        lzo_uint library_len = library_out.size();
+        ASSERT_EQ(lzo1x_decompress_safe(c.stream.data(), c.stream.size(), library_out.data(), &library_len, nullptr),
+                  LZO_E_LOOKBEHIND_OVERRUN);
+        ASSERT_EQ(library_len, c.literals);
+
+        for (uint32_t a = kDst - kGuard; a < kDst; a++) kit::w8(a, static_cast<uint8_t>(0x80 | (a & 0x3F)));
+        for (uint32_t a = kDst; a < kDst + kGuard; a++) kit::w8(a, 0xA5);
+        const Run r = run(game::DecompressLzo, c.stream, static_cast<uint32_t>(c.stream.size()), kGuard);
+        EXPECT_EQ(r.result, LZO_E_LOOKBEHIND_OVERRUN);
+        EXPECT_EQ(r.length, c.literals);
+        Bytes expected(kGuard, 0xA5);
+        std::copy(library_out.begin(), library_out.begin() + c.literals, expected.begin());
+        EXPECT_TRUE(r.out == expected) << "nothing from before the destination is copied";
+    }
+}
+
 TEST_F(UnpackTest, LibraryNrv2bStreamsDecodeToTheirInput) {
     const std::pair<std::string, std::size_t> cases[] = {
         {"text", 1}, {"text", 9}, {"zeros", 100000}, {"random", 5000}, {"text", 70000}, {"mixed", 300000}};
@@ -148,10 +188,12 @@ TEST_F(UnpackTest, LibraryNrv2bStreamsDecodeToTheirInput) {
 TEST_F(UnpackTest, MalformedStreamsNeverWriteOutsideTheDestination) {
     const Bytes in = sample("mixed", 6000);
     const Bytes good[2] = {lzo_pack(in), ucl_pack(in)};
-    std::mt19937 rng(99);
+    kit::Fuzz fuzz(99, 400);  // per codec
+    std::mt19937& rng = fuzz.rng;
     constexpr uint32_t kCap = 4096, kGuard = 256;
     for (int codec = 0; codec < 2; codec++)
-        for (int trial = 0; trial < 400; trial++) {
+        for (int trial = 0; trial < fuzz.cases; trial++) {
+            SCOPED_TRACE(fuzz.at(trial) + (codec == 0 ? ", LZO1X" : ", NRV2B"));
             Bytes s = good[codec];
             if (trial % 3 == 0) {
                 for (auto& x : s) x = static_cast<uint8_t>(rng());

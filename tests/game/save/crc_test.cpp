@@ -88,6 +88,36 @@ TEST_F(CrcTest, SealedSaveBufferVerifiesAndAnyChangeBreaksIt) {
     }
 }
 
+// A length that is not a multiple of 4: the CRC covers the whole words only, the seal goes into
+// the last whole word (not the last four bytes), and the bytes after it, inside the block and
+// beyond, are never written.
+TEST_F(CrcTest, OddSizedBlockIsSealedInItsLastWholeWord) {
+    std::mt19937 rng(5);
+    struct Case {
+        uint32_t size, seal_at;
+    };
+    for (const Case c : {Case{0x1C02, 0x1BFC}, Case{0x1C01, 0x1BFC}, Case{0x1C03, 0x1BFC}, Case{7, 0}}) {
+        SCOPED_TRACE(c.size);
+        std::vector<uint8_t> bytes(c.size + 8);
+        for (auto& x : bytes) x = static_cast<uint8_t>(rng());
+        const uint32_t block = block_of(bytes);
+        kit::call(game::SealBufferCrc, block, c.size);
+
+        std::vector<uint8_t> expected = bytes;
+        for (uint32_t i = 0; i < 4; i++) expected[c.seal_at + i] = 0;
+        const uint32_t zeroed = block_of(expected);
+        const uint32_t seal = words(zeroed, c.size & ~3u) + 8;
+        EXPECT_EQ(kit::r32(block + c.seal_at), seal);
+        for (uint32_t i = 0; i < 4; i++) expected[c.seal_at + i] = static_cast<uint8_t>(seal >> (24 - 8 * i));
+        EXPECT_TRUE(kit::read_bytes(block, expected.size()) == expected) << "only the seal word changes";
+
+        EXPECT_EQ(kit::call(game::VerifyBufferCrc, block, c.size).u32(), 1u);
+        EXPECT_EQ(kit::r32(block + c.seal_at), seal - 8);
+        EXPECT_TRUE(kit::read_bytes(block + c.seal_at + 4, expected.size() - c.seal_at - 4) ==
+                    std::vector<uint8_t>(expected.begin() + c.seal_at + 4, expected.end()));
+    }
+}
+
 // The faster routes against the game's loop over random words, lengths around every step size
 // and the folding threshold, and every word offset within a cache line.
 TEST_F(CrcTest, FastRoutesAgreeWithTheGamesLoop) {

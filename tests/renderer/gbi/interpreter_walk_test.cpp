@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "fuzz.h"
 #include "gbi_fixture.h"
 
 namespace gbitest {
@@ -294,8 +295,8 @@ TEST_F(WalkTest, HostileListsEndWithOneLine) {
 // heap block of its own, so AddressSanitizer sees any read past it). Standard error is left
 // alone so that a sanitizer's report reaches the test's output.
 TEST_F(WalkTest, RandomListsAlwaysEnd) {
-    constexpr uint32_t seed = 3434, cases = 60;
-    std::mt19937 random(seed);
+    kit::Fuzz fuzz(3434, 60);
+    std::mt19937& random = fuzz.rng;
     state->walkCommandBudget = 50000;
     interpreter->extendedHandler = [](RendererState* s, DisplayListCursor* cursor) {
         // A hostile extended command: jumps anywhere in a 16 MB window.
@@ -303,7 +304,8 @@ TEST_F(WalkTest, RandomListsAlwaysEnd) {
     };
     const uint8_t ops[] = {opRecord, opCall, opEnd, 0x55, 0x64};
     int stopped = 0;
-    for (uint32_t n = 0; n < cases; n++) {
+    for (int n = 0; n < fuzz.cases; n++) {
+        SCOPED_TRACE(fuzz.at(n));
         for (uint32_t i = 0; i < memorySize; i += 8) {
             const uint32_t op = ops[random() % std::size(ops)];
             // Targets mostly inside the image, some segmented, some far outside.
@@ -325,7 +327,7 @@ TEST_F(WalkTest, RandomListsAlwaysEnd) {
         }
     }
     // Some of the walks were cut short by the bounds, and still every one returned.
-    EXPECT_GT(stopped, 0) << "seed " << seed << ", " << cases << " cases";
+    EXPECT_GT(stopped, 0) << "seed " << fuzz.seed << ", " << fuzz.cases << " cases";
 }
 
 }  // namespace

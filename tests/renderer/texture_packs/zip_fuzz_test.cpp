@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "fuzz.h"
 #include "pack_fixture.h"
 #include "texture_packs/file_system_zip.h"
 #include "texture_packs/zip_directory.h"
@@ -72,12 +73,13 @@ TEST(ZipFuzz, DamagedArchivesAreReadOnlyWithinBounds) {
     TempFolder folder(std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
                                                                  : std::filesystem::temp_directory_path());
     std::vector<Bytes> seeds = seedArchives();
-    std::mt19937 random(20261214);
+    kit::Fuzz fuzz(20261214, 4000);
+    std::mt19937& random = fuzz.rng;
     int opened = 0;
     int readOk = 0;
-    constexpr int Count = 4000;
     testing::internal::CaptureStderr();  // refused entries are reported; not checked here
-    for (int i = 0; i < Count; i++) {
+    for (int i = 0; i < fuzz.cases; i++) {
+        SCOPED_TRACE(fuzz.at(i));
         Bytes archive = seeds[i % seeds.size()];
         int mutations = 1 + int(random() % 4);
         for (int m = 0; m < mutations; m++) mutate(archive, random);
@@ -107,8 +109,8 @@ TEST(ZipFuzz, DamagedArchivesAreReadOnlyWithinBounds) {
     }
     testing::internal::GetCapturedStderr();
     // The corpus must exercise the reader past the directory checks, not only bounce off.
-    EXPECT_GT(opened, Count / 10);
-    EXPECT_GT(readOk, Count / 10);
+    EXPECT_GT(opened, fuzz.cases / 10);
+    EXPECT_GT(readOk, fuzz.cases / 10);
 }
 
 }  // namespace

@@ -23,3 +23,7 @@ DualOut PSDual(float4 position : SV_Position) {
   o.blend = gParams.second;
   return o;
 }
+// For integer targets: the bits of the second colour.
+uint4 PSUint(float4 position : SV_Position) : SV_Target0 {
+  return asuint(gParams.second);
+}
