@@ -1,5 +1,6 @@
 // Dated backups of the pack (bursts of writes, the count kept, the order of backups) and
 // emulator pack files taken in at the first request or during play.
+#include "fuzz.h"
 #include "pak_fixture.h"
 
 namespace {
@@ -256,6 +257,57 @@ TEST_F(PakTest, OddFilesPutInThePacksPlaceDuringPlayLoseNothing) {
             if (name.rfind("morva-2024", 0) != 0) continue;
             EXPECT_EQ(fs::file_size(backups() / name), pack_size) << name;
         }
+    }
+}
+
+// Damaged emulator files during play: any mix of packs that are formatted, noted, or not,
+// with random bytes thrown over them. The game either keeps its own image (and the file is
+// kept aside) or takes exactly one of the four packs, one whose identity holds.
+TEST_F(PakTest, DamagedEmulatorFilesAreTakenWhollyOrNotAtAll) {
+    kit::Fuzz fuzz(2512, 120);
+    const Bytes game_pack = formatted_pack(1, 0x10);
+    for (int i = 0; i < fuzz.cases; i++) {
+        SCOPED_TRACE(fuzz.at(i));
+        start_over();
+        g_keep = 0;
+        Import shape{};
+        shape.size = fuzz.rng() % 2 ? 131072 : 296960;
+        shape.formatted = fuzz.rng() % 16;
+        shape.noted = fuzz.rng() % 16;
+        Bytes file = emulator_file(shape);
+        const int damage = static_cast<int>(fuzz.rng() % 64);
+        for (int d = 0; d < damage; d++) {
+            // Most damage falls on the system areas the import looks at.
+            const std::size_t pack_at = (shape.size == 131072 ? 0 : 2048) + (fuzz.rng() % 4) * pack_size;
+            const std::size_t at = fuzz.rng() % 2 ? pack_at + fuzz.rng() % 0x500 : fuzz.rng() % file.size();
+            file[at] = static_cast<uint8_t>(fuzz.rng());
+        }
+        write_bytes(pack(), game_pack);
+        read_block(0);
+        take_err();
+        write_bytes(pack(), file);
+        advance(2);
+        read_block(40);
+        const std::string text = take_err();
+        const Bytes now = read_bytes(pack());
+        const std::size_t took = text.find("took controller ");
+        if (took == std::string::npos) {
+            EXPECT_EQ(buffer_bytes(), block_of(game_pack, 40));
+            EXPECT_NE(text.find("kept the game's copy"), std::string::npos) << text;
+            EXPECT_EQ(now, file) << "the file is left for the player";
+            continue;
+        }
+        const int controller = text[took + 16] - '0';
+        ASSERT_TRUE(controller >= 1 && controller <= 4) << text;
+        const std::size_t first = (shape.size == 131072 ? 0 : 2048) + (controller - 1) * pack_size;
+        Bytes taken(file.begin() + static_cast<long>(first), file.begin() + static_cast<long>(first + pack_size));
+        uint32_t sum = 0;
+        for (std::size_t w = 0x20; w < 0x3C; w += 2) sum += static_cast<uint32_t>(taken[w] << 8 | taken[w + 1]);
+        EXPECT_EQ(static_cast<uint32_t>(taken[0x3C] << 8 | taken[0x3D]), sum & 0xFFFF) << "a formatted pack";
+        for (auto [from, to] : {std::pair{0x20, 0x40}, std::pair{0x60, 0xA0}, std::pair{0xC0, 0xE0}})
+            std::copy(game_pack.begin() + from, game_pack.begin() + to, taken.begin() + from);
+        EXPECT_EQ(now, taken);
+        EXPECT_EQ(buffer_bytes(), block_of(taken, 40));
     }
 }
 

@@ -324,6 +324,33 @@ TEST_F(PakTest, APackThatCannotBeReadIsFatal) {
     EXPECT_EQ(read_bytes(pack()), formatted_pack(1, 0x10));
 }
 
+TEST_F(PakTest, AReplacementThatCannotBeReadDuringPlayKeepsTheGamesCopy) {
+    // As root every file can be read: the child gives up root first, and the folder lets it
+    // put the unreadable pack in place.
+    g_keep = 0;
+    const Bytes image = formatted_pack(1, 0x10);
+    write_bytes(pack(), image);
+    const fs::path unreadable = pack().string() + ".new";
+    write_bytes(unreadable, formatted_pack(2, 0x40));
+    ::chmod(unreadable.c_str(), 0);
+    ::chmod(dir.path().c_str(), 0777);
+    const kit::ChildResult r = kit::run_forked([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+        call_read(0);
+        if (::rename(unreadable.c_str(), pack().c_str()) != 0) std::_Exit(4);
+        advance(2);
+        kit::write_bytes(buffer, Bytes(32, 0xAA).data(), 32);
+        call_read(40);
+        std::printf("%s\n", buffer_bytes() == block_of(image, 40) ? "game's copy" : "other bytes");
+        advance(2);
+        call_read(41);  // not looked at again until it changes
+    });
+    ::chmod(dir.path().c_str(), 0700);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "game's copy\n");
+    EXPECT_EQ(r.err, "Controller Pak: " + pack().string() + " changed, but couldn't be read: kept the game's copy\n");
+}
+
 // Each step of the pack's rewrite failing in turn: the fatal line, never success, and the
 // pack file untouched with no temporary left behind.
 int g_failing_step = -1;
