@@ -1,6 +1,8 @@
 #include "vi/video_interface_pass.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include "shaders/descriptor_sets.h"
 #include "shaders/shader_library.h"
 
@@ -18,7 +20,13 @@ bool sourceSize(const VI::Size& view, const float4& scale, uint32_t downsample, 
     return finitePositive(width) && finitePositive(height);
 }
 
-int32_t roundToPixel(float v) { return static_cast<int32_t>(std::lround(v)); }
+// Rounds halves away from zero and clamps into 0 .. limit: the fit keeps the picture inside
+// the target, and the clamp only guards against rounding pushing an edge a pixel outside (or
+// a target wider than a scissor can describe), which the device does not accept.
+int32_t scissorEdge(float v, uint32_t limit) {
+    const int64_t top = std::min<int64_t>(limit, std::numeric_limits<int32_t>::max());
+    return static_cast<int32_t>(std::clamp<int64_t>(std::llround(v), 0, top));
+}
 
 }  // namespace
 
@@ -42,14 +50,8 @@ VideoInterfacePlacement VideoInterfacePass::computeViewport(uint32_t outputWidth
     const float y1 = (crop.y1 * sh - sh / 2.0f) * f + th / 2.0f;
     const float w = x1 - x0, h = y1 - y0;
     if (!std::isfinite(x0) || !std::isfinite(y0) || !finitePositive(w) || !finitePositive(h)) return placement;
-    rhi::RenderRect scissor{roundToPixel(x0), roundToPixel(y0), roundToPixel(x1), roundToPixel(y1)};
-    // The fit keeps the picture inside the target; the clamp only guards against rounding
-    // pushing an edge a pixel outside, which the device does not accept for a scissor.
-    auto clampTo = [](int32_t v, uint32_t limit) { return v < 0 ? 0 : (v > int32_t(limit) ? int32_t(limit) : v); };
-    scissor.left = clampTo(scissor.left, outputWidth);
-    scissor.top = clampTo(scissor.top, outputHeight);
-    scissor.right = clampTo(scissor.right, outputWidth);
-    scissor.bottom = clampTo(scissor.bottom, outputHeight);
+    const rhi::RenderRect scissor{scissorEdge(x0, outputWidth), scissorEdge(y0, outputHeight), scissorEdge(x1, outputWidth),
+                                  scissorEdge(y1, outputHeight)};
     if (scissor.right <= scissor.left || scissor.bottom <= scissor.top) return placement;
     placement.viewport = {x0, y0, w, h, 0.0f, 1.0f};
     placement.scissor = scissor;

@@ -224,6 +224,11 @@ int compareImages(const Image& got, const Image& expected, float absolute, float
     return wrong;
 }
 
+Image quantised(const Image& image) {
+    Image out = imageref::fromRGBA8(imageref::toRGBA8(image), image.width, image.height);
+    return out;
+}
+
 Image pattern(uint32_t width, uint32_t height, uint32_t seed, float scale) {
     Image image(width, height);
     uint32_t s = seed * 2654435761u + 12345u;

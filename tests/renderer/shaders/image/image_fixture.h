@@ -58,6 +58,8 @@ int compareImages(const Image& got, const Image& expected, float absolute, float
 // Within 1/255 (plus a rounding ulp): what an 8-bit target can promise.
 constexpr float k8Bit = 1.0f / 255.0f + 1e-4f;
 
+// The image as an 8-bit texture holds it.
+Image quantised(const Image& image);
 // A deterministic picture with every channel varying over the image.
 Image pattern(uint32_t width, uint32_t height, uint32_t seed = 1, float scale = 1.0f);
 
