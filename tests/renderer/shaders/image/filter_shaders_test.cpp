@@ -173,14 +173,15 @@ TEST_F(GapFillTest, FillsShortGapsAlongRowsAndColumnsLikeTheModel) {
 }
 
 TEST_F(GapFillTest, NeverSearchesPastFortyTexelsWhateverMaxGapSays) {
-    // A one-row image: no column to fill from. A gap of 41 texels between covered ends is
-    // past the limit of 40 even with MaxGap 1000; one of 39 is filled.
-    const GapScene scene = gapScene(100, 1, {{0, 5, 41}, {0, 55, 39}});
+    // A one-row image: no column to fill from. A gap of L texels spans L + 1 between its
+    // covered ends, so 39 is the longest a limit of 40 fills; 40 stays, even with MaxGap 1000.
+    const GapScene scene = gapScene(100, 1, {{0, 5, 40}, {0, 55, 39}});
     const interop::GapFillCB cb{{100, 1}, 1000, 1000, -1, {0, 0, 0}};
     const Image got = run(scene, cb);
     EXPECT_EQ(compareImages(got, imageref::gapFill(scene.color, scene.depth, cb, Image(100, 1)), 1e-6f, kFloatRelative, "gapFill"), 0);
-    for (uint32_t x = 5; x < 46; x++) EXPECT_EQ(got.at(x, 0).x, scene.color.at(x, 0).x) << "texel " << x << " of the long gap";
-    EXPECT_NE(got.at(74, 0).x, scene.color.at(74, 0).x);
+    for (uint32_t x = 5; x < 45; x++) EXPECT_EQ(got.at(x, 0).x, scene.color.at(x, 0).x) << "texel " << x << " of the long gap";
+    const float4 from = scene.color.at(54, 0), to = scene.color.at(94, 0);
+    EXPECT_NEAR(got.at(74, 0).x, from.x + (to.x - from.x) * 0.5f, 1e-6f);
     // MaxGap below the gap's length keeps it too.
     const interop::GapFillCB tight{{100, 1}, 10, 10, -1, {0, 0, 0}};
     const Image kept = run(scene, tight);
@@ -196,6 +197,12 @@ TEST_F(GapFillTest, MultisampledDepthCountsTheFractionOfGapSamples) {
     for (uint32_t x = 4; x < 12; x++) counts.at(x, 1).x = 4;
     for (uint32_t x = 6; x < 26; x++) counts.at(x, 5).x = 4;
     for (uint32_t x = 14; x < 17; x++) counts.at(x, 6).x = 3;
+    // Row 7 (below the horizon, above the border): covered at 2 and 12, full gaps between
+    // but for a half gap at 10. Walking forward from 5 stops at 10, which is not covered;
+    // the two-texel extension reaches 12.
+    for (uint32_t x = 0; x < 32; x++) counts.at(x, 7).x = 0;
+    for (uint32_t x = 3; x < 12; x++) counts.at(x, 7).x = 4;
+    counts.at(10, 7).x = 2;
     auto depth = multisampled(counts, RenderFormat::R32_FLOAT, 4, true);
     Image depthModel(32, 8, 4);
     for (uint32_t y = 0; y < 8; y++)
@@ -205,6 +212,8 @@ TEST_F(GapFillTest, MultisampledDepthCountsTheFractionOfGapSamples) {
     const interop::GapFillCB cb{{32, 8}, 6, 30, 4, {0, 0, 0}};
     const Image got = run(library().gapFillMS, scene, cb, depth.get());
     EXPECT_EQ(compareImages(got, imageref::gapFill(scene.color, scene.depth, cb, Image(32, 8)), 1e-6f, kFloatRelative, "gapFillMS"), 0);
+    const float4 from = scene.color.at(2, 7), to = scene.color.at(12, 7);
+    EXPECT_NEAR(got.at(5, 7).z, from.z + (to.z - from.z) * (3.0f / 10.0f), 1e-6f);
 }
 
 // ---------------------------------------------------------------- textureCopy, textureResolve

@@ -1,6 +1,7 @@
 #include "image_fixture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include "ms_fill_PSMain.h"
@@ -39,7 +40,8 @@ uint32_t channels(RenderFormat format) {
     switch (format) {
         case RenderFormat::R32G32B32A32_FLOAT: return 4;
         case RenderFormat::R32G32_FLOAT: return 2;
-        case RenderFormat::R32_FLOAT: return 1;
+        case RenderFormat::R32_FLOAT:
+        case RenderFormat::R32_SINT: return 1;
         default: return 0;   // 8-bit RGBA or BGRA
     }
 }
@@ -55,7 +57,8 @@ std::vector<uint8_t> encode(const Image& image, RenderFormat format) {
             bytes.insert(bytes.end(), b, b + 4);
             continue;
         }
-        const float v[4] = {c.x, c.y, c.z, c.w};
+        float v[4] = {c.x, c.y, c.z, c.w};
+        if (format == RenderFormat::R32_SINT) v[0] = std::bit_cast<float>(int32_t(c.x));
         const auto* b = reinterpret_cast<const uint8_t*>(v);
         bytes.insert(bytes.end(), b, b + 4 * n);
     }

@@ -23,7 +23,8 @@ protected:
     static Prism::ShaderLibrary& library();
 
     // A sampled (and, with storage, storable) 2D texture holding the image in the format
-    // given: 8-bit RGBA or BGRA, RGBA32F, RG32F (x, y) or R32F (x). Left in the shader-read
+    // given: 8-bit RGBA or BGRA, RGBA32F, RG32F (x, y), R32F (x) or R32_SINT (x, as an
+    // integer). Left in the shader-read
     // layout.
     std::unique_ptr<rhi::RenderTexture> upload(const Image& image, rhi::RenderFormat format, bool storage = false);
     // A multisampled colour texture whose sample s of texel (x, y) holds `image`'s texel
