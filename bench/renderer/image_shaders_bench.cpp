@@ -9,8 +9,8 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+#include "gpu_context.h"
 #include "ratio_reporter.h"
-#include "rhi/vulkan.h"
 #include "shaders/descriptor_sets.h"
 #include "shaders/shader_interfaces.h"
 #include "shaders/shader_library.h"
@@ -33,34 +33,19 @@ std::vector<uint8_t> picture(uint32_t w, uint32_t h) {
     return bytes;
 }
 
-struct Context {
-    std::unique_ptr<RenderInterface> interface;
-    std::unique_ptr<RenderDevice> device;
-    std::unique_ptr<RenderCommandQueue> queue;
-    std::unique_ptr<RenderCommandList> list;
-    std::unique_ptr<RenderCommandFence> fence;
+struct Context : bench::GpuContext {
     std::unique_ptr<Prism::ShaderLibrary> library;
     std::vector<uint8_t> boxInput = picture(kBoxW, kBoxH);
 
     static Context& get() {
         static Context c = [] {
             Context c;
-            c.interface = CreateVulkanInterface({});
-            if (c.interface) c.device = c.interface->createDevice();
-            if (!c.device) return c;
-            c.queue = c.device->createCommandQueue(RenderCommandListType::DIRECT);
-            c.list = c.queue->createCommandList();
-            c.fence = c.device->createCommandFence();
+            if (!c.open()) return c;
             c.library = std::make_unique<Prism::ShaderLibrary>(false, false);
             c.library->createFixedPipelines(c.interface.get(), c.device.get());
             return c;
         }();
         return c;
-    }
-    void submit() {
-        list->end();
-        queue->executeCommandLists(list.get(), fence.get());
-        queue->waitForCommandFence(fence.get());
     }
     std::unique_ptr<RenderTexture> upload(const std::vector<uint8_t>& bytes, uint32_t w, uint32_t h, RenderFormat format, uint32_t flags) {
         auto texture = device->createTexture(RenderTextureDesc::Texture2D(w, h, 1, format, flags));
@@ -71,7 +56,7 @@ struct Context {
         list->barriers(RenderBarrierStage::COPY, RenderTextureBarrier{texture.get(), RenderTextureLayout::COPY_DEST});
         list->copyTextureRegion(RenderTextureCopyLocation::Subresource(texture.get()),
                                 RenderTextureCopyLocation::PlacedFootprint(staging.get(), format, w, h, 1, w));
-        submit();
+        submitAndWait();
         return texture;
     }
 };
@@ -96,7 +81,7 @@ void BM_BoxFilterHalvingOnDevice(benchmark::State& state) {
         c.list->setComputeDescriptorSet(set.descriptorSet.get(), 0);
         c.list->setComputePushConstants(0, &cb, 0, sizeof(cb));
         c.list->dispatch(kBoxW / 2 / 8, kBoxH / 2 / 8, 1);
-        c.submit();
+        c.submitAndWait();
     }
 }
 BENCHMARK(BM_BoxFilterHalvingOnDevice)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
@@ -143,7 +128,7 @@ void BM_VideoInterfacePass1080p(benchmark::State& state) {
         c.list->barriers(RenderBarrierStage::GRAPHICS, RenderTextureBarrier{target.get(), RenderTextureLayout::COLOR_WRITE});
         c.list->setFramebuffer(framebuffer.get());
         pass.draw(params);
-        c.submit();
+        c.submitAndWait();
     }
 }
 BENCHMARK(BM_VideoInterfacePass1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
@@ -158,7 +143,7 @@ void BM_CopyTexture1080p(benchmark::State& state) {
         c.list->barriers(RenderBarrierStage::COPY, RenderTextureBarrier{source.get(), RenderTextureLayout::COPY_SOURCE});
         c.list->barriers(RenderBarrierStage::COPY, RenderTextureBarrier{target.get(), RenderTextureLayout::COPY_DEST});
         c.list->copyTexture(target.get(), source.get());
-        c.submit();
+        c.submitAndWait();
     }
 }
 BENCHMARK(BM_CopyTexture1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();

@@ -1,15 +1,12 @@
 // The presentation shaders and the video-interface pass: placement arithmetic, bad register
 // values, the descriptor set's life, and the picture drawn offscreen and into a window.
-#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
-#include <thread>
 #include "image_fixture.h"
 #include "recording_device.h"
+#include "test_window.h"
 #include "vi/video_interface_pass.h"
-// After the test headers: the X11 headers behind SDL_syswm.h define macros such as None.
-#include <SDL.h>
-#include <SDL_syswm.h>
 
 using namespace rhi;
 using namespace Prism;
@@ -44,6 +41,17 @@ Image smooth(uint32_t width, uint32_t height) {
             image.at(x, y) = {float(x) / float(width), float(y) / float(height), 0.5f + 0.45f * std::sin(float(x + 2 * y) * 0.07f), 1.0f};
     // As the 8-bit texture the tests upload it to holds it.
     return quantised(image);
+}
+
+// The pass's parameters for a picture of the given size in `texture`; the caller fills in
+// the device, list, target and library.
+VideoInterfacePassParams pictureParams(const RenderTexture* texture, uint32_t width, uint32_t height, const VI& vi) {
+    VideoInterfacePassParams params;
+    params.texture = texture;
+    params.textureWidth = width;
+    params.textureHeight = height;
+    params.videoInterface = &vi;
+    return params;
 }
 
 // ---------------------------------------------------------------- placement
@@ -272,12 +280,7 @@ TEST_F(VideoInterfacePassTest, DrawsThePictureCentredInAFullHDTarget) {
         auto texture = upload(input, RenderFormat::R8G8B8A8_UNORM);
         const VI vi = pictureVI(320, gamma);
         VideoInterfacePass pass;
-        VideoInterfacePassParams params;
-        params.texture = texture.get();
-        params.textureWidth = 320;
-        params.textureHeight = 240;
-        params.videoInterface = &vi;
-        auto target = present(pass, params, 1920, 1080);
+        auto target = present(pass, pictureParams(texture.get(), 320, 240, vi), 1920, 1080);
         const Image got = read(target.get());
         savePNG(gamma ? "video_interface_pass_gamma.png" : "video_interface_pass.png", got);
 
@@ -316,12 +319,8 @@ TEST_F(VideoInterfacePassTest, AnEmptyPictureOrTextureDrawsNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VideoInterfacePass pass;
-        VideoInterfacePassParams params;
-        params.texture = texture.get();
-        params.textureWidth = c.textureWidth;
-        params.textureHeight = 240;
+        VideoInterfacePassParams params = pictureParams(texture.get(), c.textureWidth, 240, *c.vi);
         params.downsample = c.downsample;
-        params.videoInterface = c.vi;
         params.fitToView = c.fitToView;
         auto target = present(pass, params, 64, 48);
         const Image got = read(target.get());
@@ -336,12 +335,8 @@ TEST_F(VideoInterfacePassTest, TheDescriptorSetIsRebuiltOnlyWhenTheSamplerChange
     rhitest::RecordingDevice recording(device_);
     VideoInterfacePass pass;
     EXPECT_EQ(pass.descriptorSet, nullptr);
-    VideoInterfacePassParams params;
+    VideoInterfacePassParams params = pictureParams(texture.get(), 32, 24, vi);
     params.device = &recording;
-    params.texture = texture.get();
-    params.textureWidth = 32;
-    params.textureHeight = 24;
-    params.videoInterface = &vi;
     auto sets = [&] { return std::count(recording.calls.begin(), recording.calls.end(), std::string("set")); };
     const struct {
         uint32_t filter;
@@ -372,88 +367,48 @@ protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (DISPLAY is unset)";
         VideoInterfacePassTest::SetUp();
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window_ = SDL_CreateWindow("video interface pass", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
-                                   SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
-        ASSERT_NE(window_, nullptr) << SDL_GetError();
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        ASSERT_TRUE(SDL_GetWindowWMInfo(window_, &info)) << SDL_GetError();
-        ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
-        nativeWindow_ = {info.info.x11.display, uint64_t(info.info.x11.window)};
+        window_ = std::make_unique<rhitest::TestWindow>("video interface pass", 640, 480);
+        ASSERT_NE(window_->window(), nullptr) << window_->error;
     }
     void TearDown() override {
         if (!window_) return;
         VideoInterfacePassTest::TearDown();
-        swapChain_.reset();
-        SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        window_.reset();
     }
 
     // One frame as the present thread draws it: clear to black, the pass, present.
     bool presentFrame(VideoInterfacePass& pass, VideoInterfacePassParams params) {
-        uint32_t index = 0;
-        if (!swapChain_->acquireTexture(acquire_.get(), &index)) return false;
-        while (release_.size() < swapChain_->getTextureCount()) release_.push_back(device_->createCommandSemaphore());
-        RenderTexture* texture = swapChain_->getTexture(index);
-        const RenderTexture* colors[] = {texture};
-        auto framebuffer = device_->createFramebuffer(RenderFramebufferDesc{colors, 1, nullptr, false});
-        list_->begin();
-        list_->barriers(RenderBarrierStage::GRAPHICS, RenderTextureBarrier{texture, RenderTextureLayout::COLOR_WRITE});
-        list_->setFramebuffer(framebuffer.get());
-        list_->clearColor(0, RenderColor{0, 0, 0, 1});
-        params.device = device_;
-        params.commandList = list_;
-        params.outputTarget = framebuffer.get();
-        params.shaderLibrary = &library();
-        pass.draw(params);
-        list_->barriers(RenderBarrierStage::GRAPHICS, RenderTextureBarrier{texture, RenderTextureLayout::PRESENT});
-        list_->end();
-        RenderCommandSemaphore* waits[] = {acquire_.get()};
-        RenderCommandSemaphore* signals[] = {release_[index].get()};
-        const RenderCommandList* lists[] = {list_};
-        queue_->executeCommandLists(lists, 1, waits, 1, signals, 1, fence_);
-        queue_->waitForCommandFence(fence_);
-        return swapChain_->present(index, signals, 1);
+        return window_->presentFrame(list_, fence_, [&](RenderCommandList* list, const RenderFramebuffer* framebuffer) {
+            list->clearColor(0, RenderColor{0, 0, 0, 1});
+            params.device = device_;
+            params.commandList = list;
+            params.outputTarget = framebuffer;
+            params.shaderLibrary = &library();
+            pass.draw(params);
+        });
     }
 
-    SDL_Window* window_ = nullptr;
-    RenderWindow nativeWindow_;
-    std::unique_ptr<RenderSwapChain> swapChain_;
-    std::unique_ptr<RenderCommandSemaphore> acquire_;
-    std::vector<std::unique_ptr<RenderCommandSemaphore>> release_;
+    std::unique_ptr<rhitest::TestWindow> window_;
 };
 
 TEST_F(VideoInterfaceWindowTest, PresentsFramesAndFollowsAResize) {
     const Image input = smooth(320, 240);
     auto texture = upload(input, RenderFormat::R8G8B8A8_UNORM);
     submitAndWait();   // presentFrame begins its own list
-    swapChain_ = queue_->createSwapChain(nativeWindow_, 2, kBGRA8, 2);
-    ASSERT_NE(swapChain_, nullptr);
-    acquire_ = device_->createCommandSemaphore();
+    RenderSwapChain* swapChain = window_->createSwapChain(device_, queue_, kBGRA8);
+    ASSERT_NE(swapChain, nullptr);
     const VI vi = pictureVI(320, true);
     VideoInterfacePass pass;
-    VideoInterfacePassParams params;
-    params.texture = texture.get();
-    params.textureWidth = 320;
-    params.textureHeight = 240;
-    params.videoInterface = &vi;
+    VideoInterfacePassParams params = pictureParams(texture.get(), 320, 240, vi);
     for (uint32_t frame = 0; frame < 4; frame++) {
         params.upscaleFilter = frame % 3;
         ASSERT_TRUE(presentFrame(pass, params)) << "frame " << frame;
     }
 
-    SDL_SetWindowSize(window_, 800, 450);
-    // The X server applies the new size asynchronously.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!swapChain_->needsResize() && std::chrono::steady_clock::now() < deadline) {
-        SDL_PumpEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(swapChain_->needsResize());
-    ASSERT_TRUE(swapChain_->resize());
-    EXPECT_EQ(swapChain_->getWidth(), 800u);
-    EXPECT_EQ(swapChain_->getHeight(), 450u);
+    ASSERT_TRUE(window_->resizeWindow(800, 450));
+    ASSERT_TRUE(swapChain->resize());
+    EXPECT_EQ(swapChain->getWidth(), 800u);
+    EXPECT_EQ(swapChain->getHeight(), 450u);
     const VideoInterfacePlacement placement = VideoInterfacePass::computeViewport(800, 450, vi, params.resolutionScale, 1, true);
     EXPECT_FLOAT_EQ(placement.viewport.width, 600.0f);
     EXPECT_FLOAT_EQ(placement.viewport.x, 100.0f);
