@@ -13,6 +13,7 @@
 #include <vector>
 #include "dot_PSMain.h"
 #include "dot_VSMain.h"
+#include "gpu_context.h"
 #include "ratio_reporter.h"
 #include "rhi/vulkan.h"
 #include "vk/vk_internal.h"
@@ -31,12 +32,7 @@ struct DotParams {
   float pad[2];
 };
 
-struct Context {
-  std::unique_ptr<RenderInterface> interface;
-  std::unique_ptr<RenderDevice> device;
-  std::unique_ptr<RenderCommandQueue> queue;
-  std::unique_ptr<RenderCommandList> list;
-  std::unique_ptr<RenderCommandFence> fence;
+struct Context : bench::GpuContext {
   // The draw benchmarks' target and pipeline.
   std::unique_ptr<RenderTexture> target;
   std::unique_ptr<RenderFramebuffer> framebuffer;
@@ -48,12 +44,7 @@ struct Context {
   static Context& get() {
     static Context c = [] {
       Context c;
-      c.interface = CreateVulkanInterface({});
-      if (c.interface) c.device = c.interface->createDevice();
-      if (!c.device) return c;
-      c.queue = c.device->createCommandQueue(RenderCommandListType::DIRECT);
-      c.list = c.queue->createCommandList();
-      c.fence = c.device->createCommandFence();
+      if (!c.open()) return c;
       c.target = c.device->createTexture(RenderTextureDesc::ColorTarget(kSide, kSide, kFormat));
       const RenderTexture* colors[] = {c.target.get()};
       c.framebuffer = c.device->createFramebuffer(RenderFramebufferDesc{colors, 1, nullptr, false});
@@ -80,11 +71,6 @@ struct Context {
       return c;
     }();
     return c;
-  }
-  void submitAndWait() {
-    list->end();
-    queue->executeCommandLists(list.get(), fence.get());
-    queue->waitForCommandFence(fence.get());
   }
 };
 

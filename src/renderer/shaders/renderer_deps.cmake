@@ -22,7 +22,7 @@ prism_shader(rasterPostBlendAdd FILE ${_raster}/raster_post_blend.hlsl STAGE ps 
 prism_shader(rasterPostBlendSubtract FILE ${_raster}/raster_post_blend.hlsl STAGE ps DEFINES POST_BLEND_PASS=1)
 prism_shader(rasterPostBlendSinglePass FILE ${_raster}/raster_post_blend.hlsl STAGE ps DEFINES POST_BLEND_PASS=2)
 
-# Console framebuffer words to framebuffer textures and back, and the render-target passes.
+# Console framebuffer words to framebuffer textures and back.
 set(_fb ${CMAKE_CURRENT_LIST_DIR})
 prism_shader(fbChangesClear FILE ${_fb}/fb_changes.hlsl STAGE cs DEFINES CLEAR)
 prism_shader(fbChangesCompare FILE ${_fb}/fb_changes.hlsl STAGE cs DEFINES COMPARE UNTYPED_STORAGE)
@@ -32,5 +32,3 @@ prism_shader(fbChangesDrawDepth FILE ${_fb}/fb_changes_draw.hlsl STAGE ps DEFINE
 prism_shader(fbWriteColor FILE ${_fb}/fb_write.hlsl STAGE cs UNTYPED_STORAGE)
 prism_shader(fbWriteDepth FILE ${_fb}/fb_write.hlsl STAGE cs DEFINES DEPTH UNTYPED_STORAGE)
 prism_shader(fbWriteDepthMS FILE ${_fb}/fb_write.hlsl STAGE cs DEFINES DEPTH MULTISAMPLED UNTYPED_STORAGE)
-prism_shader(boxFilter FILE ${_fb}/box_filter.hlsl STAGE cs UNTYPED_STORAGE)
-prism_shader(textureResolve FILE ${_fb}/texture_resolve.hlsl STAGE ps PER_SAMPLE_COUNT)

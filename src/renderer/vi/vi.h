@@ -1,6 +1,7 @@
 #pragma once
 // The video interface as the renderer sees it. Which file holds what:
-//   vi.h / vi.cpp   VI (the fourteen registers and their arithmetic), VIHistory
+//   vi.h / vi.cpp                                VI (the fourteen registers and their arithmetic), VIHistory
+//   video_interface_pass.h / video_interface_pass.cpp  VideoInterfacePass (the picture into the window)
 #include <cstdint>
 
 namespace Prism {
