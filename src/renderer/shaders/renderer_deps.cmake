@@ -34,3 +34,6 @@ prism_shader(fbWriteDepth FILE ${_fb}/fb_write.hlsl STAGE cs DEFINES DEPTH UNTYP
 prism_shader(fbWriteDepthMS FILE ${_fb}/fb_write.hlsl STAGE cs DEFINES DEPTH MULTISAMPLED UNTYPED_STORAGE)
 prism_shader(boxFilter FILE ${_fb}/box_filter.hlsl STAGE cs UNTYPED_STORAGE)
 prism_shader(textureResolve FILE ${_fb}/texture_resolve.hlsl STAGE ps PER_SAMPLE_COUNT)
+
+# Texture-memory tiles to float RGBA images for the texture cache.
+prism_shader(textureDecode FILE ${CMAKE_CURRENT_LIST_DIR}/texture_decode.hlsl STAGE cs UNTYPED_STORAGE)
