@@ -1,6 +1,7 @@
 #include "texture_cache/tmem_hash.h"
 
 #include <algorithm>
+#include <cstring>
 
 #define XXH_STATIC_LINKING_ONLY
 #include <xxhash.h>
@@ -13,16 +14,27 @@ constexpr uint32_t TMEMSize = 0x1000;
 constexpr uint32_t HalfTMEM = 0x800;
 constexpr uint32_t PaletteEntryBytes = 8;
 
+// Marks entries in a byte table rather than straight in the masks: independent stores keep
+// the loop free of a chain through one mask word.
 void markPaletteEntries(TMEMHashContext& context, const uint8_t* bytes, uint32_t count) {
+    uint8_t* seen = context.seenEntries;
     if (context.siz == 0) {
-        uint64_t& mask = context.usedPalette[0];
         for (uint32_t i = 0; i < count; i++) {
-            mask |= (uint64_t(1) << (bytes[i] >> 4)) | (uint64_t(1) << (bytes[i] & 0xF));
+            seen[bytes[i] >> 4] = 1;
+            seen[bytes[i] & 0xF] = 1;
         }
     }
     else {
         for (uint32_t i = 0; i < count; i++) {
-            context.usedPalette[bytes[i] >> 6] |= uint64_t(1) << (bytes[i] & 63);
+            seen[bytes[i]] = 1;
+        }
+    }
+}
+
+void collectPaletteMask(TMEMHashContext& context) {
+    for (uint32_t entry = 0; entry < 256; entry++) {
+        if (context.seenEntries[entry]) {
+            context.usedPalette[entry >> 6] |= uint64_t(1) << (entry & 63);
         }
     }
 }
@@ -38,9 +50,17 @@ void feed(TMEMHashContext& context, uint32_t position, uint32_t offset, uint32_t
     }
 }
 
+// The used entries are gathered and fed in one update: many 8-byte updates cost more than
+// the copy.
 void feedPalette(TMEMHashContext& context, uint32_t version, uint8_t siz, uint8_t palette) {
     XXH3_state_t* state = context.state;
     const uint8_t* tmem = context.tmem;
+    uint8_t gathered[256 * PaletteEntryBytes];
+    uint32_t gatheredBytes = 0;
+    const auto gather = [&](uint32_t from, uint32_t count) {
+        std::memcpy(gathered + gatheredBytes, tmem + from, count);
+        gatheredBytes += count;
+    };
     if (siz == 0) {
         // The palette number is a 4-bit field; higher bits would point past TMEM.
         const uint32_t base = HalfTMEM + (palette & 0xFu) * 0x80u;
@@ -49,11 +69,10 @@ void feedPalette(TMEMHashContext& context, uint32_t version, uint8_t siz, uint8_
             XXH3_64bits_update(state, tmem + base, 0x80);
             return;
         }
-        for (uint32_t k = 0; k < 16; k++) {
-            if (used & (uint64_t(1) << k)) {
-                XXH3_64bits_update(state, tmem + base + k * PaletteEntryBytes, PaletteEntryBytes);
-            }
+        for (uint64_t rest = used & 0xFFFF; rest != 0; rest &= rest - 1) {
+            gather(base + uint32_t(__builtin_ctzll(rest)) * PaletteEntryBytes, PaletteEntryBytes);
         }
+        XXH3_64bits_update(state, gathered, gatheredBytes);
         return;
     }
     if (version < 5) {
@@ -64,14 +83,14 @@ void feedPalette(TMEMHashContext& context, uint32_t version, uint8_t siz, uint8_
         const uint64_t used = context.usedPalette[group];
         const uint32_t base = HalfTMEM + group * 64 * PaletteEntryBytes;
         if (used == ~uint64_t(0)) {
-            XXH3_64bits_update(state, tmem + base, 64 * PaletteEntryBytes);
+            gather(base, 64 * PaletteEntryBytes);
             continue;
         }
         for (uint64_t rest = used; rest != 0; rest &= rest - 1) {
-            const uint32_t k = uint32_t(__builtin_ctzll(rest));
-            XXH3_64bits_update(state, tmem + base + k * PaletteEntryBytes, PaletteEntryBytes);
+            gather(base + uint32_t(__builtin_ctzll(rest)) * PaletteEntryBytes, PaletteEntryBytes);
         }
     }
+    XXH3_64bits_update(state, gathered, gatheredBytes);
 }
 
 }  // namespace
@@ -144,6 +163,7 @@ uint64_t hashTMEM(const uint8_t* tmem, const TileDescriptor& loadTile, uint32_t 
     }
 
     if (usesPalette) {
+        collectPaletteMask(context);
         feedPalette(context, version, loadTile.siz, loadTile.palette);
     }
 

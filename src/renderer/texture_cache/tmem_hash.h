@@ -23,6 +23,7 @@ struct TMEMHashContext {
     bool usesPalette = false;
     uint8_t siz = 0;
     uint64_t usedPalette[4] = {};    // palette entries the texel bytes name (version 5)
+    uint8_t seenEntries[256] = {};   // the same, one byte an entry, while texels are fed
 };
 
 // Feeds `length` texel bytes starting at `address` inside the region, each byte read at
