@@ -130,6 +130,8 @@ void RecordingCommandList::copyTextureRegion(const rhi::RenderTextureCopyLocatio
   c.counts[0] = dstX;
   c.counts[1] = dstY;
   c.counts[2] = dstZ;
+  c.copyDestination = dst;
+  c.copySource = src;
 }
 
 void RecordingCommandList::copyTexture(rhi::RenderTexture* dst, const rhi::RenderTexture* src) { add(Kind::CopyTexture, dst).source = src; }

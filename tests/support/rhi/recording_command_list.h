@@ -29,6 +29,8 @@ struct RecordedCommand {
   std::vector<rhi::RenderRect> scissors;
   rhi::RenderColor color;
   float depth = 0;
+  // Both ends of copyTextureRegion as given (buffer footprints included).
+  rhi::RenderTextureCopyLocation copyDestination, copySource;
 
   // The push-constant bytes as a record of type T.
   template <class T> T as() const {
