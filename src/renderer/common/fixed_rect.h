@@ -12,6 +12,19 @@ inline int32_t saturateToInt32(float f) {
     return static_cast<int32_t>(f);
 }
 
+// Float to int32 to nearest, halves away from zero (lroundf's rounding), saturating; NaN
+// gives 0.
+inline int32_t roundToInt32(float f) {
+    if (f != f) return 0;
+    if (f >= 2147483648.0f) return INT32_MAX;
+    if (f < -2147483648.0f) return INT32_MIN;
+    const float t = static_cast<float>(static_cast<int32_t>(f));  // toward zero, exact
+    const float rest = f - t;
+    if (rest >= 0.5f) return static_cast<int32_t>(t) + 1;
+    if (rest <= -0.5f) return static_cast<int32_t>(t) - 1;
+    return static_cast<int32_t>(t);
+}
+
 // A rectangle in the RDP's 10.2 fixed-point unit (quarter pixels): 4 is one whole pixel.
 // Console coordinates are stored unchanged; whole pixels are taken only where a GPU call
 // needs them. Null (left > right or top > bottom) and empty (left >= right or

@@ -91,11 +91,13 @@ bool hasProjectiveW(const Float4x4& m) {
     return std::fabs(w) >= 1e-6f && std::fabs(1.0f - w) >= 1e-6f;
 }
 
-bool invertMatrix(const Float4x4& m, Float4x4& out) {
+namespace {
+
+// Cofactors of the transpose (so that the inverse is c / det in this row-major layout) and
+// the determinant.
+float cofactors(const Float4x4& m, float (&c)[16]) {
     float a[16];
     for (int i = 0; i < 16; i++) a[i] = m.m(i);
-    // Cofactors of the transpose, so that inv = adj / det in this row-major layout.
-    float c[16];
     c[0] = a[5] * a[10] * a[15] - a[5] * a[11] * a[14] - a[9] * a[6] * a[15] + a[9] * a[7] * a[14] +
            a[13] * a[6] * a[11] - a[13] * a[7] * a[10];
     c[4] = -a[4] * a[10] * a[15] + a[4] * a[11] * a[14] + a[8] * a[6] * a[15] - a[8] * a[7] * a[14] -
@@ -128,7 +130,14 @@ bool invertMatrix(const Float4x4& m, Float4x4& out) {
             a[8] * a[1] * a[7] + a[8] * a[3] * a[5];
     c[15] = a[0] * a[5] * a[10] - a[0] * a[6] * a[9] - a[4] * a[1] * a[10] + a[4] * a[2] * a[9] +
             a[8] * a[1] * a[6] - a[8] * a[2] * a[5];
-    const float det = a[0] * c[0] + a[1] * c[4] + a[2] * c[8] + a[3] * c[12];
+    return a[0] * c[0] + a[1] * c[4] + a[2] * c[8] + a[3] * c[12];
+}
+
+}  // namespace
+
+bool invertMatrix(const Float4x4& m, Float4x4& out) {
+    float c[16];
+    const float det = cofactors(m, c);
     if (det == 0.0f || !std::isfinite(det)) return false;
     const float inv = 1.0f / det;
     float e[16];
@@ -138,6 +147,16 @@ bool invertMatrix(const Float4x4& m, Float4x4& out) {
     }
     out = Float4x4::fromElements(e);
     return true;
+}
+
+Float4x4 inverseTranspose(const Float4x4& m) {
+    float c[16];
+    const float inv = 1.0f / cofactors(m, c);
+    Float4x4 out;
+    for (int row = 0; row < 4; row++) {
+        for (int lane = 0; lane < 4; lane++) out.m(row * 4 + lane) = c[lane * 4 + row] * inv;
+    }
+    return out;
 }
 
 Float4x4 lerpMatrix(const Float4x4& a, const Float4x4& b, float t) {
