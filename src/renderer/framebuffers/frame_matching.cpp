@@ -8,7 +8,6 @@
 #include <cstring>
 #include <map>
 #include <optional>
-#include <set>
 
 #include "application/buffer_uploader.h"
 #include "common/fixed_rect.h"
@@ -44,7 +43,19 @@ struct Candidate {
 };
 
 using KeyMap = std::multimap<uint64_t, uint64_t>;
-using PairSet = std::set<std::pair<uint32_t, uint32_t>>;
+// (current index, previous index) pairs, gathered in any order and then sorted by the first
+// index and then the second with duplicates dropped: an ordered set built in one pass.
+struct PairSet {
+    std::vector<std::pair<uint32_t, uint32_t>> items;
+    void clear() { items.clear(); }
+    void emplace(uint32_t current, uint32_t previous) { items.emplace_back(current, previous); }
+    void finish() {
+        std::sort(items.begin(), items.end());
+        items.erase(std::unique(items.begin(), items.end()), items.end());
+    }
+    auto begin() const { return items.begin(); }
+    auto end() const { return items.end(); }
+};
 
 // Scratch of the matching, one set per thread, cleared (never freed) before each use.
 struct MatchScratch {
@@ -544,6 +555,10 @@ void GameFrame::matchGroups(WorkloadSlots workloads, const GameFrame& previous, 
             }
         }
     }
+
+    s.worldPairs.finish();
+    s.tilePairs.finish();
+    s.lookAtPairs.finish();
 
     // World transforms, nearest first.
     s.worldCandidates.clear();
