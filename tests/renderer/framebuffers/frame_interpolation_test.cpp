@@ -96,6 +96,7 @@ TEST_F(FrameInterpolation, AlwaysCorrectedAspectScalesBothProjectionsBeforeTheBl
     EXPECT_TRUE(sameBits(w.prevInterpProjTransforms[x], lerpMatrix(scaledX(p0, a), scaledX(p1, a), 0.25f)));
     // The view is blended, never scaled.
     EXPECT_TRUE(sameBits(w.interpViewTransforms[x], m.state.interpolate(0.5f, v0, v1, true)));
+    EXPECT_TRUE(sameBits(w.prevInterpViewTransforms[x], m.state.interpolate(0.25f, v0, v1, true)));
     EXPECT_TRUE(sameBits(w.interpViewProjTransforms[x], w.interpViewTransforms[x] * w.interpProjTransforms[x]));
 }
 
@@ -113,7 +114,7 @@ TEST_F(FrameInterpolation, AutomaticAspectCorrectsOnlyFullWidthLandscapeNormalis
         {"always", 2, full, full, 160, 1024, true},
         {"never", 1, full, full, 160, 2048, false},
         {"automatic, full width", 0, full, full, 160, 2048, true},
-        {"automatic, half the width", 0, FixedRect(0, 0, 640, 960), full, 160, 2048, false},
+        {"automatic, three quarters of the width", 0, FixedRect(0, 0, 960, 480), full, 160, 2048, false},
         {"automatic, viewport narrower than the pair", 0, full, full, 120, 2048, false},
         {"automatic, other normalisation", 0, full, full, 160, 1024, false},
         {"automatic, taller than wide", 0, FixedRect(0, 0, 400, 960), FixedRect(0, 0, 400, 960), 160, 2048, false},

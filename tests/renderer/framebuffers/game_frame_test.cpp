@@ -95,7 +95,7 @@ TEST_F(GameFrames, GroupsKeepFirstComeOrderAndOnlyTheTwo3DKindsAreGrouped) {
     EXPECT_EQ(indices(current().kind2Groups[0]), (std::vector<uint32_t>{3}));
     // Every perspective projection gets the workload's scene lights; the others none.
     const FramebufferPair& pair = currentWorkload().fbPairs[0];
-    for (uint32_t i : {0u, 4u, 5u}) EXPECT_EQ(pair.projections[i].sceneLightCount, 2u) << i;
+    for (uint32_t i : {0u, 4u, 5u}) ASSERT_EQ(pair.projections[i].sceneLightCount, 2u) << i;
     for (uint32_t i : {1u, 2u, 3u}) EXPECT_EQ(pair.projections[i].sceneLightCount, 0u) << i;
     EXPECT_EQ(pair.projections[0].sceneLights[1].groupBits, 7u);
 }
@@ -410,9 +410,9 @@ void addTile(WorkloadBuilder& b, float uls, uint64_t texture) {
 }
 
 TEST_F(GameFrames, AScrollingTileKeepsItsStepAndIgnoresAJump) {
-    // 3 texels a frame on a 32-texel repeating tile (period 128 quarter texels), then a jump
-    // of 100 quarter texels.
-    const float uls[] = {0, 12, 24, 36, 136};
+    // 3 texels a frame on a 32-texel repeating tile (period 128 quarter texels), a step that
+    // rounds to the same place (kept at 12), then a jump of 100 quarter texels.
+    const float uls[] = {0, 12, 24, 36.25f, 136.25f};
     const float offsets[] = {0, 12, 12, 12, 12};
     for (int frame = 0; frame < 5; frame++) {
         SCOPED_TRACE(frame);
