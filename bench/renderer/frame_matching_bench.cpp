@@ -1,6 +1,6 @@
 // Matching a game frame against the previous one (2,000 world transforms, 600 draw calls,
 // 60,000 vertices of which half moved) against XXH3-64 over the same position and
-// texture-coordinate bytes, timed in the same loop; prints match_over_xxh3 (lower is
+// texture-coordinate bytes of both frames, timed in the same loop; prints match_over_xxh3 (lower is
 // better). And the world-side interpolation of one drawn frame, in milliseconds.
 #include <benchmark/benchmark.h>
 #include <xxhash.h>
@@ -111,7 +111,10 @@ struct Frames {
 
 void BM_MatchPrevious(benchmark::State& bench) {
     Frames f;
+    // The anchor hashes what the matching compares: both frames' positions and texture
+    // coordinates.
     const Workload& c = f.workloads[2];
+    const Workload& p = f.workloads[1];
     Clock::duration matchTime{}, hashTime{};
     size_t matched = 0;
     for (auto _ : bench) {
@@ -120,6 +123,8 @@ void BM_MatchPrevious(benchmark::State& bench) {
         auto t1 = Clock::now();
         uint64_t h = XXH3_64bits(c.positions.data(), c.positions.size() * sizeof(float));
         h ^= XXH3_64bits(c.texcoords.data(), c.texcoords.size() * sizeof(float));
+        h ^= XXH3_64bits(p.positions.data(), p.positions.size() * sizeof(float));
+        h ^= XXH3_64bits(p.texcoords.data(), p.texcoords.size() * sizeof(float));
         benchmark::DoNotOptimize(h);
         auto t2 = Clock::now();
         matchTime += t1 - t0;

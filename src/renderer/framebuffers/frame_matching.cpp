@@ -200,12 +200,10 @@ void matchWorldTransform(Workload& current, const Workload& previous, WorkloadIn
     }
     if (g.vertices != 0 && !positionsSame) {
         if (current.positionDeltas.size() < size_t{cr.end} * 3) current.positionDeltas.resize(size_t{cr.end} * 3);
-        for (uint32_t v = 0; v < nc; v++) {
-            for (uint32_t k = 0; k < 3; k++) {
-                current.positionDeltas[(cr.begin + v) * 3 + k] =
-                    current.positions[(cr.begin + v) * 3 + k] - previous.positions[(pr.begin + v) * 3 + k];
-            }
-        }
+        float* __restrict out = current.positionDeltas.data() + size_t{cr.begin} * 3;
+        const float* __restrict now = current.positions.data() + size_t{cr.begin} * 3;
+        const float* __restrict before = previous.positions.data() + size_t{pr.begin} * 3;
+        for (size_t i = 0; i < size_t{nc} * 3; i++) out[i] = now[i] - before[i];
         flags.positions = true;
     }
 
