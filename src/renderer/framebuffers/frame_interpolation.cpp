@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "application/render_worker.h"
 #include "common/fixed_rect.h"
 #include "framebuffers/game_frame_access.h"
 
@@ -155,6 +156,8 @@ void interpolateWorldTransforms(const InterpolationContext& context) {
         }
     }
 }
+
+void UploadBatch::createUploader(RenderWorker* worker) { setUploader(std::make_unique<BufferUploader>(worker->device)); }
 
 void UploadBatch::release() {
     uploader.reset();

@@ -34,6 +34,8 @@ public:
     // The entries go before the uploader (member order).
     ~UploadBatch() = default;
 
+    // A new uploader for the worker's device, destroying the one held before.
+    void createUploader(RenderWorker* worker);
     // Takes the uploader, destroying the one held before.
     void setUploader(std::unique_ptr<BufferUploader> made) { uploader = std::move(made); }
     // The uploader first, then the entries; the batch is left without an uploader.
