@@ -28,6 +28,14 @@ protected:
                                     previousWeight, aspectScale};
     }
 
+    // Gives the batch an uploader that records what it is handed.
+    static RecordingUploader* recordInto(UploadBatch& batch) {
+        auto made = std::make_unique<RecordingUploader>();
+        RecordingUploader* recording = made.get();
+        batch.setUploader(std::move(made));
+        return recording;
+    }
+
     // A frame with one perspective projection (view group `viewGroup`) and one world
     // transform drawn under it.
     uint32_t cameraFrame(const Float4x4& view, const Float4x4& projection, const Float4x4& world,
@@ -173,9 +181,7 @@ TEST_F(FrameInterpolation, AWorkloadWithoutAValidRecordUploadsItsRawWorldTransfo
     cameraFrame(translation(0, 0, -5), perspective(1, 1), translation(1, 2, 3));
     ASSERT_FALSE(record().valid);
     UploadBatch batch;
-    auto made = std::make_unique<RecordingUploader>();
-    RecordingUploader* recording = made.get();
-    batch.setUploader(std::move(made));
+    RecordingUploader* recording = recordInto(batch);
 
     const InterpolationContext c = context(0.5f, 0.25f);
     interpolateWorldTransforms(c);
@@ -212,9 +218,7 @@ TEST_F(FrameInterpolation, ADecomposedQuarterTurnBlendsToAnEighthAtHalfWeight) {
     ASSERT_TRUE(record().worldStates[1].state.decomposed);
 
     UploadBatch batch;
-    auto made = std::make_unique<RecordingUploader>();
-    RecordingUploader* recording = made.get();
-    batch.setUploader(std::move(made));
+    RecordingUploader* recording = recordInto(batch);
     const InterpolationContext c = context(0.5f, 0.0f);
     interpolateWorldTransforms(c);
     batch.uploadWorldTransforms(c);
@@ -237,9 +241,7 @@ TEST_F(FrameInterpolation, ADecomposedQuarterTurnBlendsToAnEighthAtHalfWeight) {
 TEST_F(FrameInterpolation, ViewProjectionsUploadOneEntryPerWorkload) {
     const uint32_t x = cameraFrame(translation(0, 0, -5), perspective(1, 1), identityMatrix());
     UploadBatch batch;
-    auto made = std::make_unique<RecordingUploader>();
-    RecordingUploader* recording = made.get();
-    batch.setUploader(std::move(made));
+    RecordingUploader* recording = recordInto(batch);
     const InterpolationContext c = context(1.0f, 1.0f, 2.0f, false);
     interpolateProjections(c);
     batch.uploadViewProjections(c);
