@@ -13,5 +13,12 @@
 //   transform_interpolation.h  DecomposedTransform, decompose/recompose/blend,
 //                              TransformInterpolationState (blending between game frames)
 //   view_projection.h          decomposeViewProjection (view times perspective, split)
+//   game_frame.h/.cpp         GameFrame (one game frame's workloads and projection groups),
+//                              projectionsMatch, WorkloadInterpolation and its match records
+//   game_frame_access.h        transform groups and vertex ranges of a workload's transforms
+//   frame_matching.cpp         GameFrame::matchPrevious and matchGroups: pairing with the
+//                              previous game frame, vertex deltas, worldTransformDistance
+//   frame_interpolation.h/.cpp InterpolationContext, UploadBatch, interpolateProjections,
+//                              interpolateWorldTransforms (one drawn frame between two)
 //   debug_draw.h               DebugDrawContext (immediate-mode debug primitives)
 //   pixel_conversions.h        decodeRGBA16, decodeRGBA32, encodeRGBA32, decodeDepth16

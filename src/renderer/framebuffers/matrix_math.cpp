@@ -140,6 +140,33 @@ bool invertMatrix(const Float4x4& m, Float4x4& out) {
     return true;
 }
 
+Float4x4 inverseTranspose(const Float4x4& m) {
+    float a[16];
+    for (int i = 0; i < 16; i++) a[i] = m.m(i);
+    // The twelve 2x2 sub-determinants of the upper and the lower two rows.
+    const float s0 = a[0] * a[5] - a[4] * a[1], s1 = a[0] * a[6] - a[4] * a[2], s2 = a[0] * a[7] - a[4] * a[3];
+    const float s3 = a[1] * a[6] - a[5] * a[2], s4 = a[1] * a[7] - a[5] * a[3], s5 = a[2] * a[7] - a[6] * a[3];
+    const float c5 = a[10] * a[15] - a[14] * a[11], c4 = a[9] * a[15] - a[13] * a[11], c3 = a[9] * a[14] - a[13] * a[10];
+    const float c2 = a[8] * a[15] - a[12] * a[11], c1 = a[8] * a[14] - a[12] * a[10], c0 = a[8] * a[13] - a[12] * a[9];
+    const float inv = 1.0f / (s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0);
+    // b is the inverse, row by row; the result is its transpose.
+    const float b[16] = {
+        (a[5] * c5 - a[6] * c4 + a[7] * c3) * inv,    (-a[1] * c5 + a[2] * c4 - a[3] * c3) * inv,
+        (a[13] * s5 - a[14] * s4 + a[15] * s3) * inv, (-a[9] * s5 + a[10] * s4 - a[11] * s3) * inv,
+        (-a[4] * c5 + a[6] * c2 - a[7] * c1) * inv,   (a[0] * c5 - a[2] * c2 + a[3] * c1) * inv,
+        (-a[12] * s5 + a[14] * s2 - a[15] * s1) * inv, (a[8] * s5 - a[10] * s2 + a[11] * s1) * inv,
+        (a[4] * c4 - a[5] * c2 + a[7] * c0) * inv,    (-a[0] * c4 + a[1] * c2 - a[3] * c0) * inv,
+        (a[12] * s4 - a[13] * s2 + a[15] * s0) * inv, (-a[8] * s4 + a[9] * s2 - a[11] * s0) * inv,
+        (-a[4] * c3 + a[5] * c1 - a[6] * c0) * inv,   (a[0] * c3 - a[1] * c1 + a[2] * c0) * inv,
+        (-a[12] * s3 + a[13] * s1 - a[14] * s0) * inv, (a[8] * s3 - a[9] * s1 + a[10] * s0) * inv,
+    };
+    Float4x4 out;
+    for (int row = 0; row < 4; row++) {
+        for (int lane = 0; lane < 4; lane++) out.m(row * 4 + lane) = b[lane * 4 + row];
+    }
+    return out;
+}
+
 Float4x4 lerpMatrix(const Float4x4& a, const Float4x4& b, float t) {
     Float4x4 out;
     for (int i = 0; i < 4; i++) out.r[i] = lerp4(a.r[i], b.r[i], t);

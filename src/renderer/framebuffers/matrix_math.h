@@ -123,6 +123,9 @@ inline bool canDecompose(const Float4x4& m) { return hasProjectiveW(m); }
 // The general 4x4 inverse by cofactors. False, with `out` untouched, when the determinant is
 // zero or the result is not finite (a singular or non-finite matrix has no usable inverse).
 bool invertMatrix(const Float4x4& m, Float4x4& out);
+// The transpose of the inverse (the transform of normals), without the singular test: a zero
+// determinant gives infinite or NaN elements.
+Float4x4 inverseTranspose(const Float4x4& m);
 
 Float4x4 lerpMatrix(const Float4x4& a, const Float4x4& b, float t);
 // Starts from b; the translation flag blends the xyz of r3, the rows flag the xyz of r0..r2,

@@ -189,15 +189,19 @@ DecomposedTransform blendDecomposedTransforms(const DecomposedTransform& a, cons
     if (rotation) {
         // The short way round: b or -b, whichever lies on a's side (-b also for a NaN dot).
         Quaternion target = dot4(a.rotation, b.rotation) > 0.0f ? b.rotation : -b.rotation;
-        float k = t;
+        Quaternion q = lerp4(a.rotation, target, t);
         if (angular) {
             float c = dot4(a.rotation, target);
             c = c < -1.0f ? -1.0f : (c > 1.0f ? 1.0f : c);
             float theta = approximateArcCos(c);
             float sinTheta = approximateSin(theta);
-            if (sinTheta != 0.0f) k = approximateSin(theta * t) / sinTheta;
+            // Along the arc: both ends weighted by the sine of their angle to the result, so
+            // the rotation turns at an even rate (a quarter turn is an eighth at t = 0.5).
+            if (sinTheta != 0.0f) {
+                q = a.rotation * (approximateSin(theta * (1.0f - t)) / sinTheta) +
+                    target * (approximateSin(theta * t) / sinTheta);
+            }
         }
-        Quaternion q = lerp4(a.rotation, target, k);
         out.rotation = q / std::sqrt(dot4(q, q));
     }
     out.flipped = false;

@@ -129,6 +129,9 @@ void Workload::resetDrawData() {
     rdpTexcoords.clear();
     rdpColors.clear();
     matrixGroups.assign(1, MatrixGroup());
+    sceneLights.clear();
+    lookAtSlots.clear();
+    stateLookAtIndices.clear();
 }
 
 void Workload::reset() {
@@ -143,6 +146,9 @@ void Workload::reset() {
     s2dCommands.clear();
     ramImageCache.clear();
     transformsByAddress.clear();
+    groupIdMap.clear();
+    ungroupedTransforms.clear();
+    cameraOverride = false;
     if (fbPairs.capacity() == 0) fbPairs.reserve(2);
     if (fbPairs.empty()) fbPairs.resize(1);
     fbPairs[0].reset();

@@ -12,6 +12,7 @@
 #include "common/fixed_rect.h"
 #include "common/vector_types.h"
 #include "framebuffers/framebuffer_operation.h"
+#include "framebuffers/matrix_math.h"
 #include "framebuffers/projection.h"
 #include "framebuffers/ram_image_cache.h"
 #include "gbi/draw_call.h"
@@ -167,6 +168,9 @@ struct Workload {
     std::vector<float> rdpTexcoords;  // 2 per RDP vertex
     std::vector<float> rdpColors;     // 4 per RDP vertex
     std::vector<MatrixGroup> matrixGroups;
+    std::vector<SceneLight> sceneLights;        // given to every perspective projection of the frame
+    std::vector<uint16_t> lookAtSlots;          // look-at index << 2, chosen through stateLookAtIndices
+    std::vector<uint32_t> stateLookAtIndices;   // per draw-call state index (DrawCall::stateIndex)
 
     struct DrawRange {
         uint64_t start = 0;
@@ -186,6 +190,31 @@ struct Workload {
     uint32_t testZIndexCount = 0;
     float ditherNoiseStrength = 1.0f;
     float4 framePosition;
+
+    // Frame interpolation. The game's settings: the wrap period of texture coordinates (S, T;
+    // 0 wraps nothing) and a camera that replaces the view and projection of one perspective
+    // projection group (by its position among the frame's perspective groups).
+    float2 texcoordWrap;
+    bool cameraOverride = false;
+    uint32_t cameraOverrideGroup = 0;
+    float4x4 cameraOverrideView = float4x4::identity();
+    float4x4 cameraOverrideProjection = float4x4::identity();
+    // Written by the matching against the previous game frame: the first world transform of
+    // each game-given group id (match by id), and the transforms in no group.
+    std::map<uint32_t, uint32_t> groupIdMap;
+    std::vector<uint32_t> ungroupedTransforms;
+    // Written for every drawn frame: the transforms at the frame's position between the two
+    // game frames, and at the position of the frame drawn before it.
+    std::vector<Float4x4> interpViewTransforms, interpProjTransforms, interpViewProjTransforms;
+    std::vector<Float4x4> prevInterpViewTransforms, prevInterpProjTransforms, prevInterpViewProjTransforms;
+    std::vector<Float4x4> prevInterpWorldTransforms, normalTransforms, interpWorldTransforms;
+    std::vector<RDPTile> interpTiles;
+    std::vector<RSPLookAt> interpLookAts;
+    // GPU buffers of the interpolated data: the world transforms go to drawBuffers[SlotWorldTransforms],
+    // the view-projections to SlotViewProjTransforms, tiles and look-ats to their draw-data slots.
+    static constexpr uint32_t SlotPositionDeltas = 1, SlotTexcoordDeltas = 3, SlotRDPTiles = 17, SlotLookAts = 22,
+                              SlotWorldTransforms = 23, SlotViewProjTransforms = 24,
+                              SlotPrevWorldTransforms = 25, SlotNormalTransforms = 26;
 
 private:
     // Element count of each counted array, in `Range` order.

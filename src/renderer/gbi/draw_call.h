@@ -105,6 +105,7 @@ struct DrawCall {
     uint32_t indexStart3D = 0;
     uint32_t tag = 0;
     uint8_t interpolationEnabled = 0;
+    uint32_t stateIndex = 0;  // into the workload's stateLookAtIndices
 
     // The reset state: every field as constructed.
     void reset() { *this = DrawCall(); }

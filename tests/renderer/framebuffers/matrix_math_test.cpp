@@ -249,4 +249,19 @@ TEST(MatrixMath, InverseOrNone) {
     }
 }
 
+// The transform of normals: the transpose of the inverse, so that its transpose times the
+// matrix is the identity; a singular matrix gives non-finite elements instead of a refusal.
+TEST(MatrixMath, InverseTransposeOfNormals) {
+    const Float4x4 m = Float4x4::fromElements({2, 0, 1, 0, 0, 3, 0, 1, 1, 0, -1, -1, 4, 5, -2, 0});
+    const Float4x4 n = inverseTranspose(m);
+    Float4x4 inverse;
+    ASSERT_TRUE(invertMatrix(m, inverse));
+    for (int row = 0; row < 4; row++) {
+        for (int lane = 0; lane < 4; lane++) EXPECT_NEAR(n.m(row * 4 + lane), inverse.m(lane * 4 + row), 1e-6f);
+    }
+    // A uniform scale by 2 turns normals by 1/2; a pure rotation leaves them to itself.
+    EXPECT_TRUE(sameBits(inverseTranspose(diagonal(2.0f, 2.0f, 2.0f, 1.0f)), diagonal(0.5f, 0.5f, 0.5f, 1.0f)));
+    EXPECT_FALSE(std::isfinite(inverseTranspose(diagonal(1.0f, 0.0f, 1.0f, 1.0f)).m(0)));
+}
+
 }  // namespace

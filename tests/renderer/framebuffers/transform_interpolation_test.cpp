@@ -241,15 +241,14 @@ TEST(TransformBlend, RotationTakesTheShortWay) {
     // Linear halfway is exactly 45 degrees about +Z: b was negated, not spun around.
     EXPECT_TRUE(near(rotationAt(0.5f, false), Quaternion(0.0f, 0.0f, std::sin(0.3926991f), std::cos(0.3926991f)),
                      1e-6f));
-    // The angular weight k = sin(t theta) / sin(theta) moves from a towards -b by k, then
-    // normalises: compare with the same path in double precision.
+    // Along the arc from a to -b the rotation turns at an even rate: at t it has turned
+    // t * 90 degrees about +Z. Compare with that in double precision.
     for (float t : {0.25f, 0.5f, 0.75f}) {
         SCOPED_TRACE(t);
-        const double theta = 0.7853981633974483, k = std::sin(t * theta) / std::sin(theta);
-        const double z = s45 * k, w = 1.0 + (c45 - 1.0) * k, length = std::sqrt(z * z + w * w);
+        const double half = t * 0.7853981633974483;
         Quaternion q = rotationAt(t, true);
-        EXPECT_NEAR(q.z, z / length, 1e-4);
-        EXPECT_NEAR(q.w, w / length, 1e-4);
+        EXPECT_NEAR(q.z, std::sin(half), 1e-6);
+        EXPECT_NEAR(q.w, std::cos(half), 1e-6);
         EXPECT_EQ(q.x, 0.0f);
         EXPECT_EQ(q.y, 0.0f);
     }

@@ -1,0 +1,211 @@
+#include "framebuffers/frame_interpolation.h"
+
+#include <algorithm>
+
+#include "application/render_worker.h"
+#include "common/fixed_rect.h"
+#include "framebuffers/game_frame_access.h"
+
+namespace Prism {
+
+namespace {
+
+constexpr uint32_t matrixStride = sizeof(Float4x4);
+
+void copyMatrices(std::vector<Float4x4>& out, const std::vector<float4x4>& in) {
+    out.resize(in.size());
+    for (size_t i = 0; i < in.size(); i++) out[i] = asFloat4x4(in[i]);
+}
+
+// Multiplies the x lane of each row (m0, m4, m8, m12) by a: the horizontal scale of a
+// projection.
+Float4x4 scaleX(Float4x4 m, float a) {
+    for (Float4& row : m.r) row.x *= a;
+    return m;
+}
+
+// The viewport of projection transform x in quarter pixels, from its scale, translation and
+// clip ratios.
+FixedRect viewportRect(const Workload& workload, uint32_t x) {
+    const RSPViewport& vp = workload.viewports[x];
+    const auto ratio = [&](uint32_t k) { return static_cast<float>(static_cast<int16_t>(workload.viewportClipRatios[x * 4 + k])); };
+    const int32_t x0 = roundToInt32((vp.translate.x - ratio(0) * vp.scale.x) * 4.0f);
+    const int32_t y0 = roundToInt32((vp.translate.y - ratio(1) * vp.scale.y) * 4.0f);
+    const int32_t x1 = roundToInt32((vp.translate.x - ratio(2) * vp.scale.x) * 4.0f);
+    const int32_t y1 = roundToInt32((vp.translate.y - ratio(3) * vp.scale.y) * 4.0f);
+    return FixedRect(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
+}
+
+// Horizontal correction of a projection for an output wider (or narrower) than the game's
+// picture: always, never, or automatically for a full-width, landscape, unshifted viewport.
+float aspectFactor(const InterpolationContext& context, const Workload& workload, const FramebufferPair& pair,
+                   const Projection& projection, const MatrixGroup& group) {
+    const uint32_t x = projection.index;
+    if (group.aspect == 2) return 1.0f / context.aspectScale;
+    if (group.aspect != 0) return 1.0f;
+    FixedRect r = projection.scissor;
+    const bool hasViewport = x < workload.viewports.size() && size_t{x} * 4 + 3 < workload.viewportClipRatios.size();
+    if ((projection.type == Projection::TypePerspective || projection.type == Projection::TypeOrthographic) && hasViewport) {
+        r = r.intersection(viewportRect(workload, x));
+    }
+    const bool normalised = x < workload.viewportOrigins.size() && static_cast<int16_t>(workload.viewportOrigins[x]) == 2048;
+    const bool spansPair = pair.drawRect.ulx >= r.ulx && pair.drawRect.lrx <= r.lrx;
+    if (!r.isEmpty() && normalised && spansPair && r.height(true, true) < r.width(true, true)) {
+        return 1.0f / context.aspectScale;
+    }
+    return 1.0f;
+}
+
+const TransformMatch* matchOf(const InterpolationContext& context, const Workload& workload,
+                              const WorkloadInterpolation& w, uint32_t x) {
+    if (context.previous == nullptr || !w.valid || workload.cameraOverride || x >= w.viewStates.size()) return nullptr;
+    const TransformMatch& m = w.viewStates[x];
+    return m.matched ? &m : nullptr;
+}
+
+}  // namespace
+
+void interpolateProjections(const InterpolationContext& context) {
+    for (uint32_t id : context.current.workloadIds) {
+        Workload& w = context.workloads[id];
+        copyMatrices(w.interpViewTransforms, w.viewTransforms);
+        copyMatrices(w.interpProjTransforms, w.projTransforms);
+        copyMatrices(w.interpViewProjTransforms, w.viewProjTransforms);
+        copyMatrices(w.prevInterpViewTransforms, w.viewTransforms);
+        copyMatrices(w.prevInterpProjTransforms, w.projTransforms);
+        copyMatrices(w.prevInterpViewProjTransforms, w.viewProjTransforms);
+    }
+    for (uint32_t i = 0; i < context.current.kind1Groups.size(); i++) {
+        interpolateProjectionGroup(context, context.current.kind1Groups[i], i);
+    }
+    for (uint32_t i = 0; i < context.current.kind2Groups.size(); i++) {
+        interpolateProjectionGroup(context, context.current.kind2Groups[i], i);
+    }
+}
+
+void interpolateProjectionGroup(const InterpolationContext& context, const ProjectionGroup& group, uint32_t index) {
+    for (const ProjectionRef& ref : group) {
+        Workload& k = context.workloads[ref.workloadId];
+        const FramebufferPair& pair = k.fbPairs[ref.framebufferPairIndex];
+        const Projection& t = pair.projections[ref.projectionIndex];
+        const uint32_t x = t.index;
+        if (t.scissor.isNull() || x >= k.interpViewTransforms.size()) continue;
+        const WorkloadInterpolation& w = context.current.workloadInterpolations[ref.workloadId];
+        const TransformMatch* match = matchOf(context, k, w, x);
+        const float a = aspectFactor(context, k, pair, t, viewGroupOf(k, x));
+
+        Float4x4 view = asFloat4x4(k.viewTransforms[x]);
+        Float4x4 projection = asFloat4x4(k.projTransforms[x]);
+        if (k.cameraOverride && t.type == Projection::TypePerspective && k.cameraOverrideGroup == index) {
+            view = asFloat4x4(k.cameraOverrideView);
+            projection = asFloat4x4(k.cameraOverrideProjection);
+        }
+        projection = scaleX(projection, a);
+
+        Float4x4 previousView = view;
+        Float4x4 previousProjection = projection;
+        if (match != nullptr) {
+            const Workload& p = context.workloads[w.previousWorkloadId];
+            const Float4x4 oldView = asFloat4x4(p.viewTransforms[match->previousIndex]);
+            const Float4x4 oldProjection = scaleX(asFloat4x4(p.projTransforms[match->previousIndex]), a);
+            const Float4x4 currentView = view;
+            view = match->state.interpolate(context.weight, oldView, currentView, true);
+            previousView = match->state.interpolate(context.previousWeight, oldView, currentView, true);
+            if (match->state.interpolateTranslation || match->state.interpolateRotation) {
+                const Float4x4 currentProjection = projection;
+                projection = lerpMatrix(oldProjection, currentProjection, context.weight);
+                previousProjection = lerpMatrix(oldProjection, currentProjection, context.previousWeight);
+            }
+        }
+        k.interpViewTransforms[x] = view;
+        k.interpProjTransforms[x] = projection;
+        k.interpViewProjTransforms[x] = view * projection;
+        k.prevInterpViewTransforms[x] = previousView;
+        k.prevInterpProjTransforms[x] = previousProjection;
+        k.prevInterpViewProjTransforms[x] = previousView * previousProjection;
+    }
+}
+
+void interpolateWorldTransforms(const InterpolationContext& context) {
+    for (uint32_t id : context.current.workloadIds) {
+        Workload& k = context.workloads[id];
+        const WorkloadInterpolation& w = context.current.workloadInterpolations[id];
+        const bool interpolating = context.previous != nullptr && w.valid;
+        k.interpWorldTransforms.clear();
+        k.normalTransforms.clear();
+        k.prevInterpWorldTransforms.clear();
+        const Workload& p = context.workloads[w.previousWorkloadId];
+        for (size_t i = 0; i < k.worldTransforms.size(); i++) {
+            const Float4x4 cur = asFloat4x4(k.worldTransforms[i]);
+            if (!interpolating) {
+                k.normalTransforms.push_back(inverseTranspose(cur));
+                continue;
+            }
+            const TransformMatch* match = i < w.worldStates.size() && w.worldStates[i].matched ? &w.worldStates[i] : nullptr;
+            if (match != nullptr && match->previousIndex < p.worldTransforms.size()) {
+                const Float4x4 prev = asFloat4x4(p.worldTransforms[match->previousIndex]);
+                const Float4x4 b = match->state.interpolate(context.weight, prev, cur, true);
+                k.interpWorldTransforms.push_back(b);
+                k.normalTransforms.push_back(inverseTranspose(b));
+                k.prevInterpWorldTransforms.push_back(match->state.interpolate(context.previousWeight, prev, cur, true));
+            } else {
+                k.interpWorldTransforms.push_back(cur);
+                k.normalTransforms.push_back(inverseTranspose(cur));
+                k.prevInterpWorldTransforms.push_back(cur);
+            }
+        }
+    }
+}
+
+void UploadBatch::createUploader(RenderWorker* worker) { setUploader(std::make_unique<BufferUploader>(worker->device)); }
+
+void UploadBatch::release() {
+    uploader.reset();
+    entries = {};
+}
+
+void UploadBatch::submit(const InterpolationContext& context) {
+    if (uploader) uploader->submit(context.worker, entries);
+}
+
+namespace {
+
+BufferUpload matrixUpload(const void* data, size_t count, UploadTarget& target) {
+    BufferUpload u;
+    u.data = data;
+    u.begin = 0;
+    u.end = count;
+    u.stride = matrixStride;
+    u.bufferFlags = rhi::RenderBufferFlag::STORAGE;
+    u.target = &target;
+    return u;
+}
+
+}  // namespace
+
+void UploadBatch::uploadViewProjections(const InterpolationContext& context) {
+    entries.clear();
+    for (uint32_t id : context.current.workloadIds) {
+        Workload& k = context.workloads[id];
+        entries.push_back(matrixUpload(k.interpViewProjTransforms.data(), k.viewProjTransforms.size(),
+                                       k.drawBuffers[Workload::SlotViewProjTransforms]));
+    }
+    submit(context);
+}
+
+void UploadBatch::uploadWorldTransforms(const InterpolationContext& context) {
+    entries.clear();
+    for (uint32_t id : context.current.workloadIds) {
+        Workload& k = context.workloads[id];
+        const size_t n = k.worldTransforms.size();
+        const bool interpolated = context.previous != nullptr && context.current.workloadInterpolations[id].valid;
+        const void* first = interpolated ? static_cast<const void*>(k.interpWorldTransforms.data()) : k.worldTransforms.data();
+        const void* second = interpolated ? static_cast<const void*>(k.prevInterpWorldTransforms.data()) : k.worldTransforms.data();
+        entries.push_back(matrixUpload(first, n, k.drawBuffers[Workload::SlotWorldTransforms]));
+        entries.push_back(matrixUpload(second, n, k.drawBuffers[Workload::SlotPrevWorldTransforms]));
+        entries.push_back(matrixUpload(k.normalTransforms.data(), n, k.drawBuffers[Workload::SlotNormalTransforms]));
+    }
+    submit(context);
+}
+
+}  // namespace Prism
