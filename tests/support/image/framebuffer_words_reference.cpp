@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "image_reference.h"
+
 namespace fbref {
 
 float roundEven(float x) {
@@ -66,20 +68,10 @@ uint32_t ditherPatternValue(uint32_t pattern, uint32_t x, uint32_t y, uint32_t s
     return 0;
 }
 
-uint32_t initRand(uint32_t a, uint32_t b) {
-    uint32_t sum = 0;
-    for (int i = 0; i < 16; i++) {
-        sum += 0x9E3779B9u;
-        a += ((b << 4) + 0xA341316Cu) ^ (b + sum) ^ ((b >> 5) + 0xC8013EA4u);
-        b += ((a << 4) + 0xAD90777Du) ^ (a + sum) ^ ((a >> 5) + 0x7E95761Eu);
-    }
-    return a;
-}
-
 uint32_t colorElement(float4 color, uint32_t x, uint32_t y, uint32_t width, uint32_t siz, uint32_t fmt, uint32_t ditherPattern,
                       uint32_t ditherRandomSeed, bool usesHDR) {
     const uint32_t index = y * width + x;
-    const uint32_t dither = ditherPatternValue(ditherPattern, x, y, initRand(ditherRandomSeed, index));
+    const uint32_t dither = ditherPatternValue(ditherPattern, x, y, imageref::initRand(ditherRandomSeed, index));
     uint32_t word = 0;
     if (siz == 1 && (fmt == 2 || fmt == 4)) {
         word = uint32_t(roundEven(std::clamp((x & 1) != 0 ? color.y : color.x, 0.0f, 1.0f) * 255.0f));
@@ -89,6 +81,45 @@ uint32_t colorElement(float4 color, uint32_t x, uint32_t y, uint32_t width, uint
         word = float4ToRGBA32(color);
     }
     return swapForSiz(word, siz);
+}
+
+static uint32_t columnByte(float4 c, uint32_t x) {
+    return uint32_t(roundEven(std::clamp((x & 1) != 0 ? c.y : c.x, 0.0f, 1.0f) * 255.0f));
+}
+
+float4 reinterpret(float4 c, uint32_t x, uint32_t y, uint32_t sourceX, const Prism::interop::FbReinterpretCB& k, const uint8_t* tlut) {
+    if (k.srcFmt == 0 && k.srcSiz == 2 && k.dstSiz == 1 && k.tlutFormat > 0) {
+        const uint32_t dx = sourceX + k.ditherOffset.x, dy = y + k.ditherOffset.y;
+        const uint32_t seed = imageref::initRand(k.ditherRandomSeed, dy * k.resolution.x + dx);
+        const uint32_t w = float4ToRGBA16(c, ditherPatternValue(k.ditherPattern, dx, dy, seed), k.usesHDR != 0);
+        const uint32_t index = (x & 1) != 0 ? (w & 0xFF) : (w >> 8);
+        const uint32_t p = uint32_t(tlut[(2048 + 8 * index) & 4095]) << 8 | tlut[(2049 + 8 * index) & 4095];
+        switch (k.tlutFormat - 1) {
+            case 32768: return rgba16ToFloat4(p);
+            case 49152: {
+                const float i = float(p >> 8) / 255.0f;
+                return {i, i, i, float(p & 0xFF) / 255.0f};
+            }
+            default: return {0.0f, 0.0f, 0.0f, 1.0f};
+        }
+    }
+    if (k.srcSiz == 1 && (k.dstFmt == 2 || k.dstFmt == 4) && k.dstSiz == 1) {
+        const float v = float(columnByte(c, x)) / 255.0f;
+        return {v, v, v, v};
+    }
+    if (k.srcSiz == 1 && k.dstFmt == 3 && k.dstSiz == 1) {
+        const uint32_t v = columnByte(c, x);
+        auto expand = [](uint32_t n) { return float((n << 4) | n) / 255.0f; };
+        const float i = expand(v >> 4);
+        return {i, i, i, expand(v & 15)};
+    }
+    if (k.srcFmt == 0 && k.srcSiz == 2 && k.dstFmt == 3 && k.dstSiz == 2) {
+        auto q = [](float v) { return uint32_t(roundEven(std::clamp(v * 1023.0f, 0.0f, 1023.0f))); };
+        const uint32_t w = q(c.x) << 22 | q(c.y) << 12 | q(c.z) << 2 | (q(c.w) > 0 ? 3u : 0u);
+        const float i = float(w >> 16) / 65535.0f;
+        return {i, i, i, float(w & 0xFFFF) / 65535.0f};
+    }
+    return c;
 }
 
 }  // namespace fbref
