@@ -42,6 +42,17 @@ void RendererState::refuseRead(uint32_t address, uint32_t size) {
     stopWalk(reason);
 }
 
+bool RendererState::nextCommand(DisplayListCursor* cursor) {
+    const uintptr_t next = reinterpret_cast<uintptr_t>(*cursor + 2) - reinterpret_cast<uintptr_t>(rdram);
+    if (next > rdramSize || rdramSize - next < 8) {
+        stopWalk("reads a following command outside the memory image");
+        *cursor = nullptr;
+        return false;
+    }
+    *cursor += 2;
+    return true;
+}
+
 void RendererState::setRefreshRate(uint16_t rate) { frameOverrides.frameRateOverride = rate; }
 
 void RendererState::setRenderToRAMOverride(uint8_t value) { frameOverrides.renderToRAMOverride = value; }
