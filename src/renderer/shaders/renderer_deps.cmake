@@ -34,3 +34,4 @@ prism_shader(fbWriteDepth FILE ${_fb}/fb_write.hlsl STAGE cs DEFINES DEPTH UNTYP
 prism_shader(fbWriteDepthMS FILE ${_fb}/fb_write.hlsl STAGE cs DEFINES DEPTH MULTISAMPLED UNTYPED_STORAGE)
 prism_shader(boxFilter FILE ${_fb}/box_filter.hlsl STAGE cs UNTYPED_STORAGE)
 prism_shader(textureResolve FILE ${_fb}/texture_resolve.hlsl STAGE ps PER_SAMPLE_COUNT)
+prism_shader(tileCopy FILE ${_fb}/tile_copy.hlsl STAGE ps)
