@@ -7,6 +7,7 @@
 #include "framebuffers/framebuffer_manager.h"
 #include "framebuffers/ram_image_cache.h"
 #include "framebuffers/render_target_manager.h"
+#include "shaders/shader_interfaces.h"
 #include "target_fixture.h"
 
 namespace targettest {
@@ -252,6 +253,38 @@ TEST_F(ManagerGpuTest, ReinterpretationsScaleTheWidthByTheTexelSizeRatio) {
         flush();
     }
     EXPECT_EQ(manager->reinterpretDescriptorSets.size(), 1u);  // reused by each list
+}
+
+TEST_F(ManagerGpuTest, TwoCopiesOfOneMultisampledTargetResolveItOnceAndShareOnePass) {
+    auto recording = recordingWorker();
+    targets.setMultisampling(makeMultisampling(4, true));
+    Framebuffer* f = manager->getOrCreate(kAddress, 2, 64, 48);
+    RenderTarget* color = colorTarget(*f);
+    color->resize(recording.get(), 128, 96);
+    color->markResolveNeeded();
+    recorded(*recording).commands.clear();
+
+    const uint64_t a = manager->acquireTileCopy(16, 16), b = manager->acquireTileCopy(8, 8);
+    std::set<RenderTarget*> resized;
+    manager->performAndRecord(recording.get(),
+                              {FramebufferManager::makeTileCopyOperation(a, {kAddress, 2, 0, 0, 0, 16, 16, 16, 0}),
+                               FramebufferManager::makeTileCopyOperation(b, {kAddress, 2, 0, 8, 8, 16, 16, 8, 0})},
+                              scale, targets, resized, cache, *lib, nullptr, 0, 0);
+    using Kind = rhitest::RecordedCommand::Kind;
+    const auto& list = recorded(*recording);
+    EXPECT_EQ(list.all(Kind::ResolveTexture).size(), 1u);
+    EXPECT_EQ(list.all(Kind::Draw).size(), 2u);
+    EXPECT_EQ(list.all(Kind::SetPipeline).size(), 1u);
+    EXPECT_EQ(list.all(Kind::SetGraphicsSet).size(), 1u);  // both read the same resolved texture
+    EXPECT_EQ(list.all(Kind::Discard).size(), 2u);          // both copy textures are new
+    // The second copy reads its rectangle from (16, 16) of the scaled target.
+    const auto pushes = list.all(Kind::GraphicsPush);
+    ASSERT_EQ(pushes.size(), 2u);
+    const auto second = pushes[1]->as<interop::TextureCopyCB>();
+    EXPECT_EQ(second.uvScroll.x, 16.0f);
+    EXPECT_EQ(second.uvScroll.y, 16.0f);
+    EXPECT_EQ(second.uvScale.x, 16.0f);
+    EXPECT_EQ(second.uvScale.y, 16.0f);
 }
 
 TEST_F(ManagerGpuTest, ATileCopyWithoutItsFramebufferRecordsNothing) {
