@@ -32,6 +32,7 @@ prism_shader(fbChangesDrawDepth FILE ${_fb}/fb_changes_draw.hlsl STAGE ps DEFINE
 prism_shader(fbWriteColor FILE ${_fb}/fb_write.hlsl STAGE cs UNTYPED_STORAGE)
 prism_shader(fbWriteDepth FILE ${_fb}/fb_write.hlsl STAGE cs DEFINES DEPTH UNTYPED_STORAGE)
 prism_shader(fbWriteDepthMS FILE ${_fb}/fb_write.hlsl STAGE cs DEFINES DEPTH MULTISAMPLED UNTYPED_STORAGE)
+prism_shader(tileCopy FILE ${_fb}/tile_copy.hlsl STAGE ps)
 
 # Texture-memory tiles to float RGBA images for the texture cache.
 prism_shader(textureDecode FILE ${CMAKE_CURRENT_LIST_DIR}/texture_decode.hlsl STAGE cs UNTYPED_STORAGE)
