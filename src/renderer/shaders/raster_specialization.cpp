@@ -16,19 +16,16 @@ const std::array<RasterModuleSource, 6> rasterModuleSources = {{
     {9, "rasterSpecializedPSFlatMS"},
 }};
 
-bool prepareRasterSpecializers(RasterSpirvModules& modules, const rhi::EmbeddedShaderTable& table) {
-    bool allParsed = true;
+const char* prepareRasterSpecializers(RasterSpirvModules& modules, const rhi::EmbeddedShaderTable& table) {
+    const char* firstFailure = nullptr;
     for (const auto& source : rasterModuleSources) {
         const rhi::EmbeddedShader* shader = table.find(source.shaderName);
-        if (shader == nullptr || shader->spirv == nullptr) {
-            std::fprintf(stderr, "Shader cache: the raster module %s is missing.\n", source.shaderName);
-            modules[source.slot] = SpirvModule();
-            allParsed = false;
-            continue;
-        }
-        allParsed &= modules[source.slot].parse(shader->spirv, shader->spirvSize);
+        const bool parsed = shader != nullptr && shader->spirv != nullptr
+                                ? modules[source.slot].parse(shader->spirv, shader->spirvSize)
+                                : (modules[source.slot] = SpirvModule(), false);
+        if (!parsed && firstFailure == nullptr) firstFailure = source.shaderName;
     }
-    return allParsed;
+    return firstFailure;
 }
 
 uint32_t rasterVertexSlot(const ShaderDescription& description) {

@@ -29,8 +29,9 @@ struct RasterModuleSource {
 extern const std::array<RasterModuleSource, 6> rasterModuleSources;
 
 // Parses the six raster modules of `table` into their slots (a missing module fails its
-// slot). True only when all six parse; every problem is printed on standard error.
-bool prepareRasterSpecializers(RasterSpirvModules& modules, const rhi::EmbeddedShaderTable& table);
+// slot). Returns the shader name of the first module that failed, or null when all six
+// parsed; the parser prints what it refused.
+const char* prepareRasterSpecializers(RasterSpirvModules& modules, const rhi::EmbeddedShaderTable& table);
 
 uint32_t rasterVertexSlot(const ShaderDescription& description);
 uint32_t rasterPixelSlot(const ShaderDescription& description, uint32_t sampleCount);

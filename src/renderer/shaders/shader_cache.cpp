@@ -51,9 +51,11 @@ void ShaderCache::setup(rhi::RenderDevice* device, rhi::RenderShaderFormat shade
 
     bool ready = shaderFormat != rhi::RenderShaderFormat::SPIRV;
     if (shaderFormat == rhi::RenderShaderFormat::SPIRV) {
-        ready = prepareRasterSpecializers(spirvModules, rasterModules);
+        const char* failed = prepareRasterSpecializers(spirvModules, rasterModules);
+        ready = failed == nullptr;
         if (!ready) {
-            std::fprintf(stderr, "Shader cache: the raster modules could not be read; every draw uses the uber shader.\n");
+            std::fprintf(stderr, "Shader cache: the raster module %s could not be read; every draw uses the uber shader.\n",
+                         failed);
         }
     }
     specializing = ready;
