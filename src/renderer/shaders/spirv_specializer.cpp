@@ -234,7 +234,19 @@ SpirvSpecializer::ResolvedValue SpirvSpecializer::compute(uint32_t opcode, uint3
         break;
     }
 
-    if (n < 5) return dynamic;
+    // Only the opcodes below read two operands; every other one is left to the driver.
+    switch (Op(opcode)) {
+    case Op::OpIAdd: case Op::OpISub: case Op::OpIMul: case Op::OpUDiv: case Op::OpSDiv: case Op::OpLogicalEqual:
+    case Op::OpLogicalNotEqual: case Op::OpLogicalOr: case Op::OpLogicalAnd: case Op::OpIEqual: case Op::OpINotEqual:
+    case Op::OpUGreaterThan: case Op::OpUGreaterThanEqual: case Op::OpULessThan: case Op::OpULessThanEqual:
+    case Op::OpSGreaterThan: case Op::OpSGreaterThanEqual: case Op::OpSLessThan: case Op::OpSLessThanEqual:
+    case Op::OpShiftRightLogical: case Op::OpShiftRightArithmetic: case Op::OpShiftLeftLogical: case Op::OpBitwiseOr:
+    case Op::OpBitwiseXor: case Op::OpBitwiseAnd:
+        if (n >= 5) break;
+        return dynamic;
+    default:
+        return dynamic;
+    }
     const uint32_t a = operand(3), b = operand(4);
     const auto sa = static_cast<int32_t>(a), sb = static_cast<int32_t>(b);
     switch (Op(opcode)) {
@@ -267,7 +279,7 @@ SpirvSpecializer::ResolvedValue SpirvSpecializer::compute(uint32_t opcode, uint3
     case Op::OpBitwiseOr: return constant(a | b);
     case Op::OpBitwiseXor: return constant(a ^ b);
     case Op::OpBitwiseAnd: return constant(a & b);
-    default: return dynamic;
+    default: return dynamic;  // not reached
     }
 }
 
