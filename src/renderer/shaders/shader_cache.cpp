@@ -20,8 +20,9 @@ uint64_t ShaderCache::hashOf(const ShaderDescription& description) {
     return XXH3_64bits(bytes, sizeof(bytes));
 }
 
-ShaderCache::ShaderCache(uint32_t threadCount, uint32_t uberThreadCount, std::shared_ptr<RasterShaderBuilder> builder)
-    : builder(std::move(builder)), threadCount(threadCount), uberThreadCount(uberThreadCount),
+ShaderCache::ShaderCache(uint32_t threadCount, uint32_t uberThreadCount, std::shared_ptr<RasterShaderBuilder> builder,
+                         KeyFunction key)
+    : key(key), builder(std::move(builder)), threadCount(threadCount), uberThreadCount(uberThreadCount),
       compiler(std::make_unique<ShaderCompiler>()) {
     multisampling.sampleCount = 1;
     activeThreadCount = static_cast<int32_t>(threadCount);
@@ -63,7 +64,7 @@ void ShaderCache::setup(rhi::RenderDevice* device, rhi::RenderShaderFormat shade
 
 void ShaderCache::submit(const ShaderDescription& description) {
     if (!specializing) return;
-    const uint64_t hash = hashOf(description);
+    const uint64_t hash = key(description);
     {
         std::lock_guard lock(submissionMutex);
         bool& queued = submittedHashes[hash];
@@ -78,7 +79,7 @@ void ShaderCache::submit(const ShaderDescription& description) {
 }
 
 RasterShader* ShaderCache::getShader(const ShaderDescription& description) {
-    const uint64_t hash = hashOf(description);
+    const uint64_t hash = key(description);
     std::lock_guard lock(shaderMapMutex);
     const auto found = shaderMap.find(hash);
     return found == shaderMap.end() ? nullptr : found->second.get();
@@ -146,7 +147,7 @@ void ShaderCache::CompilerThread::loop() {
                                         cache->uberShader ? cache->uberShader->pipelineLayout() : nullptr,
                                         cache->compiler.get(),
                                         &cache->spirvModules};
-        const uint64_t hash = hashOf(description);
+        const uint64_t hash = cache->key(description);
         std::unique_ptr<RasterShader> shader;
         try {
             shader = cache->builder->build(inputs, description);

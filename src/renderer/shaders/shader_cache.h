@@ -73,10 +73,14 @@ public:
 
 class ShaderCache {
 public:
+    // The key of a description in every table: hashOf, unless a test puts another in its place.
+    using KeyFunction = uint64_t (*)(const ShaderDescription&);
+
     // threadCount compiler threads start at once and wait for work; uberThreadCount is handed
     // to the uber shader's construction. Without a builder, descriptions are taken and nothing
     // is built.
-    ShaderCache(uint32_t threadCount, uint32_t uberThreadCount, std::shared_ptr<RasterShaderBuilder> builder = nullptr);
+    ShaderCache(uint32_t threadCount, uint32_t uberThreadCount, std::shared_ptr<RasterShaderBuilder> builder = nullptr,
+                KeyFunction key = hashOf);
     ~ShaderCache();
     ShaderCache(const ShaderCache&) = delete;
     ShaderCache& operator=(const ShaderCache&) = delete;
@@ -108,6 +112,7 @@ public:
     // Destroys every built shader and forgets every submitted hash.
     void clear();
 
+    // XXH3 64-bit (seed 0) of the five words laid end to end, each little-endian.
     static uint64_t hashOf(const ShaderDescription& description);
 
 private:
@@ -124,6 +129,7 @@ private:
     };
 
     rhi::RenderDevice* device = nullptr;
+    KeyFunction key;
     std::shared_ptr<RasterShaderBuilder> builder;
     std::unique_ptr<RasterShaderUber> uberShader;
     RasterSpirvModules spirvModules;

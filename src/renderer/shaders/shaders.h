@@ -5,4 +5,13 @@
 //   descriptor_sets.h         DescriptorSetHolder and the descriptor-set layout of every pass
 //   pipeline_layout_builder.h PipelineLayoutBuilder
 //   shader_interfaces.h       constant blocks and structured elements, read by C++ and HLSL
+//   spirv_module.h            SpirvModule (a parsed SPIR-V module: instructions, dependency
+//                             graph, specialization constants, evaluation order), OperandLayout
+//   spirv_specializer.h       SpirvSpecializer, SpecializationConstant (constants patched,
+//                             branches folded, dead blocks pruned)
+//   raster_specialization.h   the raster modules' ten slots, prepareRasterSpecializers,
+//                             specializeRasterStages
+//   shader_cache.h            ShaderCache (compiler threads "Prism Shader"), RasterShader,
+//                             RasterShaderUber, RasterShaderBuilder
+//   shader_compiler.h         ShaderCompiler (the DXIL front end; no back end here)
 //   *.hlsl                    the shaders, listed in renderer_deps.cmake (prism_shader)

@@ -241,6 +241,23 @@ TEST(ShaderCache, DestructionWaitsForTheBuildsInProgress) {
     opener.join();
 }
 
+TEST(ShaderCache, EqualKeysShareTheFirstShader) {
+    // Descriptions 2n and 2n + 1 collide under this key: the second is never built.
+    const auto halfKey = [](const ShaderDescription& d) -> uint64_t { return d.ccL / 2; };
+    auto builder = std::make_shared<FakeBuilder>();
+    ShaderCache cache(1, 1, builder, halfKey);
+    cache.setup(nullptr, rhi::RenderShaderFormat::UNKNOWN, nullptr, {});
+    cache.submit(describe(4));
+    cache.submit(describe(5));
+    cache.submit(describe(6));
+    ASSERT_TRUE(eventually([&] { return cache.getShader(describe(6)) != nullptr; }));
+    EXPECT_EQ(builder->buildsOf(5), 0u);
+    ASSERT_NE(cache.getShader(describe(5)), nullptr);
+    EXPECT_EQ(cache.getShader(describe(5)), cache.getShader(describe(4)));
+    EXPECT_EQ(cache.getShader(describe(5))->description.ccL, 4u);
+    EXPECT_EQ(cache.specializedShaderCount(), 2u);
+}
+
 TEST(ShaderCache, TheHashCoversTheFieldsInOrder) {
     const ShaderDescription a{1, 2, 3, 4, 5};
     const ShaderDescription swapped{3, 2, 1, 4, 5};
