@@ -95,13 +95,19 @@ void checkOutputs(benchmark::State& state, bool ours) {
     state.counters["invalid"] = invalid;
 }
 
+// The inputs, with every output of this side checked; false (the run skipped) without them.
+bool prepare(benchmark::State& state, bool ours) {
+    if (!Inputs::get().ready) {
+        state.SkipWithError("the raster pixel module is not built");
+        return false;
+    }
+    checkOutputs(state, ours);
+    return true;
+}
+
 void BM_SpecializeHere(benchmark::State& state) {
     const Inputs& in = Inputs::get();
-    if (!in.ready) {
-        state.SkipWithError("the raster pixel module is not built");
-        return;
-    }
-    checkOutputs(state, true);
+    if (!prepare(state, true)) return;
     Prism::SpirvSpecializer specializer;
     std::vector<uint8_t> out;
     for (auto _ : state) {
@@ -112,11 +118,7 @@ BENCHMARK(BM_SpecializeHere)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 void BM_SpirvToolsOptimizer(benchmark::State& state) {
     const Inputs& in = Inputs::get();
-    if (!in.ready) {
-        state.SkipWithError("the raster pixel module is not built");
-        return;
-    }
-    checkOutputs(state, false);
+    if (!prepare(state, false)) return;
     for (auto _ : state) {
         for (const auto& d : in.descriptions) benchmark::DoNotOptimize(optimizeWithTools(in.words, d).size());
     }
