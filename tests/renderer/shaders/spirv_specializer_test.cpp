@@ -224,6 +224,17 @@ TEST(SpirvSpecialize, RefusesAModuleThatDidNotParse) {
     EXPECT_TRUE(output.empty());
 }
 
+TEST(SpirvSpecialize, ARepeatedCaseValueKeepsItsFirstLabel) {
+    Fixture f("switch_repeat");
+    const auto& sw = f.first(OpSwitch);
+    const uint32_t other = sw.words[2], first = sw.words[4], third = sw.words[6], second = sw.words[8];
+    const auto s = f.run(constants({{0, 1}}));
+    ASSERT_TRUE(s.ok) << s.message;
+    const auto& folded = *std::find_if(s.list.begin(), s.list.end(), [](const Instruction& i) { return i.opcode == OpSwitch; });
+    EXPECT_EQ(folded.words[2], first);
+    for (uint32_t gone : {other, third, second}) EXPECT_FALSE(defines(s, gone)) << gone;
+}
+
 TEST(SpirvSpecialize, DivisionsWithoutAQuotientStayDynamic) {
     struct Case {
         int32_t a, b;
