@@ -265,6 +265,20 @@ TEST(ShaderCache, TheHashCoversTheFieldsInOrder) {
     EXPECT_EQ(ShaderCache::hashOf(a), ShaderCache::hashOf(ShaderDescription{1, 2, 3, 4, 5}));
 }
 
+TEST(ShaderCompiler, WithoutABackEndEveryBlobStaysUnsetAndNothingIsPrinted) {
+    ShaderCompiler compiler;
+    const std::string source = "float4 PSMain() : SV_TARGET { return 1; }";
+    ShaderBlob compiled, linked;
+    testing::internal::CaptureStderr();
+    compiler.compile(source.data(), source.size(), L"PSMain", L"lib_6_3", 1, compiled);
+    const ShaderBlob libraries[2] = {compiled, compiled};
+    const wchar_t* names[2] = {L"RasterPSEntry", L"RasterPSLibrary"};
+    compiler.link(L"PSMain", L"ps_6_3", libraries, names, 2, linked);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(compiled, nullptr);
+    EXPECT_EQ(linked, nullptr);
+}
+
 // A shader table holding the six raster modules (all the same fixture), minus `missing`.
 struct RasterTable {
     explicit RasterTable(const std::string& fixture, const char* missing = nullptr, bool corrupt = false)
