@@ -54,6 +54,9 @@ using ListEntryInTab = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
 // First step of the list widget's update, the list in a0: it may move the list's highlight
 // to the entry under the mouse pointer. The game's own: nothing.
 using ListHover = void (*)(uint8_t* rdram, recomp_context* ctx);
+// Right after the skill-level list's brewing step, with that step's result in v0 (not zero
+// when a potion was made). The game's own: nothing.
+using PotionBrewed = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -72,6 +75,7 @@ struct Hooks {
     ListHighlight morva_list_highlight;
     ListEntryInTab morva_list_entry_in_tab;
     ListHover morva_list_hover;
+    PotionBrewed morva_ach_potion_brewed;
 };
 
 // The installed hooks (the game's own until set).

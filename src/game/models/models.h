@@ -12,6 +12,10 @@
 //   tracks.cpp          key tracks, channels, the per-frame step and blend, restarts
 //   animator.cpp        the animated model (kind 7): its set-up, branch choice, animation
 //                       cache, root motion and release
+//   emitter.cpp         the model display-list emitter: lights, the draw program (textures,
+//                       node matrices, meshes, draws), colour, fog and blender of a mesh
+//   mesh_textures.cpp   animated mesh textures and their texture commands, a mesh's segment
+//                       and display-list calls
 //   hooks.cpp           the edition's hook points on models (installed by the features)
 //   texture_sizes.cpp   func_80093748 (bytes-per-texel code), func_80093824 (next mip size)
 //
@@ -71,6 +75,41 @@ inline constexpr uint32_t row_scales_w = 0x800D53D4, unit_row_scale = 0x800D53D8
 inline constexpr uint32_t camera_scale = 0x800D53DC, perspective_scale = 0x800D53E0, offset_scale = 0x800D53E4;
 inline constexpr uint32_t last_side_vector = 0x800E4804;  // f32[3], kept between look-ats
 
+// The display-list emitter's state (one draw at a time) and the globals it reads.
+inline constexpr uint32_t emit_instance = 0x800E6A40;
+inline constexpr uint32_t emit_program = 0x800E6A44;  // the model item + 0x10
+inline constexpr uint32_t emit_node = 0x800E6A48;
+inline constexpr uint32_t emit_mesh = 0x800E6A4C;
+inline constexpr uint32_t emit_texture = 0x800E6A50;   // texture record, 0 when untextured
+inline constexpr uint32_t emit_material = 0x800E6A54;  // colour at +4, +8, +0xC, transparency +0x10
+inline constexpr uint32_t emit_scratch = 0x800E6A5C;   // 8 words cleared at every draw
+inline constexpr uint32_t emit_geometry_mode = 0x800E6A7C;
+inline constexpr uint32_t emit_render_mode = 0x800E6A90;  // two cycles' words
+inline constexpr uint32_t mesh_texture_current = 0x800E4734;
+inline constexpr uint32_t default_ambient = 0x800E4738, default_light = 0x800E4748;
+inline constexpr uint32_t model_setup_list = 0x800E4758;
+inline constexpr uint32_t skipped_list_command = 0x800E4818;  // two words
+// Game data the emitter reads.
+inline constexpr uint32_t light_count_table = 0x800D5440;  // s32[7], by lights in use
+inline constexpr uint32_t draw_index_format = 0x800D545C;
+inline constexpr uint32_t transparency_limit = 0x800D54F4;
+// Byte scales of a mesh's colour: red, green, blue, alpha, and the constant its material's and
+// mesh's transparencies are taken from.
+inline constexpr uint32_t textured_scales[4] = {0x800D5414, 0x800D5418, 0x800D541C, 0x800D5420};
+inline constexpr uint32_t untextured_scales[4] = {0x800D5430, 0x800D5434, 0x800D5438, 0x800D5424};
+inline constexpr uint32_t textured_opacity = 0x800D542C, untextured_opacity = 0x800D543C;
+// The model's own lights: limits of the instance's colour factors and of the light colours
+// they give (red, green, blue), and the up vector of reflective meshes' look-at.
+inline constexpr uint32_t light_factor_limits = 0x800D5484, light_colour_limits = 0x800D5490;
+inline constexpr uint32_t reflection_up = 0x800D54A8;
+
+// Instance flags the emitter reads.
+inline constexpr uint32_t flag_default_lights = 0x0080;
+inline constexpr uint32_t flag_fog = 0x0100;
+inline constexpr uint32_t flag_own_lights = 0x8000;
+// Node entry flags.
+inline constexpr uint16_t node_matrix_ready = 0x0002, node_faces_viewer = 0x0200;
+
 // Functions of other areas called at their console addresses.
 inline constexpr uint32_t model_emitter = 0x80097A90;         // (gfx, instance) -> gfx
 inline constexpr uint32_t start_animation_effect = 0x800A9DF8;  // (context, instance, entry)
@@ -88,6 +127,13 @@ struct Hooks {
     bool (*motion)(uint8_t* rdram, recomp_context* ctx, uint32_t animator, bool switched) = nullptr;
     // After the root motion, before the anchor point is kept.
     void (*branch_log)(uint8_t* rdram, recomp_context* ctx, uint32_t animator, bool switched) = nullptr;
+    // First step of the display-list emitter: false skips the model. It may write commands.
+    bool (*emitter_start)(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32_t& gfx) = nullptr;
+    // Before each node's matrix command; it may write commands.
+    void (*emitter_matrix)(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32_t node,
+                           uint32_t& gfx) = nullptr;
+    // Last step of the emitter; it may write commands.
+    void (*emitter_end)(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32_t& gfx) = nullptr;
 };
 void install(const Hooks& hooks);
 const Hooks& current();
@@ -161,6 +207,17 @@ GAME_FUNC(AnimateModel);            // (animator, s32 frames) -> 1 when it switc
 GAME_FUNC(AnimateModelWithMotion);  // (animator): one frame with the edition's hooks
 GAME_FUNC(func_80096154);           // (animator): releases it with its instance
 
+// Display lists.
+GAME_FUNC(func_80097A90);        // (gfx, instance) -> gfx: the model display-list emitter
+GAME_FUNC(func_80097300);        // (gfx) -> gfx: render state reset, the model set-up list
+GAME_FUNC(func_80097618);        // (gfx) -> gfx: colour, fog and blender of the current mesh
+GAME_FUNC(func_800979DC);        // (vector): the viewer position
+GAME_FUNC(PrepareMeshTextures);  // (gfx, texture record) -> gfx
+GAME_FUNC(func_800939F4);        // (texture record, step): 8- and 4-bit texel animation
+GAME_FUNC(func_80093C84);        // (texture record): swaps the shown buffer
+GAME_FUNC(func_80093730);        // (): no current mesh texture
+GAME_FUNC(func_800946E0);        // (gfx, mesh, index) -> gfx: vertex segment and the mesh's lists
+
 // Texture sizes.
 GAME_FUNC(func_80093748);  // (s16 texture format) -> 2, 1, 4 or -1 (half a byte)
 GAME_FUNC(func_80093824);  // (s32 n) -> the next mip level's size
@@ -173,5 +230,6 @@ inline constexpr auto& func_80096A38 = StartAnimationEffects;
 inline constexpr auto& func_80095518 = UpdateModelNodeMatrices;
 inline constexpr auto& func_80095254 = ApplyRowScales;
 inline constexpr auto& func_80096EA8 = ResetModelAnimation;
+inline constexpr auto& FreeBundleItem = func_80099544;
 
 }  // namespace game

@@ -12,10 +12,6 @@ using namespace objects;
 
 namespace {
 
-uint32_t material_of(uint8_t* rdram, uint32_t body) {
-    return word(rdram, word(rdram, body + body_profile) + profile_material);
-}
-
 void set_handler(uint8_t* rdram, recomp_context* ctx, uint32_t slot, uint16_t bit) {
     const uint32_t material = material_of(rdram, arg(rdram, ctx, 0));
     word(rdram, material + slot) = arg(rdram, ctx, 1);

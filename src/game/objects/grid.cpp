@@ -1,5 +1,6 @@
-// The collision grid: the cell of a position, the cells a square around a point covers, the
-// clamped and the checked lookup of a cell, and the swept-sphere casts through the cells.
+// The collision grid: the cell of a position, the cells a square around a point or a body
+// covers, the clamped and the checked lookup of a cell, and the swept-sphere casts through
+// the cells.
 // Cell coordinates are signed 16-bit values; positions map to cells by truncation toward
 // zero, so a position less than one cell before the origin still lands in column or row 0.
 #include "crash/crash.h"
@@ -27,6 +28,26 @@ bool cell_at(uint8_t* rdram, uint32_t grid, uint32_t pos, uint32_t col, uint32_t
         cell_coordinate(ld(rdram, pos + 8) - ld(rdram, grid + grid_origin_z), ld(rdram, grid + grid_cell_z));
     const int32_t c = half(rdram, col), r = half(rdram, row);
     return c >= 0 && c < columns_of(rdram, grid) && r >= 0 && r < rows_of(rdram, grid);
+}
+
+// The cells of the square of half-size h around `centre` in the ground plane, stored as
+// halfwords in the order col0, row0, col1, row1. Only the outer sides are limited: a square
+// off the grid leaves a crossed (empty) range.
+void store_range(uint8_t* rdram, uint32_t grid, uint32_t centre, float h, uint32_t col0, uint32_t row0, uint32_t col1,
+                 uint32_t row1) {
+    const float dx = ld(rdram, centre) - ld(rdram, grid + grid_origin_x);
+    const float dz = ld(rdram, centre + 8) - ld(rdram, grid + grid_origin_z);
+    const float sx = ld(rdram, grid + grid_cell_x), sz = ld(rdram, grid + grid_cell_z);
+    half(rdram, col0) = cell_coordinate(dx - h, sx);
+    half(rdram, row0) = cell_coordinate(dz - h, sz);
+    half(rdram, col1) = cell_coordinate(dx + h, sx);
+    half(rdram, row1) = cell_coordinate(dz + h, sz);
+
+    const int32_t columns = columns_of(rdram, grid), rows = rows_of(rdram, grid);
+    if (half(rdram, col0) < 0) half(rdram, col0) = 0;
+    if (half(rdram, row0) < 0) half(rdram, row0) = 0;
+    if (half(rdram, col1) >= columns) half(rdram, col1) = static_cast<int16_t>(columns - 1);
+    if (half(rdram, row1) >= rows) half(rdram, row1) = static_cast<int16_t>(rows - 1);
 }
 
 enum class Cast { ray, segment };
@@ -87,21 +108,22 @@ GAME_FUNC(GridCellRange) {
     word(rdram, pair) = word(rdram, extent);
     word(rdram, pair + 4) = word(rdram, extent + 8);
     const float h = (call_f(rdram, ctx, Vec2Length, {pair}) + radius) + ld(rdram, cell_range_margin);
+    store_range(rdram, grid, centre, h, col0, row0, col1, row1);
+}
 
-    const float dx = ld(rdram, centre) - ld(rdram, grid + grid_origin_x);
-    const float dz = ld(rdram, centre + 8) - ld(rdram, grid + grid_origin_z);
-    const float sx = ld(rdram, grid + grid_cell_x), sz = ld(rdram, grid + grid_cell_z);
-    half(rdram, col0) = cell_coordinate(dx - h, sx);
-    half(rdram, row0) = cell_coordinate(dz - h, sz);
-    half(rdram, col1) = cell_coordinate(dx + h, sx);
-    half(rdram, row1) = cell_coordinate(dz + h, sz);
-
-    // Only the outer sides are limited: a square off the grid leaves a crossed (empty) range.
-    const int32_t columns = columns_of(rdram, grid), rows = rows_of(rdram, grid);
-    if (half(rdram, col0) < 0) half(rdram, col0) = 0;
-    if (half(rdram, row0) < 0) half(rdram, row0) = 0;
-    if (half(rdram, col1) >= columns) half(rdram, col1) = static_cast<int16_t>(columns - 1);
-    if (half(rdram, row1) >= rows) half(rdram, row1) = static_cast<int16_t>(rows - 1);
+// The cells a body can touch during its next displacement: the square around its position
+// whose half-size covers its radius and its ground-plane speed.
+GAME_FUNC(GridCellRangeBody) {
+    const uint32_t grid = arg(rdram, ctx, 0), body = arg(rdram, ctx, 1);
+    const uint32_t col0 = arg(rdram, ctx, 2), row0 = arg(rdram, ctx, 3), col1 = arg(rdram, ctx, 4),
+                   row1 = arg(rdram, ctx, 5);
+    StackFrame frame(ctx, 8);
+    const uint32_t pair = frame.base();
+    word(rdram, pair) = word(rdram, body + body_velocity);
+    word(rdram, pair + 4) = word(rdram, body + body_velocity + 8);
+    const float h = (ld(rdram, body + body_radius) + call_f(rdram, ctx, Vec2Length, {pair})) +
+                    ld(rdram, body_range_margin);
+    store_range(rdram, grid, body + body_position, h, col0, row0, col1, row1);
 }
 
 GAME_FUNC(GridCellAt) {

@@ -7,6 +7,7 @@
 
 #include "call.h"
 #include "libs/math/math.h"
+#include "objects/objects.h"
 #include "recomp/memory.h"
 
 namespace game::objects {
@@ -63,6 +64,22 @@ inline Float4 load_row(uint8_t* rdram, uint32_t a) {
     return v;
 }
 inline void store_row(uint8_t* rdram, uint32_t a, Float4 v) { std::memcpy(&recomp::mem_u32(rdram, a), &v, 16); }
+
+// The CollisionMaterial of a body (through its PhysicsProfile) and of a surface profile.
+inline uint32_t profile_material_of(uint8_t* rdram, uint32_t profile) { return word(rdram, profile + profile_material); }
+inline uint32_t material_of(uint8_t* rdram, uint32_t body) { return profile_material_of(rdram, word(rdram, body + body_profile)); }
+
+// Halfwords at console addresses.
+inline uint16_t& half_u(uint8_t* rdram, uint32_t a) { return recomp::mem_u16(rdram, a); }
+inline int16_t& half_s(uint8_t* rdram, uint32_t a) { return recomp::mem_s16(rdram, a); }
+
+// Particle k and emitter slot i of a ParticleSystem.
+inline uint32_t particle_at(uint8_t* rdram, uint32_t system, int32_t k) {
+    return word(rdram, system + sys_particles) + particle_size * static_cast<uint32_t>(k);
+}
+inline uint32_t emitter_at(uint8_t* rdram, uint32_t system, uint32_t i) {
+    return word(rdram, system + sys_emitters) + emitter_size * i;
+}
 
 // Whether two byte ranges of console memory overlap.
 inline bool overlaps(uint32_t a, uint32_t a_size, uint32_t b, uint32_t b_size) {

@@ -17,8 +17,20 @@
 //                    swept-sphere casts RayCastCollision and SegmentHitsGrid
 //   contacts.cpp     sphere tests against a triangle's face, edges and corners
 //   bodies.cpp       collision body, material and motion set-up, contact handlers
+//   body_response.cpp bouncing off a surface, the per-cell contact pass over a cell's
+//                    triangles, pushes between two bodies
+//   body_moves.cpp   stepping a body through the grid, moving a body toward a point
 //   camera.cpp       the camera record's own operations, the point movers, framing points
 //   camera_steps.cpp the per-frame camera steps: follow, track, orbit and the mode dispatch
+//   particle_pools.cpp the particle system: creation, the particle and emitter pools, chains,
+//                    claiming and releasing emitters and particles
+//   particle_fields.cpp the particle and emitter field setters, owner queries, the stubs
+//   particle_step.cpp the per-frame pass over the emitters: delays, callbacks, bodies, lives,
+//                    emission, the particle walk; a particle's move and its delta
+//   particle_draw.cpp the particles' render state, depth mode, the shared quad and one
+//                    particle's commands
+//   effects.cpp      emitters described by a model's effect records: creation, emission,
+//                    following the model
 //
 // Vectors are 2, 3 or 4 consecutive floats passed by console address; matrices are 16
 // floats, row-major, used with row vectors (rows 0 to 2 the axes, row 3 the translation);
@@ -134,6 +146,8 @@ inline constexpr uint32_t body_flags = 0x1C, body_contacts = 0x1E;  // u16 each
 inline constexpr uint32_t body_contact_normal = 0x20, body_contact_point = 0x2C;
 inline constexpr uint32_t body_profile = 0x38, body_owner = 0x3C;
 inline constexpr uint32_t body_no_handlers = 0x1000;  // flag
+inline constexpr uint32_t body_left_world = 0x8000, body_no_collision = 0x4000;  // flags
+inline constexpr uint32_t body_skip_flagged = 0x0200, body_not_pushed = 0x0001;  // flags
 // PhysicsProfile, MotionParams, CollisionMaterial.
 inline constexpr uint32_t profile_motion = 0x00, profile_material = 0x04;
 inline constexpr uint32_t motion_accel1 = 0x00, motion_accel2 = 0x0C, motion_damping = 0x18;
@@ -150,6 +164,94 @@ inline constexpr uint32_t damping_default = 0x800D57D4;   // f32
 inline constexpr uint32_t global_contact_handler = 0x800E4AA0;  // word: game function or 0
 inline constexpr uint32_t body_call_handler_address = 0x800A5A2C;
 inline constexpr uint32_t grid_cell_index_address = 0x800A5614;
+
+// Game data of the body movement and response.
+inline constexpr uint32_t body_range_margin = 0x800D57A4;   // f32
+inline constexpr uint32_t move_to_threshold = 0x800D57A8;   // f32
+inline constexpr uint32_t world_high = 0x800D57AC, world_low = 0x800D57B0;  // f32 each
+inline constexpr uint32_t rest_threshold = 0x800D57B8;      // f64, per sub-step
+inline constexpr uint32_t surface_turn_threshold = 0x800D57E0;  // f64
+inline constexpr uint32_t damping_base_x = 0x800D57E8, damping_base_y = 0x800D57EC,
+                          damping_base_z = 0x800D57F0;     // f32 each
+inline constexpr uint32_t near_contact = 0x800D57F8;        // f64
+inline constexpr uint32_t body_step_address = 0x800A47CC;
+inline constexpr uint32_t body_collide_cell_address = 0x800A5B4C;
+// Triangle flags read by the body pass.
+inline constexpr uint32_t tri_not_solid = 0x0001, tri_takes_motion = 0x0002, tri_edges = 0x001C,
+                          tri_corners = 0x00E0, tri_renormal = 0x0100, tri_global_handler = 0x1000,
+                          tri_no_margin = 0x2000;
+
+// ParticleSystem (0x3C8 bytes, embedded in its owner's record).
+inline constexpr uint32_t sys_particles = 0x000, sys_particle_free = 0x004, sys_emitters = 0x308,
+                          sys_emitter_free = 0x30C, sys_textures = 0x32C, sys_texture_count = 0x330,
+                          sys_brightness = 0x334, sys_grid = 0x338, sys_particle_count = 0x33C,
+                          sys_particles_used = 0x33E, sys_emitters_used = 0x340, sys_billboard = 0x348;
+inline constexpr uint32_t max_particles = 384, emitter_slots = 16;
+// ParticleEmitter (528 bytes).
+inline constexpr uint32_t em_id = 0x000, em_life = 0x002, em_delay = 0x004, em_countdown = 0x006,
+                          em_period = 0x008, em_texture = 0x00A, em_flags = 0x00C, em_floor = 0x010,
+                          em_head = 0x014, em_on_update = 0x1B8, em_on_emit = 0x1BC,
+                          em_on_particle = 0x1C0, em_user = 0x1C4, em_user2 = 0x1C8, em_owner = 0x1CC,
+                          em_body = 0x1D0, emitter_size = 528;
+inline constexpr uint32_t em_in_use = 0x8000, em_floor_bounce = 0x4000, em_moves_body = 0x2000,
+                          em_no_depth = 0x1000, em_deferred = 0x0004, em_zero_life = 0x0002,
+                          em_release = 0x0001, em_created = 0x8007;  // flags
+// Particle (416 bytes).
+inline constexpr uint32_t pt_id = 0x000, pt_life = 0x002, pt_target = 0x004, pt_next = 0x006, pt_prev = 0x008,
+                          pt_flags = 0x00A, pt_position = 0x00C, pt_velocity = 0x018, pt_size = 0x024,
+                          pt_colour = 0x02C, pt_delta = 0x03C, pt_scale_mtx = 0x060, pt_translate_mtx = 0x0E0,
+                          pt_orient_mtx = 0x160, particle_size = 416;
+inline constexpr uint32_t pt_whole_chain = 0x8000, pt_fixed = 0x4000, pt_delta_delta = 0x0800,
+                          pt_delta_size = 0x0400, pt_delta_colour = 0x0200, pt_delta_velocity = 0x0100,
+                          pt_delta_position = 0x0080, pt_own_multiplier = 0x0040, pt_skip_draw = 0x0020,
+                          pt_visible = 0x0010, pt_no_hold = 0x0008, pt_oriented = 0x0004, pt_hide_at_end = 0x0002,
+                          pt_release_at_end = 0x0001, pt_fresh = 0x0031, pt_modifier = 0xC00A;  // flags
+
+// The records every emitter body shares, the particle system's random state, the quad.
+inline constexpr uint32_t emitter_profile = 0x800E6AB0, emitter_motion = 0x800E6AC0,
+                          emitter_material = 0x800E6AE0;
+inline constexpr uint32_t particle_random = 0x800E4AB0;
+inline constexpr uint32_t quad_vertices = 0x800E6B10;
+inline constexpr uint32_t quad_pending = 0x800E4AB4;  // u16: the quad still has to be built
+
+// Game data of the particle system.
+inline constexpr uint32_t particle_start_size = 0x800D58E0, emitter_gravity = 0x800D58E4,
+                          particle_tag = 0x800D58E8, start_brightness = 0x800D58EC;
+inline constexpr uint32_t delta_multiplier = 0x800D58F0, colour_ceiling = 0x800D58F4;
+inline constexpr uint32_t bounce_xz = 0x800D58F8, bounce_y = 0x800D5900;  // f64 each
+inline constexpr uint32_t life_step_numerator = 0x800D5908;
+inline constexpr uint32_t billboard_view_x = 0x800D590C, vertex_scale = 0x800D5910, quad_corner_a = 0x800D5914,
+                          quad_corner_b = 0x800D5918, brightness_threshold = 0x800D591C;
+inline constexpr uint32_t colour_byte_factors = 0x800D5920;  // 4 x (factor, unsigned bound), f32
+inline constexpr uint32_t size_scale = 0x800D5940;            // f64
+inline constexpr uint32_t position_scale = 0x800D5948;
+inline constexpr uint32_t particle_system_create_address = 0x800A7E2C;
+inline constexpr uint32_t emitter_create_address = 0x800A8B64;
+inline constexpr uint32_t particles_update_draw_address = 0x800A842C;
+inline constexpr uint32_t particle_draw_address = 0x800A92FC;
+
+// EmitterDesc (192 bytes, in a model's asset data).
+inline constexpr uint32_t desc_source_point = 0x00, desc_target_point = 0x02, desc_animation = 0x04,
+                          desc_emitter_life = 0x08, desc_particle_life = 0x0A, desc_delay = 0x0C,
+                          desc_flags = 0x0E, desc_body_speed = 0x10, desc_period = 0x14, desc_texture = 0x18,
+                          desc_burst = 0x1A, desc_source = 0x1C, desc_source_radius = 0x28, desc_target = 0x2C,
+                          desc_target_radius = 0x38, desc_speed = 0x3C, desc_accel = 0x44,
+                          desc_accel_change = 0x54, desc_accel2 = 0x64, desc_accel2_change = 0x74,
+                          desc_base_dir = 0x84, desc_base_speed = 0x90, desc_size_min = 0x94,
+                          desc_size_max = 0x98, desc_size_end = 0x9C, desc_colour_min = 0xA0,
+                          desc_colour_max = 0xA4, desc_colour_end = 0xA8, desc_size = 192;
+inline constexpr uint32_t desc_size_change = 0x8000, desc_fade = 0x4000, desc_homing = 0x2000,
+                          desc_head_changes = 0x1000, desc_second = 0x0800, desc_second_changes = 0x0400,
+                          desc_moving_source = 0x0200, desc_from_animation = 0x0020, desc_follow_up = 0x0010,
+                          desc_source_shell = 0x0008, desc_target_shell = 0x0004, desc_floor = 0x0001;  // flags
+// Game data of the effect descriptors.
+inline constexpr uint32_t colour_divisor = 0x800D5950, homing_numerator = 0x800D5958,
+                          end_colour_divisor = 0x800D5960, fade_numerator = 0x800D5968;  // f64 each
+inline constexpr uint32_t accel_scale = 0x800D5970, accel2_scale = 0x800D5974;      // f32 each
+inline constexpr uint32_t body_speed_factor = 0x800D5978;                            // f64
+inline constexpr uint32_t emitter_follow_model_address = 0x800A98A4,
+                          emitter_emit_from_desc_address = 0x800A99E8,
+                          model_select_sub_model_address = 0x800A9828;
 
 // Camera fields (284 bytes).
 inline constexpr uint32_t cam_eye = 0x00, cam_look_at = 0x0C, cam_eye_goal = 0x18, cam_look_goal = 0x24;
@@ -377,6 +479,73 @@ GAME_FUNC(BodySetHandler2);           // (body, handler)
 GAME_FUNC(BodySetHandler4);           // (body, handler)
 GAME_FUNC(BodyCallHandler);           // (u16 kind 1, 2, 4 or 8, body, argument)
 
+// Body response and movement.
+GAME_FUNC(Vec3Reflect);          // (v, unit n): v turned off the surface, its speed kept
+GAME_FUNC(Vec3AddScaled);        // (p, v, s): p += v * s
+GAME_FUNC(BodySurfaceResponse);  // (body, surface profile, unit n) -> 1 when the elastic damping applied
+GAME_FUNC(BodyCollideCell);      // (body, cell, triangle array) -> 1 when the body touched the cell
+GAME_FUNC(BodyCollideBody);      // (A, B) -> 1 on contact; only A changes
+GAME_FUNC(BodyCollideBodyFlat);  // (A, scale A, B, scale B; out centre distance) -> 1 on contact
+GAME_FUNC(GridCellRangeBody);    // (grid, body, col0, row0; col1, row1)
+GAME_FUNC(BodyStep);             // (grid, body, s16 steps)
+GAME_FUNC(BodyMoveTo);           // (grid, body, target) -> 1 when it stopped short; target := where it ended
+
+// The particle system: creation and pools.
+GAME_FUNC(ParticleSystemCreate);   // (s, grid, s16 count, s16 texture count; s32* texture ids)
+GAME_FUNC(ParticleSystemDestroy);  // (s)
+GAME_FUNC(ParticlePoolInit);       // (s)
+GAME_FUNC(ParticleInit);           // (p, s16 id)
+GAME_FUNC(EmitterPoolInit);        // (s)
+GAME_FUNC(EmitterInit);            // (e, s16 id)
+GAME_FUNC(ParticleTexturesLoad);   // (s, s16 n, s32* ids)
+GAME_FUNC(ParticleTexturesFree);   // (s)
+GAME_FUNC(ParticleAlloc);          // (s, s16 life) -> particle (the spare when the pool is full)
+GAME_FUNC(ParticleLink);           // (s, e, p) -> 1, or 0 when e has no head (p given back)
+GAME_FUNC(ParticleUnlink);         // (s, p)
+GAME_FUNC(ParticleSpawn);          // (s, e, s16 life) -> particle, linked after the head
+GAME_FUNC(ParticleSpawnModifier);  // (s, e, s16 life) -> particle with the modifier flags
+GAME_FUNC(ParticleRelease);        // (s, p)
+GAME_FUNC(ParticleMoveToEmitter);  // (s, e, p)
+GAME_FUNC(EmitterCreate);          // (s, life, texture, period; onUpdate, onEmit, onParticle, user, user2) -> e or 0
+GAME_FUNC(EmitterRelease);         // (s, e): held while a deferred emitter keeps live particles
+GAME_FUNC(EmitterReleaseNow);      // (s, e)
+GAME_FUNC(EmittersReleaseLive);    // (s)
+GAME_FUNC(EmittersReleaseOwned);   // (s, owner)
+GAME_FUNC(EmittersOwnedBy);        // (s, owner) -> 0 or 1
+
+// Particle and emitter fields; floats travel as raw bits.
+GAME_FUNC(ParticleSetPosition);  // (p, x, y, z)
+GAME_FUNC(ParticleSetVelocity);  // (p, x, y, z)
+GAME_FUNC(ParticleSetSize);      // (p, w, h)
+GAME_FUNC(ParticleSetColour);    // (p, r, g, b; a)
+GAME_FUNC(ParticleSetDelta);     // (p, d0, d1, d2; d3)
+GAME_FUNC(ParticleSetFlags);     // (p, bits)
+GAME_FUNC(ParticleClearFlags);   // (p, u16 bits)
+GAME_FUNC(EmitterSetFlags);      // (e, bits)
+GAME_FUNC(EmitterClearFlags);    // (e, u16 bits)
+GAME_FUNC(EmitterSetFloor);      // (e, floor y)
+GAME_FUNC(EmitterClearFloor);    // (e)
+GAME_FUNC(ParticleLifeStep);     // (p) -> f0
+GAME_FUNC(func_800AA284);        // empty
+GAME_FUNC(StubCallEmpty);        // calls func_800AA284 (1, 0xFFFF)
+GAME_FUNC(func_800B3C04);        // empty
+GAME_FUNC(func_800B3C0C);        // calls func_800B3C04 (1, 0xFFFF)
+
+// The particle frame step and drawing.
+GAME_FUNC(ParticlesUpdateDraw);  // (u32* dl, s, view, s16 frames; u16 frame index, u16 zpass)
+GAME_FUNC(ParticleMove);         // (s, e, s16 index, dt)
+GAME_FUNC(ParticleApplyDelta);   // (s, d, u16 flags, s16 first; dt)
+GAME_FUNC(ParticlesBeginDraw);   // (dl, s, view, u16 frame index) -> dl + 0x80
+GAME_FUNC(ParticlesDepthMode);   // (dl, u16 zpass, -) -> dl + 0x18
+GAME_FUNC(VertexSet);            // (v, x, y, z; s16 flag, s16 s, s16 t, u8 r, g, b, a)
+GAME_FUNC(ParticleDraw);         // (u32* dl, s, p, texture item; u16 frame index)
+
+// Emitters from a model's effect records.
+GAME_FUNC(EmitterSpawnFromDesc);  // (s, model, desc) -> e or 0
+GAME_FUNC(EmitterEmitFromDesc);   // (s, e)
+GAME_FUNC(EmitterFollowModel);    // (s, e)
+GAME_FUNC(ModelSelectSubModel);   // (model, u16 selector) -> model
+
 // The camera record.
 GAME_FUNC(CameraInit);           // (camera, grid, eye, u16 mode)
 GAME_FUNC(CameraSetEye);         // (camera, point): eye and eye goal
@@ -397,5 +566,14 @@ GAME_FUNC(CameraUpdate);  // (camera, target, facing, n; u16 sight flag)
 GAME_FUNC(CameraFollow);  // (camera, target, facing, n; u16 sight flag)
 GAME_FUNC(CameraTrack);   // (camera, target, facing, n; k0..k9, u16 turn flag, u16 keep flag)
 GAME_FUNC(CameraOrbit);   // (camera, -, n, ground distance; lowest, highest eye height)
+
+// Other names the world and model code know the particle system's functions by.
+inline constexpr auto& UpdateEffectSlots = ParticlesUpdateDraw;
+inline constexpr auto& SpriteSlotA = ParticleSpawn;
+inline constexpr auto& SpriteSlotB = EmitterCreate;
+inline constexpr auto& SpriteSlotC = ParticleSpawnModifier;
+inline constexpr auto& SpriteSlotRelease = EmitterReleaseNow;
+inline constexpr auto& SpriteSlotFree = EmitterSetFloor;
+inline constexpr auto& EffectSlotsRelease = EmittersReleaseOwned;
 
 }  // namespace game

@@ -4,6 +4,7 @@
 // on A.
 #include "heap/heap.h"
 #include "hooks/hooks.h"
+#include "widgets/entries.h"
 #include "widgets/list_data.h"
 #include "widgets/text_data.h"
 #include "widgets/widgets.h"
@@ -22,19 +23,6 @@ namespace {
 uint32_t data_of(uint8_t* rdram, uint32_t list) { return mem_u32(rdram, list + wf::class_data); }
 uint32_t entry_at(uint8_t* rdram, uint32_t data, uint32_t i) {
     return mem_u32(rdram, mem_u32(rdram, data + ld::entries) + 4u * i);
-}
-
-// Every entry clips itself with the list's clip rectangle.
-void copy_clip(uint8_t* rdram, uint32_t list, uint32_t e) {
-    for (uint32_t f : {wf::clip_left, wf::clip_right, wf::clip_top, wf::clip_bottom})
-        mem_s16(rdram, e + f) = mem_s16(rdram, list + f);
-}
-
-// SetColour (slot 9) of an entry: red, green, blue at `rgba` and the three bytes after it.
-void set_entry_colour(uint8_t* rdram, recomp_context* ctx, uint32_t e, uint32_t rgba) {
-    const Bound b = virtual_slot(rdram, e, slot_set_colour);
-    call_game(rdram, ctx, b.fn,
-              {b.self, mem_u8(rdram, rgba), mem_u8(rdram, rgba + 1), mem_u8(rdram, rgba + 2), mem_u8(rdram, rgba + 3)});
 }
 
 // A shadow text box entry shows its shadow only while it is not highlighted.
@@ -81,11 +69,7 @@ uint32_t lay_out_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint3
     }
     const int16_t y = static_cast<int16_t>(list_y + mem_s16(rdram, data + ld::scroll) + total);
     abi::call(WidgetSetPosition, rdram, ctx, e, s16_word(x), s16_word(y));
-    // The kind is a pure query of the class: asked once per entry.
-    const uint8_t kind = kind_of(rdram, ctx, e);
-    if (kind == kind_text_box || kind == kind_shadow_text_box)
-        abi::call(WidgetSetTextSpan, rdram, ctx, e, s16_word(mem_s16(rdram, list + wf::clip_left)),
-                  s16_word(mem_s16(rdram, list + wf::clip_right)));
+    const uint8_t kind = span_text_entry(rdram, ctx, list, e);
     const uint32_t h = call_virtual(rdram, ctx, e, slot_get_height) & 0xFFFFu;
     if (i == mem_u16(rdram, data + ld::highlight)) {
         int16_t scroll = mem_s16(rdram, data + ld::scroll);
@@ -162,60 +146,27 @@ GAME_FUNC(ListWidgetInit) {
     mem_s16(rdram, self + wf::clip_bottom) = 240;
     mem_u32(rdram, self + wf::open_callback) = 0;
     mem_u32(rdram, self + wf::close_callback) = 0;
-    const uint32_t callbacks[5] = {list_up_callback, list_down_callback, list_left_callback, list_right_callback,
-                                   list_a_callback};
-    for (uint32_t i = 0; i < 5; i++) mem_u32(rdram, self + wf::first_button_callback + 4 * i) = callbacks[i];
-    uint32_t entries = 0;
-    if (capacity != 0) {
-        entries = heap_alloc(rdram, ctx, 4u * capacity, list_tag, 0);
-        for (uint32_t i = 0; i < capacity; i++) mem_u32(rdram, entries + 4 * i) = 0;
-    }
-    mem_u32(rdram, data + ld::entries) = entries;
+    set_entry_callbacks(rdram, self,
+                        {list_up_callback, list_down_callback, list_left_callback, list_right_callback, list_a_callback});
+    mem_u32(rdram, data + ld::entries) = new_entry_array(rdram, ctx, capacity, list_tag);
     mem_u32(rdram, self + wf::class_data) = data;
     abi::call(WidgetSetState, rdram, ctx, self, 1);
     abi::ret(ctx, self);
 }
 
 // The list owns its entries: they are destroyed and freed with it.
-GAME_FUNC(ListWidgetDestroy) {
-    const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + wf::vtable) = list_vtable;
-    const uint32_t data = data_of(rdram, self);
-    if (data != 0) {
-        for (uint32_t i = 0; i < mem_u16(rdram, data + ld::count); i++) {
-            const uint32_t e = entry_at(rdram, data, i);
-            if (e == 0) continue;
-            call_virtual(rdram, ctx, e, slot_destructor, 3);
-            mem_u32(rdram, mem_u32(rdram, data + ld::entries) + 4 * i) = 0;
-        }
-        const uint32_t entries = mem_u32(rdram, data + ld::entries);
-        if (entries != 0) {
-            heap_free(rdram, ctx, entries, list_tag, 0);
-            mem_u32(rdram, data + ld::entries) = 0;
-        }
-        abi::call(operator_delete, rdram, ctx, data);
-        mem_u32(rdram, self + wf::class_data) = 0;
-    }
-    abi::call(WidgetDestroy, rdram, ctx, self, flags);
-}
+GAME_FUNC(ListWidgetDestroy) { destroy_entry_owner(rdram, ctx, list_vtable, list_entries, list_tag, false); }
 
 // Every entry gets the rectangle given and clips itself with the clip the list copied into
 // it; the list's children follow.
 GAME_FUNC(ListWidgetRender) {
-    const uint32_t self = abi::a0(ctx);
-    uint32_t gfx = abi::a1(ctx);
+    const uint32_t self = abi::a0(ctx), gfx = abi::a1(ctx);
     const Rect r = render_rect(rdram, ctx);
     if (hooks::get().morva_list_entry_in_tab(rdram, ctx) != 0) {
         abi::ret(ctx, gfx);
         return;
     }
-    RenderCalls calls(rdram, ctx, r);
-    const uint32_t data = data_of(rdram, self);
-    for (uint32_t i = 0; i < mem_u16(rdram, data + ld::count); i++) {
-        const uint32_t e = entry_at(rdram, data, i);
-        if (e != 0) gfx = calls.render(e, gfx);
-    }
-    calls.call(WidgetRenderChildren, self, gfx);
+    render_entries_and_children(rdram, ctx, self, gfx, r, list_entries);
 }
 
 // Stacks the entries down from the list's position plus the scroll offset; a scroll change
@@ -238,38 +189,11 @@ GAME_FUNC(ListWidgetUpdate) {
 
 // A full list, or one made without an array, refuses the entry (0) and leaves it untouched.
 GAME_FUNC(ListAppend) {
-    const uint32_t self = abi::a0(ctx), e = abi::a1(ctx);
-    const uint32_t data = data_of(rdram, self);
-    const uint16_t count = mem_u16(rdram, data + ld::count);
-    const uint32_t entries = mem_u32(rdram, data + ld::entries);
-    if (entries == 0 || count >= mem_u16(rdram, data + ld::capacity)) {
-        abi::ret(ctx, 0);
-        return;
-    }
-    copy_clip(rdram, self, e);
-    call_virtual(rdram, ctx, e, slot_update);
-    const uint16_t n = mem_u16(rdram, data + ld::count);
-    mem_u32(rdram, mem_u32(rdram, data + ld::entries) + 4u * n) = e;
-    mem_u16(rdram, data + ld::count) = static_cast<uint16_t>(n + 1);
-    abi::ret(ctx, 1);
+    abi::ret(ctx, append_entry(rdram, ctx, abi::a0(ctx), list_entries, abi::a1(ctx), Admit::update));
 }
 
 // The entry is neither destroyed nor recoloured; the highlight index stays.
-GAME_FUNC(ListRemove) {
-    const uint32_t self = abi::a0(ctx), e = abi::a1(ctx);
-    const uint32_t data = data_of(rdram, self);
-    const uint32_t count = mem_u16(rdram, data + ld::count), entries = mem_u32(rdram, data + ld::entries);
-    uint32_t i = 0;
-    while (i < count && mem_u32(rdram, entries + 4 * i) != e) i++;
-    if (i == count) {
-        abi::ret(ctx, 0);
-        return;
-    }
-    for (; i + 1 < count; i++) mem_u32(rdram, entries + 4 * i) = mem_u32(rdram, entries + 4 * (i + 1));
-    mem_u32(rdram, entries + 4 * (count - 1)) = 0;
-    mem_u16(rdram, data + ld::count) = static_cast<uint16_t>(count - 1);
-    abi::ret(ctx, 1);
-}
+GAME_FUNC(ListRemove) { abi::ret(ctx, remove_entry(rdram, abi::a0(ctx), list_entries, abi::a1(ctx))); }
 
 GAME_FUNC(ListSetLayout) {
     mem_u8(rdram, data_of(rdram, abi::a0(ctx)) + ld::layout) = static_cast<uint8_t>(abi::a1(ctx));

@@ -9,18 +9,7 @@
 
 namespace game::widgets {
 
-// Kind codes (virtual slot 2).
-enum Kind : uint8_t {
-    kind_text_label = 0,
-    kind_text_box = 1,
-    kind_shadow_text_box = 2,
-    kind_list = 8,
-};
 inline bool is_text_kind(uint32_t kind) { return kind <= kind_shadow_text_box; }
-// The kind of a widget, through its virtual table.
-inline uint8_t kind_of(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
-    return static_cast<uint8_t>(call_virtual(rdram, ctx, w, slot_get_kind));
-}
 
 // TextData: 16 bytes for a label, 20 for a text box, 32 for a shadow text box.
 namespace td {

@@ -43,6 +43,20 @@ enum Slot : uint32_t {
     slot_handle_input = 10,
 };
 
+// Kind codes (virtual slot 2).
+enum Kind : uint8_t {
+    kind_text_label = 0,
+    kind_text_box = 1,
+    kind_shadow_text_box = 2,
+    kind_group = 3,
+    kind_image = 4,
+    kind_rect = 5,
+    kind_linked = 7,
+    kind_list = 8,
+    kind_grid = 9,
+    kind_pane = 11,
+};
+
 // The function of a virtual slot and the object it gets in a0: an entry is 8 bytes, the
 // s16 this-delta at +0 and the function's console address at +4.
 struct Bound {
@@ -60,6 +74,11 @@ inline uint32_t call_virtual(uint8_t* rdram, recomp_context* ctx, uint32_t objec
                              uint32_t x2 = 0, uint32_t x3 = 0) {
     const Bound b = virtual_slot(rdram, object, slot);
     return abi::call(b.fn, rdram, ctx, b.self, x1, x2, x3);
+}
+
+// The kind of a widget, through its virtual table.
+inline uint8_t kind_of(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
+    return static_cast<uint8_t>(call_virtual(rdram, ctx, w, slot_get_kind));
 }
 
 // The rectangle arguments of a render: low halves of a2, a3 and of the stack words at

@@ -17,6 +17,17 @@
 //   text_helpers.cpp  text, span and scale of a widget of any text kind
 //   list_widget.cpp   ListWidget: the vertical menu with its entries array, pulsing
 //                     highlight, scrolling and button callbacks (record in list_data.h)
+//   grid_widget.cpp   GridWidget: entries in rows and columns with a wrapping cursor
+//   scroll_pane.cpp   ScrollPane: a column of entries scrolled smoothly toward a target
+//                     (both records in grid_pane_data.h)
+//   entries.cpp       what the list, grid and pane share (entries.h): their entries arrays,
+//                     appending, removing, drawing and destroying the entries
+//   linked_widget.cpp LinkedWidget: the fading scroll arrows of a list, grid or pane
+//   rect_widget.cpp   RectWidget: a flat rectangle in the widget's colour
+//   tree_setters.cpp  clip, colour and position of a widget with its whole tree; swapping
+//                     its picture
+//   factories.cpp     the factories that make, place, colour and attach one widget
+//   list_helpers.cpp  spacing, scroll step, cursor and entries of a widget of any list kind
 //   font.cpp          Font and its sheets: set-up, loading and selecting sheets, glyph
 //                     widths measured from the sheet's pixels
 //   text_measure.cpp  glyph widths and advances, text width, wrapped text height
@@ -165,6 +176,92 @@ GAME_FUNC(func_800B046C);          // the list's GetKind: -> 8
 GAME_FUNC(ListHighlightPrevious);  // Up callback (parent, this, pressed) -> 0
 GAME_FUNC(ListHighlightNext);      // Down callback (parent, this, pressed) -> 0
 GAME_FUNC(ListGetHighlighted);     // A callback (parent, this, pressed) -> entry or 0
+
+// Grid widget.
+GAME_FUNC(GridCursorUp);           // Up callback (parent, this, pressed) -> entry under the cursor, 0 empty
+GAME_FUNC(GridCursorDown);         // Down callback
+GAME_FUNC(GridCursorLeft);         // Left callback
+GAME_FUNC(GridCursorRight);        // Right callback
+GAME_FUNC(GridGetCursorEntry);     // A callback (parent, this, pressed) -> entry under the cursor
+GAME_FUNC(GridWidgetInit);         // (this, u16 capacity) -> this
+GAME_FUNC(GridWidgetDestroy);      // (this, flags)
+GAME_FUNC(GridWidgetRender);       // (this, gfx, left, top, right, bottom) -> gfx
+GAME_FUNC(GridWidgetUpdate);       // (this) -> 0
+GAME_FUNC(GridAppend);             // (this, entry) -> 1, 0 when full
+GAME_FUNC(GridRemove);             // (this, entry) -> 1 removed, 0 not found
+GAME_FUNC(GridWidgetGetKind);      // -> 9
+
+// Scroll pane.
+GAME_FUNC(ScrollPaneDown);         // Down callback (parent, this, pressed) -> 0
+GAME_FUNC(ScrollPaneUp);           // Up callback (parent, this, pressed) -> 0
+GAME_FUNC(func_80041018);          // (a0, a1) -> a1: the pane's A callback hands the pane back
+GAME_FUNC(ScrollPaneInit);         // (this, u8 capacity) -> this
+GAME_FUNC(ScrollPaneDestroy);      // (this, flags)
+GAME_FUNC(ScrollPaneRender);       // (this, gfx, left, top, right, bottom) -> gfx
+GAME_FUNC(ScrollPaneUpdate);       // (this) -> 0
+GAME_FUNC(ScrollPaneAppend);       // (this, entry) -> 1, 0 when full
+GAME_FUNC(ScrollPaneRemove);       // (this, entry) -> 1 removed, 0 not found
+GAME_FUNC(func_800B1630);          // the pane's GetKind: -> 11
+
+// Linked widget (scroll arrows).
+GAME_FUNC(LinkedWidgetInit);       // (this, watched, top arrow, bottom arrow, u16 height at sp+0x10) -> this
+GAME_FUNC(LinkedWidgetDestroy);    // (this, flags)
+GAME_FUNC(LinkedWidgetRender);     // (this, gfx, left, top, right, bottom) -> gfx
+GAME_FUNC(LinkedWidgetUpdate);     // (this) -> 0
+GAME_FUNC(LinkedWidgetGetKind);    // -> 7
+
+// Rectangle widget.
+GAME_FUNC(RectWidgetInit);         // (this) -> this: black, alpha 250
+GAME_FUNC(RectWidgetInitColour);   // (this, r, g, b, a at sp+0x10) -> this
+GAME_FUNC(RectWidgetDestroy);      // (this, flags)
+GAME_FUNC(RectWidgetRender);       // (this, gfx, left, top, right, bottom) -> gfx
+GAME_FUNC(RectWidgetGetKind);      // -> 5
+
+// Tree setters and movers (a null widget does nothing).
+GAME_FUNC(WidgetReplaceImage);     // (w, image, free old)
+GAME_FUNC(WidgetSetClipTree);      // (w, s16 left, top, right, bottom at sp+0x10)
+GAME_FUNC(WidgetSetClipLeftTree);  // (w, s16)
+GAME_FUNC(WidgetSetClipRightTree);
+GAME_FUNC(WidgetSetClipTopTree);
+GAME_FUNC(WidgetSetClipBottomTree);
+GAME_FUNC(WidgetSetColourTree);    // (w, r, g, b, a at sp+0x10)
+GAME_FUNC(WidgetSetRedTree);       // (w, u8)
+GAME_FUNC(WidgetSetGreenTree);
+GAME_FUNC(WidgetSetBlueTree);
+GAME_FUNC(WidgetSetAlphaTree);
+GAME_FUNC(WidgetMoveBy);           // (w, s16 dx, s16 dy)
+GAME_FUNC(WidgetMoveTo);           // (w, s16 x, s16 y)
+
+// Factories: each returns the new widget, attached to the parent when it is not 0.
+GAME_FUNC(WidgetAddRect);          // (parent, x, y, width; height, r, g, b, a)
+GAME_FUNC(WidgetAddTextLabel);     // (parent, text, x, y; r, g, b, a)
+GAME_FUNC(WidgetAddTextLabelClipped);        // (parent, text, x, y; right, bottom)
+GAME_FUNC(WidgetAddTextLabelClippedColour);  // (parent, text, x, y; right, bottom, r, g, b, a)
+GAME_FUNC(WidgetPlaceTextBox);     // (parent, text, x, y; right, bottom, capacity)
+GAME_FUNC(WidgetAddGridList);      // (parent, capacity, columns, x; y, clip l, t, r, b, r, g, b, a)
+GAME_FUNC(WidgetAddImage);         // (parent, image, x, y) -> widget or 0
+GAME_FUNC(WidgetAddImageSized);    // (parent, image, x0, y0; x1, y1) -> widget or 0
+GAME_FUNC(WidgetAddList);          // (parent, capacity, x, y; clip l, t, r, b, r, g, b, a, steady)
+
+// List helpers by widget kind (other kinds: nothing, getters 0).
+GAME_FUNC(WidgetSetEntrySpacing);  // (w, u16 gap)
+GAME_FUNC(WidgetSetScrollStep);    // (w, u8 step)
+GAME_FUNC(WidgetGetSelectedEntry); // (w) -> entry under the cursor or 0
+GAME_FUNC(WidgetGetSelectedIndex); // (w) -> cursor
+GAME_FUNC(ListSetHighlightPulse);  // (w, r, g, b from; a from, r, g, b, a to, u16 period)
+GAME_FUNC(ListRemoveEntry);        // (w, u16 index)
+GAME_FUNC(ListClearEntries);       // (list)
+GAME_FUNC(ListDestroyEntries);     // (list)
+
+// Names other parts of the game use for some of these functions.
+inline constexpr GameFunction ScrollListInit = ScrollPaneInit;
+inline constexpr GameFunction ListCopyClip = ScrollPaneAppend;
+inline constexpr GameFunction WidgetSetRowGap = WidgetSetEntrySpacing;
+inline constexpr GameFunction WidgetSelectIndex = WidgetSetEntrySpacing;
+inline constexpr GameFunction WidgetArrangeEntries = ListSetHighlightPulse;
+inline constexpr GameFunction WidgetFindEntry = ListDestroyEntries;
+inline constexpr GameFunction WidgetSetRgbTree = WidgetSetColourTree;
+inline constexpr GameFunction WidgetAddImageList = WidgetAddList;
 
 // Fonts.
 GAME_FUNC(FontInit);               // (font, u8 capacity) -> 1, 0 without a table

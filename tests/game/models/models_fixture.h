@@ -82,6 +82,7 @@ struct ModelDesc {
     std::vector<int32_t> lights, meshes, textures;
     int32_t entry_count = 0;
     std::vector<std::pair<uint16_t, uint16_t>> effects;  // (animation id, flags)
+    std::vector<uint16_t> program;  // draw program: operation << 8 | operand
 };
 
 // A key: step, mask and its packed floats (one per set bit of the mask, in bit order).
@@ -291,6 +292,12 @@ protected:
         b.u32(0x48 - kBase, effects);
         b.u32(0x4C - kBase, effects);
         b.u32(0x50 - kBase, static_cast<uint32_t>(s.effects.size()));
+        if (!s.program.empty()) {
+            const uint32_t program = b.add(2 * s.program.size() + 4);
+            for (std::size_t i = 0; i < s.program.size(); i++) b.u16(program + 2 * static_cast<uint32_t>(i), s.program[i]);
+            b.u32(0x24 - kBase, static_cast<uint32_t>(s.program.size()));
+            b.u32(0x48 - kBase, program);
+        }
         return cart_.add(5, b.b);
     }
     // An animation (kind 6); its offsets are relocated by the kind's relocation handler.

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "hooks/hooks.h"
@@ -49,6 +50,7 @@ struct HostGrid {
             put(a + o::tri_normal, t.normal);
             kit::w16(a + o::tri_flags, t.flags);
             kit::w16(a + o::tri_kind, t.kind);
+            kit::w32(a + o::tri_profile, t.profile);
         }
         const uint32_t cell_array = kit::alloc(static_cast<uint32_t>(20 * cells.size() + 20));
         for (std::size_t i = 0; i < cells.size(); i++) {
@@ -77,8 +79,10 @@ inline std::array<HostTriangle, 2> floor_y0(float size) {
     return quad({0, 0, 0}, {size, 0, 0}, {size, 0, size}, {0, 0, size}, {0, 1, 0});
 }
 
-// The margin planted for the cell range around a cast.
+// The margin planted for the cell range around a cast or a body.
 inline constexpr float kCellMargin = 0.5f;
+// The rest threshold planted for bodies, per sub-step.
+inline constexpr double kRest = 0.05;
 
 class CollisionTest : public ObjectsTest {
 protected:
@@ -100,6 +104,14 @@ protected:
         kit::wf32(o::edge_param_limit, 1.0f);
         kit::wf32(o::material_default, 0.75f);
         kit::wf32(o::damping_default, 0.9f);
+        kit::wf32(o::body_range_margin, kCellMargin);
+        kit::wf32(o::move_to_threshold, 0.01f);
+        kit::wf32(o::world_high, 1000.0f);
+        kit::wf32(o::world_low, -1000.0f);
+        kit::wf64(o::rest_threshold, kRest);
+        kit::wf64(o::surface_turn_threshold, 0.9);
+        for (uint32_t a : {o::damping_base_x, o::damping_base_y, o::damping_base_z}) kit::wf32(a, 1.0f);
+        kit::wf64(o::near_contact, 0.01);
 
         kit::wf32(o::cam_init_forward, 1.0f);
         kit::wf32(o::cam_init_distance, 10.0f);
@@ -141,5 +153,15 @@ protected:
         kit::wf32(o::frame_c6, 2.0f);
     }
 };
+
+// Game functions at fixed addresses that stand in for a material's contact handlers and
+// the global one; each records its calls (two arguments).
+inline constexpr uint32_t kHandler1 = 0x80700010, kHandler2 = 0x80700020, kHandler4 = 0x80700040,
+                          kGlobal = 0x80700080;
+inline void record_contact_handlers(kit::Recorder& rec) {
+    for (auto [address, name] : {std::pair{kHandler1, "handler1"}, std::pair{kHandler2, "handler2"},
+                                 std::pair{kHandler4, "handler4"}, std::pair{kGlobal, "global"}})
+        rec.at(address, name, 2);
+}
 
 }  // namespace objtest

@@ -215,16 +215,12 @@ TEST_F(ContactsTest, SetUpOfBodiesMaterialsAndMotion) {
 
 class HandlersTest : public ContactsTest {
 protected:
-    static constexpr uint32_t kHandler1 = 0x80700010, kHandler2 = 0x80700020, kHandler4 = 0x80700040,
-                              kGlobal = 0x80700080;
     uint32_t material_ = 0, profile_ = 0, body_ = 0;
     kit::Recorder rec_;
     void SetUp() override {
         ContactsTest::SetUp();
         kit::load_game_functions();
-        for (auto [address, name] : {std::pair{kHandler1, "handler1"}, std::pair{kHandler2, "handler2"},
-                                     std::pair{kHandler4, "handler4"}, std::pair{kGlobal, "global"}})
-            rec_.at(address, name, 2);
+        record_contact_handlers(rec_);
         material_ = kit::alloc(0x28);
         profile_ = kit::alloc(8);
         kit::w32(profile_ + o::profile_material, material_);

@@ -16,6 +16,7 @@ struct HostTriangle {
     V3f normal;
     uint16_t flags = 0;
     uint16_t kind = 0;
+    uint32_t profile = 0;  // console address of the surface's PhysicsProfile, for bodies
 };
 
 inline float host_dot(V3f a, V3f b) { return (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2]; }

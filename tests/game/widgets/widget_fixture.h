@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@ namespace w = game::widgets;
 namespace wf = game::widgets::wf;
 
 inline constexpr uint32_t kHeap = 0x80300000, kHeapSize = 0x80000;
+inline constexpr uint32_t kDrawTintedRect = 0x8009CBE8;
 inline constexpr uint32_t kDrawImageRegion = 0x8009AA80, kFreeBundleImage = 0x8009CB54, kLoadBundleImage = 0x8009A7E8;
 
 // Console addresses of the widget functions (for virtual tables and callbacks).
@@ -42,6 +44,14 @@ inline constexpr uint32_t label_destroy = 0x800AF090, label_render = 0x800AF108,
 inline constexpr uint32_t label_height = 0x800AF434, label_update = 0x800AF488, label_kind = 0x800AF564;
 inline constexpr uint32_t list_destroy = 0x800AFCC4, list_render = 0x800AFDA8, list_update = 0x800AFE88;
 inline constexpr uint32_t list_kind = 0x800B046C;
+inline constexpr uint32_t grid_destroy = 0x800B0978, grid_render = 0x800B0A54, grid_update = 0x800B0B34;
+inline constexpr uint32_t grid_kind = 0x800B0E44;
+inline constexpr uint32_t pane_destroy = 0x800B1144, pane_render = 0x800B1228, pane_update = 0x800B1308;
+inline constexpr uint32_t pane_kind = 0x800B1630;
+inline constexpr uint32_t linked_destroy = 0x800B178C, linked_render = 0x800B1834, linked_update = 0x800B1908;
+inline constexpr uint32_t linked_kind = 0x800B1BEC;
+inline constexpr uint32_t rect_destroy = 0x800B33F4, rect_render = 0x800B3418, rect_update = 0x800B370C;
+inline constexpr uint32_t rect_kind = 0x800B3728;
 }  // namespace fn
 
 // Game data the text and list classes read, as the tests plant it.
@@ -54,6 +64,7 @@ inline constexpr uint32_t shadow_text_bounds = 0x800D5E00;  // text red, green, 
 inline constexpr uint32_t shadow_text_alpha_bound = 0x800D5E10;
 inline constexpr uint32_t shadow_text_visible = 0x800D5DFC, shadow_text_alpha = 0x800D5E0C;
 inline constexpr uint32_t list_alpha_scale = 0x800D6194, list_alpha_bound = 0x800D6198;
+inline constexpr uint32_t rect_bounds = 0x800D6510;  // red, green, blue, alpha
 // The game's own bound of its float-to-unsigned conversions.
 inline constexpr float bound = 2147483648.0f;
 }  // namespace data
@@ -127,9 +138,19 @@ protected:
                                     {4, fn::label_height}, {5, fn::label_update}, {8, fn::label_render}});
         plant_vtable(list_vtable, {{1, fn::list_destroy}, {2, fn::list_kind}, {5, fn::list_update},
                                    {8, fn::list_render}});
+        for (uint32_t t : {grid_vtable, pane_vtable, linked_vtable, rect_vtable}) plant_base_slots(t);
+        plant_vtable(grid_vtable, {{1, fn::grid_destroy}, {2, fn::grid_kind}, {5, fn::grid_update},
+                                   {8, fn::grid_render}});
+        plant_vtable(pane_vtable, {{1, fn::pane_destroy}, {2, fn::pane_kind}, {5, fn::pane_update},
+                                   {8, fn::pane_render}});
+        plant_vtable(linked_vtable, {{1, fn::linked_destroy}, {2, fn::linked_kind}, {5, fn::linked_update},
+                                     {8, fn::linked_render}});
+        plant_vtable(rect_vtable, {{1, fn::rect_destroy}, {2, fn::rect_kind}, {5, fn::rect_update},
+                                   {8, fn::rect_render}});
     }
     static constexpr uint32_t text_box_vtable = 0x800D5D10, shadow_vtable = 0x800D5E18, label_vtable = 0x800D5F10;
-    static constexpr uint32_t list_vtable = 0x800D61A0;
+    static constexpr uint32_t list_vtable = 0x800D61A0, grid_vtable = 0x800D6278, pane_vtable = 0x800D6358;
+    static constexpr uint32_t linked_vtable = 0x800D6430, rect_vtable = 0x800D6520;
     // The text and list classes' game data: scales 1, short default texts, every
     // conversion bound the game's own, the shadow box's text factors and the list's alpha
     // divisor 255.
@@ -144,6 +165,7 @@ protected:
         for (uint32_t a : {data::shadow_text_bounds, data::shadow_text_bounds + 4, data::shadow_text_bounds + 8,
                            data::shadow_text_alpha_bound, data::list_alpha_bound})
             kit::wf32(a, data::bound);
+        for (uint32_t i = 0; i < 4; i++) kit::wf32(data::rect_bounds + 4 * i, data::bound);
         for (uint32_t a : {data::shadow_text_visible, data::shadow_text_alpha, data::list_alpha_scale})
             kit::wf32(a, 255.0f);
     }
@@ -199,6 +221,29 @@ protected:
         }
         return out;
     }
+    // A recorded DrawTintedRect call: corners and colour.
+    struct TintedRect {
+        uint32_t x0, y0, x1, y1, r, g, b, a;
+        bool operator==(const TintedRect&) const = default;
+        friend std::ostream& operator<<(std::ostream& o, const TintedRect& t) {
+            return o << "(" << t.x0 << ", " << t.y0 << ")-(" << t.x1 << ", " << t.y1 << ") rgba " << t.r << " " << t.g
+                     << " " << t.b << " " << t.a;
+        }
+    };
+    // DrawTintedRect recorded; each call advances the display list by 8.
+    void record_rects() {
+        rec().at(kDrawTintedRect, "DrawTintedRect", 9,
+                 [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 8; });
+    }
+    std::vector<TintedRect> rects() const {
+        std::vector<TintedRect> out;
+        for (const kit::Call& c : rec_->calls_of("DrawTintedRect")) {
+            const auto& a = c.args;
+            out.push_back({a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
+        }
+        return out;
+    }
+
     // FreeBundleImage recorded (both of its addresses and direct calls).
     void record_image_release() { rec().at(kFreeBundleImage, "FreeBundleImage", 1); }
     std::vector<uint32_t> released_images() const {

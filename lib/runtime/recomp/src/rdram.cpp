@@ -152,7 +152,8 @@ void copy_to_rdram(uint8_t* rdram, uint32_t address, const uint8_t* src, uint32_
     uint32_t i = 0;
     for (; i < size && ((address + i) & 3u) != 0; i++) mem_u8(rdram, address + i) = src[i];
     const uint32_t count = (size - i) / 4;
-    current_route().swap(reinterpret_cast<uint8_t*>(&mem_u32(rdram, address + i)), src + i, count);
+    // A copy that ends inside its first word has no whole word, and no aligned word to name.
+    if (count) current_route().swap(reinterpret_cast<uint8_t*>(&mem_u32(rdram, address + i)), src + i, count);
     i += count * 4;
     for (; i < size; i++) mem_u8(rdram, address + i) = src[i];
 }
@@ -161,7 +162,7 @@ void copy_from_rdram(uint8_t* rdram, uint8_t* dst, uint32_t address, uint32_t si
     uint32_t i = 0;
     for (; i < size && ((address + i) & 3u) != 0; i++) dst[i] = mem_u8(rdram, address + i);
     const uint32_t count = (size - i) / 4;
-    current_route().swap(dst + i, reinterpret_cast<const uint8_t*>(&mem_u32(rdram, address + i)), count);
+    if (count) current_route().swap(dst + i, reinterpret_cast<const uint8_t*>(&mem_u32(rdram, address + i)), count);
     i += count * 4;
     for (; i < size; i++) dst[i] = mem_u8(rdram, address + i);
 }

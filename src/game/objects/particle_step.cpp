@@ -1,0 +1,204 @@
+// The particle system's frame step: one pass over the sixteen emitter slots of the pass's
+// depth mode with their delays, callbacks, moving bodies, textures, lives and emission, and
+// the walk along each running emitter's chain that moves, draws and retires its particles;
+// the move of one particle with the floor bounce, and the delta it hands to its targets.
+#include <cstdlib>
+
+#include "abi.h"
+#include "crash/crash.h"
+#include "gfx/gfx.h"
+#include "models/models.h"
+#include "objects/local.h"
+#include "objects/objects.h"
+
+namespace game {
+
+using namespace objects;
+
+namespace {
+
+uint32_t sext(int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
+
+// Adds dt x d[i] x m to `n` floats of the target's field.
+void add_scaled(uint8_t* rdram, uint32_t field, uint32_t d, uint32_t n, float dt, float m) {
+    for (uint32_t i = 0; i < 4 * n; i += 4) st(rdram, field + i, ld(rdram, field + i) + dt * ld(rdram, d + i) * m);
+}
+
+void clamp_floor(uint8_t* rdram, uint32_t field, uint32_t n) {
+    for (uint32_t i = 0; i < 4 * n; i += 4)
+        if (ld(rdram, field + i) < 0.0f) st(rdram, field + i, 0.0f);
+}
+
+// The emission of one running frame: when the countdown has run out it is reloaded, and a
+// negative period means that many emissions in this frame.
+void emit(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t e, int16_t frames) {
+    int16_t& countdown = half_s(rdram, e + em_countdown);
+    if (countdown >= 1) {
+        countdown = static_cast<int16_t>(countdown - frames);
+        return;
+    }
+    countdown = half_s(rdram, e + em_period);
+    if (half_s(rdram, e + em_period) >= 0) {
+        abi::call_at(rdram, ctx, word(rdram, e + em_on_emit), {s, e});
+        return;
+    }
+    int32_t calls = 0;
+    do {
+        abi::call_at(rdram, ctx, word(rdram, e + em_on_emit), {s, e});
+        calls++;
+    } while (calls < std::abs(static_cast<int32_t>(half_s(rdram, e + em_period))));
+}
+
+// The walk along the emitter's chain from its head. Particles spawned by `onParticle`
+// during the walk sit right after the head and wait for the next frame.
+void walk(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t e, int16_t frames, uint32_t item, uint32_t dl,
+          uint16_t frame_index) {
+    const uint32_t head = word(rdram, e + em_head);
+    if (head == 0) crash_from(rdram, ctx, particles_update_draw_address);
+    const float dt = static_cast<float>(frames);
+    for (int16_t k = half_s(rdram, head + pt_id); k != -1;) {
+        if (k < 0 || k > static_cast<int32_t>(half_u(rdram, s + sys_particle_count)))
+            crash_from(rdram, ctx, particles_update_draw_address);
+        const uint32_t p = particle_at(rdram, s, k);
+        int16_t& life = half_s(rdram, p + pt_life);
+        if (life >= 0) {
+            life = static_cast<int16_t>(life - frames);
+            call_game(rdram, ctx, ParticleMove, {s, e, sext(k), float_word(dt)});
+            const uint16_t flags = half_u(rdram, p + pt_flags);
+            if ((flags & pt_visible) != 0 && life > 0) {
+                if ((flags & pt_skip_draw) == 0)
+                    call_game(rdram, ctx, ParticleDraw, {dl, s, p, item, frame_index});
+                else
+                    call_game(rdram, ctx, ParticleClearFlags, {p, pt_skip_draw});
+            }
+        }
+        const int16_t next = half_s(rdram, p + pt_next);
+        if (life < 1) {
+            if ((half_u(rdram, p + pt_flags) & pt_hide_at_end) != 0) {
+                call_game(rdram, ctx, ParticleClearFlags, {p, pt_visible});
+                life = 0;
+            }
+            if ((half_u(rdram, p + pt_flags) & pt_release_at_end) != 0) call_game(rdram, ctx, ParticleRelease, {s, p});
+        } else if (half_s(rdram, p + pt_id) != half_s(rdram, head + pt_id) && word(rdram, e + em_on_particle) != 0) {
+            abi::call_at(rdram, ctx, word(rdram, e + em_on_particle), {s, e, p});
+        }
+        k = next;
+    }
+}
+
+// Steps 5 to 11 of a running emitter; gives whether its life is still above 0.
+bool run(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t e, int16_t frames, uint32_t dl,
+         uint16_t frame_index) {
+    if (word(rdram, e + em_on_update) != 0) abi::call_at(rdram, ctx, word(rdram, e + em_on_update), {s, e});
+    const uint32_t grid = word(rdram, s + sys_grid);
+    if ((half_u(rdram, e + em_flags) & em_moves_body) != 0 && grid != 0)
+        call_game(rdram, ctx, BodyStep, {grid, e + em_body, sext(frames)});
+    const int16_t texture = half_s(rdram, e + em_texture);
+    const uint32_t item = word(rdram, word(rdram, s + sys_textures) + 4u * sext(texture));
+    if (item == 0) crash_from(rdram, ctx, particles_update_draw_address);
+    word(rdram, dl) = call_game(rdram, ctx, PrepareMeshTextures, {word(rdram, dl), item, 0});
+    word(rdram, dl) = call_game(rdram, ctx, LoadTexture, {word(rdram, dl), item, 0});
+    int16_t& life = half_s(rdram, e + em_life);
+    life = static_cast<int16_t>(life - frames);
+    if (word(rdram, e + em_on_emit) != 0 && life > 0) emit(rdram, ctx, s, e, frames);
+    walk(rdram, ctx, s, e, frames, item, dl, frame_index);
+    return half_s(rdram, e + em_life) > 0;
+}
+
+}  // namespace
+
+// Emitters flagged 0x1000 belong to the pass without depth buffering (zpass 0), the others
+// to the depth-buffered one. The render state goes out once, at the first slot of the pass
+// that is past its delay; a pass with none appends nothing.
+GAME_FUNC(ParticlesUpdateDraw) {
+    const uint32_t dlp = arg(rdram, ctx, 0), s = arg(rdram, ctx, 1), view = arg(rdram, ctx, 2);
+    const int16_t frames = static_cast<int16_t>(arg(rdram, ctx, 3));
+    const uint16_t frame_index = static_cast<uint16_t>(arg(rdram, ctx, 4));
+    const uint16_t zpass = static_cast<uint16_t>(arg(rdram, ctx, 5));
+    StackFrame frame(ctx, 8);
+    const uint32_t dl = frame.base();
+    word(rdram, dl) = word(rdram, dlp);
+    bool begun = false;
+    for (uint32_t i = 0; i < emitter_slots; i++) {
+        const uint32_t e = emitter_at(rdram, s, i);
+        const uint16_t flags = half_u(rdram, e + em_flags);
+        if ((flags & em_in_use) == 0) continue;
+        if ((zpass == 0) != ((flags & em_no_depth) != 0)) continue;
+        int16_t& delay = half_s(rdram, e + em_delay);
+        if (delay > 0) {
+            delay = static_cast<int16_t>(delay - frames);
+            if (delay < 0) delay = 0;
+            continue;
+        }
+        if (!begun) {
+            begun = true;
+            word(rdram, dl) = call_game(rdram, ctx, ParticlesBeginDraw, {word(rdram, dl), s, view, frame_index});
+            word(rdram, dl) = call_game(rdram, ctx, ParticlesDepthMode, {word(rdram, dl), zpass, frame_index & 0xFFu});
+        }
+        if (half_s(rdram, e + em_life) >= 0 && run(rdram, ctx, s, e, frames, dl, frame_index)) continue;
+        // Run out: the life stays at 0, and the release is tried again every frame until a
+        // deferred emitter lets go.
+        if ((half_u(rdram, e + em_flags) & em_zero_life) != 0) half_s(rdram, e + em_life) = 0;
+        if ((half_u(rdram, e + em_flags) & em_release) != 0) call_game(rdram, ctx, EmitterRelease, {s, e});
+    }
+    word(rdram, dlp) = word(rdram, dl);
+}
+
+// The floor bounce takes the velocity before this step back off the new height (not scaled
+// by dt) and damps the velocity in double precision.
+GAME_FUNC(ParticleMove) {
+    const uint32_t s = arg(rdram, ctx, 0), e = arg(rdram, ctx, 1);
+    const int16_t index = static_cast<int16_t>(arg(rdram, ctx, 2));
+    const uint32_t dt_bits = arg(rdram, ctx, 3);
+    const float dt = word_float(dt_bits);
+    const uint32_t p = particle_at(rdram, s, index);
+    const uint32_t pos = p + pt_position, vel = p + pt_velocity;
+    for (uint32_t i = 0; i < 12; i += 4) st(rdram, pos + i, ld(rdram, pos + i) + ld(rdram, vel + i) * dt);
+    if ((half_u(rdram, e + em_flags) & em_floor_bounce) != 0 && ld(rdram, e + em_floor) > ld(rdram, pos + 4)) {
+        st(rdram, pos + 4, ld(rdram, pos + 4) - ld(rdram, vel + 4));
+        const double xz = ld64(rdram, bounce_xz), y = ld64(rdram, bounce_y);
+        st(rdram, vel, static_cast<float>(static_cast<double>(ld(rdram, vel)) * xz));
+        st(rdram, vel + 4, static_cast<float>(static_cast<double>(ld(rdram, vel + 4)) * y));
+        st(rdram, vel + 8, static_cast<float>(static_cast<double>(ld(rdram, vel + 8)) * xz));
+    }
+    const uint16_t flags = half_u(rdram, p + pt_flags);
+    int16_t first = half_s(rdram, p + pt_target);
+    if ((flags & pt_whole_chain) != 0)
+        first = half_s(rdram, word(rdram, e + em_head) + pt_id);
+    else if (first == -1)
+        return;
+    call_game(rdram, ctx, ParticleApplyDelta, {s, p + pt_delta, flags, sext(first), dt_bits});
+}
+
+// With flag 0x8000 every particle of the chain from `first` on is a target (the owner of d
+// among them); otherwise `first` alone. A fixed target takes only the delta group.
+GAME_FUNC(ParticleApplyDelta) {
+    const uint32_t s = arg(rdram, ctx, 0), d = arg(rdram, ctx, 1);
+    const uint16_t flags = static_cast<uint16_t>(arg(rdram, ctx, 2));
+    int16_t t = static_cast<int16_t>(arg(rdram, ctx, 3));
+    const float dt = arg_f(rdram, ctx, 4);
+    while (t != -1) {
+        const uint32_t p = particle_at(rdram, s, t);
+        const int16_t next = (flags & pt_whole_chain) != 0 ? half_s(rdram, p + pt_next) : int16_t{-1};
+        const float m = (flags & pt_own_multiplier) != 0 ? ld(rdram, d + 12) : ld(rdram, delta_multiplier);
+        if ((flags & pt_delta_delta) != 0) add_scaled(rdram, p + pt_delta, d, 4, dt, m);
+        if ((half_u(rdram, p + pt_flags) & pt_fixed) == 0) {
+            if ((flags & pt_delta_position) != 0) add_scaled(rdram, p + pt_position, d, 3, dt, m);
+            if ((flags & pt_delta_velocity) != 0) add_scaled(rdram, p + pt_velocity, d, 3, dt, m);
+            if ((flags & pt_delta_colour) != 0) {
+                add_scaled(rdram, p + pt_colour, d, 4, dt, m);
+                const float ceiling = ld(rdram, colour_ceiling);
+                for (uint32_t i = 0; i < 16; i += 4)
+                    if (ld(rdram, p + pt_colour + i) > ceiling) st(rdram, p + pt_colour + i, ceiling);
+                clamp_floor(rdram, p + pt_colour, 4);
+            }
+            if ((flags & pt_delta_size) != 0) {
+                add_scaled(rdram, p + pt_size, d, 2, dt, m);
+                clamp_floor(rdram, p + pt_size, 2);
+            }
+        }
+        t = next;
+    }
+}
+
+}  // namespace game

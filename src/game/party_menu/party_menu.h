@@ -1,0 +1,145 @@
+#pragma once
+// The party menu's small windows, opened for one party member from the game's menus: the
+// skill-item list, the skill-level list, and the three-option party menu with its member,
+// action and string sub-lists. Each is a pop-up window (a widget group) with a title label
+// and a list widget, appended to the main window list and driven by the virtual handlers of
+// its class (method tables in the game data).
+//   frame.cpp         what every window shares: the title and list frame, text rows, the
+//                     party and inventory queries, the destructor of eight window classes
+//   skill_items.cpp   the skill-item list: opener, usability test, constructor, use and
+//                     details handlers
+//   skill_levels.cpp  the skill-level list: creator, table lookup, goods tests, constructor,
+//                     confirm and details handlers, the answer texts
+//   party_screen.cpp  the party menu: opener, constructor, row callbacks, the sub-lists and
+//                     their member rows, the actions the rows run
+//   local.h           the helpers the files share
+#include <cstdint>
+
+#include "recomp/context.h"
+
+namespace game {
+
+namespace party_menu {
+// Game globals.
+inline constexpr uint32_t window_list = 0x800D9690;   // word: the main WidgetList
+inline constexpr uint32_t party_record = 0x800D9684;  // word: the Party
+inline constexpr uint32_t text_table = 0x800DA0D8;    // word: table of game text pointers
+inline constexpr uint32_t open_party_menu = 0x800D79D0;  // word: the open party menu or 0
+
+// Game data tables.
+inline constexpr uint32_t skill_items = 0x800D7940;  // 5 x 6 bytes
+inline constexpr uint32_t skill_item_size = 6, skill_item_count = 5;
+inline constexpr uint32_t skill_levels = 0x800D7960;  // 15 x 7 bytes
+inline constexpr uint32_t skill_level_size = 7, skill_level_count = 15;
+inline constexpr uint32_t item_database = 0x800E2980;    // word: record, +0x18 the 48-byte items
+inline constexpr uint32_t armour_database = 0x800E0C40;  // word: record, +0x04 the 52-byte rows
+inline constexpr uint32_t goods_ids = 0x800E2990;        // u16 ids
+inline constexpr uint32_t level_names = 0x800E2FB0;      // word: text pointers by entry id
+inline constexpr uint32_t string_names = 0x800E2FE0;     // word: the six row names
+inline constexpr uint32_t entity_table = 0x800E2830;     // word: the pictures' table
+
+// Method tables of the window classes (game data).
+inline constexpr uint32_t skill_item_vtable = 0x800CCEC0;
+inline constexpr uint32_t skill_level_vtable = 0x800CCF90;
+inline constexpr uint32_t party_menu_vtable = 0x800CD060;
+
+// Window fields.
+inline constexpr uint32_t w_member = 0x7C;   // s32 member index; its low byte at +0x7F
+inline constexpr uint32_t w_member_byte = 0x7F;
+inline constexpr uint32_t w_list = 0x80;     // the list widget
+inline constexpr uint32_t w_title = 0x84;    // the title label (party menu only)
+// Row fields (a widget of the list).
+inline constexpr uint32_t row_callback = 0x18;  // A-button callback
+inline constexpr uint32_t row_extra = 0x5C;     // u8
+inline constexpr uint32_t row_value = 0x5E;     // u16
+inline constexpr uint32_t row_value_byte = 0x5F;
+
+// Byte offsets of the texts in the game text table.
+namespace texts {
+inline constexpr uint32_t level_title = 0x718, item_title = 0x738, party_title = 0x744;
+inline constexpr uint32_t members_title = 0x748, actions_title = 0x74C, strings_title = 0x750;
+inline constexpr uint32_t refusal = 0x734, craft_failed = 0x73C, craft_done = 0x740;
+inline constexpr uint32_t hit_points = 0x754;
+}  // namespace texts
+
+// Rows of the skill-item table.
+inline constexpr uint32_t si_item = 0, si_armour = 2, si_argument = 3, si_rank = 4;
+// Rows of the skill-level table.
+inline constexpr uint32_t sl_id = 0, sl_level = 4;
+inline constexpr uint32_t potion_kind = 0x1000;  // item id = row id | potion_kind
+inline constexpr int32_t stack_limit = 99;
+
+// Console addresses of the routines of other areas the windows call.
+namespace calls {
+inline constexpr uint32_t popup_window_init = 0x80055C98;  // (window, member index)
+inline constexpr uint32_t popup_window_confirm = 0x80055E10;
+inline constexpr uint32_t build_text_box = 0x80055ED4;     // (window, text)
+inline constexpr uint32_t new_text_widget = 0x80044E34;    // (text, width, colour*, colour*, flag)
+inline constexpr uint32_t get_selected_entry = 0x800B2194;
+inline constexpr uint32_t set_highlight_pulse = 0x800B22E4;
+inline constexpr uint32_t add_text_label = 0x800B2BC8;
+inline constexpr uint32_t add_list = 0x800B31A4;
+inline constexpr uint32_t init_entry_list = 0x8002B110, add_entry = 0x8002B668;
+inline constexpr uint32_t item_details_screen = 0x80032A64;
+inline constexpr uint32_t equipment_details_screen = 0x8003414C;
+inline constexpr uint32_t init_armour_record = 0x8006E060, release_item_record = 0x8006E0F0;
+inline constexpr uint32_t get_id_image = 0x8006C2D4;
+inline constexpr uint32_t get_max_hp = 0x8006E8D4, get_hp = 0x8006E93C, is_dead = 0x8006EA54;
+inline constexpr uint32_t item_kind_setup = 0x80072860, free_item_buffers = 0x800728D8;
+inline constexpr uint32_t has_id = 0x80072DB0;
+inline constexpr uint32_t lay_hands = 0x80077778, heal_with_herb = 0x8007798C;
+inline constexpr uint32_t restore_stat_with_herb = 0x80077C10, brew_potion = 0x80077E98;
+inline constexpr uint32_t craft_item = 0x80079880;
+inline constexpr uint32_t get_skill_rank = 0x8007A7EC, get_skill_level = 0x8007A85C;
+}  // namespace calls
+
+// Callbacks the windows put in their rows.
+inline constexpr uint32_t cb_member_list = 0x800034EC, cb_option2 = 0x80003514, cb_option3 = 0x8000353C;
+inline constexpr uint32_t cb_member_row = 0x80003564, cb_action_row = 0x8000358C;
+inline constexpr uint32_t cb_string_list = 0x800035B4, cb_string_row = 0x800035DC;
+}  // namespace party_menu
+
+// Skill-item list.
+GAME_FUNC(OpenSkillItemList);            // (u8 member index)
+GAME_FUNC(CanUseSkillItems);             // (member index) -> 1 or 0
+GAME_FUNC(func_80002A08);                // (window of 132 bytes, member index) -> window
+GAME_FUNC(SkillItemListUse);             // method (window) -> 0
+GAME_FUNC(SkillItemListShowCharacter);   // method (window) -> 0
+GAME_FUNC(func_80002E30);                // destructor of eight window classes: (window, flags)
+
+// Skill-level list.
+GAME_FUNC(func_80002E50);                // (u8 member index) -> the new window
+GAME_FUNC(FindSkillLevelEntry);          // (u8 id) -> table entry or 0
+GAME_FUNC(PartyHasGoods);                // (u8 count, u16 goods position) -> 1 or 0
+GAME_FUNC(HasEntryGoods);                // (table entry) -> 1 or 0
+GAME_FUNC(SkillLevelListInit);           // (window of 132 bytes, member index) -> window
+GAME_FUNC(func_800031F4);                // confirm method (window) -> 0
+GAME_FUNC(func_80003344);                // details method (window) -> 0
+GAME_FUNC(func_800033C4);                // (u8 n) -> text
+GAME_FUNC(func_80003404);                // (u8 n) -> text
+GAME_FUNC(PickGoodsLabel);               // (any, u8 n) -> text
+
+// Party menu.
+GAME_FUNC(OpenPartyMenu);                // (u8 member index) -> the new window
+GAME_FUNC(func_800034EC);                // row callbacks: (parent, row) -> 0
+GAME_FUNC(PartyMenuOption2);
+GAME_FUNC(PartyMenuOption3);
+GAME_FUNC(MemberRowSelected);
+GAME_FUNC(ActionRowSelected);
+GAME_FUNC(func_800035B4);
+GAME_FUNC(StringRowSelected);
+GAME_FUNC(PartyMenuInit);                // (window of 136 bytes, member index) -> window
+GAME_FUNC(MenuActivateSelected);         // method (window) -> 0
+GAME_FUNC(func_800038C4);                // close method (window) -> 0
+GAME_FUNC(MemberListInit);               // (window, any)
+GAME_FUNC(func_80003AB8);                // (window, any)
+GAME_FUNC(func_80003C84);                // (window, any)
+GAME_FUNC(func_80003E50);                // (window, character, u16 slot, callback)
+GAME_FUNC(func_8000407C);                // (window, row value)
+GAME_FUNC(DoActionRow);                  // (window, u8 row)
+GAME_FUNC(StringListInit);               // (window, s32 extra)
+GAME_FUNC(func_800042C0);                // (window, row value, u8 extra)
+GAME_FUNC(MenuReleaseWidgets);           // (window)
+GAME_FUNC(AddStringRow);                 // (window, row index, u8 extra)
+
+}  // namespace game
