@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "console_words.h"
 #include "framebuffers/workload.h"
 #include "gbi/renderer_state.h"
 
@@ -22,15 +23,8 @@ constexpr uint32_t modelviewAt = 0x1000, projectionAt = 0x1100, lightsAt = 0x120
 constexpr uint32_t memorySize = 1u << 20;
 constexpr uint8_t mtxLoad = 0x02, mtxProjection = 0x04;
 
-void half(uint8_t* memory, uint32_t address, int16_t v) { std::memcpy(memory + (address ^ 2u), &v, 2); }
-
-void fixedMatrix(uint8_t* memory, uint32_t address, const float (&m)[16]) {
-    for (uint32_t i = 0; i < 16; i++) {
-        const int32_t fixed = static_cast<int32_t>(m[i] * 65536.0f);
-        half(memory, address + 2 * i, static_cast<int16_t>(fixed >> 16));
-        half(memory, address + 32 + 2 * i, static_cast<int16_t>(fixed & 0xFFFF));
-    }
-}
+using benchconsole::fixedMatrix;
+using benchconsole::half;
 
 // The bytes one vertex appends: positions, deltas, texture coordinates and their deltas,
 // colour, five indices, the light count, transformed and screen positions.

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "diagnostics/diagnostics.h"
+#include "saves/saves.h"
 #include "settings.h"
 
 namespace morva {

@@ -13,6 +13,7 @@
 #include "platform/env.h"
 #include "platform/file_dialog.h"
 #include "recomp/fatal.h"
+#include "saves/saves.h"
 #include "session_log.h"
 #include "settings.h"
 #include "variants.h"
@@ -27,6 +28,7 @@ void fatal_box(const char* title, const char* text) {
 void info_box(const char* title, const char* text) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text, nullptr);
 }
+int save_backups_setting() { return settings::game().save_backups; }
 void crash_box(const char* text) { SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Morva Velmaran", text, nullptr); }
 
 PickResult pick_file(const char* filter_name, const char* extensions) {
@@ -56,6 +58,10 @@ void install_shell_hooks() {
     set_crash_box_hook(crash_box);
     install_crash_check();
     install_sound_hooks();
+    PakServices pak;
+    pak.save_backups = save_backups_setting;
+    set_pak_services(pak);
+    install_pak_store();
 }
 
 consoleos::renderer::GraphicsConfig start_graphics_config() {

@@ -4,6 +4,7 @@
 #include <thread>
 #include "resources_CSMain.h"
 #include "rhi_fixture.h"
+#include "untyped_CSMain.h"
 
 using namespace rhi;
 
@@ -40,6 +41,34 @@ protected:
     return out;
   }
 
+  // A compute pipeline of one shader ("CSMain") over one descriptor set of `ranges`.
+  struct ComputeProgram {
+    RenderDescriptorSetDesc setDesc;
+    std::unique_ptr<RenderPipelineLayout> layout;
+    std::unique_ptr<RenderShader> shader;
+    std::unique_ptr<RenderPipeline> pipeline;
+    void dispatchOneGroup(RenderCommandList* list, RenderDescriptorSet* set) const {
+      list->setPipeline(pipeline.get());
+      list->setComputePipelineLayout(layout.get());
+      list->setComputeDescriptorSet(set, 0);
+      list->dispatch(1, 1, 1);
+    }
+  };
+  ComputeProgram makeProgram(const RenderDescriptorRange* ranges, uint32_t rangeCount, const uint8_t* code, size_t size) {
+    ComputeProgram p;
+    p.setDesc = RenderDescriptorSetDesc{ranges, rangeCount, false, 0};
+    RenderPipelineLayoutDesc layoutDesc;
+    layoutDesc.descriptorSetDescs = &p.setDesc;
+    layoutDesc.descriptorSetDescsCount = 1;
+    p.layout = device_->createPipelineLayout(layoutDesc);
+    p.shader = shader(code, size, "CSMain");
+    RenderComputePipelineDesc pipelineDesc;
+    pipelineDesc.pipelineLayout = p.layout.get();
+    pipelineDesc.computeShader = p.shader.get();
+    p.pipeline = device_->createComputePipeline(pipelineDesc);
+    return p;
+  }
+
   std::unique_ptr<FillPass> fill_;
   std::unique_ptr<RenderBuffer> output_, readback_;
   std::unique_ptr<RenderDescriptorSet> set_;
@@ -65,17 +94,9 @@ TEST_F(ComputeTest, ReadsFormattedAndConstantBuffersAndWritesStorageTexture) {
                                     {RenderDescriptorRangeType::FORMATTED_BUFFER, 1, 1, nullptr},
                                     {RenderDescriptorRangeType::CONSTANT_BUFFER, 1, 2, nullptr},
                                     {RenderDescriptorRangeType::READ_WRITE_TEXTURE, 1, 3, nullptr}};
-  RenderDescriptorSetDesc setDesc{ranges, 4, false, 0};
-  RenderPipelineLayoutDesc layoutDesc;
-  layoutDesc.descriptorSetDescs = &setDesc;
-  layoutDesc.descriptorSetDescsCount = 1;
-  auto layout = device_->createPipelineLayout(layoutDesc);
-  auto cs = shader(shaders::resources_CSMain, shaders::resources_CSMainSize, "CSMain");
-  RenderComputePipelineDesc pipelineDesc;
-  pipelineDesc.pipelineLayout = layout.get();
-  pipelineDesc.computeShader = cs.get();
-  auto pipeline = device_->createComputePipeline(pipelineDesc);
-  ASSERT_NE(pipeline, nullptr);
+  const ComputeProgram program = makeProgram(ranges, 4, shaders::resources_CSMain, shaders::resources_CSMainSize);
+  ASSERT_NE(program.pipeline, nullptr);
+  const RenderDescriptorSetDesc& setDesc = program.setDesc;
 
   auto input = device_->createBuffer(RenderBufferDesc::UploadBuffer(kElements * 4, RenderBufferFlag::FORMATTED));
   auto* in = static_cast<uint32_t*>(input->map());
@@ -96,10 +117,7 @@ TEST_F(ComputeTest, ReadsFormattedAndConstantBuffersAndWritesStorageTexture) {
   set->setTexture(3, image.get(), RenderTextureLayout::GENERAL);
 
   list_->barriers(RenderBarrierStage::COMPUTE, RenderTextureBarrier{image.get(), RenderTextureLayout::GENERAL});
-  list_->setPipeline(pipeline.get());
-  list_->setComputePipelineLayout(layout.get());
-  list_->setComputeDescriptorSet(set.get(), 0);
-  list_->dispatch(1, 1, 1);
+  program.dispatchOneGroup(list_, set.get());
   auto readback = device_->createBuffer(RenderBufferDesc::ReadbackBuffer(kElements * 4));
   list_->barriers(RenderBarrierStage::COPY, RenderBufferBarrier{output.get(), RenderBufferAccess::READ});
   list_->copyBuffer(readback.get(), output.get());
@@ -109,6 +127,70 @@ TEST_F(ComputeTest, ReadsFormattedAndConstantBuffersAndWritesStorageTexture) {
   EXPECT_EQ(hex(texels[0]), hex(rgba(0, 0, 0)));
   EXPECT_EQ(hex(texels[15]), hex(rgba(255, 0, 0)));
   EXPECT_EQ(hex(texels[15 * kSide + 15]), hex(rgba(255, 255, 0)));
+}
+
+// The storage image and texel buffer types of a SPIR-V module: (sampled operand, image format)
+// of every OpTypeImage.
+std::vector<std::pair<uint32_t, uint32_t>> imageTypes(const uint8_t* bytes, size_t size) {
+  std::vector<uint32_t> words(size / 4);
+  std::memcpy(words.data(), bytes, words.size() * 4);
+  std::vector<std::pair<uint32_t, uint32_t>> types;
+  for (size_t i = 5; i < words.size();) {
+    const uint32_t count = words[i] >> 16, opcode = words[i] & 0xFFFF;
+    if (count == 0) break;
+    if (opcode == 25 && count >= 9 && i + 8 < words.size()) types.emplace_back(words[i + 7], words[i + 8]);  // OpTypeImage
+    i += count;
+  }
+  return types;
+}
+
+TEST_F(ComputeTest, UntypedStorageWritesEightAndSixteenBitViews) {
+  // Built without storage formats, the image and texel buffer carry format Unknown (0) and take
+  // the format of the view bound to them.
+  const auto types = imageTypes(shaders::untyped_CSMain, shaders::untyped_CSMainSize);
+  ASSERT_EQ(types.size(), 2u);
+  for (const auto& [sampled, format] : types) {
+    EXPECT_EQ(sampled, 2u) << "a storage type";
+    EXPECT_EQ(format, 0u) << "no fixed format";
+  }
+
+  constexpr uint32_t kCount = 16;
+  RenderDescriptorRange ranges[] = {{RenderDescriptorRangeType::READ_WRITE_TEXTURE, 1, 0, nullptr},
+                                    {RenderDescriptorRangeType::READ_WRITE_FORMATTED_BUFFER, 1, 1, nullptr}};
+  const ComputeProgram program = makeProgram(ranges, 2, shaders::untyped_CSMain, shaders::untyped_CSMainSize);
+  ASSERT_NE(program.pipeline, nullptr);
+  const RenderDescriptorSetDesc& setDesc = program.setDesc;
+
+  auto bytes = device_->createTexture(RenderTextureDesc::Texture2D(kCount, 1, 1, RenderFormat::R8_UINT,
+                                                                   RenderTextureFlag::STORAGE | RenderTextureFlag::UNORDERED_ACCESS));
+  auto words = device_->createBuffer(RenderBufferDesc::DefaultBuffer(kCount * 2, RenderBufferFlag::FORMATTED | RenderBufferFlag::UNORDERED_ACCESS));
+  auto wordsView = words->createBufferFormattedView(RenderFormat::R16_UINT);
+  auto set = device_->createDescriptorSet(setDesc);
+  set->setTexture(0, bytes.get(), RenderTextureLayout::GENERAL);
+  set->setBuffer(1, words.get(), kCount * 2, 0, wordsView.get());
+
+  list_->barriers(RenderBarrierStage::COMPUTE, RenderTextureBarrier{bytes.get(), RenderTextureLayout::GENERAL});
+  program.dispatchOneGroup(list_, set.get());
+  auto bytesBack = device_->createBuffer(RenderBufferDesc::ReadbackBuffer(kCount));
+  auto wordsBack = device_->createBuffer(RenderBufferDesc::ReadbackBuffer(kCount * 2));
+  const RenderBufferBarrier wordsRead{words.get(), RenderBufferAccess::READ};
+  const RenderTextureBarrier bytesRead{bytes.get(), RenderTextureLayout::COPY_SOURCE};
+  list_->barriers(RenderBarrierStage::COPY, &wordsRead, 1, &bytesRead, 1);
+  list_->copyTextureRegion(RenderTextureCopyLocation::PlacedFootprint(bytesBack.get(), RenderFormat::R8_UINT, kCount, 1, 1, kCount),
+                           RenderTextureCopyLocation::Subresource(bytes.get()));
+  list_->copyBuffer(wordsBack.get(), words.get());
+  submitAndWait();
+  list_->begin();
+  std::vector<uint8_t> b(kCount);
+  std::vector<uint16_t> w(kCount);
+  std::memcpy(b.data(), bytesBack->map(), kCount);
+  bytesBack->unmap();
+  std::memcpy(w.data(), wordsBack->map(), kCount * 2);
+  wordsBack->unmap();
+  for (uint32_t i = 0; i < kCount; i++) {
+    EXPECT_EQ(b[i], i * 17) << i;
+    EXPECT_EQ(w[i], i * 4099) << i;
+  }
 }
 
 TEST_F(ComputeTest, TimestampsAroundWorkAreOrdered) {

@@ -22,7 +22,7 @@ TEST(ShaderTable, ListsEveryShaderOfTheTargetByNameWithItsEntryPoint) {
     ASSERT_NE(shader, nullptr) << e.name;
     EXPECT_STREQ(shader->entryPoint, e.entry) << e.name;
   }
-  EXPECT_EQ(table.count, 12u);
+  EXPECT_EQ(table.count, 13u);
   for (size_t i = 0; i < table.count; i++) {
     const EmbeddedShader& s = table.shaders[i];
     ASSERT_GE(s.spirvSize, 20u) << s.name;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "diagnostics/diagnostics.h"
+#include "saves/saves.h"
 #include "graphics_fallback.h"
 #include "settings.h"
 #include "kit.h"
@@ -15,7 +15,7 @@ protected:
         settings::reset_for_test();
         settings::load(dir.path());
         fs::create_directories(logs());
-        take_startup_notices();
+        morva::show_toast("", 0);
     }
     fs::path logs() const { return dir / "logs"; }
     void previous_log(const std::string& text) {
@@ -40,6 +40,12 @@ TEST_F(GraphicsFallbackTest, EachRunOutOfMemoryLowersOneMoreStep) {
     for (const char* step : steps) {
         previous_log("start\n" + oom);
         EXPECT_EQ(run(), step);
+        // Each step is told on the screen for the first 15 seconds of the run.
+        const auto notice = morva::current_notice();
+        ASSERT_TRUE(notice.has_value()) << step;
+        EXPECT_EQ(notice->text, std::string("Graphics memory ran out: ") + step);
+        EXPECT_GT(notice->ns_left, 14'000'000'000);
+        EXPECT_LE(notice->ns_left, 15'000'000'000);
     }
     EXPECT_EQ(settings::graphics().msaa, 0);
     EXPECT_EQ(settings::graphics().supersampling, 1);
@@ -48,9 +54,6 @@ TEST_F(GraphicsFallbackTest, EachRunOutOfMemoryLowersOneMoreStep) {
     const std::string saved = kit::read_file(dir / "settings.json");
     EXPECT_NE(saved.find("\"render_height\": 480"), std::string::npos);
     EXPECT_NE(saved.find("\"textures\": false"), std::string::npos);
-    const auto notices = take_startup_notices();
-    ASSERT_EQ(notices.size(), 5u);
-    EXPECT_EQ(notices[0], "Graphics memory ran out: anti-aliasing turned off");
 }
 
 TEST_F(GraphicsFallbackTest, TheSameLogIsHandledOnceAndOtherLogsChangeNothing) {

@@ -302,8 +302,16 @@ void ManualClock::advance(std::chrono::nanoseconds d) {
     cv_.notify_all();
 }
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "morva-test-XXXXXX").string();
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+
+TempDir TempDir::in_memory() {
+    const std::filesystem::path shm = "/dev/shm";
+    if (::access(shm.c_str(), W_OK | X_OK) == 0) return TempDir(shm);
+    return TempDir();
+}
+
+TempDir::TempDir(const std::filesystem::path& parent) {
+    std::string pattern = (parent / "morva-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
         std::fprintf(stderr, "test kit: cannot make a temporary folder\n");
         std::abort();

@@ -237,12 +237,16 @@ public:
 class TempDir {
 public:
     TempDir();
+    // A folder in memory (/dev/shm) when the system has one: for tests that sync files
+    // hundreds of times, where a disk would take seconds.
+    static TempDir in_memory();
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::filesystem::path& p) const { return path_ / p; }
 private:
+    explicit TempDir(const std::filesystem::path& parent);
     std::filesystem::path path_;
 };
 

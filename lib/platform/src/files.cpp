@@ -3,62 +3,91 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 namespace platform {
 namespace {
 
-bool fail(std::string* error, const std::string& what, int code) {
+std::atomic<WriteStepProbe> g_probe{nullptr};
+
+// Runs one step between the probe's two calls; answers the step's error code (0: done).
+template <typename Step>
+int run_step(WriteStep step, Step&& body) {
+    const WriteStepProbe probe = g_probe.load(std::memory_order_acquire);
+    if (probe) {
+        if (const int injected = probe(step, false)) return injected;
+    }
+    const int code = body();
+    if (probe && code == 0) probe(step, true);
+    return code;
+}
+
+int write_all(int fd, std::string_view data) {
+    const char* p = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+bool fail(std::string* error, WriteFailure* failure, WriteStep step, const std::string& what, int code) {
     if (error) *error = what + ": " + std::strerror(code);
+    if (failure) *failure = {step, code};
     return false;
 }
 
 }  // namespace
 
-bool write_file_atomic(const std::filesystem::path& target, std::string_view data, std::string* error) {
+void set_write_step_probe(WriteStepProbe probe) { g_probe.store(probe, std::memory_order_release); }
+
+bool write_file_atomic(const std::filesystem::path& target, std::string_view data, std::string* error,
+                       WriteFailure* failure, FolderSync folder_sync) {
     std::filesystem::path tmp = target;
     tmp += ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(error, "cannot create " + tmp.string(), errno);
+    int fd = -1;
+    int code = run_step(WriteStep::open, [&] {
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        return fd < 0 ? errno : 0;
+    });
+    if (code != 0) return fail(error, failure, WriteStep::open, "cannot create " + tmp.string(), code);
 
-    const char* p = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int code = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return fail(error, "cannot write " + tmp.string(), code);
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        int code = errno;
-        ::close(fd);
+    // Every later failure removes the temporary file this call made.
+    auto abandon = [&](WriteStep step, const std::string& what, int c) {
+        if (fd >= 0) ::close(fd);
         ::unlink(tmp.c_str());
-        return fail(error, "cannot flush " + tmp.string(), code);
-    }
-    if (::close(fd) != 0) {
-        int code = errno;
-        ::unlink(tmp.c_str());
-        return fail(error, "cannot close " + tmp.string(), code);
-    }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        int code = errno;
-        ::unlink(tmp.c_str());
-        return fail(error, "cannot replace " + target.string(), code);
-    }
+        return fail(error, failure, step, what, c);
+    };
+    if ((code = run_step(WriteStep::write, [&] { return write_all(fd, data); })) != 0)
+        return abandon(WriteStep::write, "cannot write " + tmp.string(), code);
+    if ((code = run_step(WriteStep::sync, [&] { return ::fsync(fd) != 0 ? errno : 0; })) != 0)
+        return abandon(WriteStep::sync, "cannot flush " + tmp.string(), code);
+    code = run_step(WriteStep::close, [&] {
+        const int r = ::close(fd);
+        fd = -1;  // closed even when close reports an error
+        return r != 0 ? errno : 0;
+    });
+    if (code != 0) return abandon(WriteStep::close, "cannot close " + tmp.string(), code);
+    if ((code = run_step(WriteStep::rename, [&] { return ::rename(tmp.c_str(), target.c_str()) != 0 ? errno : 0; })) != 0)
+        return abandon(WriteStep::rename, "cannot replace " + target.string(), code);
+    if (folder_sync == FolderSync::none) return true;
     // Make the rename itself durable; a folder that cannot be synced does not undo it.
-    auto folder = target.parent_path();
-    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
+    run_step(WriteStep::sync_folder, [&] {
+        auto folder = target.parent_path();
+        const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) return errno;
+        const int r = ::fsync(dir) != 0 ? errno : 0;
         ::close(dir);
-    }
+        return r;
+    });
     return true;
 }
 

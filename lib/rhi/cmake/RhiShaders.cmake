@@ -1,7 +1,8 @@
 # HLSL shaders compiled to SPIR-V at build time, validated, and embedded as byte arrays.
 #
 #   rhi_add_shader(<target> FILE <file.hlsl> ENTRY <entry> STAGE <vs|ps|cs|gs> NAME <name>
-#                  [DEFINES <NAME=VALUE>...] [INCLUDES <dir>...] [DUAL_SOURCE] [RUNTIME_ARRAYS])
+#                  [DEFINES <NAME=VALUE>...] [INCLUDES <dir>...] [DUAL_SOURCE] [RUNTIME_ARRAYS]
+#                  [SPECIALISABLE] [UNTYPED_STORAGE])
 #
 # DEFINES: preprocessor definitions, so one source can give several variants (each under its
 # own NAME). INCLUDES: folders searched for #include after the shader's own folder; included
@@ -9,6 +10,16 @@
 # RUNTIME_ARRAYS: the shader's arrays of textures and samplers are open-ended (declare them
 # unsized, `Texture2D<float4> gTextures[];`), for descriptor sets with a boundless last range
 # of any size.
+# SPECIALISABLE: the module is specialised by the renderer's own SPIR-V specialiser, which
+# reads a fixed set of instructions and no loop-carried values: spirv-opt inlines functions,
+# keeps values in SSA form (so the constants flow straight into the instructions that fold),
+# unrolls loops and strips debug information, glslang's OpSpecConstantOps
+# become plain instructions atop the entry function (rhi_spirv_specialisable lower), and the
+# embedded module must pass rhi_spirv_specialisable check.
+# UNTYPED_STORAGE: storage images and storage texel buffers are declared without a format
+# (the compiler would otherwise fix one from the element type, e.g. R32ui for uint), so one
+# shader can write views of several formats (R8_UINT, R16_UINT, RGBA8, RGBA16); the device
+# needs shaderStorageImageWriteWithoutFormat.
 #
 # Adds <name>.cpp to <target> and puts <name>.h (declaring shaders::<name> and
 # shaders::<name>Size) on its include path. Vertex shaders flip Y so clip space follows the
@@ -23,9 +34,10 @@
 # so every entry's DXIL bytes are empty.
 find_program(GLSLANG_VALIDATOR glslangValidator REQUIRED)
 find_program(SPIRV_VAL spirv-val REQUIRED)
+find_program(SPIRV_OPT spirv-opt)
 
 function(rhi_add_shader target)
-  cmake_parse_arguments(S "DUAL_SOURCE;RUNTIME_ARRAYS" "FILE;ENTRY;STAGE;NAME" "DEFINES;INCLUDES" ${ARGN})
+  cmake_parse_arguments(S "DUAL_SOURCE;RUNTIME_ARRAYS;SPECIALISABLE;UNTYPED_STORAGE" "FILE;ENTRY;STAGE;NAME" "DEFINES;INCLUDES" ${ARGN})
   set(stage_vs vert)
   set(stage_ps frag)
   set(stage_cs comp)
@@ -42,6 +54,9 @@ function(rhi_add_shader target)
   if(S_STAGE STREQUAL "vs")
     list(APPEND extra --invert-y)
   endif()
+  if(S_UNTYPED_STORAGE)
+    list(APPEND extra --no-storage-format)
+  endif()
   foreach(d ${S_DEFINES})
     list(APPEND extra -D${d})
   endforeach()
@@ -56,14 +71,32 @@ function(rhi_add_shader target)
   if(S_RUNTIME_ARRAYS)
     list(APPEND embed_flags --runtime-arrays)
   endif()
+  set(embed_input ${raw})
+  set(prepare)
+  set(final_check)
+  set(tools rhi_spirv_embed)
+  if(S_SPECIALISABLE)
+    if(NOT SPIRV_OPT)
+      message(FATAL_ERROR "rhi_add_shader: SPECIALISABLE needs spirv-opt")
+    endif()
+    set(opt ${dir}/${S_NAME}.opt.spv)
+    set(embed_input ${dir}/${S_NAME}.lowered.spv)
+    set(prepare
+      COMMAND ${SPIRV_OPT} --target-env=vulkan1.1 -O --loop-unroll --strip-debug ${raw} -o ${opt}
+      COMMAND rhi_spirv_specialisable lower ${opt} ${embed_input})
+    set(final_check COMMAND rhi_spirv_specialisable check ${spv})
+    list(APPEND tools rhi_spirv_specialisable)
+  endif()
   add_custom_command(
     OUTPUT ${raw} ${dir}/${S_NAME}.cpp ${dir}/${S_NAME}.h ${spv}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND ${GLSLANG_VALIDATOR} -D -V --target-env vulkan1.1 --hlsl-offsets -S ${stage} -e ${S_ENTRY} ${extra}
             --depfile ${dir}/${S_NAME}.d -o ${raw} ${src}
-    COMMAND rhi_spirv_embed ${raw} ${spv} ${S_NAME} ${dir}/${S_NAME}.h ${dir}/${S_NAME}.cpp ${embed_flags}
+    ${prepare}
+    COMMAND rhi_spirv_embed ${embed_input} ${spv} ${S_NAME} ${dir}/${S_NAME}.h ${dir}/${S_NAME}.cpp ${embed_flags}
     COMMAND ${SPIRV_VAL} --target-env vulkan1.1 ${spv}
-    DEPENDS ${src} rhi_spirv_embed
+    ${final_check}
+    DEPENDS ${src} ${tools}
     DEPFILE ${dir}/${S_NAME}.d
     COMMENT "Shader ${S_NAME} (${S_FILE})"
     VERBATIM)

@@ -1,7 +1,7 @@
 #pragma once
 // Diagnostics of the edition.
 //   crash_check.cpp   morva_crash_check, the body of the game's Crash::ManualCrash
-//   save_slots.cpp    the save-slot files named after the Controller Pak, start-up notices
+//   save_slots.cpp    the save-slot files named after the Controller Pak
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -23,6 +23,3 @@ void install_crash_check();
 void morva_saves_set_path(const std::filesystem::path& pak_path);
 // "<folder>/<stem><suffix>", e.g. the suffix "-quicksave.sav".
 std::filesystem::path morva_save_slot_path(const char* suffix);
-// Queues a notice shown for 15 seconds once the game's frames run.
-void show_startup_notice(const std::string& text);
-std::vector<std::string> take_startup_notices();

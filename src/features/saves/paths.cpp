@@ -3,21 +3,9 @@
 #include "saves.h"
 
 namespace {
-std::mutex g_pak_mutex;
-std::filesystem::path g_pak;
 std::mutex g_pictures_mutex;
 std::filesystem::path g_pictures;
 }  // namespace
-
-void morva_pak_set_path(const std::filesystem::path& path) {
-    std::lock_guard lock(g_pak_mutex);
-    g_pak = path;
-}
-
-std::filesystem::path morva_pak_path() {
-    std::lock_guard lock(g_pak_mutex);
-    return g_pak;
-}
 
 void morva_pictures_set_path(const std::filesystem::path& folder) {
     std::lock_guard lock(g_pictures_mutex);

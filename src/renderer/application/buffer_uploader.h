@@ -1,8 +1,18 @@
 #pragma once
-// Copies of CPU-side arrays into GPU buffers: the records of one upload list and the
-// uploader they are handed to.
+// Copies of CPU-side arrays into GPU buffers. The uploader grows each target buffer when it is
+// too small, copies the changed element range into the target's CPU-visible upload buffer on a
+// thread of its own, and lets the caller record the barriers and copies that move the range
+// into the GPU-side buffer.
+//
+// One submission: fill the list, submit, later waitForUploads, then on the command list
+// commandListBeforeBarriers, commandListCopyCommands, commandListAfterBarriers, and the work
+// that reads the buffers.
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "rhi/rhi.h"
@@ -31,12 +41,50 @@ struct BufferUpload {
     UploadTarget* target = nullptr;
 };
 
-// Takes upload lists. The upload thread, the sizing of the targets and the copy commands
-// belong to the implementation; callers only hand lists over.
 class BufferUploader {
 public:
-    virtual ~BufferUploader() = default;
-    virtual void submit(RenderWorker* worker, const std::vector<BufferUpload>& uploads) = 0;
+    // Starts the upload thread ("Prism Buffer"); std::system_error when it cannot.
+    explicit BufferUploader(rhi::RenderDevice* device);
+    BufferUploader(const BufferUploader&) = delete;
+    BufferUploader& operator=(const BufferUploader&) = delete;
+    // Stops and joins the thread.
+    virtual ~BufferUploader();
+
+    // Takes a copy of the list, sizes the targets' buffers on the worker's device and hands the
+    // copy to the upload thread. A submission made while a copy runs waits for it.
+    virtual void submit(RenderWorker* worker, const std::vector<BufferUpload>& uploads);
+    // Blocks until the last submission's ranges are in the upload buffers; returns at once
+    // when nothing is pending.
+    void waitForUploads();
+
+    // For every entry with data and a non-empty range, after waitForUploads: the GPU buffers
+    // made ready for the copy, the copies of the ranges, and the buffers made ready for reading
+    // by graphics, compute and copy work.
+    void commandListBeforeBarriers(RenderWorker* worker);
+    void commandListCopyCommands(RenderWorker* worker);
+    void commandListAfterBarriers(RenderWorker* worker);
+
+    // Bytes given to a target that needs `needed` bytes: 1.5 times the need (256 for small
+    // needs) rounded up to a multiple of 256. Buffers never shrink.
+    static uint64_t capacityFor(uint64_t needed);
+
+protected:
+    // No thread: for doubles that take the lists themselves.
+    BufferUploader() = default;
+
+private:
+    void threadLoop();
+    void recordBarriers(RenderWorker* worker, uint32_t stages, uint32_t access);
+
+    rhi::RenderDevice* device_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+    bool uploading_ = false;  // written under both mutexes, read under either
+    std::mutex uploadMutex_;
+    std::mutex doneMutex_;
+    std::condition_variable uploadCondition_;
+    std::condition_variable doneCondition_;
+    std::vector<BufferUpload> uploads_;
 };
 
 }  // namespace Prism

@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 namespace Prism {
@@ -10,6 +11,21 @@ inline int32_t saturateToInt32(float f) {
     if (f >= 2147483648.0f) return INT32_MAX;
     if (f < -2147483648.0f) return INT32_MIN;
     return static_cast<int32_t>(f);
+}
+
+// The whole number at or above v as drawn bounds take it: trunc(v) + 1 when trunc(v) < v.
+inline float ceilOf(float v) {
+    const float t = std::trunc(v);
+    return t < v ? t + 1.0f : t;
+}
+
+// Round half away from zero, saturating (NaN gives 0), as lround does for the values an
+// int32 holds; inline, without the library call.
+inline int32_t roundToInt32(float v) {
+    const float t = std::trunc(v);
+    // v - t is exact: both have the same sign and differ by less than one.
+    const float r = std::fabs(v - t) >= 0.5f ? t + (v < 0.0f ? -1.0f : 1.0f) : t;
+    return saturateToInt32(r);
 }
 
 // A rectangle in the RDP's 10.2 fixed-point unit (quarter pixels): 4 is one whole pixel.
@@ -41,9 +57,19 @@ struct FixedRect {
     int32_t height(bool ceilTop, bool ceilBottom) const { return bottom(ceilBottom) - top(ceilTop); }
 
     // Grows this rectangle to cover `other` as well; no null test (reset is the identity).
-    void merge(const FixedRect& other);
+    // Inline: every triangle merges and intersects several rectangles.
+    void merge(const FixedRect& other) {
+        ulx = ulx < other.ulx ? ulx : other.ulx;
+        uly = uly < other.uly ? uly : other.uly;
+        lrx = lrx > other.lrx ? lrx : other.lrx;
+        lry = lry > other.lry ? lry : other.lry;
+    }
     // The common part; the reset state when either is null, possibly empty otherwise.
-    FixedRect intersection(const FixedRect& other) const;
+    FixedRect intersection(const FixedRect& other) const {
+        if (isNull() || other.isNull()) return FixedRect();
+        return FixedRect(ulx > other.ulx ? ulx : other.ulx, uly > other.uly ? uly : other.uly,
+                         lrx < other.lrx ? lrx : other.lrx, lry < other.lry ? lry : other.lry);
+    }
     // Both ends inclusive, in quarter pixels; never true for a null rectangle.
     bool contains(int32_t x, int32_t y) const;
     // No null test.

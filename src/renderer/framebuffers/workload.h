@@ -18,41 +18,14 @@
 #include "gbi/rdp.h"
 #include "gbi/rsp.h"
 #include "rhi/rhi.h"
+#include "shaders/raster_interfaces.h"
 
 namespace Prism {
 
-// Shader-side records (little-endian, as the GPU programs read them).
-struct RDPParams {
-    float4 primColor;
-    float2 primLOD;
-    float2 primDepth;
-    float4 envColor;
-    float4 fogColor;
-    float4 blendColor;
-    float3 keyCenter;
-    float3 keyScale;
-    int32_t convertK[6] = {};
-};
-static_assert(sizeof(RDPParams) == 128);
-
-struct RDPTile {
-    int32_t fmt = 0, siz = 0, stride = 0, address = 0, palette = 0, masks = 0, maskt = 0;
-    float shifts = 0, shiftt = 0, uls = 0, ult = 0, lrs = 0, lrt = 0;
-    int32_t cms = 0, cmt = 0;
-    uint32_t nativeSampler = 0;
-};
-static_assert(sizeof(RDPTile) == 64);
-
-struct GPUTile {
-    float2 ulScale;
-    float2 tcScale;
-    uint32_t texelShift[2] = {};
-    uint32_t texelMask[2] = {};
-    uint32_t textureIndex = 0;
-    float3 textureDimensions;
-    uint32_t flags = 0;
-};
-static_assert(sizeof(GPUTile) == 52);
+// Shader-side records (little-endian, as the GPU programs read them), shared with the HLSL.
+using RDPParams = interop::RDPParams;
+using RDPTile = interop::RDPTile;
+using GPUTile = interop::GPUTile;
 
 struct RSPLight {
     float3 posDir;
@@ -68,8 +41,12 @@ struct RSPLookAt {
 };
 static_assert(sizeof(RSPLookAt) == 24);
 
+// A developer message for the inspector: kind 0 a TMEM load, 1 a texture tile, 2 a
+// blender; `index` the load, tile or draw it is about.
 struct WorkloadMessage {
     std::string text;
+    uint32_t kind = 0;
+    uint32_t index = 0;
 };
 
 // One colour image and one depth image that a run of draws renders into.

@@ -1,19 +1,24 @@
-// The command sets the renderer ships. Each microcode family's set-up is listed here by
-// kind as it is built; a kind without one gets only the RDP handlers of its slot.
+// The command sets the renderer ships: the RDP handlers every slot starts with, each
+// microcode family's set-up by kind, and the dispatcher of the extended commands. A kind
+// without a set-up here gets only the RDP handlers of its slot.
+#include "gbi/command_handlers.h"
 #include "gbi/gbi_manager.h"
 
 namespace Prism {
 
-namespace {
-
-void ignoreCommand(RendererState*, DisplayListCursor*) {}
-
-}  // namespace
-
 const GBICommandSets& builtInCommandSets() {
     static const GBICommandSets sets = [] {
         GBICommandSets s;
-        s.extendedHandler = ignoreCommand;
+        s.setupRDPCommands = setupRDPCommands;
+        s.setupFamily[GBIKindF3D] = F3D::setup;
+        s.setupFamily[GBIKindF3DGE] = F3D::setupGE007;
+        s.setupFamily[GBIKindF3DPD] = F3D::setupPD;
+        s.setupFamily[GBIKindF3DWave] = F3D::setupWaveRace;
+        s.setupFamily[GBIKindF3DEX] = F3DEX::setup;
+        s.setupFamily[GBIKindF3DEX2] = F3DEX2::setup;
+        s.setupFamily[GBIKindF3DZEX2] = F3DEX2::setupZEX;
+        s.setupFamily[GBIKindL3DEX2] = F3DEX2::setupL3D;
+        s.extendedHandler = extendedCommand;
         return s;
     }();
     return sets;

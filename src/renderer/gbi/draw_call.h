@@ -1,6 +1,7 @@
 #pragma once
 // The pending draw call and the per-draw records the workload keeps.
 #include <cstdint>
+#include <string>
 
 #include "common/fixed_rect.h"
 #include "common/vector_types.h"
@@ -34,13 +35,19 @@ enum DrawAttribute : uint32_t {
     DrawAttributeExtended = 27
 };
 
-// What a raster shader is specialised on (its GPU view: ccL, ccH, omL, omH, flags).
+// What a raster shader is specialised on (its GPU view: ccL, ccH, omL, omH, flags). The
+// shader cache keys its tables by hash(); renderParamsSource() gives the HLSL statements that
+// declare `rp` with these values (defined in shaders/shader_description.cpp).
 struct ShaderDescription {
     uint32_t ccL = 0;
     uint32_t ccH = 0;
     uint32_t omL = 0;
     uint32_t omH = 0;
     uint32_t flags = 0;
+
+    // XXH3 64-bit (seed 0) of the five words laid end to end, each little-endian.
+    uint64_t hash() const;
+    std::string renderParamsSource() const;
 };
 static_assert(sizeof(ShaderDescription) == 20);
 

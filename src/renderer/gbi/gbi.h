@@ -5,6 +5,11 @@
 //                              GBICommandSets, GBIManager (microcode identification)
 //   gbi_database.cpp           the known microcode versions and the shipped signature rows
 //   command_sets.cpp           the command sets by kind (builtInCommandSets)
+//   command_handlers.h         the shared handlers and set-ups of the command sets
+//   rdp_commands.cpp           the RDP's own commands (display-list and raw), raw triangles
+//   extended_commands.cpp      the renderer's extended commands and the magic no-op
+//   f3d_commands.cpp           F3D and its GE007, PD and Wave Race variants
+//   f3dex_commands.cpp         F3DEX, and F3DEX2 with F3DZEX2 and L3DEX2
 //   interpreter.h/.cpp         Interpreter: command-set selection, display-list and raw RDP walks
 //   console_memory.h           console bytes and halfwords of memory kept in host words
 //   rsp.h/.cpp                 RSP, MatrixGroup, RSPViewport, RSPFog: the emulated geometry
@@ -15,6 +20,10 @@
 //   rsp_triangles.cpp          triangle submission and the vertex depth test
 //   rdp.h/.cpp                 RDP, AlignmentRecord, ImageDescriptor, TileDescriptor,
 //                              LoadOperation: registers, stacks, scissor, framebuffer-pair check
+//   rdp_loads.cpp              texture-memory loads: recording, replay into TMEM, framebuffer
+//                              sources, the 2D helpers' probe and hash
+//   tmem_rows.h/.cpp           the TMEM row copies of the replay, one per instruction set
+//   rdp_draws.cpp              fill and texture rectangles, raw triangles, tile bounds
 //   draw_call.h                DrawCall, DrawAttribute, ShaderDescription, DrawCallTile,
 //                              DrawCallCapture
 //   renderer_state.h/.cpp      RendererState: members, construction, set-up, profilers
@@ -23,3 +32,4 @@
 //                              prepareFramebufferPair
 //   draw_call_flush.cpp        draw attributes, RendererState::flush, submitFramebufferPair,
 //                              beginProcessing
+//   frame_submission.cpp       RendererState::submitWorkload: the end of a frame

@@ -135,13 +135,7 @@ void RDP::setTile(uint8_t tile, uint8_t fmt, uint8_t siz, uint16_t line, uint16_
 }
 
 void RDP::setTileSize(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
-    if (tile >= 8) return;
-    TileDescriptor& t = tiles[tile];
-    t.uls = uls;
-    t.ult = ult;
-    t.lrs = lrs;
-    t.lrt = lrt;
-    state->setDrawAttribute(DrawAttributeTexture);
+    if (storeTileSize(tile, uls, ult, lrs, lrt)) state->setDrawAttribute(DrawAttributeTexture);
 }
 
 void RDP::setOtherMode(uint32_t high, uint32_t low) {

@@ -5,15 +5,18 @@
 // on top of the console's registers. It does not draw: every setter records the value and
 // marks the draw attribute that changed in the renderer state.
 #include <cstdint>
+#include <vector>
 
 #include "common/fixed_rect.h"
 #include "common/vector_types.h"
+#include "gbi/display_list.h"
 #include "texture_packs/rdp_records.h"
 
 namespace Prism {
 
 struct GBI;
 struct RendererState;
+struct TMEMRange;
 
 // A colour or texture image (Set Color Image, Set Texture Image): address, fmt (0 RGBA,
 // 1 YUV, 2 CI, 3 IA, 4 I), siz (0 4-bit to 3 32-bit), width in pixels.
@@ -113,6 +116,47 @@ struct RDP {
     void setExtendedFlags12(uint32_t value);
     void setExtendedFlag3(bool on);
 
+    // ---- texture-memory loads (rdp_loads.cpp). The commands record the load; the same record
+    // is replayed into `tmem` (copy mode) when the frame's textures are loaded.
+    void loadTile(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
+    void loadBlock(uint8_t tile, uint16_t sl, uint16_t tl, uint16_t sh, uint16_t dxt);
+    void loadTLUT(uint8_t tile, uint16_t sl, uint16_t tl, uint16_t sh, uint16_t th);
+    // Record mode: which TMEM words the load fills and whether a framebuffer is their
+    // source. Copy mode: the texels are written into `tmem` as the console's RDP would.
+    void loadTileOperation(const TileDescriptor& tile, const ImageDescriptor& image, bool record);
+    void loadBlockOperation(const TileDescriptor& tile, const ImageDescriptor& image, bool record);
+    void loadTLUTOperation(const TileDescriptor& tile, const ImageDescriptor& image, bool record);
+    // Replays a recorded load into `tmem`.
+    void replayLoad(const LoadOperation& load);
+    // When the memory [start, end) is what the current framebuffer pair drew this frame,
+    // the pair is closed so the load reads the drawn result.
+    void checkFramebufferOverlap(uint32_t start, uint32_t end);
+    // Records TMEM words filled from a GPU framebuffer, with a tile copy when the load is a
+    // rectangle of it.
+    void loadFromFramebuffer(uint32_t tmemWord, uint32_t words, uint32_t mask, uint32_t start, uint32_t end,
+                             uint32_t lineTexels, uint32_t rows, bool split, bool tryTileCopy);
+    // Whether a tile-sized load from the current texture image can be served from a
+    // framebuffer; changes no TMEM tracking.
+    bool probeTileFramebuffer(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
+    // The hash of a tile-sized load as texture replacements are keyed; true when a
+    // replacement exists.
+    bool hashTileLoad(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt, uint8_t fmt, uint8_t siz,
+                      uint16_t value1, uint16_t value2, uint64_t& hashOut);
+
+    // ---- rectangles and triangles (rdp_draws.cpp). Coordinates are 10.2 fixed point;
+    // s and t signed 10.5, dsdx and dtdy signed 5.10.
+    void fillRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry);
+    void fillRectAligned(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, const AlignmentRecord& align);
+    void texRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, uint8_t tile, int16_t s, int16_t t, int16_t dsdx,
+                 int16_t dtdy, bool flip);
+    void texRectAligned(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, uint8_t tile, int16_t s, int16_t t,
+                        int16_t dsdx, int16_t dtdy, bool flip, const AlignmentRecord& align);
+    // Appends `count` triangles, three vertices each, already in screen space.
+    void drawTriangles(uint32_t count, const float4* positions, const float2* texcoords, const float4* colors,
+                       uint8_t tile, uint8_t levels);
+    // Widens the texture-coordinate bounds of the pending draw call's tiles to (s, t).
+    void extendTileBounds(float s, float t);
+
     // ---- helpers for the other paths
     // x moved by the colour image's width times origin / 256 (no move from 2048 up).
     int32_t movedFromOrigin(int32_t x, uint16_t origin) const;
@@ -180,7 +224,24 @@ struct RDP {
     uint32_t partialMissing = 0;
     alignas(8) uint8_t partialCommand[256] = {};
 
+    // Scratch of the raw triangle command: vertices of the triangles being decoded.
+    std::vector<DisplayListCursor> triangleCommands;
+    std::vector<float4> trianglePositions;
+    std::vector<float2> triangleTexcoords;
+    std::vector<float4> triangleColors;
+    // The TMEM range records a load from a framebuffer just made (valid until its tile copy
+    // is attached).
+    std::vector<TMEMRange*> tileCopyTargets;
+
 private:
+    // The size fields of a tile; false for a tile number past the eight.
+    bool storeTileSize(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
+    // Records a load of `type` (0 tile, 1 block, 2 palette) of that tile from the texture
+    // image, with the developer messages, and appends it to the workload.
+    void recordLoad(int32_t type, uint8_t tile);
+    void drawRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, int16_t s, int16_t t, int16_t dsdx, int16_t dtdy,
+                  bool flip, const AlignmentRecord& align);
+    bool copyWithGPU() const;
     void storeScissor(uint8_t mode, int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, const AlignmentRecord& align);
 };
 

@@ -77,6 +77,10 @@ uint32_t alphaCombinerInput(uint32_t high, uint32_t low, uint32_t input, bool se
 
 struct RendererState {
     using CheckInterrupts = void (*)(RendererState* state);
+    // Receives the workload a frame submission hands over.
+    using WorkloadHandOver = void (*)(RendererState* state, Workload& workload);
+    // Whether the texture replacements hold a texture of that hash.
+    using ReplacementQuery = bool (*)(const RendererState* state, uint64_t hash);
 
     // The application's services the state reads, in the order `setup` receives them.
     struct External {
@@ -154,6 +158,10 @@ struct RendererState {
     DisplayListCursor jumpCursor(uint32_t address);
     // Ends the current walk after the running command, with one line on standard error.
     void stopWalk(const char* reason);
+    // Moves a handler's cursor onto the command that follows (a command that consumes
+    // following words). False, with the cursor null and the walk ended, when that command
+    // is not inside the memory image.
+    bool nextCommand(DisplayListCursor* cursor);
 
     void setRefreshRate(uint16_t rate);
     void setRenderToRAMOverride(uint8_t value);
@@ -161,6 +169,14 @@ struct RendererState {
     void setExtendedAddressing(bool enabled);
     void setFramePosition(int32_t a, int32_t b);
     void setExtendedOpcode(uint8_t opcode);
+    void disableExtended() { setExtendedOpcode(0); }
+
+    // Ends the frame: closes the last draw call and framebuffer pair, copies the frame's
+    // overrides into the workload, hands it over and resets the per-frame state.
+    void submitWorkload();
+    bool hasTextureReplacement(uint64_t hash) const {
+        return replacementQuery != nullptr && replacementQuery(this, hash);
+    }
 
     // S2DEX background commands wrap their drawing in a capture.
     void beginDrawCallCapture(DisplayListCursor command);
@@ -250,6 +266,13 @@ struct RendererState {
     uint64_t displayListCount = 0;
     uint32_t walkCommandBudget = displayListCommandBudget;
     bool walkStopped = false;  // the walk in progress ends after the running command
+    // The words the microcodes' RDP half commands store for the command after them.
+    uint32_t rdpHalf1 = 0;
+    uint32_t rdpHalf2 = 0;
+    // Where submitted workloads go (the workload queue); none: the workload stays current.
+    WorkloadHandOver workloadHandOver = nullptr;
+    // The texture cache's replacement lookup; none: no replacements.
+    ReplacementQuery replacementQuery = nullptr;
 
 private:
     // Records a GPU write of `writtenWidth` pixels by the framebuffer's height.

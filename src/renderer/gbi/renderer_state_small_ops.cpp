@@ -56,6 +56,17 @@ uint8_t* RendererState::rdramPointer(uint32_t address, uint32_t size) {
     return bytes;
 }
 
+bool RendererState::nextCommand(DisplayListCursor* cursor) {
+    const uintptr_t next = reinterpret_cast<uintptr_t>(*cursor + 2) - reinterpret_cast<uintptr_t>(rdram);
+    if (next > rdramSize || rdramSize - next < 8) {
+        stopWalk("reads a following command outside the memory image");
+        *cursor = nullptr;
+        return false;
+    }
+    *cursor += 2;
+    return true;
+}
+
 DisplayListCursor RendererState::jumpCursor(uint32_t address) {
     const uint8_t* target = rdramPointer(address, 8);
     if (target == nullptr) return nullptr;

@@ -15,13 +15,7 @@ namespace {
 // Depth update bit of the low other-mode word.
 constexpr uint32_t otherModeDepthUpdate = 0x20u;
 
-// The whole number at or above v as the bounds take it: trunc(v) + 1 when trunc(v) < v.
-float ceilOf(float v) {
-    const float t = std::trunc(v);
-    return t < v ? t + 1.0f : t;
-}
-
-int32_t quarterRound(float v) { return static_cast<int32_t>(std::lround(4.0f * v)); }
+int32_t quarterRound(float v) { return roundToInt32(4.0f * v); }
 
 }  // namespace
 
@@ -68,6 +62,9 @@ void RSP::drawIndexedTriangle(uint32_t a, uint32_t b, uint32_t c, bool raw) {
         }
     }
     for (uint32_t n : corners) {
+        if (drawCall.tileCount != 0 && size_t{2} * n + 1 < d->texcoords.size()) {
+            state->rdp->extendTileBounds(d->texcoords[2 * size_t{n}], d->texcoords[2 * size_t{n} + 1]);
+        }
         d->faceIndices.push_back(n);
         drawCall.minWorldMatrix = std::min(drawCall.minWorldMatrix, d->worldIndices[n]);
         drawCall.maxWorldMatrix = std::max(drawCall.maxWorldMatrix, d->worldIndices[n]);
@@ -89,11 +86,22 @@ void RSP::drawIndexedTriangle(uint32_t a, uint32_t b, uint32_t c, bool raw) {
     if (facing && !scissor.isNull()) {
         pair.drawRect.merge(scissor);
         FixedRect bounds;
-        for (const float4* s : {&s0, &s1, &s2}) {
-            bounds.ulx = std::min(bounds.ulx, saturateToInt32(4.0f * s->x));
-            bounds.uly = std::min(bounds.uly, saturateToInt32(4.0f * s->y));
-            bounds.lrx = std::max(bounds.lrx, saturateToInt32(4.0f * ceilOf(s->x)));
-            bounds.lry = std::max(bounds.lry, saturateToInt32(4.0f * ceilOf(s->y)));
+        const float xs[3] = {s0.x, s1.x, s2.x}, ys[3] = {s0.y, s1.y, s2.y};
+        if (xs[0] == xs[0] && xs[1] == xs[1] && xs[2] == xs[2] && ys[0] == ys[0] && ys[1] == ys[1] && ys[2] == ys[2]) {
+            // The conversions are monotonic: converting the extremes gives the extremes of
+            // the converted corners.
+            const float minX = std::min(xs[0], std::min(xs[1], xs[2])), maxX = std::max(xs[0], std::max(xs[1], xs[2]));
+            const float minY = std::min(ys[0], std::min(ys[1], ys[2])), maxY = std::max(ys[0], std::max(ys[1], ys[2]));
+            bounds = FixedRect(saturateToInt32(4.0f * minX), saturateToInt32(4.0f * minY),
+                               saturateToInt32(4.0f * ceilOf(maxX)), saturateToInt32(4.0f * ceilOf(maxY)));
+        } else {
+            // A corner that is not a number converts to 0.
+            for (uint32_t k = 0; k < 3; k++) {
+                bounds.ulx = std::min(bounds.ulx, saturateToInt32(4.0f * xs[k]));
+                bounds.uly = std::min(bounds.uly, saturateToInt32(4.0f * ys[k]));
+                bounds.lrx = std::max(bounds.lrx, saturateToInt32(4.0f * ceilOf(xs[k])));
+                bounds.lry = std::max(bounds.lry, saturateToInt32(4.0f * ceilOf(ys[k])));
+            }
         }
         const RSPViewport& v = viewportStack[viewportStackSize - 1];
         const int32_t x0 = quarterRound(v.translate.x - clipRatios[0] * v.scale.x);

@@ -1,6 +1,40 @@
 # The shader library's own shaders (prism_shader is described in src/renderer/CMakeLists.txt).
 prism_shader(fullScreenVertexShader FILE ${CMAKE_CURRENT_LIST_DIR}/full_screen_vs.hlsl STAGE vs)
 
+# The raster program (raster.hlsl): the ubershader pair, the six specialisable modules and the
+# three post-blend passes.
+set(_raster ${CMAKE_CURRENT_LIST_DIR})
+prism_shader(rasterUberVS FILE ${_raster}/raster_uber.hlsl STAGE vs)
+prism_shader(rasterUberPS FILE ${_raster}/raster_uber.hlsl STAGE ps RUNTIME_ARRAYS DUAL_SOURCE)
+prism_shader(rasterUberPSMS FILE ${_raster}/raster_uber.hlsl STAGE ps RUNTIME_ARRAYS DUAL_SOURCE DEFINES RASTER_MULTISAMPLED)
+prism_shader(rasterSpecializedVSSmooth FILE ${_raster}/raster_specialized.hlsl STAGE vs SPECIALISABLE
+             DEFINES RASTER_VERTEX)
+prism_shader(rasterSpecializedVSFlat FILE ${_raster}/raster_specialized.hlsl STAGE vs SPECIALISABLE
+             DEFINES RASTER_VERTEX RASTER_FLAT)
+prism_shader(rasterSpecializedPSSmooth FILE ${_raster}/raster_specialized.hlsl STAGE ps RUNTIME_ARRAYS DUAL_SOURCE SPECIALISABLE)
+prism_shader(rasterSpecializedPSSmoothMS FILE ${_raster}/raster_specialized.hlsl STAGE ps RUNTIME_ARRAYS DUAL_SOURCE SPECIALISABLE
+             DEFINES RASTER_MULTISAMPLED)
+prism_shader(rasterSpecializedPSFlat FILE ${_raster}/raster_specialized.hlsl STAGE ps RUNTIME_ARRAYS DUAL_SOURCE SPECIALISABLE
+             DEFINES RASTER_FLAT)
+prism_shader(rasterSpecializedPSFlatMS FILE ${_raster}/raster_specialized.hlsl STAGE ps RUNTIME_ARRAYS DUAL_SOURCE SPECIALISABLE
+             DEFINES RASTER_FLAT RASTER_MULTISAMPLED)
+prism_shader(rasterPostBlendAdd FILE ${_raster}/raster_post_blend.hlsl STAGE ps DEFINES POST_BLEND_PASS=0)
+prism_shader(rasterPostBlendSubtract FILE ${_raster}/raster_post_blend.hlsl STAGE ps DEFINES POST_BLEND_PASS=1)
+prism_shader(rasterPostBlendSinglePass FILE ${_raster}/raster_post_blend.hlsl STAGE ps DEFINES POST_BLEND_PASS=2)
+
+# Console framebuffer words to framebuffer textures and back, and the render-target passes.
+set(_fb ${CMAKE_CURRENT_LIST_DIR})
+prism_shader(fbChangesClear FILE ${_fb}/fb_changes.hlsl STAGE cs DEFINES CLEAR)
+prism_shader(fbChangesCompare FILE ${_fb}/fb_changes.hlsl STAGE cs DEFINES COMPARE UNTYPED_STORAGE)
+prism_shader(fbChangesFull FILE ${_fb}/fb_changes.hlsl STAGE cs UNTYPED_STORAGE)
+prism_shader(fbChangesDrawColor FILE ${_fb}/fb_changes_draw.hlsl STAGE ps)
+prism_shader(fbChangesDrawDepth FILE ${_fb}/fb_changes_draw.hlsl STAGE ps DEFINES DEPTH)
+prism_shader(fbWriteColor FILE ${_fb}/fb_write.hlsl STAGE cs UNTYPED_STORAGE)
+prism_shader(fbWriteDepth FILE ${_fb}/fb_write.hlsl STAGE cs DEFINES DEPTH UNTYPED_STORAGE)
+prism_shader(fbWriteDepthMS FILE ${_fb}/fb_write.hlsl STAGE cs DEFINES DEPTH MULTISAMPLED UNTYPED_STORAGE)
+prism_shader(boxFilter FILE ${_fb}/box_filter.hlsl STAGE cs UNTYPED_STORAGE)
+prism_shader(textureResolve FILE ${_fb}/texture_resolve.hlsl STAGE ps PER_SAMPLE_COUNT)
+
 # The SPIR-V opcode names (for the specialiser's messages), read from the SPIR-V headers'
 # opcode list once at configure time: one { opcode, "name" } line per opcode, first name wins.
 find_path(SPIRV_HEADERS_INCLUDE spirv/unified1/spirv.hpp11 REQUIRED)

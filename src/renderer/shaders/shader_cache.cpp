@@ -4,26 +4,18 @@
 #include <cinttypes>
 #include <cstdio>
 #include <exception>
-#include <xxhash.h>
 
 #include "common/thread_naming.h"
 #include "shaders/shader_library.h"
 
 namespace Prism {
 
-uint64_t ShaderCache::hashOf(const ShaderDescription& description) {
-    const uint32_t fields[5] = {description.ccL, description.ccH, description.omL, description.omH, description.flags};
-    uint8_t bytes[20];
-    for (int i = 0; i < 5; i++) {
-        for (int b = 0; b < 4; b++) bytes[i * 4 + b] = uint8_t(fields[i] >> (8 * b));
-    }
-    return XXH3_64bits(bytes, sizeof(bytes));
-}
+uint64_t ShaderCache::hashOf(const ShaderDescription& description) { return description.hash(); }
 
-ShaderCache::ShaderCache(uint32_t threadCount, uint32_t uberThreadCount, std::shared_ptr<RasterShaderBuilder> builder,
+ShaderCache::ShaderCache(uint32_t threadCount, int32_t uberThreadCount, std::shared_ptr<RasterShaderBuilder> builder,
                          KeyFunction key)
-    : key(key), builder(std::move(builder)), threadCount(threadCount), uberThreadCount(uberThreadCount),
-      compiler(std::make_unique<ShaderCompiler>()) {
+    : threadCount(threadCount), uberThreadCount(uberThreadCount > 0 ? uint32_t(uberThreadCount) : 1), key(key),
+      builder(std::move(builder)), compiler(std::make_unique<ShaderCompiler>()) {
     multisampling.sampleCount = 1;
     activeThreadCount = static_cast<int32_t>(threadCount);
     for (uint32_t i = 0; i < threadCount; i++) compilerThreads.push_back(std::make_unique<CompilerThread>(this));
@@ -45,6 +37,7 @@ void ShaderCache::setup(rhi::RenderDevice* device, rhi::RenderShaderFormat shade
                         const rhi::RenderMultisampling& multisampling, const rhi::EmbeddedShaderTable& rasterModules) {
     this->device = device;
     this->shaderFormat = shaderFormat;
+    this->shaderLibrary = shaderLibrary;
     this->multisampling = multisampling;
     std::unique_ptr<RasterShaderUber> uber;
     if (builder) uber = builder->createUberShader(device, shaderFormat, multisampling, shaderLibrary, uberThreadCount);

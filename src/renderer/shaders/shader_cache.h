@@ -76,10 +76,10 @@ public:
     // The key of a description in every table: hashOf, unless a test puts another in its place.
     using KeyFunction = uint64_t (*)(const ShaderDescription&);
 
-    // threadCount compiler threads start at once and wait for work; uberThreadCount is handed
-    // to the uber shader's construction. Without a builder, descriptions are taken and nothing
-    // is built.
-    ShaderCache(uint32_t threadCount, uint32_t uberThreadCount, std::shared_ptr<RasterShaderBuilder> builder = nullptr,
+    // threadCount compiler threads start at once and wait for work; uberThreadCount (1 when
+    // not positive) is handed to the uber shader's construction. Without a builder,
+    // descriptions are taken and nothing is built.
+    ShaderCache(uint32_t threadCount, int32_t uberThreadCount, std::shared_ptr<RasterShaderBuilder> builder = nullptr,
                 KeyFunction key = hashOf);
     ~ShaderCache();
     ShaderCache(const ShaderCache&) = delete;
@@ -112,8 +112,17 @@ public:
     // Destroys every built shader and forgets every submitted hash.
     void clear();
 
-    // XXH3 64-bit (seed 0) of the five words laid end to end, each little-endian.
+    // ShaderDescription::hash.
     static uint64_t hashOf(const ShaderDescription& description);
+
+    // What the constructor and set-up stored; read by the compiler threads and the
+    // application's inspector, written only by the constructor and setup.
+    rhi::RenderDevice* device = nullptr;
+    uint32_t threadCount = 0;
+    uint32_t uberThreadCount = 0;
+    rhi::RenderShaderFormat shaderFormat = rhi::RenderShaderFormat::UNKNOWN;
+    ShaderLibrary* shaderLibrary = nullptr;
+    rhi::RenderMultisampling multisampling;
 
 private:
     class CompilerThread {
@@ -128,7 +137,6 @@ private:
         std::thread thread;
     };
 
-    rhi::RenderDevice* device = nullptr;
     KeyFunction key;
     std::shared_ptr<RasterShaderBuilder> builder;
     std::unique_ptr<RasterShaderUber> uberShader;
@@ -141,11 +149,7 @@ private:
     std::unordered_map<uint64_t, bool> submittedHashes;
     std::unordered_map<uint64_t, std::unique_ptr<RasterShader>> shaderMap;
     std::mutex shaderMapMutex;
-    uint32_t threadCount = 0;
-    uint32_t uberThreadCount = 0;
-    rhi::RenderShaderFormat shaderFormat = rhi::RenderShaderFormat::UNKNOWN;
     std::unique_ptr<ShaderCompiler> compiler;
-    rhi::RenderMultisampling multisampling;
     std::atomic<bool> specializing{false};
     // Last: the threads start once everything above exists and stop before it goes.
     std::list<std::unique_ptr<CompilerThread>> compilerThreads;

@@ -5,6 +5,15 @@
 //   descriptor_sets.h         DescriptorSetHolder and the descriptor-set layout of every pass
 //   pipeline_layout_builder.h PipelineLayoutBuilder
 //   shader_interfaces.h       constant blocks and structured elements, read by C++ and HLSL
+//   raster_interfaces.h       the raster program's records (RenderParams, RDPParams, RDPTile,
+//                             GPUTile, RenderIndices, FrameParams, FramebufferParams,
+//                             RasterParams) and the flag bits it reads, read by C++ and HLSL
+//   shader_description.cpp    ShaderDescription::hash and renderParamsSource (gbi/draw_call.h)
+//   raster.hlsl               RasterVS and RasterPS: texturing, combiner, blender, coverage
+//   raster_uber.hlsl          the ubershader pair (words from DynamicRenderParams)
+//   raster_specialized.hlsl   the six specialisable modules (words as specialisation constants)
+//   raster_post_blend.hlsl    the three post-blend passes of noise-dithered rectangles
+//   tmem_decode.hlsl          one TMEM texel as 8-bit RGBA (shared with the texture decode pass)
 //   spirv_module.h            SpirvModule (a parsed SPIR-V module: instructions, dependency
 //                             graph, specialization constants, evaluation order), OperandLayout
 //   spirv_specializer.h       SpirvSpecializer, SpecializationConstant (constants patched,

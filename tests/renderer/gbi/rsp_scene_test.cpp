@@ -1,6 +1,8 @@
 // One small scene driven as the command handlers drive it: a fixed-point modelview and
 // projection, a viewport, three vertices and one triangle, checked against the transformed
 // and screen positions, the recorded transforms and the framebuffer pair's rectangles.
+#include <limits>
+
 #include "rsp_fixture.h"
 
 namespace gbitest {
@@ -152,6 +154,36 @@ TEST_F(SceneTest, TheVertexDepthTestDrawsOneVertexTrianglesAndMarksTheDrawCall) 
     EXPECT_EQ(pair().projections[0].drawCalls[0].vertexTestState, 1);
     EXPECT_EQ(state->drawCall.vertexTestState, 2);
     EXPECT_EQ(state->frameOverrides.vertexTestCounting, 1);
+}
+
+// The drawn rectangle of a triangle: corners to quarter pixels, the upper left truncated and
+// the lower right rounded up to whole pixels; a corner that is not a number counts as 0, an
+// infinite one is cut by the viewport's clip and the scissor.
+TEST_F(SceneTest, TriangleBoundsFromFractionalAndNonFiniteCorners) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        float x0, y1;  // corner 0's x and corner 1's y; the rest as below
+        FixedRect expected;
+    };
+    const Case cases[] = {
+        {"fractional corners", 10.2f, 30.0f, FixedRect(40, 82, 404, 324)},
+        {"a corner x that is not a number", nan, 30.0f, FixedRect(0, 82, 404, 324)},
+        {"an infinite corner y", 10.2f, inf, FixedRect(40, 82, 404, 960)},
+        {"a corner y far below the screen", 10.2f, -1e30f, FixedRect(40, 0, 404, 324)},
+    };
+    buildScene();
+    rsp().clearGeometryMode(0xFFFFFFFF);  // no culling: every triangle is drawn
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        workload.screenPositions[0] = {c.x0, 20.7f, 0.5f, 1.0f};
+        workload.screenPositions[1] = {100.5f, c.y1, 0.5f, 1.0f};
+        workload.screenPositions[2] = {50.0f, 80.25f, 0.5f, 1.0f};
+        workload.fbPairs[workload.currentIndex()].colorRect = FixedRect();
+        rsp().drawTriangle(0, 1, 2);
+        EXPECT_EQ(pair().colorRect, c.expected);
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "shaders/raster_specialization.h"
 #include "shaders/shader_cache.h"
+#include "shaders/shader_library.h"
 #include "spirv_kit.h"
 
 namespace {
@@ -258,13 +259,6 @@ TEST(ShaderCache, EqualKeysShareTheFirstShader) {
     EXPECT_EQ(cache.specializedShaderCount(), 2u);
 }
 
-TEST(ShaderCache, TheHashCoversTheFieldsInOrder) {
-    const ShaderDescription a{1, 2, 3, 4, 5};
-    const ShaderDescription swapped{3, 2, 1, 4, 5};
-    EXPECT_NE(ShaderCache::hashOf(a), ShaderCache::hashOf(swapped));
-    EXPECT_EQ(ShaderCache::hashOf(a), ShaderCache::hashOf(ShaderDescription{1, 2, 3, 4, 5}));
-}
-
 TEST(ShaderCompiler, WithoutABackEndEveryBlobStaysUnsetAndNothingIsPrinted) {
     ShaderCompiler compiler;
     const std::string source = "float4 PSMain() : SV_TARGET { return 1; }";
@@ -358,6 +352,28 @@ TEST(RasterSpecialization, PicksTheSlotsBySmoothShadingAndSamples) {
         d.flags = c.flags;
         EXPECT_EQ(rasterVertexSlot(d), c.vertex) << c.flags;
         EXPECT_EQ(rasterPixelSlot(d, c.samples), c.pixel) << c.flags << " " << c.samples;
+    }
+}
+
+TEST(RasterSpecialization, TheRenderersModulesParseAndSpecialiseToValidModules) {
+    RasterSpirvModules modules;
+    ASSERT_EQ(prepareRasterSpecializers(modules, builtinShaders()), nullptr);
+    SpirvSpecializer specializer;
+    std::vector<uint8_t> vertex, pixel;
+    const ShaderDescription descriptions[] = {
+        {0, 0, 0, 0, 0},
+        {0x00FFFFFFu, 0xFFFFFFFFu, 0x0F0A4000u, 0x00200000u, 8},  // one cycle, smooth
+        {0x0012A4F3u, 0x55FE1C7Fu, 0xC8112078u, 0x00102CF0u, 0x6},
+        {~0u, ~0u, ~0u, ~0u, ~0u},
+    };
+    for (const auto& d : descriptions) {
+        for (uint32_t samples : {1u, 4u}) {
+            SCOPED_TRACE(testing::Message() << std::hex << d.ccL << " " << d.omL << " " << d.flags << " samples " << samples);
+            specializeRasterStages(modules, d, samples, specializer, vertex, pixel);
+            EXPECT_EQ(spirvkit::validate(vertex), "");
+            EXPECT_EQ(spirvkit::validate(pixel), "");
+            EXPECT_LT(pixel.size(), modules[rasterPixelSlot(d, samples)].wordCount * 4);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "interfaces_CSMain.h"
+#include "shaders/raster_interfaces.h"
 #include "shaders/shader_interfaces.h"
 
 namespace {
@@ -35,6 +36,8 @@ public:
         case 23: sizes_[o[0]] = sizes_[o[1]] * o[2]; break;                           // OpTypeVector
         case 24: sizes_[o[0]] = 16 * o[2]; break;                                     // OpTypeMatrix (16-byte columns)
         case 29: arrays_[o[1]] = o[0]; break;                                         // OpTypeRuntimeArray
+        case 43: constants_[o[1]] = o[2]; break;                                      // OpConstant
+        case 28: lengths_[o[0]] = constants_[o[2]]; break;                            // OpTypeArray
         case 30:                                                                      // OpTypeStruct
           for (uint32_t m = 0; m + 2 < count; m++) members_[o[0]][m].type = o[1 + m];
           break;
@@ -60,6 +63,8 @@ public:
   uint32_t size(uint32_t type) const {
     auto s = sizes_.find(type);
     if (s != sizes_.end()) return s->second;
+    auto fixed = lengths_.find(type);
+    if (fixed != lengths_.end()) return fixed->second * strides_.at(type);
     uint32_t end = 0;
     for (const auto& [index, m] : members_.at(type)) end = std::max(end, m.offset + size(m.type));
     return end;
@@ -79,7 +84,7 @@ private:
   static std::string text(const uint32_t* words) { return reinterpret_cast<const char*>(words); }
   std::map<uint32_t, std::string> names_;
   std::map<uint32_t, std::map<uint32_t, Member>> members_;
-  std::map<uint32_t, uint32_t> sizes_, strides_, arrays_;
+  std::map<uint32_t, uint32_t> sizes_, strides_, arrays_, constants_, lengths_;
 };
 
 struct Field {
@@ -156,6 +161,33 @@ const Block kBlocks[] = {
     {"RSPLight", sizeof(RSPLight),
      {F(RSPLight, posDir), F(RSPLight, col), F(RSPLight, colc), F(RSPLight, kc), F(RSPLight, kl), F(RSPLight, kq)}, true},
     {"RSPLookAt", sizeof(RSPLookAt), {F(RSPLookAt, x), F(RSPLookAt, y)}, true},
+    // The raster program's records.
+    {"RasterParams", sizeof(RasterParams),
+     {F(RasterParams, renderIndex), F(RasterParams, padding0), F(RasterParams, padding1), F(RasterParams, padding2),
+      F(RasterParams, screenScale), F(RasterParams, screenOffset)},
+     false},
+    {"FrameParams", sizeof(FrameParams), {F(FrameParams, frameCount), F(FrameParams, viewUbershaders), F(FrameParams, ditherNoiseStrength)}, false},
+    {"FramebufferParams", sizeof(FramebufferParams),
+     {F(FramebufferParams, resolution), F(FramebufferParams, resolutionScale), F(FramebufferParams, horizontalMisalignment)}, false},
+    {"RDPParams", sizeof(RDPParams),
+     {F(RDPParams, primColor), F(RDPParams, primLOD), F(RDPParams, primDepth), F(RDPParams, envColor), F(RDPParams, fogColor),
+      F(RDPParams, blendColor), F(RDPParams, keyCenter), F(RDPParams, keyScale), F(RDPParams, convertK)},
+     true},
+    {"RDPTile", sizeof(RDPTile),
+     {F(RDPTile, fmt), F(RDPTile, siz), F(RDPTile, stride), F(RDPTile, address), F(RDPTile, palette), F(RDPTile, masks),
+      F(RDPTile, maskt), F(RDPTile, shifts), F(RDPTile, shiftt), F(RDPTile, uls), F(RDPTile, ult), F(RDPTile, lrs), F(RDPTile, lrt),
+      F(RDPTile, cms), F(RDPTile, cmt), F(RDPTile, nativeSampler)},
+     true},
+    {"GPUTile", sizeof(GPUTile),
+     {F(GPUTile, ulScale), F(GPUTile, tcScale), F(GPUTile, texelShift), F(GPUTile, texelMask), F(GPUTile, textureIndex),
+      F(GPUTile, textureDimensions), F(GPUTile, flags)},
+     true},
+    {"RenderIndices", sizeof(RenderIndices),
+     {F(RenderIndices, instanceIndex), F(RenderIndices, faceIndicesStart), F(RenderIndices, rdpTileIndex), F(RenderIndices, rdpTileCount),
+      F(RenderIndices, highlightColor)},
+     true},
+    {"RenderParams", sizeof(RenderParams),
+     {F(RenderParams, ccL), F(RenderParams, ccH), F(RenderParams, omL), F(RenderParams, omH), F(RenderParams, flags)}, true},
 };
 #undef F
 

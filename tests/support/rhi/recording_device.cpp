@@ -77,4 +77,47 @@ std::unique_ptr<rhi::RenderDescriptorSet> RecordingDevice::createDescriptorSet(c
   return inner_->createDescriptorSet(desc);
 }
 
+namespace {
+
+// A texture that keeps the names it is given; everything else goes to the real one.
+class NamedTexture : public rhi::RenderTexture {
+public:
+  NamedTexture(std::unique_ptr<rhi::RenderTexture> inner, std::map<const rhi::RenderTexture*, std::string>* names)
+      : inner_(std::move(inner)), names_(names) {}
+  ~NamedTexture() override { names_->erase(this); }
+  std::unique_ptr<rhi::RenderTextureView> createTextureView(const rhi::RenderTextureViewDesc& desc) override {
+    return inner_->createTextureView(desc);
+  }
+  void setName(const std::string& name) override {
+    (*names_)[this] = name;
+    inner_->setName(name);
+  }
+  const rhi::RenderTextureDesc& getDesc() const override { return inner_->getDesc(); }
+
+private:
+  std::unique_ptr<rhi::RenderTexture> inner_;
+  std::map<const rhi::RenderTexture*, std::string>* names_;
+};
+
+} // namespace
+
+std::unique_ptr<rhi::RenderTexture> RecordingDevice::createTexture(const rhi::RenderTextureDesc& desc) {
+  auto texture = inner_->createTexture(desc);
+  if (!texture || !wrapTextures) return texture;
+  return std::make_unique<NamedTexture>(std::move(texture), &textureNames);
+}
+
+uint32_t RecordingDevice::getSampleCountsSupported(rhi::RenderFormat format) const {
+  auto it = sampleCounts.find(format);
+  return it != sampleCounts.end() ? it->second : inner_->getSampleCountsSupported(format);
+}
+
+std::unique_ptr<rhi::RenderDevice> WrappingInterface::createDevice(const std::string&) {
+  auto device = std::make_unique<RecordingDevice>(device_);
+  if (configure) configure(*device);
+  lastDevice = device.get();
+  devicesMade++;
+  return device;
+}
+
 } // namespace rhitest

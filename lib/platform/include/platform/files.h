@@ -5,10 +5,33 @@
 
 namespace platform {
 
+// The steps of an atomic write, in the order they run.
+enum class WriteStep { open, write, sync, close, rename, sync_folder };
+
+// Which step of an atomic write failed, with the system's error code.
+struct WriteFailure {
+    WriteStep step = WriteStep::open;
+    int code = 0;
+};
+
+// Whether the folder is synced after the rename, so that the rename itself survives a power
+// cut. Without it the file is still whole after one (the old or the new contents); a writer
+// that replaces one file many times a second may leave that to the file system.
+enum class FolderSync { after_rename, none };
+
 // Replaces `target` with `data` without ever leaving a partly written file: the bytes go to
 // the sibling `target` + ".tmp", which is flushed to disk and renamed over the target.
 // On failure the target is untouched, the temporary file is removed, and false is returned
-// with a one-line reason in `error` (when given).
-bool write_file_atomic(const std::filesystem::path& target, std::string_view data, std::string* error = nullptr);
+// with a one-line reason in `error` and the failed step in `failure` (when given).
+// A folder that cannot be synced after the rename does not undo it and is not a failure.
+bool write_file_atomic(const std::filesystem::path& target, std::string_view data, std::string* error = nullptr,
+                       WriteFailure* failure = nullptr, FolderSync folder_sync = FolderSync::after_rename);
+
+// A seam for tests that stop or break a writer at a chosen moment: called just before
+// (`after` false) and just after (`after` true) each step of every atomic write. A non-zero
+// answer before a step makes that step fail with that value as its error code, without
+// running it. nullptr removes the probe.
+using WriteStepProbe = int (*)(WriteStep step, bool after);
+void set_write_step_probe(WriteStepProbe probe);
 
 } // namespace platform

@@ -36,6 +36,9 @@ void fill_status(uint8_t* rdram, uint32_t array, uint32_t ports) {
     }
 }
 
+void no_pack(uint8_t*, recomp_context* ctx) { recomp::set_gpr32(ctx, reg::v0, 1); }
+PakStore g_pak_store{no_pack, no_pack, no_pack, no_pack};
+
 float clamp_axis(float v) {
     if (std::isnan(v)) return 0.0f;
     return std::clamp(v, -1.0f, 1.0f);
@@ -44,6 +47,14 @@ float clamp_axis(float v) {
 }  // namespace
 
 void set_input_callbacks(const recomp::InputCallbacks& callbacks) { g_input = callbacks; }
+
+void set_pak_store(const PakStore& store) {
+    g_pak_store.is_plug = store.is_plug ? store.is_plug : no_pack;
+    g_pak_store.get_status = store.get_status ? store.get_status : no_pack;
+    g_pak_store.ram_read = store.ram_read ? store.ram_read : no_pack;
+    g_pak_store.ram_write = store.ram_write ? store.ram_write : no_pack;
+}
+const PakStore& pak_store() { return g_pak_store; }
 uint32_t controller_count() { return g_count.load(); }
 
 StickValues convert_stick(float x, float y) {

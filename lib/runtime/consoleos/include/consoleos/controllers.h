@@ -47,6 +47,25 @@ struct StickValues {
 // as 0 and values beyond -1..1 as the nearest end.
 StickValues convert_stick(float x, float y);
 
+// The Controller Pak page store: the console library's four card accesses, which the
+// edition's features serve from an image file. Each takes the console arguments in a0-a3
+// (and the stack) and answers in v0:
+//   is_plug     (queue, address of the plugged-pattern byte)
+//   get_status  (queue, channel)
+//   ram_read    (queue, channel, block address, address of a 32-byte buffer)
+//   ram_write   (the same, and a force flag on the stack)
+// Until a store is installed every access answers 1 (no pack) and touches nothing.
+struct PakStore {
+    GameFunction is_plug;
+    GameFunction get_status;
+    GameFunction ram_read;
+    GameFunction ram_write;
+};
+// Installs a store; null members answer 1.
+void set_pak_store(const PakStore& store);
+// The store in force (the Controller Pak library calls through it).
+const PakStore& pak_store();
+
 }  // namespace consoleos
 
 namespace game {

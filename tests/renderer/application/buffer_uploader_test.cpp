@@ -1,0 +1,187 @@
+// Buffer uploads on the test device: buffer sizing, the ranges that travel, entries without
+// data, and an uploader that has nothing to do.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <thread>
+
+#include "application/buffer_uploader.h"
+#include "application/render_worker.h"
+#include "recording_command_list.h"
+#include "rhi_fixture.h"
+
+namespace {
+
+using namespace Prism;
+using Kind = rhitest::RecordedCommand::Kind;
+
+class BufferUploaderTest : public rhitest::RhiTest {
+protected:
+    void SetUp() override {
+        RhiTest::SetUp();
+        if (device_ == nullptr) return;
+        worker = std::make_unique<RenderWorker>(device_, "Uploads", rhi::RenderCommandListType::DIRECT);
+    }
+
+    // The GPU buffer's first `count` u32 elements, after the copies were recorded and run.
+    std::vector<uint32_t> readBack(UploadTarget& target, size_t count) {
+        auto readback = device_->createBuffer(rhi::RenderBufferDesc::ReadbackBuffer(count * 4));
+        {
+            RenderWorkerExecution execution(worker.get());
+            worker->commandList->barriers(rhi::RenderBarrierStage::COPY,
+                                          rhi::RenderBufferBarrier{target.buffer.get(), rhi::RenderBufferAccess::READ});
+            worker->commandList->copyBufferRegion(readback.get(), 0, target.buffer.get(), 0, count * 4);
+        }
+        std::vector<uint32_t> out(count);
+        std::memcpy(out.data(), readback->map(), count * 4);
+        readback->unmap();
+        return out;
+    }
+
+    // Submits, waits, and records the copies of the submission on the worker.
+    void upload(BufferUploader& uploader, const std::vector<BufferUpload>& list) {
+        uploader.submit(worker.get(), list);
+        uploader.waitForUploads();
+        RenderWorkerExecution execution(worker.get());
+        uploader.commandListBeforeBarriers(worker.get());
+        uploader.commandListCopyCommands(worker.get());
+        uploader.commandListAfterBarriers(worker.get());
+    }
+
+    std::unique_ptr<RenderWorker> worker;
+};
+
+TEST_F(BufferUploaderTest, BuffersGetHalfAgainTheNeedInBlocksOf256) {
+    const struct {
+        uint64_t needed, capacity;
+    } cases[] = {{171, 256}, {172, 512}, {0, 256}, {1024, 1536}, {1000, 1536}};
+    for (const auto& c : cases) EXPECT_EQ(BufferUploader::capacityFor(c.needed), c.capacity) << c.needed;
+
+    BufferUploader uploader(device_);
+    std::vector<uint8_t> bytes(172, 7);
+    UploadTarget small, large;
+    upload(uploader, {{bytes.data(), 0, 171, 1, rhi::RenderBufferFlag::FORMATTED, {uint32_t(rhi::RenderFormat::R8_UINT)}, &small},
+                      {bytes.data(), 0, 172, 1, 0, {}, &large}});
+    EXPECT_EQ(small.capacity, 256u);
+    EXPECT_EQ(small.buffer->getDesc().size, 256u);
+    EXPECT_EQ(small.uploadBuffer->getDesc().size, 256u);
+    EXPECT_EQ(small.buffer->getDesc().flags, rhi::RenderBufferFlag::FORMATTED);
+    EXPECT_EQ(small.views.size(), 1u);
+    EXPECT_EQ(large.capacity, 512u);
+}
+
+TEST_F(BufferUploaderTest, AnEntryWithRoomUploadsOnlyItsRange) {
+    BufferUploader uploader(device_);
+    std::vector<uint32_t> data(40);
+    std::iota(data.begin(), data.end(), 100);
+    UploadTarget target;
+    upload(uploader, {{data.data(), 0, 40, 4, rhi::RenderBufferFlag::FORMATTED, {uint32_t(rhi::RenderFormat::R32_UINT)}, &target}});
+    ASSERT_EQ(readBack(target, 40), data);
+    const rhi::RenderBuffer* buffer = target.buffer.get();
+    const rhi::RenderBufferFormattedView* view = target.views[0].get();
+
+    std::vector<uint32_t> changed(40, 0xDEAD);
+    upload(uploader, {{changed.data(), 10, 15, 4, rhi::RenderBufferFlag::FORMATTED, {uint32_t(rhi::RenderFormat::R32_UINT)}, &target}});
+    EXPECT_EQ(target.buffer.get(), buffer) << "the buffers stay";
+    EXPECT_EQ(target.views[0].get(), view) << "and so do their views";
+    std::vector<uint32_t> expected = data;
+    std::fill(expected.begin() + 10, expected.begin() + 15, 0xDEAD);
+    EXPECT_EQ(readBack(target, 40), expected);
+
+    // Growing past the capacity makes new buffers, which receive the whole array.
+    std::vector<uint32_t> longer(100, 0xBEEF);
+    upload(uploader, {{longer.data(), 90, 100, 4, 0, {}, &target}});
+    EXPECT_EQ(target.capacity, 768u);  // 400 bytes needed
+    EXPECT_EQ(readBack(target, 100), longer);
+}
+
+TEST_F(BufferUploaderTest, EntriesWithoutDataGetBuffersButNoCopies) {
+    BufferUploader uploader(device_);
+    std::vector<uint32_t> data(8, 1);
+    UploadTarget unchanged, nothing, real, fresh;
+    upload(uploader, {{data.data(), 0, 8, 4, 0, {}, &unchanged}});
+    const rhi::RenderBuffer* kept = unchanged.buffer.get();
+
+    uploader.submit(worker.get(), {{nullptr, 0, 8, 4, 0, {}, &nothing},
+                                   {data.data(), 4, 4, 4, 0, {}, &unchanged},
+                                   {data.data(), 0, 8, 4, 0, {}, &real},
+                                   {data.data(), 5, 5, 4, 0, {}, &fresh}});
+    uploader.waitForUploads();
+    EXPECT_NE(nothing.buffer, nullptr) << "a target without buffers gets them";
+    EXPECT_EQ(unchanged.buffer.get(), kept);
+
+    auto recording = std::make_unique<rhitest::RecordingCommandList>();
+    rhitest::RecordingCommandList* list = recording.get();
+    RenderWorker recorder(device_, "Recorder", rhi::RenderCommandListType::DIRECT);
+    recorder.commandList = std::move(recording);
+    uploader.commandListBeforeBarriers(&recorder);
+    uploader.commandListCopyCommands(&recorder);
+    uploader.commandListAfterBarriers(&recorder);
+    // The entry without data and the empty range are skipped; a new buffer receives the whole
+    // array even when the range given was empty, since it holds nothing yet.
+    const std::vector<const rhi::RenderBuffer*> copied = {real.buffer.get(), fresh.buffer.get()};
+    const auto barriers = list->all(Kind::Barriers);
+    ASSERT_EQ(barriers.size(), 2u);
+    for (const auto* b : barriers) {
+        ASSERT_EQ(b->buffers.size(), 2u);
+        EXPECT_EQ(b->buffers[0].buffer, copied[0]);
+        EXPECT_EQ(b->buffers[1].buffer, copied[1]);
+    }
+    EXPECT_EQ(barriers[0]->stages, rhi::RenderBarrierStage::COPY);
+    EXPECT_EQ(barriers[0]->buffers[0].accessBits, rhi::RenderBufferAccess::WRITE);
+    EXPECT_EQ(barriers[1]->stages, rhi::RenderBarrierStage::ALL);
+    EXPECT_EQ(barriers[1]->buffers[0].accessBits, rhi::RenderBufferAccess::READ);
+    const auto copies = list->all(Kind::CopyBufferRegion);
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0]->object, real.buffer.get());
+    EXPECT_EQ(copies[0]->source, real.uploadBuffer.get());
+    EXPECT_EQ(copies[0]->offsets[2], 32u);
+    EXPECT_EQ(copies[1]->object, fresh.buffer.get());
+    EXPECT_EQ(copies[1]->offsets[1], 0u);
+    EXPECT_EQ(copies[1]->offsets[2], 20u);
+
+    // Nothing with a range: no barrier call at all.
+    list->commands.clear();
+    uploader.submit(worker.get(), {{nullptr, 0, 8, 4, 0, {}, &nothing}});
+    uploader.waitForUploads();
+    uploader.commandListBeforeBarriers(&recorder);
+    uploader.commandListCopyCommands(&recorder);
+    EXPECT_TRUE(list->commands.empty());
+}
+
+// The names of this process's threads, as the system keeps them.
+std::vector<std::string> threadNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+TEST_F(BufferUploaderTest, AnIdleUploaderWaitsForNothingAndStopsAtOnce) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    {
+        BufferUploader uploader(device_);
+        uploader.waitForUploads();
+        // The thread names itself as it starts.
+        bool named = false;
+        for (int i = 0; i < 200 && !named; i++) {
+            for (const std::string& name : threadNames()) named = named || name == "Prism Buffer";
+            if (!named) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(named);
+    }
+    for (int i = 0; i < 20; i++) BufferUploader another(device_);
+    // Generous against a loaded machine: a lost wake-up would hang, not be slow.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+}
+
+}  // namespace
