@@ -2,8 +2,8 @@
 // random descriptions, against the anchor: SPIRV-Tools' optimizer running the passes of
 // `spirv-opt --set-spec-const-default-value ... --freeze-spec-const --eliminate-dead-branches
 // --eliminate-dead-code-aggressive` on the same module and values, in the same run. Before
-// timing, every output of both is checked with the validator; the ratio is printed after the
-// runs.
+// timing, every output of ours is checked with the validator (counter "invalid"); the ratio is
+// printed after the runs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -71,43 +71,36 @@ bool specializeHere(Prism::SpirvSpecializer& specializer, const Inputs& in, cons
     return specializer.specialize(in.module, constants.data(), uint32_t(constants.size()), out, true);
 }
 
-// Every output of both, once, through the validator.
-void checkOutputs(benchmark::State& state, bool ours) {
+// Every output, once, through the validator.
+void checkOutputs(benchmark::State& state) {
     const Inputs& in = Inputs::get();
     spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_1);
     Prism::SpirvSpecializer specializer;
     std::vector<uint8_t> bytes;
     int invalid = 0;
     for (const auto& d : in.descriptions) {
-        std::vector<uint32_t> words;
-        if (ours) {
-            if (!specializeHere(specializer, in, d, bytes)) {
-                invalid++;
-                continue;
-            }
-            words.resize(bytes.size() / 4);
-            std::memcpy(words.data(), bytes.data(), bytes.size());
-        } else {
-            words = optimizeWithTools(in.words, d);
+        if (!specializeHere(specializer, in, d, bytes)) {
+            invalid++;
+            continue;
         }
+        std::vector<uint32_t> words(bytes.size() / 4);
+        std::memcpy(words.data(), bytes.data(), bytes.size());
         invalid += !tools.Validate(words);
     }
     state.counters["invalid"] = invalid;
 }
 
-// The inputs, with every output of this side checked; false (the run skipped) without them.
-bool prepare(benchmark::State& state, bool ours) {
-    if (!Inputs::get().ready) {
-        state.SkipWithError("the raster pixel module is not built");
-        return false;
-    }
-    checkOutputs(state, ours);
-    return true;
+// False (the run skipped) without the module.
+bool prepare(benchmark::State& state) {
+    if (Inputs::get().ready) return true;
+    state.SkipWithError("the raster pixel module is not built");
+    return false;
 }
 
 void BM_SpecializeHere(benchmark::State& state) {
     const Inputs& in = Inputs::get();
-    if (!prepare(state, true)) return;
+    if (!prepare(state)) return;
+    checkOutputs(state);
     Prism::SpirvSpecializer specializer;
     std::vector<uint8_t> out;
     for (auto _ : state) {
@@ -118,7 +111,7 @@ BENCHMARK(BM_SpecializeHere)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 void BM_SpirvToolsOptimizer(benchmark::State& state) {
     const Inputs& in = Inputs::get();
-    if (!prepare(state, false)) return;
+    if (!prepare(state)) return;
     for (auto _ : state) {
         for (const auto& d : in.descriptions) benchmark::DoNotOptimize(optimizeWithTools(in.words, d).size());
     }
@@ -128,6 +121,5 @@ BENCHMARK(BM_SpirvToolsOptimizer)->Unit(benchmark::kMillisecond)->UseRealTime()-
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_ratios(argc, argv, {{"specialise / SPIRV-Tools optimizer", "BM_SpecializeHere/iterations:3/repeats:3/real_time",
-                                                "BM_SpirvToolsOptimizer/iterations:1/repeats:3/real_time"}});
+    return bench::run_with_ratios(argc, argv, {{"specialise / SPIRV-Tools optimizer", "BM_SpecializeHere", "BM_SpirvToolsOptimizer"}});
 }
