@@ -121,5 +121,6 @@ BENCHMARK(BM_SpirvToolsOptimizer)->Unit(benchmark::kMillisecond)->UseRealTime()-
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_ratios(argc, argv, {{"specialise / SPIRV-Tools optimizer", "BM_SpecializeHere", "BM_SpirvToolsOptimizer"}});
+    // Printed as the anchor over ours: how many times faster the specialiser is.
+    return bench::run_with_ratios(argc, argv, {{"SPIRV-Tools optimizer / specialise", "BM_SpirvToolsOptimizer", "BM_SpecializeHere"}});
 }
