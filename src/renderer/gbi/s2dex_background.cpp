@@ -145,6 +145,8 @@ int32_t floorDiv(int64_t a, int64_t b) {
 }  // namespace
 
 void drawBackgroundCopy(const BackgroundRecord& bg, const BackgroundInputs& in, BackgroundTarget& target) {
+    // An image without a whole row or column has nothing to copy (its bounds would wrap).
+    if (bg.imageW < 4 || bg.imageH < 4) return;
     const uint8_t siz = bg.imageSiz & 3u;
     target.setTextureImage(bg.imageFmt, siz, static_cast<uint16_t>(bg.imageW >> 2), in.imageAddress);
     const uint16_t line = static_cast<uint16_t>(bg.imageW >> (siz + 1u + (siz != 3 ? 1u : 0u)));

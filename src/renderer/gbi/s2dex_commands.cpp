@@ -123,7 +123,7 @@ bool BackgroundRecord::read(RendererState* state, uint32_t address) {
 
 void objLoadTexture(RendererState* state, DisplayListCursor* cursor) {
     RSP& rsp = *state->rsp;
-    const uint32_t count = (extractW0(*cursor, 0, 32) + 1u) & 0xFFu;
+    const uint32_t count = ((*cursor)[0] + 1u) & 0xFFu;
     const uint32_t address = rsp.fromSegmentedMasked((*cursor)[1]) & 0xFFFFF8u;
     if (count != 0) {
         const uint8_t* source = state->rdramBytes(address, count);
