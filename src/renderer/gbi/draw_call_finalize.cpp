@@ -19,16 +19,15 @@ constexpr uint32_t blendZero = 3;    // B: zero
 
 // The texel-1 rule of the flags: in two-cycle draws the second cycle's texel 0 is the next
 // level's texel 1.
-bool readsTexel1(uint64_t combine, uint64_t otherMode) {
-    const uint32_t cycle = cycleTypeOf(otherMode);
+bool readsTexel1(const CombinerCycles& cycles, uint32_t cycle) {
     if (cycle > 1) return false;
-    const CombinerCycle c = combinerCycle(combine, cycle == 0);
+    const CombinerCycle& c = cycle == 0 ? cycles.second : cycles.first;
     auto alphaIs = [](const CombinerCycle& x, uint32_t v) {
         return x.alphaA == v || x.alphaB == v || x.alphaC == v || x.alphaD == v;
     };
     if (c.rawA == 2 || c.rawB == 2 || c.rawC == 2 || c.rawC == 9 || c.rawD == 2 || alphaIs(c, 2)) return true;
     if (cycle == 0) return false;
-    const CombinerCycle s = combinerCycle(combine, true);
+    const CombinerCycle& s = cycles.second;
     return s.rawA == 1 || s.rawB == 1 || s.c == 1 || s.c == 9 || s.rawD == 1 || alphaIs(s, 1);
 }
 
@@ -95,9 +94,10 @@ DrawFlagResult computeDrawFlags(const DrawCall& call, const DrawCallTile* tiles,
     if (linear) flags |= DrawFlagLinearFiltering;
     if (rectangle) flags |= DrawFlagRectangle;
 
-    const bool oneCycle = cycleTypeOf(call.otherMode) == 0;
-    if (combinerUsesTexel(call.combine, call.otherMode, 0, oneCycle)) flags |= DrawFlagReadsTexel0;
-    if (readsTexel1(call.combine, call.otherMode)) flags |= DrawFlagReadsTexel1;
+    const uint32_t cycle = cycleTypeOf(call.otherMode);
+    const CombinerCycles cycles(call.combine);
+    if (combinerUsesTexel(cycles, cycle, 0, cycle == 0)) flags |= DrawFlagReadsTexel0;
+    if (readsTexel1(cycles, cycle)) flags |= DrawFlagReadsTexel1;
     flags |= blender;
     if (in.usesHDR) flags |= DrawFlagUsesHDR;
     flags |= static_cast<uint32_t>(in.multisampleShift & 3) << 30;
@@ -250,6 +250,13 @@ void RendererState::finalizeDrawCalls() {
     in.multisampleShift = multisampleShift;
     const bool developer = ext.userConfig != nullptr && ext.userConfig->developerMode;
 
+    size_t draws = 0;
+    for (uint32_t p = 0; p < w.fbPairCount; p++) {
+        for (uint32_t j = 0; j < w.fbPairs[p].projectionCount; j++) draws += w.fbPairs[p].projections[j].drawCallCount;
+    }
+    w.rdpParams.reserve(w.rdpParams.size() + draws);
+    w.shaderDescriptions.reserve(w.shaderDescriptions.size() + draws);
+
     uint32_t index3D = static_cast<uint32_t>(w.faceIndices.size());
     uint32_t indexOther = static_cast<uint32_t>(w.rdpPositions.size() / 4);
     for (uint32_t p = 0; p < w.fbPairCount; p++) {
@@ -308,6 +315,11 @@ void RendererState::finalizeMaterials() {
     if (workload == nullptr) return;
     Workload& w = *workload;
     std::vector<uint32_t> matches;
+    size_t draws = 0;
+    for (uint32_t p = 0; p < w.fbPairCount; p++) {
+        for (uint32_t j = 0; j < w.fbPairs[p].projectionCount; j++) draws += w.fbPairs[p].projections[j].drawCallCount;
+    }
+    w.materials.reserve(w.materials.size() + draws);
     for (uint32_t p = 0; p < w.fbPairCount; p++) {
         FramebufferPair& pair = w.fbPairs[p];
         for (uint32_t j = 0; j < pair.projectionCount; j++) {

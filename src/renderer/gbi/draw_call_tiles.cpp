@@ -10,29 +10,14 @@
 namespace Prism {
 namespace {
 
-uint8_t colourA(uint32_t raw) {
-    if (raw < 6) return static_cast<uint8_t>(raw);
-    return raw == 6 ? 19 : raw == 7 ? 16 : 20;
-}
-uint8_t colourB(uint32_t raw) {
-    if (raw < 7) return static_cast<uint8_t>(raw);
-    return raw == 7 ? 17 : 20;
-}
-uint8_t colourC(uint32_t raw) {
-    if (raw < 6) return static_cast<uint8_t>(raw);
-    if (raw < 15) return static_cast<uint8_t>(raw + 1);
-    return raw == 15 ? 18 : 20;
-}
-uint8_t colourD(uint32_t raw) {
-    if (raw < 6) return static_cast<uint8_t>(raw);
-    return raw == 6 ? 19 : 20;
-}
-uint8_t alphaABD(uint32_t raw) { return raw < 6 ? static_cast<uint8_t>(raw) : static_cast<uint8_t>(raw + 2); }
-uint8_t alphaCMap(uint32_t raw) {
-    if (raw == 0) return 6;
-    if (raw < 6) return static_cast<uint8_t>(raw);
-    return raw == 6 ? 7 : 9;
-}
+// Raw field value to canonical code, per input.
+constexpr uint8_t colourAMap[16] = {0, 1, 2, 3, 4, 5, 19, 16, 20, 20, 20, 20, 20, 20, 20, 20};
+constexpr uint8_t colourBMap[16] = {0, 1, 2, 3, 4, 5, 6, 17, 20, 20, 20, 20, 20, 20, 20, 20};
+constexpr uint8_t colourCMap[32] = {0,  1,  2,  3,  4,  5,  7,  8,  9,  10, 11, 12, 13, 14, 15, 18,
+                                    20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20};
+constexpr uint8_t colourDMap[8] = {0, 1, 2, 3, 4, 5, 19, 20};
+constexpr uint8_t alphaABDMap[8] = {0, 1, 2, 3, 4, 5, 8, 9};
+constexpr uint8_t alphaCMap[8] = {6, 1, 2, 3, 4, 5, 7, 9};
 
 // Whether one cycle reads texel code `t` (1 or 2): colour a, b or c it or its alpha twin,
 // colour d it, or any alpha input it.
@@ -110,26 +95,29 @@ CombinerCycle combinerCycle(uint64_t combine, bool second) {
     }
     c.rawA = static_cast<uint8_t>(a), c.rawB = static_cast<uint8_t>(b), c.rawC = static_cast<uint8_t>(cc);
     c.rawD = static_cast<uint8_t>(d);
-    c.a = colourA(a), c.b = colourB(b), c.c = colourC(cc), c.d = colourD(d);
-    c.alphaA = alphaABD(aa), c.alphaB = alphaABD(ab), c.alphaC = alphaCMap(ac), c.alphaD = alphaABD(ad);
+    c.a = colourAMap[a], c.b = colourBMap[b], c.c = colourCMap[cc], c.d = colourDMap[d];
+    c.alphaA = alphaABDMap[aa], c.alphaB = alphaABDMap[ab], c.alphaC = alphaCMap[ac], c.alphaD = alphaABDMap[ad];
     return c;
 }
 
 bool combinerUsesTexel(uint64_t combine, uint64_t otherMode, uint32_t texel, bool oneCycleStrict) {
-    const uint32_t cycle = cycleTypeOf(otherMode);
+    return combinerUsesTexel(CombinerCycles(combine), cycleTypeOf(otherMode), texel, oneCycleStrict);
+}
+
+bool combinerUsesTexel(const CombinerCycles& cycles, uint32_t cycle, uint32_t texel, bool oneCycleStrict) {
     if (cycle == 2) return texel == 0;
     if (cycle == 3) return false;
     if (cycle == 0 && !oneCycleStrict) {
         if (texel != 0) return false;
-        const CombinerCycle c = combinerCycle(combine, true);
+        const CombinerCycle& c = cycles.second;
         auto t = [](uint32_t v) { return v == 1 || v == 2; };
         return t(c.a) || t(c.b) || t(c.d) || t(c.c) || c.c == 9 || c.c == 10 || t(c.alphaA) || t(c.alphaB) ||
                t(c.alphaC) || t(c.alphaD);
     }
     const uint32_t code = texel == 0 ? 1 : 2;
-    if (cycleReads(combinerCycle(combine, cycle == 0), code)) return true;
+    if (cycleReads(cycle == 0 ? cycles.second : cycles.first, code)) return true;
     // The second cycle of a two-cycle draw reads the next level's texels in swapped slots.
-    return cycle == 1 && cycleReads(combinerCycle(combine, true), code == 1 ? 2 : 1);
+    return cycle == 1 && cycleReads(cycles.second, code == 1 ? 2 : 1);
 }
 
 uint32_t tileByteSpan(const TileDescriptor& tile, uint32_t sampledWidth, uint32_t sampledHeight) {

@@ -28,8 +28,15 @@ CombinerCycle combinerCycle(uint64_t combine, bool second);
 inline uint32_t cycleTypeOf(uint64_t otherMode) { return static_cast<uint32_t>(otherMode >> 52) & 3u; }
 inline bool textureLODOf(uint64_t otherMode) { return ((otherMode >> 48) & 1u) != 0; }
 
+// Both cycles of a combine word.
+struct CombinerCycles {
+    explicit CombinerCycles(uint64_t combine) : first(combinerCycle(combine, false)), second(combinerCycle(combine, true)) {}
+    CombinerCycle first, second;
+};
+
 // Whether the combine reads texel 0 (`texel` 0) or texel 1 (`texel` 1).
 bool combinerUsesTexel(uint64_t combine, uint64_t otherMode, uint32_t texel, bool oneCycleStrict);
+bool combinerUsesTexel(const CombinerCycles& cycles, uint32_t cycleType, uint32_t texel, bool oneCycleStrict);
 
 // Bytes of TMEM a tile of that sampled extent can address.
 uint32_t tileByteSpan(const TileDescriptor& tile, uint32_t sampledWidth, uint32_t sampledHeight);
