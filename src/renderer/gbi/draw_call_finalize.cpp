@@ -39,6 +39,14 @@ void fillTileSlot(uint32_t& flags, uint32_t slot, const interop::RDPTile& tile) 
     flags |= (tile.nativeSampler & 0xFu) << samplerShift;
 }
 
+size_t drawCallsOf(const Workload& w) {
+    size_t draws = 0;
+    for (uint32_t p = 0; p < w.fbPairCount; p++) {
+        for (uint32_t j = 0; j < w.fbPairs[p].projectionCount; j++) draws += w.fbPairs[p].projections[j].drawCallCount;
+    }
+    return draws;
+}
+
 constexpr uint32_t tileBitsMask = (0xFFu << 9) | (0xFFu << 19);
 
 }  // namespace
@@ -250,10 +258,7 @@ void RendererState::finalizeDrawCalls() {
     in.multisampleShift = multisampleShift;
     const bool developer = ext.userConfig != nullptr && ext.userConfig->developerMode;
 
-    size_t draws = 0;
-    for (uint32_t p = 0; p < w.fbPairCount; p++) {
-        for (uint32_t j = 0; j < w.fbPairs[p].projectionCount; j++) draws += w.fbPairs[p].projections[j].drawCallCount;
-    }
+    const size_t draws = drawCallsOf(w);
     w.rdpParams.reserve(w.rdpParams.size() + draws);
     w.shaderDescriptions.reserve(w.shaderDescriptions.size() + draws);
 
@@ -315,10 +320,7 @@ void RendererState::finalizeMaterials() {
     if (workload == nullptr) return;
     Workload& w = *workload;
     std::vector<uint32_t> matches;
-    size_t draws = 0;
-    for (uint32_t p = 0; p < w.fbPairCount; p++) {
-        for (uint32_t j = 0; j < w.fbPairs[p].projectionCount; j++) draws += w.fbPairs[p].projections[j].drawCallCount;
-    }
+    const size_t draws = drawCallsOf(w);
     w.materials.reserve(w.materials.size() + draws);
     for (uint32_t p = 0; p < w.fbPairCount; p++) {
         FramebufferPair& pair = w.fbPairs[p];
