@@ -103,7 +103,7 @@ DrawFlagResult computeDrawFlags(const DrawCall& call, const DrawCallTile* tiles,
     if (rectangle) flags |= DrawFlagRectangle;
 
     const uint32_t cycle = cycleTypeOf(call.otherMode);
-    const CombinerCycles cycles(call.combine);
+    const CombinerCycles cycles(call.combine, cycle);
     if (combinerUsesTexel(cycles, cycle, 0, cycle == 0)) flags |= DrawFlagReadsTexel0;
     if (readsTexel1(cycles, cycle)) flags |= DrawFlagReadsTexel1;
     flags |= blender;

@@ -101,7 +101,8 @@ CombinerCycle combinerCycle(uint64_t combine, bool second) {
 }
 
 bool combinerUsesTexel(uint64_t combine, uint64_t otherMode, uint32_t texel, bool oneCycleStrict) {
-    return combinerUsesTexel(CombinerCycles(combine), cycleTypeOf(otherMode), texel, oneCycleStrict);
+    const uint32_t cycle = cycleTypeOf(otherMode);
+    return combinerUsesTexel(CombinerCycles(combine, cycle), cycle, texel, oneCycleStrict);
 }
 
 bool combinerUsesTexel(const CombinerCycles& cycles, uint32_t cycle, uint32_t texel, bool oneCycleStrict) {
@@ -136,10 +137,10 @@ void RendererState::setupDrawCallTiles() {
     uint32_t count;
     if (textureLODOf(otherMode)) {
         count = drawCall.textureLevels;
-    } else if (combinerUsesTexel(drawCall.combine, otherMode, 1, false)) {
-        count = 2;
     } else {
-        count = combinerUsesTexel(drawCall.combine, otherMode, 0, false) ? 1 : 0;
+        const uint32_t cycle = cycleTypeOf(otherMode);
+        const CombinerCycles cycles(drawCall.combine, cycle);
+        count = combinerUsesTexel(cycles, cycle, 1, false) ? 2 : combinerUsesTexel(cycles, cycle, 0, false) ? 1 : 0;
     }
     const uint32_t tileIndex = static_cast<uint32_t>(w.rdpTiles.size());
     w.rdpTiles.resize(tileIndex + count, RDPTile{});

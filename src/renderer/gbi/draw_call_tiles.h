@@ -28,9 +28,14 @@ CombinerCycle combinerCycle(uint64_t combine, bool second);
 inline uint32_t cycleTypeOf(uint64_t otherMode) { return static_cast<uint32_t>(otherMode >> 52) & 3u; }
 inline bool textureLODOf(uint64_t otherMode) { return ((otherMode >> 48) & 1u) != 0; }
 
-// Both cycles of a combine word.
+// The cycles of a combine word a draw of `cycleType` reads: the first only in two-cycle
+// draws (one-cycle draws use the second cycle's fields), none in copy or fill mode.
 struct CombinerCycles {
-    explicit CombinerCycles(uint64_t combine) : first(combinerCycle(combine, false)), second(combinerCycle(combine, true)) {}
+    CombinerCycles(uint64_t combine, uint32_t cycleType) {
+        if (cycleType > 1) return;
+        second = combinerCycle(combine, true);
+        if (cycleType == 1) first = combinerCycle(combine, false);
+    }
     CombinerCycle first, second;
 };
 
