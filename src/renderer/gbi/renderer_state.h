@@ -4,6 +4,7 @@
 // the framebuffers, the presets and the profilers, and points at the application's services.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -217,6 +218,15 @@ struct RendererState {
     bool flushIfChanged();
     // Copies every marked attribute into the pending draw call and clears the marks.
     void updateDrawAttributes();
+    // Snapshots the RDP tiles the pending draw call samples into the workload (after a
+    // change of combine, other mode or texture).
+    void setupDrawCallTiles();
+    // At submission: index starts, flags, shader descriptions (handed to the shader cache)
+    // and render parameters of every draw call of the workload.
+    void finalizeDrawCalls();
+    // At submission: every draw's material record, with the presets that match it and
+    // their lights, and the projections' estimated scene lights.
+    void finalizeMaterials();
     // Closes the pending draw call into the current framebuffer pair.
     void flush();
     // Closes the current framebuffer pair (reason 1 the next pair samples its colour image,
@@ -296,6 +306,15 @@ struct RendererState {
     // The words the microcodes' RDP half commands store for the command after them.
     uint32_t rdpHalf1 = 0;
     uint32_t rdpHalf2 = 0;
+    // Where each finalized draw's shader description goes (the shader cache); none: nowhere.
+    std::function<void(const ShaderDescription&)> shaderSubmission;
+    // The material indices (into `presetLibrary.materials`) of the draw-call presets that
+    // match a draw, in order; none: no preset matches.
+    std::function<void(const DrawCall&, std::vector<uint32_t>&)> presetMatcher;
+    // The shader library renders to HDR targets.
+    bool shaderLibraryUsesHDR = false;
+    // Loads in the workload when the tiles were last set up.
+    uint32_t tileSetupLoadCount = 0;
     // Where submitted workloads go (the workload queue); none: the workload stays current.
     WorkloadHandOver workloadHandOver = nullptr;
     // The texture cache's replacement lookup; none: no replacements.

@@ -246,6 +246,11 @@ struct RSP {
     uint16_t textureScaleS = 0;  // 0x10000 would be 1.0
     uint16_t textureScaleT = 0;
     uint32_t objRenderMode = 0;
+    // The S2DEX object area: the last object-load command's data, the four load status
+    // words (by status id / 4) and the load byte (0x80, 0x81 after a texture load).
+    uint8_t objData[256] = {};
+    uint32_t objStatus[4] = {};
+    uint8_t objLoadByte = 0x80;
     RSPFog fog;
 
     uint8_t noNearClipping = 0;
