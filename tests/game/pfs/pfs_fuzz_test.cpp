@@ -2,6 +2,7 @@
 // to 11 within a bounded number of store requests, and writes nothing around the handle
 // and the caller's buffers.
 #include <functional>
+#include <map>
 #include <random>
 
 #include "pfs_fixture.h"
@@ -38,8 +39,31 @@ void seal_inode(Bytes& b) {
     std::copy(b.begin() + inode_at, b.begin() + inode_at + 256, b.begin() + mirror_at);
 }
 
+// A card held in memory, answering as the page store does (channel 0 only, blocks past the
+// card read as zeros and take no writes), for rounds by the thousand.
+Bytes g_card;
+void memory_read(uint8_t* rdram, recomp_context* ctx) {
+    g_counts.reads++;
+    const uint32_t block = static_cast<uint32_t>(ctx->gpr[reg::a2]) & 0xFFFF;
+    uint8_t bytes[32] = {};
+    if (block < 1024) std::copy_n(g_card.begin() + block * 32, 32, bytes);
+    recomp::copy_to_rdram(rdram, static_cast<uint32_t>(ctx->gpr[reg::a3]), bytes, 32);
+    recomp::set_gpr32(ctx, reg::v0, ctx->gpr[reg::a1] == 0 ? 0 : 1);
+}
+void memory_write(uint8_t* rdram, recomp_context* ctx) {
+    g_counts.writes++;
+    const uint32_t block = static_cast<uint32_t>(ctx->gpr[reg::a2]) & 0xFFFF;
+    if (ctx->gpr[reg::a1] != 0) return recomp::set_gpr32(ctx, reg::v0, 1);
+    if (block < 1024) recomp::copy_from_rdram(rdram, g_card.data() + block * 32, static_cast<uint32_t>(ctx->gpr[reg::a3]), 32);
+    recomp::set_gpr32(ctx, reg::v0, 0);
+}
+
 class PfsFuzzTest : public PfsTest {
 protected:
+    template <typename... A>
+    static uint32_t call(A... args) {
+        return kit::call(args...).u32();
+    }
     // A sound card with one written 7-page file at pages 5-11 in entry 0.
     Bytes sound_card() {
         Bytes b = formatted_pack(9, 0x33);
@@ -55,10 +79,14 @@ protected:
 
     // Runs every operation on the card, checking each answer, the requests it took and the
     // guard words.
-    void every_operation(const Bytes& card, const std::string& what) {
-        write_bytes(pack(), card);
-        morva::reset_pak_store();
-        morva_pak_set_path(pack());
+    void every_operation(const Bytes& card, const std::string& what, bool in_memory = false) {
+        if (in_memory) {
+            g_card = card;
+        } else {
+            write_bytes(pack(), card);
+            morva::reset_pak_store();
+            morva_pak_set_path(pack());
+        }
         empty_cache();
         if (area == 0) area = kit::alloc(2048);
         for (uint32_t i = 0; i < 512; i++) kit::w32(area + 4 * i, guard_word);
@@ -82,31 +110,40 @@ protected:
             std::function<uint32_t()> call;
         };
         const Op ops[] = {
-            {"init", [&] { return lib(0x800BC4C0u, ct::serial_queue, h, 0u); }},
-            {"free", [&] { return lib(0x800BC1A0u, h, out); }},
-            {"find", [&] { return lib(0x800BD630u, h, company, game_code, name, ext, out); }},
-            {"state 0", [&] { return lib(0x800BC000u, h, 0u, state); }},
-            {"state 1", [&] { return lib(0x800BC000u, h, 1u, state); }},
-            {"read", [&] { return lib(0x800BD190u, h, 0u, 0u, 0u, 1024u, buffer); }},
-            {"read far", [&] { return lib(0x800BD190u, h, 0u, 0u, 1536u, 256u, buffer); }},
-            {"write", [&] { return lib(0x800BD190u, h, 0u, 1u, 256u, 512u, buffer); }},
-            {"allocate", [&] { return lib(0x800BAE10u, h, company, game_code + 1, name, ext, 3000, out); }},
-            {"delete", [&] { return lib(0x800BBDE0u, h, company, game_code, 0u, 0u); }},
-            {"delete new", [&] { return lib(0x800BBDE0u, h, company, game_code + 1, 0u, 0u); }},
-            {"repair", [&] { return lib(0x800BD5D0u, h); }},
-            {"wrapper read", [&] { return game(game::PakReadFile, buffer, 0u, 0u, 512u, 0u); }},
-            {"wrapper state", [&] { return game(game::PakGetFileState, state, 0u, 0u); }},
+            {"init", [&] { return call(0x800BC4C0u, ct::serial_queue, h, 0u); }},
+            {"free", [&] { return call(0x800BC1A0u, h, out); }},
+            {"find", [&] { return call(0x800BD630u, h, company, game_code, name, ext, out); }},
+            {"state 0", [&] { return call(0x800BC000u, h, 0u, state); }},
+            {"state 1", [&] { return call(0x800BC000u, h, 1u, state); }},
+            {"read", [&] { return call(0x800BD190u, h, 0u, 0u, 0u, 1024u, buffer); }},
+            {"read far", [&] { return call(0x800BD190u, h, 0u, 0u, 1536u, 256u, buffer); }},
+            {"write", [&] { return call(0x800BD190u, h, 0u, 1u, 256u, 512u, buffer); }},
+            {"allocate", [&] { return call(0x800BAE10u, h, company, game_code + 1, name, ext, 3000, out); }},
+            {"delete", [&] { return call(0x800BBDE0u, h, company, game_code, 0u, 0u); }},
+            {"delete new", [&] { return call(0x800BBDE0u, h, company, game_code + 1, 0u, 0u); }},
+            {"repair", [&] { return call(0x800BD5D0u, h); }},
+            {"wrapper read", [&] { return call(game::PakReadFile, buffer, 0u, 0u, 512u, 0u); }},
+            {"wrapper state", [&] { return call(game::PakGetFileState, state, 0u, 0u); }},
         };
-        for (const Op& op : ops) {
-            g_counts.reset();
-            const uint32_t code = op.call();
-            ASSERT_LE(code, 11u) << what << ": " << op.name;
-            ASSERT_LE(g_counts.total(), most_requests) << what << ": " << op.name;
-            ASSERT_TRUE(guards_hold()) << what << ": " << op.name;
-        }
-        ASSERT_EQ(read_bytes(pack()).size(), pack_size);
+        // One console thread for the whole round; the first fault found is reported.
+        std::string fault;
+        run([&] {
+            for (const Op& op : ops) {
+                g_counts.reset();
+                const uint32_t code = op.call();
+                if (code == 0) successes[op.name]++;
+                if (code > 11) fault = std::string(op.name) + ": code " + std::to_string(code);
+                else if (g_counts.total() > most_requests)
+                    fault = std::string(op.name) + ": " + std::to_string(g_counts.total()) + " store requests";
+                else if (!guards_hold()) fault = std::string(op.name) + ": wrote past its areas";
+                if (!fault.empty()) return;
+            }
+        });
+        ASSERT_EQ(fault, "") << what;
+        if (!in_memory) ASSERT_EQ(read_bytes(pack()).size(), pack_size);
     }
     uint32_t area = 0;
+    std::map<std::string, int> successes;  // per operation
 };
 
 TEST_F(PfsFuzzTest, CraftedCards) {
@@ -166,6 +203,7 @@ TEST_F(PfsFuzzTest, ChainDamageIsReportedAsInconsistency) {
 }
 
 TEST_F(PfsFuzzTest, MutatedCards) {
+    consoleos::set_pak_store({game::osPfsIsPlug_recomp, counted_status, memory_read, memory_write});
     std::mt19937 rng(26);
     const Bytes base = sound_card();
     for (int round = 0; round < 2000; round++) {
@@ -178,9 +216,12 @@ TEST_F(PfsFuzzTest, MutatedCards) {
         }
         if (rng() % 2) seal_inode(b);
         if (rng() % 4 == 0) seal_id(b);
-        every_operation(b, "round " + std::to_string(round));
+        every_operation(b, "round " + std::to_string(round), true);
         if (HasFatalFailure()) return;
     }
+    // The mutations leave enough sound cards for every path to be taken.
+    for (const char* op : {"init", "free", "find", "state 0", "read", "write", "allocate", "delete", "repair"})
+        EXPECT_GT(successes[op], 50) << op;
 }
 
 }  // namespace
