@@ -52,6 +52,9 @@ inline constexpr uint32_t x_max = 0x800D52B4, x_min = 0x800D52B8, y_max = 0x800D
 inline constexpr uint32_t pfs_free_blocks = 0x800BC1A0, pfs_file_state = 0x800BC000;
 inline constexpr uint32_t pfs_delete_file = 0x800BBDE0, pfs_check = 0x800BD5D0;
 
+// The card handle (OSPfs) in the channel's record.
+uint32_t pak_handle(uint8_t* rdram, uint32_t channel);
+
 // The lock: a one-message queue, full while held.
 void take_lock(uint8_t* rdram, recomp_context* ctx);
 void release_lock(uint8_t* rdram, recomp_context* ctx);

@@ -21,10 +21,6 @@ constexpr uint32_t game_memset = 0x8008F380;
 constexpr uint32_t id_broken = 0x4;
 constexpr uint32_t last_code = 65, unknown_code = 15;
 
-uint32_t pfs_of(uint8_t* rdram, uint32_t channel) {
-    return mem_u32(rdram, records) + record_size * (channel & 0xFF) + r_pfs;
-}
-
 // One library call under the lock, with its code narrowed to a byte.
 template <typename Body>
 uint32_t locked(uint8_t* rdram, recomp_context* ctx, Body&& body) {
@@ -44,7 +40,7 @@ void query_status(uint8_t* rdram, recomp_context* ctx, uint32_t status) {
 uint32_t init_with(uint8_t* rdram, recomp_context* ctx, uint32_t routine, uint32_t channel) {
     channel &= 0xFF;
     return locked(rdram, ctx,
-                  [&] { return abi::call_at(rdram, ctx, routine, {serial_queue, pfs_of(rdram, channel), channel}); });
+                  [&] { return abi::call_at(rdram, ctx, routine, {serial_queue, pak_handle(rdram, channel), channel}); });
 }
 
 void codes_from_text(uint8_t* rdram, recomp_context* ctx, uint32_t out, uint32_t text, uint32_t count) {
@@ -104,53 +100,45 @@ GAME_FUNC(PakGetFreeBytes) {
     const uint32_t out = abi::a0(ctx), channel = abi::a1(ctx) & 0xFF;
     abi::StackFrame locals(ctx, 8);
     const uint32_t code = locked(rdram, ctx, [&] {
-        const uint32_t r = abi::call_at(rdram, ctx, pfs_free_blocks, {pfs_of(rdram, channel), locals.base()});
+        const uint32_t r = abi::call_at(rdram, ctx, pfs_free_blocks, {pak_handle(rdram, channel), locals.base()});
         mem_u16(rdram, out) = r == 0 ? static_cast<uint16_t>(mem_u32(rdram, locals.base())) : 0;
         return r;
     });
     abi::ret(ctx, code);
 }
 
-GAME_FUNC(PakCreateFile) {
+namespace {
+// Create or find: the name and extension converted to card codes, then one library call
+// (address, the handle, the codes and the rest); the file number comes back as a byte.
+void named_call(uint8_t* rdram, recomp_context* ctx, uint32_t routine, bool with_size) {
     const uint32_t out = abi::a0(ctx), name = abi::a1(ctx), ext = abi::a2(ctx);
     const uint32_t company = abi::a3(ctx) & 0xFFFF, game_code = abi::arg(rdram, ctx, 4);
-    const uint32_t size = abi::arg(rdram, ctx, 5) & 0xFFFF, channel = abi::arg(rdram, ctx, 6) & 0xFF;
+    const uint32_t size = with_size ? abi::arg(rdram, ctx, 5) & 0xFFFF : 0;
+    const uint32_t channel = abi::arg(rdram, ctx, with_size ? 6 : 5) & 0xFF;
     abi::StackFrame locals(ctx, 32);
     const uint32_t codes = locals.base(), ext_codes = locals.base() + 16, file = locals.base() + 24;
     const uint32_t code = locked(rdram, ctx, [&] {
         codes_from_text(rdram, ctx, codes, name, 16);
         codes_from_text(rdram, ctx, ext_codes, ext, 4);
-        const uint32_t r = abi::call_at(rdram, ctx, pfs_allocate_file,
-                                        {pfs_of(rdram, channel), company, game_code, codes, ext_codes, size, file});
+        const uint32_t pfs = pak_handle(rdram, channel);
+        const uint32_t r = with_size ? abi::call_at(rdram, ctx, routine, {pfs, company, game_code, codes, ext_codes, size, file})
+                                     : abi::call_at(rdram, ctx, routine, {pfs, company, game_code, codes, ext_codes, file});
         mem_u8(rdram, out) = r == 0 ? static_cast<uint8_t>(mem_u32(rdram, file)) : 0;
         return r;
     });
     abi::ret(ctx, code);
 }
+}  // namespace
 
-GAME_FUNC(PakFindFile) {
-    const uint32_t out = abi::a0(ctx), name = abi::a1(ctx), ext = abi::a2(ctx);
-    const uint32_t company = abi::a3(ctx) & 0xFFFF, game_code = abi::arg(rdram, ctx, 4);
-    const uint32_t channel = abi::arg(rdram, ctx, 5) & 0xFF;
-    abi::StackFrame locals(ctx, 32);
-    const uint32_t codes = locals.base(), ext_codes = locals.base() + 16, file = locals.base() + 24;
-    const uint32_t code = locked(rdram, ctx, [&] {
-        codes_from_text(rdram, ctx, codes, name, 16);
-        codes_from_text(rdram, ctx, ext_codes, ext, 4);
-        const uint32_t r = abi::call_at(rdram, ctx, pfs_find_file,
-                                        {pfs_of(rdram, channel), company, game_code, codes, ext_codes, file});
-        mem_u8(rdram, out) = r == 0 ? static_cast<uint8_t>(mem_u32(rdram, file)) : 0;
-        return r;
-    });
-    abi::ret(ctx, code);
-}
+GAME_FUNC(PakCreateFile) { named_call(rdram, ctx, pfs_allocate_file, true); }
+GAME_FUNC(PakFindFile) { named_call(rdram, ctx, pfs_find_file, false); }
 
 GAME_FUNC(PakGetFileState) {
     const uint32_t out = abi::a0(ctx), channel = abi::a1(ctx) & 0xFF, file = abi::a2(ctx);
     abi::StackFrame locals(ctx, 32);
     const uint32_t state = locals.base();  // size, game code, company code, extension, name
     const uint32_t code = locked(rdram, ctx, [&] {
-        const uint32_t r = abi::call_at(rdram, ctx, pfs_file_state, {pfs_of(rdram, channel), file, state});
+        const uint32_t r = abi::call_at(rdram, ctx, pfs_file_state, {pak_handle(rdram, channel), file, state});
         if (r != 0) {
             abi::call_at(rdram, ctx, game_memset, {out, 0, 32});
             return r;
@@ -173,7 +161,7 @@ void read_write(uint8_t* rdram, recomp_context* ctx, uint32_t flag) {
     const uint32_t channel = abi::arg(rdram, ctx, 4) & 0xFF;
     abi::ret(ctx, locked(rdram, ctx, [&] {
                  return abi::call_at(rdram, ctx, pfs_read_write,
-                                     {pfs_of(rdram, channel), file, flag, offset, count, buffer});
+                                     {pak_handle(rdram, channel), file, flag, offset, count, buffer});
              }));
 }
 }  // namespace
@@ -199,7 +187,7 @@ GAME_FUNC(IsControllerPakReady) {
     query_status(rdram, ctx, locals.base());
     const uint32_t s = locals.base() + 4 * channel;
     const bool standard = (mem_u8(rdram, s + 3) & 0x0C) == 0 && (mem_u16(rdram, s) & 0x1F07) == 5;
-    const bool broken = (mem_u32(rdram, pfs_of(rdram, channel)) & id_broken) != 0;
+    const bool broken = (mem_u32(rdram, pak_handle(rdram, channel)) & id_broken) != 0;
     release_lock(rdram, ctx);
     abi::ret(ctx, standard && broken ? 1 : 0);
 }

@@ -197,8 +197,10 @@ TEST_F(PfsFuzzTest, ChainDamageIsReportedAsInconsistency) {
         ASSERT_EQ(init(), 0u) << c.what;
         const uint32_t state = kit::alloc(32), buf = kit::alloc(2048);
         EXPECT_EQ(lib(0x800BC000u, handle, 0u, state), 3u) << c.what;
-        // A read that stays inside the loop's first round can't tell; one that runs past it can.
+        // A read that stays inside the loop's first round can't tell; one that runs further
+        // than the card has pages can.
         EXPECT_EQ(rw(0, 0, 0, 2048, buf), std::string(c.what) == "cycle" ? 0u : 3u) << c.what;
+        EXPECT_EQ(rw(0, 0, 129 * 256, 32, buf), 3u) << c.what;
     }
 }
 
