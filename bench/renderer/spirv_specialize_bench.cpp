@@ -1,7 +1,7 @@
 // Specialising the largest raster pixel module (several samples, flat colour) for 1,000
-// random descriptions, against the anchor: SPIRV-Tools' optimizer running the passes of
-// `spirv-opt --set-spec-const-default-value ... --freeze-spec-const --eliminate-dead-branches
-// --eliminate-dead-code-aggressive` on the same module and values, in the same run. Before
+// random descriptions, against the anchor: SPIRV-Tools' optimizer setting the constants'
+// values, freezing them, and removing dead branches and dead code, on the same module and
+// values, in the same run. Before
 // timing, every output of ours is checked with the validator (counter "invalid"); the ratio is
 // printed after the runs.
 #include <benchmark/benchmark.h>
@@ -51,7 +51,7 @@ struct Inputs {
 };
 
 std::vector<uint32_t> optimizeWithTools(const std::vector<uint32_t>& words, const Prism::ShaderDescription& d) {
-    const auto constants = Prism::rasterSpecConstants(d);
+    const auto constants = Prism::rasterSpecialisationConstants(d);
     std::unordered_map<uint32_t, std::string> defaults;
     for (const auto& c : constants) defaults[c.specId] = std::to_string(c.values[0]);
     spvtools::Optimizer optimizer(SPV_ENV_VULKAN_1_1);
@@ -67,7 +67,7 @@ std::vector<uint32_t> optimizeWithTools(const std::vector<uint32_t>& words, cons
 
 bool specializeHere(Prism::SpirvSpecializer& specializer, const Inputs& in, const Prism::ShaderDescription& d,
                     std::vector<uint8_t>& out) {
-    const auto constants = Prism::rasterSpecConstants(d);
+    const auto constants = Prism::rasterSpecialisationConstants(d);
     return specializer.specialize(in.module, constants.data(), uint32_t(constants.size()), out, true);
 }
 

@@ -37,7 +37,7 @@ uint32_t rasterPixelSlot(const ShaderDescription& description, uint32_t sampleCo
     return ((description.flags & RasterSmoothShadingBit) != 0 ? 2 : 8) + multisampled;
 }
 
-std::array<SpecializationConstant, 5> rasterSpecConstants(const ShaderDescription& description) {
+std::array<SpecializationConstant, 5> rasterSpecialisationConstants(const ShaderDescription& description) {
     return {{
         {0, {description.omL}},
         {1, {description.omH}},
@@ -49,7 +49,7 @@ std::array<SpecializationConstant, 5> rasterSpecConstants(const ShaderDescriptio
 
 void specializeRasterStages(const RasterSpirvModules& modules, const ShaderDescription& description, uint32_t sampleCount,
                             SpirvSpecializer& specializer, std::vector<uint8_t>& vertex, std::vector<uint8_t>& pixel) {
-    const auto constants = rasterSpecConstants(description);
+    const auto constants = rasterSpecialisationConstants(description);
     const auto specialize = [&](uint32_t slot, std::vector<uint8_t>& output, const char* stage) {
         const SpirvModule& module = modules[slot];
         if (!module.valid()) {

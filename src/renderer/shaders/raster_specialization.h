@@ -36,8 +36,8 @@ const char* prepareRasterSpecializers(RasterSpirvModules& modules, const rhi::Em
 uint32_t rasterVertexSlot(const ShaderDescription& description);
 uint32_t rasterPixelSlot(const ShaderDescription& description, uint32_t sampleCount);
 
-// The five constants a raster module reads: SpecId 0 omL, 1 omH, 2 ccL, 3 ccH, 4 flags.
-std::array<SpecializationConstant, 5> rasterSpecConstants(const ShaderDescription& description);
+// The five constants a raster module reads, by specialisation id: 0 omL, 1 omH, 2 ccL, 3 ccH, 4 flags.
+std::array<SpecializationConstant, 5> rasterSpecialisationConstants(const ShaderDescription& description);
 
 // Specialises the description's vertex and pixel modules into `vertex` and `pixel`. Throws
 // std::runtime_error when either module is missing or its specialisation fails, so that no

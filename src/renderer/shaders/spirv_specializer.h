@@ -29,7 +29,7 @@ public:
 
     // Writes the specialised module to `output` (bytes). False, with the problem printed on
     // standard error, when a constant cannot be patched or the evaluation fails; `output` then
-    // holds a partly patched copy that must not be used. Values for SpecIds the module does not
+    // holds a partly patched copy that must not be used. Values for specialisation ids the module does not
     // declare are ignored.
     bool specialize(const SpirvModule& module, const SpecializationConstant* constants, uint32_t constantCount,
                     std::vector<uint8_t>& output, bool optimize);

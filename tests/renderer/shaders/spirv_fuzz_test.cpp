@@ -18,7 +18,7 @@ using Prism::SpirvSpecializer;
 TEST(SpirvFuzz, MutatedModulesAreRefusedOrSpecialisedSafely) {
     const std::vector<std::vector<uint32_t>> seeds = {spirvkit::fixture("branches"), spirvkit::fixture("division"),
                                                       spirvkit::fixture("loop_phi"), spirvkit::fixture("switch_no_int"),
-                                                      spirvkit::fixture("spec_id7")};
+                                                      spirvkit::fixture("specialisation_id7")};
     kit::Fuzz fuzz(0x5eed40, 20000);
     SpirvSpecializer specializer;
     std::vector<uint8_t> output;

@@ -155,7 +155,7 @@ TEST(SpirvModuleParse, RecordsConstantsDecorationsPhisAndTheSwitchConstant) {
 }
 
 TEST(SpirvModuleParse, SpecIdSevenLeavesTheLowerEntriesEmpty) {
-    const auto words = spirvkit::fixture("spec_id7");
+    const auto words = spirvkit::fixture("specialisation_id7");
     SpirvModule module;
     ASSERT_TRUE(module.parse(words.data(), words.size() * 4));
     ASSERT_EQ(module.specConstants.size(), 8u);
@@ -180,10 +180,10 @@ TEST(SpirvModuleParse, OrdersByDepthThenModuleOrder) {
 
 TEST(SpirvModuleParse, ParsingAgainReplacesEverything) {
     const auto branches = spirvkit::fixture("branches");
-    const auto spec7 = spirvkit::fixture("spec_id7");
+    const auto idSeven = spirvkit::fixture("specialisation_id7");
     SpirvModule module;
     ASSERT_TRUE(module.parse(branches.data(), branches.size() * 4));
-    ASSERT_TRUE(module.parse(spec7.data(), spec7.size() * 4));
+    ASSERT_TRUE(module.parse(idSeven.data(), idSeven.size() * 4));
     EXPECT_EQ(module.specConstants.size(), 8u);
     EXPECT_TRUE(module.phis.empty());
     EXPECT_EQ(module.switchConstantId, SpirvNone);

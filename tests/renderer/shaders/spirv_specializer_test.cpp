@@ -147,7 +147,7 @@ TEST(SpirvSpecialize, FoldsBranchesSwitchesAndPhisToTheTakenPaths) {
         EXPECT_EQ(result->words.size(), 5u);
         EXPECT_EQ(result->words[4], target);
 
-        // Constants patched, their SpecIds and the debug names gone.
+        // Constants patched, their specialisation ids and the debug names gone.
         EXPECT_EQ(spirvkit::countOpcode(s.list, OpSpecConstant), 0u);
         for (const auto& i : s.list) EXPECT_FALSE(i.opcode == OpDecorate && i.words[2] == DecorationSpecId);
         for (uint32_t op : {uint32_t(OpSource), uint32_t(OpName), uint32_t(OpMemberName)}) {
@@ -157,7 +157,7 @@ TEST(SpirvSpecialize, FoldsBranchesSwitchesAndPhisToTheTakenPaths) {
 }
 
 TEST(SpirvSpecialize, BranchesOnConstantsLeftUnsetStayWithAllTheirPairs) {
-    // SpecId 0 keeps its default and stays a specialisation constant: neither the selection
+    // Specialisation id 0 keeps its default and stays a specialisation constant: neither the selection
     // nor the switch after it can fold, and both phis keep every pair.
     Fixture f("branches");
     const BranchIds ids(f);
@@ -183,7 +183,7 @@ TEST(SpirvSpecialize, WithoutOptimisingOnlyTheConstantsChange) {
     const auto patched = f.run(constants({{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}}), false);
     ASSERT_TRUE(patched.ok) << patched.message;
     EXPECT_EQ(spirvkit::validate(patched.words), "");
-    EXPECT_EQ(patched.list.size(), f.list.size() - 5) << "only the five SpecId decorations go";
+    EXPECT_EQ(patched.list.size(), f.list.size() - 5) << "only the five specialisation-id decorations go";
     for (uint32_t id = 0; id < 5; id++) {
         const uint32_t constant = f.first(OpDecorate, 5 + id).words[1];
         const auto* definition = spirvkit::definition(patched.list, constant);
