@@ -12,7 +12,9 @@ PRISM_PUSH_CONSTANTS(RSPSmoothNormalCB);
 
 [numthreads(64, 1, 1)]
 void CSMain(uint3 id : SV_DispatchThreadID) {
-    bool active = 3 * id.x < gConstants.indexCount;
+    // Only whole triangles: a count that is not a multiple of three leaves its last one or two
+    // indices out (the sums below see whole triangles only too) instead of reading past the range.
+    bool active = 3 * id.x + 3 <= gConstants.indexCount;
     uint corners[3] = {0, 0, 0};
     float3 sums[3] = {float3(0, 0, 0), float3(0, 0, 0), float3(0, 0, 0)};
     if (active) {

@@ -146,7 +146,7 @@ void modifyPositions(std::vector<Vec4>& screenPos, const std::vector<uint32_t>& 
 void smoothNormals(std::vector<Vec4>& dstWorldNorm, const std::vector<Vec4>& worldPos, const std::vector<uint32_t>& colors,
                    const std::vector<uint32_t>& faceIndices, uint32_t indexStart, uint32_t indexCount) {
     const uint32_t triangles = indexCount / 3;
-    for (uint32_t t = 0; 3 * t < indexCount; t++) {
+    for (uint32_t t = 0; t < triangles; t++) {
         for (uint32_t c = 0; c < 3; c++) {
             const uint32_t u = faceIndices[indexStart + 3 * t + c];
             Vec3 sum;

@@ -292,5 +292,229 @@ TEST_F(ProcessTest, OnlyTheVerticesOfTheRangeAreWritten) {
     }
 }
 
+// ---------------------------------------------------------------- world-space vertices
+
+TEST_F(VertexShaderTest, WorldVerticesMatchTheModel) {
+    vertexref::WorldInputs in;
+    const struct {
+        const char* name;
+        float pos[3], vel[3];
+        int8_t norm[3];
+        uint16_t matrix;
+    } cases[] = {
+        {"identity, no motion", {1, 2, 3}, {0, 0, 0}, {0, 0, 127}, 0},
+        {"moving under a moving transform", {-1, 0.5f, 2}, {0.25f, -0.5f, 1}, {30, -40, 100}, 1},
+        {"zero normal", {4, 4, 4}, {1, 1, 1}, {0, 0, 0}, 1},
+        {"non-uniform normal transform", {0, 1, 0}, {0, 0, 0}, {100, 50, -20}, 2},
+        {"normal flattened by a singular transform", {0, 1, 0}, {0, 0, 0}, {0, 0, 90}, 3},
+        {"past the range", {9, 9, 9}, {0, 0, 0}, {1, 1, 1}, 0},
+    };
+    for (const auto& c : cases) {
+        in.pos.insert(in.pos.end(), c.pos, c.pos + 3);
+        in.vel.insert(in.vel.end(), c.vel, c.vel + 3);
+        in.norm.insert(in.norm.end(), {c.norm[0], c.norm[1], c.norm[2], 0});
+        in.indices.push_back(c.matrix);
+    }
+    const float4x4 flat = columns({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 1});
+    in.worldMats = {float4x4::identity(), placed(0.4f, 2.0f, 1, 2, 3), columns({2, 0, 0, 0}, {0, 0.5f, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}),
+                    flat};
+    in.invTWorldMats = {float4x4::identity(), placed(0.4f, 0.5f, 0, 0, 0), columns({0.5f, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}),
+                        flat};
+    in.prevWorldMats = {float4x4::identity(), placed(0.3f, 2.0f, 1, 1, 3), in.worldMats[2], flat};
+    const uint32_t n = std::size(cases), start = 0, count = n - 1;
+    const float prevWeight = 0.25f, curWeight = 0.75f;
+
+    auto pos = formatted(in.pos, RenderFormat::R32_FLOAT), vel = formatted(in.vel, RenderFormat::R32_FLOAT);
+    auto norm = formatted(in.norm, RenderFormat::R8_SINT), indices = formatted(in.indices, RenderFormat::R16_UINT);
+    auto world = structured(in.worldMats), invT = structured(in.invTWorldMats), prev = structured(in.prevWorldMats);
+    const Vec4 marker{-7, -7, -7, -7};
+    auto dstPos = writable(std::vector<Vec4>(n, marker)), dstNorm = writable(std::vector<Vec4>(n, marker));
+    auto dstVel = writable(std::vector<Vec4>(n, marker));
+    RSPWorldDescriptorSet set(device_);
+    RenderDescriptorSet* s = set.descriptorSet.get();
+    s->setBuffer(set.srcPos, pos.buffer.get(), pos.size, 0, pos.view.get());
+    s->setBuffer(set.srcVel, vel.buffer.get(), vel.size, 0, vel.view.get());
+    s->setBuffer(set.srcNorm, norm.buffer.get(), norm.size, 0, norm.view.get());
+    s->setBuffer(set.srcIndices, indices.buffer.get(), indices.size, 0, indices.view.get());
+    s->setBuffer(set.worldMats, world.get(), in.worldMats.size() * 64, 64);
+    s->setBuffer(set.invTWorldMats, invT.get(), in.invTWorldMats.size() * 64, 64);
+    s->setBuffer(set.prevWorldMats, prev.get(), in.prevWorldMats.size() * 64, 64);
+    s->setBuffer(set.dstPos, dstPos.get(), n * 16, 16);
+    s->setBuffer(set.dstNorm, dstNorm.get(), n * 16, 16);
+    s->setBuffer(set.dstVel, dstVel.get(), n * 16, 16);
+    const interop::RSPWorldCB cb{start, count, prevWeight, curWeight};
+    dispatch(library().rspWorld, s, &cb, sizeof(cb), 1, 1);
+    const auto got = readBack<Vec4>({{dstPos.get(), n}, {dstNorm.get(), n}, {dstVel.get(), n}});
+
+    for (uint32_t v = 0; v < count; v++) {
+        const vertexref::WorldVertex e = vertexref::worldVertex(in, v, prevWeight, curWeight);
+        expectVec(got[0][v], e.pos, std::string(cases[v].name) + ", position");
+        expectVec(got[1][v], e.norm, std::string(cases[v].name) + ", normal");
+        expectVec(got[2][v], e.vel, std::string(cases[v].name) + ", motion");
+    }
+    // A still vertex under a still transform has no motion; zero and flattened normals stay (0, 0, 0, 1).
+    expectVec(got[2][0], {0, 0, 0, 0}, "still vertex motion");
+    expectVec(got[1][0], {0, 0, 1, 1}, "identity normal");
+    for (uint32_t v : {2u, 4u}) {
+        EXPECT_EQ(got[1][v].x, 0.0f) << cases[v].name;
+        EXPECT_EQ(got[1][v].y, 0.0f) << cases[v].name;
+        EXPECT_EQ(got[1][v].z, 0.0f) << cases[v].name;
+        EXPECT_EQ(got[1][v].w, 1.0f) << cases[v].name;
+    }
+    // The inverse-transpose diag(0.5, 2, 1) takes (100, 50, -20) to (50, 100, -20), then unit length.
+    const float length = std::sqrt(50.0f * 50.0f + 100.0f * 100.0f + 20.0f * 20.0f);
+    expectVec(got[1][3], {50 / length, 100 / length, -20 / length, 1}, "non-uniform normal");
+    for (int i = 0; i < 3; i++) EXPECT_EQ(got[i][n - 1].x, -7.0f) << "the vertex past the range is not written";
+}
+
+// ---------------------------------------------------------------- vertex edits
+
+TEST_F(VertexShaderTest, EditsChangeDepthOrScreenPositionOfTheNamedVertex) {
+    const std::vector<Vec4> before = {{1, 2, 0.5f, 1}, {3, 4, 0.25f, 2}, {5, 6, 0.75f, 3}, {7, 8, 0.125f, 4}};
+    const std::vector<uint32_t> edits = {
+        2 * 1 + 1, 0x8000,        // vertex 1 depth 0.5
+        2 * 2, 0xFFFC0010,        // vertex 2 screen (-1, 4)
+        2 * 3, 0x00058000,        // vertex 3 screen (1.25, -8192)
+        2 * 100 + 1, 0x10000,     // no vertex 100: nothing changes
+        2 * 40, 0x00040004,       // no vertex 40
+        2 * 0, 0x00100010,        // past modifyCount: not applied
+    };
+    const uint32_t modifyCount = 5;
+    auto src = formatted(edits, RenderFormat::R32_UINT);
+    auto screen = writable(before);
+    RSPModifyDescriptorSet set(device_);
+    set.descriptorSet->setBuffer(set.srcModifyPos, src.buffer.get(), src.size, 0, src.view.get());
+    set.descriptorSet->setBuffer(set.screenPos, screen.get(), before.size() * 16, 16);
+    const interop::RSPModifyCB cb{modifyCount};
+    dispatch(library().rspModify, set.descriptorSet.get(), &cb, sizeof(cb), 1, 1);
+    const std::vector<Vec4> got = readBack<Vec4>({{screen.get(), before.size()}})[0];
+
+    std::vector<Vec4> expected = before;
+    vertexref::modifyPositions(expected, edits, modifyCount);
+    const Vec4 documented[] = {{1, 2, 0.5f, 1}, {3, 4, 0.5f, 2}, {-1, 4, 0.75f, 3}, {1.25f, -8192, 0.125f, 4}};
+    for (size_t v = 0; v < before.size(); v++) {
+        for (const Vec4* e : {static_cast<const Vec4*>(&expected[v]), &documented[v]}) {
+            EXPECT_EQ(got[v].x, e->x) << "vertex " << v;
+            EXPECT_EQ(got[v].y, e->y) << "vertex " << v;
+            EXPECT_EQ(got[v].z, e->z) << "vertex " << v;
+            EXPECT_EQ(got[v].w, e->w) << "vertex " << v;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- smooth normals
+
+TEST_F(VertexShaderTest, SmoothNormalsSumTheFacesAtEachPositionAndColour) {
+    // A roof: two slopes meeting along x = 0 (their shared corners are separate vertices at the
+    // same places), a third slope at the ridge in another colour, a degenerate triangle, and the
+    // range starting at index 3 with one stray index at its end.
+    const std::vector<Vec4> worldPos = {
+        {-9, -9, -9, 1},                                                  // 0: not in the range
+        {-4, 0, 0, 1}, {0, 3, 0, 1}, {0, 3, 4, 1},                        // 1-3: left slope
+        {0, 3.5f, 0, 1}, {4, 0, 0, 1}, {0, 3, 4.5f, 1},                   // 4-6: right slope, corners within 1 of 2 and 3
+        {0, 3, 0, 1}, {0, 6, 2, 1}, {0, 3, 4, 1},                         // 7-9: vertical slope, other colour
+        {1, 1, 1, 1}, {2, 2, 2, 1}, {3, 3, 3, 1},                         // 10-12: degenerate
+    };
+    const std::vector<uint32_t> colors = {0, 5, 5, 5, 5, 5, 5, 9, 9, 9, 5, 5, 5};
+    const std::vector<uint32_t> faces = {0, 0, 0, 1, 2, 3, 5, 6, 4, 7, 8, 9, 10, 11, 12, 0};
+    const uint32_t indexStart = 3, indexCount = 13;
+    const std::vector<Vec4> marker(worldPos.size(), {-3, -3, -3, -3});
+    auto pos = structured(worldPos), col = structured(colors), idx = structured(faces);
+    auto dst = writable(marker);
+    RSPSmoothNormalDescriptorSet set(device_);
+    set.descriptorSet->setBuffer(set.srcWorldPos, pos.get(), worldPos.size() * 16, 16);
+    set.descriptorSet->setBuffer(set.srcCol, col.get(), colors.size() * 4, 4);
+    set.descriptorSet->setBuffer(set.srcFaceIndices, idx.get(), faces.size() * 4, 4);
+    set.descriptorSet->setBuffer(set.dstWorldNorm, dst.get(), marker.size() * 16, 16);
+    const interop::RSPSmoothNormalCB cb{indexStart, indexCount};
+    dispatch(library().rspSmoothNormal, set.descriptorSet.get(), &cb, sizeof(cb), 1, 1);
+    const std::vector<Vec4> got = readBack<Vec4>({{dst.get(), marker.size()}})[0];
+
+    std::vector<Vec4> expected = marker;
+    vertexref::smoothNormals(expected, worldPos, colors, faces, indexStart, indexCount);
+    for (size_t v = 0; v < got.size(); v++) expectVec(got[v], expected[v], "vertex " + std::to_string(v));
+    // Independently: a lone corner keeps its face normal; corners within 1 of each other with
+    // one colour share the normalised sum of both slopes; the other colour keeps its own face.
+    const vertexref::Vec3 left{0.6f, -0.8f, 0.0f};   // (12, -16, 0) normalised
+    const vertexref::Vec3 right = vertexref::normalizeNonZero({-15.75f, -18.0f, -2.0f});
+    const vertexref::Vec3 ridge = vertexref::normalizeNonZero({left.x + right.x, left.y + right.y, left.z + right.z});
+    expectVec(got[1], {left.x, left.y, left.z, 1}, "left lone corner");
+    expectVec(got[5], {right.x, right.y, right.z, 1}, "right lone corner");
+    for (uint32_t v : {2u, 3u, 4u, 6u}) expectVec(got[v], {ridge.x, ridge.y, ridge.z, 1}, "ridge corner " + std::to_string(v));
+    for (uint32_t v : {7u, 8u, 9u}) expectVec(got[v], {1, 0, 0, 1}, "other colour " + std::to_string(v));
+    // The degenerate triangle's corners: no face normal anywhere, so they stay zero (not NaN).
+    for (uint32_t v : {10u, 11u, 12u}) expectVec(got[v], {0, 0, 0, 1}, "degenerate corner " + std::to_string(v));
+    expectVec(got[0], marker[0], "vertex 0 is named only by the stray index and by indices before the range");
+}
+
+// ---------------------------------------------------------------- vertex depth test
+
+class VertexTestZTest : public VertexShaderTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(VertexTestZTest, TrianglesCollapseWhenTheBackgroundIsNotBehindTheVertex) {
+    const uint32_t samples = GetParam();
+    constexpr uint32_t w = 8, h = 6;
+    Image depth(w, h);
+    vertexref::DepthImage background{w, h, {}};
+    for (uint32_t y = 0; y < h; y++) {
+        for (uint32_t x = 0; x < w; x++) {
+            const float d = 0.1f * float(x) + 0.01f * float(y);
+            depth.at(x, y) = {d, 0, 0, 1};
+            // The multisampled image holds (s + 1) / samples of the value in sample s: the test reads sample 0.
+            background.depth.push_back(samples > 1 ? d * (1.0f / float(samples)) : d);
+        }
+    }
+    auto texture = samples > 1 ? multisampled(depth, RenderFormat::R32_FLOAT, samples, false) : upload(depth, RenderFormat::R32_FLOAT);
+    const auto depthAt = [&](uint32_t x, uint32_t y) { return background.depth[y * w + x]; };
+    std::vector<Vec4> screen = {
+        {3.5f, 2.25f, depthAt(3, 2), 1},            // 0: equal depth
+        {5.0f, 1.0f, depthAt(5, 1) - 0.001f, 1},    // 1: in front of the background
+        {2.0f, 4.0f, depthAt(2, 4) + 0.001f, 1},    // 2: behind it
+        {1.5f, 1.5f, depthAt(3, 3) - 0.001f, 1},    // 3: scaled by 2: texel (3, 3), not (1, 1) which is in front
+        {9.0f, 2.0f, 5.0f, 1},                      // 4: right of the picture
+        {-0.5f, 2.0f, 5.0f, 1},                     // 5: -0.5 truncates to column 0, inside
+        {2.0f, -3.0f, 5.0f, 1},                     // 6: above it
+    };
+    const struct {
+        uint32_t vertex;
+        float scale;
+        bool hidden;
+    } cases[] = {{0, 1, true}, {1, 1, false}, {2, 1, true}, {3, 2, false}, {4, 1, false}, {5, 1, true}, {6, 1, false}};
+    std::vector<uint32_t> src;
+    for (uint32_t i = 0; i < 40; i++) src.push_back(100 + i);
+    auto srcBuffer = structured(src), screenBuffer = structured(screen);
+    FramebufferDescriptorSet depthSet(device_);
+    depthSet.descriptorSet->setTexture(depthSet.gBackgroundDepth, texture.get(), RenderTextureLayout::SHADER_READ);
+    for (const auto& c : cases) {
+        const std::vector<uint32_t> marker(48, 7);
+        auto dst = writable(marker);
+        RSPVertexTestZDescriptorSet set(device_);
+        set.descriptorSet->setBuffer(set.screenPos, screenBuffer.get(), screen.size() * 16, 16);
+        set.descriptorSet->setBuffer(set.srcFaceIndices, srcBuffer.get(), src.size() * 4, 4);
+        set.descriptorSet->setBuffer(set.dstFaceIndices, dst.get(), marker.size() * 4, 4);
+        const interop::RSPVertexTestZCB cb{{c.scale, c.scale}, c.vertex, 4, 10, 9};
+        const PipelineEntry& entry = samples > 1 ? library().rspVertexTestZMS : library().rspVertexTestZ;
+        ASSERT_NE(entry.pipeline, nullptr);
+        list_->setPipeline(entry.pipeline.get());
+        list_->setComputePipelineLayout(entry.layout.get());
+        list_->setComputeDescriptorSet(set.descriptorSet.get(), 0);
+        list_->setComputeDescriptorSet(depthSet.descriptorSet.get(), 1);
+        list_->setComputePushConstants(0, &cb, 0, sizeof(cb));
+        list_->dispatch(1, 1, 1);
+        const std::vector<uint32_t> got = readBack<uint32_t>({{dst.get(), marker.size()}})[0];
+
+        std::vector<uint32_t> expected = marker;
+        vertexref::vertexTestZ(expected, screen, src, background, cb);
+        EXPECT_EQ(got, expected) << "vertex " << c.vertex;
+        for (uint32_t k = 0; k < marker.size(); k++) {
+            const uint32_t documented = k < 10 || k >= 19 ? 7 : c.hidden ? c.vertex : 100 + 4 + (k - 10);
+            EXPECT_EQ(got[k], documented) << "vertex " << c.vertex << ", index " << k;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, VertexTestZTest, ::testing::Values(1u, 4u),
+                         [](const auto& info) { return info.param == 1 ? std::string("Single") : std::string("FourSamples"); });
+
 }  // namespace
 }  // namespace imagetest
