@@ -177,4 +177,27 @@ private:
     uint32_t frameCount_ = 0;
 };
 
+// A perspective projection for the draw calls that follow.
+inline uint32_t addCamera(WorkloadBuilder& b) {
+    const uint32_t x = b.addView(translation(0, 0, -5), perspective(1, 1));
+    b.addPair();
+    b.addProjection(Projection::TypePerspective, x);
+    return x;
+}
+
+// A 32 x 32 repeating tile at upper-left S `uls` (quarter texels) with its texture's hash.
+inline void addTile(WorkloadBuilder& b, float uls, uint64_t texture) {
+    RDPTile tile{};
+    tile.masks = 32;
+    tile.maskt = 32;
+    tile.uls = uls;
+    tile.ult = 8;
+    tile.lrs = uls + 124;
+    tile.lrt = 132;
+    b.w.rdpTiles.push_back(tile);
+    DrawCallTile t;
+    t.textureHash = texture;
+    b.w.drawCallTiles.push_back(t);
+}
+
 }  // namespace framebuffers_test

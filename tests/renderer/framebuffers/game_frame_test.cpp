@@ -190,14 +190,6 @@ TEST_F(GameFrames, ViewTransformsPairByTheirGroupIds) {
 
 // ---------------------------------------------------------------- world transforms
 
-// A perspective projection for the draw calls that follow.
-uint32_t addCamera(WorkloadBuilder& b) {
-    const uint32_t x = b.addView(translation(0, 0, -5), perspective(1, 1));
-    b.addPair();
-    b.addProjection(Projection::TypePerspective, x);
-    return x;
-}
-
 TEST_F(GameFrames, WorldTransformsPairByIdOrThroughDrawCalls) {
     struct Case {
         const char* name;
@@ -394,20 +386,6 @@ TEST_F(GameFrames, NoDeltasNoUpload) {
 }
 
 // ---------------------------------------------------------------- tiles and look-at records
-
-void addTile(WorkloadBuilder& b, float uls, uint64_t texture) {
-    RDPTile tile;
-    tile.masks = 32;
-    tile.maskt = 32;
-    tile.uls = uls;
-    tile.ult = 8;
-    tile.lrs = uls + 124;
-    tile.lrt = 132;
-    b.w.rdpTiles.push_back(tile);
-    DrawCallTile t;
-    t.textureHash = texture;
-    b.w.drawCallTiles.push_back(t);
-}
 
 TEST_F(GameFrames, AScrollingTileKeepsItsStepAndIgnoresAJump) {
     // 3 texels a frame on a 32-texel repeating tile (period 128 quarter texels), a step that
