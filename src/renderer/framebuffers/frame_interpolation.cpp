@@ -162,11 +162,20 @@ bool isInterpolated(const InterpolationContext& context, uint32_t id) {
            context.current.workloadInterpolations[id].valid;
 }
 
-void interpolateTiles(const InterpolationContext& context) {
+namespace {
+
+// Calls f(workload, its match record) for each workload of the current frame that has one.
+template <typename F>
+void forEachInterpolated(const InterpolationContext& context, F&& f) {
     for (uint32_t id : context.current.workloadIds) {
-        if (!isInterpolated(context, id)) continue;
-        Workload& k = context.workloads[id];
-        const WorkloadInterpolation& w = context.current.workloadInterpolations[id];
+        if (isInterpolated(context, id)) f(context.workloads[id], context.current.workloadInterpolations[id]);
+    }
+}
+
+}  // namespace
+
+void interpolateTiles(const InterpolationContext& context) {
+    forEachInterpolated(context, [&](Workload& k, const WorkloadInterpolation& w) {
         k.interpTiles.assign(k.rdpTiles.begin(), k.rdpTiles.end());
         for (size_t i = 0; i < k.interpTiles.size() && i < w.tileStates.size(); i++) {
             const TileInterpolation& state = w.tileStates[i];
@@ -176,7 +185,7 @@ void interpolateTiles(const InterpolationContext& context) {
                 k.interpTiles[i].*tileCoordinates[c] = base + (k.rdpTiles[i].*tileCoordinates[c] - base) * context.weight;
             }
         }
-    }
+    });
 }
 
 void interpolateLookAts(const InterpolationContext& context) {
@@ -184,10 +193,7 @@ void interpolateLookAts(const InterpolationContext& context) {
     const auto blend = [back](const float3& current, const Float4& delta) {
         return float3{current.x - back * delta.x, current.y - back * delta.y, current.z - back * delta.z};
     };
-    for (uint32_t id : context.current.workloadIds) {
-        if (!isInterpolated(context, id)) continue;
-        Workload& k = context.workloads[id];
-        const WorkloadInterpolation& w = context.current.workloadInterpolations[id];
+    forEachInterpolated(context, [&](Workload& k, const WorkloadInterpolation& w) {
         k.interpLookAts.assign(k.lookAts.begin(), k.lookAts.end());
         for (size_t i = 0; i < k.interpLookAts.size() && i < w.lookAtStates.size(); i++) {
             const LookAtInterpolation& state = w.lookAtStates[i];
@@ -195,7 +201,7 @@ void interpolateLookAts(const InterpolationContext& context) {
             k.interpLookAts[i].x = blend(k.lookAts[i].x, state.deltaX);
             k.interpLookAts[i].y = blend(k.lookAts[i].y, state.deltaY);
         }
-    }
+    });
 }
 
 void UploadBatch::createUploader(RenderWorker* worker) { setUploader(std::make_unique<BufferUploader>(worker->device)); }
@@ -256,21 +262,17 @@ void UploadBatch::uploadWorldTransforms(const InterpolationContext& context) {
 
 void UploadBatch::uploadTiles(const InterpolationContext& context) {
     entries.clear();
-    for (uint32_t id : context.current.workloadIds) {
-        if (!isInterpolated(context, id)) continue;
-        Workload& k = context.workloads[id];
+    forEachInterpolated(context, [&](Workload& k, const WorkloadInterpolation&) {
         entries.push_back(wholeUpload(k.interpTiles.data(), k.rdpTiles.size(), sizeof(RDPTile), k.drawBuffers[Workload::SlotRDPTiles]));
-    }
+    });
     if (!entries.empty()) submit(context);
 }
 
 void UploadBatch::uploadLookAts(const InterpolationContext& context) {
     entries.clear();
-    for (uint32_t id : context.current.workloadIds) {
-        if (!isInterpolated(context, id)) continue;
-        Workload& k = context.workloads[id];
+    forEachInterpolated(context, [&](Workload& k, const WorkloadInterpolation&) {
         entries.push_back(wholeUpload(k.interpLookAts.data(), k.lookAts.size(), sizeof(RSPLookAt), k.drawBuffers[Workload::SlotLookAts]));
-    }
+    });
     if (!entries.empty()) submit(context);
 }
 

@@ -377,14 +377,7 @@ TEST_F(TileAndLookAtInterpolation, LookAtsArePreviousAtZeroAndCurrentAtOne) {
     const float3 unpaired{0.25f, 0.5f, 0.75f};
     for (int frame = 0; frame < 2; frame++) {
         WorkloadBuilder b = next();
-        addCamera(b);
-        const uint32_t t = b.addWorld(identityMatrix(), group(automatic));
-        DrawCall& d = b.addDrawCall(t, t);
-        d.geometryMode = RSP::geometryLighting | RSP::geometryTextureGen;
-        d.stateIndex = 1;
-        b.w.stateLookAtIndices = {0, 1};
-        b.w.lookAtSlots = {0, 1 << 2};
-        b.w.lookAts = {RSPLookAt{unpaired, unpaired}, RSPLookAt{xs[frame], ys[frame]}};
+        addLookAtDraw(b, RSPLookAt{xs[frame], ys[frame]}, RSPLookAt{unpaired, unpaired});
         advance();
     }
     const struct {

@@ -200,4 +200,17 @@ inline void addTile(WorkloadBuilder& b, float uls, uint64_t texture) {
     b.w.drawCallTiles.push_back(t);
 }
 
+// A lit, texture-generating draw call whose state points at look-at record 1 (`paired`);
+// record 0 (`other`) is used by no draw call.
+inline void addLookAtDraw(WorkloadBuilder& b, const RSPLookAt& paired, const RSPLookAt& other = RSPLookAt{}) {
+    addCamera(b);
+    const uint32_t t = b.addWorld(identityMatrix(), group(0xFFFFFFFFu));
+    DrawCall& d = b.addDrawCall(t, t);
+    d.geometryMode = RSP::geometryLighting | RSP::geometryTextureGen;
+    d.stateIndex = 1;
+    b.w.stateLookAtIndices = {0, 1};
+    b.w.lookAtSlots = {0, 1 << 2};
+    b.w.lookAts = {other, paired};
+}
+
 }  // namespace framebuffers_test

@@ -450,14 +450,7 @@ TEST_F(GameFrames, LookAtRecordsOfLitTexGenDrawsPairWithTheirChange) {
     const float3 ys[2] = {{0, 1, 0}, {0, 0.75f, 0.25f}};
     for (int frame = 0; frame < 2; frame++) {
         WorkloadBuilder b = next();
-        addCamera(b);
-        const uint32_t t = b.addWorld(identityMatrix(), group(automatic));
-        DrawCall& d = b.addDrawCall(t, t);
-        d.geometryMode = RSP::geometryLighting | RSP::geometryTextureGen;
-        d.stateIndex = 1;
-        b.w.stateLookAtIndices = {0, 1};
-        b.w.lookAtSlots = {0, 1 << 2};
-        b.w.lookAts = {RSPLookAt{}, RSPLookAt{xs[frame], ys[frame]}};
+        addLookAtDraw(b, RSPLookAt{xs[frame], ys[frame]});
         const FrameMatchResult r = advance();
         if (frame == 1) {
             EXPECT_TRUE(r.lookAtsMatched);

@@ -62,14 +62,7 @@ protected:
     }
 };
 
-float4x4 columns(std::array<float, 4> c0, std::array<float, 4> c1, std::array<float, 4> c2, std::array<float, 4> c3) {
-    float4x4 m;
-    const std::array<float, 4>* c[] = {&c0, &c1, &c2, &c3};
-    for (int i = 0; i < 4; i++) {
-        for (int r = 0; r < 4; r++) m.m[i][r] = (*c[i])[r];
-    }
-    return m;
-}
+using vertexref::columns;
 
 // Vertex v of a deterministic set: positions, motion and normals varying per vertex (a negative
 // normal component among them), two transforms.
