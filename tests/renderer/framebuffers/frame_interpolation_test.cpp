@@ -325,12 +325,7 @@ protected:
         bool first = true;
         for (float s : uls) {
             WorkloadBuilder b = next();
-            addCamera(b);
-            const uint32_t t = b.addWorld(identityMatrix(), group(automatic));
-            DrawCall& d = b.addDrawCall(t, t);
-            d.tileIndex = 0;
-            d.tileCount = 1;
-            addTile(b, s, 0xAB);
+            addScrollingTileDraw(b, s);
             advance(!first);
             first = false;
         }

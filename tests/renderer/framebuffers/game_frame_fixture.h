@@ -200,6 +200,16 @@ inline void addTile(WorkloadBuilder& b, float uls, uint64_t texture) {
     b.w.drawCallTiles.push_back(t);
 }
 
+// A draw call under a camera with one scrolling tile at upper-left S `uls`.
+inline void addScrollingTileDraw(WorkloadBuilder& b, float uls) {
+    addCamera(b);
+    const uint32_t t = b.addWorld(identityMatrix(), group(0xFFFFFFFFu));
+    DrawCall& d = b.addDrawCall(t, t);
+    d.tileIndex = 0;
+    d.tileCount = 1;
+    addTile(b, uls, 0xAB);
+}
+
 // A lit, texture-generating draw call whose state points at look-at record 1 (`paired`);
 // record 0 (`other`) is used by no draw call.
 inline void addLookAtDraw(WorkloadBuilder& b, const RSPLookAt& paired, const RSPLookAt& other = RSPLookAt{}) {

@@ -395,12 +395,7 @@ TEST_F(GameFrames, AScrollingTileKeepsItsStepAndIgnoresAJump) {
     for (int frame = 0; frame < 5; frame++) {
         SCOPED_TRACE(frame);
         WorkloadBuilder b = next();
-        addCamera(b);
-        const uint32_t t = b.addWorld(identityMatrix(), group(automatic));
-        DrawCall& d = b.addDrawCall(t, t);
-        d.tileIndex = 0;
-        d.tileCount = 1;
-        addTile(b, uls[frame], 0xAB);
+        addScrollingTileDraw(b, uls[frame]);
         const FrameMatchResult r = advance();
         if (frame == 0) continue;
         const TileInterpolation& s = record().tileStates[0];
