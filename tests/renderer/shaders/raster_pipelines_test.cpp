@@ -52,9 +52,9 @@ ShaderDescription describe(uint32_t omL, uint32_t omH, uint32_t flags = 0) { ret
 
 class Placeholder : public rhi::RenderPipeline {};
 
-// Keeps every graphics-pipeline description (spec constants copied) with the asking thread and
-// the order in which calls began and ended; can hold the ubershader's first pipeline (index 0)
-// until released, and can refuse every pipeline.
+// Keeps every graphics-pipeline description (specialisation constants copied) with the asking
+// thread and the order in which calls began and ended; can hold the ubershader's first pipeline
+// (index 0) until released, and can refuse every pipeline.
 class PipelineLog : public rhitest::RecordingDevice {
 public:
     using RecordingDevice::RecordingDevice;
