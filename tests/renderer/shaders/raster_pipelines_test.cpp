@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -562,6 +563,31 @@ TEST_F(RasterPipelineTest, UbershaderRequestsDrawAnyDescriptionAndGetPipelineInd
             EXPECT_EQ(uber.getPipeline(true, false, true), five->result);
         }
     }
+}
+
+// Readers on several threads may wait at once (the workload thread and set-up, say): each
+// returns with every pipeline made, and the threads are joined once.
+TEST_F(RasterPipelineTest, UbershaderWaitsFromSeveralThreadsAtOnce) {
+    PipelineLog log(device_);
+    log.holdFirst = true;
+    RasterShaderUber uber(&log, rhi::RenderShaderFormat::SPIRV, samples(1), library_, 8);
+    ASSERT_TRUE(log.waitForBegun(0));
+    std::vector<std::thread> readers;
+    std::atomic<int> complete{0};
+    for (int r = 0; r < 4; r++) {
+        readers.emplace_back([&] {
+            uber.waitForPipelines();
+            bool all = true;
+            for (const auto& pipeline : uber.pipelines) all &= pipeline != nullptr;
+            complete += all ? 1 : 0;
+        });
+    }
+    std::this_thread::sleep_for(20ms);
+    log.release();
+    for (auto& reader : readers) reader.join();
+    EXPECT_EQ(complete, 4);
+    EXPECT_TRUE(uber.joined);
+    EXPECT_EQ(log.made.size(), 11u);
 }
 
 // Post-blend pipelines: the stored colour plus the pixel, then minus it (second pass and single
