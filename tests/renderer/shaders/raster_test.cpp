@@ -1,9 +1,10 @@
 // The raster program against its CPU model (tests/support/raster): tables of draws, each draw a
-// strip of the target over a known background, drawn once with the ubershader pair, once with
-// the specialisable modules (the driver folding the five words given as specialisation
-// constants) and once with the modules specialised by the renderer's own specialiser, read back
-// and compared pixel by pixel: exactly where the model's colour is whole 8-bit values that pass
-// the blend unit untouched, else within 1/255; the two specialisations must agree bit for bit.
+// strip of the target over a known background, drawn once with the renderer's RasterShaderUber
+// pipelines, once with the specialisable modules (the driver folding the five words given as
+// specialisation constants) and once as the renderer's RasterShader (the modules specialised by
+// its own specialiser, its own pipeline state), read back and compared pixel by pixel: exactly
+// where the model's colour is whole 8-bit values that pass the blend unit untouched, else within
+// 1/255; the two specialisations must agree bit for bit.
 // The pictures are written as PNG files beside the test binary
 // (raster_<table>_<uber|specialized|specialized_here>.png).
 #include <algorithm>
@@ -18,6 +19,8 @@
 #include <stb/stb_image_write.h>
 
 #include "raster_rig.h"
+#include "shaders/raster_shader.h"
+#include "shaders/raster_shader_uber.h"
 #include "shaders/raster_specialization.h"
 #include "rhi_fixture.h"
 
@@ -168,35 +171,34 @@ protected:
     static void SetUpTestSuite() {
         RhiTest::SetUpTestSuite();
         rig_ = new RasterRig(interface_, device_, kWidth, kHeight);
-        uberVS_ = rig_->shader("rasterUberVS", "VSMain");
-        uberPS_ = rig_->shader("rasterUberPS", "PSMain");
+        uber_ = new Prism::RasterShaderUber(device_, rhi::RenderShaderFormat::SPIRV, rhi::RenderMultisampling{}, &rig_->library, 8);
+        uber_->waitForPipelines();
         ASSERT_EQ(Prism::prepareRasterSpecializers(modules_, Prism::builtinShaders()), nullptr);
     }
     static void TearDownTestSuite() {
-        uberPipelines_.clear();
-        uberOwned_.clear();
-        uberVS_.reset();
-        uberPS_.reset();
+        delete uber_;
+        uber_ = nullptr;
         delete rig_;
         rig_ = nullptr;
         RhiTest::TearDownTestSuite();
     }
 
     // Specialized: the driver folds the words given as specialisation constants;
-    // SpecializedHere: the renderer's own specialiser folds them before the driver sees the
-    // modules.
+    // SpecializedHere: the renderer's RasterShader (its own specialiser folds them before the
+    // driver sees the modules; its pipeline state is its own reading of the words).
     enum class Mode { Uber, Specialized, SpecializedHere };
 
-    // Draws every strip with one mode and compares the picture with the model.
-    void run(const char* table, std::vector<Strip> strips, Mode mode) {
+    // Draws every strip with one mode (the specialised modes, or `subset`: a third of them) and
+    // compares the picture with the model.
+    void run(const char* table, std::vector<Strip> strips, Mode mode, bool subset = false) {
         ASSERT_LE(strips.size() * kStripHeight, kHeight);
-        if (mode != Mode::Uber) {
+        if (mode != Mode::Uber || subset) {
             // Each specialised pipeline is a full driver compile (about a second on lavapipe):
             // three strips of each table, spread over it, stand for the rest.
-            std::vector<Strip> subset;
+            std::vector<Strip> some;
             size_t step = (strips.size() + 2) / 3;
-            for (size_t k = 0; k < strips.size(); k += step) subset.push_back(strips[k]);
-            strips = subset;
+            for (size_t k = 0; k < strips.size(); k += step) some.push_back(strips[k]);
+            strips = some;
         }
         TextureSet textures = makeTextures();
         std::vector<Draw> draws;
@@ -243,9 +245,8 @@ protected:
         auto psSmooth = rig_->shader("rasterSpecializedPSSmooth", "PSMain");
         ASSERT_TRUE(vs && vsSmooth && ps && psSmooth);
         std::vector<std::unique_ptr<rhi::RenderPipeline>> pipelines;
-        std::vector<std::unique_ptr<rhi::RenderShader>> specialisedHere;
+        std::vector<std::unique_ptr<Prism::RasterShader>> specialisedHere;
         std::vector<PipelineState> states;
-        std::map<uint32_t, const rhi::RenderPipeline*>& uberPipelines = uberPipelines_;
         for (size_t k = 0; k < strips.size(); k++) {
             const RenderParams& rp = strips[k].draw.rp;
             PipelineState state = pipelineState(rp);
@@ -255,22 +256,20 @@ protected:
                 state.alphaBlend = true;
                 state.culling = false;
                 state.noNearClipping = true;
-                uint32_t index = uint32_t(state.zCmp) + 2 * uint32_t(state.zUpd) + 4 * uint32_t(state.cvgAdd);
-                if (!uberPipelines.count(index)) {
-                    uberOwned_.push_back(rig_->pipeline(uberVS_.get(), uberPS_.get(), state));
-                    uberPipelines[index] = uberOwned_.back().get();
-                }
-                ASSERT_NE(uberPipelines[index], nullptr) << strips[k].what;
+                const rhi::RenderPipeline* uber = uber_->getPipeline(state.zCmp, state.zUpd, state.cvgAdd);
+                ASSERT_NE(uber, nullptr) << strips[k].what;
                 states.push_back(state);
-                rig_->recordDraw(list_, uberPipelines[index], uint32_t(k), uint32_t(k * 6), 6);
+                rig_->recordDraw(list_, uber, uint32_t(k), uint32_t(k * 6), 6);
                 continue;
             } else if (mode == Mode::SpecializedHere) {
                 const Prism::ShaderDescription description{rp.ccL, rp.ccH, rp.omL, rp.omH, rp.flags};
-                std::vector<uint8_t> vertexModule, pixelModule;
-                Prism::specializeRasterStages(modules_, description, 1, specializer_, vertexModule, pixelModule);
-                specialisedHere.push_back(device_->createShader(vertexModule.data(), vertexModule.size(), "VSMain", rhi::RenderShaderFormat::SPIRV));
-                specialisedHere.push_back(device_->createShader(pixelModule.data(), pixelModule.size(), "PSMain", rhi::RenderShaderFormat::SPIRV));
-                pipelines.push_back(rig_->pipeline(specialisedHere[specialisedHere.size() - 2].get(), specialisedHere.back().get(), state));
+                specialisedHere.push_back(std::make_unique<Prism::RasterShader>(device_, description, rig_->layout.get(),
+                                                                                rhi::RenderShaderFormat::SPIRV, rhi::RenderMultisampling{},
+                                                                                nullptr, &modules_));
+                ASSERT_NE(specialisedHere.back()->pipeline, nullptr) << strips[k].what;
+                states.push_back(state);
+                rig_->recordDraw(list_, specialisedHere.back()->pipeline.get(), uint32_t(k), uint32_t(k * 6), 6);
+                continue;
             } else {
                 const rhi::RenderSpecConstant constants[] = {{0, rp.omL}, {1, rp.omH}, {2, rp.ccL}, {3, rp.ccH}, {4, rp.flags}};
                 bool smooth = (rp.flags & DRAW_FLAG_SMOOTH_SHADING) != 0;
@@ -313,7 +312,7 @@ protected:
         }
 
         std::string name = std::string("raster_") + table +
-                           (mode == Mode::Uber ? "_uber" : mode == Mode::Specialized ? "_specialized" : "_specialized_here");
+                           (mode == Mode::Uber ? (subset ? "_uber_subset" : "_uber") : mode == Mode::Specialized ? "_specialized" : "_specialized_here");
         writePicture(name + ".png", pixels);
         writePicture(name + "_model.png", expected);
         int wrong = 0;
@@ -331,13 +330,16 @@ protected:
     }
 
     // Both shader kinds against the model; the modules specialised here must then draw
-    // exactly what the driver's specialisation of the same words drew.
+    // exactly what the driver's specialisation of the same words drew, and within 1/255 of
+    // what the ubershader drew over the same strips.
     void runBoth(const char* table, const std::vector<Strip>& strips) {
         run(table, strips, Mode::Uber);
+        run(table, strips, Mode::Uber, true);
+        const std::vector<uint32_t> byUber = lastPixels_;
         run(table, strips, Mode::Specialized);
         const std::vector<uint32_t> byDriver = lastPixels_;
         run(table, strips, Mode::SpecializedHere);
-        size_t differing = 0;
+        size_t differing = 0, apart = 0;
         for (size_t i = 0; i < byDriver.size(); i++) {
             if (byDriver[i] != lastPixels_[i] && differing++ < 4) {
                 ADD_FAILURE() << table << " pixel (" << i % kWidth << ", " << i / kWidth << "): specialised here "
@@ -345,6 +347,13 @@ protected:
             }
         }
         EXPECT_EQ(differing, 0u) << table;
+        for (size_t i = 0; i < byUber.size(); i++) {
+            if (!rhitest::near(byUber[i], lastPixels_[i], 1) && apart++ < 4) {
+                ADD_FAILURE() << table << " pixel (" << i % kWidth << ", " << i / kWidth << "): ubershader " << rhitest::hex(byUber[i])
+                              << ", specialised " << rhitest::hex(lastPixels_[i]);
+            }
+        }
+        EXPECT_EQ(apart, 0u) << table;
     }
 
     // Colour only (the alpha channel holds coverage), four times enlarged for a person to see.
@@ -365,18 +374,13 @@ protected:
 
     static RasterRig* rig_;
     // The ubershader's pipelines (by zCmp + 2 zUpd + 4 cvgAdd), made once for the suite.
-    static std::unique_ptr<rhi::RenderShader> uberVS_, uberPS_;
-    static std::vector<std::unique_ptr<rhi::RenderPipeline>> uberOwned_;
-    static std::map<uint32_t, const rhi::RenderPipeline*> uberPipelines_;
+    static Prism::RasterShaderUber* uber_;
     static Prism::RasterSpirvModules modules_;
-    Prism::SpirvSpecializer specializer_;
     std::vector<uint32_t> lastPixels_;  // the read-back of the last run
 };
 
 RasterRig* RasterTest::rig_ = nullptr;
-std::unique_ptr<rhi::RenderShader> RasterTest::uberVS_, RasterTest::uberPS_;
-std::vector<std::unique_ptr<rhi::RenderPipeline>> RasterTest::uberOwned_;
-std::map<uint32_t, const rhi::RenderPipeline*> RasterTest::uberPipelines_;
+Prism::RasterShaderUber* RasterTest::uber_ = nullptr;
 Prism::RasterSpirvModules RasterTest::modules_;
 
 RenderParams params(uint32_t omL, uint32_t omH, uint32_t flags) {
@@ -662,18 +666,10 @@ TEST_F(RasterTest, PostBlendPassesAddAndSubtractTheNoiseAfterTheBlend) {
             for (uint32_t x = 0; x < kWidth; x++) background[y * kWidth + x] = backgroundPixel(x, y);
         }
         rig_->recordBackground(list_, background, 0.5f);
-        auto ps = rig_->shader(names[pass], "PSMain");
-        ASSERT_NE(ps, nullptr);
-        rhi::RenderBlendDesc blend;
-        blend.blendEnabled = true;
-        blend.srcBlend = rhi::RenderBlend::ONE;
-        blend.dstBlend = rhi::RenderBlend::ONE;
-        blend.blendOp = pass == 0 ? rhi::RenderBlendOperation::ADD : rhi::RenderBlendOperation::REV_SUBTRACT;
-        blend.srcBlendAlpha = rhi::RenderBlend::ZERO;
-        blend.dstBlendAlpha = rhi::RenderBlend::ONE;
-        auto pipeline = rig_->pipeline(uberVS_.get(), ps.get(), PipelineState{}, nullptr, 0, &blend);
+        // The ubershader's own post-blend pipelines, in the same order.
+        const rhi::RenderPipeline* pipeline = uber_->postBlendPipelines[pass].get();
         ASSERT_NE(pipeline, nullptr);
-        rig_->recordDraw(list_, pipeline.get(), 0, 0, 6);
+        rig_->recordDraw(list_, pipeline, 0, 0, 6);
         const auto pixels = readTexture(rig_->color.get());
         int wrong = 0, changed = 0;
         for (uint32_t y = 0; y < kHeight; y++) {
