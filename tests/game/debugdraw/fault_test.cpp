@@ -4,8 +4,7 @@
 
 #define STB_EASY_FONT_IMPLEMENTATION
 #include <stb/stb_easy_font.h>
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
+#include "picture.h"
 
 #include "../engine_fixture.h"
 #include "crash/crash.h"
@@ -79,16 +78,14 @@ protected:
         return n;
     }
     static void write_png(const std::string& name) {
-        std::vector<uint8_t> rgb(400 * 300 * 3);
+        std::vector<uint32_t> rgb(400 * 300);
         for (uint32_t y = 0; y < 300; y++)
             for (uint32_t x = 0; x < 400; x++) {
                 const uint16_t p = px(x, y);
-                uint8_t* o = &rgb[3 * (400 * y + x)];
-                o[0] = static_cast<uint8_t>(((p >> 11) & 31) * 255 / 31);
-                o[1] = static_cast<uint8_t>(((p >> 6) & 31) * 255 / 31);
-                o[2] = static_cast<uint8_t>(((p >> 1) & 31) * 255 / 31);
+                const auto channel = [p](int shift) { return uint32_t(((p >> shift) & 31) * 255 / 31); };
+                rgb[400 * y + x] = channel(11) | channel(6) << 8 | channel(1) << 16;
             }
-        ASSERT_NE(stbi_write_png(name.c_str(), 400, 300, 3, rgb.data(), 400 * 3), 0);
+        ASSERT_TRUE(testkit::writePicture(name, rgb.data(), 400, 300, 1, true));
         std::printf("Fault picture: %s\n", std::filesystem::absolute(name).c_str());
     }
     uint32_t thread_ = 0, info_ = 0;

@@ -38,18 +38,7 @@ void TargetTest::flush() {
 }
 
 std::vector<uint32_t> TargetTest::read(rhi::RenderTexture* texture) {
-    const auto& desc = texture->getDesc();
-    auto readback = device_->createBuffer(rhi::RenderBufferDesc::ReadbackBuffer(uint64_t(desc.width) * desc.height * 4));
-    rhi::RenderCommandList* list = worker->commandList.get();
-    list->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderTextureBarrier{texture, rhi::RenderTextureLayout::COPY_SOURCE});
-    list->copyTextureRegion(
-        rhi::RenderTextureCopyLocation::PlacedFootprint(readback.get(), desc.format, desc.width, desc.height, 1, desc.width),
-        rhi::RenderTextureCopyLocation::Subresource(texture));
-    flush();
-    std::vector<uint32_t> out(size_t(desc.width) * desc.height);
-    std::memcpy(out.data(), readback->map(), out.size() * 4);
-    readback->unmap();
-    return out;
+    return rhitest::readTexels(device_, worker->commandList.get(), texture, [this] { flush(); });
 }
 
 std::unique_ptr<Prism::RenderWorker> TargetTest::recordingWorker() {

@@ -14,10 +14,7 @@
 #include <random>
 #include <string>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
+#include "picture.h"
 #include "raster_rig.h"
 #include "shaders/raster_shader.h"
 #include "shaders/raster_shader_uber.h"
@@ -358,18 +355,7 @@ protected:
 
     // Colour only (the alpha channel holds coverage), four times enlarged for a person to see.
     static void writePicture(const std::string& file, const std::vector<uint32_t>& pixels) {
-        constexpr uint32_t zoom = 4;
-        std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * zoom * zoom * 3);
-        for (uint32_t y = 0; y < kHeight * zoom; y++) {
-            for (uint32_t x = 0; x < kWidth * zoom; x++) {
-                uint32_t p = pixels[(y / zoom) * kWidth + x / zoom];
-                uint8_t* out = &rgb[(size_t(y) * kWidth * zoom + x) * 3];
-                out[0] = uint8_t(p);
-                out[1] = uint8_t(p >> 8);
-                out[2] = uint8_t(p >> 16);
-            }
-        }
-        stbi_write_png(file.c_str(), int(kWidth * zoom), int(kHeight * zoom), 3, rgb.data(), int(kWidth * zoom * 3));
+        testkit::writePicture(file, pixels.data(), kWidth, kHeight, 4, true);
     }
 
     static RasterRig* rig_;

@@ -1,5 +1,7 @@
 #include "rhi_fixture.h"
 
+#include "picture.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,16 +90,25 @@ void RhiTest::submitAndWait() {
   queue_->waitForCommandFence(fence_);
 }
 
-std::vector<uint32_t> RhiTest::readTexture(rhi::RenderTexture* texture) {
+std::vector<uint32_t> readTexels(rhi::RenderDevice* device, rhi::RenderCommandList* list, rhi::RenderTexture* texture,
+                                 const std::function<void()>& flush) {
   const auto& desc = texture->getDesc();
-  auto readback = device_->createBuffer(rhi::RenderBufferDesc::ReadbackBuffer(uint64_t(desc.width) * desc.height * 4));
-  list_->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderTextureBarrier{texture, rhi::RenderTextureLayout::COPY_SOURCE});
-  list_->copyTextureRegion(rhi::RenderTextureCopyLocation::PlacedFootprint(readback.get(), desc.format, desc.width, desc.height, 1, desc.width),
-                           rhi::RenderTextureCopyLocation::Subresource(texture));
-  submitAndWait();
+  auto readback = device->createBuffer(rhi::RenderBufferDesc::ReadbackBuffer(uint64_t(desc.width) * desc.height * 4));
+  list->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderTextureBarrier{texture, rhi::RenderTextureLayout::COPY_SOURCE});
+  list->copyTextureRegion(rhi::RenderTextureCopyLocation::PlacedFootprint(readback.get(), desc.format, desc.width, desc.height, 1, desc.width),
+                          rhi::RenderTextureCopyLocation::Subresource(texture));
+  flush();
   std::vector<uint32_t> out(size_t(desc.width) * desc.height);
   std::memcpy(out.data(), readback->map(), out.size() * 4);
   readback->unmap();
+  if (desc.format == rhi::RenderFormat::R8G8B8A8_UNORM) {
+    testkit::writeTestPicture(out.data(), desc.width, desc.height);
+  }
+  return out;
+}
+
+std::vector<uint32_t> RhiTest::readTexture(rhi::RenderTexture* texture) {
+  std::vector<uint32_t> out = readTexels(device_, list_, texture, [this] { submitAndWait(); });
   list_->begin();
   return out;
 }

@@ -2,6 +2,7 @@
 // One Vulkan device (lavapipe in CI) for a whole test program, with the validation layers on:
 // any validation error fails the test that caused it.
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,8 +20,8 @@ protected:
 
   // Ends the list, submits it and waits for it; begins nothing.
   void submitAndWait();
-  // Appends a copy of a 2D RGBA8 texture to the list, submits, waits, and begins the list
-  // again; one u32 per texel.
+  // Appends a copy of a 2D texture of 4-byte texels to the list, submits, waits, and begins
+  // the list again; one u32 per texel (see readTexels).
   std::vector<uint32_t> readTexture(rhi::RenderTexture* texture);
   std::unique_ptr<rhi::RenderShader> shader(const uint8_t* data, size_t size, const char* entry);
 
@@ -43,6 +44,12 @@ private:
   static std::unique_ptr<rhi::RenderCommandFence> ownedFence_;
   size_t errorsBefore_ = 0;
 };
+
+// Copies a 2D texture of 4-byte texels into a read-back buffer through `list`, lets `flush`
+// end, submit and wait for the list, and returns one u32 per texel. RGBA8 pictures are also
+// written into the run folder under the running test's name, for a person to look at.
+std::vector<uint32_t> readTexels(rhi::RenderDevice* device, rhi::RenderCommandList* list, rhi::RenderTexture* texture,
+                                 const std::function<void()>& flush);
 
 // The flat shaders' push constants: a colour (and a second one for dual-source blending) and
 // the depth of their full-screen triangle.

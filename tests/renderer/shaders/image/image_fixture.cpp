@@ -5,9 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include "ms_fill_PSMain.h"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
+#include "picture.h"
 
 using namespace rhi;
 
@@ -163,6 +161,8 @@ Image ImageShaderTest::read(RenderTexture* texture) {
     }
     readback->unmap();
     list_->begin();
+    const std::vector<uint32_t> picture = imageref::toRGBA8(out);
+    testkit::writeTestPicture(picture.data(), out.width, out.height);
     return out;
 }
 
@@ -201,7 +201,7 @@ std::unique_ptr<RenderTexture> ImageShaderTest::drawFullScreen(const Prism::Pipe
 
 void ImageShaderTest::savePNG(const std::string& name, const Image& image) {
     const std::vector<uint32_t> texels = imageref::toRGBA8(image);
-    stbi_write_png(name.c_str(), int(image.width), int(image.height), 4, texels.data(), int(image.width * 4));
+    testkit::writePicture(name, texels.data(), image.width, image.height);
 }
 
 int compareImages(const Image& got, const Image& expected, float absolute, float relative, const std::string& what) {
