@@ -22,7 +22,7 @@ if [ ! -f "$backports" ]; then
 fi
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git python3 curl zip unzip file
+  build-essential cmake ninja-build ccache lld pkg-config git python3 curl zip unzip file
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev nlohmann-json3-dev libconcurrentqueue-dev libimgui-dev libfmt-dev libstb-dev
   libzstd-dev zstd libxxhash-dev zlib1g-dev libminizip-dev libsodium-dev
