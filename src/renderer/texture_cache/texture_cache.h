@@ -1,16 +1,22 @@
 #pragma once
 // The cache of textures made from the console's texture memory and from replacement packs.
 // What exists so far is its construction (the render workers its uploads run on, the number
-// of stream workers, the shader library its decoding comes from, the memory budget of loaded
-// replacement textures) and texture creation from image files. Where things are:
+// of stream workers, the shader library its decoding comes from), the texture map with its
+// eviction and deferred release, the memory budget of loaded replacement textures, and
+// texture creation from image files. Where things are:
 //   texture.h              the Texture record; texture_from_image.cpp fills it from files
+//   texture_map.h          slots of cached textures, adaptive eviction
+//   replacement_map.h      loaded replacement textures, their use counts and pool budget
 //   dds.h                  DDS header decode, DXGI formats, staging layout of the mips
 //   tmem_hash.h            the 64-bit hash of a texture-memory load
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "rhi/rhi.h"
+#include "texture_cache/texture_map.h"
 
 namespace Prism {
 
@@ -26,8 +32,30 @@ public:
     TextureCache& operator=(const TextureCache&) = delete;
 
     // Bytes the loaded replacement textures may take.
-    void setTexturePoolLimit(uint64_t bytes) { texturePoolLimit = bytes; }
+    void setTexturePoolLimit(uint64_t bytes);
     void setMemoryBudget(uint64_t bytes) { setTexturePoolLimit(bytes); }
+    void getTexturePoolStats(uint64_t& usedBytes, uint64_t& cachedBytes, uint64_t& limitBytes);
+    void poolStatistics(uint64_t& usedBytes, uint64_t& cachedBytes, uint64_t& limitBytes) {
+        getTexturePoolStats(usedBytes, cachedBytes, limitBytes);
+    }
+
+    // The slot must be one that getTextureReplacement gave for the current frame.
+    Texture* getTexture(uint32_t slot);
+    // Finds the hash's slot and marks it used at `frame`; false (slot 0) for an unknown hash.
+    bool getTextureReplacement(uint64_t hash, uint64_t frame, TextureLookup& lookup);
+    bool getTextureReplacement(uint64_t hash, uint64_t frame, uint32_t& slot);
+    bool useTexture(uint64_t hash, uint64_t frame, TextureLookup& lookup) { return getTextureReplacement(hash, frame, lookup); }
+
+    // Slots unused for their keep-alive window leave the map; their textures live on until
+    // the lock count next falls to 0. True when any hash was evicted.
+    bool evict(uint64_t frame, std::vector<uint64_t>& evictedHashes);
+    // While the lock count is above 0, recorded GPU work may still read removed textures.
+    void incrementLock();
+    void decrementLock();
+
+    // Mean time the stream workers spent reading a file, in microseconds (0 before any).
+    uint64_t getAverageStreamLoadTime();
+    uint64_t averageStreamTime() { return getAverageStreamLoadTime(); }
 
     // A new texture from the bytes of a DDS or PNG file, its copy recorded on the list the
     // caller began (the caller submits it and keeps `staging` until it has run, then moves the
@@ -40,7 +68,13 @@ public:
     RenderWorker* copyWorker = nullptr;
     uint32_t streamWorkerCount = 0;
     ShaderLibrary* shaderLibrary = nullptr;
-    uint64_t texturePoolLimit = 0;
+
+    std::mutex streamPerformanceMutex;
+    uint64_t streamLoadMicroseconds = 0;
+    uint64_t streamLoadCount = 0;
+    TextureMap textureMap;
+    std::mutex textureMapMutex;  // guards textureMap, its replacement map and lockCounter
+    int32_t lockCounter = 0;
 };
 
 }  // namespace Prism
