@@ -20,6 +20,9 @@ function(morva_test name)
   cmake_parse_arguments(T "SANITIZE" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  # Test sources share their heavy headers (GoogleTest, JSON): compiled a few at a time in one
+  # unit, each header is read and its templates instantiated once per unit, not once per file.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
   if(MORVA_SANITIZE)
     # Sanitizer reports reach the real standard error even where a test captures it.
     target_link_libraries(${name} PRIVATE morva_sanitizer_reports)

@@ -175,17 +175,17 @@ TEST_F(SpirvSpecialisable, LowerMakesConstantExpressionsPlainInstructionsOfTheEn
     ASSERT_GT(out.size(), 5u);
     // Walk the result: no OpSpecConstantOp is left, and the entry's first instruction after its
     // label is `%sum = OpIAdd %uint %sc %c1`.
-    bool specConstantOpLeft = false, sumFirstInEntry = false;
+    bool constantOpLeft = false, sumFirstInEntry = false;
     for (size_t i = 5, previous = 0; i < out.size(); i += out[i] >> 16) {
         ASSERT_NE(out[i] >> 16, 0u);
         const uint32_t code = out[i] & 0xFFFFu;
-        if (code == spv::OpSpecConstantOp) specConstantOpLeft = true;
+        if (code == spv::OpSpecConstantOp) constantOpLeft = true;
         if (code == spv::OpIAdd && (out[previous] & 0xFFFFu) == spv::OpLabel && out[previous + 1] == kEntry) {
             sumFirstInEntry = out[i + 2] == kSum && out[i + 3] == kSc && out[i + 4] == kC1;
         }
         previous = i;
     }
-    EXPECT_FALSE(specConstantOpLeft);
+    EXPECT_FALSE(constantOpLeft);
     EXPECT_TRUE(sumFirstInEntry);
     EXPECT_EQ(run("check '" + lowered + "'"), 0) << log();
 

@@ -5,6 +5,8 @@
 //   thread.cpp   StartControllerThread, the thread, its set-up and the poll
 //   events.cpp   taking and flushing events, connection queries, the valid-reading byte
 //   pak.cpp      Controller Pak check, free pages and file deletion
+//   pak_access.cpp  the other Controller Pak wrappers, name conversions, presence queries
+//                   and the stick dead zones
 #include <cstdint>
 
 #include "recomp/context.h"
@@ -27,6 +29,8 @@ inline constexpr uint32_t poll_counter = manager + 0x218;
 inline constexpr uint32_t count = manager + 0x21C;  // u8
 inline constexpr uint32_t hold_tables = 0x800E4274;  // 18 tables of 4 u16
 inline constexpr uint32_t previous = 0x800E4264;     // 4 words
+// The text character of each card character code 0..65.
+inline constexpr uint32_t pak_characters = 0x800E4220;
 inline constexpr uint32_t thread_entry = 0x80091344;
 inline constexpr uint32_t tag = 0x800D52A0;
 
@@ -48,6 +52,9 @@ inline constexpr uint32_t x_max = 0x800D52B4, x_min = 0x800D52B8, y_max = 0x800D
 inline constexpr uint32_t pfs_free_blocks = 0x800BC1A0, pfs_file_state = 0x800BC000;
 inline constexpr uint32_t pfs_delete_file = 0x800BBDE0, pfs_check = 0x800BD5D0;
 
+// The card handle (OSPfs) in the channel's record.
+uint32_t pak_handle(uint8_t* rdram, uint32_t channel);
+
 // The lock: a one-message queue, full while held.
 void take_lock(uint8_t* rdram, recomp_context* ctx);
 void release_lock(uint8_t* rdram, recomp_context* ctx);
@@ -65,5 +72,21 @@ GAME_FUNC(GetControllerPakStatus);  // (u8 channel, u8* out) -> 1/0
 GAME_FUNC(PakCheck);                // (u8 channel) -> status
 GAME_FUNC(PakGetFreePages);         // (u8* out, u8 channel) -> status
 GAME_FUNC(PakDeleteFile);           // (u8 channel, file number) -> status
+GAME_FUNC(IsControllerPresent);     // (u8 channel) -> 1/0
+GAME_FUNC(PakInitFileSystem);       // (u8 channel) -> code
+GAME_FUNC(PakInitRumble);           // (u8 channel) -> code
+GAME_FUNC(PakInitTransfer);         // (u8 channel) -> code
+GAME_FUNC(OpenControllerPak);       // (u8 channel) -> 0, 10, 11 or a library code
+GAME_FUNC(PakGetFreeBytes);         // (u16* out, u8 channel) -> code
+GAME_FUNC(PakCreateFile);           // (u8* file, name, ext, u16 company, u32 game, u16 size, u8 channel) -> code
+GAME_FUNC(PakFindFile);             // (u8* file, name, ext, u16 company, u32 game, u8 channel) -> code
+GAME_FUNC(PakGetFileState);         // (32-byte description, u8 channel, file) -> code
+GAME_FUNC(PakWriteFile);            // (buffer, file, u16 offset, u16 count, u8 channel) -> code
+GAME_FUNC(PakReadFile);             // (buffer, file, u16 offset, u16 count, u8 channel) -> code
+GAME_FUNC(IsPakPlugged);            // (u8 channel) -> 1/0
+GAME_FUNC(IsControllerPakReady);    // (u8 channel) -> 1 when a standard controller's card ID is broken
+GAME_FUNC(SetStickDeadZone);        // (f32 x, f32 y, u8 channel)
+GAME_FUNC(PakTextFromCodes);        // (text out, codes, u8 count)
+GAME_FUNC(PakCodesFromText);        // (codes out, text, u8 count)
 
 }  // namespace game

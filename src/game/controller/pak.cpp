@@ -7,14 +7,14 @@ using recomp::mem_u32;
 using recomp::mem_u8;
 using namespace controller;
 
-namespace {
-uint32_t pfs_of(uint8_t* rdram, uint32_t channel) {
+namespace controller {
+uint32_t pak_handle(uint8_t* rdram, uint32_t channel) {
     return mem_u32(rdram, records) + record_size * (channel & 0xFF) + r_pfs;
 }
-}  // namespace
+}  // namespace controller
 
 GAME_FUNC(PakCheck) {
-    const uint32_t pfs = pfs_of(rdram, abi::a0(ctx));
+    const uint32_t pfs = pak_handle(rdram, abi::a0(ctx));
     take_lock(rdram, ctx);
     const uint32_t status = abi::call_at(rdram, ctx, pfs_check, {pfs});
     release_lock(rdram, ctx);
@@ -22,7 +22,7 @@ GAME_FUNC(PakCheck) {
 }
 
 GAME_FUNC(PakGetFreePages) {
-    const uint32_t out = abi::a0(ctx), pfs = pfs_of(rdram, abi::a1(ctx));
+    const uint32_t out = abi::a0(ctx), pfs = pak_handle(rdram, abi::a1(ctx));
     abi::StackFrame locals(ctx, 8);
     mem_u32(rdram, locals.base()) = 0;
     take_lock(rdram, ctx);
@@ -33,7 +33,7 @@ GAME_FUNC(PakGetFreePages) {
 }
 
 GAME_FUNC(PakDeleteFile) {
-    const uint32_t pfs = pfs_of(rdram, abi::a0(ctx)), file = abi::a1(ctx);
+    const uint32_t pfs = pak_handle(rdram, abi::a0(ctx)), file = abi::a1(ctx);
     abi::StackFrame locals(ctx, 32);
     const uint32_t state = locals.base();  // size, game code, company code, extension, name
     take_lock(rdram, ctx);

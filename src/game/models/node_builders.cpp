@@ -42,6 +42,16 @@ void euler_rows(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t ang
 
 // Rows 0 to 2 scaled by the node's scale; the fourth column of every row the float at w.
 void put_scaled_rows(uint8_t* rdram, uint32_t node, uint32_t out, const float r[3][3], uint32_t w) {
+    if (!overlaps(out, 64, node + kScale, 12) && !overlaps(out, 64, w, 4)) {
+        // Whole rows (the callers read them back as rows): the same products as below.
+        const float fourth = ld(rdram, w);
+        for (int i = 0; i < 3; i++) {
+            const float s = node_f(rdram, node, kScale, i);
+            store_row(rdram, el4(out, i, 0), Float4{s * r[i][0], s * r[i][1], s * r[i][2], fourth});
+        }
+        word(rdram, el4(out, 3, 3)) = word(rdram, w);
+        return;
+    }
     for (int i = 0; i < 3; i++) {
         const float s = node_f(rdram, node, kScale, i);
         for (int j = 0; j < 3; j++) st(rdram, el4(out, i, j), s * r[i][j]);
@@ -68,6 +78,13 @@ GAME_FUNC(BuildNodeMatrixKind0) {
     float r[3][3];
     euler_rows(rdram, ctx, node, kind0_angle_scale, r);
     put_scaled_rows(rdram, node, out, r, kind0_w);
+    if (!overlaps(out, 64, node + kTranslation, 12)) {
+        // The translation row as one row, as the next product reads it.
+        store_row(rdram, el4(out, 3, 0),
+                  Float4{node_f(rdram, node, kTranslation, 0), node_f(rdram, node, kTranslation, 1),
+                         node_f(rdram, node, kTranslation, 2), ld(rdram, el4(out, 3, 3))});
+        return;
+    }
     for (int c = 0; c < 3; c++) word(rdram, el4(out, 3, c)) = word(rdram, node + kTranslation + 4u * c);
 }
 
@@ -151,6 +168,20 @@ GAME_FUNC(func_800951CC) {
 
 GAME_FUNC(ApplyRowScales) {
     const uint32_t src = abi::a0(ctx), dst = abi::a1(ctx);
+    if (!overlaps(src, 64, dst, 64)) {
+        // Whole rows, the same products as below.
+        Float4 o[4];
+        for (int i = 0; i < 3; i++) {
+            const Float4 row = load_row(rdram, el4(src, i, 0));
+            o[i] = row * row[3];
+            o[i][3] = 0.0f;
+        }
+        o[3] = load_row(rdram, el4(src, 3, 0));
+        for (int i = 0; i < 3; i++) store_row(rdram, el4(dst, i, 0), o[i]);
+        store_row(rdram, el4(dst, 3, 0), o[3]);
+        word(rdram, el4(dst, 3, 3)) = word(rdram, row_scales_w);
+        return;
+    }
     for (int i = 0; i < 3; i++) {
         const float s = ld(rdram, el4(src, i, 3));
         for (int j = 0; j < 3; j++) st(rdram, el4(dst, i, j), ld(rdram, el4(src, i, j)) * s);

@@ -3,6 +3,8 @@
 // the leading nodes sit directly under the root; the rest are reached through the roots of
 // their hierarchies. Node flags say which path computed a node this pass: 0x2 the camera or
 // a leading node, 0x10 the hierarchy walk.
+#include <cstring>
+
 #include "libs/math/math.h"
 #include "models/models.h"
 #include "objects/local.h"
@@ -28,6 +30,10 @@ uint32_t data_of(uint8_t* rdram, uint32_t node) { return word(rdram, node + 0x0C
 uint32_t parity_of(uint8_t* rdram, uint32_t instance) { return mem_u8(rdram, instance + inst_matrix_buffer) & 1u; }
 
 void copy_matrix(uint8_t* rdram, uint32_t from, uint32_t to) {
+    if (!overlaps(from, 64, to, 64)) {
+        std::memcpy(&recomp::mem_u32(rdram, to), &recomp::mem_u32(rdram, from), 64);
+        return;
+    }
     for (uint32_t i = 0; i < 16; i++) word(rdram, to + 4 * i) = word(rdram, from + 4 * i);
 }
 

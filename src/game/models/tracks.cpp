@@ -4,6 +4,8 @@
 // (with the node's difference accumulators) or a run of floats inside another item. Every
 // update steps each linked record's channels, clears their targets and adds back the
 // weighted values of every record.
+#include <cstring>
+
 #include "models/models.h"
 #include "objects/local.h"
 #include "objects/objects.h"
@@ -144,8 +146,9 @@ GAME_FUNC(func_80096CA0) {
     const uint32_t mask = channel_mask(rdram, channel), node = target_of(rdram, channel);
     const uint32_t data = word(rdram, node + 0x0C);
     uint32_t track = tracks_of(rdram, channel);
-    for (uint32_t b = 0; b < kNodeBits; b++) {
-        if (!(mask & (1u << b))) continue;
+    // The set bits in order, lowest first.
+    for (uint32_t bits = mask & ((1u << kNodeBits) - 1); bits != 0; bits &= bits - 1) {
+        const uint32_t b = static_cast<uint32_t>(__builtin_ctz(bits));
         const uint32_t values = word(rdram, track + kValues);
         const uint32_t group = b / 3, c = 4 * (b % 3);
         add_weighted(rdram, node + 0x10 + 4 * b, weight, ld(rdram, values));
@@ -162,9 +165,10 @@ GAME_FUNC(func_80096DE0) {
     const uint32_t mask = channel_mask(rdram, channel), target = target_of(rdram, channel);
     if (channel_kind(rdram, channel) == 1) {
         const uint32_t data = word(rdram, target + 0x0C);
-        for (uint32_t off = 0x140; off <= 0x16C; off += 4) st(rdram, data + off, 0.0f);
-        for (uint32_t b = 0; b < kNodeBits; b++)
-            if (mask & (1u << b)) st(rdram, target + 0x10 + 4 * b, 0.0f);
+        // The twelve difference accumulators, 0x140 to 0x16C, to 0.0.
+        std::memset(&recomp::mem_u32(rdram, data + 0x140), 0, 0x30);
+        for (uint32_t bits = mask & ((1u << kNodeBits) - 1); bits != 0; bits &= bits - 1)
+            st(rdram, target + 0x10 + 4 * static_cast<uint32_t>(__builtin_ctz(bits)), 0.0f);
         return;
     }
     for (uint32_t b = 0; b < 32; b++)

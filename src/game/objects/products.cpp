@@ -80,6 +80,22 @@ GAME_FUNC(MtxConcatAffine) {
 
 GAME_FUNC(MtxConcatScaled) {
     const uint32_t out = arg(rdram, ctx, 0), a = arg(rdram, ctx, 1), b = arg(rdram, ctx, 2);
+    if (!overlaps(out, 64, a, 64) && !overlaps(out, 64, b, 64)) {
+        // Whole rows: the same operations per element, in the same order, as below.
+        const Float4 ar[4] = {load_row(rdram, a), load_row(rdram, a + 16), load_row(rdram, a + 32),
+                              load_row(rdram, a + 48)};
+        Float4 o[4];
+        for (int r = 0; r < 3; r++) {
+            const Float4 br = load_row(rdram, b + 16u * r);
+            o[r] = (br[0] * ar[0] + br[1] * ar[1]) + br[2] * ar[2];
+            o[r][3] = ar[r][3] * br[3];
+        }
+        const Float4 b3 = load_row(rdram, b + 48);
+        o[3] = (((b3[0] * ar[0]) * ar[0][3] + (b3[1] * ar[1]) * ar[1][3]) + (b3[2] * ar[2]) * ar[2][3]) + ar[3];
+        o[3][3] = ld(rdram, concat_scaled_w);
+        for (int r = 0; r < 4; r++) store_row(rdram, out + 16u * r, o[r]);
+        return;
+    }
     for (int c = 0; c < 3; c++)
         for (int r = 0; r < 4; r++) {
             float s;

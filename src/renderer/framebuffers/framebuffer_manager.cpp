@@ -1,9 +1,23 @@
 #include "framebuffers/framebuffer_manager.h"
 
+#include <xxhash.h>
+
 #include <algorithm>
 #include <cstring>
 
+#include "framebuffers/ram_image_cache.h"
+#include "shaders/descriptor_sets.h"
+#include "shaders/shader_library.h"
+
 namespace Prism {
+
+FramebufferManager::FramebufferManager() = default;
+
+FramebufferManager::~FramebufferManager() {
+    tileCopies.clear();
+    reinterpretDescriptorSets.clear();
+    placeholderTexture.reset();
+}
 
 Framebuffer* FramebufferManager::getOrCreate(uint32_t address, uint8_t siz, uint32_t width, uint32_t height) {
     Framebuffer& f = framebuffers[address];
@@ -26,6 +40,87 @@ Framebuffer* FramebufferManager::getOrCreate(uint32_t address, uint8_t siz, uint
 Framebuffer* FramebufferManager::get(uint32_t address) {
     auto it = framebuffers.find(address);
     return it == framebuffers.end() ? nullptr : &it->second;
+}
+
+namespace {
+
+// The host bytes of [address, address + size) that the memory image holds (the range is cut
+// at the image's end).
+struct HostRange {
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+};
+
+HostRange hostRange(const MemorySpan& rdram, uint32_t address, uint32_t size) {
+    if (address < rdram.base || address - rdram.base >= rdram.size) return {};
+    const uint32_t offset = address - rdram.base;
+    return {rdram.data + offset, std::min(size, rdram.size - offset)};
+}
+
+uint64_t hashRange(const MemorySpan& rdram, uint32_t address, uint32_t size) {
+    const HostRange range = hostRange(rdram, address, size);
+    return XXH3_64bits(range.data, range.size);
+}
+
+}  // namespace
+
+void FramebufferManager::resetFrameCounts() {
+    for (auto& [address, f] : framebuffers) {
+        f.maxHeight = 0;
+        std::fill(std::begin(f.ditherCounts), std::end(f.ditherCounts), 0);
+    }
+}
+
+void FramebufferManager::storeRAMImages(RAMImageCache& cache, const MemorySpan& rdram, uint32_t key) const {
+    for (const auto& [address, f] : framebuffers) {
+        const HostRange range = hostRange(rdram, f.addressStart, f.ramHashBytes);
+        cache.store(key, int32_t(f.addressStart), range.data, range.size);
+    }
+}
+
+void FramebufferManager::findChangedFramebuffers(const MemorySpan& rdram, std::vector<Framebuffer*>& changed, bool update) {
+    changed.clear();
+    for (auto& [address, f] : framebuffers) {
+        const uint64_t h = hashRange(rdram, f.addressStart, f.ramHashBytes);
+        if (h == f.ramHash) continue;
+        changed.push_back(&f);
+        if (update) f.ramHash = h;
+    }
+}
+
+void FramebufferManager::rehashUsedFramebuffers(const MemorySpan& rdram) {
+    for (auto& [address, f] : framebuffers) {
+        if (f.maxHeight != 0 && f.ramHashBytes != 0) f.ramHash = hashRange(rdram, f.addressStart, f.ramHashBytes);
+    }
+}
+
+void FramebufferManager::uploadChangedFramebuffers(RenderWorker* worker, const std::vector<Framebuffer*>& changed,
+                                                   const MemorySpan& rdram, bool allowDiscard,
+                                                   std::vector<FramebufferOperation>& operations, std::vector<uint32_t>& discards,
+                                                   const ShaderLibrary& library) {
+    operations.clear();
+    for (Framebuffer* f : changed) {
+        FramebufferTexture* texture = texturePool.acquire(worker, f->lastWriteFmt == 5, f->width, f->height, library.usesHDR);
+        const uint32_t texels = f->uploadRAMImage(worker, *texture, rdram, 0, f->height, f->lastWriteFmt, false, library);
+        f->cpuChangedBytes += int32_t((uint64_t{texels} << f->siz) >> 1);
+        // The CPU rewrote a quarter of the image or more: drop the framebuffer rather than
+        // patching its target.
+        if (allowDiscard && uint32_t(std::max(f->cpuChangedBytes, 0)) >= f->ramHashBytes / 4) {
+            discards.push_back(f->addressStart);
+            continue;
+        }
+        FramebufferOperation op;
+        op.kind = 1;
+        std::memcpy(op.fields + 0, &f->addressStart, 4);
+        std::memcpy(op.fields + 8, &texture->id, 8);
+        operations.push_back(op);
+    }
+}
+
+void FramebufferManager::endFrame() {
+    texturePool.releaseAll();
+    reinterpretationKeys.clear();
+    tileCopyGeneration++;
 }
 
 void FramebufferManager::discardFramebuffers(const std::vector<uint32_t>& addresses) {
@@ -53,6 +148,75 @@ Framebuffer* FramebufferManager::findFramebuffer(uint32_t start, uint32_t end) {
         if (found == nullptr || framebuffer.lastWriteTimestamp >= found->lastWriteTimestamp) found = &framebuffer;
     }
     return found;
+}
+
+TMEMTileCopyResult FramebufferManager::queryTMEMTileCopy(uint32_t a, uint32_t b, uint32_t lineWidth, uint8_t siz, uint8_t fmt,
+                                                         bool tlut, uint8_t palette) const {
+    TMEMTileCopyResult result;
+    const bool rgba32 = fmt == 0 && siz == 3;
+    for (const TMEMRange& q : tmemRanges) {
+        if (q.overlaps == 1 && a < q.end && q.start < b) result.needsFlush = 1;
+        const TileCopyRegion& region = q.region;
+        if (!(region.right > region.left && region.bottom > region.top)) continue;
+        if (!(q.start <= a && b <= q.end)) continue;
+        const uint32_t u = region.siz;
+        const uint32_t t = region.lineWidth;
+        uint32_t w = region.right - region.left;
+        bool reinterpret;
+        if (siz == 2 && u == 2) {
+            // RGBA16 and depth share their bits: reading one as the other is no reinterpretation.
+            const bool sameBits = (fmt == 5 && region.fmt == 0) || (fmt == 0 && region.fmt == 5);
+            reinterpret = fmt != region.fmt && !sameBits;
+        } else {
+            reinterpret = u == 1 || fmt != region.fmt;
+        }
+        if (lineWidth != t || siz != u) {
+            if (t < lineWidth && siz < u) {
+                if (u - siz >= 32 || lineWidth != (t << (u - siz))) return result;
+                w <<= (u - siz);
+            } else if (siz > u && lineWidth < t) {
+                if (siz - u >= 32 || t != (lineWidth << (siz - u))) return result;
+                w >>= (siz - u);
+                lineWidth = t >> (siz - u);
+            } else {
+                return result;
+            }
+            reinterpret = true;
+        }
+        if (rgba32) {
+            // A 32-bit tile keeps its other half in the upper half of TMEM: the same copy
+            // must have been loaded there too.
+            const bool twin = std::any_of(tmemRanges.begin(), tmemRanges.end(), [&](const TMEMRange& r) {
+                return r.tileCopyId == q.tileCopyId && r.start == q.start + 256 && r.end == q.end + 256;
+            });
+            if (!twin) return result;
+        }
+        result.tileCopyId = q.tileCopyId;
+        result.width = w;
+        result.height = region.bottom - region.top;
+        result.lineWidth = lineWidth;
+        result.siz = uint8_t(u);
+        result.fmt = region.fmt;
+        result.reinterpret = reinterpret ? 1 : 0;
+        return result;
+    }
+    if (!tlut || result.needsFlush) return result;
+    // The palette the tile reads may itself come from a framebuffer still being drawn.
+    uint32_t paletteStart, paletteEnd;
+    if (rgba32) {
+        paletteStart = a + 256;
+        paletteEnd = b + 256;
+    } else if (siz != 0) {
+        paletteStart = 256;
+        paletteEnd = 512;
+    } else {
+        paletteStart = 256 + 16 * uint32_t{palette};
+        paletteEnd = 272 + 16 * uint32_t{palette};
+    }
+    for (const TMEMRange& q : tmemRanges) {
+        if (q.overlaps == 1 && paletteStart < q.end && q.start < paletteEnd) result.needsFlush = 1;
+    }
+    return result;
 }
 
 bool FramebufferManager::makeTileCopyRegion(const Framebuffer& f, uint32_t start, uint32_t end, uint32_t lineWidth,
@@ -174,14 +338,5 @@ uint64_t FramebufferManager::acquireTileCopy(uint32_t width, uint32_t height) {
     return found->id;
 }
 
-FramebufferOperation FramebufferManager::makeTileCopyOperation(uint64_t id, const TileCopyRegion& region) {
-    FramebufferOperation op;
-    op.kind = 2;
-    // Offsets from the record's start: 8 the framebuffer address, 16 the id, 24 the region.
-    std::memcpy(op.fields + 0, &region.address, 4);
-    std::memcpy(op.fields + 8, &id, 8);
-    std::memcpy(op.fields + 16, &region, sizeof(region));
-    return op;
-}
 
 }  // namespace Prism

@@ -3,6 +3,7 @@
 // without a set-up here gets only the RDP handlers of its slot.
 #include "gbi/command_handlers.h"
 #include "gbi/gbi_manager.h"
+#include "gbi/s2dex.h"
 
 namespace Prism {
 
@@ -18,6 +19,8 @@ const GBICommandSets& builtInCommandSets() {
         s.setupFamily[GBIKindF3DEX2] = F3DEX2::setup;
         s.setupFamily[GBIKindF3DZEX2] = F3DEX2::setupZEX;
         s.setupFamily[GBIKindL3DEX2] = F3DEX2::setupL3D;
+        s.setupFamily[GBIKindS2DEX] = S2DEX::setupS2DEX;
+        s.setupFamily[GBIKindS2DEX2] = S2DEX::setupS2DEX2;
         s.extendedHandler = extendedCommand;
         return s;
     }();

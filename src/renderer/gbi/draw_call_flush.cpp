@@ -97,6 +97,9 @@ void RendererState::updateDrawAttributes() {
         drawCall.vertexTestIndex = rsp->vertexTestIndex;
     }
     if (marked(DrawAttributeExtended)) drawCall.extendedFlags = r.extendedFlags;
+    if (marked(DrawAttributeCombine) || marked(DrawAttributeTexture) || marked(DrawAttributeOtherMode)) {
+        setupDrawCallTiles();
+    }
     drawAttributeChanges = 0;
 }
 

@@ -2,6 +2,7 @@
 // overrides go into the workload, the workload is handed over and the per-frame state of
 // the extended commands starts again.
 #include "framebuffers/workload.h"
+#include "gbi/draw_call_tiles.h"
 #include "gbi/renderer_state.h"
 
 namespace Prism {
@@ -24,6 +25,9 @@ void RendererState::submitWorkload() {
             pendingFramebufferOperations.clear();
             pendingDiscards.clear();
         }
+        validateDrawCallTiles(*workload, ext.userConfig != nullptr && ext.userConfig->developerMode);
+        finalizeDrawCalls();
+        finalizeMaterials();
         workload->ditherNoiseStrength = frameOverrides.ditherNoiseStrength;
         workload->framePosition = frameOverrides.framePosition;
         if (workloadHandOver != nullptr) {

@@ -19,6 +19,8 @@ void Interpreter::setState(RendererState* s) {
 void Interpreter::loadUCodeGBI(uint32_t textAddress, uint32_t dataAddress, bool fromTask) {
     // Draw calls gathered under the old microcode are closed before the switch.
     if (!fromTask) state->flush();
+    // A walk in progress (a command loading a microcode) takes up the new set.
+    state->walkInterrupted = true;
     textAddress &= 0xFFFFF8u;
     dataAddress &= 0xFFFFF8u;
     if (textAddress != lastTextAddress || dataAddress != lastDataAddress) {
@@ -51,7 +53,90 @@ void Interpreter::beginWalk(uint32_t address) {
     state->displayListCount++;
     state->beginProcessing();
     state->walkStopped = false;
+    state->walkInterrupted = false;
 }
+
+namespace {
+
+// What bounds a display-list walk: the memory image and the commands left in its budget.
+struct WalkBounds {
+    uintptr_t memoryStart;
+    uintptr_t lastOffset;  // offsets at which a whole command still fits
+    uint32_t commandsLeft;
+
+    // Whether a command at `c` may run; otherwise the walk is stopped with its reason.
+    bool allow(RendererState* s, DisplayListCursor c) const {
+        if (reinterpret_cast<uintptr_t>(c) - memoryStart > lastOffset) {
+            s->stopWalk("leaves the memory image");
+            return false;
+        }
+        if (commandsLeft == 0) {
+            s->stopWalk("runs past its command budget");
+            return false;
+        }
+        return true;
+    }
+    // The end of the run of commands from `c` (allowed) that stays inside the image and the budget.
+    DisplayListCursor runEnd(DisplayListCursor c) const {
+        const uintptr_t fit = (lastOffset - (reinterpret_cast<uintptr_t>(c) - memoryStart)) / 8 + 1;
+        return c + 2 * (fit < commandsLeft ? fit : uintptr_t(commandsLeft));
+    }
+    void spend(DisplayListCursor from, DisplayListCursor to) {
+        commandsLeft -= static_cast<uint32_t>((reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(from)) / 8);
+    }
+};
+
+// Walks from `c` (allowed) under one command set and one extended opcode, until the walk
+// ends (null) or a handler interrupts it (the cursor to go on from). Memory bounds and budget
+// are checked once per run of commands: a run reaches from where the cursor last landed to
+// the end of the image or of the budget, whichever comes first. Within a run a command costs
+// one table lookup and, when it has a handler, one indirect call.
+template <bool withExtended>
+DisplayListCursor walkUnderOneSet(RendererState* s, const GBIHandler* table, uint32_t extended, GBIHandler extendedHandler,
+                                  DisplayListCursor c, WalkBounds& bounds) {
+    DisplayListCursor runStart = c;
+    DisplayListCursor runEnd = bounds.runEnd(c);
+    for (;;) {
+        const uint32_t op = opcodeOf(c);
+        // The extended opcode comes before the set's own command at that byte.
+        GBIHandler handler;
+        if constexpr (withExtended) {
+            handler = op == extended ? extendedHandler : table[op];
+        } else {
+            handler = table[op];
+        }
+        c += 2;
+        if (handler != nullptr) {
+            // The handler moves its own copy; most leave it where it was.
+            DisplayListCursor moved = c - 2;
+            handler(s, &moved);
+            if (__builtin_expect(s->walkInterrupted, 0)) {
+                bounds.spend(runStart, c);
+                if (s->walkStopped || moved == nullptr) return nullptr;
+                s->walkInterrupted = false;
+                return moved + 2;
+            }
+            if (__builtin_expect(moved != c - 2, 0)) {
+                // A jump: a new run from its target.
+                bounds.spend(runStart, c);
+                if (moved == nullptr) return nullptr;
+                c = moved + 2;
+                if (!bounds.allow(s, c)) return nullptr;
+                runStart = c;
+                runEnd = bounds.runEnd(c);
+                continue;
+            }
+        }
+        if (__builtin_expect(c == runEnd, 0)) {
+            bounds.spend(runStart, c);
+            if (!bounds.allow(s, c)) return nullptr;
+            runStart = c;
+            runEnd = bounds.runEnd(c);
+        }
+    }
+}
+
+}  // namespace
 
 double Interpreter::processDisplayLists(uint32_t dlAddress, DisplayListCursor cursor) {
     beginWalk(dlAddress);
@@ -62,41 +147,19 @@ double Interpreter::processDisplayLists(uint32_t dlAddress, DisplayListCursor cu
         skipWithoutCommandSet();
         return s->displayListProfiler.elapsedMilliseconds();
     }
-    const uintptr_t memoryStart = reinterpret_cast<uintptr_t>(s->rdram);
-    // Offsets at which a whole command still fits.
-    const uintptr_t lastOffset = (s->rdramSize & ~7u) - 8;
-    uint32_t commandsLeft = s->walkCommandBudget;
+    WalkBounds bounds{reinterpret_cast<uintptr_t>(s->rdram), uintptr_t((s->rdramSize & ~7u) - 8), s->walkCommandBudget};
+    // The command set and the extended opcode are held while no handler interrupts the walk
+    // (`walkInterrupted`: a microcode load, a new extended opcode, a stop).
     while (cursor != nullptr) {
-        if (reinterpret_cast<uintptr_t>(cursor) - memoryStart > lastOffset) {
-            s->stopWalk("leaves the memory image");
-            break;
-        }
-        if (commandsLeft == 0) {
-            s->stopWalk("runs past its command budget");
-            break;
-        }
-        commandsLeft--;
-        const GBI* gbi = currentGBI;
-        if (gbi == nullptr) {
+        if (!bounds.allow(s, cursor)) break;
+        if (currentGBI == nullptr) {
             skipWithoutCommandSet();
             break;
         }
-        const uint32_t op = opcodeOf(cursor);
-        // The extended opcode comes before the set's own command at that byte.
-        const GBIHandler handler = (extendedOpcode != 0 && op == extendedOpcode) ? extendedHandler : gbi->commands[op];
-        if (handler != nullptr) {
-            // The handler moves its own copy. Most handlers leave it where it was; testing
-            // for that as a (predicted) branch keeps the next command's address off the
-            // store and reload of the copy.
-            DisplayListCursor moved = cursor;
-            handler(s, &moved);
-            if (__builtin_expect(moved != cursor, 0)) {
-                cursor = moved;
-                if (cursor == nullptr) break;
-            }
-            if (s->walkStopped) break;
-        }
-        cursor += 2;
+        const GBIHandler* const table = currentGBI->commands;
+        cursor = extendedOpcode == 0
+                     ? walkUnderOneSet<false>(s, table, 0, nullptr, cursor, bounds)
+                     : walkUnderOneSet<true>(s, table, extendedOpcode, extendedHandler, cursor, bounds);
     }
     return s->displayListProfiler.elapsedMilliseconds();
 }

@@ -4,6 +4,7 @@
 // the framebuffers, the presets and the profilers, and points at the application's services.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -143,19 +144,43 @@ struct RendererState {
     void raiseDPInterrupt();
     void raiseSPInterrupt();
 
+    // The call stack and the memory checks below run on every display-list call, branch
+    // and end, so their common paths are inline; only the refusals are out of line.
+
     // The display-list call stack. A push beyond the depth limit is refused and ends the walk.
-    bool pushReturnAddress(DisplayListCursor command);
+    bool pushReturnAddress(DisplayListCursor command) {
+        if (__builtin_expect(displayListStack.size() >= displayListCallDepthLimit, 0)) return refuseDeepCall();
+        if (__builtin_expect(displayListStack.size() == displayListStack.capacity(), 0)) return pushGrowing(command);
+        displayListStack.push_back(command);
+        return true;
+    }
     // The last pushed command, or null when the stack is empty.
-    DisplayListCursor popReturnAddress();
+    DisplayListCursor popReturnAddress() {
+        if (displayListStack.empty()) return nullptr;
+        DisplayListCursor command = displayListStack.back();
+        displayListStack.pop_back();
+        return command;
+    }
     // Host pointer of `size` bytes at physical `address`, or null (and the walk ends, with
     // one line on standard error) when they are not all inside the usable memory image.
-    uint8_t* rdramPointer(uint32_t address, uint32_t size = 8);
+    uint8_t* rdramPointer(uint32_t address, uint32_t size = 8) {
+        uint8_t* bytes = rdramBytes(address, size);
+        if (__builtin_expect(bytes == nullptr, 0)) refuseRead(address, size);
+        return bytes;
+    }
     // The same without ending the walk: for data reads that are dropped when they would leave
     // the image.
-    uint8_t* rdramBytes(uint32_t address, uint32_t size) const;
+    uint8_t* rdramBytes(uint32_t address, uint32_t size) const {
+        if (address > rdramSize || size > rdramSize - address) return nullptr;
+        return rdram + address;
+    }
     // Where a handler leaves the cursor to jump to `address`: one command before it, so that
     // the walk's step lands on it. Null (the walk ends) outside the memory image.
-    DisplayListCursor jumpCursor(uint32_t address);
+    DisplayListCursor jumpCursor(uint32_t address) {
+        const uint8_t* target = rdramPointer(address, 8);
+        if (target == nullptr) return nullptr;
+        return reinterpret_cast<DisplayListCursor>(target) - 2;
+    }
     // Ends the current walk after the running command, with one line on standard error.
     void stopWalk(const char* reason);
     // Moves a handler's cursor onto the command that follows (a command that consumes
@@ -193,6 +218,15 @@ struct RendererState {
     bool flushIfChanged();
     // Copies every marked attribute into the pending draw call and clears the marks.
     void updateDrawAttributes();
+    // Snapshots the RDP tiles the pending draw call samples into the workload (after a
+    // change of combine, other mode or texture).
+    void setupDrawCallTiles();
+    // At submission: index starts, flags, shader descriptions (handed to the shader cache)
+    // and render parameters of every draw call of the workload.
+    void finalizeDrawCalls();
+    // At submission: every draw's material record, with the presets that match it and
+    // their lights, and the projections' estimated scene lights.
+    void finalizeMaterials();
     // Closes the pending draw call into the current framebuffer pair.
     void flush();
     // Closes the current framebuffer pair (reason 1 the next pair samples its colour image,
@@ -266,19 +300,47 @@ struct RendererState {
     uint64_t displayListCount = 0;
     uint32_t walkCommandBudget = displayListCommandBudget;
     bool walkStopped = false;  // the walk in progress ends after the running command
+    // Set when the walk in progress must look again at what it holds in registers: it was
+    // stopped, or a command changed the command set or the extended opcode.
+    bool walkInterrupted = false;
     // The words the microcodes' RDP half commands store for the command after them.
     uint32_t rdpHalf1 = 0;
     uint32_t rdpHalf2 = 0;
+    // Where each finalized draw's shader description goes (the shader cache); none: nowhere.
+    std::function<void(const ShaderDescription&)> shaderSubmission;
+    // The material indices (into `presetLibrary.materials`) of the draw-call presets that
+    // match a draw, in order; none: no preset matches.
+    std::function<void(const DrawCall&, std::vector<uint32_t>&)> presetMatcher;
+    // The shader library renders to HDR targets.
+    bool shaderLibraryUsesHDR = false;
+    // Loads in the workload when the tiles were last set up.
+    uint32_t tileSetupLoadCount = 0;
     // Where submitted workloads go (the workload queue); none: the workload stays current.
     WorkloadHandOver workloadHandOver = nullptr;
     // The texture cache's replacement lookup; none: no replacements.
     ReplacementQuery replacementQuery = nullptr;
 
 private:
+    // The refused push (false) and read: each ends the walk with one line.
+    bool refuseDeepCall();
+    // A push that needs a larger stack (true).
+    bool pushGrowing(DisplayListCursor command);
+    void refuseRead(uint32_t address, uint32_t size);
     // Records a GPU write of `writtenWidth` pixels by the framebuffer's height.
     void registerFramebufferWrite(Framebuffer& framebuffer, uint32_t writtenWidth, uint8_t fmt, uint64_t timestamp);
 
     Workload* workload = nullptr;
 };
+
+inline uint32_t RSP::fromSegmented(uint32_t address) const {
+    if ((address & 0x80000000u) && state->frameOverrides.extendedAddressing) return address;
+    return (address & 0x00FFFFFFu) + segments[(address >> 24) & 0xFu];
+}
+
+inline uint32_t RSP::fromSegmentedMasked(uint32_t address) const {
+    const uint32_t p = fromSegmented(address);
+    if ((p & 0x80000000u) && state->frameOverrides.extendedAddressing) return p & 0x7FFFFFFFu;
+    return p & 0x00FFFFF8u;
+}
 
 }  // namespace Prism

@@ -23,37 +23,23 @@ void RendererState::raiseSPInterrupt() {
 void RendererState::stopWalk(const char* reason) {
     if (!walkStopped) std::fprintf(stderr, "Display list: the list at 0x%08X %s; the walk ends here\n", displayListAddress, reason);
     walkStopped = true;
+    walkInterrupted = true;
 }
 
-bool RendererState::pushReturnAddress(DisplayListCursor command) {
-    if (displayListStack.size() >= displayListCallDepthLimit) {
-        stopWalk("nests its calls too deeply");
-        return false;
-    }
+bool RendererState::refuseDeepCall() {
+    stopWalk("nests its calls too deeply");
+    return false;
+}
+
+bool RendererState::pushGrowing(DisplayListCursor command) {
     displayListStack.push_back(command);
     return true;
 }
 
-DisplayListCursor RendererState::popReturnAddress() {
-    if (displayListStack.empty()) return nullptr;
-    DisplayListCursor command = displayListStack.back();
-    displayListStack.pop_back();
-    return command;
-}
-
-uint8_t* RendererState::rdramBytes(uint32_t address, uint32_t size) const {
-    if (address > rdramSize || size > rdramSize - address) return nullptr;
-    return rdram + address;
-}
-
-uint8_t* RendererState::rdramPointer(uint32_t address, uint32_t size) {
-    uint8_t* bytes = rdramBytes(address, size);
-    if (bytes == nullptr) {
-        char reason[80];
-        std::snprintf(reason, sizeof(reason), "reads 0x%X bytes at 0x%08X, outside the memory image", size, address);
-        stopWalk(reason);
-    }
-    return bytes;
+void RendererState::refuseRead(uint32_t address, uint32_t size) {
+    char reason[80];
+    std::snprintf(reason, sizeof(reason), "reads 0x%X bytes at 0x%08X, outside the memory image", size, address);
+    stopWalk(reason);
 }
 
 bool RendererState::nextCommand(DisplayListCursor* cursor) {
@@ -65,12 +51,6 @@ bool RendererState::nextCommand(DisplayListCursor* cursor) {
     }
     *cursor += 2;
     return true;
-}
-
-DisplayListCursor RendererState::jumpCursor(uint32_t address) {
-    const uint8_t* target = rdramPointer(address, 8);
-    if (target == nullptr) return nullptr;
-    return reinterpret_cast<DisplayListCursor>(target) - 2;
 }
 
 void RendererState::setRefreshRate(uint16_t rate) { frameOverrides.frameRateOverride = rate; }
@@ -87,6 +67,7 @@ void RendererState::setFramePosition(int32_t a, int32_t b) {
 
 void RendererState::setExtendedOpcode(uint8_t opcode) {
     if (ext.interpreter != nullptr) ext.interpreter->extendedOpcode = opcode;
+    walkInterrupted = true;
 }
 
 void RendererState::beginDrawCallCapture(DisplayListCursor command) {

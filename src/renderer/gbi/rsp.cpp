@@ -87,17 +87,6 @@ void RSP::setGBI(const GBI* gbi) {
     smoothShadingMask = gbi->constant(GBIConstant::shadingSmooth);
 }
 
-uint32_t RSP::fromSegmented(uint32_t address) const {
-    if ((address & 0x80000000u) && state->frameOverrides.extendedAddressing) return address;
-    return (address & 0x00FFFFFFu) + segments[(address >> 24) & 0xFu];
-}
-
-uint32_t RSP::fromSegmentedMasked(uint32_t address) const {
-    const uint32_t p = fromSegmented(address);
-    if ((p & 0x80000000u) && state->frameOverrides.extendedAddressing) return p & 0x7FFFFFFFu;
-    return p & 0x00FFFFF8u;
-}
-
 void RSP::setSegment(uint32_t index, uint32_t base) {
     if (index > 15) return;
     segments[index] = base;

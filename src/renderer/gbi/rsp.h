@@ -97,9 +97,11 @@ struct RSP {
     // ---- segments
     // Segmented address to physical, 8-byte aligned in the 16 MB window (or, with extended
     // addressing and bit 31 set, the full 31-bit address).
-    uint32_t fromSegmentedMasked(uint32_t address) const;
+    // Both are on every call and branch of a display list, so they are inline (defined in
+    // gbi/renderer_state.h, which they read the extended-addressing override from).
+    inline uint32_t fromSegmentedMasked(uint32_t address) const;
     // Segmented address to physical, unmasked.
-    uint32_t fromSegmented(uint32_t address) const;
+    inline uint32_t fromSegmented(uint32_t address) const;
     // Indices above 15 cannot come from a command field and are refused.
     void setSegment(uint32_t index, uint32_t base);
 
@@ -244,6 +246,11 @@ struct RSP {
     uint16_t textureScaleS = 0;  // 0x10000 would be 1.0
     uint16_t textureScaleT = 0;
     uint32_t objRenderMode = 0;
+    // The S2DEX object area: the last object-load command's data, the four load status
+    // words (by status id / 4) and the load byte (0x80, 0x81 after a texture load).
+    uint8_t objData[256] = {};
+    uint32_t objStatus[4] = {};
+    uint8_t objLoadByte = 0x80;
     RSPFog fog;
 
     uint8_t noNearClipping = 0;

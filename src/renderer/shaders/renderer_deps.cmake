@@ -32,6 +32,28 @@ prism_shader(fbChangesDrawDepth FILE ${_fb}/fb_changes_draw.hlsl STAGE ps DEFINE
 prism_shader(fbWriteColor FILE ${_fb}/fb_write.hlsl STAGE cs UNTYPED_STORAGE)
 prism_shader(fbWriteDepth FILE ${_fb}/fb_write.hlsl STAGE cs DEFINES DEPTH UNTYPED_STORAGE)
 prism_shader(fbWriteDepthMS FILE ${_fb}/fb_write.hlsl STAGE cs DEFINES DEPTH MULTISAMPLED UNTYPED_STORAGE)
+prism_shader(tileCopy FILE ${_fb}/tile_copy.hlsl STAGE ps)
 
 # Texture-memory tiles to float RGBA images for the texture cache.
 prism_shader(textureDecode FILE ${CMAKE_CURRENT_LIST_DIR}/texture_decode.hlsl STAGE cs UNTYPED_STORAGE)
+
+# The SPIR-V opcode names (for the specialiser's messages), read from the SPIR-V headers'
+# opcode list once at configure time: one { opcode, "name" } line per opcode, first name wins.
+find_path(SPIRV_HEADERS_INCLUDE spirv/unified1/spirv.hpp11 REQUIRED)
+set(_spirv_names ${CMAKE_CURRENT_BINARY_DIR}/generated/spirv_opcode_names.inc)
+if(NOT EXISTS ${_spirv_names} OR ${SPIRV_HEADERS_INCLUDE}/spirv/unified1/spirv.hpp11 IS_NEWER_THAN ${_spirv_names})
+  file(STRINGS ${SPIRV_HEADERS_INCLUDE}/spirv/unified1/spirv.hpp11 _ops REGEX "^    Op[A-Z][A-Za-z0-9_]* = [0-9]+,")
+  set(_seen)
+  set(_text "")
+  foreach(line ${_ops})
+    string(REGEX REPLACE "^    (Op[A-Z][A-Za-z0-9_]*) = ([0-9]+),.*" "\\1;\\2" pair "${line}")
+    list(GET pair 0 name)
+    list(GET pair 1 value)
+    if(NOT value IN_LIST _seen)
+      list(APPEND _seen ${value})
+      string(APPEND _text "{${value}u, \"${name}\"},\n")
+    endif()
+  endforeach()
+  file(WRITE ${_spirv_names} "${_text}")
+endif()
+target_include_directories(morva_renderer PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated ${SPIRV_HEADERS_INCLUDE})

@@ -107,6 +107,8 @@ constexpr PipelineEntryInfo kEntries[] = {
     compute("rspWorld", &S::rspWorld, Build::Fixed, {Set::RSPWorld}, 1, sizeof(RSPWorldCB), g64),
     graphics("textureCopy", &S::textureCopy, Build::Fixed, "textureCopy", {Set::TextureCopy}, 1, sizeof(TextureCopyCB), Opaque,
              ColorTarget::Target, NoDepth, OneSample),
+    graphics("tileCopy", &S::tileCopy, Build::Fixed, "tileCopy", {Set::TextureCopy}, 1, sizeof(TextureCopyCB), Opaque,
+             ColorTarget::Target, NoDepth, OneSample),
     compute("textureDecode", &S::textureDecode, Build::Fixed, {Set::BoxFilter}, 1, sizeof(TextureDecodeCB), g8x8),
     // The linear and nearest presentation passes share one pixel shader.
     graphics("videoInterfaceNearest", &S::videoInterfaceNearest, Build::Fixed, "videoInterface", {Set::VideoInterfaceNearest}, 1,
@@ -140,7 +142,7 @@ constexpr PipelineEntryInfo kEntries[] = {
     graphics("textureResolve", &S::textureResolve, Build::MsOnly, "textureResolve", {Set::TextureCopy}, 1, sizeof(TextureCopyCB),
              Opaque, ColorTarget::Target, NoDepth, OneSample),
 };
-static_assert(std::size(kEntries) == 38);
+static_assert(std::size(kEntries) == 39);
 
 bool variantCount(uint32_t sampleCount) { return sampleCount == 2 || sampleCount == 4 || sampleCount == 8; }
 

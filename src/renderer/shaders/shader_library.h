@@ -161,6 +161,7 @@ public:
     PipelineEntry renderTargetDepthToColorMS;
     PipelineEntry textureDecode;
     PipelineEntry textureCopy;
+    PipelineEntry tileCopy;
     PipelineEntry textureResolve;
     PipelineEntry videoInterfaceLinear;
     PipelineEntry videoInterfaceNearest;

@@ -14,4 +14,13 @@
 //   raster_specialized.hlsl   the six specialisable modules (words as specialisation constants)
 //   raster_post_blend.hlsl    the three post-blend passes of noise-dithered rectangles
 //   tmem_decode.hlsl          one TMEM texel as 8-bit RGBA (shared with the texture decode pass)
+//   spirv_module.h            SpirvModule (a parsed SPIR-V module: instructions, dependency
+//                             graph, specialization constants, evaluation order), OperandLayout
+//   spirv_specializer.h       SpirvSpecializer, SpecializationConstant (constants patched,
+//                             branches folded, dead blocks pruned)
+//   raster_specialization.h   the raster modules' ten slots, prepareRasterSpecializers,
+//                             specializeRasterStages
+//   shader_cache.h            ShaderCache (compiler threads "Prism Shader"), RasterShader,
+//                             RasterShaderUber, RasterShaderBuilder
+//   shader_compiler.h         ShaderCompiler (the DXIL front end; no back end here)
 //   *.hlsl                    the shaders, listed in renderer_deps.cmake (prism_shader)

@@ -144,6 +144,29 @@ TEST_F(MathTest, FixedPointConversionBothWays) {
     for (int i = 0; i < 16; i++) EXPECT_EQ(kit::r32(l + 4 * i), ident[i]) << i;
 }
 
+TEST_F(MathTest, FixedPointConversionOfValuesOutsideTheRange) {
+    // 32768.0 and above (and NaN, infinities) leave the 32-bit range once scaled: both halves
+    // come from the indefinite value 0x80000000. -32768.0 scales to -2^31 itself, in range.
+    const float values[16] = {32768.0f, -32768.0f, NAN,        INFINITY, -INFINITY, 1e9f,     -32768.5f, 0.25f,
+                              -0.25f,   32767.99f, -32767.99f, 1e-9f,    -1e-9f,    123.456f, -0.0f,     7.0f};
+    const uint32_t f = kit::alloc(64), l = kit::alloc(64);
+    for (int i = 0; i < 16; i++) kit::wf32(f + 4 * i, values[i]);
+    kit::call(game::guMtxF2L, f, l);
+    auto fixed = [&](int i) {
+        const float scaled = values[i] * 65536.0f;
+        return scaled >= -2147483648.0f && scaled < 2147483648.0f ? static_cast<uint32_t>(static_cast<int32_t>(scaled))
+                                                                 : 0x80000000u;
+    };
+    for (int r = 0; r < 4; r++)
+        for (int j = 0; j < 2; j++) {
+            const uint32_t e1 = fixed(4 * r + 2 * j), e2 = fixed(4 * r + 2 * j + 1);
+            EXPECT_EQ(kit::r32(l + 8 * r + 4 * j), (e1 & 0xFFFF0000u) | (e2 >> 16)) << r << "," << j;
+            EXPECT_EQ(kit::r32(l + 32 + 8 * r + 4 * j), (e1 << 16) | (e2 & 0xFFFFu)) << r << "," << j;
+        }
+    EXPECT_EQ(kit::r32(l), 0x80008000u);       // 32768 and -32768: both 0x80000000 in whole
+    EXPECT_EQ(kit::r32(l + 32), 0x00000000u);  // and no fraction
+}
+
 TEST_F(MathTest, ProductAndTransformInTheLibrarysOrder) {
     const uint32_t a = kit::alloc(64), b = kit::alloc(64), r = kit::alloc(64);
     std::mt19937 rng(3);

@@ -107,10 +107,10 @@ protected:
 
 TEST_F(EffectsTest, ABurstOfFiveIsInTheChainBeforeCreationReturns) {
     create(64);
-    Desc spec;
-    spec.burst = 5;
-    spec.delay = 3;
-    const uint32_t d = spec.build();
+    Desc desc;
+    desc.burst = 5;
+    desc.delay = 3;
+    const uint32_t d = desc.build();
     const uint32_t e = spawn_desc(d);
     ASSERT_NE(e, 0u);
     EXPECT_EQ(kit::r32(e + o::em_owner), model_);
@@ -141,8 +141,8 @@ TEST_F(EffectsTest, ABurstOfFiveIsInTheChainBeforeCreationReturns) {
         EXPECT_LE(size[0], 2.0f);
         for (uint32_t i = 0; i < 4; i++) {
             const float c = kit::rf32(p + o::pt_colour + 4 * i);
-            EXPECT_GE(c, static_cast<float>(spec.colour_min[i] / 255.0));
-            EXPECT_LE(c, static_cast<float>(spec.colour_max[i] / 255.0));
+            EXPECT_GE(c, static_cast<float>(desc.colour_min[i] / 255.0));
+            EXPECT_LE(c, static_cast<float>(desc.colour_max[i] / 255.0));
         }
         // A random direction of length `speed` plus the base direction, scaled by 0.006.
         EXPECT_LE(length(get<3>(p + o::pt_velocity)), (1.0f + 0.5f) * 0.006f + 1e-6f);
@@ -153,33 +153,33 @@ TEST_F(EffectsTest, ABurstOfFiveIsInTheChainBeforeCreationReturns) {
 TEST_F(EffectsTest, NothingIsCreatedWithoutLivesOrRoom) {
     create(8);
     for (auto [emitter_life, particle_life] : {std::pair{0, 20}, std::pair{50, 0}, std::pair{-5, 20}, std::pair{50, -1}}) {
-        Desc spec;
-        spec.emitter_life = static_cast<int16_t>(emitter_life);
-        spec.particle_life = static_cast<int16_t>(particle_life);
-        EXPECT_EQ(spawn_desc(spec.build()), 0u) << emitter_life << " " << particle_life;
+        Desc desc;
+        desc.emitter_life = static_cast<int16_t>(emitter_life);
+        desc.particle_life = static_cast<int16_t>(particle_life);
+        EXPECT_EQ(spawn_desc(desc.build()), 0u) << emitter_life << " " << particle_life;
     }
     EXPECT_EQ(emitters_used(), 0u);
     EXPECT_EQ(used(), 0u);
     // A period gives the emission callback, which the frame step then runs.
-    Desc spec;
-    spec.period = 2;
-    const uint32_t e = spawn_desc(spec.build());
+    Desc desc;
+    desc.period = 2;
+    const uint32_t e = spawn_desc(desc.build());
     EXPECT_EQ(kit::r32(e + o::em_on_emit), 0x800A99E8u);
     const uint32_t dl = kit::alloc(0x4000), dlp = kit::alloc_words({dl});
     kit::call(game::ParticlesUpdateDraw, dlp, system_, floats(V3f{0, 0, 1}), 1, 0, 1);
     EXPECT_EQ(particles_of(e).size(), 1u);
     // The pool full: refused.
     for (int i = 0; i < 7; i++) kit::call(game::ParticleAlloc, system_, 1);
-    EXPECT_EQ(spawn_desc(spec.build()), 0u);
+    EXPECT_EQ(spawn_desc(desc.build()), 0u);
     EXPECT_EQ(emitters_used(), 1u);
 }
 
 TEST_F(EffectsTest, ModifierParticlesFloorAndTheirOrderInTheChain) {
     create(64);
-    Desc spec;
-    spec.flags = 0x8000 | 0x1000 | 0x0800 | 0x0400 | 0x0001;
-    spec.burst = 1;
-    const uint32_t e = spawn_desc(spec.build());
+    Desc desc;
+    desc.flags = 0x8000 | 0x1000 | 0x0800 | 0x0400 | 0x0001;
+    desc.burst = 1;
+    const uint32_t e = spawn_desc(desc.build());
     ASSERT_NE(e, 0u);
     EXPECT_EQ(kit::r16(e + o::em_flags), 0xC007u);
     EXPECT_EQ(kit::rf32(e + o::em_floor), 0.0f);
@@ -207,14 +207,14 @@ TEST_F(EffectsTest, ModifierParticlesFloorAndTheirOrderInTheChain) {
 
 TEST_F(EffectsTest, HomingParticlesHeadForTheTarget) {
     create(64);
-    Desc spec;
-    spec.flags = 0x2000;
-    spec.target_point = 0x0081;  // slot 1 of the first attached model: (101, 1, 2)
-    spec.target_radius = 0.0f;
-    spec.speed = 0.0f;
-    spec.base_speed = 0.0f;
-    spec.burst = 4;
-    const uint32_t d = spec.build();
+    Desc desc;
+    desc.flags = 0x2000;
+    desc.target_point = 0x0081;  // slot 1 of the first attached model: (101, 1, 2)
+    desc.target_radius = 0.0f;
+    desc.speed = 0.0f;
+    desc.base_speed = 0.0f;
+    desc.burst = 4;
+    const uint32_t d = desc.build();
     const uint32_t e = spawn_desc(d);
     EXPECT_TRUE(same_bits(get<3>(d + o::desc_target), V3f{101, 1, 2}));
     const float k = static_cast<float>(1.0 / 20.0);
@@ -226,11 +226,11 @@ TEST_F(EffectsTest, HomingParticlesHeadForTheTarget) {
 
 TEST_F(EffectsTest, AFadeHeadsForTheEndColourOverTheLife) {
     create(64);
-    Desc spec;
-    spec.flags = 0x4000;
-    spec.colour_min = spec.colour_max = {51, 102, 153, 204};
-    spec.burst = 3;
-    const uint32_t e = spawn_desc(spec.build());
+    Desc desc;
+    desc.flags = 0x4000;
+    desc.colour_min = desc.colour_max = {51, 102, 153, 204};
+    desc.burst = 3;
+    const uint32_t e = spawn_desc(desc.build());
     const std::array<float, 4> start{static_cast<float>(51 / 255.0), static_cast<float>(102 / 255.0),
                                      static_cast<float>(153 / 255.0), static_cast<float>(204 / 255.0)};
     const std::array<float, 4> end{0, 0, 1, 0};
@@ -247,13 +247,13 @@ TEST_F(EffectsTest, AFadeHeadsForTheEndColourOverTheLife) {
 TEST_F(EffectsTest, AMovingSourceStartsAtTheSourceGoingAwayFromTheTarget) {
     const uint32_t grid = kit::alloc(0x50);
     create(64, grid);
-    Desc spec;
-    spec.flags = 0x0200;
-    spec.source = {1, 0, 0};
-    spec.target = {1, 0, 3};
-    spec.body_speed = 50.0f;
-    spec.burst = 2;
-    const uint32_t e = spawn_desc(spec.build());
+    Desc desc;
+    desc.flags = 0x0200;
+    desc.source = {1, 0, 0};
+    desc.target = {1, 0, 3};
+    desc.body_speed = 50.0f;
+    desc.burst = 2;
+    const uint32_t e = spawn_desc(desc.build());
     EXPECT_EQ(kit::r16(e + o::em_flags), 0xA007u);
     EXPECT_TRUE(same_bits(get<3>(e + o::em_body + o::body_position), V3f{1, 0, 0}));
     EXPECT_TRUE(same_bits(get<3>(e + o::em_body + o::body_velocity), V3f{0, 0, static_cast<float>(-1.0 * (50.0 * 0.01))}));
@@ -271,10 +271,10 @@ TEST_F(EffectsTest, TheSourceFollowsTheChosenModelsSlots) {
         uint32_t slot;
     };
     for (const Case c : {Case{0x0005, model_, 5}, Case{0x0083, sub1_, 3}, Case{0x0103, sub2_, 3}}) {
-        Desc spec;
-        spec.source_point = c.source_point;
-        spec.flags = 0x0010;
-        const uint32_t d = spec.build();
+        Desc desc;
+        desc.source_point = c.source_point;
+        desc.flags = 0x0010;
+        const uint32_t d = desc.build();
         models_.clear();
         const uint32_t e = spawn_desc(d);
         ASSERT_NE(e, 0u);
@@ -296,9 +296,9 @@ TEST_F(EffectsTest, TheSourceFollowsTheChosenModelsSlots) {
     for (const Stop s : {Stop{"selector 3", model_, 3}, Stop{"no first attached model", lone, 1},
                          Stop{"no second attached model", lone, 2}, Stop{"no model", 0, 0}})
         EXPECT_EQ(kit::crashed([&] { kit::call(game::ModelSelectSubModel, s.model, s.selector); }), 0x800A9828u) << s.what;
-    Desc spec;
-    spec.source_point = 0x0180;
-    EXPECT_EQ(kit::crashed([&] { spawn_desc(spec.build()); }), 0x800A9828u);
+    Desc desc;
+    desc.source_point = 0x0180;
+    EXPECT_EQ(kit::crashed([&] { spawn_desc(desc.build()); }), 0x800A9828u);
     const uint32_t e = new_emitter();
     kit::w32(e + o::em_user, Desc{}.build());
     EXPECT_EQ(kit::crashed([&] { kit::call(game::EmitterFollowModel, system_, e); }), 0x800A98A4u) << "no owner";
@@ -306,11 +306,11 @@ TEST_F(EffectsTest, TheSourceFollowsTheChosenModelsSlots) {
 
 TEST_F(EffectsTest, ReleasingAModelsEmittersGivesBackAllTheirParticles) {
     create(128);
-    Desc spec;
-    spec.burst = 6;
-    spec.flags = 0x8000 | 0x1000;
+    Desc desc;
+    desc.burst = 6;
+    desc.flags = 0x8000 | 0x1000;
     const uint32_t other = new_model(5);
-    const uint32_t a = spawn_desc(spec.build()), b = spawn_desc(spec.build()), c = spawn_desc(spec.build(), other);
+    const uint32_t a = spawn_desc(desc.build()), b = spawn_desc(desc.build()), c = spawn_desc(desc.build(), other);
     ASSERT_TRUE(a && b && c);
     EXPECT_EQ(kit::call(game::EmittersOwnedBy, system_, model_).u32(), 1u);
     kit::call(game::EmittersReleaseOwned, system_, model_);

@@ -1,9 +1,11 @@
 // The raster program against its CPU model (tests/support/raster): tables of draws, each draw a
-// strip of the target over a known background, drawn once with the ubershader pair and once
-// with the specialisable modules (the driver folding the five words given as specialisation
-// constants), read back and compared pixel by pixel: exactly where the model's colour is whole
-// 8-bit values that pass the blend unit untouched, else within 1/255. The pictures are written as
-// PNG files beside the test binary (raster_<table>_<uber|specialized>.png).
+// strip of the target over a known background, drawn once with the ubershader pair, once with
+// the specialisable modules (the driver folding the five words given as specialisation
+// constants) and once with the modules specialised by the renderer's own specialiser, read back
+// and compared pixel by pixel: exactly where the model's colour is whole 8-bit values that pass
+// the blend unit untouched, else within 1/255; the two specialisations must agree bit for bit.
+// The pictures are written as PNG files beside the test binary
+// (raster_<table>_<uber|specialized|specialized_here>.png).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <stb/stb_image_write.h>
 
 #include "raster_rig.h"
+#include "shaders/raster_specialization.h"
 #include "rhi_fixture.h"
 
 namespace {
@@ -167,6 +170,7 @@ protected:
         rig_ = new RasterRig(interface_, device_, kWidth, kHeight);
         uberVS_ = rig_->shader("rasterUberVS", "VSMain");
         uberPS_ = rig_->shader("rasterUberPS", "PSMain");
+        ASSERT_EQ(Prism::prepareRasterSpecializers(modules_, Prism::builtinShaders()), nullptr);
     }
     static void TearDownTestSuite() {
         uberPipelines_.clear();
@@ -178,12 +182,15 @@ protected:
         RhiTest::TearDownTestSuite();
     }
 
-    enum class Mode { Uber, Specialized };
+    // Specialized: the driver folds the words given as specialisation constants;
+    // SpecializedHere: the renderer's own specialiser folds them before the driver sees the
+    // modules.
+    enum class Mode { Uber, Specialized, SpecializedHere };
 
     // Draws every strip with one mode and compares the picture with the model.
     void run(const char* table, std::vector<Strip> strips, Mode mode) {
         ASSERT_LE(strips.size() * kStripHeight, kHeight);
-        if (mode == Mode::Specialized) {
+        if (mode != Mode::Uber) {
             // Each specialised pipeline is a full driver compile (about a second on lavapipe):
             // three strips of each table, spread over it, stand for the rest.
             std::vector<Strip> subset;
@@ -236,6 +243,7 @@ protected:
         auto psSmooth = rig_->shader("rasterSpecializedPSSmooth", "PSMain");
         ASSERT_TRUE(vs && vsSmooth && ps && psSmooth);
         std::vector<std::unique_ptr<rhi::RenderPipeline>> pipelines;
+        std::vector<std::unique_ptr<rhi::RenderShader>> specialisedHere;
         std::vector<PipelineState> states;
         std::map<uint32_t, const rhi::RenderPipeline*>& uberPipelines = uberPipelines_;
         for (size_t k = 0; k < strips.size(); k++) {
@@ -256,6 +264,13 @@ protected:
                 states.push_back(state);
                 rig_->recordDraw(list_, uberPipelines[index], uint32_t(k), uint32_t(k * 6), 6);
                 continue;
+            } else if (mode == Mode::SpecializedHere) {
+                const Prism::ShaderDescription description{rp.ccL, rp.ccH, rp.omL, rp.omH, rp.flags};
+                std::vector<uint8_t> vertexModule, pixelModule;
+                Prism::specializeRasterStages(modules_, description, 1, specializer_, vertexModule, pixelModule);
+                specialisedHere.push_back(device_->createShader(vertexModule.data(), vertexModule.size(), "VSMain", rhi::RenderShaderFormat::SPIRV));
+                specialisedHere.push_back(device_->createShader(pixelModule.data(), pixelModule.size(), "PSMain", rhi::RenderShaderFormat::SPIRV));
+                pipelines.push_back(rig_->pipeline(specialisedHere[specialisedHere.size() - 2].get(), specialisedHere.back().get(), state));
             } else {
                 const rhi::RenderSpecConstant constants[] = {{0, rp.omL}, {1, rp.omH}, {2, rp.ccL}, {3, rp.ccH}, {4, rp.flags}};
                 bool smooth = (rp.flags & DRAW_FLAG_SMOOTH_SHADING) != 0;
@@ -266,6 +281,7 @@ protected:
             rig_->recordDraw(list_, pipelines.back().get(), uint32_t(k), uint32_t(k * 6), 6);
         }
         const auto pixels = readTexture(rig_->color.get());
+        lastPixels_ = pixels;
 
         std::vector<uint32_t> expected = background;
         std::vector<uint8_t> tolerance(expected.size(), 0);
@@ -296,7 +312,8 @@ protected:
             }
         }
 
-        std::string name = std::string("raster_") + table + (mode == Mode::Uber ? "_uber" : "_specialized");
+        std::string name = std::string("raster_") + table +
+                           (mode == Mode::Uber ? "_uber" : mode == Mode::Specialized ? "_specialized" : "_specialized_here");
         writePicture(name + ".png", pixels);
         writePicture(name + "_model.png", expected);
         int wrong = 0;
@@ -313,9 +330,21 @@ protected:
         EXPECT_EQ(wrong, 0) << table;
     }
 
+    // Both shader kinds against the model; the modules specialised here must then draw
+    // exactly what the driver's specialisation of the same words drew.
     void runBoth(const char* table, const std::vector<Strip>& strips) {
         run(table, strips, Mode::Uber);
         run(table, strips, Mode::Specialized);
+        const std::vector<uint32_t> byDriver = lastPixels_;
+        run(table, strips, Mode::SpecializedHere);
+        size_t differing = 0;
+        for (size_t i = 0; i < byDriver.size(); i++) {
+            if (byDriver[i] != lastPixels_[i] && differing++ < 4) {
+                ADD_FAILURE() << table << " pixel (" << i % kWidth << ", " << i / kWidth << "): specialised here "
+                              << rhitest::hex(lastPixels_[i]) << ", by the driver " << rhitest::hex(byDriver[i]);
+            }
+        }
+        EXPECT_EQ(differing, 0u) << table;
     }
 
     // Colour only (the alpha channel holds coverage), four times enlarged for a person to see.
@@ -339,12 +368,16 @@ protected:
     static std::unique_ptr<rhi::RenderShader> uberVS_, uberPS_;
     static std::vector<std::unique_ptr<rhi::RenderPipeline>> uberOwned_;
     static std::map<uint32_t, const rhi::RenderPipeline*> uberPipelines_;
+    static Prism::RasterSpirvModules modules_;
+    Prism::SpirvSpecializer specializer_;
+    std::vector<uint32_t> lastPixels_;  // the read-back of the last run
 };
 
 RasterRig* RasterTest::rig_ = nullptr;
 std::unique_ptr<rhi::RenderShader> RasterTest::uberVS_, RasterTest::uberPS_;
 std::vector<std::unique_ptr<rhi::RenderPipeline>> RasterTest::uberOwned_;
 std::map<uint32_t, const rhi::RenderPipeline*> RasterTest::uberPipelines_;
+Prism::RasterSpirvModules RasterTest::modules_;
 
 RenderParams params(uint32_t omL, uint32_t omH, uint32_t flags) {
     RenderParams rp{};

@@ -190,7 +190,7 @@ TEST_P(ShaderLibraryHDRTest, EveryEntryIsMadeWithTheStateOfItsRow) {
     }
     EXPECT_EQ(b.renderTargetWriteMask, rhi::RenderColorWriteEnable::ALL);
   }
-  EXPECT_EQ(layoutOwners.size(), 38u);
+  EXPECT_EQ(layoutOwners.size(), 39u);
 
   // The layouts' immutable samplers are the library's own.
   EXPECT_EQ(samplerOf(library.bicubicScaling, 2), library.nearestSamplers.clampClamp.get());

@@ -46,6 +46,14 @@ TEST(FloatConversionTest, TruncatesInRangeAndGivesIndefiniteOutside) {
         EXPECT_EQ(recomp::trunc_w_d(c.value), c.w_d) << c.value;
         EXPECT_EQ(recomp::trunc_l_s(f), c.l_s) << c.value;
         EXPECT_EQ(recomp::trunc_l_d(c.value), c.l_d) << c.value;
+        // The four-at-once form, the case in every lane among in-range neighbours.
+        for (int lane = 0; lane < 4; lane++) {
+            float in[4] = {0.5f, -7.9f, 65536.0f, -1.0f};
+            in[lane] = f;
+            int32_t out[4];
+            recomp::trunc_w_s4(in, out);
+            for (int i = 0; i < 4; i++) EXPECT_EQ(out[i], recomp::trunc_w_s(in[i])) << c.value << " lane " << lane;
+        }
     }
 }
 

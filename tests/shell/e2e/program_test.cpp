@@ -395,7 +395,8 @@ TEST_F(ProgramTest, AFreezeIsNotedOnceWithItsEnd) {
     // last frame, one "over" line when frames come again. The program is then ended from
     // outside (the test game never quits by itself).
     std::string hang;
-    for (int i = 0; i < 150 && hang.find("FREEZE over at ") == std::string::npos; i++) {
+    // A loaded machine may start the program slowly: wait up to a minute for the "over" line.
+    for (int i = 0; i < 600 && hang.find("FREEZE over at ") == std::string::npos; i++) {
         std::this_thread::sleep_for(100ms);
         hang = kit::read_file(data() / "logs" / "hang.txt");
     }

@@ -1,4 +1,6 @@
 // Matrix builders, products, point transform and the float <-> fixed-point conversions.
+#include <cstring>
+
 #include "call.h"
 #include "libs/math/math.h"
 #include "recomp/float_conv.h"
@@ -73,6 +75,26 @@ GAME_FUNC(guMtxXFMF) {
 
 GAME_FUNC(guMtxF2L) {
     const uint32_t mf = a(ctx, 0), m = a(ctx, 1);
+    if (uint64_t(m) + 64u <= mf || uint64_t(mf) + 64u <= m) {
+        // Apart: two rows at a time, the same products and truncations as below. The integer
+        // and fraction words of rows r and r + 1 are four consecutive words each.
+        typedef uint32_t Words __attribute__((vector_size(16)));
+        for (int r = 0; r < 4; r += 2) {
+            float row[8];
+            std::memcpy(row, &mem_u32(rdram, el(mf, r, 0)), 32);
+            for (float& f : row) f = f * 65536.0f;
+            int32_t e[8];
+            recomp::trunc_w_s4(row, e);
+            recomp::trunc_w_s4(row + 4, e + 4);
+            const Words first = {uint32_t(e[0]), uint32_t(e[2]), uint32_t(e[4]), uint32_t(e[6])};
+            const Words second = {uint32_t(e[1]), uint32_t(e[3]), uint32_t(e[5]), uint32_t(e[7])};
+            const Words whole = (first & 0xFFFF0000u) | (second >> 16);
+            const Words fraction = (first << 16) | (second & 0xFFFFu);
+            std::memcpy(&mem_u32(rdram, m + 8u * r), &whole, 16);
+            std::memcpy(&mem_u32(rdram, m + 32u + 8u * r), &fraction, 16);
+        }
+        return;
+    }
     for (int r = 0; r < 4; r++)
         for (int j = 0; j < 2; j++) {
             const uint32_t e1 =

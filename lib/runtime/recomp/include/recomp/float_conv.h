@@ -11,6 +11,20 @@ inline int32_t trunc_w_s(float f) {
     if (!(f >= -2147483648.0f && f < 2147483648.0f)) return INT32_MIN;
     return static_cast<int32_t>(f);
 }
+// trunc_w_s of four floats at once, for matrices converted row by row. The vector unit's
+// truncation gives the same indefinite value for NaN and out-of-range inputs.
+inline void trunc_w_s4(const float in[4], int32_t out[4]) {
+#if defined(__SSE2__)
+    typedef float Floats __attribute__((vector_size(16)));
+    typedef int Ints __attribute__((vector_size(16)));
+    Floats v;
+    __builtin_memcpy(&v, in, 16);
+    const Ints r = __builtin_ia32_cvttps2dq(v);
+    __builtin_memcpy(out, &r, 16);
+#else
+    for (int i = 0; i < 4; i++) out[i] = trunc_w_s(in[i]);
+#endif
+}
 inline int32_t trunc_w_d(double d) {
     if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
     return static_cast<int32_t>(d);

@@ -1,0 +1,414 @@
+// The texture tiles a draw call snapshots, the raster flags worked out at submission, and
+// the material pass with registered presets.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "gbi/draw_call_finalize.h"
+#include "gbi/draw_call_tiles.h"
+#include "rsp_fixture.h"
+
+namespace gbitest {
+namespace {
+
+using Prism::DrawCall;
+using Prism::TileDescriptor;
+
+// Combine words: one cycle (second-cycle fields) colour = texel 0; the same reading texel 1
+// in its first cycle for two-cycle draws.
+constexpr uint64_t combineTexel0 = 1;  // second-cycle colour c = texel 0
+constexpr uint64_t combineTexel1FirstCycle = uint64_t{2} << 15;  // first-cycle colour c = texel 1
+constexpr uint64_t oneCycle = 0;
+constexpr uint64_t twoCycle = uint64_t{1} << 52;
+constexpr uint64_t textureLOD = uint64_t{1} << 48;
+
+TileDescriptor tile(uint16_t line, uint8_t siz = 2, uint8_t fmt = 0) {
+    TileDescriptor t;
+    t.fmt = fmt;
+    t.siz = siz;
+    t.line = line;
+    t.cms = 2;
+    t.cmt = 2;
+    t.lrs = 31 * 4;
+    t.lrt = 31 * 4;
+    return t;
+}
+
+class TileSetupTest : public RspTest {
+protected:
+    void setUpDraw(uint64_t combine, uint64_t otherMode, uint8_t textureTile = 0, uint8_t levels = 1) {
+        state->drawCall.combine = combine;
+        state->drawCall.otherMode = otherMode;
+        state->drawCall.textureTile = textureTile;
+        state->drawCall.textureLevels = levels;
+        state->drawCall.textureOn = 1;
+        state->setupDrawCallTiles();
+    }
+};
+
+TEST_F(TileSetupTest, ALineZeroTileStaysInTheListButIsNeverValidated) {
+    rdp().tiles[0] = tile(8);
+    rdp().tiles[1] = tile(0);
+    rdp().tiles[1].uls = 40;  // clamp with left > right: a message if it were checked
+    rdp().tiles[1].lrs = 4;
+    setUpDraw(combineTexel1FirstCycle, twoCycle);
+    ASSERT_EQ(workload.drawCallTiles.size(), 2u);
+    ASSERT_EQ(workload.rdpTiles.size(), 2u);
+    EXPECT_EQ(state->drawCall.tileCount, 2u);
+    EXPECT_EQ(workload.drawCallTiles[0].valid, 1);
+    EXPECT_EQ(workload.drawCallTiles[1].valid, 0);
+    Prism::validateDrawCallTiles(workload, true);
+    EXPECT_TRUE(workload.messages.empty());
+
+    // The same clamp fault on a valid tile is reported.
+    rdp().tiles[1].line = 8;
+    setUpDraw(combineTexel1FirstCycle, twoCycle);
+    Prism::validateDrawCallTiles(workload, true);
+    ASSERT_EQ(workload.messages.size(), 1u);
+    EXPECT_EQ(workload.messages[0].index, 3u);
+    EXPECT_EQ(workload.messages[0].kind, 1u);
+}
+
+TEST_F(TileSetupTest, TheTMEMLimitIsHalvedFor32BitRGBAAndPalettes) {
+    EXPECT_TRUE(Prism::tileExceedsTMEM(tile(8, 3, 0), 2049, 0));
+    EXPECT_FALSE(Prism::tileExceedsTMEM(tile(8, 2, 0), 2049, 0));
+    EXPECT_TRUE(Prism::tileExceedsTMEM(tile(8, 1, 2), 2049, 0x8000));
+    EXPECT_FALSE(Prism::tileExceedsTMEM(tile(8, 3, 0), 2048, 0));
+
+    struct Case {
+        uint8_t siz;
+        uint16_t lrs;  // clamp width (lrs + 4) / 4 texels, one row
+        bool exceeds;
+    } cases[] = {{3, 1023 * 4, false}, {3, 1024 * 4, true}, {2, 1024 * 4, false}, {2, 2047 * 4, false}, {2, 2048 * 4, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "siz " << int(c.siz) << " lrs " << c.lrs);
+        workload.reset();
+        TileDescriptor t = tile(8, c.siz);
+        t.lrs = c.lrs;
+        t.lrt = 0;
+        rdp().tiles[0] = t;
+        setUpDraw(combineTexel0, oneCycle);
+        ASSERT_EQ(workload.drawCallTiles.size(), 1u);
+        EXPECT_EQ(workload.drawCallTiles[0].exceedsTMEM, c.exceeds ? 1 : 0);
+    }
+}
+
+TEST_F(TileSetupTest, NativeSamplingNeedsAClampRegionAsWideAsTheMask) {
+    struct Case {
+        uint16_t lrs;
+        uint32_t sampler;
+    } cases[] = {{8, 0}, {60, 1 + 3 * 2 + 0}};  // 3 texels under mask 4; 16 texels
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lrs);
+        workload.reset();
+        TileDescriptor t = tile(8);
+        t.masks = 4;
+        t.lrs = c.lrs;
+        t.cmt = 0;
+        t.maskt = 4;
+        rdp().tiles[0] = t;
+        setUpDraw(combineTexel0, oneCycle);
+        ASSERT_EQ(workload.rdpTiles.size(), 1u);
+        EXPECT_EQ(workload.rdpTiles[0].nativeSampler, c.sampler);
+        EXPECT_EQ(workload.drawCallTiles[0].sampledWidth, c.lrs == 8 ? 3 : 16);
+    }
+}
+
+TEST_F(TileSetupTest, TextureLODSnapshotsEveryLevelWrappingAfterTileSeven) {
+    for (uint8_t i = 0; i < 8; i++) {
+        rdp().tiles[i] = tile(8);
+        rdp().tiles[i].tmem = static_cast<uint16_t>(i * 64);
+    }
+    setUpDraw(combineTexel0, twoCycle | textureLOD, 3, 8);
+    ASSERT_EQ(workload.drawCallTiles.size(), 8u);
+    for (uint32_t i = 0; i < 8; i++) EXPECT_EQ(workload.drawCallTiles[i].tile.tmem, ((3 + i) & 7) * 64) << i;
+}
+
+TEST(CombinerTexels, WhichTexelsACombineReads) {
+    struct Case {
+        const char* name;
+        uint64_t combine, otherMode;
+        uint32_t texel;
+        bool strict, used;
+    } cases[] = {
+        {"copy mode reads texel 0", 0, uint64_t{2} << 52, 0, false, true},
+        {"copy mode never texel 1", 0, uint64_t{2} << 52, 1, false, false},
+        {"fill mode reads nothing", combineTexel0, uint64_t{3} << 52, 0, false, false},
+        {"one cycle c texel 0", combineTexel0, oneCycle, 0, false, true},
+        {"one cycle never texel 1", combineTexel0, oneCycle, 1, false, false},
+        {"two cycle first cycle texel 1", combineTexel1FirstCycle, twoCycle, 1, false, true},
+        {"two cycle second cycle texel 0 counts as texel 1", combineTexel0, twoCycle, 1, false, true},
+        {"shade only reads nothing", (uint64_t{4} << 15) | 4, twoCycle, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Prism::combinerUsesTexel(c.combine, c.otherMode, c.texel, c.strict), c.used);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Flags
+
+constexpr uint64_t forceBlend = 1u << 14;
+// Blender fields of other mode L, cycle 0 then cycle 1: P, A, M, B.
+constexpr uint64_t blend(uint32_t p0, uint32_t a0, uint32_t m0, uint32_t b0, uint32_t p1, uint32_t a1, uint32_t m1,
+                         uint32_t b1) {
+    return uint64_t{(p0 << 30) | (a0 << 26) | (m0 << 22) | (b0 << 18) | (p1 << 28) | (a1 << 24) | (m1 << 20) |
+                    (b1 << 16)};
+}
+constexpr uint64_t standardBlend = blend(0, 0, 1, 0, 0, 0, 1, 0);
+
+TEST(DrawFlags, BlenderClassesAndTheirMessage) {
+    struct Case {
+        const char* name;
+        uint64_t otherMode;
+        uint32_t value;
+        bool message;
+    } cases[] = {
+        {"two cycles, forced, standard in both", twoCycle | forceBlend | standardBlend, 0x20, false},
+        {"two cycles without FORCE_BL counts as one", twoCycle | standardBlend, 0, false},
+        {"one cycle without FORCE_BL never reports", blend(0, 2, 1, 1, 0, 2, 1, 1), 0, false},
+        {"one cycle reading memory alpha reports", forceBlend | blend(0, 2, 1, 1, 0, 2, 1, 1), 0, true},
+        {"two cycles, shade alpha in the second", twoCycle | forceBlend | blend(0, 0, 1, 0, 0, 2, 1, 0), 0x40, false},
+        {"two cycles, fog over memory alpha", twoCycle | forceBlend | blend(0, 0, 1, 0, 3, 2, 1, 1), 0, true},
+        {"two cycles, no memory read", twoCycle | forceBlend, 0, false},
+        {"copy mode", (uint64_t{2} << 52) | forceBlend | standardBlend, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool message = false;
+        EXPECT_EQ(Prism::blenderClassification(c.otherMode, message), c.value);
+        EXPECT_EQ(message, c.message);
+        DrawCall call;
+        call.otherMode = c.otherMode;
+        const Prism::DrawFlagResult r = Prism::computeDrawFlags(call, nullptr, nullptr, 0, {});
+        EXPECT_EQ(r.flags & 0x60u, c.value);
+        EXPECT_EQ(r.blenderMessage, c.message);
+    }
+}
+
+TEST(DrawFlags, LinearFilteringFollowsTheExtendedFilterModeAndThreePoint) {
+    struct Case {
+        uint32_t mode;           // extendedFlags bits 1-2
+        uint32_t textureFilter;  // other mode H bits 12-13
+        bool threePoint;
+        bool linear;
+    } cases[] = {
+        {2, 0, true, true},       {1, 0x2000, true, true}, {1, 0, true, false}, {1, 0, false, true},
+        {0, 0x2000, true, false}, {0, 0, false, true},     {3, 0x2000, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " filter " << c.textureFilter << " 3pt " << c.threePoint);
+        DrawCall call;
+        call.extendedFlags = c.mode << 1;
+        call.otherMode = uint64_t{c.textureFilter} << 32;
+        Prism::DrawFlagInputs in;
+        in.threePointFiltering = c.threePoint;
+        EXPECT_EQ((Prism::computeDrawFlags(call, nullptr, nullptr, 0, in).flags & Prism::DrawFlagLinearFiltering) != 0,
+                  c.linear);
+    }
+}
+
+TEST(DrawFlags, RectanglesUpscaleWhenScaledOrAsked) {
+    using Up = Prism::UserConfiguration::Upscale2D;
+    struct Case {
+        uint32_t projectionType;
+        Up mode;
+        uint16_t stepS, stepT;
+        uint32_t extendedFlags;
+        bool upscaled;
+    } cases[] = {
+        {3, Up::ScaledOnly, 1024, 0xFC00, 0, false}, {3, Up::ScaledOnly, 1024, 0xFC00, 1, true},
+        {3, Up::ScaledOnly, 512, 1024, 0, true},     {3, Up::Original, 512, 1024, 0, false},
+        {3, Up::Original, 512, 1024, 1, true},       {3, Up::All, 1024, 1024, 0, true},
+        {1, Up::Original, 1024, 1024, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.projectionType << " mode " << int(c.mode) << " steps "
+                                        << c.stepS << "/" << c.stepT << " flags " << c.extendedFlags);
+        DrawCall call;
+        call.rectStepS = c.stepS;
+        call.rectStepT = c.stepT;
+        call.extendedFlags = c.extendedFlags;
+        Prism::DrawFlagInputs in;
+        in.projectionType = c.projectionType;
+        in.upscale2D = c.mode;
+        const uint32_t flags = Prism::computeDrawFlags(call, nullptr, nullptr, 0, in).flags;
+        EXPECT_EQ((flags & Prism::DrawFlagUpscale) != 0, c.upscaled);
+        EXPECT_EQ((flags & Prism::DrawFlagRectangle) != 0, c.projectionType == 3);
+    }
+}
+
+TEST(DrawFlags, LevelsThatDifferOnlyInPaletteShareOneSampler) {
+    Prism::RDPTile gpu[2] = {};
+    Prism::DrawCallTile tiles[2] = {};
+    gpu[0].cms = 1;
+    gpu[0].cmt = 2;
+    gpu[0].nativeSampler = 5;
+    gpu[0].siz = 1;
+    gpu[0].fmt = 2;
+    gpu[1] = gpu[0];
+    gpu[1].palette = 3;
+    DrawCall call;
+    call.otherMode = twoCycle | textureLOD;
+    const uint32_t same = Prism::computeDrawFlags(call, tiles, gpu, 2, {}).flags;
+    EXPECT_EQ(same & Prism::DrawFlagDynamicTiles, 0u);
+    EXPECT_EQ((same >> 9) & 0xFFu, 0x99u);   // cms 1, cmt 2 in both slots
+    EXPECT_EQ((same >> 19) & 0xFFu, 0x55u);  // sampler 5 in both slots
+
+    gpu[1].fmt = 0;
+    const uint32_t differ = Prism::computeDrawFlags(call, tiles, gpu, 2, {}).flags;
+    EXPECT_NE(differ & Prism::DrawFlagDynamicTiles, 0u);
+    EXPECT_EQ(differ & ((0xFFu << 9) | (0xFFu << 19)), 0u);
+
+    tiles[1].exceedsTMEM = 1;
+    EXPECT_NE(Prism::computeDrawFlags(call, tiles, gpu, 2, {}).flags & Prism::DrawFlagExceedsTMEM, 0u);
+}
+
+// ---------------------------------------------------------------------------------------
+// Finalization of a frame
+
+class FinalizeTest : public RspTest {
+protected:
+    void SetUp() override {
+        RspTest::SetUp();
+        workload.addEntry(0x100000, 0, 2, 320, 0x80000);
+    }
+    // A draw call in a projection of `type`.
+    DrawCall& addDraw(uint32_t type, uint64_t otherMode, uint32_t triangles = 1) {
+        Prism::FramebufferPair& p = workload.fbPairs[workload.currentIndex()];
+        if (p.projectionCount == 0 || p.projections[p.projectionCount - 1].type != type) p.addProjection(0, type);
+        DrawCall call;
+        call.otherMode = otherMode;
+        call.triangleCount = triangles;
+        p.addDrawCall(call);
+        Prism::Projection& projection = p.projections[p.projectionCount - 1];
+        return projection.drawCalls[projection.drawCallCount - 1];
+    }
+    Prism::Projection& lastProjection() {
+        Prism::FramebufferPair& p = workload.fbPairs[workload.currentIndex()];
+        return p.projections[p.projectionCount - 1];
+    }
+};
+
+TEST_F(FinalizeTest, EveryDrawButFillsReachesTheShaderCache) {
+    std::vector<Prism::ShaderDescription> submitted;
+    state->shaderSubmission = [&submitted](const Prism::ShaderDescription& d) { submitted.push_back(d); };
+    addDraw(1, twoCycle | forceBlend | standardBlend, 2).combine = 0x1122334455667788ull;
+    addDraw(3, uint64_t{3} << 52);  // fill
+    addDraw(3, oneCycle);
+    state->finalizeDrawCalls();
+    ASSERT_EQ(submitted.size(), 2u);
+    EXPECT_EQ(submitted[0].ccL, 0x55667788u);
+    EXPECT_EQ(submitted[0].ccH, 0x11223344u);
+    EXPECT_EQ(submitted[0].flags & 0x60u, 0x20u);
+    EXPECT_NE(submitted[1].flags & Prism::DrawFlagRectangle, 0u);
+    ASSERT_EQ(workload.shaderDescriptions.size(), 3u);
+    EXPECT_EQ(workload.rdpParams.size(), 3u);
+    EXPECT_EQ(workload.shaderDescriptions[0].hash(), submitted[0].hash());
+}
+
+TEST_F(FinalizeTest, DecalDrawsGetBothDepthBiases) {
+    addDraw(1, uint64_t{3} << 10 | 0x30);
+    addDraw(1, 0);  // no depth compare or update: lit by itself, in no light group
+    state->finalizeMaterials();
+    ASSERT_EQ(workload.materials.size(), 2u);
+    EXPECT_FLOAT_EQ(workload.materials[0].depthOrderBias, 0.02f);
+    EXPECT_FLOAT_EQ(workload.materials[0].depthDecalBias, 0.02f);
+    EXPECT_FLOAT_EQ(workload.materials[0].selfLight.x, 0.0f);
+    EXPECT_FLOAT_EQ(workload.materials[1].depthOrderBias, 0.0f);
+    EXPECT_FLOAT_EQ(workload.materials[1].selfLight.y, 1.0f);
+    EXPECT_EQ(workload.materials[1].lightGroupMaskBits, 0u);
+    EXPECT_FLOAT_EQ(workload.materials[1].specularExponent, 5.0f);
+}
+
+TEST_F(FinalizeTest, APresetCopiesOnlyTheFieldsItEnables) {
+    Prism::PresetMaterial preset;
+    preset.description.reflectionFactor = 0.25f;    // bit 2
+    preset.description.specularExponent = 9.0f;     // bit 8
+    preset.description.depthDecalBias = 0.5f;       // bit 18
+    preset.description.roughnessFactor = 0.7f;      // bit 4, not enabled
+    preset.description.uvDetailScale = 3.0f;        // bit 1, not enabled
+    preset.description.enabledAttributes = (1u << 2) | (1u << 8) | (1u << 18) | (1u << 12);
+    preset.interpolationEnabled = true;
+    state->presetLibrary.materials.push_back(preset);
+    state->presetMatcher = [](const DrawCall&, std::vector<uint32_t>& out) { out.push_back(0); };
+    addDraw(1, 0x30).material.enabledAttributes = 0x40;
+    state->finalizeMaterials();
+    ASSERT_EQ(workload.materials.size(), 1u);
+    const Prism::MaterialProperties& m = workload.materials[0];
+    EXPECT_FLOAT_EQ(m.reflectionFactor, 0.25f);
+    EXPECT_FLOAT_EQ(m.specularExponent, 9.0f);
+    EXPECT_FLOAT_EQ(m.depthDecalBias, 0.5f);
+    EXPECT_FLOAT_EQ(m.roughnessFactor, 0.0f);
+    EXPECT_FLOAT_EQ(m.uvDetailScale, 1.0f);
+    EXPECT_EQ(m.enabledAttributes, 0x40u);
+    EXPECT_EQ(lastProjection().drawCalls[0].interpolationEnabled, 1);
+}
+
+TEST_F(FinalizeTest, PresetLightsArePlacedAtTheDrawsWorldTranslation) {
+    Prism::PresetLights lamp;
+    Prism::PresetLightEntry on;
+    on.enabled = true;
+    on.description.position = {1.0f, 2.0f, 3.0f};
+    on.description.attenuationRadius = 10.0f;
+    on.description.diffuseColor = {1.0f, 1.0f, 1.0f};
+    on.description.groupBits = 6;
+    Prism::PresetLightEntry off = on;
+    off.enabled = false;
+    lamp.lights["a"] = on;
+    lamp.lights["b"] = off;
+    state->lightsPresets["lamp"] = lamp;
+    Prism::PresetMaterial preset;
+    preset.lightPresetName = "lamp";
+    preset.lightScale = 2.0f;
+    preset.lightPrimColorTint = 1.0f;
+    state->presetLibrary.materials.push_back(preset);
+    state->presetMatcher = [](const DrawCall&, std::vector<uint32_t>& out) { out.push_back(0); };
+    Prism::float4x4 world = Prism::float4x4::identity();
+    world.m[3][0] = 100.0f;
+    world.m[3][1] = 200.0f;
+    world.m[3][2] = 300.0f;
+    workload.worldTransforms = {Prism::float4x4::identity(), world};
+    DrawCall& call = addDraw(1, 0x30);
+    call.maxWorldMatrix = 1;
+    call.primColor = {0.5f, 1.0f, 0.25f, 1.0f};
+    state->finalizeMaterials();
+    const Prism::Projection& projection = lastProjection();
+    ASSERT_EQ(projection.sceneLightCount, 1u);
+    const Prism::SceneLight& light = projection.sceneLights[0];
+    EXPECT_FLOAT_EQ(light.position.x, 102.0f);
+    EXPECT_FLOAT_EQ(light.position.y, 204.0f);
+    EXPECT_FLOAT_EQ(light.position.z, 306.0f);
+    EXPECT_FLOAT_EQ(light.attenuationRadius, 20.0f);
+    EXPECT_FLOAT_EQ(light.diffuseColor.x, 0.5f);
+    EXPECT_FLOAT_EQ(light.diffuseColor.z, 0.25f);
+    EXPECT_EQ(light.groupBits, 6u);
+}
+
+TEST_F(FinalizeTest, APerspectiveProjectionGetsItsEstimatedLight) {
+    addDraw(1, 0x30);
+    Prism::LightSample sample;
+    sample.direction = {0.0f, 1.0f, 0.0f, 0.0f};
+    sample.colorSum = {1.0f, 0.5f, 0.25f, 0.0f};
+    sample.weight = 1.0f;
+    lastProjection().lightSamples.push_back(sample);
+    state->projectionLightEnabled = 1;
+    state->finalizeMaterials();
+    ASSERT_EQ(lastProjection().sceneLightCount, 1u);
+    const Prism::SceneLight expected = Prism::estimateSceneLight(lastProjection().lightSamples,
+                                                                 state->projectionLightIntensity,
+                                                                 state->projectionLightDistance);
+    EXPECT_FLOAT_EQ(lastProjection().sceneLights[0].position.y, expected.position.y);
+    EXPECT_FLOAT_EQ(lastProjection().sceneLights[0].diffuseColor.x, expected.diffuseColor.x);
+
+    // Not for rectangles, nor with the feature off.
+    workload.reset();
+    SetUp();
+    addDraw(3, 0x30);
+    state->finalizeMaterials();
+    EXPECT_EQ(lastProjection().sceneLightCount, 0u);
+}
+
+}  // namespace
+}  // namespace gbitest
