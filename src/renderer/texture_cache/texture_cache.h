@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "rhi/rhi.h"
@@ -21,6 +23,7 @@
 namespace Prism {
 
 struct Texture;
+struct LowMipTexture;
 
 class RenderWorker;
 class ShaderLibrary;
@@ -63,6 +66,15 @@ public:
     // other or unusable file, or one larger than the device's largest texture.
     static Texture* loadTextureFromBytes(rhi::RenderDevice* device, rhi::RenderCommandList* commandList, const uint8_t* bytes,
                                          size_t size, std::unique_ptr<rhi::RenderBuffer>& staging);
+
+    // Makes a texture of every usable record of a pack's low-mip cache file whose path is not
+    // in `lowMipTextures` yet, inserts them there and adds their bytes to `lowMipBytes`. The
+    // file is copied into a new `uploadBuffer`, which the caller keeps until `copyList` (open,
+    // recorded on here: one barrier call, then one copy per level) has run. False for a bad
+    // file, with nothing created, inserted or recorded.
+    static bool loadLowMipCache(rhi::RenderDevice& device, rhi::RenderCommandList& copyList, const uint8_t* bytes, size_t size,
+                                std::unique_ptr<rhi::RenderBuffer>& uploadBuffer,
+                                std::unordered_map<std::string, LowMipTexture>& lowMipTextures, uint64_t& lowMipBytes);
 
     RenderWorker* directWorker = nullptr;
     RenderWorker* copyWorker = nullptr;
