@@ -5,6 +5,7 @@
 // Guarded by the texture cache's texture-map mutex, like the texture map that holds it.
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <list>
 #include <map>
 #include <memory>
@@ -75,6 +76,25 @@ public:
     std::vector<std::unordered_set<std::string>> streamedPaths;
     std::vector<std::multimap<std::string, ResolvedReplacement>> waitingReplacements;
     std::vector<ReplacementPack> packs;
+    // Editing the database of a pack loaded as the only folder (nothing happens otherwise).
+    // The setters and updateEntry answer whether pack 0's resolved record of the hash
+    // changed, so the caller re-resolves the textures that use it.
+    bool setEntryShift(uint64_t hash, ReplacementShift shift);
+    bool setEntryOperation(uint64_t hash, ReplacementOperation operation);
+    bool updateEntry(uint64_t hash, const ReplacementTexture& entry);
+    // True when the defaults changed (every record of pack 0 is resolved again).
+    bool setDefaultShift(ReplacementShift shift);
+    bool setDefaultOperation(ReplacementOperation operation);
+    // Keeps the entries with a path and those whose hash resolved to a file of pack 0.
+    void removeUnusedEntries();
+    // The database as JSON (four-space indentation, a line end); false on a JSON error
+    // (reported on standard error) or a stream left bad.
+    bool saveDatabase(std::ostream& stream) const;
+    // prism.json of the folder, written through "prism.json.new" (synced to disk first), the
+    // previous file kept as "prism.json.old". False, with the system's message on standard
+    // error, when a step fails; false without a message when no single folder is loaded.
+    bool saveDatabaseFile() const;
+
     uint64_t usedBytes = 0;
     uint64_t cachedBytes = 0;
     uint64_t limitBytes = 0;

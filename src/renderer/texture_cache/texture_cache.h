@@ -76,6 +76,17 @@ public:
                                 std::unique_ptr<rhi::RenderBuffer>& uploadBuffer,
                                 std::unordered_map<std::string, LowMipTexture>& lowMipTextures, uint64_t& lowMipBytes);
 
+    // Editing the database of a pack loaded as the only folder; nothing happens otherwise.
+    // Shift and operation are ReplacementShift and ReplacementOperation values.
+    void setReplacementShift(uint64_t hash, uint32_t shift);
+    void setReplacementOperation(uint64_t hash, uint32_t operation);
+    void setReplacementDefaultShift(uint32_t shift);
+    void setReplacementDefaultOperation(uint32_t operation);
+    // The caller holds textureMapMutex.
+    void updateReplacementEntry(uint64_t hash, const ReplacementTexture& entry);
+    void removeUnusedReplacementEntries();
+    bool saveReplacementDatabase();
+
     RenderWorker* directWorker = nullptr;
     RenderWorker* copyWorker = nullptr;
     uint32_t streamWorkerCount = 0;

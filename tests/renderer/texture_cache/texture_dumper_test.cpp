@@ -10,12 +10,15 @@
 #include <xxhash.h>
 
 #include "kit.h"
+#include "test_files.h"
 #include "texture_cache/tmem_hash.h"
 
 namespace {
 
 using namespace Prism;
 namespace fs = std::filesystem;
+using filetest::readBytes;
+using filetest::readText;
 
 struct QueuedUpload {
     uint64_t hash, creationFrame;
@@ -42,18 +45,6 @@ public:
     std::vector<std::pair<uint64_t, DynamicReplacement>> replacements;
     std::string calls;
 };
-
-std::string readText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::vector<uint8_t> readBytes(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 std::string golden(const std::string& name) { return readText(fs::path(TEXTURE_DUMP_GOLDEN) / name); }
 
