@@ -37,6 +37,16 @@ bool syncFile(const std::filesystem::path& path) {
     return result == 0 || reportFailure(std::error_code(result, std::generic_category()));
 }
 
+// Changes a copy of the database entry of a hash the database lists, and stores it.
+template <class Change>
+bool editEntry(ReplacementMap& map, uint64_t hash, Change change) {
+    if (!map.singleDirectory) return false;
+    ReplacementTexture entry = map.database.getReplacement(hash);
+    if (entry.hashes.prism.empty()) return false;
+    change(entry);
+    return map.updateEntry(hash, entry);
+}
+
 }  // namespace
 
 bool ReplacementMap::updateEntry(uint64_t hash, const ReplacementTexture& entry) {
@@ -51,19 +61,11 @@ bool ReplacementMap::updateEntry(uint64_t hash, const ReplacementTexture& entry)
 }
 
 bool ReplacementMap::setEntryShift(uint64_t hash, ReplacementShift shift) {
-    if (!singleDirectory) return false;
-    ReplacementTexture entry = database.getReplacement(hash);
-    if (entry.hashes.prism.empty()) return false;
-    entry.shift = shift;
-    return updateEntry(hash, entry);
+    return editEntry(*this, hash, [&](ReplacementTexture& entry) { entry.shift = shift; });
 }
 
 bool ReplacementMap::setEntryOperation(uint64_t hash, ReplacementOperation operation) {
-    if (!singleDirectory) return false;
-    ReplacementTexture entry = database.getReplacement(hash);
-    if (entry.hashes.prism.empty()) return false;
-    entry.operation = operation;
-    return updateEntry(hash, entry);
+    return editEntry(*this, hash, [&](ReplacementTexture& entry) { entry.operation = operation; });
 }
 
 bool ReplacementMap::setDefaultShift(ReplacementShift shift) {
