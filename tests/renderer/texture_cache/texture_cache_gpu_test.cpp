@@ -17,6 +17,7 @@
 
 #include "application/render_worker.h"
 #include "kit.h"
+#include "png_file.h"
 #include "raster_model.h"
 #include "rhi_fixture.h"
 #include "shaders/shader_library.h"
@@ -28,18 +29,7 @@ namespace {
 
 using namespace Prism;
 
-std::vector<uint8_t> pngFile(uint32_t width, uint32_t height, uint8_t seed) {
-    std::vector<uint8_t> rgba(size_t(width) * height * 4);
-    for (size_t i = 0; i < rgba.size(); i++) rgba[i] = uint8_t(i * 7 + seed);
-    std::vector<uint8_t> file;
-    stbi_write_png_to_func(
-        [](void* context, void* data, int size) {
-            auto* out = static_cast<std::vector<uint8_t>*>(context);
-            out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-        },
-        &file, int(width), int(height), 4, rgba.data(), int(width * 4));
-    return file;
-}
+std::vector<uint8_t> pngFile(uint32_t width, uint32_t height, uint8_t seed) { return texturetest::makePNG(width, height, nullptr, seed); }
 
 void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
