@@ -131,28 +131,30 @@ bool ReplacementMap::saveDatabaseFile() const {
     return !error || reportFailure(error);
 }
 
+// The changes below are shown at once: the textures they concern are resolved again.
+
 void TextureCache::setReplacementShift(uint64_t hash, uint32_t shift) {
     std::lock_guard lock(textureMapMutex);
-    textureMap.replacementMap.setEntryShift(hash, ReplacementShift(shift));
+    if (textureMap.replacementMap.setEntryShift(hash, ReplacementShift(shift))) refreshReplacements(false, hash);
 }
 
 void TextureCache::setReplacementOperation(uint64_t hash, uint32_t operation) {
     std::lock_guard lock(textureMapMutex);
-    textureMap.replacementMap.setEntryOperation(hash, ReplacementOperation(operation));
+    if (textureMap.replacementMap.setEntryOperation(hash, ReplacementOperation(operation))) refreshReplacements(false, hash);
 }
 
 void TextureCache::setReplacementDefaultShift(uint32_t shift) {
     std::lock_guard lock(textureMapMutex);
-    textureMap.replacementMap.setDefaultShift(ReplacementShift(shift));
+    if (textureMap.replacementMap.setDefaultShift(ReplacementShift(shift))) refreshReplacements(false, 0);
 }
 
 void TextureCache::setReplacementDefaultOperation(uint32_t operation) {
     std::lock_guard lock(textureMapMutex);
-    textureMap.replacementMap.setDefaultOperation(ReplacementOperation(operation));
+    if (textureMap.replacementMap.setDefaultOperation(ReplacementOperation(operation))) refreshReplacements(false, 0);
 }
 
 void TextureCache::updateReplacementEntry(uint64_t hash, const ReplacementTexture& entry) {
-    textureMap.replacementMap.updateEntry(hash, entry);
+    if (textureMap.replacementMap.updateEntry(hash, entry)) refreshReplacements(false, hash);
 }
 
 void TextureCache::removeUnusedReplacementEntries() {

@@ -1,38 +1,139 @@
 #pragma once
 // The cache of textures made from the console's texture memory and from replacement packs.
-// What exists so far is its construction (the render workers its uploads run on, the number
-// of stream workers, the shader library its decoding comes from), the texture map with its
-// eviction and deferred release, the memory budget of loaded replacement textures, and
-// texture creation from image files. Where things are:
+// Uploads are queued by the interpreter and turned into GPU textures in batches on the
+// cache's upload thread (a copy of the TMEM bytes, and a decode into RGBA8 on the graphics
+// queue when asked); the same thread binds each new texture's replacement: one already
+// loaded, one it reads itself (stall), a low-mip stand-in while a stream thread reads the
+// file, or pixels the shell supplied. Everything is published in the texture map only once
+// the GPU has finished the batch. Where things are:
 //   texture.h              the Texture record; texture_from_image.cpp fills it from files
 //   texture_map.h          slots of cached textures, adaptive eviction
 //   replacement_map.h      loaded replacement textures, their use counts and pool budget
+//   texture_upload.cpp     the upload thread
+//   texture_stream.cpp     the stream threads
+//   texture_replacements.cpp  resolving hashes to pack files, the dynamic replacement hook
 //   dds.h                  DDS header decode, DXGI formats, staging layout of the mips
 //   tmem_hash.h            the 64-bit hash of a texture-memory load
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "rhi/rhi.h"
 #include "texture_cache/texture_map.h"
+#include "texture_cache/texture_upload_target.h"
+#include "texture_packs/rdp_records.h"
+#include "texture_packs/replacement_database.h"
 
 namespace Prism {
 
 struct Texture;
 struct LowMipTexture;
 
+class BoxFilterDescriptorSet;
+class FileSystem;
 class RenderWorker;
 class ShaderLibrary;
 
-class TextureCache {
+// One texture-memory load waiting for the upload thread.
+struct TextureUpload {
+    uint64_t hash = 0;
+    uint64_t creationFrame = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t tlut = 0;
+    TileDescriptor loadTile;
+    std::vector<uint8_t> bytesTMEM;  // the 4096 TMEM bytes, or empty
+    bool decodeTMEM = false;
+};
+
+// A pack file to be read by a stream thread; fileSystemIndex is the pack's index.
+struct StreamDescription {
+    uint32_t fileSystemIndex = 0;
+    std::string relativePath;
+    bool fromPreload = false;
+};
+
+// A texture a stream thread made, owned by the record until the upload thread publishes it.
+struct StreamResult {
+    Texture* texture = nullptr;
+    uint32_t fileSystemIndex = 0;
+    std::string relativePath;
+    bool fromPreload = false;
+};
+
+// The bytes as a TMEM image to hash, or null when they are not a whole one.
+inline const uint8_t* wholeTMEM(const std::vector<uint8_t>& bytes) { return bytes.size() >= 4096 ? bytes.data() : nullptr; }
+
+// Reads a whole pack file into `bytes`. False (and `bytes` left empty) for a missing or empty
+// file, one larger than `maximumBytes`, one whose buffer cannot be allocated, or a failed read.
+bool readReplacementFile(const FileSystem& fileSystem, const std::string& relativePath, std::vector<uint8_t>& bytes,
+                         uint64_t maximumBytes);
+
+// The texture dumper hands it new hashes through TextureUploadTarget.
+class TextureCache : public TextureUploadTarget {
 public:
+    // Pixels the shell made for a hash: width x height RGBA8 texels, rows top to bottom.
+    using DynamicReplacement = Prism::DynamicReplacement;
+
+    // One of the threads that read streamed pack files and make their textures, each on a
+    // copy-queue worker of its own.
+    class StreamThread {
+    public:
+        explicit StreamThread(TextureCache* textureCache);
+        StreamThread(const StreamThread&) = delete;
+        StreamThread& operator=(const StreamThread&) = delete;
+        ~StreamThread();
+        void loop();
+
+        std::unique_ptr<RenderWorker> worker;
+        TextureCache* textureCache = nullptr;
+        std::unique_ptr<std::thread> thread;
+        std::atomic<bool> running{false};
+        std::unique_ptr<rhi::RenderBuffer> stagingBuffer;
+    };
+
+    // Replacement files larger than this are never read: a pack's declared sizes are not
+    // trusted to size buffers.
+    static constexpr uint64_t DefaultMaximumReplacementFileBytes = 512ull << 20;
+
+    // Without workers (null) the cache keeps its maps only: no GPU objects and no threads.
     TextureCache(RenderWorker* directWorker, RenderWorker* copyWorker, uint32_t streamWorkerCount, ShaderLibrary* shaderLibrary);
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
+    ~TextureCache() override;
+
+    // Copies up to 4096 bytes (none for a null pointer or a count of 0) into a new upload and
+    // wakes the upload thread.
+    void queueTMEMUpload(uint64_t hash, uint64_t creationFrame, const uint8_t* bytes, uint32_t byteCount, uint32_t width,
+                         uint32_t height, uint32_t tlut, const TileDescriptor& loadTile, bool decodeTMEM) override;
+    // Returns once every upload queued before the call is in the texture map.
+    void waitForUploads();
+    // Pixels for a hash, bound when its texture is next created, over any pack replacement.
+    // Refused (false, nothing stored) when the byte count is not width x height x 4; empty
+    // bytes are stored and consumed without effect.
+    bool setDynamicReplacement(uint64_t hash, DynamicReplacement&& replacement) override;
+    // Appends at most one record: the last pack holding the texture's hash in that pack's hash
+    // version. With onlyHash non-zero, packs whose key differs from it are skipped. `tmem` may
+    // be null (then the cache's own hash stands for every version). Caller holds
+    // textureMapMutex.
+    void resolveReplacements(uint64_t hash, uint32_t width, uint32_t height, uint32_t tlut, const TileDescriptor& loadTile,
+                             const uint8_t* tmem, bool decodeTMEM, std::vector<ResolvedReplacement>& out, uint64_t onlyHash);
+    // Whether any pack resolves this hash as it is (no re-hashing per version).
+    bool hasReplacement(uint64_t hash);
+    // Re-resolves every cached texture into the pending records and wakes the upload thread.
+    // Caller holds textureMapMutex.
+    void refreshReplacements(bool dropPending, uint64_t onlyHash);
+    // Empties the stream queue first when asked; returns once no stream thread has work.
+    void waitForAllStreamThreads(bool clearQueueImmediately);
 
     // Bytes the loaded replacement textures may take.
     void setTexturePoolLimit(uint64_t bytes);
@@ -87,17 +188,59 @@ public:
     void removeUnusedReplacementEntries();
     bool saveReplacementDatabase();
 
-    RenderWorker* directWorker = nullptr;
-    RenderWorker* copyWorker = nullptr;
-    uint32_t streamWorkerCount = 0;
-    ShaderLibrary* shaderLibrary = nullptr;
+    // Unloads every replacement texture and forgets what the stream workers were doing; the
+    // packs' files stay resolved, but no texture resolves to a replacement until packs load.
+    void clearReplacements();
+    // Replaces the packs in use by `packs` (folders or zip archives, the later pack winning),
+    // with their low-mip textures and preloaded textures resident when it returns. False at
+    // the first pack that cannot be opened (with a message), no pack being in use then.
+    bool loadReplacementPacks(const std::vector<ReplacementPack>& packs);
+    bool loadReplacementPack(const ReplacementPack& pack);
+    // Makes a picture file of the folder loaded as the only pack (`relativePath`, '/' or '\'
+    // separators) the replacement of `hash`, in its database and on screen. False when no
+    // single folder is loaded or the file cannot be read or made a texture.
+    bool addReplacement(uint64_t hash, const std::string& relativePath, uint32_t shift);
 
+    void uploadThreadLoop();
+
+    ShaderLibrary* shaderLibrary = nullptr;
+    std::vector<TextureUpload> uploadQueue;
+    std::vector<ResolvedReplacement> pendingReplacements;
+    std::vector<StreamResult> streamResults;
+    std::vector<std::unique_ptr<rhi::RenderBuffer>> tmemUploadBuffers;
+    std::vector<std::unique_ptr<rhi::RenderBuffer>> replacementUploadBuffers;
+    std::vector<std::unique_ptr<BoxFilterDescriptorSet>> decodeDescriptorSets;
+    std::mutex uploadQueueMutex;  // the three queues above and dynamicReplacements
+    std::condition_variable uploadQueueChanged;
+    std::condition_variable uploadQueueFinished;
+    std::unique_ptr<std::thread> uploadThread;
+    std::atomic<bool> uploadThreadRunning{false};
+    std::deque<StreamDescription> streamDescriptionQueue;
+    std::mutex streamDescriptionMutex;  // the queue and streamThreadsActive
+    std::condition_variable streamDescriptionChanged;
+    int32_t streamThreadsActive = 0;
+    std::list<std::unique_ptr<StreamThread>> streamThreads;
     std::mutex streamPerformanceMutex;
     uint64_t streamLoadMicroseconds = 0;
     uint64_t streamLoadCount = 0;
     TextureMap textureMap;
     std::mutex textureMapMutex;  // guards textureMap, its replacement map and lockCounter
+    RenderWorker* directWorker = nullptr;
+    RenderWorker* copyWorker = nullptr;
+    std::unique_ptr<rhi::RenderCommandList> loaderCommandList;
+    std::unique_ptr<rhi::RenderCommandFence> loaderCommandFence;
+    std::unique_ptr<rhi::RenderCommandSemaphore> uploadSemaphore;
+    std::unique_ptr<rhi::RenderPool> uploadPool;
+    std::mutex uploadPoolMutex;
     int32_t lockCounter = 0;
+    std::unordered_map<uint64_t, DynamicReplacement> dynamicReplacements;
+    uint32_t streamWorkerCount = 0;
+    uint64_t maximumReplacementFileBytes = DefaultMaximumReplacementFileBytes;
+
+private:
+    // Publishes a finished stream's texture and releases the records parked for its path.
+    void takeStreamResults(std::vector<StreamResult>& results, std::vector<ResolvedReplacement>& records,
+                           std::vector<rhi::RenderTextureBarrier>& afterBarriers);
 };
 
 }  // namespace Prism

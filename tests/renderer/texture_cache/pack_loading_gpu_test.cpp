@@ -15,7 +15,6 @@ namespace {
 
 using namespace Prism;
 namespace fs = std::filesystem;
-using packs_test::writeFile;
 
 const char* const DatabaseV5 = R"({"configuration": {"hashVersion": 5},
     "textures": [{"path": "a", "hashes": {"prism": "00000000000000a1"}, "operation": "preload"},
@@ -35,9 +34,9 @@ protected:
     fs::path folderPack(const std::string& name, const char* database, const std::string& lowMip, std::vector<std::string> files) {
         const fs::path root = folder.path() / name;
         fs::create_directories(root);
-        if (database) writeFile(root / "prism.json", std::string(database));
-        if (!lowMip.empty()) writeFile(root / "prism-low-mip-cache.bin", lowMip);
-        for (const auto& f : files) writeFile(root / f, std::string("image"));
+        if (database) packs_test::writeFile(root / "prism.json", std::string(database));
+        if (!lowMip.empty()) packs_test::writeFile(root / "prism-low-mip-cache.bin", lowMip);
+        for (const auto& f : files) packs_test::writeFile(root / f, std::string("image"));
         return root;
     }
 
@@ -56,7 +55,7 @@ TEST_F(PackReadingTest, DatabasesAndLowMipCachesOfEveryPack) {
         {folderPack("two", nullptr, lowMipText({rgba8("only.png", 1, 1, 1)}), {}), ""},
         {folder.path() / "three.zip", ""},
     };
-    writeFile(packs[3].path, packs_test::buildZip({{"prism.json", 0, packs_test::bytesOf(DatabaseV2)},
+    packs_test::writeFile(packs[3].path, packs_test::buildZip({{"prism.json", 0, packs_test::bytesOf(DatabaseV2)},
                                                     {"c.dds", 0, packs_test::bytesOf("dds")}}));
     LoadedPackSet set;
     ASSERT_TRUE(openReplacementPacks(packs, set));

@@ -11,6 +11,7 @@
 
 #include "dds_file.h"
 #include "low_mip_file.h"
+#include "png_file.h"
 #include "raster_model.h"
 #include "recording_command_list.h"
 #include "recording_device.h"
@@ -28,21 +29,7 @@ using namespace Prism;
 using Kind = rhitest::RecordedCommand::Kind;
 using rhi::RenderFormat;
 
-std::vector<uint8_t> makePNG(uint32_t width, uint32_t height, std::vector<uint8_t>* pixels = nullptr) {
-    std::vector<uint8_t> rgba(size_t(width) * height * 4);
-    for (size_t i = 0; i < rgba.size(); i++) {
-        rgba[i] = uint8_t(i * 13 + (i >> 7));
-    }
-    std::vector<uint8_t> file;
-    stbi_write_png_to_func(
-        [](void* context, void* data, int size) {
-            auto* out = static_cast<std::vector<uint8_t>*>(context);
-            out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-        },
-        &file, int(width), int(height), 4, rgba.data(), int(width * 4));
-    if (pixels) *pixels = rgba;
-    return file;
-}
+using texturetest::makePNG;
 
 class TextureFromImageTest : public rhitest::RhiTest {
 protected:
