@@ -77,11 +77,14 @@ void installReplacementPacks(ReplacementMap& map, LoadedPackSet&& set) {
     map.hashVersionsInUse.assign(set.hashVersions.begin(), set.hashVersions.end());
     map.usedBytes += set.lowMipBytes;
     map.cachedBytes += set.lowMipBytes;
-    map.fileSystems = std::move(set.fileSystems);
+    map.fileSystems.clear();
+    for (std::unique_ptr<FileSystem>& fileSystem : set.fileSystems) {
+        map.fileSystems.push_back(std::move(fileSystem));
+    }
     map.resolvedMaps = std::move(set.resolvedMaps);
     map.packHashVersions = std::move(set.packHashVersions);
     map.streamedPaths = std::move(set.preloadSets);
-    map.waitingReplacements.assign(map.fileSystems.size(), {});
+    map.waitingReplacements.assign(map.packHashVersions.size(), {});
     // Only a single folder's database can be edited and saved; a folder without one starts
     // an empty database rather than keeping the one of packs loaded before.
     map.singleDirectory = set.singleDirectory;

@@ -70,7 +70,9 @@ public:
     std::list<Texture*> lru;
     std::vector<uint32_t> hashVersionsInUse;
     std::unordered_map<std::string, LowMipTexture> lowMipTextures;
-    std::vector<std::unique_ptr<FileSystem>> fileSystems;
+    // Shared with the stream threads, which read a pack's files without the lock: a reload
+    // cannot free a file system while one of them is reading it.
+    std::vector<std::shared_ptr<FileSystem>> fileSystems;
     std::vector<ResolvedReplacementMap> resolvedMaps;
     std::vector<uint32_t> packHashVersions;
     std::vector<std::unordered_set<std::string>> streamedPaths;
@@ -100,6 +102,9 @@ public:
     uint64_t limitBytes = 0;
     ReplacementDatabase database;
     bool singleDirectory = false;
+    // Counts pack loads and clears; records, stream requests and results carry the value
+    // they were made under.
+    uint64_t packGeneration = 0;
 };
 
 }  // namespace Prism

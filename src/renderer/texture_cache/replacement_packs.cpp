@@ -39,6 +39,19 @@ void TextureCache::clearReplacements() {
     }
     textureMap.globalVersion++;
     map.clear(textureMap.evictedTextures);
+    // What is still in flight belongs to the packs that were: it is dropped where it arrives.
+    map.packGeneration++;
+    std::lock_guard streamLock(streamDescriptionMutex);
+    streamFileSystems.clear();
+    streamPackGeneration = map.packGeneration;
+}
+
+void TextureCache::publishPackFileSystems() {
+    ReplacementMap& map = textureMap.replacementMap;
+    map.packGeneration++;
+    std::lock_guard lock(streamDescriptionMutex);
+    streamFileSystems = map.fileSystems;
+    streamPackGeneration = map.packGeneration;
 }
 
 bool TextureCache::loadReplacementPack(const ReplacementPack& pack) { return loadReplacementPacks({pack}); }
@@ -72,13 +85,14 @@ bool TextureCache::loadReplacementPacks(const std::vector<ReplacementPack>& pack
     }
     installReplacementPacks(map, std::move(set));
     set.lowMipUploadBuffers.clear();
+    publishPackFileSystems();
 
     bool preloading = false;
     {
         std::lock_guard streamLock(streamDescriptionMutex);
         for (uint32_t pack = 0; pack < map.streamedPaths.size(); pack++) {
             for (const std::string& path : map.streamedPaths[pack]) {
-                streamDescriptionQueue.push_back({pack, path, true});
+                streamDescriptionQueue.push_back({pack, path, true, map.packGeneration});
                 preloading = true;
             }
         }
@@ -135,13 +149,14 @@ bool TextureCache::addReplacement(uint64_t hash, const std::string& relativePath
     record.originalOperation = ReplacementOperation::Auto;
     record.shift = map.database.resolveShift(entry.path, entry.shift);
     record.originalShift = entry.shift;
+    record.generation = map.packGeneration;
     map.resolvedMaps[0][hash] = record;
     {
         std::lock_guard uploadLock(uploadQueueMutex);
         if (loaded) {
             pendingReplacements.push_back(record);
         } else {
-            streamResults.push_back({texture, 0, path, false});
+            streamResults.push_back({texture, 0, path, false, map.packGeneration});
             map.waitingReplacements[0].emplace(path, record);
         }
     }

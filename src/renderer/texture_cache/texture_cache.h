@@ -60,6 +60,7 @@ struct StreamDescription {
     uint32_t fileSystemIndex = 0;
     std::string relativePath;
     bool fromPreload = false;
+    uint64_t generation = 0;   // of the pack list the request names a pack of
 };
 
 // A texture a stream thread made, owned by the record until the upload thread publishes it.
@@ -68,6 +69,7 @@ struct StreamResult {
     uint32_t fileSystemIndex = 0;
     std::string relativePath;
     bool fromPreload = false;
+    uint64_t generation = 0;
 };
 
 // The bytes as a TMEM image to hash, or null when they are not a whole one.
@@ -201,6 +203,10 @@ public:
     // single folder is loaded or the file cannot be read or made a texture.
     bool addReplacement(uint64_t hash, const std::string& relativePath, uint32_t shift);
 
+    // After the replacement map's file systems changed (caller holds textureMapMutex): a new
+    // pack generation, and the file systems handed to the stream threads with it.
+    void publishPackFileSystems();
+
     void uploadThreadLoop();
 
     ShaderLibrary* shaderLibrary = nullptr;
@@ -215,6 +221,10 @@ public:
     std::condition_variable uploadQueueFinished;
     std::unique_ptr<std::thread> uploadThread;
     std::atomic<bool> uploadThreadRunning{false};
+    // What the stream threads read packs through, and the generation it belongs to; guarded
+    // by streamDescriptionMutex, so the threads never need the texture-map lock.
+    std::vector<std::shared_ptr<FileSystem>> streamFileSystems;
+    uint64_t streamPackGeneration = 0;
     std::deque<StreamDescription> streamDescriptionQueue;
     std::mutex streamDescriptionMutex;  // the queue and streamThreadsActive
     std::condition_variable streamDescriptionChanged;

@@ -30,6 +30,7 @@ void TextureCache::resolveReplacements(uint64_t hash, uint32_t width, uint32_t h
         auto it = replacements.resolvedMaps[i].find(key);
         if (it != replacements.resolvedMaps[i].end()) {
             out.push_back(it->second);
+            out.back().generation = replacements.packGeneration;
             return;
         }
     }

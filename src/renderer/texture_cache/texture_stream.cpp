@@ -32,6 +32,8 @@ void TextureCache::StreamThread::loop() {
     setCurrentThreadName("Prism Stream Worker");
     setCurrentThreadPriority(ThreadPriority::BelowNormal);
     std::vector<uint8_t> bytes;
+    std::shared_ptr<FileSystem> fileSystem;
+    uint64_t maximumBytes = 0;
     while (running) {
         StreamDescription request;
         {
@@ -45,23 +47,21 @@ void TextureCache::StreamThread::loop() {
                 request = std::move(textureCache->streamDescriptionQueue.back());
                 textureCache->streamDescriptionQueue.pop_back();
             }
+            // A request of an older pack list names a pack that is gone: it is dropped.
+            const auto& fileSystems = textureCache->streamFileSystems;
+            fileSystem.reset();
+            if (request.generation == textureCache->streamPackGeneration && request.fileSystemIndex < fileSystems.size()) {
+                fileSystem = fileSystems[request.fileSystemIndex];
+            }
+            maximumBytes = textureCache->maximumReplacementFileBytes;
         }
         if (request.relativePath.empty()) {
             continue;
         }
 
         const int64_t start = Timer::current();
-        const FileSystem* fileSystem = nullptr;
-        uint64_t maximumBytes = 0;
-        {
-            std::lock_guard lock(textureCache->textureMapMutex);
-            auto& fileSystems = textureCache->textureMap.replacementMap.fileSystems;
-            if (request.fileSystemIndex < fileSystems.size()) {
-                fileSystem = fileSystems[request.fileSystemIndex].get();
-            }
-            maximumBytes = textureCache->maximumReplacementFileBytes;
-        }
         const bool read = fileSystem != nullptr && readReplacementFile(*fileSystem, request.relativePath, bytes, maximumBytes);
+        fileSystem.reset();
         const int64_t microseconds = Timer::deltaMicroseconds(start);
         {
             std::lock_guard lock(textureCache->streamPerformanceMutex);
@@ -83,7 +83,8 @@ void TextureCache::StreamThread::loop() {
         worker->wait();
         {
             std::lock_guard lock(textureCache->uploadQueueMutex);
-            textureCache->streamResults.push_back({texture, request.fileSystemIndex, request.relativePath, request.fromPreload});
+            textureCache->streamResults.push_back(
+                {texture, request.fileSystemIndex, request.relativePath, request.fromPreload, request.generation});
         }
         textureCache->uploadQueueChanged.notify_all();
     }

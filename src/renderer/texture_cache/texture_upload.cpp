@@ -42,6 +42,12 @@ void TextureCache::takeStreamResults(std::vector<StreamResult>& results, std::ve
                                      std::vector<rhi::RenderTextureBarrier>& afterBarriers) {
     std::lock_guard lock(textureMapMutex);
     ReplacementMap& replacements = textureMap.replacementMap;
+    // Results read from packs that a reload or clear has since dropped are released unused.
+    std::erase_if(results, [&](const StreamResult& result) {
+        if (result.generation == replacements.packGeneration) return false;
+        textureMap.evictedTextures.push_back(result.texture);
+        return true;
+    });
     for (StreamResult& result : results) {
         replacements.addLoadedTexture(result.texture, result.fileSystemIndex, result.relativePath, !result.fromPreload);
         if (result.fromPreload) {
@@ -200,18 +206,21 @@ void TextureCache::uploadThreadLoop() {
         for (const ResolvedReplacement& record : records) {
             Texture* result = nullptr;
             bool counted = false;
-            const FileSystem* fileSystem = nullptr;
+            std::shared_ptr<FileSystem> fileSystem;
             bool streamDue = false;
             {
                 std::lock_guard lock(textureMapMutex);
                 ReplacementMap& replacements = textureMap.replacementMap;
+                if (record.generation != replacements.packGeneration) {
+                    continue;   // resolved against packs a reload or clear has dropped
+                }
                 result = replacements.findLoadedTexture(record.packIndex, record.relativePath);
                 if (result != nullptr) {
                     counted = replacements.isEvictable(result);
                 }
                 else if (record.operation != ReplacementOperation::Stream) {
                     if (record.packIndex < replacements.fileSystems.size()) {
-                        fileSystem = replacements.fileSystems[record.packIndex].get();
+                        fileSystem = replacements.fileSystems[record.packIndex];
                     }
                     if (fileSystem == nullptr) {
                         continue;
@@ -264,7 +273,7 @@ void TextureCache::uploadThreadLoop() {
             if (streamDue) {
                 {
                     std::lock_guard lock(streamDescriptionMutex);
-                    streamDescriptionQueue.push_back({record.packIndex, record.relativePath, false});
+                    streamDescriptionQueue.push_back({record.packIndex, record.relativePath, false, record.generation});
                 }
                 streamDescriptionChanged.notify_all();
             }

@@ -17,6 +17,8 @@
 
 #include "application/render_worker.h"
 #include "kit.h"
+#include "low_mip_file.h"
+#include "pack_fixture.h"
 #include "png_file.h"
 #include "raster_model.h"
 #include "rhi_fixture.h"
@@ -116,6 +118,7 @@ protected:
         map.hashVersionsInUse = {5};
         map.streamedPaths.emplace_back();
         map.waitingReplacements.emplace_back();
+        cache->publishPackFileSystems();
         return raw;
     }
 
@@ -149,7 +152,7 @@ protected:
     void pushStream(uint32_t pack, const std::string& path, bool fromPreload) {
         {
             std::lock_guard lock(cache->streamDescriptionMutex);
-            cache->streamDescriptionQueue.push_back({pack, path, fromPreload});
+            cache->streamDescriptionQueue.push_back({pack, path, fromPreload, cache->streamPackGeneration});
         }
         cache->streamDescriptionChanged.notify_all();
     }
@@ -491,6 +494,213 @@ TEST(ReplacementFileRead, OversizedAndUnallocatableFilesAreDropped) {
         EXPECT_EQ(readReplacementFile(Claims(c.claimed), "a.png", bytes, c.cap), c.read) << c.claimed;
         EXPECT_EQ(bytes.size(), c.read ? c.claimed : 0u);
     }
+}
+
+
+// Packs loaded as the application loads them: the same files as a folder and as a zip, with
+// a preloaded, a stalled and a streamed entry and a low-mip stand-in for the streamed one.
+class PackLoadingGpu : public TextureCacheGpu {
+protected:
+    static constexpr uint64_t PreloadHash = 0x5101, StallHash = 0x5102, StreamHash = 0x5103, PlainHash = 0x5104;
+
+    // A pack's file system whose reads wait while `hold` is set, so a stream cannot finish
+    // before the test has looked at the stand-in.
+    class Holding : public FileSystem {
+    public:
+        explicit Holding(std::shared_ptr<FileSystem> inner) : inner(std::move(inner)) {}
+        FileSystemIterator begin() const override { return inner->begin(); }
+        FileSystemIterator end() const override { return inner->end(); }
+        bool readFile(const std::string& path, uint8_t* destination, size_t capacity) const override {
+            while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return inner->readFile(path, destination, capacity);
+        }
+        uint64_t fileSize(const std::string& path) const override { return inner->fileSize(path); }
+        bool exists(const std::string& path) const override { return inner->exists(path); }
+        std::string canonicalPath(const std::string& path) const override { return inner->canonicalPath(path); }
+        std::shared_ptr<FileSystem> inner;
+        std::atomic<bool> hold{true};
+    };
+
+    std::map<std::string, std::vector<uint8_t>> packFiles(bool withLowMip) {
+        const std::string database = R"({"configuration": {"hashVersion": 5, "defaultShift": "none"}, "textures": [
+            {"path": "pre", "hashes": {"prism": "0000000000005101"}, "operation": "preload"},
+            {"path": "stall", "hashes": {"prism": "0000000000005102"}, "operation": "stall"},
+            {"path": "stream", "hashes": {"prism": "0000000000005103"}, "operation": "stream"}]})";
+        std::map<std::string, std::vector<uint8_t>> files = {
+            {"prism.json", packs_test::bytesOf(database)},
+            {"pre.png", pngFile(32, 16, 11)},
+            {"stall.png", pngFile(64, 32, 12)},
+            {"stream.png", pngFile(48, 24, 13)},
+        };
+        if (withLowMip) files["prism-low-mip-cache.bin"] = lowmiptest::makeFile({lowmiptest::rgba8("stream.png", 2, 1, 1, 90)});
+        return files;
+    }
+    ReplacementPack folderPack(const std::string& name, const std::map<std::string, std::vector<uint8_t>>& files) {
+        std::filesystem::create_directories(folder / name);
+        for (const auto& [path, bytes] : files) writeFile(folder / name / path, bytes);
+        return {folder / name, ""};
+    }
+    ReplacementPack zipPack(const std::string& name, const std::map<std::string, std::vector<uint8_t>>& files) {
+        std::vector<packs_test::ZipBuildEntry> entries;
+        for (const auto& [path, bytes] : files) entries.push_back({path, 0, bytes});
+        writeFile(folder / name, packs_test::buildZip(entries));
+        return {folder / name, ""};
+    }
+    // Holds the stream threads' reads of pack `index` from now on (the upload thread's stall
+    // reads go on).
+    Holding* hold(uint32_t index) {
+        std::lock_guard lock(cache->streamDescriptionMutex);
+        auto holding = std::make_shared<Holding>(cache->streamFileSystems[index]);
+        cache->streamFileSystems[index] = holding;
+        return holding.get();
+    }
+    Texture* lowMip(const std::string& path) {
+        std::lock_guard lock(cache->textureMapMutex);
+        auto& lowMips = cache->textureMap.replacementMap.lowMipTextures;
+        return lowMips.count(path) ? lowMips.at(path).texture.get() : nullptr;
+    }
+    void pool(uint64_t& used, uint64_t& cached) {
+        uint64_t limit = 0;
+        cache->getTexturePoolStats(used, cached, limit);
+    }
+};
+
+TEST_F(PackLoadingGpu, FolderAndZipPacksReplaceUploadsAtTheirScaleAndClearLeavesNothing) {
+    const auto files = packFiles(true);
+    const ReplacementPack packs[] = {folderPack("folder", files), zipPack("pack.zip", files)};
+    for (const ReplacementPack& pack : packs) {
+        SCOPED_TRACE(pack.path.filename().string());
+        makeCache(4);
+        ASSERT_TRUE(cache->loadReplacementPack(pack));
+        Holding* reads = hold(0);
+        for (uint64_t hash : {PreloadHash, StallHash, StreamHash, PlainHash}) upload(hash);
+        cache->waitForUploads();
+
+        // The preload was read while loading, the stall on the upload thread; the stream
+        // shows its low-mip stand-in until its read is let go.
+        EXPECT_EQ(lookup(PreloadHash).dimensions[0], 32.0f);
+        EXPECT_EQ(lookup(PreloadHash).scale[0], 2.0f);
+        EXPECT_EQ(lookup(StallHash).scale[0], 4.0f);
+        EXPECT_EQ(boundReplacement(StreamHash), lowMip("stream.png"));
+        EXPECT_EQ(lookup(StreamHash).dimensions[0], 2.0f);
+        EXPECT_FALSE(lookup(PlainHash).replaced);
+        reads->hold = false;
+        settle();
+        const TextureLookup streamed = lookup(StreamHash);
+        EXPECT_EQ(streamed.dimensions[0], 48.0f);
+        EXPECT_EQ(streamed.scale[0], 3.0f);
+        EXPECT_FALSE(streamed.shiftedByHalf);
+
+        // Low-mip, preloaded, stalled and streamed textures all count; PNG rows are staged
+        // 256 bytes apart.
+        uint64_t used = 0, cached = 0;
+        pool(used, cached);
+        EXPECT_EQ(used, 8u + 16 * 256 + 32 * 256 + 24 * 256);
+        EXPECT_EQ(cached, used);
+
+        Texture* full = boundReplacement(StreamHash);
+        ASSERT_NE(full, nullptr);
+        const auto back = readTexture(full->texture.get());
+        std::vector<uint8_t> picture;
+        for (uint32_t texel : back) {
+            for (int k = 0; k < 4; k++) picture.push_back(uint8_t(texel >> (8 * k)));
+        }
+        stbi_write_png(("pack_stream_" + pack.path.filename().string() + ".png").c_str(), 48, 24, 4, picture.data(), 48 * 4);
+        int w = 0, h = 0, n = 0;
+        const auto& png = files.at("stream.png");
+        stbi_uc* expected = stbi_load_from_memory(png.data(), int(png.size()), &w, &h, &n, 4);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(std::memcmp(picture.data(), expected, picture.size()), 0);
+        stbi_image_free(expected);
+
+        cache->clearReplacements();
+        for (uint64_t hash : {PreloadHash, StallHash, StreamHash}) {
+            EXPECT_FALSE(lookup(hash).replaced) << std::hex << hash;
+        }
+        pool(used, cached);
+        EXPECT_EQ(used, 0u);
+        EXPECT_EQ(cached, 0u);
+        cache->incrementLock();
+        cache->decrementLock();   // the unbound textures are freed once no frame can read them
+        cache.reset();
+        EXPECT_EQ(device_->getMemoryStats().allocationCount, allocationsAtStart);
+    }
+}
+
+TEST_F(PackLoadingGpu, AMissingSecondPackLeavesNoPackInUse) {
+    makeCache();
+    const ReplacementPack good = folderPack("good", packFiles(false));
+    ASSERT_TRUE(cache->loadReplacementPack(good));
+    upload(StallHash);
+    cache->waitForUploads();
+    ASSERT_TRUE(lookup(StallHash).replaced);
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(cache->loadReplacementPacks({good, {folder / "missing", ""}}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to identify what type of filesystem the path is.\n");
+    upload(PreloadHash);
+    cache->waitForUploads();
+    settle();
+    EXPECT_FALSE(lookup(StallHash).replaced);
+    EXPECT_FALSE(lookup(PreloadHash).replaced);
+    std::lock_guard lock(cache->textureMapMutex);
+    EXPECT_TRUE(cache->textureMap.replacementMap.hashVersionsInUse.empty());
+    EXPECT_FALSE(cache->textureMap.replacementMap.singleDirectory);
+}
+
+TEST_F(PackLoadingGpu, AnEmptyListSucceedsAndAStatusErrorFailsTheLoad) {
+    makeCache();
+    EXPECT_TRUE(cache->loadReplacementPacks({}));
+    {
+        std::lock_guard lock(cache->textureMapMutex);
+        const ReplacementMap& map = cache->textureMap.replacementMap;
+        EXPECT_TRUE(map.fileSystems.empty());
+        EXPECT_TRUE(map.resolvedMaps.empty());
+        EXPECT_TRUE(map.streamedPaths.empty());
+        EXPECT_TRUE(map.waitingReplacements.empty());
+    }
+    std::filesystem::create_symlink(folder / "loop", folder / "loop");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(cache->loadReplacementPack({folder / "loop", ""}));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("status"), std::string::npos);
+    // The lock was let go: the cache goes on working.
+    upload(0x77);
+    cache->waitForUploads();
+    EXPECT_FALSE(lookup(0x77).replaced);
+}
+
+TEST_F(PackLoadingGpu, ALowMipOnlyPackServesStreamsOfOtherPacksAndTheLaterLowMipWins) {
+    makeCache();
+    const ReplacementPack streams = folderPack("streams", packFiles(true));   // its own 2x1 stand-in
+    const ReplacementPack lowOnly = folderPack("low", {{"prism-low-mip-cache.bin",
+                                                        lowmiptest::makeFile({lowmiptest::rgba8("stream.png", 4, 2, 2, 7)})}});
+    ASSERT_TRUE(cache->loadReplacementPacks({streams, lowOnly}));
+    Holding* reads = hold(0);
+    upload(StreamHash);
+    cache->waitForUploads();
+    Texture* standIn = lowMip("stream.png");
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_EQ(standIn->width, 4u) << "the later pack's low-mip texture";
+    EXPECT_EQ(boundReplacement(StreamHash), standIn);
+    uint64_t used = 0, cached = 0;
+    pool(used, cached);
+    EXPECT_EQ(used, 32u + 8 + 16 * 256) << "the preload and only the low-mip texture that stayed";
+    reads->hold = false;
+    settle();
+    EXPECT_EQ(lookup(StreamHash).dimensions[0], 48.0f);
+}
+
+TEST_F(PackLoadingGpu, ADatabaseOfHashVersion6IsPassedOverSilently) {
+    makeCache();
+    auto files = packFiles(false);
+    files["prism.json"] = packs_test::bytesOf(R"({"configuration": {"hashVersion": 6}, "textures": [
+        {"path": "stall", "hashes": {"prism": "0000000000005102"}, "operation": "stall"}]})");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(cache->loadReplacementPack(folderPack("v6", files)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    upload(StallHash);
+    cache->waitForUploads();
+    EXPECT_FALSE(lookup(StallHash).replaced);
 }
 
 }  // namespace
