@@ -19,6 +19,7 @@
 #include "kit.h"
 #include "low_mip_file.h"
 #include "pack_fixture.h"
+#include "test_files.h"
 #include "png_file.h"
 #include "raster_model.h"
 #include "rhi_fixture.h"
@@ -537,7 +538,10 @@ protected:
     }
     ReplacementPack folderPack(const std::string& name, const std::map<std::string, std::vector<uint8_t>>& files) {
         std::filesystem::create_directories(folder / name);
-        for (const auto& [path, bytes] : files) writeFile(folder / name / path, bytes);
+        for (const auto& [path, bytes] : files) {
+            std::filesystem::create_directories((folder / name / path).parent_path());
+            writeFile(folder / name / path, bytes);
+        }
         return {folder / name, ""};
     }
     ReplacementPack zipPack(const std::string& name, const std::map<std::string, std::vector<uint8_t>>& files) {
@@ -701,6 +705,57 @@ TEST_F(PackLoadingGpu, ADatabaseOfHashVersion6IsPassedOverSilently) {
     upload(StallHash);
     cache->waitForUploads();
     EXPECT_FALSE(lookup(StallHash).replaced);
+}
+
+
+TEST_F(PackLoadingGpu, AddingAReplacementOverwritesTheEntryInPlaceAndShowsTheNewFile) {
+    makeCache();
+    auto files = packFiles(false);
+    files["a/b.PNG"] = pngFile(80, 40, 14);
+    const ReplacementPack pack = folderPack("editable", files);
+    ASSERT_TRUE(cache->loadReplacementPack(pack));
+    upload(StallHash);
+    cache->waitForUploads();
+    ASSERT_EQ(lookup(StallHash).dimensions[0], 64.0f);
+
+    ASSERT_TRUE(cache->addReplacement(StallHash, "a\\b.PNG", uint32_t(ReplacementShift::Half)));
+    settle();
+    const TextureLookup shown = lookup(StallHash);
+    EXPECT_EQ(shown.dimensions[0], 80.0f);
+    EXPECT_TRUE(shown.shiftedByHalf);
+    {
+        std::lock_guard lock(cache->textureMapMutex);
+        const ReplacementMap& map = cache->textureMap.replacementMap;
+        ASSERT_EQ(map.database.textures.size(), 3u) << "overwritten in place, not appended";
+        EXPECT_EQ(map.database.textures[1].path, "a/b");
+        EXPECT_EQ(map.database.textures[1].hashes.prism, "0000000000005102");
+        EXPECT_EQ(map.database.textures[1].operation, ReplacementOperation::Auto);
+        EXPECT_EQ(map.resolvedMaps[0].at(StallHash).relativePath, "a/b.PNG");
+        EXPECT_EQ(map.resolvedMaps[0].at(StallHash).operation, ReplacementOperation::Stream) << "Auto: the default";
+    }
+    // A file that is not there, or one that is no picture: refused, nothing changed.
+    files["note.png"] = packs_test::bytesOf("not a picture");
+    packs_test::writeFile(folder / "editable" / "note.png", files["note.png"]);
+    EXPECT_FALSE(cache->addReplacement(0x9999, "missing.png", 0));
+    EXPECT_FALSE(cache->addReplacement(0x9999, "note.png", 0));
+    {
+        std::lock_guard lock(cache->textureMapMutex);
+        EXPECT_EQ(cache->textureMap.replacementMap.database.textures.size(), 3u);
+    }
+
+    // Editing the shift of the entry shows at once; saving writes the edited database.
+    cache->setReplacementShift(StallHash, uint32_t(ReplacementShift::None));
+    settle();
+    EXPECT_FALSE(lookup(StallHash).shiftedByHalf);
+    ASSERT_TRUE(cache->saveReplacementDatabase());
+    const auto saved = filetest::readText(folder / "editable" / "prism.json");
+    EXPECT_NE(saved.find("\"path\": \"a/b\""), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(folder / "editable" / "prism.json.old"));
+
+    // Two folders are no single folder: nothing can be added.
+    ASSERT_TRUE(cache->loadReplacementPacks({pack, folderPack("other", packFiles(false))}));
+    EXPECT_FALSE(cache->addReplacement(StallHash, "a/b.PNG", 0));
+    EXPECT_FALSE(cache->saveReplacementDatabase());
 }
 
 }  // namespace
