@@ -155,6 +155,7 @@ public:
     // Slots unused for their keep-alive window leave the map; their textures live on until
     // the lock count next falls to 0. True when any hash was evicted.
     bool evict(uint64_t frame, std::vector<uint64_t>& evictedHashes);
+    bool takeReleasedTextures(uint64_t frame, std::vector<uint64_t>& evictedHashes) { return evict(frame, evictedHashes); }
     // While the lock count is above 0, recorded GPU work may still read removed textures.
     void incrementLock();
     void decrementLock();

@@ -134,9 +134,13 @@ bool TextureMap::get(uint64_t hash, uint64_t frame, TextureLookup& lookup) {
     }
 
     if (accessIterators[slot] != accessList.end()) {
-        accessList.erase(accessIterators[slot]);
+        // Moved to the front in place: a lookup allocates nothing.
+        accessList.splice(accessList.begin(), accessList, accessIterators[slot]);
+        accessList.front().second = frame;
     }
-    accessList.emplace_front(slot, frame);
+    else {
+        accessList.emplace_front(slot, frame);
+    }
     accessIterators[slot] = accessList.begin();
     return true;
 }

@@ -49,6 +49,13 @@ void TextureCache::takeStreamResults(std::vector<StreamResult>& results, std::ve
         return true;
     });
     for (StreamResult& result : results) {
+        if (replacements.findLoadedTexture(result.fileSystemIndex, result.relativePath) != nullptr) {
+            // The file was loaded meanwhile (a preload and a stream of one path, or a stall
+            // read): the texture already there may be bound, so the newcomer is the one to go.
+            textureMap.evictedTextures.push_back(result.texture);
+            result.texture = nullptr;
+            continue;
+        }
         replacements.addLoadedTexture(result.texture, result.fileSystemIndex, result.relativePath, !result.fromPreload);
         if (result.fromPreload) {
             replacements.usedBytes += result.texture->memorySize;
@@ -56,7 +63,9 @@ void TextureCache::takeStreamResults(std::vector<StreamResult>& results, std::ve
         }
     }
     for (StreamResult& result : results) {
-        afterBarriers.push_back({result.texture->texture.get(), rhi::RenderTextureLayout::SHADER_READ});
+        if (result.texture != nullptr) {
+            afterBarriers.push_back({result.texture->texture.get(), rhi::RenderTextureLayout::SHADER_READ});
+        }
         if (result.fileSystemIndex < replacements.waitingReplacements.size()) {
             auto& waiting = replacements.waitingReplacements[result.fileSystemIndex];
             auto range = waiting.equal_range(result.relativePath);

@@ -376,6 +376,26 @@ TEST_F(TextureCacheGpu, PreloadedTexturesBindUncountedAndStayUnderALimitOfZero) 
     EXPECT_EQ(map.usedBytes, 8u * 256u);
 }
 
+TEST_F(TextureCacheGpu, AStreamOfAFileAlreadyLoadedLeavesTheBoundTextureAlone) {
+    makeCache();
+    writeFile(folder / "once.png", pngFile(16, 8, 11));
+    addPack(folder.path(), {{0x61, "once.png", ReplacementOperation::Stall}});
+    upload(0x61);
+    cache->waitForUploads();
+    Texture* bound = boundReplacement(0x61);
+    ASSERT_NE(bound, nullptr);
+    pushStream(0, "once.png", false);  // the same file again, as a late request would bring it
+    pushStream(0, "once.png", true);
+    settle();
+    EXPECT_EQ(streamReads(), 2u);
+    EXPECT_EQ(boundReplacement(0x61), bound);
+    std::lock_guard lock(cache->textureMapMutex);
+    const ReplacementMap& map = cache->textureMap.replacementMap;
+    EXPECT_EQ(map.findLoadedTexture(0, "once.png"), bound) << "the texture in use stays the loaded one";
+    EXPECT_EQ(map.cachedBytes, 8u * 256u);
+    EXPECT_EQ(map.usedBytes, 8u * 256u);
+}
+
 TEST_F(TextureCacheGpu, ADynamicReplacementBeatsAPackOneInTheSameBatch) {
     makeCache();
     writeFile(folder / "pack.png", pngFile(32, 32, 9));
