@@ -34,6 +34,7 @@ struct ReplacementResult {
     bool shiftedByHalf = false;
     bool referenceCounted = false;
     bool owned = false;  // made from the shell's pixels: the texture map owns it
+    uint64_t generation = 0;   // of the pack list a pack texture came from
 };
 
 }  // namespace
@@ -287,7 +288,7 @@ void TextureCache::uploadThreadLoop() {
                 streamDescriptionChanged.notify_all();
             }
             if (result != nullptr) {
-                results.push_back({record.hash, result, record.shift == ReplacementShift::Half, counted, false});
+                results.push_back({record.hash, result, record.shift == ReplacementShift::Half, counted, false, record.generation});
             }
         }
         results.insert(results.end(), dynamicResults.begin(), dynamicResults.end());
@@ -338,6 +339,11 @@ void TextureCache::uploadThreadLoop() {
                 textureMap.add(hash, texture->creationFrame, texture);
             }
             for (const ReplacementResult& result : results) {
+                // Packs reloaded or cleared while the batch ran took their textures with them
+                // (they wait for release with the rest): nothing of theirs is bound.
+                if (!result.owned && result.generation != textureMap.replacementMap.packGeneration) {
+                    continue;
+                }
                 textureMap.replace(result.hash, result.texture, result.shiftedByHalf, result.referenceCounted, result.owned);
             }
             released.clear();

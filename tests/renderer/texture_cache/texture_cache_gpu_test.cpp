@@ -778,4 +778,37 @@ TEST_F(PackLoadingGpu, AddingAReplacementOverwritesTheEntryInPlaceAndShowsTheNew
     EXPECT_FALSE(cache->saveReplacementDatabase());
 }
 
+TEST_F(PackLoadingGpu, AReloadWhileAStreamIsReadDropsItsResultAndKeepsItsFileSystemAlive) {
+    makeCache(2);
+    ASSERT_TRUE(cache->loadReplacementPack(folderPack("first", packFiles(false))));
+    Holding* reads = hold(0);
+    upload(StreamHash);
+    cache->waitForUploads();
+    // The stream thread is inside the held read of the first pack when the reload starts; the
+    // reload waits for it, and the read finishes on a file system the reload has dropped.
+    std::weak_ptr<FileSystem> firstPack;
+    {
+        std::lock_guard lock(cache->streamDescriptionMutex);
+        firstPack = cache->streamFileSystems[0];
+    }
+    auto other = packFiles(false);
+    other["prism.json"] = packs_test::bytesOf(R"({"configuration": {"hashVersion": 5}, "textures": [
+        {"path": "pre", "hashes": {"prism": "0000000000005101"}, "operation": "stall"}]})");
+    const ReplacementPack second = folderPack("second", other);
+    std::thread reload([&] { EXPECT_TRUE(cache->loadReplacementPack(second)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    reads->hold = false;
+    reload.join();
+    settle();
+    EXPECT_FALSE(lookup(StreamHash).replaced) << "the first pack's stream result is not bound";
+    {
+        std::lock_guard lock(cache->textureMapMutex);
+        EXPECT_EQ(cache->textureMap.replacementMap.findLoadedTexture(0, "stream.png"), nullptr);
+    }
+    EXPECT_TRUE(firstPack.expired()) << "the dropped pack is freed once its last read ended";
+    upload(PreloadHash);
+    cache->waitForUploads();
+    EXPECT_EQ(lookup(PreloadHash).dimensions[0], 32.0f) << "the second pack is in use";
+}
+
 }  // namespace
