@@ -240,6 +240,7 @@ TEST(ReplacementMap, EvictsUnusedTexturesOldestReleaseFirstDownToTheLimit) {
     EXPECT_EQ(replacements.streamedPaths[0].count("b.png"), 0u) << "a later use streams it again";
     EXPECT_EQ(replacements.findLoadedTexture(0, "p.png"), preloaded);
 
+    delete b;   // released: the caller's now
     released.clear();
     replacements.limitBytes = 0;
     replacements.evict(released);
