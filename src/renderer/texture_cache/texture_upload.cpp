@@ -92,6 +92,9 @@ void TextureCache::uploadThreadLoop() {
     std::vector<rhi::RenderTextureBarrier> beforeBarriers;
     std::vector<rhi::RenderTextureBarrier> afterBarriers;
     std::vector<uint8_t> fileBytes;
+    // Files read for packs that a reload or clear dropped during the read: copied in this
+    // batch, so freed once its GPU work is done, never published.
+    std::vector<Texture*> staleTextures;
     std::vector<Texture*> released;
     rhi::RenderDevice* device = directWorker->device;
 
@@ -273,11 +276,19 @@ void TextureCache::uploadThreadLoop() {
                 if (result == nullptr) {
                     continue;
                 }
+                bool current = false;
                 {
                     std::lock_guard lock(textureMapMutex);
-                    textureMap.replacementMap.addLoadedTexture(result, record.packIndex, record.relativePath, true);
+                    current = record.generation == textureMap.replacementMap.packGeneration;
+                    if (current) {
+                        textureMap.replacementMap.addLoadedTexture(result, record.packIndex, record.relativePath, true);
+                    }
                 }
                 afterBarriers.push_back({result->texture.get(), rhi::RenderTextureLayout::SHADER_READ});
+                if (!current) {
+                    staleTextures.push_back(result);
+                    continue;
+                }
                 counted = true;
             }
             if (streamDue) {
@@ -332,6 +343,10 @@ void TextureCache::uploadThreadLoop() {
         directWorker->wait();
 
         replacementUploadBuffers.clear();
+        for (Texture* texture : staleTextures) {
+            delete texture;
+        }
+        staleTextures.clear();
 
         {
             std::lock_guard lock(textureMapMutex);

@@ -532,6 +532,7 @@ protected:
         FileSystemIterator begin() const override { return inner->begin(); }
         FileSystemIterator end() const override { return inner->end(); }
         bool readFile(const std::string& path, uint8_t* destination, size_t capacity) const override {
+            readers++;
             while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return inner->readFile(path, destination, capacity);
         }
@@ -540,6 +541,7 @@ protected:
         std::string canonicalPath(const std::string& path) const override { return inner->canonicalPath(path); }
         std::shared_ptr<FileSystem> inner;
         std::atomic<bool> hold{true};
+        mutable std::atomic<int> readers{0};
     };
 
     std::map<std::string, std::vector<uint8_t>> packFiles(bool withLowMip) {
@@ -809,6 +811,32 @@ TEST_F(PackLoadingGpu, AReloadWhileAStreamIsReadDropsItsResultAndKeepsItsFileSys
     upload(PreloadHash);
     cache->waitForUploads();
     EXPECT_EQ(lookup(PreloadHash).dimensions[0], 32.0f) << "the second pack is in use";
+}
+
+TEST_F(PackLoadingGpu, AFileTheUploadThreadReadsWhileThePacksAreReloadedIsNotKept) {
+    makeCache();
+    ASSERT_TRUE(cache->loadReplacementPack(folderPack("first", packFiles(false))));
+    std::shared_ptr<Holding> reads;
+    {
+        std::lock_guard lock(cache->textureMapMutex);
+        auto& fileSystem = cache->textureMap.replacementMap.fileSystems[0];
+        reads = std::make_shared<Holding>(fileSystem);
+        fileSystem = reads;
+    }
+    upload(StallHash);
+    for (int i = 0; i < 20000 && reads->readers == 0; i++) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    ASSERT_EQ(reads->readers, 1) << "the upload thread is inside the stall read";
+    auto other = packFiles(false);
+    other["prism.json"] = packs_test::bytesOf(R"({"configuration": {"hashVersion": 5}, "textures": [
+        {"path": "pre", "hashes": {"prism": "0000000000005101"}, "operation": "stall"}]})");
+    ASSERT_TRUE(cache->loadReplacementPack(folderPack("second", other)));
+    reads->hold = false;
+    cache->waitForUploads();
+    settle();
+    EXPECT_FALSE(lookup(StallHash).replaced);
+    std::lock_guard lock(cache->textureMapMutex);
+    EXPECT_EQ(cache->textureMap.replacementMap.findLoadedTexture(0, "stall.png"), nullptr)
+        << "the first pack's file is not kept as the second pack's";
 }
 
 }  // namespace
