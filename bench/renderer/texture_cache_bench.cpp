@@ -6,6 +6,10 @@
 //   machine's Vulkan device, against the CPU decoder on the same bytes.
 // - loadTextureFromBytes of a 1024 x 1024 PNG (decode, staging, recording) against
 //   stbi_load_from_memory alone.
+// - One batch of 256 of those tiles queued on the texture cache, copied, decoded and published
+//   by its upload thread (queueTMEMUpload to waitForUploads), against the CPU decoder.
+// - getTextureReplacement of one of 1024 cached hashes against a mutex lock plus
+//   unordered_map::find over the same keys.
 // Ratios are printed after the runs.
 #include <benchmark/benchmark.h>
 #include <xxhash.h>
@@ -13,12 +17,15 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <random>
 #include <vector>
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include "application/render_worker.h"
 #include "raster_model.h"
 #include "ratio_reporter.h"
 #include "rhi/vulkan.h"
@@ -225,6 +232,72 @@ void BM_LoadTextureFromPNG(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadTextureFromPNG)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+void BM_UploadBatchThroughCache(benchmark::State& state) {
+    Device& d = Device::get();
+    if (!d.device || !d.library->textureDecode.pipeline) return state.SkipWithError("no Vulkan device");
+    auto direct = Prism::makeRenderWorker(d.device.get(), "Texture Direct", RenderCommandListType::DIRECT);
+    auto copy = Prism::makeRenderWorker(d.device.get(), "Texture Copy", RenderCommandListType::COPY);
+    Prism::TextureCache cache(direct.get(), copy.get(), 1, d.library.get());
+    TileDescriptor t = tile(0, 2, TileW * 2 / 8);
+    uint64_t frame = 1, hash = 1;
+    for (auto _ : state) {
+        for (uint32_t i = 0; i < TileCount; i++) {
+            cache.queueTMEMUpload(hash++, frame, tmemBytes().data(), 4096, TileW, TileH, 0, t, true);
+        }
+        cache.waitForUploads();
+        state.PauseTiming();
+        // The batch leaves the map (and its textures the device) before the next one.
+        frame += 1000;
+        std::vector<uint64_t> evicted;
+        cache.evict(frame, evicted);
+        cache.incrementLock();
+        cache.decrementLock();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UploadBatchThroughCache)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+constexpr uint32_t CachedHashes = 1024;
+
+uint64_t cachedHash(uint32_t i) { return 0x9E3779B97F4A7C15ull * (i + 1); }
+
+void BM_GetTextureReplacement(benchmark::State& state) {
+    Prism::TextureCache cache(nullptr, nullptr, 0, nullptr);
+    {
+        std::lock_guard lock(cache.textureMapMutex);
+        for (uint32_t i = 0; i < CachedHashes; i++) {
+            auto* texture = new Prism::Texture();
+            texture->width = 32;
+            texture->height = 32;
+            cache.textureMap.add(cachedHash(i), 1, texture);
+        }
+    }
+    uint32_t i = 0;
+    Prism::TextureLookup lookup;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cache.getTextureReplacement(cachedHash(i), 2, lookup));
+        benchmark::DoNotOptimize(lookup);
+        i = (i + 1) % CachedHashes;
+    }
+}
+BENCHMARK(BM_GetTextureReplacement);
+
+void BM_MutexAndMapFind(benchmark::State& state) {
+    std::mutex mutex;
+    std::unordered_map<uint64_t, uint32_t> map;
+    for (uint32_t i = 0; i < CachedHashes; i++) map[cachedHash(i)] = i;
+    uint32_t i = 0;
+    for (auto _ : state) {
+        {
+            std::lock_guard lock(mutex);
+            auto it = map.find(cachedHash(i));
+            benchmark::DoNotOptimize(it);
+        }
+        i = (i + 1) % CachedHashes;
+    }
+}
+BENCHMARK(BM_MutexAndMapFind);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -233,5 +306,7 @@ int main(int argc, char** argv) {
                                    {"hashTMEM rows with odd rows / XXH3 4 KiB", "BM_HashRows", "BM_XXH3OneShot"},
                                    {"hashTMEM CI8 sparse palette / XXH3 4 KiB", "BM_HashCI8SparsePalette", "BM_XXH3OneShot"},
                                    {"256 tiles decoded on the device / CPU", "BM_DecodeTilesOnDevice", "BM_DecodeTilesOnCPU"},
-                                   {"loadTextureFromBytes PNG / stb alone", "BM_LoadTextureFromPNG", "BM_StbLoadPNG"}});
+                                   {"loadTextureFromBytes PNG / stb alone", "BM_LoadTextureFromPNG", "BM_StbLoadPNG"},
+                                   {"256 uploads through the cache / CPU decode", "BM_UploadBatchThroughCache", "BM_DecodeTilesOnCPU"},
+                                   {"getTextureReplacement / mutex + map find", "BM_GetTextureReplacement", "BM_MutexAndMapFind"}});
 }

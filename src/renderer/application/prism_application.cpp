@@ -95,6 +95,9 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     }
     appWindow->detectRefreshRate();
 
+    // A texture cache from an earlier set-up goes first: its threads submit to the texture
+    // workers and its textures live on the device, both of which may be replaced below.
+    textureCache.reset();
     createdGraphicsAPI = UserConfiguration::resolveGraphicsAPI(userConfig.graphicsAPI);
     if (!device) {
         // The interface of the API in use and a device from it; false for an API that cannot
@@ -212,7 +215,6 @@ Application::SetupResult Application::setup(uint32_t threadId) {
 
     choices.textureStreamWorkers = threads.textureStreamers;
     choices.textureMemoryBudget = textureMemoryBudget(description.dedicatedVideoMemory);
-    textureCache.reset();
     textureCache = std::make_unique<TextureCache>(textureDirectWorker.get(), textureCopyWorker.get(), threads.textureStreamers,
                                                   shaderLibrary.get());
     textureCache->setTexturePoolLimit(choices.textureMemoryBudget);

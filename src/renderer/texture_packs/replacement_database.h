@@ -64,6 +64,9 @@ struct ResolvedReplacement {
     ReplacementOperation originalOperation = ReplacementOperation::Auto;
     ReplacementShift shift = ReplacementShift::Auto;
     ReplacementShift originalShift = ReplacementShift::Auto;
+    // The pack list it was resolved against (the renderer's count of pack loads): a record
+    // that outlives a reload is not applied to the packs loaded after it.
+    uint64_t generation = 0;
 };
 
 using ResolvedReplacementMap = std::unordered_map<uint64_t, ResolvedReplacement>;

@@ -168,7 +168,9 @@ TEST_F(SetupTest, ChoicesFollowTheConfigurationAndTheDevice) {
         EXPECT_EQ(app->shaderCache->threadCount, c.shaderThreads);
         EXPECT_EQ(int32_t(app->shaderCache->uberThreadCount), c.uberThreads);
         EXPECT_EQ(app->textureCache->streamWorkerCount, c.streamWorkers);
-        EXPECT_EQ(app->textureCache->texturePoolLimit, c.budget);
+        uint64_t used = 0, cached = 0, limit = 0;
+        app->textureCache->getTexturePoolStats(used, cached, limit);
+        EXPECT_EQ(limit, c.budget);
         // Without programmable sample locations the targets stay single-sampled.
         EXPECT_EQ(app->choices.multisampling.sampleCount, 1u);
         EXPECT_EQ(app->sharedQueueState->renderTargetManager.multisampling.sampleCount, 1u);
@@ -282,6 +284,26 @@ TEST(SetupRules, SmallDecisions) {
     EXPECT_EQ(zero.textureStreamers, 1u);
     EXPECT_EQ(threadCountsFor(4).uberShaderBuilders, 2);
     EXPECT_EQ(textureMemoryBudget(0), 512ull << 20);
+}
+
+TEST(SetupRules, TextureStreamWorkersAndPoolLimit) {
+    const struct {
+        uint32_t hardwareThreads, streamWorkers;
+    } threadCases[] = {{1, 1}, {3, 1}, {4, 1}, {7, 1}, {8, 2}, {12, 3}};
+    for (const auto& c : threadCases) {
+        EXPECT_EQ(threadCountsFor(c.hardwareThreads).textureStreamers, c.streamWorkers) << c.hardwareThreads << " threads";
+    }
+    const struct {
+        uint64_t videoMemory, limit;
+    } memoryCases[] = {
+        {600ull << 20, 512ull << 20},  // two thirds is 400 MiB: the floor holds
+        {3ull << 30, 2ull << 30},
+        {768ull << 20, 512ull << 20},  // exactly the floor
+        {769ull << 20, (769ull << 20) * 2 / 3},
+    };
+    for (const auto& c : memoryCases) {
+        EXPECT_EQ(textureMemoryBudget(c.videoMemory), c.limit) << c.videoMemory << " bytes";
+    }
 }
 
 // The configuration file through the application: off in the shell's form, read and written

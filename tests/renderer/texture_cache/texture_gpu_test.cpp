@@ -10,6 +10,8 @@
 #include <stb/stb_image_write.h>
 
 #include "dds_file.h"
+#include "low_mip_file.h"
+#include "png_file.h"
 #include "raster_model.h"
 #include "recording_command_list.h"
 #include "recording_device.h"
@@ -18,6 +20,7 @@
 #include "shaders/shader_interfaces.h"
 #include "shaders/shader_library.h"
 #include "texture_cache/texture.h"
+#include "texture_cache/replacement_map.h"
 #include "texture_cache/texture_cache.h"
 
 namespace {
@@ -26,21 +29,7 @@ using namespace Prism;
 using Kind = rhitest::RecordedCommand::Kind;
 using rhi::RenderFormat;
 
-std::vector<uint8_t> makePNG(uint32_t width, uint32_t height, std::vector<uint8_t>* pixels = nullptr) {
-    std::vector<uint8_t> rgba(size_t(width) * height * 4);
-    for (size_t i = 0; i < rgba.size(); i++) {
-        rgba[i] = uint8_t(i * 13 + (i >> 7));
-    }
-    std::vector<uint8_t> file;
-    stbi_write_png_to_func(
-        [](void* context, void* data, int size) {
-            auto* out = static_cast<std::vector<uint8_t>*>(context);
-            out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-        },
-        &file, int(width), int(height), 4, rgba.data(), int(width * 4));
-    if (pixels) *pixels = rgba;
-    return file;
-}
+using texturetest::makePNG;
 
 class TextureFromImageTest : public rhitest::RhiTest {
 protected:
@@ -222,6 +211,105 @@ TEST_F(TextureFromImageTest, MutatedFilesGiveNullOrATexture) {
 }
 
 // ---------------------------------------------------------------- texture decode pass
+
+// A pack's low-mip cache made into textures: what is created and recorded, and the levels as
+// the device holds them after the copies have run.
+class LowMipCacheTest : public TextureFromImageTest {
+protected:
+    bool load(const std::vector<uint8_t>& file, rhi::RenderCommandList& list) {
+        return TextureCache::loadLowMipCache(*device_, list, file.data(), file.size(), upload, textures, bytes);
+    }
+
+    std::unique_ptr<rhi::RenderBuffer> upload;
+    std::unordered_map<std::string, LowMipTexture> textures;
+    uint64_t bytes = 0;
+};
+
+TEST_F(LowMipCacheTest, EveryLevelReadsBackAsTheFileHoldsIt) {
+    // RGBA8 8x2 with 4 levels (8x2, 4x1, 2x1, 1x1), and BC1 16x8 stored with 48-byte block
+    // rows (6 blocks where 4 are used) so the copies must honour the stored pitch.
+    lowmiptest::Record bc1{"pad\\ded.dds", 16, 8, 71, {{48 + 32, 48, 7}}};
+    const auto file = lowmiptest::makeFile({lowmiptest::rgba8("a.png", 8, 2, 4, 3), bc1});
+    ASSERT_TRUE(load(file, *list_));
+    submitAndWait();
+    list_->begin();
+    ASSERT_EQ(textures.size(), 2u);
+    ASSERT_TRUE(textures.count("pad/ded.dds"));
+    EXPECT_EQ(bytes, 64u + 16 + 8 + 4 + 80);
+
+    const Texture& a = *textures.at("a.png").texture;
+    EXPECT_EQ(a.mipmaps, 4u);
+    EXPECT_EQ(a.memorySize, 92u);
+    EXPECT_EQ(a.format, uint32_t(RenderFormat::R8G8B8A8_UNORM));
+    const uint32_t sizes[][2] = {{8, 2}, {4, 1}, {2, 1}, {1, 1}};
+    for (uint32_t i = 0; i < 4; i++) {
+        const uint32_t w = sizes[i][0], h = sizes[i][1];
+        const auto back = readMip(a.texture.get(), i, RenderFormat::R8G8B8A8_UNORM, w, h, w, w * h * 4);
+        for (uint32_t b = 0; b < back.size(); b++) {
+            ASSERT_EQ(back[b], uint8_t(3 + 40 * i + b)) << "level " << i << " byte " << b;
+        }
+    }
+    const Texture& d = *textures.at("pad/ded.dds").texture;
+    EXPECT_EQ(d.format, uint32_t(RenderFormat::BC1_UNORM));
+    const auto blocks = readMip(d.texture.get(), 0, RenderFormat::BC1_UNORM, 16, 8, 16, 4 * 2 * 8);
+    for (uint32_t row = 0; row < 2; row++) {
+        for (uint32_t b = 0; b < 32; b++) {
+            ASSERT_EQ(blocks[row * 32 + b], uint8_t(7 + row * 48 + b)) << "block row " << row << " byte " << b;
+        }
+    }
+}
+
+TEST_F(LowMipCacheTest, HeldPathsAreSkippedAndTheLaterRecordOfAPathWins) {
+    // "held" comes from a later pack, already read; "twice" is in this file two times.
+    textures["held"].texture = std::make_unique<Texture>();
+    Texture* held = textures["held"].texture.get();
+    textures["held"].transitioned = true;
+    const auto file = lowmiptest::makeFile({lowmiptest::rgba8("twice", 4, 4, 1, 10), lowmiptest::rgba8("held", 8, 8, 2),
+                                            lowmiptest::rgba8("twice", 2, 2, 2, 20), lowmiptest::rgba8("other", 1, 1, 1)});
+    rhitest::RecordingCommandList recording;
+    ASSERT_TRUE(load(file, recording));
+    EXPECT_EQ(textures.at("held").texture.get(), held);
+    EXPECT_TRUE(textures.at("held").transitioned);
+    ASSERT_EQ(textures.size(), 3u);
+    const Texture& twice = *textures.at("twice").texture;
+    EXPECT_EQ(twice.width, 2u);
+    EXPECT_EQ(twice.mipmaps, 2u);
+    EXPECT_FALSE(textures.at("twice").transitioned);
+    EXPECT_EQ(bytes, 16u + 4 + 4);   // only the textures that stayed
+
+    // One barrier call for both textures, then one copy per level, in record order, each
+    // from the file offset of its level.
+    ASSERT_EQ(recording.all(Kind::Barriers).size(), 1u);
+    EXPECT_EQ(recording.commands[0].kind, Kind::Barriers);
+    EXPECT_EQ(recording.commands[0].textures.size(), 2u);
+    const auto copies = recording.all(Kind::CopyTextureRegion);
+    ASSERT_EQ(copies.size(), 3u);
+    EXPECT_EQ(copies[0]->copyDestination.texture, twice.texture.get());
+    EXPECT_EQ(copies[1]->copyDestination.subresourceIndex, 1u);
+    EXPECT_EQ(file[copies[0]->copySource.offset], 20);
+    EXPECT_EQ(file[copies[1]->copySource.offset], 60);
+    EXPECT_EQ(copies[2]->copyDestination.texture, textures.at("other").texture->texture.get());
+    EXPECT_EQ(copies[0]->copySource.buffer, upload.get());
+    EXPECT_EQ(upload->getDesc().size, file.size());
+}
+
+TEST_F(LowMipCacheTest, ABadFileOrOneWithNothingUsableCreatesNothing) {
+    auto bad = lowmiptest::rgba8("b", 2, 2, 1);
+    bad.version = 9;
+    lowmiptest::Record noLevels{"z", 4, 4, 28, {}};
+    lowmiptest::Record unsupported{"u", 2, 2, 29, {{16, 8}}};
+    const std::vector<uint8_t> files[] = {lowmiptest::makeFile({lowmiptest::rgba8("a", 4, 4, 2), bad}),
+                                          lowmiptest::makeFile({noLevels, unsupported}), {}};
+    const bool results[] = {false, true, true};
+    for (size_t f = 0; f < 3; f++) {
+        rhitest::RecordingCommandList recording;
+        EXPECT_EQ(load(files[f], recording), results[f]) << f;
+        EXPECT_TRUE(textures.empty()) << f;
+        EXPECT_EQ(bytes, 0u) << f;
+        EXPECT_TRUE(recording.commands.empty()) << f;
+        EXPECT_EQ(upload, nullptr) << f;
+    }
+}
 
 class TextureDecodeTest : public rhitest::RhiTest {
 protected:
