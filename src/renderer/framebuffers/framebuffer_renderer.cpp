@@ -8,9 +8,40 @@
 #include "framebuffers/vertex_processor.h"
 #include "framebuffers/workload.h"
 #include "shaders/descriptor_sets.h"
+#include "shaders/shader_cache.h"
 #include "shaders/shader_library.h"
 
 namespace Prism {
+
+namespace {
+
+RasterShaderUber* readyUberShader(ShaderCache* cache) {
+    RasterShaderUber* uber = cache->getUberShader();
+    if (uber != nullptr) uber->waitForPipelines();
+    return uber;
+}
+
+}  // namespace
+
+const rhi::RenderPipelineLayout* ShaderCachePipelines::pipelineLayout() {
+    RasterShaderUber* uber = readyUberShader(cache);
+    return uber != nullptr ? uber->pipelineLayout.get() : nullptr;
+}
+
+const rhi::RenderPipeline* ShaderCachePipelines::specializedPipeline(const ShaderDescription& description) {
+    return cache->getPipeline(description);
+}
+
+const rhi::RenderPipeline* ShaderCachePipelines::uberPipeline(bool zCmp, bool zUpd, bool cvgAdd) {
+    RasterShaderUber* uber = readyUberShader(cache);
+    return uber != nullptr ? uber->getPipeline(zCmp, zUpd, cvgAdd) : nullptr;
+}
+
+std::array<const rhi::RenderPipeline*, 3> ShaderCachePipelines::postBlendPipelines() {
+    RasterShaderUber* uber = readyUberShader(cache);
+    if (uber == nullptr) return {};
+    return {uber->postBlendPipelines[0].get(), uber->postBlendPipelines[1].get(), uber->postBlendPipelines[2].get()};
+}
 
 FramebufferRecord::FramebufferRecord() = default;
 FramebufferRecord::~FramebufferRecord() = default;

@@ -30,6 +30,7 @@ namespace Prism {
 
 class FramebufferManager;
 class RenderWorker;
+class ShaderCache;
 class ShaderLibrary;
 class VertexProcessor;
 class FramebufferRendererDescriptorSet;
@@ -90,6 +91,19 @@ public:
     virtual const rhi::RenderPipeline* specializedPipeline(const ShaderDescription& description) = 0;
     virtual const rhi::RenderPipeline* uberPipeline(bool zCmp, bool zUpd, bool cvgAdd) = 0;
     virtual std::array<const rhi::RenderPipeline*, 3> postBlendPipelines() = 0;
+};
+
+// The shader cache as a pipeline source: its specialised pipelines, and its ubershader's
+// (whose creation threads are joined on first use).
+class ShaderCachePipelines : public RasterPipelineSource {
+public:
+    explicit ShaderCachePipelines(ShaderCache* cache) : cache(cache) {}
+    const rhi::RenderPipelineLayout* pipelineLayout() override;
+    const rhi::RenderPipeline* specializedPipeline(const ShaderDescription& description) override;
+    const rhi::RenderPipeline* uberPipeline(bool zCmp, bool zUpd, bool cvgAdd) override;
+    std::array<const rhi::RenderPipeline*, 3> postBlendPipelines() override;
+
+    ShaderCache* cache;
 };
 
 // A second compute stage that runs after vertex processing (the world-space passes).
