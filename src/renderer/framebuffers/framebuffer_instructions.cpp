@@ -118,11 +118,13 @@ void FramebufferRenderer::recordFramebuffer(const RecordFramebufferParams& param
     const uint64_t V = workload.worldIndices.size();
     const uint64_t R = workload.rdpPositions.size() * sizeof(float) / 16;
     const uint32_t triangleStrides[3] = {16, 8, 16};
+    constexpr uint32_t rdpVertexSlot = 27;
+    constexpr uint32_t faceIndexSlot = 11;  // RDP positions, texture coordinates, colours
     for (uint32_t i = 0; i < 3; i++) {
         triangleVertexViews[i] = {workload.outputBuffers[i].buffer.get(), 0, uint32_t(triangleStrides[i] * V)};
-        rdpVertexViews[i] = {workload.drawBuffers[Workload::RangeRDPPositions + i].buffer.get(), 0, uint32_t(triangleStrides[i] * R)};
+        rdpVertexViews[i] = {workload.drawBuffers[rdpVertexSlot + i].buffer.get(), 0, uint32_t(triangleStrides[i] * R)};
     }
-    triangleIndexView = {workload.drawBuffers[Workload::RangeFaceIndices].buffer.get(), 0,
+    triangleIndexView = {workload.drawBuffers[faceIndexSlot].buffer.get(), 0,
                          uint32_t(workload.faceIndices.size() * sizeof(uint32_t)) & ~3u, rhi::RenderFormat::R32_UINT};
     testedIndexBuffer = workload.outputBuffers[6].buffer.get();
     testedIndexView = {testedIndexBuffer, 0, uint32_t(workload.outputBuffers[6].capacity), rhi::RenderFormat::R32_UINT};

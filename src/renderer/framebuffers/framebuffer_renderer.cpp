@@ -223,7 +223,7 @@ void FramebufferRenderer::submitUploads(RenderWorker* worker, UploadTarget* draw
     if (!depthTestSet) depthTestSet = std::make_unique<RSPVertexTestZDescriptorSet>(worker->device);
     if (rhi::RenderDescriptorSet* set = depthTestSet->descriptorSet.get()) {
         set->setBuffer(depthTestSet->screenPos, outputBuffers[0].buffer.get(), outputBuffers[0].capacity, 16);
-        const UploadTarget& faces = drawBuffers[Workload::RangeFaceIndices];
+        const UploadTarget& faces = drawBuffers[11];  // the triangles' indices
         set->setBuffer(depthTestSet->srcFaceIndices, faces.buffer.get(), faces.buffer ? faces.buffer->getDesc().size : 0, 4);
         set->setBuffer(depthTestSet->dstFaceIndices, outputBuffers[6].buffer.get(), outputBuffers[6].capacity, 4);
     }

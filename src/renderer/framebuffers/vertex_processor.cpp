@@ -75,7 +75,7 @@ void VertexProcessor::setup(const Workload& drawData, UploadTarget* drawBuffers,
 
     modifyParams.modifyCount = uint32_t(drawData.modifyPositions.size() * sizeof(uint32_t) / 8);
     if (rhi::RenderDescriptorSet* set = modifySet->descriptorSet.get()) {
-        const UploadTarget& t = drawBuffers[Workload::RangeModifyPositions];
+        const UploadTarget& t = drawBuffers[12];  // the position edits
         set->setBuffer(modifySet->srcModifyPos, t.buffer.get(), bufferSize(t), 0, view(t, 0));
         set->setBuffer(modifySet->screenPos, outputBuffers[0].buffer.get(), outputBuffers[0].capacity, 16);
     }
