@@ -159,17 +159,11 @@ void FramebufferRenderer::forgetAppliedTextures() {
 }
 
 void FramebufferRenderer::submitUploads(RenderWorker* worker, UploadTarget* drawBuffers, OutputBuffer* outputBuffers) {
-    std::vector<BufferUpload> uploads(2);
-    uploads[0].data = renderIndices.data();
-    uploads[0].end = renderIndices.size();
-    uploads[0].stride = sizeof(interop::RenderIndices);
-    uploads[0].bufferFlags = rhi::RenderBufferFlag::STORAGE;
-    uploads[0].target = &renderIndicesBuffer;
-    uploads[1].data = &frameParams;
-    uploads[1].end = 1;
-    uploads[1].stride = sizeof(interop::FrameParams);
-    uploads[1].bufferFlags = rhi::RenderBufferFlag::CONSTANT;
-    uploads[1].target = &frameParamsBuffer;
+    const std::vector<BufferUpload> uploads = {
+        BufferUpload::whole(renderIndices.data(), renderIndices.size(), sizeof(interop::RenderIndices), rhi::RenderBufferFlag::STORAGE,
+                            &renderIndicesBuffer),
+        BufferUpload::whole(&frameParams, 1, sizeof(interop::FrameParams), rhi::RenderBufferFlag::CONSTANT, &frameParamsBuffer),
+    };
     uploader->submit(worker, uploads);
 
     if (textureSnapshot.replacementMode != appliedReplacementMode) {

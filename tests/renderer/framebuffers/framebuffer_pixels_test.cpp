@@ -213,20 +213,13 @@ protected:
         // What the workload thread uploads beside the draw data: the GPU tiles, and the
         // transforms (here those of the game frame itself, no interpolation).
         BufferUploader tileUploader(device_);
-        auto upload = [](const void* data, size_t count, size_t stride, UploadTarget* target) {
-            BufferUpload u;
-            u.data = data;
-            u.end = count;
-            u.stride = stride;
-            u.bufferFlags = rhi::RenderBufferFlag::STORAGE;
-            u.target = target;
-            return u;
-        };
+        constexpr uint32_t storage = rhi::RenderBufferFlag::STORAGE;
         tileUploader.submit(worker.get(), {
-            upload(w.gpuTiles.data(), w.gpuTiles.size(), sizeof(interop::GPUTile), &w.drawBuffers[18]),
-            upload(w.worldTransforms.data(), w.worldTransforms.size(), sizeof(float4x4), &w.drawBuffers[Workload::SlotWorldTransforms]),
-            upload(w.viewProjTransforms.data(), w.viewProjTransforms.size(), sizeof(float4x4),
-                   &w.drawBuffers[Workload::SlotViewProjTransforms]),
+            BufferUpload::whole(w.gpuTiles.data(), w.gpuTiles.size(), sizeof(interop::GPUTile), storage, &w.drawBuffers[18]),
+            BufferUpload::whole(w.worldTransforms.data(), w.worldTransforms.size(), sizeof(float4x4), storage,
+                                &w.drawBuffers[Workload::SlotWorldTransforms]),
+            BufferUpload::whole(w.viewProjTransforms.data(), w.viewProjTransforms.size(), sizeof(float4x4), storage,
+                                &w.drawBuffers[Workload::SlotViewProjTransforms]),
         });
         // Bound to the buffers the uploads just made.
         processor->setup(w, w.drawBuffers, w.outputBuffers, 0.0f, 1.0f);
