@@ -206,7 +206,8 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     const ThreadCounts threads = threadCountsFor(threadsAvailable);
     choices.shaderCompilerThreads = threads.shaderCompilers;
     choices.uberShaderThreads = threads.uberShaderBuilders;
-    shaderCache = std::make_unique<ShaderCache>(threads.shaderCompilers, threads.uberShaderBuilders);
+    shaderCache = std::make_unique<ShaderCache>(threads.shaderCompilers, threads.uberShaderBuilders,
+                                                std::make_shared<DeviceRasterShaderBuilder>());
     shaderCache->setup(device.get(), renderInterface->getCapabilities().shaderFormat, shaderLibrary.get(), choices.multisampling);
 
     choices.textureStreamWorkers = threads.textureStreamers;

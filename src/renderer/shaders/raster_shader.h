@@ -53,8 +53,8 @@ bool rasterReadsMemory(uint32_t omL, uint32_t omH);
 // layout and shaders are left null for the caller.
 RasterPipelineRequest rasterPipelineRequest(const ShaderDescription& description, const rhi::RenderMultisampling& multisampling);
 
-// The graphics-pipeline description of a request. Points into `request` (spec constants) and
-// into the shared vertex layout: valid while the request lives.
+// The graphics-pipeline description of a request. Points into `request` (its specialisation
+// constants) and into the shared vertex layout: valid while the request lives.
 rhi::RenderGraphicsPipelineDesc rasterPipelineDesc(const RasterPipelineRequest& request);
 
 // The request's pipeline on its device; null when the device refuses it or a shader is missing.

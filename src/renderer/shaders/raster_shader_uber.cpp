@@ -132,6 +132,7 @@ void RasterShaderUber::createPipelines(uint32_t thread) {
 }
 
 void RasterShaderUber::waitForPipelines() {
+    std::lock_guard lock(waitMutex);
     if (joined) return;
     for (std::thread& thread : threads) thread.join();
     threads.clear();

@@ -54,8 +54,9 @@ public:
     // pipelines[pipelineIndex(...)]; call waitForPipelines first.
     rhi::RenderPipeline* getPipeline(bool zCmp, bool zUpd, bool cvgAdd) const { return pipelines[pipelineIndex(zCmp, zUpd, cvgAdd)].get(); }
     // Joins the creation threads once, then drops the request lists and the two shaders. A
-    // second call does nothing. Throws std::system_error (resource deadlock) when called from a
-    // creation thread.
+    // second call does nothing; calls from several threads at once all return once the
+    // pipelines exist. Throws std::system_error (resource deadlock) when called from a creation
+    // thread.
     void waitForPipelines();
 
     std::array<std::unique_ptr<rhi::RenderPipeline>, PipelineCount> pipelines;
@@ -71,6 +72,7 @@ public:
 private:
     void createPipelines(uint32_t thread);
     bool firstPipelineDone = false;  // under pipelineMutex
+    std::mutex waitMutex;            // one waitForPipelines at a time
 };
 
 }  // namespace Prism

@@ -188,16 +188,17 @@ protected:
     // driver sees the modules; its pipeline state is its own reading of the words).
     enum class Mode { Uber, Specialized, SpecializedHere };
 
-    // Draws every strip with one mode and compares the picture with the model.
-    void run(const char* table, std::vector<Strip> strips, Mode mode) {
+    // Draws every strip with one mode (the specialised modes, or `subset`: a third of them) and
+    // compares the picture with the model.
+    void run(const char* table, std::vector<Strip> strips, Mode mode, bool subset = false) {
         ASSERT_LE(strips.size() * kStripHeight, kHeight);
-        if (mode != Mode::Uber) {
+        if (mode != Mode::Uber || subset) {
             // Each specialised pipeline is a full driver compile (about a second on lavapipe):
             // three strips of each table, spread over it, stand for the rest.
-            std::vector<Strip> subset;
+            std::vector<Strip> some;
             size_t step = (strips.size() + 2) / 3;
-            for (size_t k = 0; k < strips.size(); k += step) subset.push_back(strips[k]);
-            strips = subset;
+            for (size_t k = 0; k < strips.size(); k += step) some.push_back(strips[k]);
+            strips = some;
         }
         TextureSet textures = makeTextures();
         std::vector<Draw> draws;
@@ -311,7 +312,7 @@ protected:
         }
 
         std::string name = std::string("raster_") + table +
-                           (mode == Mode::Uber ? "_uber" : mode == Mode::Specialized ? "_specialized" : "_specialized_here");
+                           (mode == Mode::Uber ? (subset ? "_uber_subset" : "_uber") : mode == Mode::Specialized ? "_specialized" : "_specialized_here");
         writePicture(name + ".png", pixels);
         writePicture(name + "_model.png", expected);
         int wrong = 0;
@@ -329,13 +330,16 @@ protected:
     }
 
     // Both shader kinds against the model; the modules specialised here must then draw
-    // exactly what the driver's specialisation of the same words drew.
+    // exactly what the driver's specialisation of the same words drew, and within 1/255 of
+    // what the ubershader drew over the same strips.
     void runBoth(const char* table, const std::vector<Strip>& strips) {
         run(table, strips, Mode::Uber);
+        run(table, strips, Mode::Uber, true);
+        const std::vector<uint32_t> byUber = lastPixels_;
         run(table, strips, Mode::Specialized);
         const std::vector<uint32_t> byDriver = lastPixels_;
         run(table, strips, Mode::SpecializedHere);
-        size_t differing = 0;
+        size_t differing = 0, apart = 0;
         for (size_t i = 0; i < byDriver.size(); i++) {
             if (byDriver[i] != lastPixels_[i] && differing++ < 4) {
                 ADD_FAILURE() << table << " pixel (" << i % kWidth << ", " << i / kWidth << "): specialised here "
@@ -343,6 +347,13 @@ protected:
             }
         }
         EXPECT_EQ(differing, 0u) << table;
+        for (size_t i = 0; i < byUber.size(); i++) {
+            if (!rhitest::near(byUber[i], lastPixels_[i], 1) && apart++ < 4) {
+                ADD_FAILURE() << table << " pixel (" << i % kWidth << ", " << i / kWidth << "): ubershader " << rhitest::hex(byUber[i])
+                              << ", specialised " << rhitest::hex(lastPixels_[i]);
+            }
+        }
+        EXPECT_EQ(apart, 0u) << table;
     }
 
     // Colour only (the alpha channel holds coverage), four times enlarged for a person to see.

@@ -402,3 +402,57 @@ TEST(RasterSpecialization, SpecialisesBothStagesOrThrows) {
 }
 
 }  // namespace
+
+// The renderer's own builder, counting the builds it has finished or given up.
+class CountingBuilder : public DeviceRasterShaderBuilder {
+public:
+    std::unique_ptr<RasterShader> build(const RasterShaderInputs& inputs, const ShaderDescription& description) override {
+        try {
+            auto shader = DeviceRasterShaderBuilder::build(inputs, description);
+            builds++;
+            return shader;
+        } catch (...) {
+            builds++;
+            throw;
+        }
+    }
+    std::atomic<int> builds{0};
+};
+
+// A description whose modules cannot be specialised gets no shader and no pipeline (its draws
+// keep the ubershader), and the cache says so once per description however often it comes.
+TEST(ShaderCache, AFailedSpecialisationMakesNoShaderAndIsLoggedOncePerDescription) {
+    RasterTable wide("wide_constant");
+    auto builder = std::make_shared<CountingBuilder>();
+    ShaderCache cache(2, 1, builder);
+    cache.setup(nullptr, rhi::RenderShaderFormat::SPIRV, nullptr, {}, wide.table);
+    ASSERT_TRUE(cache.specializationEnabled()) << "the modules parse; only their specialisation fails";
+    testing::internal::CaptureStderr();
+    for (int round = 0; round < 3; round++) {
+        cache.submit(describe(1));
+        cache.submit(describe(9));
+    }
+    const bool finished = eventually([&] { return builder->builds == 2; });
+    cache.cancelAndWait();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(cache.getShader(describe(1)), nullptr);
+    EXPECT_EQ(cache.getPipeline(describe(9)), nullptr);
+    EXPECT_EQ(cache.specializedShaderCount(), 0u);
+    const struct {
+        uint32_t n, slot;
+    } rows[] = {{1, 1}, {9, 0}};  // flat descriptions use vertex slot 1, smooth ones slot 0
+    for (const auto& row : rows) {
+        char line[160];
+        std::snprintf(line, sizeof(line),
+                      "Shader cache: no specialised shader for description %016llx: specialising the raster vertex module of slot %u failed\n",
+                      static_cast<unsigned long long>(ShaderCache::hashOf(describe(row.n))), row.slot);
+        const size_t at = log.find(line);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(at, log.rfind(line)) << "logged twice";
+    }
+    size_t cacheLines = 0;
+    for (size_t at = log.find("Shader cache:"); at != std::string::npos; at = log.find("Shader cache:", at + 1)) cacheLines++;
+    EXPECT_EQ(cacheLines, 2u) << log;
+    EXPECT_EQ(builder->builds, 2);
+}
