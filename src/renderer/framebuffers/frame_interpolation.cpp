@@ -130,7 +130,7 @@ void interpolateWorldTransforms(const InterpolationContext& context) {
     for (uint32_t id : context.current.workloadIds) {
         Workload& k = context.workloads[id];
         const WorkloadInterpolation& w = context.current.workloadInterpolations[id];
-        const bool interpolating = context.previous != nullptr && w.valid;
+        const bool interpolating = isInterpolated(context, id);
         k.interpWorldTransforms.clear();
         k.normalTransforms.clear();
         k.prevInterpWorldTransforms.clear();
@@ -157,6 +157,53 @@ void interpolateWorldTransforms(const InterpolationContext& context) {
     }
 }
 
+bool isInterpolated(const InterpolationContext& context, uint32_t id) {
+    return context.previous != nullptr && id < context.current.workloadInterpolations.size() &&
+           context.current.workloadInterpolations[id].valid;
+}
+
+namespace {
+
+// Calls f(workload, its match record) for each workload of the current frame that has one.
+template <typename F>
+void forEachInterpolated(const InterpolationContext& context, F&& f) {
+    for (uint32_t id : context.current.workloadIds) {
+        if (isInterpolated(context, id)) f(context.workloads[id], context.current.workloadInterpolations[id]);
+    }
+}
+
+}  // namespace
+
+void interpolateTiles(const InterpolationContext& context) {
+    forEachInterpolated(context, [&](Workload& k, const WorkloadInterpolation& w) {
+        k.interpTiles.assign(k.rdpTiles.begin(), k.rdpTiles.end());
+        for (size_t i = 0; i < k.interpTiles.size() && i < w.tileStates.size(); i++) {
+            const TileInterpolation& state = w.tileStates[i];
+            if (!state.valid) continue;
+            for (int c = 0; c < 4; c++) {
+                const float base = state.base[c];
+                k.interpTiles[i].*tileCoordinates[c] = base + (k.rdpTiles[i].*tileCoordinates[c] - base) * context.weight;
+            }
+        }
+    });
+}
+
+void interpolateLookAts(const InterpolationContext& context) {
+    const float back = 1.0f - context.weight;
+    const auto blend = [back](const float3& current, const Float4& delta) {
+        return float3{current.x - back * delta.x, current.y - back * delta.y, current.z - back * delta.z};
+    };
+    forEachInterpolated(context, [&](Workload& k, const WorkloadInterpolation& w) {
+        k.interpLookAts.assign(k.lookAts.begin(), k.lookAts.end());
+        for (size_t i = 0; i < k.interpLookAts.size() && i < w.lookAtStates.size(); i++) {
+            const LookAtInterpolation& state = w.lookAtStates[i];
+            if (!state.valid) continue;
+            k.interpLookAts[i].x = blend(k.lookAts[i].x, state.deltaX);
+            k.interpLookAts[i].y = blend(k.lookAts[i].y, state.deltaY);
+        }
+    });
+}
+
 void UploadBatch::createUploader(RenderWorker* worker) { setUploader(std::make_unique<BufferUploader>(worker->device)); }
 
 void UploadBatch::release() {
@@ -170,15 +217,20 @@ void UploadBatch::submit(const InterpolationContext& context) {
 
 namespace {
 
-BufferUpload matrixUpload(const void* data, size_t count, UploadTarget& target) {
+// Elements [0, count) of an array to a structured buffer.
+BufferUpload wholeUpload(const void* data, size_t count, uint64_t stride, UploadTarget& target) {
     BufferUpload u;
     u.data = data;
     u.begin = 0;
     u.end = count;
-    u.stride = matrixStride;
+    u.stride = stride;
     u.bufferFlags = rhi::RenderBufferFlag::STORAGE;
     u.target = &target;
     return u;
+}
+
+BufferUpload matrixUpload(const void* data, size_t count, UploadTarget& target) {
+    return wholeUpload(data, count, matrixStride, target);
 }
 
 }  // namespace
@@ -198,7 +250,7 @@ void UploadBatch::uploadWorldTransforms(const InterpolationContext& context) {
     for (uint32_t id : context.current.workloadIds) {
         Workload& k = context.workloads[id];
         const size_t n = k.worldTransforms.size();
-        const bool interpolated = context.previous != nullptr && context.current.workloadInterpolations[id].valid;
+        const bool interpolated = isInterpolated(context, id);
         const void* first = interpolated ? static_cast<const void*>(k.interpWorldTransforms.data()) : k.worldTransforms.data();
         const void* second = interpolated ? static_cast<const void*>(k.prevInterpWorldTransforms.data()) : k.worldTransforms.data();
         entries.push_back(matrixUpload(first, n, k.drawBuffers[Workload::SlotWorldTransforms]));
@@ -206,6 +258,22 @@ void UploadBatch::uploadWorldTransforms(const InterpolationContext& context) {
         entries.push_back(matrixUpload(k.normalTransforms.data(), n, k.drawBuffers[Workload::SlotNormalTransforms]));
     }
     submit(context);
+}
+
+void UploadBatch::uploadTiles(const InterpolationContext& context) {
+    entries.clear();
+    forEachInterpolated(context, [&](Workload& k, const WorkloadInterpolation&) {
+        entries.push_back(wholeUpload(k.interpTiles.data(), k.rdpTiles.size(), sizeof(RDPTile), k.drawBuffers[Workload::SlotRDPTiles]));
+    });
+    if (!entries.empty()) submit(context);
+}
+
+void UploadBatch::uploadLookAts(const InterpolationContext& context) {
+    entries.clear();
+    forEachInterpolated(context, [&](Workload& k, const WorkloadInterpolation&) {
+        entries.push_back(wholeUpload(k.interpLookAts.data(), k.lookAts.size(), sizeof(RSPLookAt), k.drawBuffers[Workload::SlotLookAts]));
+    });
+    if (!entries.empty()) submit(context);
 }
 
 }  // namespace Prism

@@ -43,6 +43,10 @@ public:
 
     void uploadViewProjections(const InterpolationContext& context);
     void uploadWorldTransforms(const InterpolationContext& context);
+    // interpTiles and interpLookAts of the workloads that were interpolated, each to its
+    // workload's buffer; nothing is submitted when no workload was.
+    void uploadTiles(const InterpolationContext& context);
+    void uploadLookAts(const InterpolationContext& context);
 
     std::unique_ptr<BufferUploader> uploader;
     std::vector<BufferUpload> entries;
@@ -59,5 +63,14 @@ void interpolateProjectionGroup(const InterpolationContext& context, const Proje
 // Fills interpWorldTransforms, normalTransforms and prevInterpWorldTransforms of every workload
 // of the current frame (only normalTransforms when nothing is interpolated).
 void interpolateWorldTransforms(const InterpolationContext& context);
+// Fills interpTiles of every workload of the current frame that has a match record: paired
+// tiles move from their base (current coordinates less the offsets carried over) to their
+// current coordinates by the weight; the others are copied.
+void interpolateTiles(const InterpolationContext& context);
+// Fills interpLookAts the same way: paired records move from current less their change to
+// current by the weight.
+void interpolateLookAts(const InterpolationContext& context);
+// The current frame's workload `id` has a match record against the previous game frame.
+bool isInterpolated(const InterpolationContext& context, uint32_t id);
 
 }  // namespace Prism

@@ -238,14 +238,7 @@ uint32_t lookAtIndexOf(const Workload& workload, const DrawCall& call, bool& fou
     return workload.lookAtSlots[slot] >> 2;
 }
 
-float tileCoordinate(const RDPTile& t, int k) {
-    switch (k) {
-        case 0: return t.uls;
-        case 1: return t.ult;
-        case 2: return t.lrs;
-        default: return t.lrt;
-    }
-}
+float tileCoordinate(const RDPTile& t, int k) { return t.*tileCoordinates[k]; }
 
 bool sameTileLayout(const RDPTile& a, const RDPTile& b) {
     return a.fmt == b.fmt && a.siz == b.siz && a.stride == b.stride && a.masks == b.masks && a.maskt == b.maskt &&

@@ -270,14 +270,11 @@ void FramebufferManager::uploadRAMChanges(RenderWorker* worker, RAMImageCache& c
     }
     // Without the reinterpretation shader in this build there is nothing to dispatch.
     if (!scratch.reinterpretDispatches.empty() && library.fbReinterpret.pipeline) {
-        for (const ReinterpretDispatch& d : scratch.reinterpretDispatches) barriers.push_back({d.destination, RenderTextureLayout::GENERAL});
-        // The sources are read as the descriptor sets say, whatever drew them last (a copy made
-        // in an earlier frame, or one never drawn); a source that is also written here is
-        // already in the list.
+        // The sources are read in the shader-read layout even when no copy was drawn into them
+        // in this list (a copy whose source target was gone stays as it was made).
         for (const ReinterpretDispatch& d : scratch.reinterpretDispatches) {
-            bool written = false;
-            for (const ReinterpretDispatch& other : scratch.reinterpretDispatches) written |= other.destination == d.source;
-            if (!written) barriers.push_back({d.source, RenderTextureLayout::SHADER_READ});
+            barriers.push_back({d.destination, RenderTextureLayout::GENERAL});
+            barriers.push_back({d.source, RenderTextureLayout::SHADER_READ});
         }
         recordBarriers(list, RenderBarrierStage::COMPUTE, barriers);
         list->setPipeline(library.fbReinterpret.pipeline.get());

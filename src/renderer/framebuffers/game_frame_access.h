@@ -9,6 +9,9 @@
 
 namespace Prism {
 
+// A tile's four coordinates in quarter texels, in matching order: upper-left S, T, lower-right S, T.
+inline constexpr float RDPTile::*tileCoordinates[4] = {&RDPTile::uls, &RDPTile::ult, &RDPTile::lrs, &RDPTile::lrt};
+
 inline const Projection& projectionOf(WorkloadSlots workloads, const ProjectionRef& ref) {
     return workloads[ref.workloadId].fbPairs[ref.framebufferPairIndex].projections[ref.projectionIndex];
 }

@@ -34,6 +34,11 @@ prism_shader(fbWriteColor FILE ${_fb}/fb_write.hlsl STAGE cs UNTYPED_STORAGE)
 prism_shader(fbWriteDepth FILE ${_fb}/fb_write.hlsl STAGE cs DEFINES DEPTH UNTYPED_STORAGE)
 prism_shader(fbWriteDepthMS FILE ${_fb}/fb_write.hlsl STAGE cs DEFINES DEPTH MULTISAMPLED UNTYPED_STORAGE)
 prism_shader(tileCopy FILE ${_fb}/tile_copy.hlsl STAGE ps)
+prism_shader(renderTargetDepthToColor FILE ${_fb}/fb_target_copy.hlsl STAGE ps)
+prism_shader(renderTargetDepthToColorMS FILE ${_fb}/fb_target_copy.hlsl STAGE ps PER_SAMPLE_COUNT DEFINES MULTISAMPLED)
+prism_shader(renderTargetColorToDepth FILE ${_fb}/fb_target_copy.hlsl STAGE ps DEFINES COLOR_TO_DEPTH)
+prism_shader(renderTargetColorToDepthMS FILE ${_fb}/fb_target_copy.hlsl STAGE ps PER_SAMPLE_COUNT
+             DEFINES COLOR_TO_DEPTH MULTISAMPLED)
 
 # The geometry coprocessor's vertex work: screen-space and world-space vertices, the game's
 # edits of transformed vertices, smooth normals and the vertex depth test.

@@ -289,7 +289,7 @@ TEST_F(FrameInterpolation, NonFiniteAndSingularTransformsGoThroughWithoutATrap) 
         b.addWorld(singular, everything, 2, {1, 2, 3}, 0.5f * frame, 0);
         DrawCall& d = b.addDrawCall(t0, t0 + 1);
         d.tileCount = 1;
-        RDPTile tile;
+        RDPTile tile{};
         tile.masks = frame >= 2 ? 0x7FFFFFFF : 0;  // a zero period, then the largest
         tile.uls = frame == 1 ? nan : inf;
         tile.lrs = 3e9f;
@@ -309,6 +309,142 @@ TEST_F(FrameInterpolation, NonFiniteAndSingularTransformsGoThroughWithoutATrap) 
     EXPECT_TRUE(record().valid);
     EXPECT_TRUE(record().tileStates[0].valid);
     EXPECT_EQ(currentWorkload().texcoordDeltas[6], 1.5f - 1.0f);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- tiles and look-at records
+
+namespace {
+
+class TileAndLookAtInterpolation : public FrameInterpolation {
+protected:
+    // Game frames of one workload with one scrolling tile at the given upper-left S values;
+    // the first starts without history (it is not matched), the last is the current one.
+    void scroll(const std::vector<float>& uls) {
+        bool first = true;
+        for (float s : uls) {
+            WorkloadBuilder b = next();
+            addScrollingTileDraw(b, s);
+            advance(!first);
+            first = false;
+        }
+    }
+};
+
+TEST_F(TileAndLookAtInterpolation, TilesBlendFromTheirBaseToTheirCurrentCoordinates) {
+    struct Case {
+        const char* name;
+        std::vector<float> uls;
+        float from;  // upper-left S at weight 0
+    } cases[] = {
+        // No history: the offsets are 0 and the tile stays at its current place.
+        {"first pairing", {0, 12}, 12},
+        // The offsets hold the last step: previous to current.
+        {"steady scroll", {0, 12, 24}, 12},
+        // A jump past twice the wrap period keeps the offsets of the frame before: from
+        // current less 12, not from the raw previous 36.25.
+        {"wrapped", {0, 12, 24, 36.25f, 136.25f}, 124.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scroll(c.uls);
+        const float to = c.uls.back();
+        for (float weight : {0.0f, 0.25f, 1.0f}) {
+            SCOPED_TRACE(weight);
+            interpolateTiles(context(weight, 0.0f));
+            const Workload& w = currentWorkload();
+            ASSERT_EQ(w.interpTiles.size(), 1u);
+            const RDPTile& tile = w.interpTiles[0];
+            EXPECT_FLOAT_EQ(tile.uls, c.from + (to - c.from) * weight);
+            EXPECT_FLOAT_EQ(tile.lrs, c.from + 124 + (to - c.from) * weight);
+            EXPECT_EQ(tile.ult, 8.0f);
+            EXPECT_EQ(tile.lrt, 132.0f);
+            EXPECT_EQ(tile.masks, 32u) << "the rest of the record is the current tile's";
+        }
+        EXPECT_EQ(currentWorkload().interpTiles[0].uls, to) << "weight 1 is the current tile";
+    }
+}
+
+TEST_F(TileAndLookAtInterpolation, LookAtsArePreviousAtZeroAndCurrentAtOne) {
+    const float3 xs[2] = {{1, 0, 0}, {0.5f, 0.5f, 0}};
+    const float3 ys[2] = {{0, 1, 0}, {0, 0.75f, 0.25f}};
+    const float3 unpaired{0.25f, 0.5f, 0.75f};
+    for (int frame = 0; frame < 2; frame++) {
+        WorkloadBuilder b = next();
+        addLookAtDraw(b, RSPLookAt{xs[frame], ys[frame]}, RSPLookAt{unpaired, unpaired});
+        advance();
+    }
+    const struct {
+        float weight;
+        float3 x, y;
+    } cases[] = {
+        {0.0f, xs[0], ys[0]},
+        {0.5f, {0.75f, 0.25f, 0}, {0, 0.875f, 0.125f}},
+        {1.0f, xs[1], ys[1]},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.weight);
+        interpolateLookAts(context(c.weight, 0.0f));
+        const Workload& w = currentWorkload();
+        ASSERT_EQ(w.interpLookAts.size(), 2u);
+        const RSPLookAt& got = w.interpLookAts[1];
+        EXPECT_FLOAT_EQ(got.x.x, c.x.x);
+        EXPECT_FLOAT_EQ(got.x.y, c.x.y);
+        EXPECT_FLOAT_EQ(got.x.z, c.x.z);
+        EXPECT_FLOAT_EQ(got.y.x, c.y.x);
+        EXPECT_FLOAT_EQ(got.y.y, c.y.y);
+        EXPECT_FLOAT_EQ(got.y.z, c.y.z);
+        EXPECT_EQ(w.interpLookAts[0].x.z, unpaired.z) << "an unpaired record is copied";
+    }
+}
+
+TEST_F(TileAndLookAtInterpolation, UploadsGoToTheTileAndLookAtBuffersOnlyForInterpolatedWorkloads) {
+    scroll({0, 12, 24});
+    Workload& w = currentWorkload();
+    w.lookAts = {RSPLookAt{}, RSPLookAt{}, RSPLookAt{}};
+    UploadBatch tiles, lookAts;
+    RecordingUploader* tileRecording = recordInto(tiles);
+    RecordingUploader* lookAtRecording = recordInto(lookAts);
+
+    // Without a previous frame no workload qualifies: nothing is computed or submitted.
+    const InterpolationContext alone = context(0.5f, 0.0f, 1.0f, false);
+    w.interpTiles.clear();
+    interpolateTiles(alone);
+    interpolateLookAts(alone);
+    tiles.uploadTiles(alone);
+    lookAts.uploadLookAts(alone);
+    EXPECT_TRUE(w.interpTiles.empty());
+    EXPECT_TRUE(tileRecording->submissions.empty());
+    EXPECT_TRUE(lookAtRecording->submissions.empty());
+
+    const InterpolationContext c = context(0.5f, 0.0f);
+    interpolateTiles(c);
+    interpolateLookAts(c);
+    tiles.uploadTiles(c);
+    lookAts.uploadLookAts(c);
+    const struct {
+        RecordingUploader* recording;
+        const void* data;
+        uint64_t count, stride;
+        uint32_t slot;
+    } cases[] = {
+        {tileRecording, w.interpTiles.data(), 1, 64, Workload::SlotRDPTiles},
+        {lookAtRecording, w.interpLookAts.data(), 3, 24, Workload::SlotLookAts},
+    };
+    for (const auto& e : cases) {
+        SCOPED_TRACE(e.slot);
+        ASSERT_EQ(e.recording->submissions.size(), 1u);
+        ASSERT_EQ(e.recording->submissions[0].size(), 1u);
+        const BufferUpload& u = e.recording->submissions[0][0];
+        EXPECT_EQ(u.data, e.data);
+        EXPECT_EQ(u.begin, 0u);
+        EXPECT_EQ(u.end, e.count);
+        EXPECT_EQ(u.stride, e.stride);
+        EXPECT_EQ(u.bufferFlags, 4u);
+        EXPECT_TRUE(u.formats.empty());
+        EXPECT_EQ(u.target, &w.drawBuffers[e.slot]);
+    }
 }
 
 }  // namespace

@@ -177,4 +177,50 @@ private:
     uint32_t frameCount_ = 0;
 };
 
+// A perspective projection for the draw calls that follow.
+inline uint32_t addCamera(WorkloadBuilder& b) {
+    const uint32_t x = b.addView(translation(0, 0, -5), perspective(1, 1));
+    b.addPair();
+    b.addProjection(Projection::TypePerspective, x);
+    return x;
+}
+
+// A 32 x 32 repeating tile at upper-left S `uls` (quarter texels) with its texture's hash.
+inline void addTile(WorkloadBuilder& b, float uls, uint64_t texture) {
+    RDPTile tile{};
+    tile.masks = 32;
+    tile.maskt = 32;
+    tile.uls = uls;
+    tile.ult = 8;
+    tile.lrs = uls + 124;
+    tile.lrt = 132;
+    b.w.rdpTiles.push_back(tile);
+    DrawCallTile t;
+    t.textureHash = texture;
+    b.w.drawCallTiles.push_back(t);
+}
+
+// A draw call under a camera with one scrolling tile at upper-left S `uls`.
+inline void addScrollingTileDraw(WorkloadBuilder& b, float uls) {
+    addCamera(b);
+    const uint32_t t = b.addWorld(identityMatrix(), group(0xFFFFFFFFu));
+    DrawCall& d = b.addDrawCall(t, t);
+    d.tileIndex = 0;
+    d.tileCount = 1;
+    addTile(b, uls, 0xAB);
+}
+
+// A lit, texture-generating draw call whose state points at look-at record 1 (`paired`);
+// record 0 (`other`) is used by no draw call.
+inline void addLookAtDraw(WorkloadBuilder& b, const RSPLookAt& paired, const RSPLookAt& other = RSPLookAt{}) {
+    addCamera(b);
+    const uint32_t t = b.addWorld(identityMatrix(), group(0xFFFFFFFFu));
+    DrawCall& d = b.addDrawCall(t, t);
+    d.geometryMode = RSP::geometryLighting | RSP::geometryTextureGen;
+    d.stateIndex = 1;
+    b.w.stateLookAtIndices = {0, 1};
+    b.w.lookAtSlots = {0, 1 << 2};
+    b.w.lookAts = {other, paired};
+}
+
 }  // namespace framebuffers_test

@@ -190,14 +190,6 @@ TEST_F(GameFrames, ViewTransformsPairByTheirGroupIds) {
 
 // ---------------------------------------------------------------- world transforms
 
-// A perspective projection for the draw calls that follow.
-uint32_t addCamera(WorkloadBuilder& b) {
-    const uint32_t x = b.addView(translation(0, 0, -5), perspective(1, 1));
-    b.addPair();
-    b.addProjection(Projection::TypePerspective, x);
-    return x;
-}
-
 TEST_F(GameFrames, WorldTransformsPairByIdOrThroughDrawCalls) {
     struct Case {
         const char* name;
@@ -395,20 +387,6 @@ TEST_F(GameFrames, NoDeltasNoUpload) {
 
 // ---------------------------------------------------------------- tiles and look-at records
 
-void addTile(WorkloadBuilder& b, float uls, uint64_t texture) {
-    RDPTile tile;
-    tile.masks = 32;
-    tile.maskt = 32;
-    tile.uls = uls;
-    tile.ult = 8;
-    tile.lrs = uls + 124;
-    tile.lrt = 132;
-    b.w.rdpTiles.push_back(tile);
-    DrawCallTile t;
-    t.textureHash = texture;
-    b.w.drawCallTiles.push_back(t);
-}
-
 TEST_F(GameFrames, AScrollingTileKeepsItsStepAndIgnoresAJump) {
     // 3 texels a frame on a 32-texel repeating tile (period 128 quarter texels), a step that
     // rounds to the same place (kept at 12), then a jump of 100 quarter texels.
@@ -417,12 +395,7 @@ TEST_F(GameFrames, AScrollingTileKeepsItsStepAndIgnoresAJump) {
     for (int frame = 0; frame < 5; frame++) {
         SCOPED_TRACE(frame);
         WorkloadBuilder b = next();
-        addCamera(b);
-        const uint32_t t = b.addWorld(identityMatrix(), group(automatic));
-        DrawCall& d = b.addDrawCall(t, t);
-        d.tileIndex = 0;
-        d.tileCount = 1;
-        addTile(b, uls[frame], 0xAB);
+        addScrollingTileDraw(b, uls[frame]);
         const FrameMatchResult r = advance();
         if (frame == 0) continue;
         const TileInterpolation& s = record().tileStates[0];
@@ -472,14 +445,7 @@ TEST_F(GameFrames, LookAtRecordsOfLitTexGenDrawsPairWithTheirChange) {
     const float3 ys[2] = {{0, 1, 0}, {0, 0.75f, 0.25f}};
     for (int frame = 0; frame < 2; frame++) {
         WorkloadBuilder b = next();
-        addCamera(b);
-        const uint32_t t = b.addWorld(identityMatrix(), group(automatic));
-        DrawCall& d = b.addDrawCall(t, t);
-        d.geometryMode = RSP::geometryLighting | RSP::geometryTextureGen;
-        d.stateIndex = 1;
-        b.w.stateLookAtIndices = {0, 1};
-        b.w.lookAtSlots = {0, 1 << 2};
-        b.w.lookAts = {RSPLookAt{}, RSPLookAt{xs[frame], ys[frame]}};
+        addLookAtDraw(b, RSPLookAt{xs[frame], ys[frame]});
         const FrameMatchResult r = advance();
         if (frame == 1) {
             EXPECT_TRUE(r.lookAtsMatched);

@@ -41,6 +41,14 @@ float4 rgba16ToFloat4(uint32_t w) {
     return {expand5((w >> 11) & 31), expand5((w >> 6) & 31), expand5((w >> 1) & 31), (w & 1) != 0 ? 1.0f : 0.0f};
 }
 
+float4 uintToFloat4(uint32_t w, uint32_t siz, uint32_t fmt) {
+    const auto byte = [w](uint32_t shift) { return float((w >> shift) & 0xFF) / 255.0f; };
+    if (siz == 1) return {byte(0), byte(0), byte(0), byte(0)};
+    if (siz == 2 && fmt == 0) return rgba16ToFloat4(w);
+    if (siz == 3 && fmt == 0) return {byte(24), byte(16), byte(8), byte(0)};
+    return {0, 0, 0, 0};
+}
+
 uint32_t float4ToRGBA16(float4 color, uint32_t dither, bool usesHDR) {
     auto channel = [](float c) { return uint32_t(roundEven(std::clamp(c * 255.0f, 0.0f, 255.0f))); };
     uint32_t r = channel(color.x), g = channel(color.y), b = channel(color.z);

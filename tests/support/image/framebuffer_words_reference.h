@@ -18,6 +18,9 @@ uint32_t swapForSiz(uint32_t word, uint32_t siz);
 float depth16ToFloat(uint32_t word);
 uint32_t floatToDepth16(float depth);
 float4 rgba16ToFloat4(uint32_t word);
+// A colour word (already in host order) as the framebuffer read decodes it: 8-bit intensity,
+// RGBA16, RGBA32, anything else (0, 0, 0, 0).
+float4 uintToFloat4(uint32_t word, uint32_t siz, uint32_t fmt);
 uint32_t float4ToRGBA16(float4 color, uint32_t dither, bool usesHDR);
 uint32_t float4ToRGBA32(float4 color);
 uint32_t ditherPatternValue(uint32_t pattern, uint32_t x, uint32_t y, uint32_t seed);

@@ -24,6 +24,15 @@ Vec3 interpolate(const Vec3& value, const Vec3& vel, float weight) { return sub(
 
 }  // namespace
 
+float4x4 columns(const float (&c0)[4], const float (&c1)[4], const float (&c2)[4], const float (&c3)[4]) {
+    float4x4 m;
+    const float* c[] = {c0, c1, c2, c3};
+    for (int i = 0; i < 4; i++) {
+        for (int r = 0; r < 4; r++) m.m[i][r] = c[i][r];
+    }
+    return m;
+}
+
 Vec4 transform(const float4x4& m, const Vec4& v) {
     const float in[4] = {v.x, v.y, v.z, v.w};
     float out[4] = {};

@@ -24,6 +24,9 @@ struct Vec4 {
     float x = 0, y = 0, z = 0, w = 0;
 };
 
+// A matrix from its four columns (as stored: m[c] is column c).
+float4x4 columns(const float (&c0)[4], const float (&c1)[4], const float (&c2)[4], const float (&c3)[4]);
+
 // Matrices as stored: m[c] is column c, and they multiply column vectors.
 Vec4 transform(const float4x4& m, const Vec4& v);
 // The transposed product: brings a direction back into model space.

@@ -41,6 +41,8 @@ uint32_t channels(RenderFormat format) {
         case RenderFormat::R32G32B32A32_FLOAT: return 4;
         case RenderFormat::R32G32_FLOAT: return 2;
         case RenderFormat::R32_FLOAT:
+        case RenderFormat::D32_FLOAT:
+        case RenderFormat::R32_UINT:
         case RenderFormat::R32_SINT: return 1;
         default: return 0;   // 8-bit RGBA or BGRA
     }

@@ -23,7 +23,7 @@ protected:
     static Prism::ShaderLibrary& library();
 
     // A sampled (and, with storage, storable) 2D texture holding the image in the format
-    // given: 8-bit RGBA or BGRA, RGBA32F, RG32F (x, y), R32F (x) or R32_SINT (x, as an
+    // given: 8-bit RGBA or BGRA, RGBA32F, RG32F (x, y), R32F or D32F (x) or R32_SINT (x, as an
     // integer). Left in the shader-read
     // layout.
     std::unique_ptr<rhi::RenderTexture> upload(const Image& image, rhi::RenderFormat format, bool storage = false);
@@ -32,7 +32,8 @@ protected:
     // samples below image.x and 0.25 for the others. Left in the shader-read layout.
     std::unique_ptr<rhi::RenderTexture> multisampled(const Image& image, rhi::RenderFormat format, uint32_t samples, bool gaps);
     std::unique_ptr<rhi::RenderTexture> storageImage(uint32_t width, uint32_t height, rhi::RenderFormat format);
-    // Reads a texture of one of the formats above back into floats.
+    // Reads a texture of one of the formats above back into floats; an R32_UINT texture comes
+    // back as the word's bits in x (std::bit_cast them back).
     Image read(rhi::RenderTexture* texture);
 
     // Records a compute entry over groupsX x groupsY groups; storage images must be in the

@@ -17,14 +17,7 @@ namespace {
 using vertexref::Vec4;
 using interop::RSPLight;
 
-float4x4 columns(std::array<float, 4> c0, std::array<float, 4> c1, std::array<float, 4> c2, std::array<float, 4> c3) {
-    float4x4 m;
-    const std::array<float, 4>* c[] = {&c0, &c1, &c2, &c3};
-    for (int i = 0; i < 4; i++) {
-        for (int r = 0; r < 4; r++) m.m[i][r] = (*c[i])[r];
-    }
-    return m;
-}
+using vertexref::columns;
 
 // A rotation about z by `angle`, scaled by `s` and moved by t.
 float4x4 placed(float angle, float s, float tx, float ty, float tz) {
