@@ -39,6 +39,17 @@ struct BufferUpload {
     uint32_t bufferFlags = 0;
     std::vector<uint32_t> formats;  // one formatted view of the target per format
     UploadTarget* target = nullptr;
+
+    // Elements [0, count) of `data`, `stride` bytes each, into a buffer of the usage flags.
+    static BufferUpload whole(const void* data, uint64_t count, uint64_t stride, uint32_t bufferFlags, UploadTarget* target) {
+        BufferUpload u;
+        u.data = data;
+        u.end = count;
+        u.stride = stride;
+        u.bufferFlags = bufferFlags;
+        u.target = target;
+        return u;
+    }
 };
 
 class BufferUploader {

@@ -22,3 +22,10 @@
 //                              interpolateWorldTransforms (one drawn frame between two)
 //   debug_draw.h               DebugDrawContext (immediate-mode debug primitives)
 //   pixel_conversions.h        decodeRGBA16, decodeRGBA32, encodeRGBA32, decodeDepth16
+//   framebuffer_renderer.h     FramebufferRenderer (a workload's pairs as GPU commands),
+//                              RenderInstruction, FramebufferRecord, RecordFramebufferParams,
+//                              convertScissor, the texture and pipeline sources it reads,
+//                              ShaderCachePipelines; framebuffer_renderer.cpp frame resources,
+//                              framebuffer_instructions.cpp instructions,
+//                              framebuffer_commands.cpp command recording
+//   vertex_processor.h/.cpp    VertexProcessor (the GPU vertex and position-edit passes)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framebuffers/framebuffer_manager.h"
 #include "framebuffers/workload.h"
 #include "gbi/renderer_state.h"
 
@@ -186,12 +187,38 @@ void RendererState::setupDrawCallTiles() {
         }
         const bool aligned = maskAligned(d.uls, d.lrs, d.masks, d.cms) && maskAligned(d.ult, d.lrt, d.maskt, d.cmt);
 
-        // Framebuffer-sourced TMEM is not tracked yet: the tile samples what was loaded.
-        call.fromFramebuffer = 0;
-        call.textureHash = rdp->tileHashOverride[t];
-        const uint32_t modeS = addressMode(d.cms | (d.masks == 0 ? 2u : 0u));
-        const uint32_t modeT = addressMode(d.cmt | (d.maskt == 0 ? 2u : 0u));
-        gpu.nativeSampler = aligned ? 1u + 3u * modeS + modeT : 0u;
+        // Were these TMEM words loaded from a framebuffer? Then the tile samples the GPU copy of
+        // that framebuffer region instead of the bytes in memory.
+        const bool tlut = tlutMode != 0;
+        const bool rgba32 = d.fmt == 0 && d.siz == 3;
+        uint32_t start = (tlut || rgba32) ? (d.tmem & 0xFFu) : d.tmem;
+        uint32_t end = start + ((uint32_t{call.sampledWidth} << std::min<uint32_t>(d.siz, 2)) >> 4) +
+                       (std::max<uint32_t>(call.sampledHeight, 1) - 1) * d.line;
+        const uint32_t tmemWords = rgba32 ? 256u : 512u;
+        if (end > tmemWords) {
+            start = 0;
+            end = tmemWords;
+        }
+        const TMEMTileCopyResult answer =
+            framebufferManager.queryTMEMTileCopy(start, end, call.lineTexels, d.siz, d.fmt, tlut, d.palette);
+        call.framebufferNeedsFlush = answer.needsFlush;
+        if (answer.width != 0 && rdp->copyWithGPU()) {
+            call.fromFramebuffer = 1;
+            call.textureHash = answer.tileCopyId;
+            call.framebufferWidth = static_cast<uint16_t>(answer.width);
+            call.framebufferHeight = static_cast<uint16_t>(answer.height);
+            call.needsTileCopy = static_cast<uint8_t>(answer.reinterpret | (tlut ? 1u : 0u));
+            call.framebufferSiz = answer.siz;
+            call.framebufferFmt = answer.fmt;
+            gpu.nativeSampler = 0;
+        } else {
+            call.fromFramebuffer = 0;
+            call.textureHash = rdp->tileHashOverride[t];
+            if (call.framebufferNeedsFlush && w.fbPairCount != 0) w.fbPairs[w.currentIndex()].needsFlush = 1;
+            const uint32_t modeS = addressMode(d.cms | (d.masks == 0 ? 2u : 0u));
+            const uint32_t modeT = addressMode(d.cmt | (d.maskt == 0 ? 2u : 0u));
+            gpu.nativeSampler = aligned ? 1u + 3u * modeS + modeT : 0u;
+        }
     }
 
     const uint32_t loads = static_cast<uint32_t>(w.loadOperations.size());

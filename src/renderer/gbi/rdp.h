@@ -233,6 +233,9 @@ struct RDP {
     // is attached).
     std::vector<TMEMRange*> tileCopyTargets;
 
+    // Framebuffer loads and tiles go through GPU copies (the emulator configuration's switch).
+    bool copyWithGPU() const;
+
 private:
     // The size fields of a tile; false for a tile number past the eight.
     bool storeTileSize(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
@@ -241,7 +244,6 @@ private:
     void recordLoad(int32_t type, uint8_t tile);
     void drawRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, int16_t s, int16_t t, int16_t dsdx, int16_t dtdy,
                   bool flip, const AlignmentRecord& align);
-    bool copyWithGPU() const;
     void storeScissor(uint8_t mode, int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, const AlignmentRecord& align);
 };
 

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "config/user_configuration.h"
+#include "framebuffers/framebuffer_manager.h"
 #include "gbi/draw_call_finalize.h"
 #include "gbi/draw_call_tiles.h"
 #include "rsp_fixture.h"
@@ -90,6 +92,55 @@ TEST_F(TileSetupTest, TheTMEMLimitIsHalvedFor32BitRGBAAndPalettes) {
         setUpDraw(combineTexel0, oneCycle);
         ASSERT_EQ(workload.drawCallTiles.size(), 1u);
         EXPECT_EQ(workload.drawCallTiles[0].exceedsTMEM, c.exceeds ? 1 : 0);
+    }
+}
+
+TEST_F(TileSetupTest, TilesLoadedFromAFramebufferSampleItsGPUCopy) {
+    // TMEM words 0-511 were loaded from a 16-bit framebuffer region of 32 x 32 pixels, copied on
+    // the GPU as tile copy 77; a second range was loaded from memory a pending pair draws into.
+    struct Case {
+        const char* what;
+        bool region, overlaps, copyWithGPU;
+        uint8_t fromFramebuffer;
+        uint64_t textureHash;
+        bool pairNeedsFlush;
+    };
+    const Case cases[] = {
+        {"copied region", true, false, true, 1, 77, false},
+        {"copies on the GPU switched off", true, false, false, 0, 0x55, false},
+        {"drawn this frame, no copy", false, true, true, 0, 0x55, true},
+        {"plain memory", false, false, true, 0, 0x55, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        workload.reset();
+        workload.addEntry(0x200000, 0, 2, 320, 0x300000);
+        Prism::EmulatorConfiguration config;
+        config.framebuffer.copyWithGPU = c.copyWithGPU;
+        state->ext.emulatorConfig = &config;
+        Prism::FramebufferManager& manager = state->framebufferManager;
+        manager.tmemRanges.clear();
+        manager.markTMEMFromFramebuffer(0x100000, 0, 512, 511, false, c.overlaps, nullptr);
+        if (c.region) {
+            manager.tmemRanges.back().tileCopyId = 77;
+            manager.tmemRanges.back().region = {0x100000, 2, 0, 0, 0, 32, 32, 32, 0};
+        }
+        rdp().tiles[0] = tile(8, 2);
+        rdp().tileHashOverride[0] = 0x55;
+        setUpDraw(combineTexel0, oneCycle);
+        ASSERT_EQ(workload.drawCallTiles.size(), 1u);
+        const Prism::DrawCallTile& t = workload.drawCallTiles[0];
+        EXPECT_EQ(t.fromFramebuffer, c.fromFramebuffer);
+        EXPECT_EQ(t.textureHash, c.textureHash);
+        EXPECT_EQ(t.framebufferNeedsFlush, c.overlaps ? 1 : 0);
+        EXPECT_EQ(workload.fbPairs[0].needsFlush, c.pairNeedsFlush ? 1 : 0);
+        if (c.fromFramebuffer) {
+            EXPECT_EQ(t.framebufferSiz, 2);
+            EXPECT_GT(t.framebufferWidth, 0);
+            EXPECT_GT(t.framebufferHeight, 0);
+            EXPECT_EQ(workload.rdpTiles[0].nativeSampler, 0u) << "the copy is sampled in the shader";
+        }
+        state->ext.emulatorConfig = nullptr;
     }
 }
 
