@@ -309,10 +309,4 @@ void Application::setFullScreen(bool on) {
 
 bool Application::usesWindowMessageFilter() { return userConfig.developerMode; }
 
-// The inspector and the function keys are served by the control entry points; until they
-// take events, every event goes on.
-bool Application::sdlEventFilter(SDL_Event*) { return false; }
-
-bool Application::windowMessageFilter(uint32_t, uint64_t, int64_t) { return false; }
-
 }  // namespace Prism

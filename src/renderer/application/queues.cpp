@@ -1,4 +1,3 @@
-#include "application/present_queue.h"
 #include "application/workload_queue.h"
 
 namespace Prism {
@@ -17,17 +16,12 @@ void WorkloadQueue::setup(rhi::RenderDevice* newDevice, RenderWorker* newWorker,
     graphicsAPI = api;
 }
 
-void PresentQueue::setup(ApplicationWindow* newWindow, rhi::RenderDevice* newDevice, rhi::RenderSwapChain* newSwapChain,
-                         RenderWorker* newWorker, WorkloadQueue* newWorkloadQueue, QueueSharedState* newSharedState,
-                         ShaderLibrary* newShaderLibrary, UserConfiguration::GraphicsAPI api) {
-    window = newWindow;
-    device = newDevice;
-    swapChain = newSwapChain;
-    worker = newWorker;
-    workloadQueue = newWorkloadQueue;
-    sharedState = newSharedState;
-    shaderLibrary = newShaderLibrary;
-    graphicsAPI = api;
-}
+void WorkloadQueue::waitForProcessed(uint64_t) {}
+
+void WorkloadQueue::waitWhileProcessing() {}
+
+int32_t WorkloadQueue::lastWrittenIndex() const { return 0; }
+
+void WorkloadQueue::repeatLast() {}
 
 }  // namespace Prism

@@ -1,6 +1,7 @@
 #pragma once
 // The queue of recorded frames between the graphics thread and the workload thread. What
-// exists so far is its set-up: the objects it renders with.
+// exists so far is its set-up and the waits the present side uses; with no workload thread
+// yet, every workload counts as processed at once.
 #include <cstdint>
 
 #include "config/user_configuration.h"
@@ -34,6 +35,14 @@ public:
     TextureCache* textureCache = nullptr;
     ShaderLibrary* shaderLibrary = nullptr;
     UserConfiguration::GraphicsAPI graphicsAPI = UserConfiguration::GraphicsAPI::Automatic;
+
+    // Blocks until workload `id` has been processed (or the thread stops).
+    void waitForProcessed(uint64_t id);
+    // Returns when the thread is between workloads.
+    void waitWhileProcessing();
+    int32_t lastWrittenIndex() const;
+    // The last workload is processed again.
+    void repeatLast();
 };
 
 }  // namespace Prism

@@ -196,6 +196,15 @@ struct RendererState {
     void setExtendedOpcode(uint8_t opcode);
     void disableExtended() { setExtendedOpcode(0); }
 
+    // A screen update: decides whether anything visible changed (registers, a framebuffer the
+    // CPU wrote into, the shown picture's bytes) and queues a present entry only then. With
+    // fromPresentEarly (the frame submission of the present-early mode) an entry is always
+    // queued and the register history is left alone. While the debugger is paused, every
+    // update presents the last frame again.
+    void updateScreen(const VI& vi, bool fromPresentEarly);
+    // Rebuilds the render-target set-up for the user configuration's sample count.
+    void updateMultisampling();
+
     // Ends the frame: closes the last draw call and framebuffer pair, copies the frame's
     // overrides into the workload, hands it over and resets the per-frame state.
     void submitWorkload();

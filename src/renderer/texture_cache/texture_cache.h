@@ -41,6 +41,8 @@ public:
     uint32_t streamWorkerCount = 0;
     ShaderLibrary* shaderLibrary = nullptr;
     uint64_t texturePoolLimit = 0;
+    // A developer switch (F4) the framebuffer renderer copies into its per-frame state.
+    uint8_t developerToggle = 0;
 };
 
 }  // namespace Prism
