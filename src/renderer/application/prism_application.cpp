@@ -244,6 +244,11 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     BufferUploader* uploaders[3] = {workloadUploaders[0].get(), workloadUploaders[1].get(), workloadUploaders[2].get()};
     workloadQueue->setup(device.get(), workloadGraphicsWorker.get(), uploaders, presentQueue.get(), sharedQueueState.get(),
                          shaderCache.get(), textureCache.get(), shaderLibrary.get(), createdGraphicsAPI);
+    if (presentObserver) {
+        presentQueue->observer = [observer = presentObserver](const PresentQueue::PresentReport& report) {
+            observer(report.presentId, report.drawn, report.slept, report.presentTime);
+        };
+    }
     presentQueue->setup(appWindow.get(), device.get(), swapChain.get(), presentGraphicsWorker.get(), workloadQueue.get(),
                         sharedQueueState.get(), shaderLibrary.get(), createdGraphicsAPI);
 

@@ -164,6 +164,8 @@ public:
     // Makes the inspector F1 opens in developer mode; none: F1 opens nothing.
     using InspectorFactory = std::function<std::unique_ptr<Inspector>(Application& application)>;
     InspectorFactory inspectorFactory;
+    // Told about every entry the present thread handled (statistics, tests); set before setup.
+    std::function<void(uint64_t presentId, bool drawn, bool slept, uint64_t presentTime)> presentObserver;
     // Whether the debugger holds the game (the inspector sets it).
     bool debuggerPaused() const;
 
