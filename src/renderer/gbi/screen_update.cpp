@@ -28,6 +28,16 @@ void copyInsideImage(const RendererState& state, uint32_t address, uint8_t* out,
     if (inside < size) std::memset(out + inside, 0, size - inside);
 }
 
+// The next present id, the last workload, and the debugger's framebuffer choice.
+void stampPresentEntry(RendererState& state, PresentEntry& entry, bool paused) {
+    state.presentCounter++;
+    entry.presentId = state.presentCounter;
+    entry.workloadId = state.workloadCounter;
+    entry.paused = paused;
+    entry.overrideAddress = state.debuggerState.highlightedFramebufferAddress;
+    entry.overrideSet = state.debuggerState.hasSelection();
+}
+
 }  // namespace
 
 void RendererState::updateScreen(const VI& vi, bool fromPresentEarly) {
@@ -44,13 +54,7 @@ void RendererState::updateScreen(const VI& vi, bool fromPresentEarly) {
         // The last workload runs again under a new id, and the last present entry shows it.
         workloadCounter++;
         frameOverrides.frameFlag = 0;
-        PresentEntry& entry = presentQueue->entries[presentIndex];
-        presentCounter++;
-        entry.presentId = presentCounter;
-        entry.workloadId = workloadCounter;
-        entry.paused = true;
-        entry.overrideAddress = debuggerState.highlightedFramebufferAddress;
-        entry.overrideSet = debuggerState.hasSelection();
+        stampPresentEntry(*this, presentQueue->entries[presentIndex], true);
         if (workloadQueue != nullptr) workloadQueue->repeatLast();
         presentQueue->repeatLast();
         if (debuggerState.paused) return;
@@ -124,12 +128,7 @@ void RendererState::updateScreen(const VI& vi, bool fromPresentEarly) {
 
     if (fromPresentEarly || changed || pictureChanged) {
         entry.vi = vi;
-        presentCounter++;
-        entry.presentId = presentCounter;
-        entry.workloadId = workloadCounter;
-        entry.paused = false;
-        entry.overrideAddress = debuggerState.highlightedFramebufferAddress;
-        entry.overrideSet = debuggerState.hasSelection();
+        stampPresentEntry(*this, entry, false);
         presentQueue->advanceWrite();
         if (!fromPresentEarly && !changed) {
             viHistory.pushCount(viRepeatCount);

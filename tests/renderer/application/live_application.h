@@ -13,8 +13,10 @@
 #include "application/application_window.h"
 #include "application/prism_application.h"
 #include "recording_device.h"
+#include "rgba5551_pattern.h"
 #include "rhi_fixture.h"
 #include "vi/vi.h"
+#include "vi_picture.h"
 #include "window_capture.h"
 
 namespace livetest {
@@ -23,28 +25,10 @@ using namespace Prism;
 
 constexpr uint32_t kPicture = 0x100000;
 
-// A visible 320 x 240 16-bit picture at kPicture.
-inline VI pictureVI() {
-    VI vi;
-    vi.status = 2;
-    vi.origin = kPicture + 640;
-    vi.width = 320;
-    vi.hStart = (108u << 16) | 748u;
-    vi.vStart = 0x002501FF;
-    vi.xScale = 0x200;
-    vi.yScale = 0x400;
-    return vi;
-}
+inline VI pictureVI() { return kit::lowResolutionVI(kPicture); }
 
-// RGBA5551 in 8x8 blocks of distinct colours, so a nearest-filtered picture is exact.
-inline uint16_t patternTexel(uint32_t x, uint32_t y, uint32_t seed) {
-    const uint32_t r = (x / 8 * 3 + seed) & 31, g = (y / 8 * 5 + seed * 7) & 31, b = ((x + y) / 8 + seed * 3) & 31;
-    return uint16_t(r << 11 | g << 6 | b << 1 | 1);
-}
-inline uint32_t rgbaOf5551(uint16_t c) {
-    const auto eight = [](uint32_t v) { return (v << 3) | (v >> 2); };
-    return eight((c >> 11) & 31) | eight((c >> 6) & 31) << 8 | eight((c >> 1) & 31) << 16 | 0xFF000000u;
-}
+inline uint16_t patternTexel(uint32_t x, uint32_t y, uint32_t seed) { return rgba5551::texel(x, y, seed); }
+inline uint32_t rgbaOf5551(uint16_t c) { return rgba5551::rgba(c); }
 
 class LiveApplication : public rhitest::RhiTest {
 protected:

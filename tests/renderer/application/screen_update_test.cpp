@@ -8,6 +8,7 @@
 
 #include "application/present_queue.h"
 #include "gbi/renderer_state.h"
+#include "vi_picture.h"
 
 namespace {
 
@@ -16,18 +17,7 @@ using Mode = EnhancementConfiguration::PresentationMode;
 
 constexpr uint32_t kPicture = 0x100000;
 
-// A visible 320-wide 16-bit picture at kPicture (320 x 240).
-VI pictureVI() {
-    VI vi;
-    vi.status = 2;
-    vi.origin = kPicture + 640;
-    vi.width = 320;
-    vi.hStart = (108u << 16) | 748u;
-    vi.vStart = 0x002501FF;
-    vi.xScale = 0x200;
-    vi.yScale = 0x400;
-    return vi;
-}
+VI pictureVI() { return kit::lowResolutionVI(kPicture); }
 
 VI blankVI() {
     VI vi = pictureVI();

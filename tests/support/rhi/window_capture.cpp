@@ -51,6 +51,14 @@ WindowPicture captureWindowWhen(void* display, uint64_t window, const std::funct
     }
 }
 
+WindowPicture captureWindowWhen(uint64_t window, const std::function<bool(const WindowPicture&)>& ready, int timeoutMs) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return {};
+    WindowPicture picture = captureWindowWhen(display, window, ready, timeoutMs);
+    XCloseDisplay(display);
+    return picture;
+}
+
 bool savePicture(const std::string& name, const WindowPicture& picture) {
     if (picture.pixels.empty()) return false;
     return stbi_write_png(name.c_str(), int(picture.width), int(picture.height), 4, picture.pixels.data(), int(picture.width * 4)) != 0;

@@ -23,6 +23,8 @@ WindowPicture captureWindow(void* display, uint64_t window);
 // present asynchronously); the last capture either way.
 WindowPicture captureWindowWhen(void* display, uint64_t window, const std::function<bool(const WindowPicture&)>& ready,
                                 int timeoutMs = 5000);
+// The same for a window of another process on the default display (DISPLAY), by its id.
+WindowPicture captureWindowWhen(uint64_t window, const std::function<bool(const WindowPicture&)>& ready, int timeoutMs = 5000);
 // Writes the picture as a PNG in the current folder (the test's run folder).
 bool savePicture(const std::string& name, const WindowPicture& picture);
 
