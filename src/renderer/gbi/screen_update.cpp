@@ -83,7 +83,9 @@ void RendererState::updateScreen(const VI& vi, bool fromPresentEarly) {
         } else if (visible) {
             viRepeatCount++;
         }
-        if (presentEarly) return;
+        // Present-early shows what the frames drew as each is submitted; a picture no frame
+        // drew (the CPU wrote it) is still shown from here, or it would never appear.
+        if (presentEarly && framebufferManager.get(address) != nullptr) return;
     }
 
     screenUpdateProfiler.start();

@@ -75,9 +75,12 @@ protected:
     }
 
     rhi::RenderWindow window() const { return app->appWindow->renderWindow(); }
-    rhitest::WindowPicture capture(const std::function<bool(const rhitest::WindowPicture&)>& ready) {
+    // `refresh` makes the application present again (other tests' windows may have covered
+    // this one on the shared display).
+    rhitest::WindowPicture capture(const std::function<bool(const rhitest::WindowPicture&)>& ready,
+                                   const std::function<void()>& refresh) {
         const rhi::RenderWindow w = window();
-        return rhitest::captureWindowWhen(w.display, uint64_t(w.window), ready);
+        return rhitest::captureWindowWhen(w.display, uint64_t(w.window), ready, 10000, refresh);
     }
     // Where source texel (sx, sy) of a 320 x 240 picture lands in the window.
     struct Point {

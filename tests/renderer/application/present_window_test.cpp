@@ -28,17 +28,29 @@ protected:
         EXPECT_TRUE(placement.drawable);
         return placement.viewport;
     }
-    // Waits until the window shows the pattern of `seed`; the mismatches left.
+    // Waits until the window shows the pattern of `seed` with black beside it; the mismatches
+    // left.
     int showsPattern(uint32_t seed, const char* png) {
         const rhi::RenderViewport v = viewport();
-        const rhitest::WindowPicture picture = capture([&](const rhitest::WindowPicture& p) { return patternMismatches(p, v, seed) == 0; });
+        const auto mismatches = [&](const rhitest::WindowPicture& p) {
+            const int bad = patternMismatches(p, v, seed);
+            return bad < 0 ? bad : bad + (p.at(0, p.height / 2) != rhitest::rgba(0, 0, 0));
+        };
+        const rhitest::WindowPicture picture = capture([&](const rhitest::WindowPicture& p) { return mismatches(p) == 0; },
+                                                       [&] { presentAgain(); });
         rhitest::savePicture(png, picture);
-        return patternMismatches(picture, v, seed);
+        return mismatches(picture);
     }
     void touchUnsampledTexel(uint16_t value) {
         // Texel (1, 201): in the lower half and off the block centres the checks sample.
         std::memcpy(&memory[(kPicture + (201 * 320 + 1) * 2) ^ 2], &value, 2);
     }
+    // The picture's bytes change where no check looks: the screen update queues a present.
+    void presentAgain() {
+        touchUnsampledTexel(uint16_t(0x8000 + refreshes++));
+        app->updateScreen();
+    }
+    uint32_t refreshes = 0;
 };
 
 TEST_F(PresentWindow, NeverRenderedPictureShowsTheMemoryBytesAndABlankVIShowsBlack) {
@@ -46,24 +58,25 @@ TEST_F(PresentWindow, NeverRenderedPictureShowsTheMemoryBytesAndABlankVIShowsBla
     writePattern(0);
     setVI(pictureVI());
     app->updateScreen();
+    ASSERT_GT(viewport().x, 1.0f);   // room for black beside the picture
     EXPECT_EQ(showsPattern(0, "present_memory_picture.png"), 0);
-    const rhi::RenderViewport v = viewport();
-    ASSERT_GT(v.x, 1.0f);
-    const rhitest::WindowPicture shown = capture([](const rhitest::WindowPicture&) { return true; });
-    EXPECT_EQ(shown.at(0, shown.height / 2), rhitest::rgba(0, 0, 0)) << "beside the picture";
 
     VI blank = pictureVI();
     blank.status = 0;
-    setVI(blank);
-    app->updateScreen();
-    const rhitest::WindowPicture black = capture([&](const rhitest::WindowPicture& p) {
-        return p.at(p.width / 2, p.height / 2) == rhitest::rgba(0, 0, 0);
+    const auto lit = [](const rhitest::WindowPicture& p) {
+        int count = 0;
+        for (uint32_t y = 0; y < p.height; y += 16)
+            for (uint32_t x = 0; x < p.width; x += 16) count += p.at(x, y) != rhitest::rgba(0, 0, 0);
+        return count;
+    };
+    // Each refresh changes a register of the blank picture, which queues a present.
+    const rhitest::WindowPicture black = capture([&](const rhitest::WindowPicture& p) { return lit(p) == 0; }, [&] {
+        blank.width = blank.width == 320 ? 322 : 320;
+        setVI(blank);
+        app->updateScreen();
     });
     rhitest::savePicture("present_blank_vi.png", black);
-    int lit = 0;
-    for (uint32_t y = 0; y < black.height; y += 16)
-        for (uint32_t x = 0; x < black.width; x += 16) lit += black.at(x, y) != rhitest::rgba(0, 0, 0);
-    EXPECT_EQ(lit, 0);
+    EXPECT_EQ(lit(black), 0);
 }
 
 TEST_F(PresentWindow, F3ShowsTheMemoryPictureOverARenderedFramebuffer) {

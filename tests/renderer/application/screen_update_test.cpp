@@ -119,8 +119,17 @@ TEST_F(ScreenUpdate, FromPresentEarlyAlwaysQueuesAndLeavesTheHistoryAlone) {
     EXPECT_EQ(lastEntry().vi.width, 640u);
 }
 
-TEST_F(ScreenUpdate, PresentEarlyModeOnlyRecordsTheRegisters) {
+TEST_F(ScreenUpdate, PresentEarlyModeOnlyRecordsTheRegistersOfADrawnPicture) {
     enhancement.presentation.mode = Mode::PresentEarly;
+    // A picture no frame drew (the CPU wrote it) is shown from here all the same.
+    EXPECT_TRUE(update(pictureVI()));
+    writePixel(5, 0x0202);
+    EXPECT_TRUE(update(pictureVI()));
+    // Once frames draw into it, their submissions present it: updates only record.
+    state.framebufferManager.getOrCreate(kPicture, 2, 320, 240);
+    state.lastVI = VI{};
+    state.viRepeatCount = 0;
+    writePixel(6, 0x0303);
     EXPECT_FALSE(update(pictureVI()));
     EXPECT_FALSE(state.lastVI.differs(pictureVI()));
     EXPECT_FALSE(update(pictureVI()));

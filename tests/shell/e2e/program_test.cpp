@@ -317,8 +317,10 @@ TEST_F(ProgramTest, ShowsTheGamesVideoInterfacePictureInTheWindow) {
                 bad += p.at(x * 4 + 2, y * 4 + 2) != rgba5551::rgba(rgba5551::texel(x, y));
         return bad;
     };
-    const rhitest::WindowPicture shown =
-        rhitest::captureWindowWhen(std::stoull(window), [&](const rhitest::WindowPicture& p) { return mismatches(p) == 0; }, 20000);
+    // The game presents every frame: raising the window is all a refresh takes.
+    const rhitest::WindowPicture shown = rhitest::captureWindowWhen(
+        std::stoull(window), [&](const rhitest::WindowPicture& p) { return mismatches(p) == 0; }, 20000,
+        [] { std::this_thread::sleep_for(50ms); });
     rhitest::savePicture("program_vi_picture.png", shown);
     EXPECT_EQ(mismatches(shown), 0) << kit::read_file(data() / "logs" / "last-run.log");
     sh("xdotool windowactivate --sync " + window + " 2>/dev/null; xdotool key --window " + window + " shift+Escape");

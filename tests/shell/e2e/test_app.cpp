@@ -93,6 +93,9 @@ GAME_FUNC(test_standin_entry) {
         const auto t = std::chrono::steady_clock::now() - start;
         const bool marking = mode != "freeze" || t < std::chrono::milliseconds(500) || t > std::chrono::milliseconds(3500);
         if (marking) morva::mark_game_frame("test game");
+        // A texel no check samples changes every frame: the picture is presented again and
+        // again, so a window that covered it on the test display does not leave it stale.
+        if (mode == "vi-picture") recomp::mem_u16(rdram, kPictureAddress + (201 * 320 + 1) * 2) ^= 0x0800;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     throw consoleos::thread_terminated();

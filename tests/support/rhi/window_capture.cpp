@@ -41,20 +41,30 @@ WindowPicture captureWindow(void* displayPointer, uint64_t window) {
     return picture;
 }
 
-WindowPicture captureWindowWhen(void* display, uint64_t window, const std::function<bool(const WindowPicture&)>& ready,
-                                int timeoutMs) {
+WindowPicture captureWindowWhen(void* displayPointer, uint64_t window, const std::function<bool(const WindowPicture&)>& ready,
+                                int timeoutMs, const std::function<void()>& refresh) {
+    Display* display = static_cast<Display*>(displayPointer);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
+        if (display != nullptr && window != 0) {
+            XRaiseWindow(display, Window(window));
+            XSync(display, False);
+        }
+        if (refresh) {
+            refresh();
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
         WindowPicture picture = captureWindow(display, window);
         if ((!picture.pixels.empty() && ready(picture)) || std::chrono::steady_clock::now() >= deadline) return picture;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 
-WindowPicture captureWindowWhen(uint64_t window, const std::function<bool(const WindowPicture&)>& ready, int timeoutMs) {
+WindowPicture captureWindowWhen(uint64_t window, const std::function<bool(const WindowPicture&)>& ready, int timeoutMs,
+                                const std::function<void()>& refresh) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return {};
-    WindowPicture picture = captureWindowWhen(display, window, ready, timeoutMs);
+    WindowPicture picture = captureWindowWhen(display, window, ready, timeoutMs, refresh);
     XCloseDisplay(display);
     return picture;
 }

@@ -20,11 +20,14 @@ struct WindowPicture {
 // the X11 Display* and Window of an rhi::RenderWindow.
 WindowPicture captureWindow(void* display, uint64_t window);
 // Captures until `ready` accepts the picture or `timeoutMs` passes (the X server shows a
-// present asynchronously); the last capture either way.
+// present asynchronously); the last capture either way. Tests share one display, where other
+// tests' windows may lie over this one and nothing keeps what they covered: each attempt
+// raises the window, then calls `refresh` (which should make the program present again).
 WindowPicture captureWindowWhen(void* display, uint64_t window, const std::function<bool(const WindowPicture&)>& ready,
-                                int timeoutMs = 5000);
+                                int timeoutMs = 5000, const std::function<void()>& refresh = nullptr);
 // The same for a window of another process on the default display (DISPLAY), by its id.
-WindowPicture captureWindowWhen(uint64_t window, const std::function<bool(const WindowPicture&)>& ready, int timeoutMs = 5000);
+WindowPicture captureWindowWhen(uint64_t window, const std::function<bool(const WindowPicture&)>& ready, int timeoutMs = 5000,
+                                const std::function<void()>& refresh = nullptr);
 // Writes the picture as a PNG in the current folder (the test's run folder).
 bool savePicture(const std::string& name, const WindowPicture& picture);
 
