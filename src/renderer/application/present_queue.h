@@ -30,6 +30,8 @@ public:
     QueueSharedState* sharedState = nullptr;
     ShaderLibrary* shaderLibrary = nullptr;
     UserConfiguration::GraphicsAPI graphicsAPI = UserConfiguration::GraphicsAPI::Automatic;
+    // The inspector shows framebuffers as they are in memory: nothing is presented early.
+    bool rawFramebufferView = false;
 };
 
 }  // namespace Prism

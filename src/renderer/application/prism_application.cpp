@@ -276,7 +276,9 @@ Application::SetupResult Application::setup(uint32_t threadId) {
 }
 
 void Application::end() {
-    // Nothing recorded may still run while its objects go.
+    // The workload and idle threads submit work of their own: they stop first, then nothing
+    // recorded may still run while its objects go.
+    if (workloadQueue) workloadQueue->stop();
     if (device) device->waitIdle();
     rendererState.reset();
     workloadQueue.reset();

@@ -1,5 +1,7 @@
 #include "gbi/renderer_state.h"
 
+#include "application/workload_queue.h"
+
 #include "rhi/rhi.h"
 
 namespace Prism {
@@ -29,6 +31,8 @@ int32_t RendererState::multisampleShiftFor(uint32_t sampleCount, int32_t previou
 
 void RendererState::setup(const External& services) {
     ext = services;
+    // The frame being gathered lives in the workload queue's write slot.
+    if (ext.workloadQueue != nullptr && workload == nullptr) workload = &ext.workloadQueue->writeWorkload();
     // Without programmable sample locations the render targets are single-sampled.
     uint32_t sampleCount = 1;
     if (ext.device != nullptr && ext.userConfig != nullptr && ext.device->getCapabilities().sampleLocations) {

@@ -197,8 +197,11 @@ struct RendererState {
     void disableExtended() { setExtendedOpcode(0); }
 
     // Ends the frame: closes the last draw call and framebuffer pair, copies the frame's
-    // overrides into the workload, hands it over and resets the per-frame state.
+    // overrides into the workload, prepares its GPU data, renders it into the memory image when
+    // rendering to RAM is on, hands it over and resets the per-frame state.
     void submitWorkload();
+    // The frame's override, else the emulator configuration.
+    bool renderToRAMEnabled() const;
     bool hasTextureReplacement(uint64_t hash) const {
         return replacementQuery != nullptr && replacementQuery(this, hash);
     }
@@ -315,8 +318,13 @@ struct RendererState {
     bool shaderLibraryUsesHDR = false;
     // Loads in the workload when the tiles were last set up.
     uint32_t tileSetupLoadCount = 0;
-    // Where submitted workloads go (the workload queue); none: the workload stays current.
+    // Called with every submitted workload before it goes to the workload queue (the
+    // inspector's recorder and tests); the queue in `ext` takes it after.
     WorkloadHandOver workloadHandOver = nullptr;
+    // Shows the framebuffer of that video-interface state at once (the screen update); none:
+    // frames are presented at the next screen update only.
+    using EarlyPresent = void (*)(RendererState* state, const VI& vi);
+    EarlyPresent earlyPresent = nullptr;
     // The texture cache's replacement lookup; none: no replacements.
     ReplacementQuery replacementQuery = nullptr;
 
@@ -328,9 +336,21 @@ private:
     void refuseRead(uint32_t address, uint32_t size);
     // Records a GPU write of `writtenWidth` pixels by the framebuffer's height.
     void registerFramebufferWrite(Framebuffer& framebuffer, uint32_t writtenWidth, uint8_t fmt, uint64_t timestamp);
+    // The frame's draw data and transforms to their uploaders; the next ranges begin.
+    void prepareWorkloadData(Workload& w);
+    // Without rendering to RAM: the uploads recorded, executed and waited for.
+    void recordWorkloadUploads();
+    // Renders every pair of the frame on the framebuffer graphics worker and writes what it drew
+    // back into the memory image.
+    void renderFrameToRAM();
 
     Workload* workload = nullptr;
 };
+
+// The VI history entry (0 to 2) whose framebuffer the workload drew last, or -1: pairs are
+// walked from the last, each colour address once (at its last pair), blend-colour rectangles
+// passed over; the first pair drawing a framebuffer of one of the entries decides.
+int32_t presentEarlyHistoryIndex(const Workload& workload, const VIHistory& history);
 
 inline uint32_t RSP::fromSegmented(uint32_t address) const {
     if ((address & 0x80000000u) && state->frameOverrides.extendedAddressing) return address;
