@@ -220,7 +220,7 @@ struct Workload {
     std::vector<RSPLookAt> interpLookAts;
     // GPU buffers of the interpolated data: the world transforms go to drawBuffers[SlotWorldTransforms],
     // the view-projections to SlotViewProjTransforms, tiles and look-ats to their draw-data slots.
-    static constexpr uint32_t SlotPositionDeltas = 1, SlotTexcoordDeltas = 3, SlotRDPTiles = 17, SlotLookAts = 22,
+    static constexpr uint32_t SlotPositionDeltas = 1, SlotTexcoordDeltas = 3, SlotRDPTiles = 17, SlotGPUTiles = 18, SlotLookAts = 22,
                               SlotWorldTransforms = 23, SlotViewProjTransforms = 24,
                               SlotPrevWorldTransforms = 25, SlotNormalTransforms = 26;
 

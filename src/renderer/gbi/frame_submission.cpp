@@ -42,6 +42,10 @@ void RendererState::prepareWorkloadData(Workload& w) {
     BufferUploader* drawData = ext.drawDataUploader;
     BufferUploader* transforms = ext.transformsUploader;
     RenderWorker* worker = ext.framebufferGraphicsWorker;
+    // Rendering to RAM replays the frame's loads and loads its tiles from where they begin.
+    ramFrame.loadCursor = w.drawRanges[Workload::RangeLoadOperations].start;
+    ramFrame.tileCursor = w.drawRanges[Workload::RangeDrawCallTiles].start;
+    ramFrame.tilesUploaded = static_cast<uint32_t>(ramFrame.tileCursor);
     if (worker == nullptr || drawData == nullptr || transforms == nullptr || ext.device == nullptr) {
         w.beginNextRanges();
         return;

@@ -33,6 +33,7 @@ void RendererState::setup(const External& services) {
     ext = services;
     // The frame being gathered lives in the workload queue's write slot.
     if (ext.workloadQueue != nullptr && workload == nullptr) workload = &ext.workloadQueue->writeWorkload();
+    if (ext.device != nullptr) targetFramebufferCache = std::make_unique<TargetFramebufferCache>(ext.device);
     // Without programmable sample locations the render targets are single-sampled.
     uint32_t sampleCount = 1;
     if (ext.device != nullptr && ext.userConfig != nullptr && ext.device->getCapabilities().sampleLocations) {

@@ -17,6 +17,8 @@
 #include "config/user_configuration.h"
 #include "framebuffers/framebuffer_manager.h"
 #include "framebuffers/framebuffer_operation.h"
+#include "framebuffers/framebuffer_texture_pool.h"
+#include "framebuffers/render_target_manager.h"
 #include "gbi/display_list.h"
 #include "gbi/draw_call.h"
 #include "gbi/rdp.h"
@@ -36,6 +38,7 @@ class Application;
 class ApplicationWindow;
 class BufferUploader;
 class Interpreter;
+class PairRecorder;
 class PresentQueue;
 class RenderWorker;
 class ShaderCache;
@@ -328,6 +331,49 @@ struct RendererState {
     // The texture cache's replacement lookup; none: no replacements.
     ReplacementQuery replacementQuery = nullptr;
 
+    // Rendering to RAM: the frame's pairs are drawn here, into targets of this state's own, at
+    // native size.
+    struct PairTargets {
+        TargetFramebufferDescription description;
+        RenderTarget* color = nullptr;
+        RenderTarget* depth = nullptr;  // none: the pair has no depth image
+        FramebufferPairTargets framebuffers;
+        uint32_t neededWidth = 0;
+        uint32_t neededHeight = 0;
+    };
+    // What one frame's rendering to RAM keeps between its batches.
+    struct RenderToRAMFrame {
+        uint64_t loadCursor = 0;  // next load operation to replay
+        uint64_t tileCursor = 0;  // next draw-call tile to load
+        uint32_t tilesUploaded = 0;
+        uint32_t renderedPairs = 0;
+        uint32_t recordIndex = 0;
+        bool firstRender = true;
+        std::set<RenderTarget*> resized;
+        std::vector<std::pair<RenderTarget*, RenderTarget*>> recorded;  // colour, depth
+    };
+    // Replays the pair's texture-memory loads and gives each framebuffer tile that reads a
+    // framebuffer through another format the reinterpreted copy it samples.
+    void loadFramebufferPairTextures(Workload& w, uint32_t pairIndex);
+    // Draws pairs renderedPairs .. upTo - 1 and writes them back into the memory image.
+    void renderFramebufferPairs(uint32_t upTo);
+    // The pair's targets and the size both must have; false when the pair draws nothing.
+    bool preparePairTargets(uint32_t pairIndex, PairTargets& out);
+    // With `check`, grows each recorded depth target to its colour target; then forgets the
+    // cached GPU framebuffers of every grown target.
+    void resizeRecordedTargets(bool check);
+
+    RenderTargetManager renderTargetManager;
+    std::unique_ptr<TargetFramebufferCache> targetFramebufferCache;
+    std::unique_ptr<RenderTarget> dummyDepthTarget;
+    FramebufferTexturePool framebufferTexturePool;
+    // Draws the pairs' draw calls; none: pairs get their targets, memory rows and read-backs
+    // but no draws.
+    PairRecorder* pairRecorder = nullptr;
+    RenderToRAMFrame ramFrame;
+    // Command lists executed by rendering to RAM since the state was made.
+    uint32_t renderToRAMBatches = 0;
+
 private:
     // The refused push (false) and read: each ends the walk with one line.
     bool refuseDeepCall();
@@ -343,6 +389,11 @@ private:
     // Renders every pair of the frame on the framebuffer graphics worker and writes what it drew
     // back into the memory image.
     void renderFrameToRAM();
+    void beginRenderToRAMBatch();
+    // Loads the rows of the framebuffer's memory image its target does not hold yet; true when
+    // rows were drawn into the target.
+    bool syncRowsFromRAM(Workload& w, Framebuffer& framebuffer, RenderTarget& target, uint32_t kind, uint32_t fmt,
+                         uint32_t pairIndex);
 
     Workload* workload = nullptr;
 };
