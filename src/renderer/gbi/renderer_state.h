@@ -355,6 +355,9 @@ struct RendererState {
     // Replays the pair's texture-memory loads and gives each framebuffer tile that reads a
     // framebuffer through another format the reinterpreted copy it samples.
     void loadFramebufferPairTextures(Workload& w, uint32_t pairIndex);
+    // Renders every pair of the current workload on the framebuffer graphics worker and writes
+    // what it drew back into the memory image (step of the frame submission).
+    void renderFrameToRAM();
     // Draws pairs renderedPairs .. upTo - 1 and writes them back into the memory image.
     void renderFramebufferPairs(uint32_t upTo);
     // The pair's targets and the size both must have; false when the pair draws nothing.
@@ -386,9 +389,6 @@ private:
     void prepareWorkloadData(Workload& w);
     // Without rendering to RAM: the uploads recorded, executed and waited for.
     void recordWorkloadUploads();
-    // Renders every pair of the frame on the framebuffer graphics worker and writes what it drew
-    // back into the memory image.
-    void renderFrameToRAM();
     void beginRenderToRAMBatch();
     // Loads the rows of the framebuffer's memory image its target does not hold yet; true when
     // rows were drawn into the target.

@@ -1,0 +1,254 @@
+// Rendering frames to RAM on the shared device: framebuffer pairs get targets of the state's
+// own, the rows of the memory image the targets lack are loaded, what the targets hold is read
+// back into the memory image, and a picture reaching past the memory image gets back only the
+// rows that fit. Also the host's framebuffer capture through the workload queue.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "../framebuffers/target_fixture.h"
+#include "application/queue_shared_state.h"
+#include "application/workload_queue.h"
+#include "framebuffers/framebuffer.h"
+#include "framebuffers/workload.h"
+#include "gbi/renderer_state.h"
+
+namespace targettest {
+namespace {
+
+using namespace Prism;
+
+constexpr uint32_t memorySize = 4u << 20;
+constexpr uint32_t colorAddress = 0x00100000;
+constexpr uint32_t width = 320;
+constexpr uint32_t rowBytes = width * 2;
+
+class RenderToRAMTest : public TargetTest {
+protected:
+    void SetUp() override {
+        TargetTest::SetUp();
+        if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
+        lib = library();
+        ramWorker = std::make_unique<RenderWorker>(device_, "Framebuffer Graphics", rhi::RenderCommandListType::DIRECT);
+        state = std::make_unique<RendererState>(memory.bytes.data(), &miInterrupt, nullptr, memorySize);
+        RendererState::External services;
+        services.device = device_;
+        services.framebufferGraphicsWorker = ramWorker.get();
+        services.shaderLibrary = lib.get();
+        services.emulatorConfig = &emulator;
+        state->setup(services);
+        state->setCurrentWorkload(&workload);
+    }
+    void TearDown() override {
+        state.reset();
+        ramWorker.reset();
+        lib.reset();
+        TargetTest::TearDown();
+    }
+
+    // A 16-bit pair drawing rows [0, height) of the colour image at `address` (no draw calls:
+    // the targets receive only what the memory image holds).
+    void addPair(uint32_t address, uint32_t height, uint32_t depthAddress = 0) {
+        workload.addEntry(address, 0, 2, width, depthAddress);
+        FramebufferPair& pair = workload.fbPairs[workload.fbPairCount - 1];
+        pair.drawCallCount = 1;  // not an empty pair, so the next entry starts a new one
+        pair.colorRect = FixedRect(0, 0, int32_t(width) * 4, int32_t(height) * 4);
+        pair.drawRect = pair.colorRect;
+        if (depthAddress != 0) {
+            pair.depthWritten = 1;
+            pair.depthRect = pair.colorRect;
+        }
+    }
+    // Colours go back exactly as they came: no dither.
+    void noDither(uint32_t address) {
+        if (Framebuffer* fb = state->framebufferManager.get(address)) fb->addDitherCounts(0, 0, 0, 1);
+    }
+    void renderFrame() {
+        state->renderFrameToRAM();
+        workload.reset();
+    }
+    std::vector<uint8_t> rows(uint32_t address, uint32_t count) const { return memory.readConsole(address, count * rowBytes); }
+
+    std::unique_ptr<ShaderLibrary> lib;
+    std::unique_ptr<RenderWorker> ramWorker;
+    MemoryImage memory{memorySize};
+    uint32_t miInterrupt = 0;
+    EmulatorConfiguration emulator;
+    Workload workload;
+    std::unique_ptr<RendererState> state;
+};
+
+TEST_F(RenderToRAMTest, TargetsLoadMissingRowsAndTheirContentsReturnToMemory) {
+    const std::vector<uint8_t> picture = pictureBytes(width, 240);
+    memory.writeConsole(colorAddress, picture);
+    state->framebufferManager.getOrCreate(colorAddress, 2, width, 240);
+    noDither(colorAddress);
+    addPair(colorAddress, 240);
+    renderFrame();
+    Framebuffer* fb = state->framebufferManager.get(colorAddress);
+    ASSERT_NE(fb, nullptr);
+    EXPECT_EQ(fb->syncedRows, 240u);
+    EXPECT_EQ(rows(colorAddress, 240), picture);
+
+    // The target already holds every row: what the game wrote meanwhile is overwritten by what
+    // the target holds when the frame is read back.
+    memory.writeConsole(colorAddress, std::vector<uint8_t>(240 * rowBytes, 0xEE));
+    addPair(colorAddress, 240);
+    renderFrame();
+    EXPECT_EQ(rows(colorAddress, 240), picture);
+
+    // A taller pair grows the target, which then loads every row again.
+    const std::vector<uint8_t> taller = pictureBytes(width, 480);
+    std::vector<uint8_t> flipped(taller.rbegin(), taller.rend());
+    memory.writeConsole(colorAddress, flipped);
+    state->framebufferManager.getOrCreate(colorAddress, 2, width, 480);
+    noDither(colorAddress);
+    addPair(colorAddress, 480);
+    renderFrame();
+    EXPECT_EQ(state->framebufferManager.get(colorAddress)->syncedRows, 480u);
+    EXPECT_EQ(rows(colorAddress, 480), flipped);
+}
+
+TEST_F(RenderToRAMTest, PairsWithoutDepthShareOneDummyDepthTargetThatOnlyGrows) {
+    struct Step {
+        uint32_t height;
+        uint32_t targetHeight;
+    };
+    const Step steps[] = {{240, 240}, {480, 480}, {100, 480}};
+    RenderTarget* first = nullptr;
+    for (const Step& s : steps) {
+        addPair(colorAddress, s.height);
+        addPair(colorAddress + 0x80000, s.height);
+        renderFrame();
+        ASSERT_NE(state->dummyDepthTarget, nullptr) << s.height;
+        if (first == nullptr) first = state->dummyDepthTarget.get();
+        EXPECT_EQ(state->dummyDepthTarget.get(), first) << s.height;
+        EXPECT_EQ(state->dummyDepthTarget->width, width) << s.height;
+        EXPECT_GE(state->dummyDepthTarget->height, s.targetHeight) << s.height;
+    }
+    // A pair with a depth image uses its own target.
+    const uint32_t before = state->dummyDepthTarget->height;
+    addPair(colorAddress, 960, 0x00300000);
+    renderFrame();
+    EXPECT_EQ(state->dummyDepthTarget->height, before);
+    RenderTarget* depth = state->renderTargetManager.get(RenderTargetKey(0x00300000, width, 2, RenderTarget::Depth));
+    EXPECT_GE(depth->height, 960u);
+}
+
+TEST_F(RenderToRAMTest, WithoutGPUCopiesEveryPairBoundaryExecutesTheWorker) {
+    struct Case {
+        bool copyWithGPU;
+        uint32_t pairs;
+        uint32_t batches;
+    };
+    const Case cases[] = {{false, 3, 3}, {true, 3, 1}, {false, 1, 1}};
+    for (const Case& c : cases) {
+        emulator.framebuffer.copyWithGPU = c.copyWithGPU;
+        for (uint32_t i = 0; i < c.pairs; i++) addPair(colorAddress + i * 0x40000, 240);
+        const uint32_t before = state->renderToRAMBatches;
+        renderFrame();
+        EXPECT_EQ(state->renderToRAMBatches - before, c.batches) << c.copyWithGPU << " " << c.pairs;
+    }
+}
+
+TEST_F(RenderToRAMTest, APairDrawingNothingGetsNoTargetAndNoReadback) {
+    addPair(colorAddress, 240);
+    workload.fbPairs[0].colorRect = FixedRect();  // draws nothing
+    memory.writeConsole(colorAddress, std::vector<uint8_t>(rowBytes, 0x5A));
+    renderFrame();
+    EXPECT_EQ(state->framebufferManager.get(colorAddress), nullptr);
+    EXPECT_EQ(state->dummyDepthTarget, nullptr);
+    EXPECT_EQ(rows(colorAddress, 1), std::vector<uint8_t>(rowBytes, 0x5A));
+    EXPECT_EQ(state->renderToRAMBatches, 1u);  // its operations still had their batch
+}
+
+TEST_F(RenderToRAMTest, AReadbackReachingPastMemoryWritesOnlyTheRowsThatFit) {
+    // Two and a half rows of the picture lie inside a memory image that ends exactly there.
+    const uint32_t size = 0x4000;
+    const uint32_t address = size - rowBytes * 5 / 2;
+    std::vector<uint8_t> exact(size, 0xEE);
+    Framebuffer fb;
+    fb.addressStart = address;
+    fb.siz = 2;
+    fb.width = width;
+    fb.height = 8;
+    fb.addDitherCounts(0, 0, 0, 1);
+    RenderTarget target(address, RenderTarget::Color, {}, false);
+    target.resize(worker.get(), width, 8);
+    target.clearColorTarget(worker.get());  // opaque black: 0x0001 in RGBA 5-5-5-1
+    fb.queueReadback(worker.get(), &target, width, 0, 8, 0, 0, *lib);
+    flush();
+    fb.writeReadbackToRAM({exact.data(), 0, size}, width, 0, 8);
+    MemoryImage after(size);
+    after.bytes = exact;
+    const std::vector<uint8_t> written = after.readConsole(address, 2 * rowBytes);
+    for (uint32_t i = 0; i < written.size(); i += 2) {
+        ASSERT_EQ(written[i], 0x00) << i;
+        ASSERT_EQ(written[i + 1], 0x01) << i;
+    }
+    EXPECT_EQ(after.readConsole(address + 2 * rowBytes, rowBytes / 2), std::vector<uint8_t>(rowBytes / 2, 0xEE));
+}
+
+TEST_F(RenderToRAMTest, ACaptureAtScaleTwoReturnsOpaqueRGBA8OfTheRoundedSize) {
+    // A uniform picture in a framebuffer's colour target at twice the native size.
+    const uint16_t red = 0xF801;
+    std::vector<uint8_t> picture;
+    for (uint32_t i = 0; i < width * 240; i++) {
+        picture.push_back(uint8_t(red >> 8));
+        picture.push_back(uint8_t(red));
+    }
+    memory.writeConsole(colorAddress, picture);
+    QueueSharedState shared;
+    Framebuffer* fb = shared.framebufferManager.getOrCreate(colorAddress, 2, width, 240);
+    RenderTarget* target = shared.renderTargetManager.get(RenderTargetKey(colorAddress, width, 2, RenderTarget::Color));
+    target->resolutionScale = {2.0f, 2.0f, 0};
+    target->resize(ramWorker.get(), 2 * width, 480);
+    FramebufferTexturePool pool;
+    ramWorker->commandList->begin();
+    target->clearColorTarget(ramWorker.get());
+    FramebufferTexture* texture = fb->uploadRAMToNewTexture(ramWorker.get(), pool, Framebuffer::ColorKind, 0, memory.span(), 0, 240, *lib);
+    ASSERT_NE(texture, nullptr);
+    target->copyFromTexture(ramWorker.get(), *texture, width, 240, 0, *lib);
+    ramWorker->commandList->end();
+    ramWorker->execute();
+    ramWorker->wait();
+
+    WorkloadQueue queue;
+    queue.sharedState = &shared;
+    queue.worker = ramWorker.get();
+    queue.shaderLibrary = lib.get();
+    struct Answer {
+        std::vector<uint8_t> pixels;
+        uint32_t width = 0, height = 0;
+    };
+    std::vector<Answer> answers;
+    const float rects[][4] = {{10.25f, 20.0f, 30.25f, 30.0f}, {400.0f, 0.0f, 500.0f, 10.0f}};
+    for (const auto& rect : rects) {
+        FramebufferCaptureRequest request;
+        request.address = colorAddress;
+        std::copy(rect, rect + 4, request.rect);
+        request.callback = [&answers](const uint8_t* pixels, uint32_t w, uint32_t h) {
+            answers.push_back({pixels == nullptr ? std::vector<uint8_t>() : std::vector<uint8_t>(pixels, pixels + size_t(w) * h * 4), w, h});
+        };
+        shared.captureRequests.push_back(std::move(request));
+    }
+    queue.serveCaptureRequests();
+    ASSERT_EQ(answers.size(), 2u);
+    // Left 20.5 and right 60.5 round away from zero: 21 to 61.
+    EXPECT_EQ(answers[0].width, 40u);
+    EXPECT_EQ(answers[0].height, 20u);
+    ASSERT_EQ(answers[0].pixels.size(), 40u * 20u * 4u);
+    for (size_t i = 0; i < answers[0].pixels.size(); i += 4) {
+        ASSERT_EQ(answers[0].pixels[i + 0], 255) << i;
+        ASSERT_EQ(answers[0].pixels[i + 1], 0) << i;
+        ASSERT_EQ(answers[0].pixels[i + 2], 0) << i;
+        ASSERT_EQ(answers[0].pixels[i + 3], 255) << i;
+    }
+    // Outside the target: no pixels, 0 x 0.
+    EXPECT_TRUE(answers[1].pixels.empty());
+    EXPECT_EQ(answers[1].width, 0u);
+    EXPECT_EQ(answers[1].height, 0u);
+}
+
+}  // namespace
+}  // namespace targettest
