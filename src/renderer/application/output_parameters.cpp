@@ -70,4 +70,16 @@ WorkloadOutputParameters computeOutputParameters(const OutputSurface& surface, c
     return out;
 }
 
+
+PairScale pairScaleFor(const WorkloadOutputParameters& output, uint32_t pairHeight, uint32_t pictureHeight) {
+    PairScale scale{output.resolutionScale[0], output.resolutionScale[1], output.downsampleMultiplier};
+    const uint32_t tall = pictureHeight == 0 ? 360u : pictureHeight * 3 / 2;
+    if (pairHeight >= tall && scale.y >= 2.0f) {
+        scale.x = std::max(1.0f, scale.x / 2.0f);
+        scale.y = std::max(1.0f, scale.y / 2.0f);
+        scale.downsampleMultiplier = std::max(1u, scale.downsampleMultiplier / 2);
+    }
+    return scale;
+}
+
 }  // namespace Prism

@@ -35,4 +35,14 @@ inline constexpr uint32_t integerScaleHeightLimit = 2160;
 WorkloadOutputParameters computeOutputParameters(const OutputSurface& surface, const UserConfiguration& user,
                                                  const EmulatorConfiguration& emulator);
 
+// The scale a framebuffer pair is drawn at: the output's, except that a pair at least half as
+// tall again as the picture (a tall off-screen image) is drawn at half of a vertical scale of 2
+// or more, never below 1, and with half the downsampling, never below 1.
+struct PairScale {
+    float x = 1.0f;
+    float y = 1.0f;
+    uint32_t downsampleMultiplier = 1;
+};
+PairScale pairScaleFor(const WorkloadOutputParameters& output, uint32_t pairHeight, uint32_t pictureHeight);
+
 }  // namespace Prism

@@ -232,4 +232,33 @@ TEST(OutputParametersTest, TargetRateAndDitherFlags) {
     }
 }
 
+TEST(OutputParametersTest, TallPairsAreDrawnAtHalfAVerticalScaleOfTwoOrMore) {
+    struct Case {
+        const char* name;
+        float scaleX, scaleY;
+        uint32_t downsample;
+        uint32_t pairHeight, pictureHeight;
+        float x, y;
+        uint32_t expectedDownsample;
+    };
+    const Case cases[] = {
+        {"picture height", 6.0f, 4.0f, 2, 240, 240, 6.0f, 4.0f, 2},
+        {"just below half again", 6.0f, 4.0f, 2, 359, 240, 6.0f, 4.0f, 2},
+        {"half again as tall", 6.0f, 4.0f, 2, 360, 240, 3.0f, 2.0f, 1},
+        {"no picture: 360 lines", 6.0f, 4.0f, 1, 360, 0, 3.0f, 2.0f, 1},
+        {"vertical scale below 2 stays", 3.0f, 1.5f, 1, 480, 240, 3.0f, 1.5f, 1},
+        {"never below 1", 1.5f, 2.0f, 1, 480, 240, 1.0f, 1.0f, 1},
+    };
+    for (const Case& c : cases) {
+        WorkloadOutputParameters out;
+        out.resolutionScale[0] = c.scaleX;
+        out.resolutionScale[1] = c.scaleY;
+        out.downsampleMultiplier = c.downsample;
+        const PairScale s = pairScaleFor(out, c.pairHeight, c.pictureHeight);
+        EXPECT_FLOAT_EQ(s.x, c.x) << c.name;
+        EXPECT_FLOAT_EQ(s.y, c.y) << c.name;
+        EXPECT_EQ(s.downsampleMultiplier, c.expectedDownsample) << c.name;
+    }
+}
+
 }  // namespace

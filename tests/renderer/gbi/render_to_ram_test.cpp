@@ -11,7 +11,11 @@
 #include "application/workload_queue.h"
 #include "framebuffers/framebuffer.h"
 #include "framebuffers/workload.h"
+#include "gbi/command_handlers.h"
+#include "gbi/interpreter.h"
 #include "gbi/renderer_state.h"
+#include "display_list_corpus.h"
+#include "fuzz.h"
 
 namespace targettest {
 namespace {
@@ -248,6 +252,54 @@ TEST_F(RenderToRAMTest, ACaptureAtScaleTwoReturnsOpaqueRGBA8OfTheRoundedSize) {
     EXPECT_TRUE(answers[1].pixels.empty());
     EXPECT_EQ(answers[1].width, 0u);
     EXPECT_EQ(answers[1].height, 0u);
+}
+
+// Random F3DEX2 lists whose full syncs submit their frames with rendering to RAM on: every walk
+// ends, every frame is rendered and read back, and nothing lands outside the memory image (the
+// image is exactly as large as the state is told; AddressSanitizer runs this too, and the
+// validation layers fail the test on any message).
+TEST_F(RenderToRAMTest, FuzzedListsAreSubmittedAndRenderedToRAM) {
+    emulator.framebuffer.renderToRAM = true;
+    Interpreter interpreter;
+    interpreter.setState(state.get());
+    state->rdp->setCommandTable();
+    GBI gbi;
+    gbi.kind = GBIKindF3DEX2;
+    builtInCommandSets().setupRDPCommands(gbi, true);
+    builtInCommandSets().setupFamily[GBIKindF3DEX2](gbi);
+    interpreter.currentGBI = &gbi;
+    state->rsp->setGBI(&gbi);
+    WorkloadQueue queue;  // the ring alone
+    state->ext.workloadQueue = &queue;
+    state->setCurrentWorkload(&queue.writeWorkload());
+    state->walkCommandBudget = 4096;
+
+    kit::Fuzz fuzz(4949, 12);
+    std::mt19937& random = fuzz.rng;
+    gbitest::CorpusOptions options;
+    options.memorySize = memorySize;
+    options.opcodes = gbitest::opcodesOf(gbi);
+    const uint32_t batchesBefore = state->renderToRAMBatches;
+    uint64_t submitted = 0;
+    for (int round = 0; round < fuzz.cases; round++) {
+        SCOPED_TRACE(fuzz.at(round));
+        for (uint32_t i = 0; i < 0x40000; i++) memory.bytes[0x40000 + i] = uint8_t(random());
+        const uint32_t listAddress = 0x40000 + (random() % 0x30000 & ~7u);
+        std::vector<uint32_t> commands = gbitest::randomCommands(random, 256, options);
+        // Small images keep the frame quick: colour images at most 256 wide.
+        for (size_t i = 0; i + 1 < commands.size(); i += 2) {
+            if ((commands[i] >> 24) == 0xFF) commands[i] &= 0xFFFFF0FFu;
+        }
+        commands.insert(commands.end(), {0xE9000000u, 0u, 0xDF000000u, 0u});
+        std::memcpy(memory.bytes.data() + listAddress, commands.data(), commands.size() * 4);
+        state->rsp->setSegment(random() % 16, gbitest::randomAddress(random, memorySize));
+        taskStartWith<F3DEX2::reset>(state.get());
+        interpreter.processDisplayLists(listAddress, reinterpret_cast<DisplayListCursor>(memory.bytes.data() + listAddress));
+        state->submitWorkload();  // whatever the list left behind
+        submitted = state->workloadCounter;
+    }
+    EXPECT_GE(submitted, uint64_t(fuzz.cases));
+    EXPECT_GE(state->renderToRAMBatches - batchesBefore, uint32_t(fuzz.cases));
 }
 
 }  // namespace
