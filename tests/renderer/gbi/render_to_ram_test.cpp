@@ -34,7 +34,7 @@ protected:
         if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
         lib = library();
         ramWorker = std::make_unique<RenderWorker>(device_, "Framebuffer Graphics", rhi::RenderCommandListType::DIRECT);
-        state = std::make_unique<RendererState>(memory.bytes.data(), &miInterrupt, nullptr, memorySize);
+        state = std::make_unique<RendererState>(memory.bytes.data(), &miInterrupt, [](RendererState*) {}, memorySize);
         RendererState::External services;
         services.device = device_;
         services.framebufferGraphicsWorker = ramWorker.get();
@@ -274,7 +274,7 @@ TEST_F(RenderToRAMTest, FuzzedListsAreSubmittedAndRenderedToRAM) {
     state->setCurrentWorkload(&queue.writeWorkload());
     state->walkCommandBudget = 4096;
 
-    kit::Fuzz fuzz(4949, 12);
+    kit::Fuzz fuzz(4949, 30);
     std::mt19937& random = fuzz.rng;
     gbitest::CorpusOptions options;
     options.memorySize = memorySize;
@@ -292,6 +292,9 @@ TEST_F(RenderToRAMTest, FuzzedListsAreSubmittedAndRenderedToRAM) {
         }
         commands.insert(commands.end(), {0xE9000000u, 0u, 0xDF000000u, 0u});
         std::memcpy(memory.bytes.data() + listAddress, commands.data(), commands.size() * 4);
+        // A list may load another microcode: every round starts under F3DEX2 again.
+        interpreter.currentGBI = &gbi;
+        state->rsp->setGBI(&gbi);
         state->rsp->setSegment(random() % 16, gbitest::randomAddress(random, memorySize));
         taskStartWith<F3DEX2::reset>(state.get());
         interpreter.processDisplayLists(listAddress, reinterpret_cast<DisplayListCursor>(memory.bytes.data() + listAddress));
