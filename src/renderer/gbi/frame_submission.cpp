@@ -2,6 +2,7 @@
 // calls are finalized and its data prepared for the GPU, the frame is optionally rendered into
 // the memory image, handed to the workload thread, optionally presented at once, and the
 // per-frame state starts again.
+#include <algorithm>
 #include <tuple>
 #include <unordered_set>
 
@@ -52,6 +53,9 @@ void RendererState::prepareWorkloadData(Workload& w) {
     }
     w.updateRangeEnds();
     w.uploadDrawData(worker, *drawData);
+    // The frame renderer binds the depth-tested index buffer whether or not a draw tests
+    // depth: it always exists, for one triangle at least.
+    w.testZIndexCount = std::max<uint32_t>(w.testZIndexCount, 3);
     w.ensureOutputBuffers(*ext.device);
     // World and view-projection transforms, 64 bytes each, their pending ranges only.
     std::vector<BufferUpload> uploads;

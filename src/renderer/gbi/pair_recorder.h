@@ -11,7 +11,12 @@
 namespace Prism {
 
 class BufferUploader;
+class FrameTextureSource;
+class FramebufferManager;
+class FramebufferRenderer;
+class RasterPipelineSource;
 class RenderWorker;
+class VertexProcessor;
 struct TargetFramebuffer;
 struct Workload;
 
@@ -43,6 +48,32 @@ public:
     virtual void recordTargetBarriers(RenderWorker* worker, uint32_t recordIndex) = 0;
     virtual void waitForUploaders() = 0;
     virtual void advanceFrame() = 0;
+};
+
+// The framebuffer renderer drawing pairs at native size with the given pipelines and textures,
+// and the vertex processor running before the first pair of a frame.
+class FramebufferRendererRecorder : public PairRecorder {
+public:
+    FramebufferRendererRecorder(FramebufferRenderer& renderer, RasterPipelineSource& pipelines, FrameTextureSource& textures,
+                                FramebufferManager& manager, VertexProcessor* vertexProcessor)
+        : renderer(renderer), pipelines(pipelines), textures(textures), manager(manager), vertexProcessor(vertexProcessor) {}
+    void prepareDummyTargets(RenderWorker* worker, float ditherNoiseStrength, const rhi::RenderMultisampling& multisampling) override;
+    void recordFramebuffer(const PairRecordRequest& request) override;
+    void updateTextureCache() override;
+    void updateTextureDescriptors(Workload& workload, uint32_t first, uint32_t count) override;
+    void submitUploads(RenderWorker* worker, Workload& workload) override;
+    void recordSetup(RenderWorker* worker, const std::vector<BufferUploader*>& uploaders, bool vertexProcessing,
+                     Workload& workload) override;
+    void recordTargetBarriers(RenderWorker* worker, uint32_t recordIndex) override;
+    void waitForUploaders() override;
+    void advanceFrame() override;
+
+    FramebufferRenderer& renderer;
+    RasterPipelineSource& pipelines;
+    FrameTextureSource& textures;
+    FramebufferManager& manager;
+    VertexProcessor* vertexProcessor;
+    uint64_t frame = 0;  // the texture cache's frame the tiles are used in
 };
 
 }  // namespace Prism

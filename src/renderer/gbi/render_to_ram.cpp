@@ -9,6 +9,8 @@
 
 #include "application/buffer_uploader.h"
 #include "application/render_worker.h"
+#include "framebuffers/framebuffer_renderer.h"
+#include "framebuffers/vertex_processor.h"
 #include "framebuffers/workload.h"
 #include "gbi/pair_recorder.h"
 #include "gbi/renderer_state.h"
@@ -36,6 +38,65 @@ static_assert(offsetof(ReinterpretationKey, texelMask) + sizeof(int32_t[2]) == r
 bool isPowerOfTwoAbove1(int32_t n) { return n > 1 && (n & (n - 1)) == 0; }
 
 }  // namespace
+
+void FramebufferRendererRecorder::prepareDummyTargets(RenderWorker* worker, float ditherNoiseStrength,
+                                                      const rhi::RenderMultisampling& multisampling) {
+    renderer.prepareDummyTargets(worker, false, ditherNoiseStrength, multisampling);
+}
+
+void FramebufferRendererRecorder::recordFramebuffer(const PairRecordRequest& request) {
+    RecordFramebufferParams params;
+    params.worker = request.worker;
+    params.targets = request.targets;
+    params.workload = request.workload;
+    params.pairIndex = request.pairIndex;
+    params.nativeWidth = int32_t(request.width);
+    params.targetWidth = request.width;
+    params.targetHeight = request.height;
+    params.shaderCache = &pipelines;
+    params.submissionFrame = request.submissionFrame;
+    params.fixNoiseDither = request.fixNoiseDither;
+    params.fixNoiseDitherSinglePass = request.fixNoiseDitherSinglePass;
+    frame = request.submissionFrame;
+    renderer.recordFramebuffer(params);
+}
+
+void FramebufferRendererRecorder::updateTextureCache() { renderer.updateTextureCache(textures); }
+
+void FramebufferRendererRecorder::updateTextureDescriptors(Workload& w, uint32_t first, uint32_t count) {
+    renderer.updateTextureDescriptors(w.drawCallTiles.data() + first, count, w.gpuTiles.data() + first, manager, textures, frame);
+}
+
+void FramebufferRendererRecorder::submitUploads(RenderWorker* worker, Workload& w) {
+    renderer.submitUploads(worker, w.drawBuffers, w.outputBuffers);
+}
+
+void FramebufferRendererRecorder::recordSetup(RenderWorker* worker, const std::vector<BufferUploader*>& uploaders,
+                                              bool vertexProcessing, Workload& w) {
+    VertexProcessor* processor = vertexProcessing ? vertexProcessor : nullptr;
+    if (processor != nullptr) processor->setup(w, w.drawBuffers, w.outputBuffers, 0.0f, 1.0f);
+    renderer.recordSetup(worker, uploaders, processor, nullptr, w.outputBuffers);
+}
+
+void FramebufferRendererRecorder::recordTargetBarriers(RenderWorker* worker, uint32_t recordIndex) {
+    renderer.recordTargetBarriers(worker, recordIndex);
+}
+
+void FramebufferRendererRecorder::waitForUploaders() { renderer.waitForUploaders(); }
+
+void FramebufferRendererRecorder::advanceFrame() { renderer.advanceFrame(); }
+
+double RendererState::renderDummyWorkload(uint32_t address) {
+    startCpuProfiler();
+    rdp->setColorImage(0, 2, 320, address);
+    rdp->setOtherMode(0x00382C30, 0);
+    // A fill rectangle includes its lower-right edge: without a scissor of the image's size it
+    // would write a 241st row past the image.
+    rdp->setScissor(0, 0, 0, 1280, 960);
+    rdp->fillRect(0, 0, 1280, 960);
+    submitWorkload();
+    return endCpuProfiler();
+}
 
 void RendererState::loadFramebufferPairTextures(Workload& w, uint32_t pairIndex) {
     FramebufferPair& pair = w.fbPairs[pairIndex];

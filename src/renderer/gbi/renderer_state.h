@@ -38,7 +38,11 @@ class Application;
 class ApplicationWindow;
 class BufferUploader;
 class Interpreter;
+class FrameTextureSource;
+class FramebufferRenderer;
 class PairRecorder;
+class RasterPipelineSource;
+class VertexProcessor;
 class PresentQueue;
 class RenderWorker;
 class ShaderCache;
@@ -199,6 +203,10 @@ struct RendererState {
     void setExtendedOpcode(uint8_t opcode);
     void disableExtended() { setExtendedOpcode(0); }
 
+    // The shell's frame for a picture the game shows without drawing it: a 320 x 240 16-bit
+    // colour image at `address` filled with the fill colour, submitted (no interrupt). The
+    // milliseconds the display-list profiler measured.
+    double renderDummyWorkload(uint32_t address);
     // Ends the frame: closes the last draw call and framebuffer pair, copies the frame's
     // overrides into the workload, prepares its GPU data, renders it into the memory image when
     // rendering to RAM is on, hands it over and resets the per-frame state.
@@ -371,8 +379,13 @@ struct RendererState {
     std::unique_ptr<RenderTarget> dummyDepthTarget;
     FramebufferTexturePool framebufferTexturePool;
     // Draws the pairs' draw calls; none: pairs get their targets, memory rows and read-backs
-    // but no draws.
+    // but no draws. `setup` points it at `ownRecorder` when the application has a shader cache.
     PairRecorder* pairRecorder = nullptr;
+    std::unique_ptr<FramebufferRenderer> framebufferRenderer;
+    std::unique_ptr<VertexProcessor> vertexProcessor;
+    std::unique_ptr<RasterPipelineSource> ownPipelines;
+    std::unique_ptr<FrameTextureSource> ownTextures;
+    std::unique_ptr<PairRecorder> ownRecorder;
     RenderToRAMFrame ramFrame;
     // Command lists executed by rendering to RAM since the state was made.
     uint32_t renderToRAMBatches = 0;

@@ -5,8 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+#include <xxhash.h>
 
 #include "../framebuffers/target_fixture.h"
+#include "application/buffer_uploader.h"
 #include "application/queue_shared_state.h"
 #include "application/workload_queue.h"
 #include "framebuffers/framebuffer.h"
@@ -14,6 +23,7 @@
 #include "gbi/command_handlers.h"
 #include "gbi/interpreter.h"
 #include "gbi/renderer_state.h"
+#include "shaders/shader_cache.h"
 #include "display_list_corpus.h"
 #include "fuzz.h"
 
@@ -303,6 +313,181 @@ TEST_F(RenderToRAMTest, FuzzedListsAreSubmittedAndRenderedToRAM) {
     }
     EXPECT_GE(submitted, uint64_t(fuzz.cases));
     EXPECT_GE(state->renderToRAMBatches - batchesBefore, uint32_t(fuzz.cases));
+}
+
+// Whole frames rendered to RAM through the framebuffer renderer, with the application's shader
+// cache and uploaders: the pictures land in the memory image as console pixels. Each picture is
+// also written as a PNG in the test's folder (render_to_ram_<case>.png).
+class RenderToRAMPixelsTest : public RenderToRAMTest {
+protected:
+    static constexpr uint32_t textAt = 0x10000, dataAt = 0x20000, listAt = 0x8000, assetsAt = 0x30000;
+    static constexpr uint32_t depthAddress = 0x00080000;
+
+    void SetUp() override {
+        TargetTest::SetUp();
+        if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
+        lib = library();
+        ramWorker = std::make_unique<RenderWorker>(device_, "Framebuffer Graphics", rhi::RenderCommandListType::DIRECT);
+        cache = std::make_unique<ShaderCache>(1, 1, std::make_shared<DeviceRasterShaderBuilder>());
+        cache->setup(device_, rhi::RenderShaderFormat::SPIRV, lib.get(), rhi::RenderMultisampling{});
+        for (auto& u : uploaders) u = std::make_unique<BufferUploader>(device_);
+        state = std::make_unique<RendererState>(memory.bytes.data(), &miInterrupt, [](RendererState*) {}, memorySize);
+        RendererState::External services;
+        services.device = device_;
+        services.framebufferGraphicsWorker = ramWorker.get();
+        services.shaderLibrary = lib.get();
+        services.shaderCache = cache.get();
+        services.drawDataUploader = uploaders[0].get();
+        services.transformsUploader = uploaders[1].get();
+        services.tileParamsUploader = uploaders[2].get();
+        services.workloadQueue = &queue;
+        services.emulatorConfig = &emulator;
+        emulator.framebuffer.renderToRAM = true;
+        state->setup(services);
+        state->shaderSubmission = [this](const ShaderDescription& d) { cache->submit(d); };
+        ASSERT_NE(state->pairRecorder, nullptr);
+        // Random microcode text and data, known to the database as F3DEX2.
+        uint32_t seed = 49;
+        for (uint32_t i = 0; i < 0x1000; i++) {
+            seed = seed * 1664525u + 1013904223u;
+            memory.bytes[textAt + i] = uint8_t(seed >> 24);
+            memory.bytes[dataAt + i] = uint8_t(seed >> 16);
+        }
+        database.addTextSignature(0x1000, XXH3_64bits(memory.bytes.data() + textAt, 0x1000), {"F3DEX2.fifo 2.08"});
+        database.addDataSignature(0x800, XXH3_64bits(memory.bytes.data() + dataAt, 0x800), {"F3DEX2.fifo 2.08"});
+        interpreter = std::make_unique<Interpreter>(database, sets);
+        interpreter->setState(state.get());
+        state->rdp->setCommandTable();
+    }
+    void TearDown() override {
+        if (cache) cache->cancelAndWait();
+        interpreter.reset();
+        state.reset();
+        for (auto& u : uploaders) u.reset();
+        cache.reset();
+        RenderToRAMTest::TearDown();
+    }
+
+    // Console pixel (x, y) of a 320-wide 16-bit image at `address`.
+    uint16_t pixel(uint32_t address, uint32_t x, uint32_t y) const {
+        const std::vector<uint8_t> b = memory.readConsole(address + (y * width + x) * 2, 2);
+        return uint16_t(b[0] << 8 | b[1]);
+    }
+    void writePicture(const std::string& name, uint32_t address, uint32_t height) const {
+        std::vector<uint8_t> rgb;
+        for (uint32_t y = 0; y < height; y++) {
+            for (uint32_t x = 0; x < width; x++) {
+                const uint16_t p = pixel(address, x, y);
+                for (uint32_t shift : {11u, 6u, 1u}) rgb.push_back(uint8_t(((p >> shift) & 31u) << 3));
+            }
+        }
+        const std::string file = "render_to_ram_" + name + ".png";
+        stbi_write_png(file.c_str(), int(width), int(height), 3, rgb.data(), int(width * 3));
+    }
+    void half(uint32_t address, int16_t v) { std::memcpy(memory.bytes.data() + (address ^ 2u), &v, 2); }
+    void words(uint32_t address, std::initializer_list<uint32_t> values) {
+        for (uint32_t v : values) {
+            std::memcpy(memory.bytes.data() + address, &v, 4);
+            address += 4;
+        }
+    }
+    void fixedMatrix(uint32_t address, const float (&m)[4][4]) {
+        for (uint32_t i = 0; i < 16; i++) {
+            const int32_t fixed = int32_t(std::lround(m[i / 4][i % 4] * 65536.0));
+            half(address + 2 * i, int16_t(fixed >> 16));
+            half(address + 32 + 2 * i, int16_t(fixed & 0xFFFF));
+        }
+    }
+    void vertex(uint32_t address, int16_t x, int16_t y, uint32_t rgba) {
+        half(address, x);
+        half(address + 2, y);
+        half(address + 4, 0);
+        for (uint32_t k = 0; k < 4; k++) memory.bytes[(address + 12 + k) ^ 3u] = uint8_t(rgba >> (24 - 8 * k));
+    }
+
+    std::unique_ptr<ShaderCache> cache;
+    std::unique_ptr<BufferUploader> uploaders[3];
+    WorkloadQueue queue;  // the ring alone
+    GBIDatabase database = GBIDatabase::builtIn();
+    GBICommandSets sets = builtInCommandSets();
+    std::unique_ptr<Interpreter> interpreter;
+};
+
+constexpr uint16_t kFill = 0x07C1;        // green, RGBA 5551
+constexpr uint32_t kShade = 0xC0408020u;  // RGBA8 (192, 64, 128)
+constexpr uint16_t kShade5551 = 0xC221;   // the same in RGBA 5551
+
+TEST_F(RenderToRAMPixelsTest, TheDummyWorkloadFillsTheImageWithTheFillColour) {
+    state->rdp->setFillColor(uint32_t(kFill) << 16 | kFill);
+    memory.writeConsole(colorAddress, std::vector<uint8_t>(240 * rowBytes, 0x5A));
+    state->renderDummyWorkload(colorAddress);
+    writePicture("dummy", colorAddress, 240);
+    for (uint32_t y = 0; y < 240; y++) {
+        for (uint32_t x = 0; x < width; x++) ASSERT_EQ(pixel(colorAddress, x, y), kFill) << x << ", " << y;
+    }
+    // Only the image: the row after it is untouched.
+    EXPECT_EQ(memory.readConsole(colorAddress + 240 * rowBytes, 4), std::vector<uint8_t>(4, 0));
+    EXPECT_EQ(queue.workloads[0].id, 1u);
+    EXPECT_EQ(miInterrupt, 0u);  // no interrupt on this path
+}
+
+TEST_F(RenderToRAMPixelsTest, AnF3DEX2TriangleLandsInMemoryWithItsDepth) {
+    static constexpr float modelview[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -10, 1}};
+    static constexpr float lens[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, -1}, {0, 0, -2, 0}};
+    fixedMatrix(assetsAt, modelview);
+    fixedMatrix(assetsAt + 0x40, lens);
+    const int16_t vp[8] = {640, 480, 511, 0, 640, 480, 511, 0};
+    for (uint32_t i = 0; i < 8; i++) half(assetsAt + 0x80 + 2 * i, vp[i]);
+    // Screen corners (80, 180), (240, 180) and (160, 60).
+    vertex(assetsAt + 0x100, -5, -5, kShade);
+    vertex(assetsAt + 0x110, 5, -5, kShade);
+    vertex(assetsAt + 0x120, 0, 5, kShade);
+    // The depth image starts at the far plane.
+    std::vector<uint8_t> far;
+    for (uint32_t i = 0; i < width * 240; i++) far.insert(far.end(), {0xFF, 0xFC});
+    memory.writeConsole(depthAddress, far);
+    interpreter->loadUCodeGBI(textAt, dataAt, true);
+    words(listAt, {
+        0xDB060018, assetsAt,        // segment 6
+        0xFF10013F, colorAddress,    // colour image 320 wide, 16-bit
+        0xFE000000, depthAddress,    // depth image
+        0xED000000, 0x005003C0,      // scissor 320 x 240
+        0xE3001803, 0x000000F0,      // no colour or alpha dither
+        0xE3000A01, 0x00300000,      // fill cycle
+        0xF7000000, uint32_t(kFill) << 16 | kFill,
+        0xF64FC3BC, 0x00000000,      // fill rectangle (0, 0)-(319, 239)
+        0xE3000A01, 0x00000000,      // one cycle
+        0xFCFFFFFF, 0xFFFE793C,      // combine: shade
+        0xE200001C, 0x0F0A4030,      // opaque surface, depth compared and written
+        0xD9FFFFFF, 0x00200005,      // shade, smooth, depth buffer
+        0xDA380007, 0x06000040,      // projection, loaded
+        0xDA380003, 0x06000000,      // modelview, loaded
+        0xDC080008, 0x06000080,      // viewport
+        0x01003006, 0x06000100,      // vertices 0-2
+        0x05000204, 0x00000000,      // triangle (0, 1, 2)
+        0xE9000000, 0x00000000,      // full sync
+        0xDF000000, 0x00000000,
+    });
+    interpreter->processDisplayLists(listAt, reinterpret_cast<DisplayListCursor>(memory.bytes.data() + listAt));
+    writePicture("triangle", colorAddress, 240);
+    ASSERT_EQ(state->workloadCounter, 1u);
+
+    // Inside the triangle its colour and a nearer depth; outside the fill colour and the far
+    // plane.
+    struct Point {
+        uint32_t x, y;
+        bool inside;
+    };
+    const Point points[] = {{160, 140, true}, {120, 170, true}, {200, 170, true}, {160, 80, true}, {5, 5, false}, {315, 235, false}, {60, 170, false},
+                            {260, 100, false}};
+    for (const Point& p : points) {
+        EXPECT_EQ(pixel(colorAddress, p.x, p.y), p.inside ? kShade5551 : kFill) << p.x << ", " << p.y;
+        if (p.inside) {
+            EXPECT_LT(pixel(depthAddress, p.x, p.y), 0xFFFC) << p.x << ", " << p.y;
+        } else {
+            EXPECT_EQ(pixel(depthAddress, p.x, p.y), 0xFFFC) << p.x << ", " << p.y;
+        }
+    }
 }
 
 }  // namespace
