@@ -11,6 +11,8 @@
 #include "application/render_worker.h"
 #include "common/thread_naming.h"
 #include "common/timer.h"
+#include "framebuffers/framebuffer_renderer.h"
+#include "framebuffers/vertex_processor.h"
 #include "shaders/shader_library.h"
 
 namespace Prism {
@@ -125,6 +127,7 @@ void WorkloadQueue::setup(rhi::RenderDevice* newDevice, RenderWorker* newWorker,
     textureCache = newTextureCache;
     shaderLibrary = newShaderLibrary;
     graphicsAPI = api;
+    setupFrameRenderer();
     startThreads();
 }
 
@@ -198,7 +201,9 @@ void WorkloadQueue::waitWhileProcessing() {
 }
 
 void WorkloadQueue::resetTargets() {
+    if (targetFramebufferCache) targetFramebufferCache->clear();
     dummyDepthTarget.reset();
+    if (framebufferRenderer) framebufferRenderer->releaseDummyTargets();
 }
 
 WorkloadOutputParameters WorkloadQueue::updateOutputParameters(uint32_t width, uint32_t height) {
@@ -222,6 +227,7 @@ WorkloadOutputParameters WorkloadQueue::updateOutputParameters(uint32_t width, u
             });
         }
         std::lock_guard managers(ss.managerMutex);
+        if (targetFramebufferCache) targetFramebufferCache->clear();
         ss.renderTargetManager.destroyAll();
         ss.framebufferManager.resetTracking();
         ss.targetsResetRequested = false;
@@ -356,6 +362,7 @@ void WorkloadQueue::processWorkload(uint32_t index) {
     const int64_t start = clock ? clock() : Timer::current();
     workloadProfiler.start();
     const WorkloadOutputParameters output = updateOutputParameters(workload.viewWidth, workload.viewHeight);
+    currentOutput = output;
     serveCaptureRequests();
 
     // Game frames: a paused repeat of the frame already current keeps both.

@@ -24,7 +24,9 @@
 #include "config/user_configuration.h"
 #include "framebuffers/frame_interpolation.h"
 #include "framebuffers/game_frame.h"
+#include "framebuffers/framebuffer_texture_pool.h"
 #include "framebuffers/render_target.h"
+#include "framebuffers/render_target_manager.h"
 #include "framebuffers/workload.h"
 
 namespace rhi {
@@ -34,8 +36,12 @@ class RenderDevice;
 namespace Prism {
 
 class BufferUploader;
+class FrameTextureSource;
+class FramebufferRenderer;
 class PresentQueue;
+class RasterPipelineSource;
 class RenderWorker;
+class VertexProcessor;
 class ShaderCache;
 class ShaderLibrary;
 class TextureCache;
@@ -124,6 +130,8 @@ public:
     void serveCaptureRequests();
     // One idle dispatch when the command list is free; false when it was busy.
     bool idleDispatch();
+    // Draws one frame of a workload (the frame drawer of a queue set up with a shader cache).
+    void renderWorkload(const WorkloadFrame& frame);
 
     rhi::RenderDevice* device = nullptr;
     RenderWorker* worker = nullptr;
@@ -166,6 +174,16 @@ public:
     UploadBatch uploadBatches[4];
     FrameScheduler scheduler;
 
+    // The frame renderer the workload thread draws with (made by `setup` when the queue has a
+    // device, a worker and a shader library), and the output of the workload being drawn.
+    std::unique_ptr<FramebufferRenderer> framebufferRenderer;
+    std::unique_ptr<TargetFramebufferCache> targetFramebufferCache;
+    std::unique_ptr<VertexProcessor> vertexProcessor;
+    std::unique_ptr<RasterPipelineSource> pipelines;
+    std::unique_ptr<FrameTextureSource> frameTextures;
+    FramebufferTexturePool operationPool;
+    WorkloadOutputParameters currentOutput;
+
     FrameDrawer frameDrawer;
     PresentWait presentWait;
     CaptureReader captureReader;
@@ -178,6 +196,7 @@ public:
 
 private:
     void startThreads();
+    void setupFrameRenderer();
     void workloadLoop();
     void idleLoop();
     void processWorkload(uint32_t index);

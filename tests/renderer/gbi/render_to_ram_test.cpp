@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <future>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -405,6 +408,12 @@ protected:
         for (uint32_t k = 0; k < 4; k++) memory.bytes[(address + 12 + k) ^ 3u] = uint8_t(rgba >> (24 - 8 * k));
     }
 
+    // The frame: the camera 10 units back, a full-screen viewport, a fill rectangle of kFill over
+    // the whole 320 x 240 picture, then one triangle of shade kShade, depth compared and written,
+    // with corners at screen (80, 180), (240, 180) and (160, 60); the depth image starts at the
+    // far plane. The full sync submits it.
+    void drawTriangleFrame();
+
     std::unique_ptr<ShaderCache> cache;
     std::unique_ptr<BufferUploader> uploaders[3];
     WorkloadQueue queue;  // the ring alone
@@ -417,21 +426,7 @@ constexpr uint16_t kFill = 0x07C1;        // green, RGBA 5551
 constexpr uint32_t kShade = 0xC0408020u;  // RGBA8 (192, 64, 128)
 constexpr uint16_t kShade5551 = 0xC221;   // the same in RGBA 5551
 
-TEST_F(RenderToRAMPixelsTest, TheDummyWorkloadFillsTheImageWithTheFillColour) {
-    state->rdp->setFillColor(uint32_t(kFill) << 16 | kFill);
-    memory.writeConsole(colorAddress, std::vector<uint8_t>(240 * rowBytes, 0x5A));
-    state->renderDummyWorkload(colorAddress);
-    writePicture("dummy", colorAddress, 240);
-    for (uint32_t y = 0; y < 240; y++) {
-        for (uint32_t x = 0; x < width; x++) ASSERT_EQ(pixel(colorAddress, x, y), kFill) << x << ", " << y;
-    }
-    // Only the image: the row after it is untouched.
-    EXPECT_EQ(memory.readConsole(colorAddress + 240 * rowBytes, 4), std::vector<uint8_t>(4, 0));
-    EXPECT_EQ(queue.workloads[0].id, 1u);
-    EXPECT_EQ(miInterrupt, 0u);  // no interrupt on this path
-}
-
-TEST_F(RenderToRAMPixelsTest, AnF3DEX2TriangleLandsInMemoryWithItsDepth) {
+void RenderToRAMPixelsTest::drawTriangleFrame() {
     static constexpr float modelview[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -10, 1}};
     static constexpr float lens[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, -1}, {0, 0, -2, 0}};
     fixedMatrix(assetsAt, modelview);
@@ -469,6 +464,24 @@ TEST_F(RenderToRAMPixelsTest, AnF3DEX2TriangleLandsInMemoryWithItsDepth) {
         0xDF000000, 0x00000000,
     });
     interpreter->processDisplayLists(listAt, reinterpret_cast<DisplayListCursor>(memory.bytes.data() + listAt));
+}
+
+TEST_F(RenderToRAMPixelsTest, TheDummyWorkloadFillsTheImageWithTheFillColour) {
+    state->rdp->setFillColor(uint32_t(kFill) << 16 | kFill);
+    memory.writeConsole(colorAddress, std::vector<uint8_t>(240 * rowBytes, 0x5A));
+    state->renderDummyWorkload(colorAddress);
+    writePicture("dummy", colorAddress, 240);
+    for (uint32_t y = 0; y < 240; y++) {
+        for (uint32_t x = 0; x < width; x++) ASSERT_EQ(pixel(colorAddress, x, y), kFill) << x << ", " << y;
+    }
+    // Only the image: the row after it is untouched.
+    EXPECT_EQ(memory.readConsole(colorAddress + 240 * rowBytes, 4), std::vector<uint8_t>(4, 0));
+    EXPECT_EQ(queue.workloads[0].id, 1u);
+    EXPECT_EQ(miInterrupt, 0u);  // no interrupt on this path
+}
+
+TEST_F(RenderToRAMPixelsTest, AnF3DEX2TriangleLandsInMemoryWithItsDepth) {
+    drawTriangleFrame();
     writePicture("triangle", colorAddress, 240);
     ASSERT_EQ(state->workloadCounter, 1u);
 
@@ -488,6 +501,77 @@ TEST_F(RenderToRAMPixelsTest, AnF3DEX2TriangleLandsInMemoryWithItsDepth) {
             EXPECT_EQ(pixel(depthAddress, p.x, p.y), 0xFFFC) << p.x << ", " << p.y;
         }
     }
+}
+
+// Without rendering to RAM the workload thread draws the frame at the output's scale; a capture
+// of the colour image asked for with the next frame returns its pixels as opaque RGBA8.
+TEST_F(RenderToRAMPixelsTest, TheWorkloadThreadDrawsTheFrameAndACaptureReturnsItAtScaleTwo) {
+    emulator.framebuffer.renderToRAM = false;
+    QueueSharedState shared;
+    shared.userConfig.resolution = UserConfiguration::Resolution::Manual;
+    shared.userConfig.resolutionMultiplier = 2.0;
+    shared.userConfig.refreshRate = UserConfiguration::RefreshRate::Original;
+    shared.userConfig.idleWorkActive = false;
+    auto workloadWorker = std::make_unique<RenderWorker>(device_, "Workload Graphics", rhi::RenderCommandListType::DIRECT);
+    std::unique_ptr<BufferUploader> workloadUploaders[3];
+    BufferUploader* raw[3];
+    for (int i = 0; i < 3; i++) {
+        workloadUploaders[i] = std::make_unique<BufferUploader>(device_);
+        raw[i] = workloadUploaders[i].get();
+    }
+    WorkloadQueue drawing;  // stopped before the worker and uploaders go
+    drawing.setup(device_, workloadWorker.get(), raw, nullptr, &shared, cache.get(), nullptr, lib.get(),
+                  UserConfiguration::GraphicsAPI::Vulkan);
+    state->ext.workloadQueue = &drawing;
+    state->setCurrentWorkload(&drawing.writeWorkload());
+
+    drawTriangleFrame();
+    drawing.waitForProcessed(1);
+
+    struct Answer {
+        std::vector<uint8_t> pixels;
+        uint32_t width = 0, height = 0;
+    };
+    std::promise<Answer> answered;
+    {
+        std::lock_guard lock(shared.captureMutex);
+        FramebufferCaptureRequest request;
+        request.address = colorAddress;
+        request.rect[2] = 320.0f;
+        request.rect[3] = 240.0f;
+        request.callback = [&answered](const uint8_t* pixels, uint32_t w, uint32_t h) {
+            Answer a{pixels == nullptr ? std::vector<uint8_t>() : std::vector<uint8_t>(pixels, pixels + size_t(w) * h * 4), w, h};
+            answered.set_value(std::move(a));
+        };
+        shared.captureRequests.push_back(std::move(request));
+    }
+    state->submitWorkload();  // the next frame, empty: the thread serves the capture first
+    auto future = answered.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const Answer a = future.get();
+    drawing.stop();
+    ASSERT_EQ(a.width, 640u);
+    ASSERT_EQ(a.height, 480u);
+    ASSERT_EQ(a.pixels.size(), 640u * 480u * 4u);
+    std::vector<uint8_t> rgb;
+    for (size_t i = 0; i < a.pixels.size(); i += 4) {
+        ASSERT_EQ(a.pixels[i + 3], 255) << i;
+        rgb.insert(rgb.end(), {a.pixels[i], a.pixels[i + 1], a.pixels[i + 2]});
+    }
+    stbi_write_png("render_to_ram_workload_capture.png", 640, 480, 3, rgb.data(), 640 * 3);
+    auto at = [&](uint32_t x, uint32_t y) {
+        const size_t i = (size_t(y) * 640 + x) * 4;
+        return std::array<uint8_t, 3>{a.pixels[i], a.pixels[i + 1], a.pixels[i + 2]};
+    };
+    // Triangle corners at twice (80, 180), (240, 180) and (160, 60).
+    for (auto [x, y] : {std::pair{320u, 280u}, std::pair{240u, 340u}, std::pair{400u, 340u}}) {
+        EXPECT_EQ(at(x, y), (std::array<uint8_t, 3>{192, 64, 128})) << x << ", " << y;
+    }
+    for (auto [x, y] : {std::pair{8u, 8u}, std::pair{630u, 470u}, std::pair{100u, 340u}}) {
+        EXPECT_EQ(at(x, y), (std::array<uint8_t, 3>{0, 255, 0})) << x << ", " << y;
+    }
+    state->ext.workloadQueue = &queue;
+    state->setCurrentWorkload(&queue.writeWorkload());
 }
 
 }  // namespace
