@@ -17,13 +17,6 @@ namespace Prism {
 
 namespace {
 
-// The frame's textures while the texture cache serves none to the frame renderer.
-class NoWorkloadTextures : public FrameTextureSource {
-public:
-    void snapshot(TextureCacheSnapshot& out) override { out = TextureCacheSnapshot{}; }
-    TextureUse useTexture(uint64_t, uint64_t) override { return {}; }
-};
-
 // One pair as the frame draws it.
 struct PreparedPair {
     bool drawn = false;
@@ -44,7 +37,7 @@ void WorkloadQueue::setupFrameRenderer() {
     framebufferRenderer = std::make_unique<FramebufferRenderer>(device, shaderLibrary);
     targetFramebufferCache = std::make_unique<TargetFramebufferCache>(device);
     vertexProcessor = std::make_unique<VertexProcessor>(device);
-    frameTextures = std::make_unique<NoWorkloadTextures>();
+    frameTextures = std::make_unique<NoFrameTextures>();
     if (shaderCache != nullptr) {
         pipelines = std::make_unique<ShaderCachePipelines>(shaderCache);
         if (!frameDrawer) {

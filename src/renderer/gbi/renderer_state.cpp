@@ -20,17 +20,6 @@ RendererState::RendererState(uint8_t* rdramBase, uint32_t* miInterrupt, CheckInt
     drawAttributeChanges = 0x0FFFFFFFu;
 }
 
-namespace {
-
-// The frame's textures while the texture cache serves none to the frame renderer.
-class NoFrameTextures : public FrameTextureSource {
-public:
-    void snapshot(TextureCacheSnapshot& out) override { out = TextureCacheSnapshot{}; }
-    TextureUse useTexture(uint64_t, uint64_t) override { return {}; }
-};
-
-}  // namespace
-
 RendererState::~RendererState() = default;
 
 int32_t RendererState::multisampleShiftFor(uint32_t sampleCount, int32_t previous) {
