@@ -205,5 +205,59 @@ TEST_F(FrameSubmissionTest, PresentEarlyPresentsAtOnceOnlyInItsModeAndNotInTheRa
     }
 }
 
+// Framebuffer tiles that read a framebuffer through another format sample a reinterpreted copy:
+// tiles of one frame with one key share it; the keys are forgotten when the frame ends.
+TEST_F(FrameSubmissionTest, TilesWithOneTileCopyKeyShareOneReinterpretedCopyWithinAFrame) {
+    // Two draw calls, each sampling one 8-bit tile of the 16-bit framebuffer copy 77.
+    auto frame = [](Workload& w, uint32_t sourceCopy) {
+        w.addEntry(0x00200000, 0, 2, 320, 0);
+        FramebufferPair& pair = w.fbPairs[w.fbPairCount - 1];
+        pair.addProjection(0, Projection::TypeRectangle);
+        for (uint32_t i = 0; i < 2; i++) {
+            DrawCallTile tile;
+            tile.tile.siz = 1;
+            tile.tile.fmt = 4;
+            tile.textureHash = sourceCopy;
+            tile.valid = 1;
+            tile.fromFramebuffer = 1;
+            tile.needsTileCopy = 1;
+            tile.framebufferSiz = 2;
+            tile.framebufferWidth = 64;
+            tile.framebufferHeight = 32;
+            w.drawCallTiles.push_back(tile);
+            DrawCall d;
+            d.reset();
+            d.tileIndex = i;
+            d.tileCount = 1;
+            d.rectStepS = 1024;
+            pair.addDrawCall(d);
+        }
+    };
+    Workload first;
+    frame(first, 77);
+    state->ramFrame.loadCursor = state->ramFrame.tileCursor = 0;
+    state->loadFramebufferPairTextures(first, 0);
+    ASSERT_EQ(first.fbPairs[0].framebufferOperations.size(), 1u);
+    EXPECT_NE(first.drawCallTiles[0].textureHash, 77u);
+    EXPECT_EQ(first.drawCallTiles[1].textureHash, first.drawCallTiles[0].textureHash);
+
+    // A tile of another source copy gets a copy of its own.
+    Workload other;
+    frame(other, 78);
+    state->ramFrame.loadCursor = state->ramFrame.tileCursor = 0;
+    state->loadFramebufferPairTextures(other, 0);
+    EXPECT_EQ(other.fbPairs[0].framebufferOperations.size(), 1u);
+    EXPECT_NE(other.drawCallTiles[0].textureHash, first.drawCallTiles[0].textureHash);
+
+    // The next frame does not find the key: the copy is made again.
+    state->submitWorkload();
+    Workload next;
+    frame(next, 77);
+    state->ramFrame.loadCursor = state->ramFrame.tileCursor = 0;
+    state->loadFramebufferPairTextures(next, 0);
+    EXPECT_EQ(next.fbPairs[0].framebufferOperations.size(), 1u);
+    EXPECT_EQ(next.drawCallTiles[1].textureHash, next.drawCallTiles[0].textureHash);
+}
+
 }  // namespace
 }  // namespace gbitest
