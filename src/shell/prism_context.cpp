@@ -160,13 +160,7 @@ void PrismContext::send_dl(const consoleos::renderer::OSTask* task) {
 
 double PrismContext::run_dummy_workload(uint32_t framebuffer_origin) {
     if (!application_) return 0.0;
-    Prism::RendererState& state = *application_->rendererState;
-    state.startCpuProfiler();
-    state.rdp->setColorImage(0, 2, 320, framebuffer_origin & 0x3FFFFFFu);
-    state.rdp->setOtherMode(0x00382C30u, 0);
-    state.rdp->fillRect(0, 0, 1280, 960);
-    state.submitWorkload();
-    return state.endCpuProfiler();
+    return application_->rendererState->renderDummyWorkload(framebuffer_origin & 0x3FFFFFFu);
 }
 
 void PrismContext::update_screen() {

@@ -242,6 +242,8 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     sharedQueueState->renderTargetManager.setColorFormat(choices.usesHDR);
 
     BufferUploader* uploaders[3] = {workloadUploaders[0].get(), workloadUploaders[1].get(), workloadUploaders[2].get()};
+    // A workload is drawn once the present thread has taken the screen update before it.
+    workloadQueue->presentWait = [queue = presentQueue.get()](uint64_t presentId) { queue->waitForPresented(presentId); };
     workloadQueue->setup(device.get(), workloadGraphicsWorker.get(), uploaders, presentQueue.get(), sharedQueueState.get(),
                          shaderCache.get(), textureCache.get(), shaderLibrary.get(), createdGraphicsAPI);
     if (presentObserver) {
@@ -275,13 +277,17 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     services.screenUpdateApplicationProfiler = &screenUpdateProfiler;
     services.graphicsAPI = createdGraphicsAPI;
     rendererState->setup(services);
+    // In the present-early mode a submitted frame is shown at once.
+    rendererState->earlyPresent = [](RendererState* state, const VI& vi) { state->updateScreen(vi, true); };
 
     rendererState->rdp->setCommandTable();
     return Result::Success;
 }
 
 void Application::end() {
-    // Nothing recorded may still run while its objects go.
+    // The workload and idle threads submit work of their own: they stop first, then nothing
+    // recorded may still run while its objects go.
+    if (workloadQueue) workloadQueue->stop();
     if (device) device->waitIdle();
     rendererState.reset();
     workloadQueue.reset();

@@ -19,8 +19,6 @@ using rhi::RenderBufferBarrier;
 using rhi::RenderTextureBarrier;
 using rhi::RenderTextureLayout;
 
-constexpr uint8_t noView = 0xFF;
-
 uint32_t imageSize(uint32_t width, uint32_t height, uint32_t siz) { return height * ((width << siz) / 2); }
 
 }  // namespace
@@ -28,19 +26,17 @@ uint32_t imageSize(uint32_t width, uint32_t height, uint32_t siz) { return heigh
 struct FramebufferRAMMirror::RAMImageSlot {
     std::unique_ptr<rhi::RenderBuffer> deviceBuffer;
     std::unique_ptr<rhi::RenderBuffer> uploadBuffer;
-    std::unique_ptr<rhi::RenderBufferFormattedView> newView;
-    std::unique_ptr<rhi::RenderBufferFormattedView> previousView;
-    std::unique_ptr<rhi::RenderBufferFormattedView> writeView;
+    // The formatted views of deviceBuffer, one per element format (8, 16 and 32 bits), made on
+    // first use. A view is never remade while its buffer lives: a pass recorded earlier in
+    // the same command list may still read or write through it.
+    std::unique_ptr<rhi::RenderBufferFormattedView> views[3];
     std::unique_ptr<FbChangesInputDescriptorSet> inputSet;
     uint32_t capacity = 0;
-    uint8_t newViewSiz = noView, previousViewSiz = noView, writeViewSiz = noView;
 
-    // The view of `siz` held in `view`, remade when it was made for another size.
-    rhi::RenderBufferFormattedView* viewFor(std::unique_ptr<rhi::RenderBufferFormattedView>& view, uint8_t& viewSiz, uint32_t siz) {
-        if (!view || viewSiz != siz) {
-            view = deviceBuffer->createBufferFormattedView(viewFormat(siz));
-            viewSiz = uint8_t(siz);
-        }
+    // The view of deviceBuffer for pixel size `siz` (below 4).
+    rhi::RenderBufferFormattedView* viewFor(uint32_t siz) {
+        std::unique_ptr<rhi::RenderBufferFormattedView>& view = views[siz <= 1 ? 0 : siz - 1];
+        if (!view) view = deviceBuffer->createBufferFormattedView(viewFormat(siz));
         return view.get();
     }
 };
@@ -72,10 +68,7 @@ FramebufferRAMMirror::RAMImageSlot& FramebufferRAMMirror::takeImageSlot(uint32_t
 }
 
 void FramebufferRAMMirror::reallocate(rhi::RenderDevice* device, RAMImageSlot& slot, uint32_t size) {
-    slot.newView.reset();
-    slot.previousView.reset();
-    slot.writeView.reset();
-    slot.newViewSiz = slot.previousViewSiz = slot.writeViewSiz = noView;
+    for (auto& view : slot.views) view.reset();
     slot.inputSet.reset();
     slot.uploadBuffer.reset();
     slot.deviceBuffer = device->createBuffer(
@@ -104,7 +97,7 @@ uint32_t FramebufferRAMMirror::uploadRAMImage(RenderWorker* worker, FramebufferT
     usedImageSlots = index + 1;
     if (slot.capacity < size) reallocate(device, slot, size);
     if (!slot.uploadBuffer) slot.uploadBuffer = device->createBuffer(rhi::RenderBufferDesc::UploadBuffer(slot.capacity));
-    rhi::RenderBufferFormattedView* newView = slot.viewFor(slot.newView, slot.newViewSiz, siz);
+    rhi::RenderBufferFormattedView* newView = slot.viewFor(siz);
     if (!slot.inputSet) slot.inputSet = std::make_unique<FbChangesInputDescriptorSet>(device);
     rhi::RenderDescriptorSet* input = slot.inputSet->descriptorSet.get();
     input->setBuffer(slot.inputSet->gNewInput, slot.deviceBuffer.get(), slot.capacity, 0, newView);
@@ -112,9 +105,7 @@ uint32_t FramebufferRAMMirror::uploadRAMImage(RenderWorker* worker, FramebufferT
     RAMImageSlot* previous = nullptr;
     if (!full) {
         previous = imageSlots[index - 1].get();
-        rhi::RenderBufferFormattedView* view = previous->newViewSiz == siz
-                                                   ? previous->newView.get()
-                                                   : previous->viewFor(previous->previousView, previous->previousViewSiz, siz);
+        rhi::RenderBufferFormattedView* view = previous->viewFor(siz);
         input->setBuffer(slot.inputSet->gCurInput, previous->deviceBuffer.get(), previous->capacity, 0, view);
     }
 
@@ -193,7 +184,7 @@ void FramebufferRAMMirror::encodeToRAM(RenderWorker* worker, RenderTarget* rende
         }
         if (chosen->capacity < size) reallocate(device, *chosen, size);
     }
-    rhi::RenderBufferFormattedView* writeView = chosen->viewFor(chosen->writeView, chosen->writeViewSiz, siz);
+    rhi::RenderBufferFormattedView* writeView = chosen->viewFor(siz);
 
     const uint32_t w = queuedWrites++;
     while (writeSlots.size() <= w) writeSlots.push_back(std::make_unique<WriteSlot>());

@@ -421,9 +421,14 @@ void RenderTarget::downsample(RenderWorker* worker, const ShaderLibrary& library
 }
 
 FbWriteInputDescriptorSet* RenderTarget::writeInputSet(RenderWorker* worker) {
-    if (!writeInputDescriptorSet) writeInputDescriptorSet = std::make_unique<FbWriteInputDescriptorSet>(worker->device);
-    writeInputDescriptorSet->descriptorSet->setTexture(writeInputDescriptorSet->gInput, getResolvedTexture(),
-                                                       RenderTextureLayout::SHADER_READ, getResolvedTextureView());
+    // Bound once: the textures are only replaced through releaseTextures, which drops the set,
+    // and rebinding a set that an earlier write-back in the same list uses would change it
+    // under that pass.
+    if (!writeInputDescriptorSet) {
+        writeInputDescriptorSet = std::make_unique<FbWriteInputDescriptorSet>(worker->device);
+        writeInputDescriptorSet->descriptorSet->setTexture(writeInputDescriptorSet->gInput, getResolvedTexture(),
+                                                           RenderTextureLayout::SHADER_READ, getResolvedTextureView());
+    }
     return writeInputDescriptorSet.get();
 }
 

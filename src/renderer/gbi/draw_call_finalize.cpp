@@ -262,8 +262,11 @@ void RendererState::finalizeDrawCalls() {
     w.rdpParams.reserve(w.rdpParams.size() + draws);
     w.shaderDescriptions.reserve(w.shaderDescriptions.size() + draws);
 
-    uint32_t index3D = static_cast<uint32_t>(w.faceIndices.size());
-    uint32_t indexOther = static_cast<uint32_t>(w.rdpPositions.size() / 4);
+    // Every draw of every pair is numbered again from the first: the triangles' indices and
+    // the RDP vertices were appended in this very order, so the counts start at zero (starting
+    // at the arrays' lengths would place every draw past the data).
+    uint32_t index3D = 0;
+    uint32_t indexOther = 0;
     for (uint32_t p = 0; p < w.fbPairCount; p++) {
         FramebufferPair& pair = w.fbPairs[p];
         for (uint32_t j = 0; j < pair.projectionCount; j++) {

@@ -10,6 +10,7 @@
 #include "application/render_worker.h"
 #include "application/workload_queue.h"
 #include "framebuffers/render_target_manager.h"
+#include "framebuffers/workload.h"
 #include "gbi/renderer_state.h"
 #include "shaders/shader_library.h"
 
@@ -53,6 +54,13 @@ void RendererState::updateScreen(const VI& vi, bool fromPresentEarly) {
         const int32_t presentIndex = presentQueue->lastWrittenIndex();
         // The last workload runs again under a new id, and the last present entry shows it.
         workloadCounter++;
+        if (workloadQueue != nullptr) {
+            Workload& repeated = workloadQueue->workloads[workloadQueue->lastWrittenIndex()];
+            repeated.id = workloadCounter;
+            repeated.presentId = presentCounter;
+            repeated.paused = true;
+            repeated.interpolationReset = frameOverrides.frameFlag != 0;
+        }
         frameOverrides.frameFlag = 0;
         stampPresentEntry(*this, presentQueue->entries[presentIndex], true);
         if (workloadQueue != nullptr) workloadQueue->repeatLast();

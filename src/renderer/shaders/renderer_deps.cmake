@@ -29,10 +29,21 @@ prism_shader(fbChangesCompare FILE ${_fb}/fb_changes.hlsl STAGE cs DEFINES COMPA
 prism_shader(fbChangesFull FILE ${_fb}/fb_changes.hlsl STAGE cs UNTYPED_STORAGE)
 prism_shader(fbChangesDrawColor FILE ${_fb}/fb_changes_draw.hlsl STAGE ps)
 prism_shader(fbChangesDrawDepth FILE ${_fb}/fb_changes_draw.hlsl STAGE ps DEFINES DEPTH)
+prism_shader(fbReinterpret FILE ${_fb}/fb_reinterpret.hlsl STAGE cs)
 prism_shader(fbWriteColor FILE ${_fb}/fb_write.hlsl STAGE cs UNTYPED_STORAGE)
 prism_shader(fbWriteDepth FILE ${_fb}/fb_write.hlsl STAGE cs DEFINES DEPTH UNTYPED_STORAGE)
 prism_shader(fbWriteDepthMS FILE ${_fb}/fb_write.hlsl STAGE cs DEFINES DEPTH MULTISAMPLED UNTYPED_STORAGE)
 prism_shader(tileCopy FILE ${_fb}/tile_copy.hlsl STAGE ps)
+
+# The geometry coprocessor's vertex work: screen-space and world-space vertices, the game's
+# edits of transformed vertices, smooth normals and the vertex depth test.
+set(_rsp ${CMAKE_CURRENT_LIST_DIR})
+prism_shader(rspProcess FILE ${_rsp}/rsp_process.hlsl STAGE cs)
+prism_shader(rspWorld FILE ${_rsp}/rsp_world.hlsl STAGE cs)
+prism_shader(rspModify FILE ${_rsp}/rsp_modify.hlsl STAGE cs)
+prism_shader(rspSmoothNormal FILE ${_rsp}/rsp_smooth_normal.hlsl STAGE cs)
+prism_shader(rspVertexTestZ FILE ${_rsp}/rsp_vertex_test_z.hlsl STAGE cs)
+prism_shader(rspVertexTestZMS FILE ${_rsp}/rsp_vertex_test_z.hlsl STAGE cs DEFINES MULTISAMPLED)
 
 # Texture-memory tiles to float RGBA images for the texture cache.
 prism_shader(textureDecode FILE ${CMAKE_CURRENT_LIST_DIR}/texture_decode.hlsl STAGE cs UNTYPED_STORAGE)

@@ -10,6 +10,18 @@
 
 namespace Prism {
 
+std::unique_ptr<RasterShaderUber> DeviceRasterShaderBuilder::createUberShader(rhi::RenderDevice* device,
+                                                                             rhi::RenderShaderFormat shaderFormat,
+                                                                             const rhi::RenderMultisampling& multisampling,
+                                                                             ShaderLibrary* shaderLibrary, uint32_t uberThreadCount) {
+    return std::make_unique<RasterShaderUber>(device, shaderFormat, multisampling, shaderLibrary, uberThreadCount);
+}
+
+std::unique_ptr<RasterShader> DeviceRasterShaderBuilder::build(const RasterShaderInputs& inputs, const ShaderDescription& description) {
+    return std::make_unique<RasterShader>(inputs.device, description, inputs.pipelineLayout, inputs.shaderFormat, inputs.multisampling,
+                                          inputs.compiler, inputs.spirvModules);
+}
+
 uint64_t ShaderCache::hashOf(const ShaderDescription& description) { return description.hash(); }
 
 ShaderCache::ShaderCache(uint32_t threadCount, int32_t uberThreadCount, std::shared_ptr<RasterShaderBuilder> builder,
@@ -137,7 +149,7 @@ void ShaderCache::CompilerThread::loop() {
         const RasterShaderInputs inputs{cache->device,
                                         cache->shaderFormat,
                                         cache->multisampling,
-                                        cache->uberShader ? cache->uberShader->pipelineLayout() : nullptr,
+                                        cache->uberShader ? cache->uberShader->pipelineLayout.get() : nullptr,
                                         cache->compiler.get(),
                                         &cache->spirvModules};
         const uint64_t hash = cache->key(description);

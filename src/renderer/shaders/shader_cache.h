@@ -25,30 +25,14 @@
 
 #include "gbi/draw_call.h"
 #include "rhi/rhi.h"
+#include "shaders/raster_shader.h"
+#include "shaders/raster_shader_uber.h"
 #include "shaders/raster_specialization.h"
 #include "shaders/shader_compiler.h"
 
 namespace Prism {
 
 class ShaderLibrary;
-
-// A specialised raster shader: its description and its graphics pipeline.
-class RasterShader {
-public:
-    explicit RasterShader(const ShaderDescription& description) : description(description) {}
-    virtual ~RasterShader() = default;
-
-    ShaderDescription description;
-    std::unique_ptr<rhi::RenderPipeline> pipeline;
-};
-
-// The uber shader: draws any description; its pipeline layout is shared by every specialised
-// shader.
-class RasterShaderUber {
-public:
-    virtual ~RasterShaderUber() = default;
-    virtual const rhi::RenderPipelineLayout* pipelineLayout() const = 0;
-};
 
 // What a compiler thread hands the builder. Written by setup while no thread is building.
 struct RasterShaderInputs {
@@ -69,6 +53,15 @@ public:
                                                                ShaderLibrary* shaderLibrary, uint32_t uberThreadCount) = 0;
     // Called on a compiler thread, several at once; throws when the shader cannot be made.
     virtual std::unique_ptr<RasterShader> build(const RasterShaderInputs& inputs, const ShaderDescription& description) = 0;
+};
+
+// The renderer's builder: a RasterShaderUber at set-up, a RasterShader per description.
+class DeviceRasterShaderBuilder : public RasterShaderBuilder {
+public:
+    std::unique_ptr<RasterShaderUber> createUberShader(rhi::RenderDevice* device, rhi::RenderShaderFormat shaderFormat,
+                                                       const rhi::RenderMultisampling& multisampling, ShaderLibrary* shaderLibrary,
+                                                       uint32_t uberThreadCount) override;
+    std::unique_ptr<RasterShader> build(const RasterShaderInputs& inputs, const ShaderDescription& description) override;
 };
 
 class ShaderCache {

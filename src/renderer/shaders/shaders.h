@@ -20,7 +20,12 @@
 //                             branches folded, dead blocks pruned)
 //   raster_specialization.h   the raster modules' ten slots, prepareRasterSpecializers,
 //                             specializeRasterStages
-//   shader_cache.h            ShaderCache (compiler threads "Prism Shader"), RasterShader,
-//                             RasterShaderUber, RasterShaderBuilder
+//   raster_shader.h           RasterShader (one description's specialised pipeline),
+//                             RasterPipelineRequest, createRasterPipeline, the raster vertex
+//                             layout and the fixed-function state of a description
+//   raster_shader_uber.h      RasterShaderUber (the ubershader pair, the raster pipeline layout,
+//                             eight pipelines made on creation threads, three post-blend ones)
+//   shader_cache.h            ShaderCache (compiler threads "Prism Shader"), RasterShaderBuilder,
+//                             DeviceRasterShaderBuilder
 //   shader_compiler.h         ShaderCompiler (the DXIL front end; no back end here)
 //   *.hlsl                    the shaders, listed in renderer_deps.cmake (prism_shader)

@@ -1,9 +1,10 @@
 // The raster program against its CPU model (tests/support/raster): tables of draws, each draw a
-// strip of the target over a known background, drawn once with the ubershader pair, once with
-// the specialisable modules (the driver folding the five words given as specialisation
-// constants) and once with the modules specialised by the renderer's own specialiser, read back
-// and compared pixel by pixel: exactly where the model's colour is whole 8-bit values that pass
-// the blend unit untouched, else within 1/255; the two specialisations must agree bit for bit.
+// strip of the target over a known background, drawn once with the renderer's RasterShaderUber
+// pipelines, once with the specialisable modules (the driver folding the five words given as
+// specialisation constants) and once as the renderer's RasterShader (the modules specialised by
+// its own specialiser, its own pipeline state), read back and compared pixel by pixel: exactly
+// where the model's colour is whole 8-bit values that pass the blend unit untouched, else within
+// 1/255; the two specialisations must agree bit for bit.
 // The pictures are written as PNG files beside the test binary
 // (raster_<table>_<uber|specialized|specialized_here>.png).
 #include <algorithm>
@@ -18,6 +19,8 @@
 #include <stb/stb_image_write.h>
 
 #include "raster_rig.h"
+#include "shaders/raster_shader.h"
+#include "shaders/raster_shader_uber.h"
 #include "shaders/raster_specialization.h"
 #include "rhi_fixture.h"
 
@@ -168,23 +171,21 @@ protected:
     static void SetUpTestSuite() {
         RhiTest::SetUpTestSuite();
         rig_ = new RasterRig(interface_, device_, kWidth, kHeight);
-        uberVS_ = rig_->shader("rasterUberVS", "VSMain");
-        uberPS_ = rig_->shader("rasterUberPS", "PSMain");
+        uber_ = new Prism::RasterShaderUber(device_, rhi::RenderShaderFormat::SPIRV, rhi::RenderMultisampling{}, &rig_->library, 8);
+        uber_->waitForPipelines();
         ASSERT_EQ(Prism::prepareRasterSpecializers(modules_, Prism::builtinShaders()), nullptr);
     }
     static void TearDownTestSuite() {
-        uberPipelines_.clear();
-        uberOwned_.clear();
-        uberVS_.reset();
-        uberPS_.reset();
+        delete uber_;
+        uber_ = nullptr;
         delete rig_;
         rig_ = nullptr;
         RhiTest::TearDownTestSuite();
     }
 
     // Specialized: the driver folds the words given as specialisation constants;
-    // SpecializedHere: the renderer's own specialiser folds them before the driver sees the
-    // modules.
+    // SpecializedHere: the renderer's RasterShader (its own specialiser folds them before the
+    // driver sees the modules; its pipeline state is its own reading of the words).
     enum class Mode { Uber, Specialized, SpecializedHere };
 
     // Draws every strip with one mode and compares the picture with the model.
@@ -243,9 +244,8 @@ protected:
         auto psSmooth = rig_->shader("rasterSpecializedPSSmooth", "PSMain");
         ASSERT_TRUE(vs && vsSmooth && ps && psSmooth);
         std::vector<std::unique_ptr<rhi::RenderPipeline>> pipelines;
-        std::vector<std::unique_ptr<rhi::RenderShader>> specialisedHere;
+        std::vector<std::unique_ptr<Prism::RasterShader>> specialisedHere;
         std::vector<PipelineState> states;
-        std::map<uint32_t, const rhi::RenderPipeline*>& uberPipelines = uberPipelines_;
         for (size_t k = 0; k < strips.size(); k++) {
             const RenderParams& rp = strips[k].draw.rp;
             PipelineState state = pipelineState(rp);
@@ -255,22 +255,20 @@ protected:
                 state.alphaBlend = true;
                 state.culling = false;
                 state.noNearClipping = true;
-                uint32_t index = uint32_t(state.zCmp) + 2 * uint32_t(state.zUpd) + 4 * uint32_t(state.cvgAdd);
-                if (!uberPipelines.count(index)) {
-                    uberOwned_.push_back(rig_->pipeline(uberVS_.get(), uberPS_.get(), state));
-                    uberPipelines[index] = uberOwned_.back().get();
-                }
-                ASSERT_NE(uberPipelines[index], nullptr) << strips[k].what;
+                const rhi::RenderPipeline* uber = uber_->getPipeline(state.zCmp, state.zUpd, state.cvgAdd);
+                ASSERT_NE(uber, nullptr) << strips[k].what;
                 states.push_back(state);
-                rig_->recordDraw(list_, uberPipelines[index], uint32_t(k), uint32_t(k * 6), 6);
+                rig_->recordDraw(list_, uber, uint32_t(k), uint32_t(k * 6), 6);
                 continue;
             } else if (mode == Mode::SpecializedHere) {
                 const Prism::ShaderDescription description{rp.ccL, rp.ccH, rp.omL, rp.omH, rp.flags};
-                std::vector<uint8_t> vertexModule, pixelModule;
-                Prism::specializeRasterStages(modules_, description, 1, specializer_, vertexModule, pixelModule);
-                specialisedHere.push_back(device_->createShader(vertexModule.data(), vertexModule.size(), "VSMain", rhi::RenderShaderFormat::SPIRV));
-                specialisedHere.push_back(device_->createShader(pixelModule.data(), pixelModule.size(), "PSMain", rhi::RenderShaderFormat::SPIRV));
-                pipelines.push_back(rig_->pipeline(specialisedHere[specialisedHere.size() - 2].get(), specialisedHere.back().get(), state));
+                specialisedHere.push_back(std::make_unique<Prism::RasterShader>(device_, description, rig_->layout.get(),
+                                                                                rhi::RenderShaderFormat::SPIRV, rhi::RenderMultisampling{},
+                                                                                nullptr, &modules_));
+                ASSERT_NE(specialisedHere.back()->pipeline, nullptr) << strips[k].what;
+                states.push_back(state);
+                rig_->recordDraw(list_, specialisedHere.back()->pipeline.get(), uint32_t(k), uint32_t(k * 6), 6);
+                continue;
             } else {
                 const rhi::RenderSpecConstant constants[] = {{0, rp.omL}, {1, rp.omH}, {2, rp.ccL}, {3, rp.ccH}, {4, rp.flags}};
                 bool smooth = (rp.flags & DRAW_FLAG_SMOOTH_SHADING) != 0;
@@ -365,18 +363,13 @@ protected:
 
     static RasterRig* rig_;
     // The ubershader's pipelines (by zCmp + 2 zUpd + 4 cvgAdd), made once for the suite.
-    static std::unique_ptr<rhi::RenderShader> uberVS_, uberPS_;
-    static std::vector<std::unique_ptr<rhi::RenderPipeline>> uberOwned_;
-    static std::map<uint32_t, const rhi::RenderPipeline*> uberPipelines_;
+    static Prism::RasterShaderUber* uber_;
     static Prism::RasterSpirvModules modules_;
-    Prism::SpirvSpecializer specializer_;
     std::vector<uint32_t> lastPixels_;  // the read-back of the last run
 };
 
 RasterRig* RasterTest::rig_ = nullptr;
-std::unique_ptr<rhi::RenderShader> RasterTest::uberVS_, RasterTest::uberPS_;
-std::vector<std::unique_ptr<rhi::RenderPipeline>> RasterTest::uberOwned_;
-std::map<uint32_t, const rhi::RenderPipeline*> RasterTest::uberPipelines_;
+Prism::RasterShaderUber* RasterTest::uber_ = nullptr;
 Prism::RasterSpirvModules RasterTest::modules_;
 
 RenderParams params(uint32_t omL, uint32_t omH, uint32_t flags) {
@@ -662,18 +655,10 @@ TEST_F(RasterTest, PostBlendPassesAddAndSubtractTheNoiseAfterTheBlend) {
             for (uint32_t x = 0; x < kWidth; x++) background[y * kWidth + x] = backgroundPixel(x, y);
         }
         rig_->recordBackground(list_, background, 0.5f);
-        auto ps = rig_->shader(names[pass], "PSMain");
-        ASSERT_NE(ps, nullptr);
-        rhi::RenderBlendDesc blend;
-        blend.blendEnabled = true;
-        blend.srcBlend = rhi::RenderBlend::ONE;
-        blend.dstBlend = rhi::RenderBlend::ONE;
-        blend.blendOp = pass == 0 ? rhi::RenderBlendOperation::ADD : rhi::RenderBlendOperation::REV_SUBTRACT;
-        blend.srcBlendAlpha = rhi::RenderBlend::ZERO;
-        blend.dstBlendAlpha = rhi::RenderBlend::ONE;
-        auto pipeline = rig_->pipeline(uberVS_.get(), ps.get(), PipelineState{}, nullptr, 0, &blend);
+        // The ubershader's own post-blend pipelines, in the same order.
+        const rhi::RenderPipeline* pipeline = uber_->postBlendPipelines[pass].get();
         ASSERT_NE(pipeline, nullptr);
-        rig_->recordDraw(list_, pipeline.get(), 0, 0, 6);
+        rig_->recordDraw(list_, pipeline, 0, 0, 6);
         const auto pixels = readTexture(rig_->color.get());
         int wrong = 0, changed = 0;
         for (uint32_t y = 0; y < kHeight; y++) {

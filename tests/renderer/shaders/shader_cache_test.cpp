@@ -35,11 +35,6 @@ bool eventually(Predicate done) {
     return true;
 }
 
-class FakeUber : public RasterShaderUber {
-public:
-    const rhi::RenderPipelineLayout* pipelineLayout() const override { return nullptr; }
-};
-
 // Builds a plain RasterShader per description; builds wait while the gate is closed; a
 // description whose ccL is in `failing` throws.
 class FakeBuilder : public RasterShaderBuilder {
@@ -49,7 +44,7 @@ public:
         std::lock_guard lock(mutex);
         uberCreations++;
         lastUberThreadCount = uberThreadCount;
-        return std::make_unique<FakeUber>();
+        return std::make_unique<RasterShaderUber>();
     }
 
     std::unique_ptr<RasterShader> build(const RasterShaderInputs& inputs, const ShaderDescription& description) override {

@@ -3,37 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shaders/pipeline_layout_builder.h"
+#include "shaders/raster_shader_uber.h"
 
 namespace rastermodel {
 
 using namespace Prism::interop;
 
-const rhi::RenderInputSlot rasterInputSlots[3] = {{0, 16, rhi::RenderInputSlotClassification::PER_VERTEX_DATA},
-                                                  {1, 8, rhi::RenderInputSlotClassification::PER_VERTEX_DATA},
-                                                  {2, 16, rhi::RenderInputSlotClassification::PER_VERTEX_DATA}};
-const rhi::RenderInputElement rasterInputElements[3] = {{"POSITION", 0, 0, rhi::RenderFormat::R32G32B32A32_FLOAT, 0, 0},
-                                                        {"TEXCOORD", 0, 1, rhi::RenderFormat::R32G32_FLOAT, 1, 0},
-                                                        {"COLOR", 0, 2, rhi::RenderFormat::R32G32B32A32_FLOAT, 2, 0}};
-
 RasterRig::RasterRig(rhi::RenderInterface* renderInterface, rhi::RenderDevice* device, uint32_t width, uint32_t height)
     : device(device), width(width), height(height), library(false, false) {
     library.createFixedPipelines(renderInterface, device);
-    frameSet = std::make_unique<Prism::FramebufferRendererDescriptorSet>(library, false, device);
+    frameSet = std::make_unique<Prism::FramebufferRendererDescriptorSet>(library, device->getCapabilities().raytracing, device);
     textureSet = std::make_unique<Prism::TextureArrayDescriptorSet>(64, device);
     fbSet = std::make_unique<Prism::FramebufferDescriptorSet>(device);
-    Prism::PipelineLayoutBuilder builder;
-    builder.begin(false, true);
-    rhi::RenderPushConstantRange push;
-    push.size = sizeof(RasterParams);
-    push.stageFlags = rhi::RenderShaderStage::VERTEX | rhi::RenderShaderStage::PIXEL;
-    builder.addPushConstant(push);
-    builder.addDescriptorSet(*frameSet);
-    builder.addDescriptorSet(*textureSet);
-    builder.addDescriptorSet(*textureSet);
-    builder.addDescriptorSet(*fbSet);
-    builder.end();
-    layout = builder.create(device);
+    layout = Prism::createRasterPipelineLayout(device, library);
 
     color = device->createTexture(rhi::RenderTextureDesc::ColorTarget(width, height, rhi::RenderFormat::R8G8B8A8_UNORM));
     depth = device->createTexture(rhi::RenderTextureDesc::DepthTarget(width, height, rhi::RenderFormat::D32_FLOAT));
@@ -73,36 +55,21 @@ std::unique_ptr<rhi::RenderShader> RasterRig::shader(const char* name, const cha
 std::unique_ptr<rhi::RenderPipeline> RasterRig::pipeline(const rhi::RenderShader* vs, const rhi::RenderShader* ps, const PipelineState& state,
                                                          const rhi::RenderSpecConstant* constants, uint32_t constantCount,
                                                          const rhi::RenderBlendDesc* blendOverride, uint32_t sampleCount) const {
-    rhi::RenderGraphicsPipelineDesc desc;
-    desc.inputSlots = rasterInputSlots;
-    desc.inputSlotsCount = 3;
-    desc.inputElements = rasterInputElements;
-    desc.inputElementsCount = 3;
-    desc.pipelineLayout = layout.get();
-    desc.vertexShader = vs;
-    desc.pixelShader = ps;
-    desc.specConstants = constants;
-    desc.specConstantsCount = constantCount;
-    desc.cullMode = state.culling ? rhi::RenderCullMode::FRONT : rhi::RenderCullMode::NONE;
-    desc.depthClipEnabled = !state.noNearClipping;
-    desc.depthEnabled = state.zCmp || state.zUpd;
-    desc.depthFunction = state.zCmp ? rhi::RenderComparisonFunction::LESS : rhi::RenderComparisonFunction::ALWAYS;
-    desc.depthWriteEnabled = state.zUpd;
-    desc.renderTargetCount = 1;
-    desc.renderTargetFormat[0] = rhi::RenderFormat::R8G8B8A8_UNORM;
-    desc.depthTargetFormat = rhi::RenderFormat::D32_FLOAT;
-    rhi::RenderBlendDesc& blend = desc.renderTargetBlend[0];
-    if (state.alphaBlend) {
-        blend.blendEnabled = true;
-        blend.srcBlend = rhi::RenderBlend::SRC1_ALPHA;
-        blend.dstBlend = rhi::RenderBlend::INV_SRC1_ALPHA;
-    }
-    if (state.cvgAdd) {
-        blend.blendEnabled = true;
-        blend.dstBlendAlpha = rhi::RenderBlend::ONE;
-    }
-    if (blendOverride != nullptr) blend = *blendOverride;
-    desc.multisampling.sampleCount = sampleCount;
+    Prism::RasterPipelineRequest request;
+    request.device = device;
+    request.pipelineLayout = layout.get();
+    request.vertexShader = vs;
+    request.pixelShader = ps;
+    request.alphaBlend = state.alphaBlend;
+    request.culling = state.culling;
+    request.noNearClipping = state.noNearClipping;
+    request.zCmp = state.zCmp;
+    request.zUpd = state.zUpd;
+    request.cvgAdd = state.cvgAdd;
+    request.specConstants.assign(constants, constants + constantCount);
+    request.multisampling.sampleCount = sampleCount;
+    rhi::RenderGraphicsPipelineDesc desc = Prism::rasterPipelineDesc(request);
+    if (blendOverride != nullptr) desc.renderTargetBlend[0] = *blendOverride;
     return device->createGraphicsPipeline(desc);
 }
 

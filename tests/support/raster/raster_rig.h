@@ -2,8 +2,7 @@
 // Everything a raster draw needs on a real device, for tests and benchmarks: the pipeline
 // layout of the raster shaders (sets 0-3 and the 32-byte push constants), the per-draw
 // buffers, a texture set holding raw TMEM and decoded images, colour and depth targets, and
-// a stand-in for the raster pipeline builder (the description's blend, depth and coverage
-// state on the shared vertex layout).
+// pipelines of a chosen state made by the renderer's raster pipeline builder.
 #include <array>
 #include <memory>
 #include <string>
@@ -12,14 +11,15 @@
 #include "raster_model.h"
 #include "rhi/rhi.h"
 #include "shaders/descriptor_sets.h"
+#include "shaders/raster_shader.h"
 #include "shaders/shader_library.h"
 
 namespace rastermodel {
 
 // The raster pipelines' vertex streams: positions (float4), texture coordinates (float2) and
 // colours (float4), one slot each.
-extern const rhi::RenderInputSlot rasterInputSlots[3];
-extern const rhi::RenderInputElement rasterInputElements[3];
+using Prism::rasterInputElements;
+using Prism::rasterInputSlots;
 
 struct Vertex {
     float position[4];
@@ -34,8 +34,9 @@ public:
 
     // Shaders of the renderer's table by name; null when missing.
     std::unique_ptr<rhi::RenderShader> shader(const char* name, const char* entry) const;
-    // The stand-in raster pipeline builder. blend, when given, replaces the state's blending
-    // (the post-blend passes); sampleCount other than 1 makes a pipeline for multisampled targets.
+    // A raster pipeline (createRasterPipeline's state) for a chosen state and shaders. blend,
+    // when given, replaces the state's blending; sampleCount other than 1 makes a pipeline for
+    // multisampled targets.
     std::unique_ptr<rhi::RenderPipeline> pipeline(const rhi::RenderShader* vs, const rhi::RenderShader* ps, const PipelineState& state,
                                                   const rhi::RenderSpecConstant* constants = nullptr, uint32_t constantCount = 0,
                                                   const rhi::RenderBlendDesc* blend = nullptr, uint32_t sampleCount = 1) const;

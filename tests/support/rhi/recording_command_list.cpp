@@ -69,7 +69,7 @@ void RecordingCommandList::setComputePushConstants(uint32_t rangeIndex, const vo
 }
 
 void RecordingCommandList::setVertexBuffers(uint32_t, const VertexBufferView*, uint32_t, const rhi::RenderInputSlot*) { add(Kind::VertexBuffers); }
-void RecordingCommandList::setIndexBuffer(const IndexBufferView*) { add(Kind::IndexBuffer); }
+void RecordingCommandList::setIndexBuffer(const IndexBufferView* view) { add(Kind::IndexBuffer, view != nullptr ? view->buffer : nullptr); }
 
 void RecordingCommandList::setViewports(const rhi::RenderViewport* viewports, uint32_t count) {
   add(Kind::Viewports).viewports.assign(viewports, viewports + count);
@@ -78,14 +78,17 @@ void RecordingCommandList::setViewports(const rhi::RenderViewport* viewports, ui
 void RecordingCommandList::setScissors(const rhi::RenderRect* rects, uint32_t count) { add(Kind::Scissors).scissors.assign(rects, rects + count); }
 void RecordingCommandList::setFramebuffer(const rhi::RenderFramebuffer* framebuffer) { add(Kind::SetFramebuffer, framebuffer); }
 
-void RecordingCommandList::clearColor(uint32_t attachmentIndex, rhi::RenderColor color, const rhi::RenderRect*, uint32_t) {
+void RecordingCommandList::clearColor(uint32_t attachmentIndex, rhi::RenderColor color, const rhi::RenderRect* rects, uint32_t rectCount) {
   RecordedCommand& c = add(Kind::ClearColor);
   c.index = attachmentIndex;
   c.color = color;
+  if (rects != nullptr) c.scissors.assign(rects, rects + rectCount);
 }
 
-void RecordingCommandList::clearDepth(bool, bool, float depthValue, uint32_t, const rhi::RenderRect*, uint32_t) {
-  add(Kind::ClearDepth).depth = depthValue;
+void RecordingCommandList::clearDepth(bool, bool, float depthValue, uint32_t, const rhi::RenderRect* rects, uint32_t rectCount) {
+  RecordedCommand& c = add(Kind::ClearDepth);
+  c.depth = depthValue;
+  if (rects != nullptr) c.scissors.assign(rects, rects + rectCount);
 }
 
 void RecordingCommandList::drawInstanced(uint32_t vertexCount, uint32_t instanceCount, uint32_t startVertex, uint32_t startInstance) {

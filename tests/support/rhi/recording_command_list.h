@@ -26,7 +26,7 @@ struct RecordedCommand {
   uint32_t counts[4] = {};        // draw and dispatch counts; region offsets
   uint64_t offsets[3] = {};       // copy offsets and size
   std::vector<rhi::RenderViewport> viewports;
-  std::vector<rhi::RenderRect> scissors;
+  std::vector<rhi::RenderRect> scissors;   // also the rectangles of a clear (none: the whole attachment)
   rhi::RenderColor color;
   float depth = 0;
   // Both ends of copyTextureRegion as given (buffer footprints included).
