@@ -38,6 +38,7 @@ void WorkloadQueue::setupFrameRenderer() {
     targetFramebufferCache = std::make_unique<TargetFramebufferCache>(device);
     vertexProcessor = std::make_unique<VertexProcessor>(device);
     frameTextures = std::make_unique<NoFrameTextures>();
+    timestampQueries = device->createQueryPool(2);
     if (shaderCache != nullptr) {
         pipelines = std::make_unique<ShaderCachePipelines>(shaderCache);
         if (!frameDrawer) {
@@ -122,6 +123,10 @@ void WorkloadQueue::renderWorkload(const WorkloadFrame& frame) {
     std::lock_guard gpu(gpuMutex);
     rhi::RenderCommandList* list = worker->commandList.get();
     list->begin();
+    if (timestampQueries) {
+        list->resetQueryPool(timestampQueries.get(), 0, 2);
+        list->writeTimestamp(timestampQueries.get(), 0);
+    }
     framebufferRenderer->prepareDummyTargets(worker, ubershadersVisible, w.ditherNoiseStrength, rtm.multisampling);
     for (uint32_t i = 0; i < w.fbPairCount; i++) {
         PreparedPair& p = pairs[i];
@@ -213,10 +218,16 @@ void WorkloadQueue::renderWorkload(const WorkloadFrame& frame) {
             p.depth->modifiedKind = Framebuffer::DepthKind;
         }
     }
+    if (timestampQueries) list->writeTimestamp(timestampQueries.get(), 1);
     list->end();
     framebufferRenderer->waitForUploaders();
     worker->execute();
     worker->wait();
+    if (timestampQueries) {
+        timestampQueries->queryResults();
+        const uint64_t* stamps = timestampQueries->getResults();
+        gpuProfiler.logValue(stamps[1] >= stamps[0] ? double(stamps[1] - stamps[0]) / 1e6 : 0.0);
+    }
 
     if (overrideVI) rtm.removeOverride(viKey);
     framebufferRenderer->advanceFrame();

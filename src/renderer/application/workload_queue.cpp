@@ -254,8 +254,8 @@ void WorkloadQueue::serveCaptureRequests() {
         std::vector<uint8_t> pixels;
         CaptureRegion region;
         {
+            // The same order as a drawn frame takes them: render, managers, then the command list.
             std::lock_guard render(ss.renderMutex);
-            std::lock_guard gpu(gpuMutex);
             RenderTarget* target = nullptr;
             {
                 std::lock_guard managers(ss.managerMutex);
@@ -263,6 +263,7 @@ void WorkloadQueue::serveCaptureRequests() {
                     target = ss.renderTargetManager.get(RenderTargetKey(request.address, fb->width, fb->siz, RenderTarget::Color));
                 }
             }
+            std::lock_guard gpu(gpuMutex);
             if (target != nullptr && !target->isEmpty()) {
                 region = captureRegion(request.rect, target->resolutionScale.x, target->resolutionScale.y, target->width,
                                        target->height);

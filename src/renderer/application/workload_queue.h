@@ -182,6 +182,8 @@ public:
     std::unique_ptr<RasterPipelineSource> pipelines;
     std::unique_ptr<FrameTextureSource> frameTextures;
     FramebufferTexturePool operationPool;
+    // Two GPU timestamps around each drawn frame; their difference feeds gpuProfiler.
+    std::unique_ptr<rhi::RenderQueryPool> timestampQueries;
     WorkloadOutputParameters currentOutput;
 
     FrameDrawer frameDrawer;

@@ -550,6 +550,9 @@ TEST_F(RenderToRAMPixelsTest, TheWorkloadThreadDrawsTheFrameAndACaptureReturnsIt
     ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     const Answer a = future.get();
     drawing.stop();
+    // The frame was timed on the GPU.
+    const double* gpuTimes = drawing.gpuProfiler.values();
+    EXPECT_GT(*std::max_element(gpuTimes, gpuTimes + drawing.gpuProfiler.size()), 0.0);
     ASSERT_EQ(a.width, 640u);
     ASSERT_EQ(a.height, 480u);
     ASSERT_EQ(a.pixels.size(), 640u * 480u * 4u);
