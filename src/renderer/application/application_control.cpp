@@ -13,6 +13,7 @@
 #include "framebuffers/render_target_manager.h"
 #include "gbi/interpreter.h"
 #include "gbi/renderer_state.h"
+#include "shaders/raster_shader_uber.h"
 #include "shaders/shader_cache.h"
 #include "shaders/shader_library.h"
 #include "texture_cache/texture_cache.h"
@@ -109,7 +110,9 @@ void Application::updateMultisampling() {
         sharedQueueState->renderTargetManager.destroyAll();
         sharedQueueState->renderTargetManager.setMultisampling(description);
     }
+    if (workloadQueue) workloadQueue->resetTargets();
     rendererState->updateMultisampling();
+    if (shaderCache && shaderCache->getUberShader() != nullptr) shaderCache->getUberShader()->waitForPipelines();
 }
 
 bool Application::sdlEventFilter(SDL_Event* event) {
