@@ -152,8 +152,9 @@ void WorkloadQueue::renderWorkload(const WorkloadFrame& frame) {
         framebufferRenderer->recordFramebuffer(params);
     }
     std::vector<BufferUploader*> frameUploaders;
-    if (!w.drawCallTiles.empty() && uploaders[2] != nullptr) {
-        if (w.gpuTiles.size() < w.drawCallTiles.size()) w.gpuTiles.resize(w.drawCallTiles.size());
+    if (uploaders[2] != nullptr) {
+        // At least one entry: the frame binds the tile buffer whether or not a draw samples it.
+        w.gpuTiles.resize(std::max<size_t>({w.gpuTiles.size(), w.drawCallTiles.size(), 1}));
         framebufferRenderer->updateTextureDescriptors(w.drawCallTiles.data(), uint32_t(w.drawCallTiles.size()), w.gpuTiles.data(), fm,
                                                       *frameTextures, w.submissionFrame);
         BufferUpload upload;

@@ -301,20 +301,25 @@ void RendererState::renderFramebufferPairs(uint32_t upTo) {
     if (pairRecorder != nullptr) {
         pairRecorder->updateTextureCache();
         const uint32_t tiles = uint32_t(w.drawCallTiles.size());
-        if (tiles > ramFrame.tilesUploaded) {
-            pairRecorder->updateTextureDescriptors(w, ramFrame.tilesUploaded, tiles - ramFrame.tilesUploaded);
+        // The frame binds the tile buffer whether or not a draw samples it: it holds one entry
+        // at least.
+        if (w.gpuTiles.empty()) w.gpuTiles.resize(1);
+        if (tiles > ramFrame.tilesUploaded || !w.drawBuffers[Workload::SlotGPUTiles].buffer) {
+            if (tiles > ramFrame.tilesUploaded) {
+                pairRecorder->updateTextureDescriptors(w, ramFrame.tilesUploaded, tiles - ramFrame.tilesUploaded);
+            }
             if (ext.tileParamsUploader != nullptr) {
                 BufferUpload upload;
                 upload.data = w.gpuTiles.data();
-                upload.begin = ramFrame.tilesUploaded;
-                upload.end = tiles;
+                upload.begin = std::min<uint64_t>(ramFrame.tilesUploaded, w.gpuTiles.size() - 1);
+                upload.end = std::max<uint64_t>(tiles, 1);
                 upload.stride = sizeof(GPUTile);
                 upload.bufferFlags = rhi::RenderBufferFlag::STORAGE;
                 upload.target = &w.drawBuffers[Workload::SlotGPUTiles];
                 ext.tileParamsUploader->submit(worker, {upload});
                 uploaders.push_back(ext.tileParamsUploader);
             }
-            ramFrame.tilesUploaded = tiles;
+            ramFrame.tilesUploaded = std::max(tiles, ramFrame.tilesUploaded);
         }
     }
     const bool first = ramFrame.firstRender;

@@ -267,24 +267,22 @@ TEST_F(RenderToRAMTest, ACaptureAtScaleTwoReturnsOpaqueRGBA8OfTheRoundedSize) {
     EXPECT_EQ(answers[1].height, 0u);
 }
 
-// Random F3DEX2 lists whose full syncs submit their frames with rendering to RAM on: every walk
-// ends, every frame is rendered and read back, and nothing lands outside the memory image (the
-// image is exactly as large as the state is told; AddressSanitizer runs this too, and the
-// validation layers fail the test on any message).
+// Random F3DEX2 lists whose full syncs submit their frames with rendering to RAM on (targets,
+// memory rows, operations and read-backs; no draw recorder): every walk ends, every frame is
+// rendered and read back, and nothing lands outside the memory image (the image is exactly as
+// large as the state is told; AddressSanitizer runs this too, and the validation layers fail the
+// test on any message).
 TEST_F(RenderToRAMTest, FuzzedListsAreSubmittedAndRenderedToRAM) {
     emulator.framebuffer.renderToRAM = true;
-    Interpreter interpreter;
-    interpreter.setState(state.get());
-    state->rdp->setCommandTable();
+    WorkloadQueue queue;  // the ring alone
+    state->ext.workloadQueue = &queue;
+    state->setCurrentWorkload(&queue.writeWorkload());
+    Interpreter fuzzInterpreter;
+    fuzzInterpreter.setState(state.get());
     GBI gbi;
     gbi.kind = GBIKindF3DEX2;
     builtInCommandSets().setupRDPCommands(gbi, true);
     builtInCommandSets().setupFamily[GBIKindF3DEX2](gbi);
-    interpreter.currentGBI = &gbi;
-    state->rsp->setGBI(&gbi);
-    WorkloadQueue queue;  // the ring alone
-    state->ext.workloadQueue = &queue;
-    state->setCurrentWorkload(&queue.writeWorkload());
     state->walkCommandBudget = 4096;
 
     kit::Fuzz fuzz(4949, 30);
@@ -292,8 +290,6 @@ TEST_F(RenderToRAMTest, FuzzedListsAreSubmittedAndRenderedToRAM) {
     gbitest::CorpusOptions options;
     options.memorySize = memorySize;
     options.opcodes = gbitest::opcodesOf(gbi);
-    const uint32_t batchesBefore = state->renderToRAMBatches;
-    uint64_t submitted = 0;
     for (int round = 0; round < fuzz.cases; round++) {
         SCOPED_TRACE(fuzz.at(round));
         for (uint32_t i = 0; i < 0x40000; i++) memory.bytes[0x40000 + i] = uint8_t(random());
@@ -306,16 +302,15 @@ TEST_F(RenderToRAMTest, FuzzedListsAreSubmittedAndRenderedToRAM) {
         commands.insert(commands.end(), {0xE9000000u, 0u, 0xDF000000u, 0u});
         std::memcpy(memory.bytes.data() + listAddress, commands.data(), commands.size() * 4);
         // A list may load another microcode: every round starts under F3DEX2 again.
-        interpreter.currentGBI = &gbi;
+        fuzzInterpreter.currentGBI = &gbi;
         state->rsp->setGBI(&gbi);
         state->rsp->setSegment(random() % 16, gbitest::randomAddress(random, memorySize));
         taskStartWith<F3DEX2::reset>(state.get());
-        interpreter.processDisplayLists(listAddress, reinterpret_cast<DisplayListCursor>(memory.bytes.data() + listAddress));
+        fuzzInterpreter.processDisplayLists(listAddress, reinterpret_cast<DisplayListCursor>(memory.bytes.data() + listAddress));
         state->submitWorkload();  // whatever the list left behind
-        submitted = state->workloadCounter;
     }
-    EXPECT_GE(submitted, uint64_t(fuzz.cases));
-    EXPECT_GE(state->renderToRAMBatches - batchesBefore, uint32_t(fuzz.cases));
+    EXPECT_GE(state->workloadCounter, uint64_t(fuzz.cases));
+    EXPECT_GE(state->renderToRAMBatches, uint32_t(fuzz.cases));
 }
 
 // Whole frames rendered to RAM through the framebuffer renderer, with the application's shader
