@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "command_set.h"
 #include "console_words.h"
 #include "framebuffers/workload.h"
 #include "gbi/command_handlers.h"
@@ -38,15 +39,8 @@ struct Frame {
     uint32_t triangles = 0;
 
     Frame() {
-        interpreter.setState(&state);
-        state.rdp->setCommandTable();
+        benchconsole::installCommandSet(interpreter, state, gbi, GBIKindF3DEX2);
         state.setCurrentWorkload(&workload);
-        const GBICommandSets& sets = builtInCommandSets();
-        gbi.kind = GBIKindF3DEX2;
-        sets.setupRDPCommands(gbi, true);
-        sets.setupFamily[GBIKindF3DEX2](gbi);
-        interpreter.currentGBI = &gbi;
-        state.rsp->setGBI(&gbi);
 
         uint8_t* m = memory.data();
         fixedMatrix(m, assetsAt, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -100, 1});

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "vi/vi.h"
+#include "vi_picture.h"
 
 namespace Prism {
 void PrintTo(const VI::Size& s, std::ostream* os) { *os << s.width << "x" << s.height; }
@@ -15,17 +16,7 @@ using Prism::VI;
 using Size = VI::Size;
 
 // A plain progressive 320-wide 16-bit picture.
-VI baseVI() {
-    VI vi;
-    vi.status = 2;
-    vi.origin = 0x100280;
-    vi.width = 320;
-    vi.hStart = (108u << 16) | 748u;
-    vi.vStart = 0x002501FF;
-    vi.xScale = 0x200;
-    vi.yScale = 0x400;
-    return vi;
-}
+VI baseVI() { return kit::lowResolutionVI(0x100000); }
 
 TEST(VI, Visible) {
     EXPECT_TRUE(baseVI().visible());

@@ -52,5 +52,33 @@ TEST_F(SwapChainTest, PresentsFramesAndSurvivesResize) {
   for (int frame = 0; frame < 5; frame++) ASSERT_TRUE(presentFrame(1.0f - frame / 5.0f)) << "frame after resize " << frame;
 }
 
+TEST_F(SwapChainTest, VsyncSwitchTakesEffectAtRecreation) {
+  RenderSwapChain* swapChain = window_->createSwapChain(device_, queue_, RenderFormat::B8G8R8A8_UNORM, 2);
+  ASSERT_NE(swapChain, nullptr);
+  EXPECT_TRUE(swapChain->getVsync());
+  EXPECT_TRUE(swapChain->presentsWithVsync());
+  ASSERT_TRUE(presentFrame(0.2f));
+
+  swapChain->setVsync(false);
+  EXPECT_FALSE(swapChain->getVsync());
+  // Not yet: the swap chain in use keeps waiting until it is made again, and asks for that.
+  EXPECT_TRUE(swapChain->presentsWithVsync());
+  EXPECT_TRUE(swapChain->needsResize());
+  ASSERT_TRUE(swapChain->resize());
+  // The X11 window on lavapipe offers modes that do not wait.
+  EXPECT_FALSE(swapChain->presentsWithVsync());
+  EXPECT_FALSE(swapChain->needsResize());
+  for (int frame = 0; frame < 3; frame++) ASSERT_TRUE(presentFrame(frame / 3.0f)) << "frame without vsync " << frame;
+
+  // Switching to the value it has asks for nothing.
+  swapChain->setVsync(false);
+  EXPECT_FALSE(swapChain->needsResize());
+  swapChain->setVsync(true);
+  EXPECT_TRUE(swapChain->needsResize());
+  ASSERT_TRUE(swapChain->resize());
+  EXPECT_TRUE(swapChain->presentsWithVsync());
+  ASSERT_TRUE(presentFrame(0.9f));
+}
+
 } // namespace
 } // namespace rhitest

@@ -10,5 +10,9 @@
 //   render_worker.h/.cpp       RenderWorker, RenderWorkerExecution, makeRenderWorker
 //   buffer_uploader.h/.cpp     BufferUploader, UploadTarget, BufferUpload
 //   queue_shared_state.h       QueueSharedState, FramebufferCaptureRequest
-//   workload_queue.h, present_queue.h, queues.cpp   the two queues' set-up
+//   workload_queue.h/.cpp      WorkloadQueue (the workload ring, the workload and idle
+//                              threads, captures), VIFramebuffer, WorkloadFrame, captureRegion
+//   frame_schedule.h/.cpp      FrameScheduler: frames and interpolation weights per game frame
+//   output_parameters.h/.cpp   WorkloadOutputParameters, computeOutputParameters
+//   present_queue.h, queues.cpp   the present queue's set-up
 //   renderer_deps.cmake        SDL2

@@ -245,8 +245,15 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     sharedQueueState->renderTargetManager.setColorFormat(choices.usesHDR);
 
     BufferUploader* uploaders[3] = {workloadUploaders[0].get(), workloadUploaders[1].get(), workloadUploaders[2].get()};
+    // A workload is drawn once the present thread has taken the screen update before it.
+    workloadQueue->presentWait = [queue = presentQueue.get()](uint64_t presentId) { queue->waitForPresented(presentId); };
     workloadQueue->setup(device.get(), workloadGraphicsWorker.get(), uploaders, presentQueue.get(), sharedQueueState.get(),
                          shaderCache.get(), textureCache.get(), shaderLibrary.get(), createdGraphicsAPI);
+    if (presentObserver) {
+        presentQueue->observer = [observer = presentObserver](const PresentQueue::PresentReport& report) {
+            observer(report.presentId, report.drawn, report.slept, report.presentTime);
+        };
+    }
     presentQueue->setup(appWindow.get(), device.get(), swapChain.get(), presentGraphicsWorker.get(), workloadQueue.get(),
                         sharedQueueState.get(), shaderLibrary.get(), createdGraphicsAPI);
 
@@ -273,13 +280,17 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     services.screenUpdateApplicationProfiler = &screenUpdateProfiler;
     services.graphicsAPI = createdGraphicsAPI;
     rendererState->setup(services);
+    // In the present-early mode a submitted frame is shown at once.
+    rendererState->earlyPresent = [](RendererState* state, const VI& vi) { state->updateScreen(vi, true); };
 
     rendererState->rdp->setCommandTable();
     return Result::Success;
 }
 
 void Application::end() {
-    // Nothing recorded may still run while its objects go.
+    // The workload and idle threads submit work of their own: they stop first, then nothing
+    // recorded may still run while its objects go.
+    if (workloadQueue) workloadQueue->stop();
     if (device) device->waitIdle();
     rendererState.reset();
     workloadQueue.reset();
@@ -311,11 +322,5 @@ void Application::setFullScreen(bool on) {
 }
 
 bool Application::usesWindowMessageFilter() { return userConfig.developerMode; }
-
-// The inspector and the function keys are served by the control entry points; until they
-// take events, every event goes on.
-bool Application::sdlEventFilter(SDL_Event*) { return false; }
-
-bool Application::windowMessageFilter(uint32_t, uint64_t, int64_t) { return false; }
 
 }  // namespace Prism

@@ -20,6 +20,7 @@
 namespace Prism {
 
 class BufferUploader;
+class Inspector;
 class Interpreter;
 class PresentQueue;
 class RenderWorker;
@@ -107,6 +108,22 @@ public:
 
     void setFullScreen(bool on);
 
+    // Per-frame entry points, on the host's graphics thread between setup and end.
+    // One graphics task: display lists (isHLE) from `start`, or raw RDP commands [start, end).
+    void processDisplayLists(uint8_t* memory, uint32_t start, uint32_t end, bool isHLE);
+    // Takes a snapshot of the video-interface registers and hands it to the renderer state.
+    void updateScreen();
+    // Publishes the user configuration to the threads; with resetTargets the workload thread
+    // drops its render targets once the current picture is fully presented.
+    void updateUserConfig(bool resetTargets);
+    // Publishes the enhancement configuration to the threads.
+    void updateEnhancementConfig();
+    // Rebuilds everything that depends on the sample count; nothing without programmable
+    // sample locations.
+    void updateMultisampling();
+    // F1..F4 (0..3): inspector, nothing, the picture from memory, the texture cache's flag.
+    void handleFunctionKey(uint32_t key);
+
     // Window-event listener.
     bool usesWindowMessageFilter() override;
     bool sdlEventFilter(SDL_Event* event) override;
@@ -144,6 +161,13 @@ public:
 
     SetupChoices choices;
     InterfaceFactory interfaceFactory = &Application::createInterface;
+    // Makes the inspector F1 opens in developer mode; none: F1 opens nothing.
+    using InspectorFactory = std::function<std::unique_ptr<Inspector>(Application& application)>;
+    InspectorFactory inspectorFactory;
+    // Told about every entry the present thread handled (statistics, tests); set before setup.
+    std::function<void(uint64_t presentId, bool drawn, bool slept, uint64_t presentTime)> presentObserver;
+    // Whether the debugger holds the game (the inspector sets it).
+    bool debuggerPaused() const;
 
 private:
     ConfigurationFile configurationFile_;

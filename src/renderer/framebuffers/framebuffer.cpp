@@ -1,5 +1,7 @@
 #include "framebuffers/framebuffer.h"
 
+#include <algorithm>
+
 #include "framebuffers/framebuffer_texture_pool.h"
 #include "framebuffers/ram_image_cache.h"
 #include "shaders/shader_library.h"
@@ -58,6 +60,12 @@ void Framebuffer::queueReadback(RenderWorker* worker, RenderTarget* target, uint
 void Framebuffer::writeReadbackToRAM(const MutableMemorySpan& ram, uint32_t width, uint32_t first, uint32_t end) {
     const uint64_t rowBytes = (uint64_t(width) << siz) >> 1;
     if (end <= first || rowBytes == 0) return;
+    // A picture reaching past the memory image (an address near its end, a tall height) gets
+    // back only the whole rows inside it: a part row would leave the game a torn line.
+    const uint64_t spanEnd = uint64_t(ram.base) + ram.size;
+    if (addressStart < ram.base || addressStart >= spanEnd) return;
+    end = uint32_t(std::min<uint64_t>(end, (spanEnd - addressStart) / rowBytes));
+    if (end <= first) return;
     const uint64_t total = uint64_t(end - first) * rowBytes;
     if (total > UINT32_MAX) return;
     if (ramImage.size() < total) ramImage.resize(total);

@@ -54,7 +54,7 @@ struct Framebuffer {
     void queueReadback(RenderWorker* worker, RenderTarget* target, uint32_t width, uint32_t rowStart, uint32_t rowEnd,
                        uint32_t fmt, uint32_t readbackIndex, const ShaderLibrary& library);
     // Writes the read-back rows [first, end) (width pixels a row) into the memory image from
-    // this framebuffer's address on, one console byte at a time; nothing outside `ram`.
+    // this framebuffer's address on, one console byte at a time; only whole rows inside `ram`.
     void writeReadbackToRAM(const MutableMemorySpan& ram, uint32_t width, uint32_t first, uint32_t end);
 
     uint32_t addressStart = 0;

@@ -81,6 +81,13 @@ public:
     virtual TextureUse useTexture(uint64_t textureHash, uint64_t frame) = 0;
 };
 
+// A texture cache with nothing in it: frames drawn while no cache serves the frame renderer.
+class NoFrameTextures : public FrameTextureSource {
+public:
+    void snapshot(TextureCacheSnapshot& out) override { out = TextureCacheSnapshot{}; }
+    TextureUse useTexture(uint64_t, uint64_t) override { return {}; }
+};
+
 // Where a pair's raster pipelines come from: the specialised pipeline of a description (null
 // while none is built), the ubershader's pipeline for a depth and coverage state, the three
 // post-blend passes and the pipeline layout all of them share.

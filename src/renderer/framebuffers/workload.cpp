@@ -142,6 +142,13 @@ void Workload::reset() {
     testZIndexCount = 0;
     ditherNoiseStrength = 1.0f;
     framePosition = {};
+    id = 0;
+    presentId = 0;
+    gameFrameRate = 0;
+    viewWidth = viewHeight = 0;
+    paused = false;
+    pausedInterpolationWeight = 1.0f;
+    interpolationReset = false;
     messages.clear();
     s2dCommands.clear();
     ramImageCache.clear();

@@ -190,6 +190,14 @@ struct Workload {
     uint32_t testZIndexCount = 0;
     float ditherNoiseStrength = 1.0f;
     float4 framePosition;
+    // Stamped when the frame is handed to the workload thread.
+    uint64_t id = 0;         // counts submitted workloads from 1
+    uint64_t presentId = 0;  // the last screen update queued before it
+    uint32_t gameFrameRate = 0;  // 0: not known
+    uint32_t viewWidth = 0, viewHeight = 0;  // the picture the video interface shows; 0: none
+    bool paused = false;  // a repeat of the last frame while the game is paused
+    float pausedInterpolationWeight = 1.0f;
+    bool interpolationReset = false;  // the game asked for no interpolation into this frame
 
     // Frame interpolation. The game's settings: the wrap period of texture coordinates (S, T;
     // 0 wraps nothing) and a camera that replaces the view and projection of one perspective
@@ -212,7 +220,7 @@ struct Workload {
     std::vector<RSPLookAt> interpLookAts;
     // GPU buffers of the interpolated data: the world transforms go to drawBuffers[SlotWorldTransforms],
     // the view-projections to SlotViewProjTransforms, tiles and look-ats to their draw-data slots.
-    static constexpr uint32_t SlotPositionDeltas = 1, SlotTexcoordDeltas = 3, SlotRDPTiles = 17, SlotLookAts = 22,
+    static constexpr uint32_t SlotPositionDeltas = 1, SlotTexcoordDeltas = 3, SlotRDPTiles = 17, SlotGPUTiles = 18, SlotLookAts = 22,
                               SlotWorldTransforms = 23, SlotViewProjTransforms = 24,
                               SlotPrevWorldTransforms = 25, SlotNormalTransforms = 26;
 

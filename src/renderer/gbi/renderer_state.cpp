@@ -1,5 +1,10 @@
 #include "gbi/renderer_state.h"
 
+#include "application/workload_queue.h"
+#include "framebuffers/framebuffer_renderer.h"
+#include "framebuffers/vertex_processor.h"
+#include "gbi/pair_recorder.h"
+
 #include "rhi/rhi.h"
 
 namespace Prism {
@@ -29,6 +34,21 @@ int32_t RendererState::multisampleShiftFor(uint32_t sampleCount, int32_t previou
 
 void RendererState::setup(const External& services) {
     ext = services;
+    // The frame being gathered lives in the workload queue's write slot.
+    if (ext.workloadQueue != nullptr && workload == nullptr) workload = &ext.workloadQueue->writeWorkload();
+    if (ext.device != nullptr) targetFramebufferCache = std::make_unique<TargetFramebufferCache>(ext.device);
+    // Rendering to RAM draws through a framebuffer renderer of the state's own.
+    if (ext.device != nullptr && ext.shaderLibrary != nullptr && !framebufferRenderer) {
+        framebufferRenderer = std::make_unique<FramebufferRenderer>(ext.device, ext.shaderLibrary);
+        vertexProcessor = std::make_unique<VertexProcessor>(ext.device);
+        if (ext.shaderCache != nullptr) {
+            ownPipelines = std::make_unique<ShaderCachePipelines>(ext.shaderCache);
+            ownTextures = std::make_unique<NoFrameTextures>();
+            ownRecorder = std::make_unique<FramebufferRendererRecorder>(*framebufferRenderer, *ownPipelines, *ownTextures,
+                                                                        framebufferManager, vertexProcessor.get());
+            pairRecorder = ownRecorder.get();
+        }
+    }
     // Without programmable sample locations the render targets are single-sampled.
     uint32_t sampleCount = 1;
     if (ext.device != nullptr && ext.userConfig != nullptr && ext.device->getCapabilities().sampleLocations) {

@@ -17,6 +17,8 @@
 #include "config/user_configuration.h"
 #include "framebuffers/framebuffer_manager.h"
 #include "framebuffers/framebuffer_operation.h"
+#include "framebuffers/framebuffer_texture_pool.h"
+#include "framebuffers/render_target_manager.h"
 #include "gbi/display_list.h"
 #include "gbi/draw_call.h"
 #include "gbi/rdp.h"
@@ -36,6 +38,11 @@ class Application;
 class ApplicationWindow;
 class BufferUploader;
 class Interpreter;
+class FrameTextureSource;
+class FramebufferRenderer;
+class PairRecorder;
+class RasterPipelineSource;
+class VertexProcessor;
 class PresentQueue;
 class RenderWorker;
 class ShaderCache;
@@ -196,9 +203,25 @@ struct RendererState {
     void setExtendedOpcode(uint8_t opcode);
     void disableExtended() { setExtendedOpcode(0); }
 
+    // A screen update: decides whether anything visible changed (registers, a framebuffer the
+    // CPU wrote into, the shown picture's bytes) and queues a present entry only then. With
+    // fromPresentEarly (the frame submission of the present-early mode) an entry is always
+    // queued and the register history is left alone. While the debugger is paused, every
+    // update presents the last frame again.
+    void updateScreen(const VI& vi, bool fromPresentEarly);
+    // Rebuilds the render-target set-up for the user configuration's sample count.
+    void updateMultisampling();
+
+    // The shell's frame for a picture the game shows without drawing it: a 320 x 240 16-bit
+    // colour image at `address` filled with the fill colour, submitted (no interrupt). The
+    // milliseconds the display-list profiler measured.
+    double renderDummyWorkload(uint32_t address);
     // Ends the frame: closes the last draw call and framebuffer pair, copies the frame's
-    // overrides into the workload, hands it over and resets the per-frame state.
+    // overrides into the workload, prepares its GPU data, renders it into the memory image when
+    // rendering to RAM is on, hands it over and resets the per-frame state.
     void submitWorkload();
+    // The frame's override, else the emulator configuration.
+    bool renderToRAMEnabled() const;
     bool hasTextureReplacement(uint64_t hash) const {
         return replacementQuery != nullptr && replacementQuery(this, hash);
     }
@@ -315,10 +338,66 @@ struct RendererState {
     bool shaderLibraryUsesHDR = false;
     // Loads in the workload when the tiles were last set up.
     uint32_t tileSetupLoadCount = 0;
-    // Where submitted workloads go (the workload queue); none: the workload stays current.
+    // Called with every submitted workload before it goes to the workload queue (the
+    // inspector's recorder and tests); the queue in `ext` takes it after.
     WorkloadHandOver workloadHandOver = nullptr;
+    // Shows the framebuffer of that video-interface state at once (the screen update); none:
+    // frames are presented at the next screen update only.
+    using EarlyPresent = void (*)(RendererState* state, const VI& vi);
+    EarlyPresent earlyPresent = nullptr;
     // The texture cache's replacement lookup; none: no replacements.
     ReplacementQuery replacementQuery = nullptr;
+
+    // Rendering to RAM: the frame's pairs are drawn here, into targets of this state's own, at
+    // native size.
+    struct PairTargets {
+        TargetFramebufferDescription description;
+        RenderTarget* color = nullptr;
+        RenderTarget* depth = nullptr;  // none: the pair has no depth image
+        FramebufferPairTargets framebuffers;
+        uint32_t neededWidth = 0;
+        uint32_t neededHeight = 0;
+    };
+    // What one frame's rendering to RAM keeps between its batches.
+    struct RenderToRAMFrame {
+        uint64_t loadCursor = 0;  // next load operation to replay
+        uint64_t tileCursor = 0;  // next draw-call tile to load
+        uint32_t tilesUploaded = 0;
+        uint32_t renderedPairs = 0;
+        uint32_t recordIndex = 0;
+        bool firstRender = true;
+        std::set<RenderTarget*> resized;
+        std::vector<std::pair<RenderTarget*, RenderTarget*>> recorded;  // colour, depth
+    };
+    // Replays the pair's texture-memory loads and gives each framebuffer tile that reads a
+    // framebuffer through another format the reinterpreted copy it samples.
+    void loadFramebufferPairTextures(Workload& w, uint32_t pairIndex);
+    // Renders every pair of the current workload on the framebuffer graphics worker and writes
+    // what it drew back into the memory image (step of the frame submission).
+    void renderFrameToRAM();
+    // Draws pairs renderedPairs .. upTo - 1 and writes them back into the memory image.
+    void renderFramebufferPairs(uint32_t upTo);
+    // The pair's targets and the size both must have; false when the pair draws nothing.
+    bool preparePairTargets(uint32_t pairIndex, PairTargets& out);
+    // With `check`, grows each recorded depth target to its colour target; then forgets the
+    // cached GPU framebuffers of every grown target.
+    void resizeRecordedTargets(bool check);
+
+    RenderTargetManager renderTargetManager;
+    std::unique_ptr<TargetFramebufferCache> targetFramebufferCache;
+    std::unique_ptr<RenderTarget> dummyDepthTarget;
+    FramebufferTexturePool framebufferTexturePool;
+    // Draws the pairs' draw calls; none: pairs get their targets, memory rows and read-backs
+    // but no draws. `setup` points it at `ownRecorder` when the application has a shader cache.
+    PairRecorder* pairRecorder = nullptr;
+    std::unique_ptr<FramebufferRenderer> framebufferRenderer;
+    std::unique_ptr<VertexProcessor> vertexProcessor;
+    std::unique_ptr<RasterPipelineSource> ownPipelines;
+    std::unique_ptr<FrameTextureSource> ownTextures;
+    std::unique_ptr<PairRecorder> ownRecorder;
+    RenderToRAMFrame ramFrame;
+    // Command lists executed by rendering to RAM since the state was made.
+    uint32_t renderToRAMBatches = 0;
 
 private:
     // The refused push (false) and read: each ends the walk with one line.
@@ -328,9 +407,23 @@ private:
     void refuseRead(uint32_t address, uint32_t size);
     // Records a GPU write of `writtenWidth` pixels by the framebuffer's height.
     void registerFramebufferWrite(Framebuffer& framebuffer, uint32_t writtenWidth, uint8_t fmt, uint64_t timestamp);
+    // The frame's draw data and transforms to their uploaders; the next ranges begin.
+    void prepareWorkloadData(Workload& w);
+    // Without rendering to RAM: the uploads recorded, executed and waited for.
+    void recordWorkloadUploads();
+    void beginRenderToRAMBatch();
+    // Loads the rows of the framebuffer's memory image its target does not hold yet; true when
+    // rows were drawn into the target.
+    bool syncRowsFromRAM(Workload& w, Framebuffer& framebuffer, RenderTarget& target, uint32_t kind, uint32_t fmt,
+                         uint32_t pairIndex);
 
     Workload* workload = nullptr;
 };
+
+// The VI history entry (0 to 2) whose framebuffer the workload drew last, or -1: pairs are
+// walked from the last, each colour address once (at its last pair), blend-colour rectangles
+// passed over; the first pair drawing a framebuffer of one of the entries decides.
+int32_t presentEarlyHistoryIndex(const Workload& workload, const VIHistory& history);
 
 inline uint32_t RSP::fromSegmented(uint32_t address) const {
     if ((address & 0x80000000u) && state->frameOverrides.extendedAddressing) return address;

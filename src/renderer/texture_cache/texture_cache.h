@@ -247,6 +247,8 @@ public:
     std::unordered_map<uint64_t, DynamicReplacement> dynamicReplacements;
     uint32_t streamWorkerCount = 0;
     uint64_t maximumReplacementFileBytes = DefaultMaximumReplacementFileBytes;
+    // A developer switch (F4) the framebuffer renderer copies into its per-frame state.
+    uint8_t developerToggle = 0;
 
 private:
     // Publishes a finished stream's texture and releases the records parked for its path.

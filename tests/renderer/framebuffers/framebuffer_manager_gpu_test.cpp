@@ -220,8 +220,9 @@ TEST_F(ManagerGpuTest, ReinterpretationsScaleTheWidthByTheTexelSizeRatio) {
     (void)f;
     const uint64_t source = manager->acquireTileCopy(64, 48);
     std::set<RenderTarget*> resized;
-    manager->performOperations(worker.get(), {FramebufferManager::makeTileCopyOperation(source, {kAddress, 2, 0, 0, 0, 64, 32, 64, 0})},
-                               scale, targets, resized);
+    // The source copy is recorded too: the reinterpretation pass reads its texture.
+    manager->performAndRecord(worker.get(), {FramebufferManager::makeTileCopyOperation(source, {kAddress, 2, 0, 0, 0, 64, 32, 64, 0})},
+                              scale, targets, resized, cache, *lib, nullptr, 0, 0);
     ASSERT_EQ(manager->tileCopies.at(source).width, 128u);
     struct Case {
         const char* name;

@@ -17,6 +17,8 @@
 #include <thread>
 
 #include "kit.h"
+#include "rgba5551_pattern.h"
+#include "window_capture.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -87,6 +89,17 @@ std::string sh(const std::string& cmd) {
     while (fgets(buf, sizeof buf, p)) out += buf;
     pclose(p);
     return out;
+}
+
+// The id of the window with that title (waiting up to 30 s for it); empty when none came.
+std::string find_window(const std::string& title) {
+    std::string window;
+    for (int i = 0; i < 300 && window.empty(); i++) {
+        std::this_thread::sleep_for(100ms);
+        window = sh("xdotool search --name '" + title + "' 2>/dev/null | head -1");
+    }
+    if (!window.empty()) window.pop_back();
+    return window;
 }
 
 std::vector<std::string> zip_names(const fs::path& p) {
@@ -262,13 +275,8 @@ TEST_F(ProgramTest, PlaysUntilShiftEscapeInAWindow) {
     kit::write_file(data() / "session-running", "then\n");  // a stale marker: the last run didn't end
     App app({"--rom", (home / "game.z64").string()},
             env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_WINDOW_TITLE", "Morva Test Window"}}), true);
-    std::string window;
-    for (int i = 0; i < 300 && window.empty(); i++) {
-        std::this_thread::sleep_for(100ms);
-        window = sh("xdotool search --name 'Morva Test Window' 2>/dev/null | head -1");
-    }
+    const std::string window = find_window("Morva Test Window");
     ASSERT_FALSE(window.empty()) << kit::read_file(data() / "logs" / "last-run.log");
-    window.pop_back();
     const std::string geometry = sh("xdotool getwindowgeometry " + window);
     EXPECT_NE(geometry.find("1280x960"), std::string::npos) << geometry;
     std::this_thread::sleep_for(500ms);
@@ -290,6 +298,34 @@ TEST_F(ProgramTest, PlaysUntilShiftEscapeInAWindow) {
     EXPECT_LT(game, sdl);
     EXPECT_LT(sdl, renderer);
     EXPECT_FALSE(fs::exists(data() / "session-running"));
+}
+
+TEST_F(ProgramTest, ShowsTheGamesVideoInterfacePictureInTheWindow) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (xvfb-run)";
+    const std::string digest = make_image(home / "game.z64");
+    App app({"--rom", (home / "game.z64").string()},
+            env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_WINDOW_TITLE", "Morva Picture Window"}, {"MORVA_TEST_ENTRY", "vi-picture"}}),
+            true);
+    const std::string window = find_window("Morva Picture Window");
+    ASSERT_FALSE(window.empty()) << kit::read_file(data() / "logs" / "last-run.log");
+    // The 1280 x 960 window holds the 320 x 240 picture four times over, from its corner.
+    const auto mismatches = [](const rhitest::WindowPicture& p) {
+        if (p.width != 1280 || p.height != 960) return -1;
+        int bad = 0;
+        for (uint32_t y = 4; y < rgba5551::height; y += 8)
+            for (uint32_t x = 4; x < rgba5551::width; x += 8)
+                bad += p.at(x * 4 + 2, y * 4 + 2) != rgba5551::rgba(rgba5551::texel(x, y));
+        return bad;
+    };
+    // The game presents every frame: raising the window is all a refresh takes.
+    const rhitest::WindowPicture shown = rhitest::captureWindowWhen(
+        std::stoull(window), [&](const rhitest::WindowPicture& p) { return mismatches(p) == 0; }, 20000,
+        [] { std::this_thread::sleep_for(50ms); });
+    rhitest::savePicture("program_vi_picture.png", shown);
+    EXPECT_EQ(mismatches(shown), 0) << kit::read_file(data() / "logs" / "last-run.log");
+    sh("xdotool windowactivate --sync " + window + " 2>/dev/null; xdotool key --window " + window + " shift+Escape");
+    const ProgramRun r = app.wait(30s);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
 TEST_F(ProgramTest, ACrashInTheGameWritesTheNoteAndAReport) {

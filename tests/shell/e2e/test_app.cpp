@@ -6,6 +6,8 @@
 //   "crash"    writes through a bad address
 //   "overflow" recurses until the game thread's stack runs out
 //   "freeze"   marks frames for half a second, stops for three seconds, then marks again
+//   "vi-picture" shows the 320 x 240 RGBA5551 test pattern (tests/support/rhi) at 0x80200000
+//              through the video interface, then marks frames until the player quits
 //   "lookup", "fatal", "switch", "break", "task", "audio": one fatal exit each, raised on the
 //              game thread while the runtime's threads run (an address with no function, the
 //              edition's fatal error, a jump-table index out of range, a break instruction, a
@@ -18,6 +20,7 @@
 #include "consoleos/audio_interface.h"
 #include "consoleos/events.h"
 #include "consoleos/threads.h"
+#include "consoleos/vi.h"
 #include "platform/env.h"
 #include "program.h"
 #include "recomp/fatal.h"
@@ -26,6 +29,7 @@
 #include "recomp/sections.h"
 #include "session.h"
 #include "stack_overflow.h"
+#include "rgba5551_pattern.h"
 
 namespace game {
 namespace {
@@ -49,6 +53,29 @@ void raise_fatal(const std::string& mode, uint8_t* rdram, recomp_context* ctx) {
     }
 }
 
+constexpr uint32_t kPictureAddress = 0x80200000;
+
+// The console's low-resolution 16-bit mode without gamma, a pattern in a framebuffer, and the
+// video interface pointed at it.
+void show_vi_picture(uint8_t* rdram, recomp_context* ctx) {
+    constexpr uint32_t mode = 0x80300000;
+    const uint32_t words[20] = {2,     0x3116, 320,        0x03E52239, 0x20D,      0xC15, 0x0C150C15,
+                                0x006C02EC, 0x200, 0, 0x280, 0x400, 0x002501FF, 0x000E0204,
+                                2,     0x280,  0x400,      0x002501FF, 0x000E0204, 2};
+    for (uint32_t i = 0; i < 20; i++) recomp::mem_u32(rdram, mode + i * 4) = words[i];
+    for (uint32_t y = 0; y < rgba5551::height; y++) {
+        for (uint32_t x = 0; x < rgba5551::width; x++) {
+            recomp::mem_u16(rdram, kPictureAddress + (y * rgba5551::width + x) * 2) = rgba5551::texel(x, y);
+        }
+    }
+    recomp::set_gpr32(ctx, reg::a0, mode);
+    osViSetMode_recomp(rdram, ctx);
+    recomp::set_gpr32(ctx, reg::a0, 0);
+    osViBlack_recomp(rdram, ctx);
+    recomp::set_gpr32(ctx, reg::a0, kPictureAddress);
+    osViSwapBuffer_recomp(rdram, ctx);
+}
+
 }  // namespace
 
 GAME_FUNC(test_standin_entry) {
@@ -60,11 +87,15 @@ GAME_FUNC(test_standin_entry) {
         recomp::quit();
     }
     raise_fatal(mode, rdram, ctx);
+    if (mode == "vi-picture") show_vi_picture(rdram, ctx);
     const auto start = std::chrono::steady_clock::now();
     while (!morva::quitting.load()) {
         const auto t = std::chrono::steady_clock::now() - start;
         const bool marking = mode != "freeze" || t < std::chrono::milliseconds(500) || t > std::chrono::milliseconds(3500);
         if (marking) morva::mark_game_frame("test game");
+        // A texel no check samples changes every frame: the picture is presented again and
+        // again, so a window that covered it on the test display does not leave it stale.
+        if (mode == "vi-picture") recomp::mem_u16(rdram, kPictureAddress + (201 * 320 + 1) * 2) ^= 0x0800;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     throw consoleos::thread_terminated();

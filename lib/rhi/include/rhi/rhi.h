@@ -614,6 +614,15 @@ public:
   virtual RenderWindow getWindow() const = 0;
   virtual bool isEmpty() const = 0;           // zero-sized (minimised) window
   virtual uint32_t getRefreshRate() const = 0; // 0 when the device can't tell (no display timing)
+  // Vertical sync: on, presents wait for the display's refresh (FIFO); off, they replace the
+  // waiting image (mailbox) or go out at once (immediate), whichever the window offers. A
+  // change takes effect when the swap chain is next re-created, which it asks for
+  // (needsResize turns true). On by default.
+  virtual void setVsync(bool on) = 0;
+  virtual bool getVsync() const = 0;
+  // Whether the swap chain as made now waits for the refresh: false only when vertical sync
+  // is off and the window offered a mode that does not wait.
+  virtual bool presentsWithVsync() const = 0;
 };
 
 class RenderDevice {

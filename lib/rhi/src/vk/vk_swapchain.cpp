@@ -110,7 +110,8 @@ public:
     info.preTransform = caps.currentTransform;
     info.compositeAlpha = (caps.supportedCompositeAlpha & VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR) ? VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR
                                                                                            : VkCompositeAlphaFlagBitsKHR(caps.supportedCompositeAlpha & -caps.supportedCompositeAlpha);
-    info.presentMode = VK_PRESENT_MODE_FIFO_KHR;
+    info.presentMode = choosePresentMode();
+    fifo_ = info.presentMode == VK_PRESENT_MODE_FIFO_KHR;
     info.clipped = VK_TRUE;
     info.oldSwapchain = swapChain_;
     VkSwapchainKHR created = VK_NULL_HANDLE;
@@ -175,7 +176,29 @@ public:
   bool isEmpty() const override { return width_ == 0 || height_ == 0; }
   uint32_t getRefreshRate() const override { return 0; }
 
+  void setVsync(bool on) override {
+    if (vsync_ == on) return;
+    vsync_ = on;
+    outdated_ = true;
+  }
+  bool getVsync() const override { return vsync_; }
+  bool presentsWithVsync() const override { return fifo_; }
+
 private:
+  // FIFO (always offered) with vertical sync; without, mailbox (no tearing) before
+  // immediate, and FIFO when the window offers neither.
+  VkPresentModeKHR choosePresentMode() const {
+    if (vsync_) return VK_PRESENT_MODE_FIFO_KHR;
+    uint32_t count = 0;
+    vkGetPhysicalDeviceSurfacePresentModesKHR(device_.physical(), surface_, &count, nullptr);
+    std::vector<VkPresentModeKHR> modes(count);
+    vkGetPhysicalDeviceSurfacePresentModesKHR(device_.physical(), surface_, &count, modes.data());
+    modes.resize(count);
+    for (VkPresentModeKHR wanted : {VK_PRESENT_MODE_MAILBOX_KHR, VK_PRESENT_MODE_IMMEDIATE_KHR})
+      if (std::find(modes.begin(), modes.end(), wanted) != modes.end()) return wanted;
+    return VK_PRESENT_MODE_FIFO_KHR;
+  }
+
   void destroyTextures() {
     for (auto& t : textures_) vkDestroyImageView(device_.device(), t->fullView, nullptr);
     textures_.clear();
@@ -191,6 +214,8 @@ private:
   std::vector<std::unique_ptr<VulkanTexture>> textures_;
   uint32_t width_ = 0, height_ = 0;
   mutable bool outdated_ = false;
+  bool vsync_ = true;
+  bool fifo_ = true;
   static constexpr std::chrono::milliseconds kSizeCheckInterval{100};
   mutable std::chrono::steady_clock::time_point lastSizeCheck_{};
 };

@@ -1,0 +1,263 @@
+// The end of a frame through the workload queue: what the submitted workload carries, how the
+// next one starts, when rendering to RAM is on, and which pair an early present shows.
+#include "application/present_queue.h"
+#include "application/workload_queue.h"
+#include "gbi_fixture.h"
+
+namespace gbitest {
+namespace {
+
+using namespace Prism;
+
+constexpr uint32_t shownAddress = 0x00100000;
+
+// A 16-bit, 320-pixel-wide picture scanned out from `address`.
+VI viShowing(uint32_t address) {
+    VI vi;
+    vi.status = 2;
+    vi.width = 320;
+    vi.origin = address + 640;  // scan-out starts one line in
+    vi.hStart = (0x6Cu << 16) | 0x2ECu;
+    vi.vStart = (0x25u << 16) | 0x1FFu;
+    vi.xScale = 0x200;
+    vi.yScale = 0x400;
+    return vi;
+}
+
+// A draw call of a rectangle projection that blends the blend colour by the memory alpha.
+DrawCall blendColorRect() {
+    DrawCall d;
+    d.reset();
+    d.otherMode = 0x0C844000u;  // one cycle, FORCE_BL, blend colour by memory alpha
+    return d;
+}
+
+class FrameSubmissionTest : public GbiTest {
+protected:
+    void SetUp() override {
+        GbiTest::SetUp();
+        services.workloadQueue = &queue;
+        services.emulatorConfig = &emulator;
+        services.enhancementConfig = &enhancement;
+        services.presentQueue = &presentQueue;
+        emulator.framebuffer.renderToRAM = false;
+        state->setCurrentWorkload(nullptr);
+        state->setup(services);
+        presented().clear();
+    }
+
+    static std::vector<uint32_t>& presented() {
+        static std::vector<uint32_t> list;
+        return list;
+    }
+    static void recordPresent(RendererState*, const VI& vi) { presented().push_back(vi.framebufferAddress()); }
+
+    // Appends a pair drawing into `address`; a blend-colour rectangle when `blendRect`.
+    void addPair(Workload& w, uint32_t address, bool blendRect = false) {
+        w.addEntry(address, 0, 2, 320, 0);
+        FramebufferPair& pair = w.fbPairs[w.fbPairCount - 1];
+        pair.addProjection(0, Projection::TypeRectangle);
+        DrawCall d = blendRect ? blendColorRect() : DrawCall();
+        if (!blendRect) d.reset();
+        pair.addDrawCall(d);
+    }
+
+    WorkloadQueue queue;  // no threads: the ring alone
+    PresentQueue presentQueue;
+    EmulatorConfiguration emulator;
+    EnhancementConfiguration enhancement;
+    RendererState::External services;
+};
+
+TEST_F(FrameSubmissionTest, AnEmptyFrameStillSubmitsAWorkloadAndAdvancesTheQueue) {
+    ASSERT_EQ(state->currentWorkload(), &queue.workloads[0]);
+    state->presentCounter = 7;
+    state->submitWorkload();
+    state->submitWorkload();
+    EXPECT_EQ(queue.writeCursor, 2);
+    for (uint32_t i = 0; i < 2; i++) {
+        EXPECT_EQ(queue.workloads[i].id, i + 1) << i;
+        EXPECT_EQ(queue.workloads[i].presentId, 7u) << i;
+        EXPECT_EQ(queue.workloads[i].fbPairCount, 0u) << i;
+    }
+    // The next frame is gathered in the next slot, empty and numbered.
+    EXPECT_EQ(state->currentWorkload(), &queue.workloads[2]);
+    EXPECT_EQ(queue.workloads[2].submissionFrame, 1u);  // the frame index before it advanced
+    EXPECT_EQ(queue.workloads[2].id, 0u);
+    EXPECT_EQ(state->lastWorkloadIndex, 1u);
+    EXPECT_EQ(state->frameIndex, 2u);
+}
+
+TEST_F(FrameSubmissionTest, PendingOperationsWithoutAPairGetOneFromTheCurrentImages) {
+    state->rdp->setColorImage(0, 2, 320, 0x00200000);
+    state->rdp->setDepthImage(0x00300000);
+    FramebufferOperation op;
+    op.kind = 1;
+    state->pendingFramebufferOperations.push_back(op);
+    state->pendingDiscards.push_back(0x00400000);
+    state->submitWorkload();
+    const Workload& w = queue.workloads[0];
+    ASSERT_EQ(w.fbPairCount, 1u);
+    const FramebufferPair& pair = w.fbPairs[0];
+    EXPECT_EQ(pair.colorAddress, 0x00200000u);
+    EXPECT_EQ(pair.colorWidth, 320u);
+    EXPECT_EQ(pair.colorSiz, 2u);
+    EXPECT_EQ(pair.depthAddress, 0x00300000u);
+    ASSERT_EQ(pair.framebufferOperations.size(), 1u);
+    EXPECT_EQ(pair.framebufferOperations[0].kind, 1u);
+    EXPECT_EQ(pair.discardAddresses, std::vector<uint32_t>{0x00400000});
+    EXPECT_TRUE(state->pendingFramebufferOperations.empty());
+    EXPECT_TRUE(state->pendingDiscards.empty());
+}
+
+TEST_F(FrameSubmissionTest, TheFramesOverridesGoIntoTheWorkloadAndAreReset) {
+    state->setFramePosition(8, -4);
+    state->setRefreshRate(20);
+    state->setDitherNoiseStrength(0.5f);
+    state->frameOverrides.frameFlag = 1;
+    state->viHistory.push(viShowing(shownAddress), 320);
+    state->submitWorkload();
+    const Workload& first = queue.workloads[0];
+    EXPECT_EQ(first.framePosition.x, 2.0f);
+    EXPECT_EQ(first.framePosition.y, -1.0f);
+    EXPECT_EQ(first.ditherNoiseStrength, 0.5f);
+    EXPECT_EQ(first.gameFrameRate, 20u);
+    EXPECT_TRUE(first.interpolationReset);
+    EXPECT_FALSE(first.paused);
+    EXPECT_EQ(first.viewWidth, 320u);
+    EXPECT_NE(first.viewHeight, 0u);
+    EXPECT_EQ(state->frameOverrides.framePosition.x, 8092.0f);
+    EXPECT_EQ(state->frameOverrides.framePosition.y, 8092.0f);
+    EXPECT_EQ(state->frameOverrides.frameRateOverride, 0xFFFF);
+    EXPECT_EQ(state->frameOverrides.ditherNoiseStrength, 1.0f);
+    EXPECT_EQ(state->frameOverrides.frameFlag, 0);
+
+    // Without an override the rate comes from the video interface's history.
+    for (int i = 0; i < 3; i++) state->viHistory.pushCount(2);
+    state->submitWorkload();
+    const Workload& second = queue.workloads[1];
+    EXPECT_EQ(second.gameFrameRate, 30u);
+    EXPECT_FALSE(second.interpolationReset);
+    EXPECT_EQ(second.framePosition.x, 8092.0f);
+}
+
+TEST_F(FrameSubmissionTest, RenderingToRAMFollowsTheOverrideElseTheConfiguration) {
+    struct Case {
+        uint8_t override;
+        bool configured;
+        bool expected;
+    };
+    const Case cases[] = {{0xFF, true, true}, {0xFF, false, false}, {0, true, false}, {1, false, true}, {0x80, false, true}};
+    for (const Case& c : cases) {
+        emulator.framebuffer.renderToRAM = c.configured;
+        state->setRenderToRAMOverride(c.override);
+        EXPECT_EQ(state->renderToRAMEnabled(), c.expected) << int(c.override) << " " << c.configured;
+    }
+}
+
+TEST_F(FrameSubmissionTest, PresentEarlyShowsTheLastPairDrawingAShownFramebuffer) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint32_t, bool>> pairs;  // colour address, blend-colour rectangle
+        uint32_t expected;                             // 0: nothing shown
+    };
+    const uint32_t other = 0x00200000, alsoShown = 0x00180000;
+    const Case cases[] = {
+        {"last pair draws the shown image", {{other, false}, {shownAddress, false}}, shownAddress},
+        {"later pairs drawing elsewhere are passed over", {{shownAddress, false}, {other, false}}, shownAddress},
+        // The walk stops at the first match from the end: the earlier pair is not looked at.
+        {"the last of two shown images", {{shownAddress, false}, {alsoShown, false}}, alsoShown},
+        {"a trailing blend-colour rectangle is passed over", {{shownAddress, false}, {other, true}}, shownAddress},
+        // Each address is looked at once, at its last pair.
+        {"a blend-colour rectangle ends its image", {{other, false}, {shownAddress, false}, {shownAddress, true}}, 0},
+        {"nothing drawn into a shown image", {{other, false}}, 0},
+        {"no pairs", {}, 0},
+    };
+    VIHistory history;
+    history.push(viShowing(alsoShown), 320);
+    history.push(viShowing(shownAddress), 320);
+    for (const Case& c : cases) {
+        Workload w;
+        for (const auto& [address, blend] : c.pairs) addPair(w, address, blend);
+        const int32_t entry = presentEarlyHistoryIndex(w, history);
+        EXPECT_EQ(entry < 0 ? 0u : history.entries[entry].vi.framebufferAddress(), c.expected) << c.name;
+    }
+}
+
+TEST_F(FrameSubmissionTest, PresentEarlyPresentsAtOnceOnlyInItsModeAndNotInTheRawView) {
+    struct Case {
+        EnhancementConfiguration::PresentationMode mode;
+        bool rawView;
+        size_t presents;
+    };
+    using Mode = EnhancementConfiguration::PresentationMode;
+    const Case cases[] = {{Mode::PresentEarly, false, 1}, {Mode::SkipBuffering, false, 0}, {Mode::PresentEarly, true, 0}};
+    state->earlyPresent = recordPresent;
+    state->viHistory.push(viShowing(shownAddress), 320);
+    for (const Case& c : cases) {
+        presented().clear();
+        enhancement.presentation.mode = c.mode;
+        presentQueue.rawFramebufferView = c.rawView;
+        addPair(*state->currentWorkload(), shownAddress);
+        state->submitWorkload();
+        ASSERT_EQ(presented().size(), c.presents) << int(c.mode) << " " << c.rawView;
+        if (c.presents != 0) EXPECT_EQ(presented()[0], shownAddress);
+    }
+}
+
+// Framebuffer tiles that read a framebuffer through another format sample a reinterpreted copy:
+// tiles of one frame with one key share it; the keys are forgotten when the frame ends.
+TEST_F(FrameSubmissionTest, TilesWithOneTileCopyKeyShareOneReinterpretedCopyWithinAFrame) {
+    // Two draw calls, each sampling one 8-bit tile of the 16-bit framebuffer copy 77.
+    auto frame = [](Workload& w, uint32_t sourceCopy) {
+        w.addEntry(0x00200000, 0, 2, 320, 0);
+        FramebufferPair& pair = w.fbPairs[w.fbPairCount - 1];
+        pair.addProjection(0, Projection::TypeRectangle);
+        for (uint32_t i = 0; i < 2; i++) {
+            DrawCallTile tile;
+            tile.tile.siz = 1;
+            tile.tile.fmt = 4;
+            tile.textureHash = sourceCopy;
+            tile.valid = 1;
+            tile.fromFramebuffer = 1;
+            tile.needsTileCopy = 1;
+            tile.framebufferSiz = 2;
+            tile.framebufferWidth = 64;
+            tile.framebufferHeight = 32;
+            w.drawCallTiles.push_back(tile);
+            DrawCall d;
+            d.reset();
+            d.tileIndex = i;
+            d.tileCount = 1;
+            d.rectStepS = 1024;
+            pair.addDrawCall(d);
+        }
+    };
+    Workload first;
+    frame(first, 77);
+    state->ramFrame.loadCursor = state->ramFrame.tileCursor = 0;
+    state->loadFramebufferPairTextures(first, 0);
+    ASSERT_EQ(first.fbPairs[0].framebufferOperations.size(), 1u);
+    EXPECT_NE(first.drawCallTiles[0].textureHash, 77u);
+    EXPECT_EQ(first.drawCallTiles[1].textureHash, first.drawCallTiles[0].textureHash);
+
+    // A tile of another source copy gets a copy of its own.
+    Workload other;
+    frame(other, 78);
+    state->ramFrame.loadCursor = state->ramFrame.tileCursor = 0;
+    state->loadFramebufferPairTextures(other, 0);
+    EXPECT_EQ(other.fbPairs[0].framebufferOperations.size(), 1u);
+    EXPECT_NE(other.drawCallTiles[0].textureHash, first.drawCallTiles[0].textureHash);
+
+    // The next frame does not find the key: the copy is made again.
+    state->submitWorkload();
+    Workload next;
+    frame(next, 77);
+    state->ramFrame.loadCursor = state->ramFrame.tileCursor = 0;
+    state->loadFramebufferPairTextures(next, 0);
+    EXPECT_EQ(next.fbPairs[0].framebufferOperations.size(), 1u);
+    EXPECT_EQ(next.drawCallTiles[1].textureHash, next.drawCallTiles[0].textureHash);
+}
+
+}  // namespace
+}  // namespace gbitest

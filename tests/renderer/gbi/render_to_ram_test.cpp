@@ -1,0 +1,576 @@
+// Rendering frames to RAM on the shared device: framebuffer pairs get targets of the state's
+// own, the rows of the memory image the targets lack are loaded, what the targets hold is read
+// back into the memory image, and a picture reaching past the memory image gets back only the
+// rows that fit. Also the host's framebuffer capture through the workload queue.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <future>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+#include <xxhash.h>
+
+#include "../framebuffers/target_fixture.h"
+#include "application/buffer_uploader.h"
+#include "application/queue_shared_state.h"
+#include "application/workload_queue.h"
+#include "framebuffers/framebuffer.h"
+#include "framebuffers/workload.h"
+#include "gbi/command_handlers.h"
+#include "gbi/interpreter.h"
+#include "gbi/renderer_state.h"
+#include "shaders/shader_cache.h"
+#include "display_list_corpus.h"
+#include "fuzz.h"
+
+namespace targettest {
+namespace {
+
+using namespace Prism;
+
+constexpr uint32_t memorySize = 4u << 20;
+constexpr uint32_t colorAddress = 0x00100000;
+constexpr uint32_t width = 320;
+constexpr uint32_t rowBytes = width * 2;
+
+class RenderToRAMTest : public TargetTest {
+protected:
+    void SetUp() override {
+        TargetTest::SetUp();
+        if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
+        lib = library();
+        ramWorker = std::make_unique<RenderWorker>(device_, "Framebuffer Graphics", rhi::RenderCommandListType::DIRECT);
+        state = std::make_unique<RendererState>(memory.bytes.data(), &miInterrupt, [](RendererState*) {}, memorySize);
+        RendererState::External services;
+        services.device = device_;
+        services.framebufferGraphicsWorker = ramWorker.get();
+        services.shaderLibrary = lib.get();
+        services.emulatorConfig = &emulator;
+        state->setup(services);
+        state->setCurrentWorkload(&workload);
+    }
+    void TearDown() override {
+        state.reset();
+        ramWorker.reset();
+        lib.reset();
+        TargetTest::TearDown();
+    }
+
+    // A 16-bit pair drawing rows [0, height) of the colour image at `address` (no draw calls:
+    // the targets receive only what the memory image holds).
+    void addPair(uint32_t address, uint32_t height, uint32_t depthAddress = 0) {
+        workload.addEntry(address, 0, 2, width, depthAddress);
+        FramebufferPair& pair = workload.fbPairs[workload.fbPairCount - 1];
+        pair.drawCallCount = 1;  // not an empty pair, so the next entry starts a new one
+        pair.colorRect = FixedRect(0, 0, int32_t(width) * 4, int32_t(height) * 4);
+        pair.drawRect = pair.colorRect;
+        if (depthAddress != 0) {
+            pair.depthWritten = 1;
+            pair.depthRect = pair.colorRect;
+        }
+    }
+    // Colours go back exactly as they came: no dither.
+    void noDither(uint32_t address) {
+        if (Framebuffer* fb = state->framebufferManager.get(address)) fb->addDitherCounts(0, 0, 0, 1);
+    }
+    void renderFrame() {
+        state->renderFrameToRAM();
+        workload.reset();
+    }
+    std::vector<uint8_t> rows(uint32_t address, uint32_t count) const { return memory.readConsole(address, count * rowBytes); }
+
+    std::unique_ptr<ShaderLibrary> lib;
+    std::unique_ptr<RenderWorker> ramWorker;
+    MemoryImage memory{memorySize};
+    uint32_t miInterrupt = 0;
+    EmulatorConfiguration emulator;
+    Workload workload;
+    std::unique_ptr<RendererState> state;
+};
+
+TEST_F(RenderToRAMTest, TargetsLoadMissingRowsAndTheirContentsReturnToMemory) {
+    const std::vector<uint8_t> picture = pictureBytes(width, 240);
+    memory.writeConsole(colorAddress, picture);
+    state->framebufferManager.getOrCreate(colorAddress, 2, width, 240);
+    noDither(colorAddress);
+    addPair(colorAddress, 240);
+    renderFrame();
+    Framebuffer* fb = state->framebufferManager.get(colorAddress);
+    ASSERT_NE(fb, nullptr);
+    EXPECT_EQ(fb->syncedRows, 240u);
+    EXPECT_EQ(rows(colorAddress, 240), picture);
+
+    // The target already holds every row: what the game wrote meanwhile is overwritten by what
+    // the target holds when the frame is read back.
+    memory.writeConsole(colorAddress, std::vector<uint8_t>(240 * rowBytes, 0xEE));
+    addPair(colorAddress, 240);
+    renderFrame();
+    EXPECT_EQ(rows(colorAddress, 240), picture);
+
+    // A taller pair grows the target, which then loads every row again.
+    const std::vector<uint8_t> taller = pictureBytes(width, 480);
+    std::vector<uint8_t> flipped(taller.rbegin(), taller.rend());
+    memory.writeConsole(colorAddress, flipped);
+    state->framebufferManager.getOrCreate(colorAddress, 2, width, 480);
+    noDither(colorAddress);
+    addPair(colorAddress, 480);
+    renderFrame();
+    EXPECT_EQ(state->framebufferManager.get(colorAddress)->syncedRows, 480u);
+    EXPECT_EQ(rows(colorAddress, 480), flipped);
+}
+
+TEST_F(RenderToRAMTest, PairsWithoutDepthShareOneDummyDepthTargetThatOnlyGrows) {
+    struct Step {
+        uint32_t height;
+        uint32_t targetHeight;
+    };
+    const Step steps[] = {{240, 240}, {480, 480}, {100, 480}};
+    RenderTarget* first = nullptr;
+    for (const Step& s : steps) {
+        addPair(colorAddress, s.height);
+        addPair(colorAddress + 0x80000, s.height);
+        renderFrame();
+        ASSERT_NE(state->dummyDepthTarget, nullptr) << s.height;
+        if (first == nullptr) first = state->dummyDepthTarget.get();
+        EXPECT_EQ(state->dummyDepthTarget.get(), first) << s.height;
+        EXPECT_EQ(state->dummyDepthTarget->width, width) << s.height;
+        EXPECT_GE(state->dummyDepthTarget->height, s.targetHeight) << s.height;
+    }
+    // A pair with a depth image uses its own target.
+    const uint32_t before = state->dummyDepthTarget->height;
+    addPair(colorAddress, 960, 0x00300000);
+    renderFrame();
+    EXPECT_EQ(state->dummyDepthTarget->height, before);
+    RenderTarget* depth = state->renderTargetManager.get(RenderTargetKey(0x00300000, width, 2, RenderTarget::Depth));
+    EXPECT_GE(depth->height, 960u);
+}
+
+TEST_F(RenderToRAMTest, WithoutGPUCopiesEveryPairBoundaryExecutesTheWorker) {
+    struct Case {
+        bool copyWithGPU;
+        uint32_t pairs;
+        uint32_t batches;
+    };
+    const Case cases[] = {{false, 3, 3}, {true, 3, 1}, {false, 1, 1}};
+    for (const Case& c : cases) {
+        emulator.framebuffer.copyWithGPU = c.copyWithGPU;
+        for (uint32_t i = 0; i < c.pairs; i++) addPair(colorAddress + i * 0x40000, 240);
+        const uint32_t before = state->renderToRAMBatches;
+        renderFrame();
+        EXPECT_EQ(state->renderToRAMBatches - before, c.batches) << c.copyWithGPU << " " << c.pairs;
+    }
+}
+
+TEST_F(RenderToRAMTest, APairDrawingNothingGetsNoTargetAndNoReadback) {
+    addPair(colorAddress, 240);
+    workload.fbPairs[0].colorRect = FixedRect();  // draws nothing
+    memory.writeConsole(colorAddress, std::vector<uint8_t>(rowBytes, 0x5A));
+    renderFrame();
+    EXPECT_EQ(state->framebufferManager.get(colorAddress), nullptr);
+    EXPECT_EQ(state->dummyDepthTarget, nullptr);
+    EXPECT_EQ(rows(colorAddress, 1), std::vector<uint8_t>(rowBytes, 0x5A));
+    EXPECT_EQ(state->renderToRAMBatches, 1u);  // its operations still had their batch
+}
+
+TEST_F(RenderToRAMTest, AReadbackReachingPastMemoryWritesOnlyTheRowsThatFit) {
+    // Two and a half rows of the picture lie inside a memory image that ends exactly there.
+    const uint32_t size = 0x4000;
+    const uint32_t address = size - rowBytes * 5 / 2;
+    std::vector<uint8_t> exact(size, 0xEE);
+    Framebuffer fb;
+    fb.addressStart = address;
+    fb.siz = 2;
+    fb.width = width;
+    fb.height = 8;
+    fb.addDitherCounts(0, 0, 0, 1);
+    RenderTarget target(address, RenderTarget::Color, {}, false);
+    target.resize(worker.get(), width, 8);
+    target.clearColorTarget(worker.get());  // opaque black: 0x0001 in RGBA 5-5-5-1
+    fb.queueReadback(worker.get(), &target, width, 0, 8, 0, 0, *lib);
+    flush();
+    fb.writeReadbackToRAM({exact.data(), 0, size}, width, 0, 8);
+    MemoryImage after(size);
+    after.bytes = exact;
+    const std::vector<uint8_t> written = after.readConsole(address, 2 * rowBytes);
+    for (uint32_t i = 0; i < written.size(); i += 2) {
+        ASSERT_EQ(written[i], 0x00) << i;
+        ASSERT_EQ(written[i + 1], 0x01) << i;
+    }
+    EXPECT_EQ(after.readConsole(address + 2 * rowBytes, rowBytes / 2), std::vector<uint8_t>(rowBytes / 2, 0xEE));
+}
+
+TEST_F(RenderToRAMTest, ACaptureAtScaleTwoReturnsOpaqueRGBA8OfTheRoundedSize) {
+    // A uniform picture in a framebuffer's colour target at twice the native size.
+    const uint16_t red = 0xF801;
+    std::vector<uint8_t> picture;
+    for (uint32_t i = 0; i < width * 240; i++) {
+        picture.push_back(uint8_t(red >> 8));
+        picture.push_back(uint8_t(red));
+    }
+    memory.writeConsole(colorAddress, picture);
+    QueueSharedState shared;
+    Framebuffer* fb = shared.framebufferManager.getOrCreate(colorAddress, 2, width, 240);
+    RenderTarget* target = shared.renderTargetManager.get(RenderTargetKey(colorAddress, width, 2, RenderTarget::Color));
+    target->resolutionScale = {2.0f, 2.0f, 0};
+    target->resize(ramWorker.get(), 2 * width, 480);
+    FramebufferTexturePool pool;
+    ramWorker->commandList->begin();
+    target->clearColorTarget(ramWorker.get());
+    FramebufferTexture* texture = fb->uploadRAMToNewTexture(ramWorker.get(), pool, Framebuffer::ColorKind, 0, memory.span(), 0, 240, *lib);
+    ASSERT_NE(texture, nullptr);
+    target->copyFromTexture(ramWorker.get(), *texture, width, 240, 0, *lib);
+    ramWorker->commandList->end();
+    ramWorker->execute();
+    ramWorker->wait();
+
+    WorkloadQueue queue;
+    queue.sharedState = &shared;
+    queue.worker = ramWorker.get();
+    queue.shaderLibrary = lib.get();
+    struct Answer {
+        std::vector<uint8_t> pixels;
+        uint32_t width = 0, height = 0;
+    };
+    std::vector<Answer> answers;
+    const float rects[][4] = {{10.25f, 20.0f, 30.25f, 30.0f}, {400.0f, 0.0f, 500.0f, 10.0f}};
+    for (const auto& rect : rects) {
+        FramebufferCaptureRequest request;
+        request.address = colorAddress;
+        std::copy(rect, rect + 4, request.rect);
+        request.callback = [&answers](const uint8_t* pixels, uint32_t w, uint32_t h) {
+            answers.push_back({pixels == nullptr ? std::vector<uint8_t>() : std::vector<uint8_t>(pixels, pixels + size_t(w) * h * 4), w, h});
+        };
+        shared.captureRequests.push_back(std::move(request));
+    }
+    queue.serveCaptureRequests();
+    ASSERT_EQ(answers.size(), 2u);
+    // Left 20.5 and right 60.5 round away from zero: 21 to 61.
+    EXPECT_EQ(answers[0].width, 40u);
+    EXPECT_EQ(answers[0].height, 20u);
+    ASSERT_EQ(answers[0].pixels.size(), 40u * 20u * 4u);
+    for (size_t i = 0; i < answers[0].pixels.size(); i += 4) {
+        ASSERT_EQ(answers[0].pixels[i + 0], 255) << i;
+        ASSERT_EQ(answers[0].pixels[i + 1], 0) << i;
+        ASSERT_EQ(answers[0].pixels[i + 2], 0) << i;
+        ASSERT_EQ(answers[0].pixels[i + 3], 255) << i;
+    }
+    // Outside the target: no pixels, 0 x 0.
+    EXPECT_TRUE(answers[1].pixels.empty());
+    EXPECT_EQ(answers[1].width, 0u);
+    EXPECT_EQ(answers[1].height, 0u);
+}
+
+// Random F3DEX2 lists whose full syncs submit their frames with rendering to RAM on (targets,
+// memory rows, operations and read-backs; no draw recorder): every walk ends, every frame is
+// rendered and read back, and nothing lands outside the memory image (the image is exactly as
+// large as the state is told; AddressSanitizer runs this too, and the validation layers fail the
+// test on any message).
+TEST_F(RenderToRAMTest, FuzzedListsAreSubmittedAndRenderedToRAM) {
+    emulator.framebuffer.renderToRAM = true;
+    WorkloadQueue queue;  // the ring alone
+    state->ext.workloadQueue = &queue;
+    state->setCurrentWorkload(&queue.writeWorkload());
+    Interpreter fuzzInterpreter;
+    fuzzInterpreter.setState(state.get());
+    GBI gbi;
+    gbi.kind = GBIKindF3DEX2;
+    builtInCommandSets().setupRDPCommands(gbi, true);
+    builtInCommandSets().setupFamily[GBIKindF3DEX2](gbi);
+    state->walkCommandBudget = 4096;
+
+    kit::Fuzz fuzz(4949, 30);
+    std::mt19937& random = fuzz.rng;
+    gbitest::CorpusOptions options;
+    options.memorySize = memorySize;
+    options.opcodes = gbitest::opcodesOf(gbi);
+    for (int round = 0; round < fuzz.cases; round++) {
+        SCOPED_TRACE(fuzz.at(round));
+        for (uint32_t i = 0; i < 0x40000; i++) memory.bytes[0x40000 + i] = uint8_t(random());
+        const uint32_t listAddress = 0x40000 + (random() % 0x30000 & ~7u);
+        std::vector<uint32_t> commands = gbitest::randomCommands(random, 256, options);
+        // Small images keep the frame quick: colour images at most 256 wide.
+        for (size_t i = 0; i + 1 < commands.size(); i += 2) {
+            if ((commands[i] >> 24) == 0xFF) commands[i] &= 0xFFFFF0FFu;
+        }
+        commands.insert(commands.end(), {0xE9000000u, 0u, 0xDF000000u, 0u});
+        std::memcpy(memory.bytes.data() + listAddress, commands.data(), commands.size() * 4);
+        // A list may load another microcode: every round starts under F3DEX2 again.
+        fuzzInterpreter.currentGBI = &gbi;
+        state->rsp->setGBI(&gbi);
+        state->rsp->setSegment(random() % 16, gbitest::randomAddress(random, memorySize));
+        taskStartWith<F3DEX2::reset>(state.get());
+        fuzzInterpreter.processDisplayLists(listAddress, reinterpret_cast<DisplayListCursor>(memory.bytes.data() + listAddress));
+        state->submitWorkload();  // whatever the list left behind
+    }
+    EXPECT_GE(state->workloadCounter, uint64_t(fuzz.cases));
+    EXPECT_GE(state->renderToRAMBatches, uint32_t(fuzz.cases));
+}
+
+// Whole frames rendered to RAM through the framebuffer renderer, with the application's shader
+// cache and uploaders: the pictures land in the memory image as console pixels. Each picture is
+// also written as a PNG in the test's folder (render_to_ram_<case>.png).
+class RenderToRAMPixelsTest : public RenderToRAMTest {
+protected:
+    static constexpr uint32_t textAt = 0x10000, dataAt = 0x20000, listAt = 0x8000, assetsAt = 0x30000;
+    static constexpr uint32_t depthAddress = 0x00080000;
+
+    void SetUp() override {
+        TargetTest::SetUp();
+        if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
+        lib = library();
+        ramWorker = std::make_unique<RenderWorker>(device_, "Framebuffer Graphics", rhi::RenderCommandListType::DIRECT);
+        cache = std::make_unique<ShaderCache>(1, 1, std::make_shared<DeviceRasterShaderBuilder>());
+        cache->setup(device_, rhi::RenderShaderFormat::SPIRV, lib.get(), rhi::RenderMultisampling{});
+        for (auto& u : uploaders) u = std::make_unique<BufferUploader>(device_);
+        state = std::make_unique<RendererState>(memory.bytes.data(), &miInterrupt, [](RendererState*) {}, memorySize);
+        RendererState::External services;
+        services.device = device_;
+        services.framebufferGraphicsWorker = ramWorker.get();
+        services.shaderLibrary = lib.get();
+        services.shaderCache = cache.get();
+        services.drawDataUploader = uploaders[0].get();
+        services.transformsUploader = uploaders[1].get();
+        services.tileParamsUploader = uploaders[2].get();
+        services.workloadQueue = &queue;
+        services.emulatorConfig = &emulator;
+        emulator.framebuffer.renderToRAM = true;
+        state->setup(services);
+        state->shaderSubmission = [this](const ShaderDescription& d) { cache->submit(d); };
+        ASSERT_NE(state->pairRecorder, nullptr);
+        // Random microcode text and data, known to the database as F3DEX2.
+        uint32_t seed = 49;
+        for (uint32_t i = 0; i < 0x1000; i++) {
+            seed = seed * 1664525u + 1013904223u;
+            memory.bytes[textAt + i] = uint8_t(seed >> 24);
+            memory.bytes[dataAt + i] = uint8_t(seed >> 16);
+        }
+        database.addTextSignature(0x1000, XXH3_64bits(memory.bytes.data() + textAt, 0x1000), {"F3DEX2.fifo 2.08"});
+        database.addDataSignature(0x800, XXH3_64bits(memory.bytes.data() + dataAt, 0x800), {"F3DEX2.fifo 2.08"});
+        interpreter = std::make_unique<Interpreter>(database, sets);
+        interpreter->setState(state.get());
+        state->rdp->setCommandTable();
+    }
+    void TearDown() override {
+        if (cache) cache->cancelAndWait();
+        interpreter.reset();
+        state.reset();
+        for (auto& u : uploaders) u.reset();
+        cache.reset();
+        RenderToRAMTest::TearDown();
+    }
+
+    // Console pixel (x, y) of a 320-wide 16-bit image at `address`.
+    uint16_t pixel(uint32_t address, uint32_t x, uint32_t y) const {
+        const std::vector<uint8_t> b = memory.readConsole(address + (y * width + x) * 2, 2);
+        return uint16_t(b[0] << 8 | b[1]);
+    }
+    void writePicture(const std::string& name, uint32_t address, uint32_t height) const {
+        std::vector<uint8_t> rgb;
+        for (uint32_t y = 0; y < height; y++) {
+            for (uint32_t x = 0; x < width; x++) {
+                const uint16_t p = pixel(address, x, y);
+                for (uint32_t shift : {11u, 6u, 1u}) rgb.push_back(uint8_t(((p >> shift) & 31u) << 3));
+            }
+        }
+        const std::string file = "render_to_ram_" + name + ".png";
+        stbi_write_png(file.c_str(), int(width), int(height), 3, rgb.data(), int(width * 3));
+    }
+    void half(uint32_t address, int16_t v) { std::memcpy(memory.bytes.data() + (address ^ 2u), &v, 2); }
+    void words(uint32_t address, std::initializer_list<uint32_t> values) {
+        for (uint32_t v : values) {
+            std::memcpy(memory.bytes.data() + address, &v, 4);
+            address += 4;
+        }
+    }
+    void fixedMatrix(uint32_t address, const float (&m)[4][4]) {
+        for (uint32_t i = 0; i < 16; i++) {
+            const int32_t fixed = int32_t(std::lround(m[i / 4][i % 4] * 65536.0));
+            half(address + 2 * i, int16_t(fixed >> 16));
+            half(address + 32 + 2 * i, int16_t(fixed & 0xFFFF));
+        }
+    }
+    void vertex(uint32_t address, int16_t x, int16_t y, uint32_t rgba) {
+        half(address, x);
+        half(address + 2, y);
+        half(address + 4, 0);
+        for (uint32_t k = 0; k < 4; k++) memory.bytes[(address + 12 + k) ^ 3u] = uint8_t(rgba >> (24 - 8 * k));
+    }
+
+    // The frame: the camera 10 units back, a full-screen viewport, a fill rectangle of kFill over
+    // the whole 320 x 240 picture, then one triangle of shade kShade, depth compared and written,
+    // with corners at screen (80, 180), (240, 180) and (160, 60); the depth image starts at the
+    // far plane. The full sync submits it.
+    void drawTriangleFrame();
+
+    std::unique_ptr<ShaderCache> cache;
+    std::unique_ptr<BufferUploader> uploaders[3];
+    WorkloadQueue queue;  // the ring alone
+    GBIDatabase database = GBIDatabase::builtIn();
+    GBICommandSets sets = builtInCommandSets();
+    std::unique_ptr<Interpreter> interpreter;
+};
+
+constexpr uint16_t kFill = 0x07C1;        // green, RGBA 5551
+constexpr uint32_t kShade = 0xC0408020u;  // RGBA8 (192, 64, 128)
+constexpr uint16_t kShade5551 = 0xC221;   // the same in RGBA 5551
+
+void RenderToRAMPixelsTest::drawTriangleFrame() {
+    static constexpr float modelview[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -10, 1}};
+    static constexpr float lens[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, -1}, {0, 0, -2, 0}};
+    fixedMatrix(assetsAt, modelview);
+    fixedMatrix(assetsAt + 0x40, lens);
+    const int16_t vp[8] = {640, 480, 511, 0, 640, 480, 511, 0};
+    for (uint32_t i = 0; i < 8; i++) half(assetsAt + 0x80 + 2 * i, vp[i]);
+    // Screen corners (80, 180), (240, 180) and (160, 60).
+    vertex(assetsAt + 0x100, -5, -5, kShade);
+    vertex(assetsAt + 0x110, 5, -5, kShade);
+    vertex(assetsAt + 0x120, 0, 5, kShade);
+    // The depth image starts at the far plane.
+    std::vector<uint8_t> far;
+    for (uint32_t i = 0; i < width * 240; i++) far.insert(far.end(), {0xFF, 0xFC});
+    memory.writeConsole(depthAddress, far);
+    interpreter->loadUCodeGBI(textAt, dataAt, true);
+    words(listAt, {
+        0xDB060018, assetsAt,        // segment 6
+        0xFF10013F, colorAddress,    // colour image 320 wide, 16-bit
+        0xFE000000, depthAddress,    // depth image
+        0xED000000, 0x005003C0,      // scissor 320 x 240
+        0xE3001803, 0x000000F0,      // no colour or alpha dither
+        0xE3000A01, 0x00300000,      // fill cycle
+        0xF7000000, uint32_t(kFill) << 16 | kFill,
+        0xF64FC3BC, 0x00000000,      // fill rectangle (0, 0)-(319, 239)
+        0xE3000A01, 0x00000000,      // one cycle
+        0xFCFFFFFF, 0xFFFE793C,      // combine: shade
+        0xE200001C, 0x0F0A4030,      // opaque surface, depth compared and written
+        0xD9FFFFFF, 0x00200005,      // shade, smooth, depth buffer
+        0xDA380007, 0x06000040,      // projection, loaded
+        0xDA380003, 0x06000000,      // modelview, loaded
+        0xDC080008, 0x06000080,      // viewport
+        0x01003006, 0x06000100,      // vertices 0-2
+        0x05000204, 0x00000000,      // triangle (0, 1, 2)
+        0xE9000000, 0x00000000,      // full sync
+        0xDF000000, 0x00000000,
+    });
+    interpreter->processDisplayLists(listAt, reinterpret_cast<DisplayListCursor>(memory.bytes.data() + listAt));
+}
+
+TEST_F(RenderToRAMPixelsTest, TheDummyWorkloadFillsTheImageWithTheFillColour) {
+    state->rdp->setFillColor(uint32_t(kFill) << 16 | kFill);
+    memory.writeConsole(colorAddress, std::vector<uint8_t>(240 * rowBytes, 0x5A));
+    state->renderDummyWorkload(colorAddress);
+    writePicture("dummy", colorAddress, 240);
+    for (uint32_t y = 0; y < 240; y++) {
+        for (uint32_t x = 0; x < width; x++) ASSERT_EQ(pixel(colorAddress, x, y), kFill) << x << ", " << y;
+    }
+    // Only the image: the row after it is untouched.
+    EXPECT_EQ(memory.readConsole(colorAddress + 240 * rowBytes, 4), std::vector<uint8_t>(4, 0));
+    EXPECT_EQ(queue.workloads[0].id, 1u);
+    EXPECT_EQ(miInterrupt, 0u);  // no interrupt on this path
+}
+
+TEST_F(RenderToRAMPixelsTest, AnF3DEX2TriangleLandsInMemoryWithItsDepth) {
+    drawTriangleFrame();
+    writePicture("triangle", colorAddress, 240);
+    ASSERT_EQ(state->workloadCounter, 1u);
+
+    // Inside the triangle its colour and a nearer depth; outside the fill colour and the far
+    // plane.
+    struct Point {
+        uint32_t x, y;
+        bool inside;
+    };
+    const Point points[] = {{160, 140, true}, {120, 170, true}, {200, 170, true}, {160, 80, true}, {5, 5, false}, {315, 235, false}, {60, 170, false},
+                            {260, 100, false}};
+    for (const Point& p : points) {
+        EXPECT_EQ(pixel(colorAddress, p.x, p.y), p.inside ? kShade5551 : kFill) << p.x << ", " << p.y;
+        if (p.inside) {
+            EXPECT_LT(pixel(depthAddress, p.x, p.y), 0xFFFC) << p.x << ", " << p.y;
+        } else {
+            EXPECT_EQ(pixel(depthAddress, p.x, p.y), 0xFFFC) << p.x << ", " << p.y;
+        }
+    }
+}
+
+// Without rendering to RAM the workload thread draws the frame at the output's scale; a capture
+// of the colour image asked for with the next frame returns its pixels as opaque RGBA8.
+TEST_F(RenderToRAMPixelsTest, TheWorkloadThreadDrawsTheFrameAndACaptureReturnsItAtScaleTwo) {
+    emulator.framebuffer.renderToRAM = false;
+    QueueSharedState shared;
+    shared.userConfig.resolution = UserConfiguration::Resolution::Manual;
+    shared.userConfig.resolutionMultiplier = 2.0;
+    shared.userConfig.refreshRate = UserConfiguration::RefreshRate::Original;
+    shared.userConfig.idleWorkActive = false;
+    auto workloadWorker = std::make_unique<RenderWorker>(device_, "Workload Graphics", rhi::RenderCommandListType::DIRECT);
+    std::unique_ptr<BufferUploader> workloadUploaders[3];
+    BufferUploader* raw[3];
+    for (int i = 0; i < 3; i++) {
+        workloadUploaders[i] = std::make_unique<BufferUploader>(device_);
+        raw[i] = workloadUploaders[i].get();
+    }
+    WorkloadQueue drawing;  // stopped before the worker and uploaders go
+    drawing.setup(device_, workloadWorker.get(), raw, nullptr, &shared, cache.get(), nullptr, lib.get(),
+                  UserConfiguration::GraphicsAPI::Vulkan);
+    state->ext.workloadQueue = &drawing;
+    state->setCurrentWorkload(&drawing.writeWorkload());
+
+    drawTriangleFrame();
+    drawing.waitForProcessed(1);
+
+    struct Answer {
+        std::vector<uint8_t> pixels;
+        uint32_t width = 0, height = 0;
+    };
+    std::promise<Answer> answered;
+    {
+        std::lock_guard lock(shared.captureMutex);
+        FramebufferCaptureRequest request;
+        request.address = colorAddress;
+        request.rect[2] = 320.0f;
+        request.rect[3] = 240.0f;
+        request.callback = [&answered](const uint8_t* pixels, uint32_t w, uint32_t h) {
+            Answer a{pixels == nullptr ? std::vector<uint8_t>() : std::vector<uint8_t>(pixels, pixels + size_t(w) * h * 4), w, h};
+            answered.set_value(std::move(a));
+        };
+        shared.captureRequests.push_back(std::move(request));
+    }
+    state->submitWorkload();  // the next frame, empty: the thread serves the capture first
+    auto future = answered.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const Answer a = future.get();
+    drawing.stop();
+    // The frame was timed on the GPU.
+    const double* gpuTimes = drawing.gpuProfiler.values();
+    EXPECT_GT(*std::max_element(gpuTimes, gpuTimes + drawing.gpuProfiler.size()), 0.0);
+    ASSERT_EQ(a.width, 640u);
+    ASSERT_EQ(a.height, 480u);
+    ASSERT_EQ(a.pixels.size(), 640u * 480u * 4u);
+    std::vector<uint8_t> rgb;
+    for (size_t i = 0; i < a.pixels.size(); i += 4) {
+        ASSERT_EQ(a.pixels[i + 3], 255) << i;
+        rgb.insert(rgb.end(), {a.pixels[i], a.pixels[i + 1], a.pixels[i + 2]});
+    }
+    stbi_write_png("render_to_ram_workload_capture.png", 640, 480, 3, rgb.data(), 640 * 3);
+    auto at = [&](uint32_t x, uint32_t y) {
+        const size_t i = (size_t(y) * 640 + x) * 4;
+        return std::array<uint8_t, 3>{a.pixels[i], a.pixels[i + 1], a.pixels[i + 2]};
+    };
+    // Triangle corners at twice (80, 180), (240, 180) and (160, 60).
+    for (auto [x, y] : {std::pair{320u, 280u}, std::pair{240u, 340u}, std::pair{400u, 340u}}) {
+        EXPECT_EQ(at(x, y), (std::array<uint8_t, 3>{192, 64, 128})) << x << ", " << y;
+    }
+    for (auto [x, y] : {std::pair{8u, 8u}, std::pair{630u, 470u}, std::pair{100u, 340u}}) {
+        EXPECT_EQ(at(x, y), (std::array<uint8_t, 3>{0, 255, 0})) << x << ", " << y;
+    }
+    state->ext.workloadQueue = &queue;
+    state->setCurrentWorkload(&queue.writeWorkload());
+}
+
+}  // namespace
+}  // namespace targettest

@@ -1,0 +1,129 @@
+// The renderer context on the machine's Vulkan device (lavapipe) with its own window on the
+// test display: set-up from the settings and the runtime's configuration, the multisampling
+// fall-back, configuration changes, captures, and the scale reported to the runtime.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "application/prism_application.h"
+#include "application/queue_shared_state.h"
+#include "consoleos/graphics_config.h"
+#include "kit.h"
+#include "prism_context.h"
+#include "settings.h"
+
+namespace {
+
+using namespace morva;
+using User = Prism::UserConfiguration;
+using consoleos::renderer::GraphicsConfig;
+
+class PrismContextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (DISPLAY is unset)";
+        settings::reset_for_test();
+        reset_renderer_requests_for_test();
+        settings::graphics().texture_packs.clear();
+        config.msaa_option = 2;   // the settings' default 4x
+        config.graphics_api_option = 2;
+        consoleos::renderer::set_graphics_config(config);
+    }
+    void TearDown() override {
+        context.reset();
+        settings::reset_for_test();
+    }
+    void make() {
+        testing::internal::CaptureStderr();
+        context.reset(static_cast<PrismContext*>(make_prism_context(kit::rdram(), {}, false).release()));
+        errors = testing::internal::GetCapturedStderr();
+    }
+    Prism::QueueSharedState& shared() { return *context->application()->sharedQueueState; }
+
+    GraphicsConfig config;
+    std::unique_ptr<PrismContext> context;
+    std::string errors;
+};
+
+TEST_F(PrismContextTest, SetsUpAndFallsBackFromMultisamplingTheDeviceLacks) {
+    make();
+    ASSERT_TRUE(context->valid()) << errors;
+    EXPECT_EQ(context->setup_result(), 0);
+    EXPECT_EQ(context->chosen_api(), 2);   // Vulkan
+    // lavapipe has no programmable sample locations: no multisampling here.
+    EXPECT_NE(errors.find("MSAA: 4x not supported here, using 1x\n"), std::string::npos) << errors;
+    Prism::Application& app = *context->application();
+    EXPECT_EQ(app.userConfig.antialiasing, User::Antialiasing::None);
+    EXPECT_FALSE(app.userConfig.developerMode);
+    EXPECT_TRUE(app.enhancementConfig.f3dex.forceBranch);
+    EXPECT_TRUE(app.enhancementConfig.textureLOD.scale);
+    EXPECT_EQ(app.enhancementConfig.presentation.mode, Prism::EnhancementConfiguration::PresentationMode::PresentEarly);
+    EXPECT_TRUE(shared().gapFillEnabled.load());
+    EXPECT_TRUE(app.swapChain->getVsync());
+}
+
+TEST_F(PrismContextTest, ConfigurationChangesReachTheThreads) {
+    make();
+    ASSERT_TRUE(context->valid()) << errors;
+    EXPECT_FALSE(context->update_config(config, config));
+    GraphicsConfig refresh = config;
+    refresh.refresh_rate_option = 2;
+    refresh.manual_refresh_rate = 90;
+    EXPECT_TRUE(context->update_config(config, refresh));
+    {
+        std::lock_guard lock(shared().configMutex);
+        EXPECT_EQ(shared().userConfig.refreshRateTarget, 90);
+        EXPECT_FALSE(shared().targetsResetRequested);
+    }
+    GraphicsConfig aspect = refresh;
+    aspect.aspect_option = 1;
+    EXPECT_TRUE(context->update_config(refresh, aspect));
+    std::lock_guard lock(shared().configMutex);
+    EXPECT_TRUE(shared().targetsResetRequested);
+}
+
+TEST_F(PrismContextTest, ResolutionScaleFollowsTheWindow) {
+    settings::graphics().render_height = 0;
+    settings::graphics().supersampling = 2;
+    make();
+    ASSERT_TRUE(context->valid()) << errors;
+    const uint32_t height = context->application()->swapChain->getHeight();
+    ASSERT_GT(height, 0u);
+    EXPECT_EQ(context->resolution_scale(), 2.0f * std::max(1.0f, float(std::min(height, 2160u)) / 240.0f));
+}
+
+TEST_F(PrismContextTest, CapturesGoToTheRendererWhileItLives) {
+    make();
+    ASSERT_TRUE(context->valid()) << errors;
+    int calls = 0;
+    capture_framebuffer_region(0x80200000, 1.0f, 2.0f, 3.0f, 4.0f, [&](std::vector<uint8_t>, uint32_t, uint32_t) { calls++; });
+    EXPECT_EQ(calls, 0);
+    {
+        std::lock_guard lock(shared().captureMutex);
+        ASSERT_EQ(shared().captureRequests.size(), 1u);
+        EXPECT_EQ(shared().captureRequests[0].address, 0x80200000u);
+        EXPECT_EQ(shared().captureRequests[0].rect[3], 4.0f);
+    }
+    context.reset();
+    capture_framebuffer_region(0x80200000, 0, 0, 1, 1, [&](std::vector<uint8_t> pixels, uint32_t w, uint32_t) {
+        calls++;
+        EXPECT_TRUE(pixels.empty());
+        EXPECT_EQ(w, 0u);
+    });
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(PrismContextTest, VerticalSyncRequestSwitchesTheSwapChain) {
+    make();
+    ASSERT_TRUE(context->valid()) << errors;
+    settings::graphics().vsync = false;
+    request_vsync_update();
+    consoleos::renderer::OSTask task{};
+    context->frame_work().clock = [] { return uint64_t(1); };
+    // An empty display list: the walk ends at once.
+    task.data_ptr = 0x00300000;
+    context->send_dl(&task);
+    EXPECT_FALSE(context->application()->swapChain->getVsync());
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include "window_capture.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include <chrono>
+#include <thread>
+
+namespace rhitest {
+
+WindowPicture captureWindow(void* displayPointer, uint64_t window) {
+    WindowPicture picture;
+    Display* display = static_cast<Display*>(displayPointer);
+    if (display == nullptr || window == 0) return picture;
+    XSync(display, False);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, Window(window), &attributes)) return picture;
+    XImage* image = XGetImage(display, Window(window), 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return picture;
+    picture.width = uint32_t(attributes.width);
+    picture.height = uint32_t(attributes.height);
+    picture.pixels.resize(size_t(picture.width) * picture.height);
+    const auto channel = [](unsigned long pixel, unsigned long mask) {
+        if (mask == 0) return 0u;
+        int shift = 0;
+        while (((mask >> shift) & 1u) == 0) shift++;
+        const unsigned long bits = mask >> shift;
+        return uint32_t(((pixel >> shift) & bits) * 255u / bits);
+    };
+    for (uint32_t y = 0; y < picture.height; y++) {
+        for (uint32_t x = 0; x < picture.width; x++) {
+            const unsigned long p = XGetPixel(image, int(x), int(y));
+            picture.pixels[size_t(y) * picture.width + x] =
+                channel(p, image->red_mask) | channel(p, image->green_mask) << 8 | channel(p, image->blue_mask) << 16 | 0xFF000000u;
+        }
+    }
+    XDestroyImage(image);
+    return picture;
+}
+
+WindowPicture captureWindowWhen(void* displayPointer, uint64_t window, const std::function<bool(const WindowPicture&)>& ready,
+                                int timeoutMs, const std::function<void()>& refresh) {
+    Display* display = static_cast<Display*>(displayPointer);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (display != nullptr && window != 0) {
+            XRaiseWindow(display, Window(window));
+            XSync(display, False);
+        }
+        if (refresh) {
+            refresh();
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        WindowPicture picture = captureWindow(display, window);
+        if ((!picture.pixels.empty() && ready(picture)) || std::chrono::steady_clock::now() >= deadline) return picture;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+WindowPicture captureWindowWhen(uint64_t window, const std::function<bool(const WindowPicture&)>& ready, int timeoutMs,
+                                const std::function<void()>& refresh) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return {};
+    WindowPicture picture = captureWindowWhen(display, window, ready, timeoutMs, refresh);
+    XCloseDisplay(display);
+    return picture;
+}
+
+bool savePicture(const std::string& name, const WindowPicture& picture) {
+    if (picture.pixels.empty()) return false;
+    return stbi_write_png(name.c_str(), int(picture.width), int(picture.height), 4, picture.pixels.data(), int(picture.width * 4)) != 0;
+}
+
+}  // namespace rhitest
