@@ -12,6 +12,7 @@
 #include "consoleos/vi.h"
 #include "gbi/interpreter.h"
 #include "gbi/renderer_state.h"
+#include "texture_cache/texture_cache.h"
 #include "platform/env.h"
 #include "session_log.h"
 #include "settings.h"
@@ -209,8 +210,13 @@ double PrismContext::mean_frame_ms() {
 }
 
 bool PrismContext::load_packs(const std::vector<std::filesystem::path>& packs) {
-    if (!pack_loader()) return true;
-    return pack_loader()(application_.get(), packs);
+    if (pack_loader()) return pack_loader()(application_.get(), packs);
+    if (!application_ || !application_->textureCache) return packs.empty();
+    // The shell's packs start at their archive's root.
+    std::vector<Prism::ReplacementPack> list;
+    list.reserve(packs.size());
+    for (const std::filesystem::path& pack : packs) list.push_back({pack, std::string()});
+    return application_->textureCache->loadReplacementPacks(list);
 }
 
 std::vector<std::pair<uint32_t, uint32_t>> PrismContext::framebuffer_ranges() {

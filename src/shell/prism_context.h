@@ -101,7 +101,7 @@ void set_menus_4_3_override(bool on);
 
 // ---- the context
 
-class PrismContext final : public consoleos::renderer::RendererContext, private RendererPort {
+class PrismContext final : public consoleos::renderer::RendererContext, public RendererPort {
 public:
     PrismContext(uint8_t* rdram, consoleos::renderer::WindowHandle window, int32_t presentation_mode, bool developer_mode);
     ~PrismContext() override;
@@ -148,8 +148,8 @@ std::unique_ptr<consoleos::renderer::RendererContext> make_prism_context(
 using CaptureCallback = std::function<void(std::vector<uint8_t> pixels, uint32_t width, uint32_t height)>;
 void capture_framebuffer_region(uint32_t address, float x, float y, float width, float height, CaptureCallback callback);
 
-// Where the packs go; by default nowhere (the texture cache's replacement packs are not built
-// yet): true. Tests and the texture cache set it.
+// Where the packs go instead of the texture cache's replacement packs (the default); tests set it
+// to see the lists the frame work hands over.
 using PackLoader = std::function<bool(Prism::Application*, const std::vector<std::filesystem::path>&)>;
 void set_pack_loader(PackLoader loader);
 

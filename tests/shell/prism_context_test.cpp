@@ -7,6 +7,7 @@
 
 #include "application/prism_application.h"
 #include "application/queue_shared_state.h"
+#include "texture_cache/texture_cache.h"
 #include "consoleos/graphics_config.h"
 #include "kit.h"
 #include "prism_context.h"
@@ -124,6 +125,32 @@ TEST_F(PrismContextTest, VerticalSyncRequestSwitchesTheSwapChain) {
     task.data_ptr = 0x00300000;
     context->send_dl(&task);
     EXPECT_FALSE(context->application()->swapChain->getVsync());
+}
+
+TEST_F(PrismContextTest, PackListsReplaceTheTextureCachesPacks) {
+    make();
+    ASSERT_TRUE(context->valid()) << errors;
+    kit::TempDir dir;
+    std::filesystem::create_directories(dir / "pack");
+    // What the frame work calls at set-up and on a texture reload request.
+    RendererPort& port = *context;
+    Prism::TextureCache& cache = *context->application()->textureCache;
+    const auto loadedPacks = [&cache] {
+        std::lock_guard lock(cache.textureMapMutex);
+        return cache.textureMap.replacementMap.fileSystems.size();
+    };
+
+    EXPECT_TRUE(port.load_packs({dir / "pack"}));
+    EXPECT_EQ(loadedPacks(), 1u);
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(port.load_packs({dir / "pack", dir / "missing"}));
+    const std::string failure = testing::internal::GetCapturedStderr();
+    EXPECT_NE(failure.find("Failed to identify what type of filesystem the path is.\n"), std::string::npos) << failure;
+
+    EXPECT_TRUE(port.load_packs({dir / "pack"}));
+    EXPECT_TRUE(port.load_packs({}));
+    EXPECT_EQ(loadedPacks(), 0u);
 }
 
 }  // namespace
