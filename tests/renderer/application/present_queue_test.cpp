@@ -43,7 +43,6 @@ protected:
         return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return reports.size() >= count; });
     }
 
-    PresentQueue queue;
     std::vector<PresentQueue::PresentReport> reports;
 
 private:
@@ -51,6 +50,11 @@ private:
     std::condition_variable changed_;
     bool holdFirst_ = false;
     bool released_ = false;
+
+protected:
+    // Declared last, so destroyed first: its destructor joins the thread whose observer uses
+    // the members above.
+    PresentQueue queue;
 };
 
 TEST_F(PresentRing, OfTwoEntriesQueuedWhileBusyTheFirstIsSkippedAndBothIdsArePublished) {

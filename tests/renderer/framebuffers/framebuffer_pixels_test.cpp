@@ -10,9 +10,7 @@
 #include <functional>
 #include <thread>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
+#include "picture.h"
 #include <xxhash.h>
 
 #include "framebuffers/framebuffer_manager.h"
@@ -253,13 +251,7 @@ protected:
     }
 
     static void writePicture(const std::string& file, const std::vector<uint32_t>& pixels) {
-        std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * 3);
-        for (size_t i = 0; i < size_t(kWidth) * kHeight; i++) {
-            rgb[3 * i] = uint8_t(pixels[i]);
-            rgb[3 * i + 1] = uint8_t(pixels[i] >> 8);
-            rgb[3 * i + 2] = uint8_t(pixels[i] >> 16);
-        }
-        stbi_write_png(file.c_str(), int(kWidth), int(kHeight), 3, rgb.data(), int(kWidth * 3));
+        testkit::writePicture(file, pixels.data(), kWidth, kHeight, 1, true);
     }
 
     static uint32_t rgbOf(uint32_t texel) { return texel & 0xFFFFFFu; }

@@ -12,9 +12,7 @@
 #include <cstring>
 #include <string>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
+#include "picture.h"
 #include <xxhash.h>
 
 #include "../framebuffers/target_fixture.h"
@@ -372,15 +370,16 @@ protected:
         return uint16_t(b[0] << 8 | b[1]);
     }
     void writePicture(const std::string& name, uint32_t address, uint32_t height) const {
-        std::vector<uint8_t> rgb;
+        std::vector<uint32_t> rgb;
         for (uint32_t y = 0; y < height; y++) {
             for (uint32_t x = 0; x < width; x++) {
                 const uint16_t p = pixel(address, x, y);
-                for (uint32_t shift : {11u, 6u, 1u}) rgb.push_back(uint8_t(((p >> shift) & 31u) << 3));
+                uint32_t texel = 0;
+                for (uint32_t c = 0; c < 3; c++) texel |= ((p >> (11u - 5u * c)) & 31u) << 3 << (8 * c);
+                rgb.push_back(texel);
             }
         }
-        const std::string file = "render_to_ram_" + name + ".png";
-        stbi_write_png(file.c_str(), int(width), int(height), 3, rgb.data(), int(width * 3));
+        testkit::writePicture("render_to_ram_" + name + ".png", rgb.data(), width, height, 1, true);
     }
     void half(uint32_t address, int16_t v) { std::memcpy(memory.bytes.data() + (address ^ 2u), &v, 2); }
     void words(uint32_t address, std::initializer_list<uint32_t> values) {
@@ -551,12 +550,10 @@ TEST_F(RenderToRAMPixelsTest, TheWorkloadThreadDrawsTheFrameAndACaptureReturnsIt
     ASSERT_EQ(a.width, 640u);
     ASSERT_EQ(a.height, 480u);
     ASSERT_EQ(a.pixels.size(), 640u * 480u * 4u);
-    std::vector<uint8_t> rgb;
-    for (size_t i = 0; i < a.pixels.size(); i += 4) {
-        ASSERT_EQ(a.pixels[i + 3], 255) << i;
-        rgb.insert(rgb.end(), {a.pixels[i], a.pixels[i + 1], a.pixels[i + 2]});
-    }
-    stbi_write_png("render_to_ram_workload_capture.png", 640, 480, 3, rgb.data(), 640 * 3);
+    std::vector<uint32_t> rgb(640 * 480);
+    for (size_t i = 0; i < a.pixels.size(); i += 4) ASSERT_EQ(a.pixels[i + 3], 255) << i;
+    std::memcpy(rgb.data(), a.pixels.data(), a.pixels.size());
+    testkit::writePicture("render_to_ram_workload_capture.png", rgb.data(), 640, 480, 1, true);
     auto at = [&](uint32_t x, uint32_t y) {
         const size_t i = (size_t(y) * 640 + x) * 4;
         return std::array<uint8_t, 3>{a.pixels[i], a.pixels[i + 1], a.pixels[i + 2]};

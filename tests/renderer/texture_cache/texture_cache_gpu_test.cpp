@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include <stb/stb_image_write.h>
+#include "picture.h"
 
 #include "application/render_worker.h"
 #include "kit.h"
@@ -205,18 +205,15 @@ TEST_F(TextureCacheGpu, DecodedUploadsReadBackAsTheCpuDecoderDecodes) {
         EXPECT_EQ(texture->tmemTexture->getDesc().width, 4096u);
         const auto back = readTexture(texture->texture.get());
         ASSERT_EQ(back.size(), size_t(c.width) * c.height);
-        std::vector<uint8_t> picture;
         for (uint32_t y = 0; y < c.height; y++) {
             for (uint32_t x = 0; x < c.width; x++) {
                 const auto e = rastermodel::decodeTMEMTexel(tmem.data(), c.fmt, c.siz, uint32_t(c.tmemWords) * 8, uint32_t(c.line) * 8,
                                                             c.tlut, c.palette, x, y);
                 const uint32_t expected = rhitest::rgba(e[0], e[1], e[2], e[3]);
                 ASSERT_EQ(back[size_t(y) * c.width + x], expected) << c.name << " at " << x << "," << y;
-                for (int k = 0; k < 4; k++) picture.push_back(uint8_t(back[size_t(y) * c.width + x] >> (8 * k)));
             }
         }
-        stbi_write_png((std::string("texture_cache_") + c.name + ".png").c_str(), int(c.width), int(c.height), 4, picture.data(),
-                       int(c.width * 4));
+        testkit::writePicture(std::string("texture_cache_") + c.name + ".png", back.data(), c.width, c.height);
     }
 }
 
@@ -627,16 +624,13 @@ TEST_F(PackLoadingGpu, FolderAndZipPacksReplaceUploadsAtTheirScaleAndClearLeaves
         Texture* full = boundReplacement(StreamHash);
         ASSERT_NE(full, nullptr);
         const auto back = readTexture(full->texture.get());
-        std::vector<uint8_t> picture;
-        for (uint32_t texel : back) {
-            for (int k = 0; k < 4; k++) picture.push_back(uint8_t(texel >> (8 * k)));
-        }
-        stbi_write_png(("pack_stream_" + pack.path.filename().string() + ".png").c_str(), 48, 24, 4, picture.data(), 48 * 4);
+        testkit::writePicture("pack_stream_" + pack.path.filename().string() + ".png", back.data(), 48, 24);
         int w = 0, h = 0, n = 0;
         const auto& png = files.at("stream.png");
         stbi_uc* expected = stbi_load_from_memory(png.data(), int(png.size()), &w, &h, &n, 4);
         ASSERT_NE(expected, nullptr);
-        EXPECT_EQ(std::memcmp(picture.data(), expected, picture.size()), 0);
+        ASSERT_EQ(size_t(w) * h, back.size());
+        EXPECT_EQ(std::memcmp(back.data(), expected, back.size() * 4), 0);
         stbi_image_free(expected);
 
         cache->clearReplacements();

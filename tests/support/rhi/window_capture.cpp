@@ -2,9 +2,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
+#include <cstring>
+#include "picture.h"
 
 #include <chrono>
 #include <thread>
@@ -71,7 +70,7 @@ WindowPicture captureWindowWhen(uint64_t window, const std::function<bool(const 
 
 bool savePicture(const std::string& name, const WindowPicture& picture) {
     if (picture.pixels.empty()) return false;
-    return stbi_write_png(name.c_str(), int(picture.width), int(picture.height), 4, picture.pixels.data(), int(picture.width * 4)) != 0;
+    return testkit::writePicture(name, picture.pixels.data(), picture.width, picture.height);
 }
 
 }  // namespace rhitest
