@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+#include "console_records.h"
 #include "picture.h"
 #include <xxhash.h>
 
@@ -99,26 +100,11 @@ protected:
     }
 
     // ---- console records
-    void half(uint32_t address, int16_t v) { std::memcpy(memory.data() + (address ^ 2u), &v, 2); }
-    void byte(uint32_t address, uint8_t v) { memory[address ^ 3u] = v; }
-    void words(uint32_t address, std::initializer_list<uint32_t> values) {
-        for (uint32_t v : values) {
-            std::memcpy(memory.data() + address, &v, 4);
-            address += 4;
-        }
-    }
-    void fixedMatrix(uint32_t address, const float (&m)[4][4]) {
-        for (uint32_t i = 0; i < 16; i++) {
-            const int32_t fixed = int32_t(std::lround(m[i / 4][i % 4] * 65536.0));
-            half(address + 2 * i, int16_t(fixed >> 16));
-            half(address + 32 + 2 * i, int16_t(fixed & 0xFFFF));
-        }
-    }
+    void half(uint32_t address, int16_t v) { records::half(memory.data(), address, v); }
+    void words(uint32_t address, std::initializer_list<uint32_t> values) { records::words(memory.data(), address, values); }
+    void fixedMatrix(uint32_t address, const float (&m)[4][4]) { records::fixedMatrix(memory.data(), address, m); }
     void vertex(uint32_t address, int16_t x, int16_t y, int16_t z, uint32_t rgba) {
-        half(address, x);
-        half(address + 2, y);
-        half(address + 4, z);
-        for (uint32_t k = 0; k < 4; k++) byte(address + 12 + k, uint8_t(rgba >> (24 - 8 * k)));
+        records::vertex(memory.data(), address, x, y, z, 0, 0, rgba);
     }
 
     // The frame: the camera 10 units back (16 screen pixels per unit), a full-screen viewport,

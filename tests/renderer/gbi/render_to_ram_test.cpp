@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "console_records.h"
 #include "picture.h"
 #include <xxhash.h>
 
@@ -381,25 +382,11 @@ protected:
         }
         testkit::writePicture("render_to_ram_" + name + ".png", rgb.data(), width, height, 1, true);
     }
-    void half(uint32_t address, int16_t v) { std::memcpy(memory.bytes.data() + (address ^ 2u), &v, 2); }
-    void words(uint32_t address, std::initializer_list<uint32_t> values) {
-        for (uint32_t v : values) {
-            std::memcpy(memory.bytes.data() + address, &v, 4);
-            address += 4;
-        }
-    }
-    void fixedMatrix(uint32_t address, const float (&m)[4][4]) {
-        for (uint32_t i = 0; i < 16; i++) {
-            const int32_t fixed = int32_t(std::lround(m[i / 4][i % 4] * 65536.0));
-            half(address + 2 * i, int16_t(fixed >> 16));
-            half(address + 32 + 2 * i, int16_t(fixed & 0xFFFF));
-        }
-    }
+    void half(uint32_t address, int16_t v) { records::half(memory.bytes.data(), address, v); }
+    void words(uint32_t address, std::initializer_list<uint32_t> values) { records::words(memory.bytes.data(), address, values); }
+    void fixedMatrix(uint32_t address, const float (&m)[4][4]) { records::fixedMatrix(memory.bytes.data(), address, m); }
     void vertex(uint32_t address, int16_t x, int16_t y, uint32_t rgba) {
-        half(address, x);
-        half(address + 2, y);
-        half(address + 4, 0);
-        for (uint32_t k = 0; k < 4; k++) memory.bytes[(address + 12 + k) ^ 3u] = uint8_t(rgba >> (24 - 8 * k));
+        records::vertex(memory.bytes.data(), address, x, y, 0, 0, 0, rgba);
     }
 
     // The frame: the camera 10 units back, a full-screen viewport, a fill rectangle of kFill over

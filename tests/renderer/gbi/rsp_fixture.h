@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "console_records.h"
 #include "gbi_fixture.h"
 
 namespace gbitest {
@@ -59,31 +60,18 @@ protected:
     Prism::RSP& rsp() { return *state->rsp; }
     Prism::RDP& rdp() { return *state->rdp; }
 
-    void half(uint32_t address, int16_t v) { std::memcpy(memory.data() + (address ^ 2u), &v, 2); }
-    void byte(uint32_t address, uint8_t v) { memory[address ^ 3u] = v; }
+    void half(uint32_t address, int16_t v) { records::half(memory.data(), address, v); }
+    void byte(uint32_t address, uint8_t v) { records::byte(memory.data(), address, v); }
     void floatWord(uint32_t address, float v) { std::memcpy(memory.data() + address, &v, 4); }
 
-    // A console 16.16 fixed-point matrix: sixteen integer halfwords, then sixteen fractions.
-    void fixedMatrix(uint32_t address, const Matrix& m) {
-        for (uint32_t i = 0; i < 16; i++) {
-            const int32_t fixed = static_cast<int32_t>(std::lround(m[i / 4][i % 4] * 65536.0));
-            half(address + 2 * i, static_cast<int16_t>(fixed >> 16));
-            half(address + 32 + 2 * i, static_cast<int16_t>(fixed & 0xFFFF));
-        }
-    }
+    void fixedMatrix(uint32_t address, const Matrix& m) { records::fixedMatrix(memory.data(), address, m); }
     void floatMatrix(uint32_t address, const Matrix& m) {
         for (uint32_t i = 0; i < 16; i++) floatWord(address + 4 * i, m[i / 4][i % 4]);
     }
 
-    // A standard 16-byte vertex.
     void vertex(uint32_t address, int16_t x, int16_t y, int16_t z, int16_t s = 0, int16_t t = 0,
                 uint32_t rgba = 0xFFFFFFFF) {
-        half(address, x);
-        half(address + 2, y);
-        half(address + 4, z);
-        half(address + 8, s);
-        half(address + 10, t);
-        for (uint32_t k = 0; k < 4; k++) byte(address + 12 + k, static_cast<uint8_t>(rgba >> (24 - 8 * k)));
+        records::vertex(memory.data(), address, x, y, z, s, t, rgba);
     }
 
     // A viewport: four scale values then four translation values.
