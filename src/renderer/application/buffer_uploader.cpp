@@ -1,5 +1,6 @@
 #include "application/buffer_uploader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "application/render_worker.h"
@@ -58,43 +59,68 @@ BufferUploader::~BufferUploader() {
 void BufferUploader::submit(RenderWorker* worker, const std::vector<BufferUpload>& uploads) {
     {
         std::lock_guard lock(uploadMutex_);
+        std::lock_guard help(helpMutex_);
         if (&uploads != &uploads_) uploads_ = uploads;
-        for (BufferUpload& upload : uploads_) {
-            if (upload.target != nullptr) resize(worker->device, upload);
+        pieces_.clear();
+        for (size_t i = 0; i < uploads_.size(); i++) {
+            BufferUpload& upload = uploads_[i];
+            if (upload.target == nullptr) continue;
+            resize(worker->device, upload);
+            if (!hasRange(upload) || !upload.target->uploadBuffer) continue;
+            const uint64_t last = upload.end * upload.stride;
+            for (uint64_t first = upload.begin * upload.stride; first < last; first += pieceBytes) {
+                pieces_.push_back({i, first, std::min(last, first + pieceBytes)});
+            }
         }
+        nextPiece_ = 0;
+        piecesLeft_ = pieces_.size();
         std::lock_guard done(doneMutex_);
-        uploading_ = true;
+        uploading_ = !pieces_.empty();
+        if (!uploading_) return;
+        submitted_++;
     }
     uploadCondition_.notify_all();
 }
 
+void BufferUploader::copyPieces() {
+    for (;;) {
+        const size_t index = nextPiece_.fetch_add(1);
+        if (index >= pieces_.size()) return;
+        const Piece& piece = pieces_[index];
+        const BufferUpload& upload = uploads_[piece.upload];
+        auto* mapped = static_cast<uint8_t*>(upload.target->uploadBuffer->map());
+        if (mapped != nullptr) {
+            std::memcpy(mapped + piece.first, static_cast<const uint8_t*>(upload.data) + piece.first, piece.last - piece.first);
+            const rhi::RenderRange written{piece.first, piece.last};
+            upload.target->uploadBuffer->unmap(0, &written);
+        }
+        if (piecesLeft_.fetch_sub(1) == 1) {
+            {
+                std::lock_guard done(doneMutex_);
+                uploading_ = false;
+            }
+            doneCondition_.notify_all();
+        }
+    }
+}
+
 void BufferUploader::waitForUploads() {
+    {
+        std::lock_guard help(helpMutex_);
+        copyPieces();
+    }
     std::unique_lock lock(doneMutex_);
     doneCondition_.wait(lock, [this] { return !uploading_; });
 }
 
 void BufferUploader::threadLoop() {
     setCurrentThreadName("Prism Buffer");
-    while (running_) {
-        std::unique_lock lock(uploadMutex_);
-        uploadCondition_.wait(lock, [this] { return !running_ || uploading_; });
-        if (running_) {
-            for (const BufferUpload& upload : uploads_) {
-                if (!hasRange(upload) || upload.target == nullptr || !upload.target->uploadBuffer) continue;
-                const uint64_t first = upload.begin * upload.stride;
-                const uint64_t last = upload.end * upload.stride;
-                auto* mapped = static_cast<uint8_t*>(upload.target->uploadBuffer->map());
-                if (mapped == nullptr) continue;
-                std::memcpy(mapped + first, static_cast<const uint8_t*>(upload.data) + first, last - first);
-                const rhi::RenderRange written{first, last};
-                upload.target->uploadBuffer->unmap(0, &written);
-            }
-        }
-        {
-            std::lock_guard done(doneMutex_);
-            uploading_ = false;
-        }
-        doneCondition_.notify_all();
+    std::unique_lock lock(uploadMutex_);
+    for (;;) {
+        uploadCondition_.wait(lock, [this] { return !running_ || taken_ != submitted_; });
+        if (!running_) return;
+        taken_ = submitted_;
+        copyPieces();
     }
 }
 

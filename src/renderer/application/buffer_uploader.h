@@ -6,7 +6,8 @@
 //
 // One submission: fill the list, submit, later waitForUploads, then on the command list
 // commandListBeforeBarriers, commandListCopyCommands, commandListAfterBarriers, and the work
-// that reads the buffers.
+// that reads the buffers. The copy is cut into pieces; a caller that waits for it copies the
+// pieces the thread has not taken yet, so it never idles behind a thread that was slow to wake.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -64,8 +65,8 @@ public:
     // Takes a copy of the list, sizes the targets' buffers on the worker's device and hands the
     // copy to the upload thread. A submission made while a copy runs waits for it.
     virtual void submit(RenderWorker* worker, const std::vector<BufferUpload>& uploads);
-    // Blocks until the last submission's ranges are in the upload buffers; returns at once
-    // when nothing is pending.
+    // Blocks until the last submission's ranges are in the upload buffers, copying pieces
+    // itself meanwhile; returns at once when nothing is pending.
     void waitForUploads();
 
     // For every entry with data and a non-empty range, after waitForUploads: the GPU buffers
@@ -79,23 +80,43 @@ public:
     // needs) rounded up to a multiple of 256. Buffers never shrink.
     static uint64_t capacityFor(uint64_t needed);
 
+    // The largest piece of one entry's range that one thread copies at a time.
+    static constexpr uint64_t pieceBytes = 256 * 1024;
+
 protected:
     // No thread: for doubles that take the lists themselves.
     BufferUploader() = default;
 
 private:
+    // Bytes [first, last) of entry `upload` of the list.
+    struct Piece {
+        size_t upload;
+        uint64_t first, last;
+    };
+
     void threadLoop();
+    // Copies pieces not yet taken until none is left; whoever finishes the last one ends the
+    // upload.
+    void copyPieces();
     void recordBarriers(RenderWorker* worker, uint32_t stages, uint32_t access);
 
     rhi::RenderDevice* device_ = nullptr;
     std::thread thread_;
     std::atomic<bool> running_{false};
     bool uploading_ = false;  // written under both mutexes, read under either
+    uint64_t submitted_ = 0;  // submissions made and taken up by the thread, under uploadMutex_
+    uint64_t taken_ = 0;
+    // The thread copies under uploadMutex_; a waiter under helpMutex_. A submission holds both
+    // while it changes the list and its pieces.
     std::mutex uploadMutex_;
+    std::mutex helpMutex_;
     std::mutex doneMutex_;
     std::condition_variable uploadCondition_;
     std::condition_variable doneCondition_;
     std::vector<BufferUpload> uploads_;
+    std::vector<Piece> pieces_;
+    std::atomic<size_t> nextPiece_{0};
+    std::atomic<size_t> piecesLeft_{0};
 };
 
 }  // namespace Prism

@@ -153,6 +153,35 @@ TEST_F(BufferUploaderTest, EntriesWithoutDataGetBuffersButNoCopies) {
     EXPECT_TRUE(list->commands.empty());
 }
 
+// Ranges longer than one piece are copied by the thread and the waiter together: every byte
+// arrives, those outside the range stay, and so round after round, with several entries.
+TEST_F(BufferUploaderTest, RangesLongerThanAPieceArriveWhole) {
+    BufferUploader uploader(device_);
+    const size_t count = (2 * BufferUploader::pieceBytes + 1000) / 4;  // two pieces and a part
+    std::vector<uint32_t> first(count), second(count), small(100);
+    std::iota(first.begin(), first.end(), 0u);
+    std::iota(small.begin(), small.end(), 7u);
+    UploadTarget a, b, c;
+    upload(uploader, {BufferUpload::whole(first.data(), count, 4, 0, &a), BufferUpload::whole(first.data(), count, 4, 0, &b),
+                      BufferUpload::whole(small.data(), small.size(), 4, 0, &c)});
+    ASSERT_EQ(readBack(a, count), first);
+    ASSERT_EQ(readBack(b, count), first);
+    std::vector<uint32_t> expectedA = first, expectedB = first;
+    for (uint32_t round = 1; round <= 12; round++) {
+        for (size_t i = 0; i < count; i++) second[i] = uint32_t(i) * 3 + round;
+        // A range that starts inside the first piece and ends inside the last.
+        const uint64_t begin = 1000 + round, end = count - 17 * round;
+        BufferUpload ranged = BufferUpload::whole(second.data(), end, 4, 0, &a);
+        ranged.begin = begin;
+        upload(uploader, {ranged, BufferUpload::whole(second.data(), count, 4, 0, &b)});
+        std::copy(second.begin() + begin, second.begin() + end, expectedA.begin() + begin);
+        expectedB = second;
+        ASSERT_EQ(readBack(a, count), expectedA) << "round " << round;
+        ASSERT_EQ(readBack(b, count), expectedB) << "round " << round;
+    }
+    EXPECT_EQ(readBack(c, small.size()), small) << "an entry left out of later lists keeps its bytes";
+}
+
 // The names of this process's threads, as the system keeps them.
 std::vector<std::string> threadNames() {
     std::vector<std::string> names;
