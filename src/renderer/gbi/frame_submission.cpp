@@ -121,6 +121,9 @@ void RendererState::submitWorkload() {
         finalizeDrawCalls();
         if (w.gpuTiles.size() < w.drawCallTiles.size()) w.gpuTiles.resize(w.drawCallTiles.size(), GPUTile{});
         prepareWorkloadData(w);
+        // The draw data is on its way into the upload buffers on the uploaders' threads; the
+        // materials, which no upload and no drawing below reads, are made meanwhile.
+        finalizeMaterials();
 
         if (toRAM) {
             renderFrameToRAM();
@@ -142,7 +145,6 @@ void RendererState::submitWorkload() {
         displayListProfiler.logValue(displayListProfiler.elapsedMilliseconds());
         screenUpdateProfiler.logAccumulated();
         screenUpdateProfiler.clearAccumulated();
-        finalizeMaterials();
 
         w.id = ++workloadCounter;
         w.presentId = presentCounter;
