@@ -12,18 +12,33 @@ namespace {
 
 bool hasRange(const BufferUpload& upload) { return upload.data != nullptr && upload.begin < upload.end; }
 
+// The buffer the processor writes an entry's bytes into.
+rhi::RenderBuffer* writtenBuffer(const UploadTarget& target) {
+    return target.inPlace ? target.buffer.get() : target.uploadBuffer.get();
+}
+
+// An entry whose bytes the command list copies into the GPU buffer.
+bool copiedOnGPU(const BufferUpload& upload) {
+    return hasRange(upload) && upload.target != nullptr && upload.target->buffer && !upload.target->inPlace;
+}
+
 // Scratch list of the recording thread, kept between calls.
 thread_local std::vector<rhi::RenderBufferBarrier> barrierScratch;
 
 void resize(rhi::RenderDevice* device, BufferUpload& upload) {
     UploadTarget& target = *upload.target;
     const uint64_t needed = upload.end * upload.stride;
-    const bool recreate = target.buffer == nullptr || (hasRange(upload) && target.capacity < needed);
+    // A buffer written in place for a caller that does not keep the GPU away from it gets an
+    // upload buffer again.
+    const bool recreate = target.buffer == nullptr || (hasRange(upload) && target.capacity < needed) ||
+                          (target.inPlace && !upload.inPlace);
     if (!recreate) return;
     target.views.clear();
     target.capacity = BufferUploader::capacityFor(needed);
-    target.uploadBuffer = device->createBuffer(rhi::RenderBufferDesc::UploadBuffer(target.capacity));
     target.buffer = device->createBuffer(rhi::RenderBufferDesc::DefaultBuffer(target.capacity, upload.bufferFlags));
+    target.inPlace = upload.inPlace && target.buffer && target.buffer->map() != nullptr;
+    target.uploadBuffer =
+        target.inPlace ? nullptr : device->createBuffer(rhi::RenderBufferDesc::UploadBuffer(target.capacity));
     if (target.buffer) {
         for (uint32_t format : upload.formats) {
             target.views.push_back(target.buffer->createBufferFormattedView(static_cast<rhi::RenderFormat>(format)));
@@ -66,7 +81,7 @@ void BufferUploader::submit(RenderWorker* worker, const std::vector<BufferUpload
             BufferUpload& upload = uploads_[i];
             if (upload.target == nullptr) continue;
             resize(worker->device, upload);
-            if (!hasRange(upload) || !upload.target->uploadBuffer) continue;
+            if (!hasRange(upload) || writtenBuffer(*upload.target) == nullptr) continue;
             const uint64_t last = upload.end * upload.stride;
             for (uint64_t first = upload.begin * upload.stride; first < last; first += pieceBytes) {
                 pieces_.push_back({i, first, std::min(last, first + pieceBytes)});
@@ -88,11 +103,12 @@ void BufferUploader::copyPieces() {
         if (index >= pieces_.size()) return;
         const Piece& piece = pieces_[index];
         const BufferUpload& upload = uploads_[piece.upload];
-        auto* mapped = static_cast<uint8_t*>(upload.target->uploadBuffer->map());
+        rhi::RenderBuffer* destination = writtenBuffer(*upload.target);
+        auto* mapped = static_cast<uint8_t*>(destination->map());
         if (mapped != nullptr) {
             std::memcpy(mapped + piece.first, static_cast<const uint8_t*>(upload.data) + piece.first, piece.last - piece.first);
             const rhi::RenderRange written{piece.first, piece.last};
-            upload.target->uploadBuffer->unmap(0, &written);
+            destination->unmap(0, &written);
         }
         if (piecesLeft_.fetch_sub(1) == 1) {
             {
@@ -127,9 +143,7 @@ void BufferUploader::threadLoop() {
 void BufferUploader::recordBarriers(RenderWorker* worker, uint32_t stages, uint32_t access) {
     barrierScratch.clear();
     for (const BufferUpload& upload : uploads_) {
-        if (hasRange(upload) && upload.target != nullptr && upload.target->buffer) {
-            barrierScratch.push_back({upload.target->buffer.get(), access});
-        }
+        if (copiedOnGPU(upload)) barrierScratch.push_back({upload.target->buffer.get(), access});
     }
     if (!barrierScratch.empty()) {
         worker->commandList->barriers(stages, barrierScratch.data(), uint32_t(barrierScratch.size()), nullptr, 0);
@@ -142,7 +156,7 @@ void BufferUploader::commandListBeforeBarriers(RenderWorker* worker) {
 
 void BufferUploader::commandListCopyCommands(RenderWorker* worker) {
     for (const BufferUpload& upload : uploads_) {
-        if (!hasRange(upload) || upload.target == nullptr || !upload.target->buffer) continue;
+        if (!copiedOnGPU(upload)) continue;
         const uint64_t offset = upload.begin * upload.stride;
         worker->commandList->copyBufferRegion(upload.target->buffer.get(), offset, upload.target->uploadBuffer.get(), offset,
                                               (upload.end - upload.begin) * upload.stride);

@@ -2,7 +2,8 @@
 // Copies of CPU-side arrays into GPU buffers. The uploader grows each target buffer when it is
 // too small, copies the changed element range into the target's CPU-visible upload buffer on a
 // thread of its own, and lets the caller record the barriers and copies that move the range
-// into the GPU-side buffer.
+// into the GPU-side buffer. Entries that allow it are written straight into GPU buffers the
+// processor can map, with nothing to record.
 //
 // One submission: fill the list, submit, later waitForUploads, then on the command list
 // commandListBeforeBarriers, commandListCopyCommands, commandListAfterBarriers, and the work
@@ -24,10 +25,13 @@ class RenderWorker;
 
 // One GPU buffer that receives uploads, owned by whoever owns the data.
 struct UploadTarget {
-    std::unique_ptr<rhi::RenderBuffer> uploadBuffer;  // upload heap
+    std::unique_ptr<rhi::RenderBuffer> uploadBuffer;  // upload heap; null when in place
     std::unique_ptr<rhi::RenderBuffer> buffer;        // default heap; null until the first upload
     std::vector<std::unique_ptr<rhi::RenderBufferFormattedView>> views;
     uint64_t capacity = 0;
+    // The processor writes `buffer` itself (a device whose GPU memory it can map, such as a
+    // software or unified-memory device): no upload buffer, no copy on the command list.
+    bool inPlace = false;
 };
 
 // One entry of an upload list: elements [begin, end) of `data` go to the same offsets of the
@@ -40,6 +44,10 @@ struct BufferUpload {
     uint32_t bufferFlags = 0;
     std::vector<uint32_t> formats;  // one formatted view of the target per format
     UploadTarget* target = nullptr;
+    // The caller has no GPU work reading the target pending while it uploads (it waits for its
+    // work before the next upload): a target whose GPU buffer the processor can map is then
+    // written in place. Without it the bytes always travel through the upload buffer.
+    bool inPlace = false;
 
     // Elements [0, count) of `data`, `stride` bytes each, into a buffer of the usage flags.
     static BufferUpload whole(const void* data, uint64_t count, uint64_t stride, uint32_t bufferFlags, UploadTarget* target) {

@@ -69,6 +69,7 @@ void RendererState::prepareWorkloadData(Workload& w) {
         upload.stride = sizeof(float4x4);
         upload.bufferFlags = rhi::RenderBufferFlag::STORAGE;
         upload.target = &w.drawBuffers[slot];
+        upload.inPlace = true;
         uploads.push_back(std::move(upload));
     }
     transforms->submit(worker, uploads);

@@ -182,6 +182,54 @@ TEST_F(BufferUploaderTest, RangesLongerThanAPieceArriveWhole) {
     EXPECT_EQ(readBack(c, small.size()), small) << "an entry left out of later lists keeps its bytes";
 }
 
+// Entries that allow it are written straight into a GPU buffer the processor can map (the
+// test device's are): no upload buffer, no barrier, no copy, the bytes there all the same.
+// Others still travel through an upload buffer, and a target written in place gets one back
+// when an entry that does not allow it comes.
+TEST_F(BufferUploaderTest, EntriesThatAllowItAreWrittenInPlace) {
+    BufferUploader uploader(device_);
+    std::vector<uint32_t> data(300), later(300);
+    std::iota(data.begin(), data.end(), 5u);
+    std::iota(later.begin(), later.end(), 900u);
+    UploadTarget direct, staged;
+    BufferUpload inPlace = BufferUpload::whole(data.data(), data.size(), 4, 0, &direct);
+    inPlace.inPlace = true;
+    uploader.submit(worker.get(), {inPlace, BufferUpload::whole(data.data(), data.size(), 4, 0, &staged)});
+    uploader.waitForUploads();
+    const bool mappable = direct.buffer->map() != nullptr;
+    EXPECT_EQ(direct.inPlace, mappable);
+    EXPECT_EQ(direct.uploadBuffer == nullptr, mappable);
+    EXPECT_FALSE(staged.inPlace);
+    ASSERT_NE(staged.uploadBuffer, nullptr);
+
+    auto recording = std::make_unique<rhitest::RecordingCommandList>();
+    rhitest::RecordingCommandList* list = recording.get();
+    RenderWorker recorder(device_, "Recorder", rhi::RenderCommandListType::DIRECT);
+    recorder.commandList = std::move(recording);
+    uploader.commandListBeforeBarriers(&recorder);
+    uploader.commandListCopyCommands(&recorder);
+    uploader.commandListAfterBarriers(&recorder);
+    const auto copies = list->all(Kind::CopyBufferRegion);
+    ASSERT_EQ(copies.size(), mappable ? 1u : 2u);
+    EXPECT_EQ(copies.back()->object, staged.buffer.get());
+    for (const auto* b : list->all(Kind::Barriers)) EXPECT_EQ(b->buffers.size(), mappable ? 1u : 2u);
+    {
+        // The staged entry's copy, for real.
+        RenderWorkerExecution execution(worker.get());
+        uploader.commandListBeforeBarriers(worker.get());
+        uploader.commandListCopyCommands(worker.get());
+        uploader.commandListAfterBarriers(worker.get());
+    }
+    EXPECT_EQ(readBack(direct, data.size()), data);
+    EXPECT_EQ(readBack(staged, data.size()), data);
+
+    // The same target for a caller that keeps no distance from the GPU.
+    upload(uploader, {BufferUpload::whole(later.data(), later.size(), 4, 0, &direct)});
+    EXPECT_FALSE(direct.inPlace);
+    EXPECT_NE(direct.uploadBuffer, nullptr);
+    EXPECT_EQ(readBack(direct, later.size()), later);
+}
+
 // The names of this process's threads, as the system keeps them.
 std::vector<std::string> threadNames() {
     std::vector<std::string> names;
