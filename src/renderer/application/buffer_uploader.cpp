@@ -28,10 +28,13 @@ thread_local std::vector<rhi::RenderBufferBarrier> barrierScratch;
 void resize(rhi::RenderDevice* device, BufferUpload& upload) {
     UploadTarget& target = *upload.target;
     const uint64_t needed = upload.end * upload.stride;
-    // A buffer written in place for a caller that does not keep the GPU away from it gets an
-    // upload buffer again.
-    const bool recreate = target.buffer == nullptr || (hasRange(upload) && target.capacity < needed) ||
-                          (target.inPlace && !upload.inPlace);
+    if (target.inPlace && !upload.inPlace) {
+        // A caller that does not keep the GPU away from the buffer: from now on its bytes
+        // travel through an upload buffer. The buffer and what it holds stay.
+        target.inPlace = false;
+        target.uploadBuffer = device->createBuffer(rhi::RenderBufferDesc::UploadBuffer(target.capacity));
+    }
+    const bool recreate = target.buffer == nullptr || (hasRange(upload) && target.capacity < needed);
     if (!recreate) return;
     target.views.clear();
     target.capacity = BufferUploader::capacityFor(needed);

@@ -184,8 +184,8 @@ TEST_F(BufferUploaderTest, RangesLongerThanAPieceArriveWhole) {
 
 // Entries that allow it are written straight into a GPU buffer the processor can map (the
 // test device's are): no upload buffer, no barrier, no copy, the bytes there all the same.
-// Others still travel through an upload buffer, and a target written in place gets one back
-// when an entry that does not allow it comes.
+// Others still travel through an upload buffer, and a target written in place gets one when
+// an entry that does not allow it comes.
 TEST_F(BufferUploaderTest, EntriesThatAllowItAreWrittenInPlace) {
     BufferUploader uploader(device_);
     std::vector<uint32_t> data(300), later(300);
@@ -223,11 +223,18 @@ TEST_F(BufferUploaderTest, EntriesThatAllowItAreWrittenInPlace) {
     EXPECT_EQ(readBack(direct, data.size()), data);
     EXPECT_EQ(readBack(staged, data.size()), data);
 
-    // The same target for a caller that keeps no distance from the GPU.
-    upload(uploader, {BufferUpload::whole(later.data(), later.size(), 4, 0, &direct)});
+    // The same target for a caller that keeps no distance from the GPU: the buffer and its
+    // bytes stay, the new range comes through an upload buffer.
+    const rhi::RenderBuffer* kept = direct.buffer.get();
+    BufferUpload part = BufferUpload::whole(later.data(), 200, 4, 0, &direct);
+    part.begin = 100;
+    upload(uploader, {part});
     EXPECT_FALSE(direct.inPlace);
     EXPECT_NE(direct.uploadBuffer, nullptr);
-    EXPECT_EQ(readBack(direct, later.size()), later);
+    EXPECT_EQ(direct.buffer.get(), kept);
+    std::vector<uint32_t> expected = data;
+    std::copy(later.begin() + 100, later.begin() + 200, expected.begin() + 100);
+    EXPECT_EQ(readBack(direct, data.size()), expected);
 }
 
 // The names of this process's threads, as the system keeps them.
