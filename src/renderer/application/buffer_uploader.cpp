@@ -166,6 +166,8 @@ void BufferUploader::commandListCopyCommands(RenderWorker* worker) {
     }
 }
 
+bool BufferUploader::copiesOnGPU() const { return std::any_of(uploads_.begin(), uploads_.end(), copiedOnGPU); }
+
 void BufferUploader::commandListAfterBarriers(RenderWorker* worker) {
     recordBarriers(worker, rhi::RenderBarrierStage::ALL, rhi::RenderBufferAccess::READ);
 }

@@ -83,6 +83,9 @@ public:
     void commandListBeforeBarriers(RenderWorker* worker);
     void commandListCopyCommands(RenderWorker* worker);
     void commandListAfterBarriers(RenderWorker* worker);
+    // Whether the last submission has an entry that the command list must copy (false when
+    // every range was written in place or nothing had a range).
+    bool copiesOnGPU() const;
 
     // Bytes given to a target that needs `needed` bytes: 1.5 times the need (256 for small
     // needs) rounded up to a multiple of 256. Buffers never shrink.

@@ -81,6 +81,12 @@ void RendererState::recordWorkloadUploads() {
     BufferUploader* transforms = ext.transformsUploader;
     RenderWorker* worker = ext.framebufferGraphicsWorker;
     if (worker == nullptr || drawData == nullptr || transforms == nullptr) return;
+    if (!drawData->copiesOnGPU() && !transforms->copiesOnGPU()) {
+        // Everything was written in place: the GPU has nothing to do.
+        drawData->waitForUploads();
+        transforms->waitForUploads();
+        return;
+    }
     rhi::RenderCommandList* list = worker->commandList.get();
     list->begin();
     drawData->commandListBeforeBarriers(worker);

@@ -201,6 +201,7 @@ TEST_F(BufferUploaderTest, EntriesThatAllowItAreWrittenInPlace) {
     EXPECT_EQ(direct.uploadBuffer == nullptr, mappable);
     EXPECT_FALSE(staged.inPlace);
     ASSERT_NE(staged.uploadBuffer, nullptr);
+    EXPECT_TRUE(uploader.copiesOnGPU()) << "the staged entry";
 
     auto recording = std::make_unique<rhitest::RecordingCommandList>();
     rhitest::RecordingCommandList* list = recording.get();
@@ -222,6 +223,9 @@ TEST_F(BufferUploaderTest, EntriesThatAllowItAreWrittenInPlace) {
     }
     EXPECT_EQ(readBack(direct, data.size()), data);
     EXPECT_EQ(readBack(staged, data.size()), data);
+    uploader.submit(worker.get(), {inPlace});
+    uploader.waitForUploads();
+    EXPECT_EQ(uploader.copiesOnGPU(), !mappable) << "only the entry written in place";
 
     // The same target for a caller that keeps no distance from the GPU: the buffer and its
     // bytes stay, the new range comes through an upload buffer.
