@@ -42,14 +42,28 @@ protected:
         return out;
     }
 
+    // The uploader's barriers and copies on `on`'s command list.
+    static void recordCopies(BufferUploader& uploader, RenderWorker* on) {
+        uploader.commandListBeforeBarriers(on);
+        uploader.commandListCopyCommands(on);
+        uploader.commandListAfterBarriers(on);
+    }
+
     // Submits, waits, and records the copies of the submission on the worker.
     void upload(BufferUploader& uploader, const std::vector<BufferUpload>& list) {
         uploader.submit(worker.get(), list);
         uploader.waitForUploads();
         RenderWorkerExecution execution(worker.get());
-        uploader.commandListBeforeBarriers(worker.get());
-        uploader.commandListCopyCommands(worker.get());
-        uploader.commandListAfterBarriers(worker.get());
+        recordCopies(uploader, worker.get());
+    }
+
+    // A worker whose command list keeps the commands recorded on it, in `list`.
+    std::unique_ptr<RenderWorker> recordingWorker(rhitest::RecordingCommandList*& list) {
+        auto recording = std::make_unique<rhitest::RecordingCommandList>();
+        list = recording.get();
+        auto recorder = std::make_unique<RenderWorker>(device_, "Recorder", rhi::RenderCommandListType::DIRECT);
+        recorder->commandList = std::move(recording);
+        return recorder;
     }
 
     std::unique_ptr<RenderWorker> worker;
@@ -114,13 +128,9 @@ TEST_F(BufferUploaderTest, EntriesWithoutDataGetBuffersButNoCopies) {
     EXPECT_NE(nothing.buffer, nullptr) << "a target without buffers gets them";
     EXPECT_EQ(unchanged.buffer.get(), kept);
 
-    auto recording = std::make_unique<rhitest::RecordingCommandList>();
-    rhitest::RecordingCommandList* list = recording.get();
-    RenderWorker recorder(device_, "Recorder", rhi::RenderCommandListType::DIRECT);
-    recorder.commandList = std::move(recording);
-    uploader.commandListBeforeBarriers(&recorder);
-    uploader.commandListCopyCommands(&recorder);
-    uploader.commandListAfterBarriers(&recorder);
+    rhitest::RecordingCommandList* list = nullptr;
+    auto recorder = recordingWorker(list);
+    recordCopies(uploader, recorder.get());
     // The entry without data and the empty range are skipped; a new buffer receives the whole
     // array even when the range given was empty, since it holds nothing yet.
     const std::vector<const rhi::RenderBuffer*> copied = {real.buffer.get(), fresh.buffer.get()};
@@ -148,8 +158,8 @@ TEST_F(BufferUploaderTest, EntriesWithoutDataGetBuffersButNoCopies) {
     list->commands.clear();
     uploader.submit(worker.get(), {{nullptr, 0, 8, 4, 0, {}, &nothing}});
     uploader.waitForUploads();
-    uploader.commandListBeforeBarriers(&recorder);
-    uploader.commandListCopyCommands(&recorder);
+    uploader.commandListBeforeBarriers(recorder.get());
+    uploader.commandListCopyCommands(recorder.get());
     EXPECT_TRUE(list->commands.empty());
 }
 
@@ -203,13 +213,9 @@ TEST_F(BufferUploaderTest, EntriesThatAllowItAreWrittenInPlace) {
     ASSERT_NE(staged.uploadBuffer, nullptr);
     EXPECT_TRUE(uploader.copiesOnGPU()) << "the staged entry";
 
-    auto recording = std::make_unique<rhitest::RecordingCommandList>();
-    rhitest::RecordingCommandList* list = recording.get();
-    RenderWorker recorder(device_, "Recorder", rhi::RenderCommandListType::DIRECT);
-    recorder.commandList = std::move(recording);
-    uploader.commandListBeforeBarriers(&recorder);
-    uploader.commandListCopyCommands(&recorder);
-    uploader.commandListAfterBarriers(&recorder);
+    rhitest::RecordingCommandList* list = nullptr;
+    auto recorder = recordingWorker(list);
+    recordCopies(uploader, recorder.get());
     const auto copies = list->all(Kind::CopyBufferRegion);
     ASSERT_EQ(copies.size(), mappable ? 1u : 2u);
     EXPECT_EQ(copies.back()->object, staged.buffer.get());
@@ -217,9 +223,7 @@ TEST_F(BufferUploaderTest, EntriesThatAllowItAreWrittenInPlace) {
     {
         // The staged entry's copy, for real.
         RenderWorkerExecution execution(worker.get());
-        uploader.commandListBeforeBarriers(worker.get());
-        uploader.commandListCopyCommands(worker.get());
-        uploader.commandListAfterBarriers(worker.get());
+        recordCopies(uploader, worker.get());
     }
     EXPECT_EQ(readBack(direct, data.size()), data);
     EXPECT_EQ(readBack(staged, data.size()), data);
