@@ -114,7 +114,7 @@ private:
     rhi::RenderDevice* device_ = nullptr;
     std::thread thread_;
     std::atomic<bool> running_{false};
-    bool uploading_ = false;  // written under both mutexes, read under either
+    bool uploading_ = false;  // under doneMutex_
     uint64_t submitted_ = 0;  // submissions made and taken up by the thread, under uploadMutex_
     uint64_t taken_ = 0;
     // The thread copies under uploadMutex_; a waiter under helpMutex_. A submission holds both
