@@ -7,7 +7,10 @@ function(morva_game_code target)
   target_compile_options(${target} PRIVATE -falign-functions=16 -fno-ipa-icf -fno-ipa-icf-functions)
 endfunction()
 
-# A GoogleTest executable: morva_test(NAME SOURCES ... LIBS ... [PROPERTIES ...] [SANITIZE])
+# A GoogleTest executable: morva_test(NAME SOURCES ... LIBS ... [PROPERTIES ...] [SANITIZE] [PER_SUITE])
+#
+# Each case is its own CTest entry and process; PER_SUITE makes each suite one entry and one
+# process instead (morva_suite_tests), for programs whose every process pays a costly start.
 #
 # SANITIZE puts the test in the sanitizer set: every test that reads outside data (archives,
 # settings, update lists, packed streams, images, saves, mods, display lists) or runs a
@@ -17,7 +20,7 @@ endfunction()
 #   ctest --test-dir build-asan -L sanitize
 add_custom_target(morva_sanitize_tests)
 function(morva_test name)
-  cmake_parse_arguments(T "SANITIZE" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "SANITIZE;PER_SUITE" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   # Test sources share their heavy headers (GoogleTest, JSON): compiled a few at a time in one
@@ -32,7 +35,32 @@ function(morva_test name)
     add_dependencies(morva_sanitize_tests ${name})
     set(labels LABELS sanitize)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${labels} ${T_PROPERTIES})
+  if(T_PER_SUITE)
+    morva_suite_tests(${name} PROPERTIES ${labels} ${T_PROPERTIES})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${labels} ${T_PROPERTIES})
+  endif()
+endfunction()
+
+# One CTest entry per GoogleTest suite of a built test program, the suite's cases in one process
+# (why: cmake/MorvaGTestSuites.cmake). The list is written after each build of the program, as
+# gtest_discover_tests does for single cases.
+function(morva_suite_tests name)
+  cmake_parse_arguments(S "" "" "PROPERTIES" ${ARGN})
+  set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  add_custom_command(TARGET ${name} POST_BUILD
+    BYPRODUCTS ${tests_file}
+    COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}
+            -D "TEST_PROPERTIES=${S_PROPERTIES}" -D CTEST_FILE=${tests_file} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/MorvaGTestSuites.cmake
+    VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS \"${tests_file}\")\n"
+    "  include(\"${tests_file}\")\n"
+    "else()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # A GoogleTest executable on the shared Vulkan device fixture (tests/support/rhi): the
@@ -44,7 +72,8 @@ function(morva_gpu_test name)
   if(T_SANITIZE)
     set(sanitize SANITIZE)
   endif()
-  morva_test(${name} SOURCES ${T_SOURCES} LIBS morva_rhi_testkit ${T_LIBS} ${sanitize}
+  # Per suite: the device is made once per suite rather than once per case.
+  morva_test(${name} SOURCES ${T_SOURCES} LIBS morva_rhi_testkit ${T_LIBS} ${sanitize} PER_SUITE
     PROPERTIES ENVIRONMENT "VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT")
 endfunction()
 

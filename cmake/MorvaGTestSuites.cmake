@@ -1,0 +1,41 @@
+# Run after a test program is built (see morva_test's PER_SUITE): lists its GoogleTest cases and
+# writes one CTest entry per test suite, running that suite's cases in one process
+# (--gtest_filter=Suite.*). Inputs: TEST_EXECUTABLE, TEST_WORKING_DIR, TEST_PROPERTIES,
+# CTEST_FILE.
+#
+# Device tests pay for a Vulkan instance and device under the validation layers in every
+# process, most of a second on lavapipe, which is more than most of their cases take: run one
+# process per case, the device test programs spent several times their cases' own time starting
+# up. A suite in one process keeps the device its fixture shares (tests/support/rhi), each case
+# still checks only the validation errors it caused, and a case that fails or crashes still
+# fails its suite's entry with the case named in the output.
+cmake_minimum_required(VERSION 3.25)
+
+execute_process(
+  COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
+  WORKING_DIRECTORY "${TEST_WORKING_DIR}"
+  TIMEOUT 60
+  OUTPUT_VARIABLE output
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "Listing the tests of ${TEST_EXECUTABLE} failed (${result}):\n${output}")
+endif()
+
+string(REPLACE ";" "\\;" output "${output}")
+string(REPLACE "\n" ";" lines "${output}")
+set(properties "")
+foreach(property IN LISTS TEST_PROPERTIES)
+  string(APPEND properties " [==[${property}]==]")
+endforeach()
+set(script "")
+foreach(line IN LISTS lines)
+  # Suites are the unindented lines ("Suite." or "Prefix/Suite/0.  # TypeParam = ..."); their
+  # cases follow indented.
+  if(line MATCHES "^([^ #][^ ]*)\\.( *#.*)?$")
+    set(suite "${CMAKE_MATCH_1}")
+    string(APPEND script
+      "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+      "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]${properties})\n")
+  endif()
+endforeach()
+file(WRITE "${CTEST_FILE}" "${script}")
