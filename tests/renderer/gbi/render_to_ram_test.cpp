@@ -15,6 +15,9 @@
 #include "console_records.h"
 #include "picture.h"
 #include <xxhash.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "../framebuffers/target_fixture.h"
 #include "application/buffer_uploader.h"
@@ -35,6 +38,11 @@ namespace {
 using namespace Prism;
 
 constexpr uint32_t memorySize = 4u << 20;
+// Past the memory image the state is given lie guard bytes of a known value that nothing may
+// write; under AddressSanitizer they are poisoned too, so a write there stops at once with its
+// stack.
+constexpr uint32_t guardSize = 0x10000;
+constexpr uint8_t guardByte = 0xA5;
 constexpr uint32_t colorAddress = 0x00100000;
 constexpr uint32_t width = 320;
 constexpr uint32_t rowBytes = width * 2;
@@ -45,6 +53,7 @@ protected:
         TargetTest::SetUp();
         if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
         lib = library();
+        poisonGuard(true);
         ramWorker = std::make_unique<RenderWorker>(device_, "Framebuffer Graphics", rhi::RenderCommandListType::DIRECT);
         state = std::make_unique<RendererState>(memory.bytes.data(), &miInterrupt, [](RendererState*) {}, memorySize);
         RendererState::External services;
@@ -56,9 +65,11 @@ protected:
         state->setCurrentWorkload(&workload);
     }
     void TearDown() override {
+        if (device_ != nullptr) EXPECT_TRUE(guardIntact()) << "bytes past the memory image were written";
         state.reset();
         ramWorker.reset();
         lib.reset();
+        poisonGuard(false);
         TargetTest::TearDown();
     }
 
@@ -85,9 +96,72 @@ protected:
     }
     std::vector<uint8_t> rows(uint32_t address, uint32_t count) const { return memory.readConsole(address, count * rowBytes); }
 
+    void poisonGuard(bool poisoned) {
+#if defined(__SANITIZE_ADDRESS__)
+        uint8_t* guard = memory.bytes.data() + memorySize;
+        if (poisoned) {
+            ASAN_POISON_MEMORY_REGION(guard, guardSize);
+        } else {
+            ASAN_UNPOISON_MEMORY_REGION(guard, guardSize);
+        }
+#else
+        (void)poisoned;
+#endif
+    }
+    bool guardIntact() {
+        poisonGuard(false);
+        const bool intact = std::all_of(memory.bytes.begin() + memorySize, memory.bytes.end(), [](uint8_t b) { return b == guardByte; });
+        poisonGuard(true);
+        return intact;
+    }
+
+    // Walks `cases` random F3DEX2 lists (seed `seed`) whose full syncs submit their frames, and
+    // submits whatever each list left behind. Every walk must end and every frame be submitted.
+    void submitFuzzedLists(uint32_t seed, int cases) {
+        Interpreter fuzzInterpreter;
+        fuzzInterpreter.setState(state.get());
+        GBI gbi;
+        gbi.kind = GBIKindF3DEX2;
+        builtInCommandSets().setupRDPCommands(gbi, true);
+        builtInCommandSets().setupFamily[GBIKindF3DEX2](gbi);
+        state->walkCommandBudget = 4096;
+
+        kit::Fuzz fuzz(seed, cases);
+        std::mt19937& random = fuzz.rng;
+        gbitest::CorpusOptions options;
+        options.memorySize = memorySize;
+        options.opcodes = gbitest::opcodesOf(gbi);
+        const uint64_t before = state->workloadCounter;
+        for (int round = 0; round < fuzz.cases; round++) {
+            SCOPED_TRACE(fuzz.at(round));
+            for (uint32_t i = 0; i < 0x40000; i++) memory.bytes[0x40000 + i] = uint8_t(random());
+            const uint32_t listAddress = 0x40000 + (random() % 0x30000 & ~7u);
+            std::vector<uint32_t> commands = gbitest::randomCommands(random, 256, options);
+            // Small images keep the frame quick: colour images at most 256 wide.
+            for (size_t i = 0; i + 1 < commands.size(); i += 2) {
+                if ((commands[i] >> 24) == 0xFF) commands[i] &= 0xFFFFF0FFu;
+            }
+            commands.insert(commands.end(), {0xE9000000u, 0u, 0xDF000000u, 0u});
+            std::memcpy(memory.bytes.data() + listAddress, commands.data(), commands.size() * 4);
+            // A list may load another microcode: every round starts under F3DEX2 again.
+            fuzzInterpreter.currentGBI = &gbi;
+            state->rsp->setGBI(&gbi);
+            state->rsp->setSegment(random() % 16, gbitest::randomAddress(random, memorySize));
+            taskStartWith<F3DEX2::reset>(state.get());
+            fuzzInterpreter.processDisplayLists(listAddress, reinterpret_cast<DisplayListCursor>(memory.bytes.data() + listAddress));
+            state->submitWorkload();  // whatever the list left behind
+            ASSERT_TRUE(guardIntact()) << "bytes past the memory image were written";
+        }
+        EXPECT_GE(state->workloadCounter - before, uint64_t(fuzz.cases));
+    }
+
     std::unique_ptr<ShaderLibrary> lib;
     std::unique_ptr<RenderWorker> ramWorker;
-    MemoryImage memory{memorySize};
+    // The memory image and its guard bytes; the state is told only of the image.
+    struct GuardedImage : MemoryImage {
+        GuardedImage() : MemoryImage(memorySize + guardSize) { std::fill(bytes.begin() + memorySize, bytes.end(), guardByte); }
+        Prism::MemorySpan image() const { return {bytes.data(), 0, memorySize}; }
+    } memory;
     uint32_t miInterrupt = 0;
     EmulatorConfiguration emulator;
     Workload workload;
@@ -222,7 +296,7 @@ TEST_F(RenderToRAMTest, ACaptureAtScaleTwoReturnsOpaqueRGBA8OfTheRoundedSize) {
     FramebufferTexturePool pool;
     ramWorker->commandList->begin();
     target->clearColorTarget(ramWorker.get());
-    FramebufferTexture* texture = fb->uploadRAMToNewTexture(ramWorker.get(), pool, Framebuffer::ColorKind, 0, memory.span(), 0, 240, *lib);
+    FramebufferTexture* texture = fb->uploadRAMToNewTexture(ramWorker.get(), pool, Framebuffer::ColorKind, 0, memory.image(), 0, 240, *lib);
     ASSERT_NE(texture, nullptr);
     target->copyFromTexture(ramWorker.get(), *texture, width, 240, 0, *lib);
     ramWorker->commandList->end();
@@ -268,48 +342,17 @@ TEST_F(RenderToRAMTest, ACaptureAtScaleTwoReturnsOpaqueRGBA8OfTheRoundedSize) {
 
 // Random F3DEX2 lists whose full syncs submit their frames with rendering to RAM on (targets,
 // memory rows, operations and read-backs; no draw recorder): every walk ends, every frame is
-// rendered and read back, and nothing lands outside the memory image (the image is exactly as
-// large as the state is told; AddressSanitizer runs this too, and the validation layers fail the
-// test on any message).
+// rendered and read back, no validation message is raised, and nothing lands past the memory
+// image (its guard bytes stay as they were; AddressSanitizer runs this too).
 TEST_F(RenderToRAMTest, FuzzedListsAreSubmittedAndRenderedToRAM) {
     emulator.framebuffer.renderToRAM = true;
     WorkloadQueue queue;  // the ring alone
     state->ext.workloadQueue = &queue;
     state->setCurrentWorkload(&queue.writeWorkload());
-    Interpreter fuzzInterpreter;
-    fuzzInterpreter.setState(state.get());
-    GBI gbi;
-    gbi.kind = GBIKindF3DEX2;
-    builtInCommandSets().setupRDPCommands(gbi, true);
-    builtInCommandSets().setupFamily[GBIKindF3DEX2](gbi);
-    state->walkCommandBudget = 4096;
-
-    kit::Fuzz fuzz(4949, 30);
-    std::mt19937& random = fuzz.rng;
-    gbitest::CorpusOptions options;
-    options.memorySize = memorySize;
-    options.opcodes = gbitest::opcodesOf(gbi);
-    for (int round = 0; round < fuzz.cases; round++) {
-        SCOPED_TRACE(fuzz.at(round));
-        for (uint32_t i = 0; i < 0x40000; i++) memory.bytes[0x40000 + i] = uint8_t(random());
-        const uint32_t listAddress = 0x40000 + (random() % 0x30000 & ~7u);
-        std::vector<uint32_t> commands = gbitest::randomCommands(random, 256, options);
-        // Small images keep the frame quick: colour images at most 256 wide.
-        for (size_t i = 0; i + 1 < commands.size(); i += 2) {
-            if ((commands[i] >> 24) == 0xFF) commands[i] &= 0xFFFFF0FFu;
-        }
-        commands.insert(commands.end(), {0xE9000000u, 0u, 0xDF000000u, 0u});
-        std::memcpy(memory.bytes.data() + listAddress, commands.data(), commands.size() * 4);
-        // A list may load another microcode: every round starts under F3DEX2 again.
-        fuzzInterpreter.currentGBI = &gbi;
-        state->rsp->setGBI(&gbi);
-        state->rsp->setSegment(random() % 16, gbitest::randomAddress(random, memorySize));
-        taskStartWith<F3DEX2::reset>(state.get());
-        fuzzInterpreter.processDisplayLists(listAddress, reinterpret_cast<DisplayListCursor>(memory.bytes.data() + listAddress));
-        state->submitWorkload();  // whatever the list left behind
-    }
-    EXPECT_GE(state->workloadCounter, uint64_t(fuzz.cases));
-    EXPECT_GE(state->renderToRAMBatches, uint32_t(fuzz.cases));
+    const size_t messages = validationErrors().size();
+    submitFuzzedLists(4949, 30);
+    EXPECT_GE(state->renderToRAMBatches, uint32_t(30));
+    EXPECT_EQ(validationErrors().size(), messages);
 }
 
 // Whole frames rendered to RAM through the framebuffer renderer, with the application's shader
@@ -324,6 +367,7 @@ protected:
         TargetTest::SetUp();
         if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
         lib = library();
+        poisonGuard(true);
         ramWorker = std::make_unique<RenderWorker>(device_, "Framebuffer Graphics", rhi::RenderCommandListType::DIRECT);
         cache = std::make_unique<ShaderCache>(1, 1, std::make_shared<DeviceRasterShaderBuilder>());
         cache->setup(device_, rhi::RenderShaderFormat::SPIRV, lib.get(), rhi::RenderMultisampling{});
@@ -552,6 +596,40 @@ TEST_F(RenderToRAMPixelsTest, TheWorkloadThreadDrawsTheFrameAndACaptureReturnsIt
     for (auto [x, y] : {std::pair{8u, 8u}, std::pair{630u, 470u}, std::pair{100u, 340u}}) {
         EXPECT_EQ(at(x, y), (std::array<uint8_t, 3>{0, 255, 0})) << x << ", " << y;
     }
+    state->ext.workloadQueue = &queue;
+    state->setCurrentWorkload(&queue.writeWorkload());
+}
+
+// The same random lists drawn through the framebuffer renderer, in both ways frames are drawn:
+// rendered to RAM with the state's draw recorder, then drawn by the workload thread. No crash, no
+// validation message, nothing written past the memory image. (One test: the fixture's shader
+// cache is the costly part under the sanitizers.)
+TEST_F(RenderToRAMPixelsTest, FuzzedListsAreDrawnToRAMAndByTheWorkloadThread) {
+    const size_t messages = validationErrors().size();
+    submitFuzzedLists(4949, 24);
+    EXPECT_EQ(validationErrors().size(), messages) << "rendered to RAM";
+    if (HasFatalFailure()) return;
+
+    emulator.framebuffer.renderToRAM = false;
+    QueueSharedState shared;
+    shared.userConfig.refreshRate = UserConfiguration::RefreshRate::Original;
+    shared.userConfig.idleWorkActive = false;
+    auto workloadWorker = std::make_unique<RenderWorker>(device_, "Workload Graphics", rhi::RenderCommandListType::DIRECT);
+    std::unique_ptr<BufferUploader> workloadUploaders[3];
+    BufferUploader* raw[3];
+    for (int i = 0; i < 3; i++) {
+        workloadUploaders[i] = std::make_unique<BufferUploader>(device_);
+        raw[i] = workloadUploaders[i].get();
+    }
+    WorkloadQueue drawing;  // stopped before the worker and uploaders go
+    drawing.setup(device_, workloadWorker.get(), raw, nullptr, &shared, cache.get(), nullptr, lib.get(),
+                  UserConfiguration::GraphicsAPI::Vulkan);
+    state->ext.workloadQueue = &drawing;
+    state->setCurrentWorkload(&drawing.writeWorkload());
+    submitFuzzedLists(4949, 24);
+    drawing.waitForProcessed(state->workloadCounter);
+    drawing.stop();
+    EXPECT_EQ(validationErrors().size(), messages) << "drawn by the workload thread";
     state->ext.workloadQueue = &queue;
     state->setCurrentWorkload(&queue.writeWorkload());
 }
