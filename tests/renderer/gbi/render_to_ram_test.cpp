@@ -401,12 +401,41 @@ protected:
         state->rdp->setCommandTable();
     }
     void TearDown() override {
+        if (drawing) drawing->stop();
+        drawing.reset();
+        for (auto& u : workloadUploaders) u.reset();
+        workloadWorker.reset();
         if (cache) cache->cancelAndWait();
         interpreter.reset();
         state.reset();
         for (auto& u : uploaders) u.reset();
         cache.reset();
         RenderToRAMTest::TearDown();
+    }
+
+    // From here on frames are not rendered to RAM but drawn by a workload thread of their own
+    // (`drawing`, with its own worker and uploaders) under the output settings of `shared`.
+    void startWorkloadThread() {
+        emulator.framebuffer.renderToRAM = false;
+        shared.userConfig.refreshRate = UserConfiguration::RefreshRate::Original;
+        shared.userConfig.idleWorkActive = false;
+        workloadWorker = std::make_unique<RenderWorker>(device_, "Workload Graphics", rhi::RenderCommandListType::DIRECT);
+        BufferUploader* raw[3];
+        for (int i = 0; i < 3; i++) {
+            workloadUploaders[i] = std::make_unique<BufferUploader>(device_);
+            raw[i] = workloadUploaders[i].get();
+        }
+        drawing = std::make_unique<WorkloadQueue>();
+        drawing->setup(device_, workloadWorker.get(), raw, nullptr, &shared, cache.get(), nullptr, lib.get(),
+                       UserConfiguration::GraphicsAPI::Vulkan);
+        state->ext.workloadQueue = drawing.get();
+        state->setCurrentWorkload(&drawing->writeWorkload());
+    }
+    // Stops the thread; the state goes back to the fixture's ring.
+    void stopWorkloadThread() {
+        drawing->stop();
+        state->ext.workloadQueue = &queue;
+        state->setCurrentWorkload(&queue.writeWorkload());
     }
 
     // Console pixel (x, y) of a 320-wide 16-bit image at `address`.
@@ -442,6 +471,10 @@ protected:
     std::unique_ptr<ShaderCache> cache;
     std::unique_ptr<BufferUploader> uploaders[3];
     WorkloadQueue queue;  // the ring alone
+    QueueSharedState shared;
+    std::unique_ptr<RenderWorker> workloadWorker;
+    std::unique_ptr<BufferUploader> workloadUploaders[3];
+    std::unique_ptr<WorkloadQueue> drawing;
     GBIDatabase database = GBIDatabase::builtIn();
     GBICommandSets sets = builtInCommandSets();
     std::unique_ptr<Interpreter> interpreter;
@@ -531,27 +564,12 @@ TEST_F(RenderToRAMPixelsTest, AnF3DEX2TriangleLandsInMemoryWithItsDepth) {
 // Without rendering to RAM the workload thread draws the frame at the output's scale; a capture
 // of the colour image asked for with the next frame returns its pixels as opaque RGBA8.
 TEST_F(RenderToRAMPixelsTest, TheWorkloadThreadDrawsTheFrameAndACaptureReturnsItAtScaleTwo) {
-    emulator.framebuffer.renderToRAM = false;
-    QueueSharedState shared;
     shared.userConfig.resolution = UserConfiguration::Resolution::Manual;
     shared.userConfig.resolutionMultiplier = 2.0;
-    shared.userConfig.refreshRate = UserConfiguration::RefreshRate::Original;
-    shared.userConfig.idleWorkActive = false;
-    auto workloadWorker = std::make_unique<RenderWorker>(device_, "Workload Graphics", rhi::RenderCommandListType::DIRECT);
-    std::unique_ptr<BufferUploader> workloadUploaders[3];
-    BufferUploader* raw[3];
-    for (int i = 0; i < 3; i++) {
-        workloadUploaders[i] = std::make_unique<BufferUploader>(device_);
-        raw[i] = workloadUploaders[i].get();
-    }
-    WorkloadQueue drawing;  // stopped before the worker and uploaders go
-    drawing.setup(device_, workloadWorker.get(), raw, nullptr, &shared, cache.get(), nullptr, lib.get(),
-                  UserConfiguration::GraphicsAPI::Vulkan);
-    state->ext.workloadQueue = &drawing;
-    state->setCurrentWorkload(&drawing.writeWorkload());
+    startWorkloadThread();
 
     drawTriangleFrame();
-    drawing.waitForProcessed(1);
+    drawing->waitForProcessed(1);
 
     struct Answer {
         std::vector<uint8_t> pixels;
@@ -574,10 +592,10 @@ TEST_F(RenderToRAMPixelsTest, TheWorkloadThreadDrawsTheFrameAndACaptureReturnsIt
     auto future = answered.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     const Answer a = future.get();
-    drawing.stop();
+    stopWorkloadThread();
     // The frame was timed on the GPU.
-    const double* gpuTimes = drawing.gpuProfiler.values();
-    EXPECT_GT(*std::max_element(gpuTimes, gpuTimes + drawing.gpuProfiler.size()), 0.0);
+    const double* gpuTimes = drawing->gpuProfiler.values();
+    EXPECT_GT(*std::max_element(gpuTimes, gpuTimes + drawing->gpuProfiler.size()), 0.0);
     ASSERT_EQ(a.width, 640u);
     ASSERT_EQ(a.height, 480u);
     ASSERT_EQ(a.pixels.size(), 640u * 480u * 4u);
@@ -596,8 +614,6 @@ TEST_F(RenderToRAMPixelsTest, TheWorkloadThreadDrawsTheFrameAndACaptureReturnsIt
     for (auto [x, y] : {std::pair{8u, 8u}, std::pair{630u, 470u}, std::pair{100u, 340u}}) {
         EXPECT_EQ(at(x, y), (std::array<uint8_t, 3>{0, 255, 0})) << x << ", " << y;
     }
-    state->ext.workloadQueue = &queue;
-    state->setCurrentWorkload(&queue.writeWorkload());
 }
 
 // The same random lists drawn through the framebuffer renderer, in both ways frames are drawn:
@@ -610,28 +626,11 @@ TEST_F(RenderToRAMPixelsTest, FuzzedListsAreDrawnToRAMAndByTheWorkloadThread) {
     EXPECT_EQ(validationErrors().size(), messages) << "rendered to RAM";
     if (HasFatalFailure()) return;
 
-    emulator.framebuffer.renderToRAM = false;
-    QueueSharedState shared;
-    shared.userConfig.refreshRate = UserConfiguration::RefreshRate::Original;
-    shared.userConfig.idleWorkActive = false;
-    auto workloadWorker = std::make_unique<RenderWorker>(device_, "Workload Graphics", rhi::RenderCommandListType::DIRECT);
-    std::unique_ptr<BufferUploader> workloadUploaders[3];
-    BufferUploader* raw[3];
-    for (int i = 0; i < 3; i++) {
-        workloadUploaders[i] = std::make_unique<BufferUploader>(device_);
-        raw[i] = workloadUploaders[i].get();
-    }
-    WorkloadQueue drawing;  // stopped before the worker and uploaders go
-    drawing.setup(device_, workloadWorker.get(), raw, nullptr, &shared, cache.get(), nullptr, lib.get(),
-                  UserConfiguration::GraphicsAPI::Vulkan);
-    state->ext.workloadQueue = &drawing;
-    state->setCurrentWorkload(&drawing.writeWorkload());
+    startWorkloadThread();
     submitFuzzedLists(4949, 24);
-    drawing.waitForProcessed(state->workloadCounter);
-    drawing.stop();
+    drawing->waitForProcessed(state->workloadCounter);
+    stopWorkloadThread();
     EXPECT_EQ(validationErrors().size(), messages) << "drawn by the workload thread";
-    state->ext.workloadQueue = &queue;
-    state->setCurrentWorkload(&queue.writeWorkload());
 }
 
 }  // namespace
