@@ -75,8 +75,8 @@ protected:
 
     // A 16-bit pair drawing rows [0, height) of the colour image at `address` (no draw calls:
     // the targets receive only what the memory image holds).
-    void addPair(uint32_t address, uint32_t height, uint32_t depthAddress = 0) {
-        workload.addEntry(address, 0, 2, width, depthAddress);
+    void addPair(uint32_t address, uint32_t height, uint32_t depthAddress = 0, uint32_t imageWidth = width) {
+        workload.addEntry(address, 0, 2, imageWidth, depthAddress);
         FramebufferPair& pair = workload.fbPairs[workload.fbPairCount - 1];
         pair.drawCallCount = 1;  // not an empty pair, so the next entry starts a new one
         pair.colorRect = FixedRect(0, 0, int32_t(width) * 4, int32_t(height) * 4);
@@ -242,14 +242,24 @@ TEST_F(RenderToRAMTest, WithoutGPUCopiesEveryPairBoundaryExecutesTheWorker) {
 }
 
 TEST_F(RenderToRAMTest, APairDrawingNothingGetsNoTargetAndNoReadback) {
-    addPair(colorAddress, 240);
-    workload.fbPairs[0].colorRect = FixedRect();  // draws nothing
-    memory.writeConsole(colorAddress, std::vector<uint8_t>(rowBytes, 0x5A));
-    renderFrame();
-    EXPECT_EQ(state->framebufferManager.get(colorAddress), nullptr);
-    EXPECT_EQ(state->dummyDepthTarget, nullptr);
-    EXPECT_EQ(rows(colorAddress, 1), std::vector<uint8_t>(rowBytes, 0x5A));
-    EXPECT_EQ(state->renderToRAMBatches, 1u);  // its operations still had their batch
+    // Nothing drawn, or drawn into a colour image of no width (lists that draw before they set
+    // a colour image): before, the second made a target of no width, which has no texture.
+    const struct {
+        const char* name;
+        uint32_t imageWidth;
+        bool drawn;
+    } cases[] = {{"an empty drawn rectangle", width, false}, {"a colour image of no width", 0, true}};
+    for (const auto& c : cases) {
+        addPair(colorAddress, 240, 0, c.imageWidth);
+        if (!c.drawn) workload.fbPairs[0].colorRect = FixedRect();
+        memory.writeConsole(colorAddress, std::vector<uint8_t>(rowBytes, 0x5A));
+        const uint32_t batches = state->renderToRAMBatches;
+        renderFrame();
+        EXPECT_EQ(state->framebufferManager.get(colorAddress), nullptr) << c.name;
+        EXPECT_EQ(state->dummyDepthTarget, nullptr) << c.name;
+        EXPECT_EQ(rows(colorAddress, 1), std::vector<uint8_t>(rowBytes, 0x5A)) << c.name;
+        EXPECT_EQ(state->renderToRAMBatches - batches, 1u) << c.name;  // its operations still had their batch
+    }
 }
 
 TEST_F(RenderToRAMTest, AReadbackReachingPastMemoryWritesOnlyTheRowsThatFit) {
@@ -559,6 +569,35 @@ TEST_F(RenderToRAMPixelsTest, AnF3DEX2TriangleLandsInMemoryWithItsDepth) {
             EXPECT_EQ(pixel(depthAddress, p.x, p.y), 0xFFFC) << p.x << ", " << p.y;
         }
     }
+}
+
+// A list that sets a depth image and draws before it sets any colour image draws into a colour
+// image of no width: nothing is drawn or written back, in both ways frames are drawn (before, a target of no width was made,
+// which has no texture, and recording into it crashed).
+TEST_F(RenderToRAMPixelsTest, AListDrawingBeforeAnyColourImageDrawsNothing) {
+    const std::vector<uint8_t> pattern(rowBytes, 0x5A);
+    memory.writeConsole(0, pattern);
+    interpreter->loadUCodeGBI(textAt, dataAt, true);
+    words(listAt, {
+        0xFE000000, depthAddress,  // a depth image, but no colour image
+        0xED000000, 0x005003C0,  // scissor 320 x 240
+        0xE3000A01, 0x00300000,  // fill cycle
+        0xF7000000, uint32_t(kFill) << 16 | kFill,
+        0xF64FC3BC, 0x00000000,  // fill rectangle (0, 0)-(319, 239)
+        0xE9000000, 0x00000000,  // full sync
+        0xDF000000, 0x00000000,
+    });
+    const size_t messages = validationErrors().size();
+    interpreter->processDisplayLists(listAt, reinterpret_cast<DisplayListCursor>(memory.bytes.data() + listAt));
+    ASSERT_EQ(state->workloadCounter, 1u);
+    EXPECT_EQ(memory.readConsole(0, rowBytes), pattern);
+
+    startWorkloadThread();
+    interpreter->processDisplayLists(listAt, reinterpret_cast<DisplayListCursor>(memory.bytes.data() + listAt));
+    drawing->waitForProcessed(state->workloadCounter);
+    stopWorkloadThread();
+    EXPECT_EQ(drawing->processedId, state->workloadCounter);
+    EXPECT_EQ(validationErrors().size(), messages);
 }
 
 // Without rendering to RAM the workload thread draws the frame at the output's scale; a capture
