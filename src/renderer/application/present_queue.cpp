@@ -371,7 +371,7 @@ void PresentQueue::presentEntry(PresentEntry& entry, PresentReport& report) {
             renderLock.lock();
             std::lock_guard managerLock(shared.managerMutex);
             RenderTarget* colour = shared.renderTargetManager.get({ramFramebuffer.addressStart, size.width, ramFramebuffer.siz, RenderTarget::Color});
-            ramFramebuffer.transfer = FramebufferImageTransfer();
+            ramFramebuffer.transfer.reset();
             {
                 RenderWorkerExecution execution(worker);
                 colour->resize(worker, size.width, size.height);
