@@ -120,7 +120,7 @@ void build_triangle_task(uint8_t* rdram) {
     const std::vector<uint32_t> data = microcode_words(kDataBytes, kDataSeed);
     for (size_t i = 0; i < text.size(); i++) recomp::mem_u32(rdram, 0x80000000u | (kText + 4 * uint32_t(i))) = text[i];
     for (size_t i = 0; i < data.size(); i++) recomp::mem_u32(rdram, 0x80000000u | (kData + 4 * uint32_t(i))) = data[i];
-    writeFrame(memory);
+    endFrame(memory, writeFrame(memory, kLayout));
 
     constexpr uint32_t task = 0x80000000u | kTask;
     for (uint32_t i = 0; i < 64; i += 4) recomp::mem_u32(rdram, task + i) = 0;
