@@ -1,14 +1,19 @@
 // A picture the video interface shows, from memory to the window: each iteration changes one
 // texel of a 320 x 240 16-bit picture no display list drew, runs the screen update (copy, hash,
-// queue) and waits until the present thread has shown it (upload into the colour target, the
-// video interface pass into the swap-chain image, present). The anchor is the render
+// queue) and waits until the present thread has presented it (upload into the colour target,
+// the video interface pass into the swap-chain image, present). The anchor is the render
 // interface's bare loop on the same swap chain in the same run: acquire, clear, present. Both
-// present without vertical sync. Needs an X display (xvfb-run) and a Vulkan device.
+// present without vertical sync. The machine's load comes and goes, so each benchmark also
+// runs one untimed step of the other between its timed steps: both see the same conditions.
+// Needs an X display (xvfb-run) and a Vulkan device.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "application/present_queue.h"
@@ -31,6 +36,10 @@ struct Presenter {
     uint32_t mi = 0;
     std::unique_ptr<Application> app;
     bool ready = false;
+    // The last entry the present thread finished with (after its present).
+    std::mutex handledMutex;
+    std::condition_variable handledCondition;
+    uint64_t handled = 0;
 
     static void noInterrupts() {}
 
@@ -49,66 +58,56 @@ struct Presenter {
         core.checkInterrupts = &noInterrupts;
         app = std::make_unique<Application>(core, ApplicationConfiguration{"prism", "", false, false});
         app->userConfig.refreshRate = UserConfiguration::RefreshRate::Original;  // no pacing sleeps
+        app->presentObserver = [this](uint64_t id, bool, bool, uint64_t) {
+            std::lock_guard lock(handledMutex);
+            handled = id;
+            handledCondition.notify_all();
+        };
         if (app->setup(0) != Application::SetupResult::Success) return;
         // Without vertical sync on both sides; the present thread re-creates the swap chain at
         // its next entry.
         app->swapChain->setVsync(false);
-        refresh();
+        // The first presents re-create the swap chain and build the pass's pipeline.
+        for (int i = 0; i < 8; i++) refresh();
         ready = true;
     }
 
     // A texel of the picture changes, and the screen update queues the picture; returns when
-    // the present thread has taken it.
+    // the present thread has presented it.
     void refresh() {
         static uint16_t value = 0;
         std::memcpy(&memory[(kPicture + (100 * 320 + 7) * 2) ^ 2], &++value, 2);
         app->updateScreen();
-        app->presentQueue->waitForPresented(app->rendererState->presentCounter);
+        const uint64_t id = app->rendererState->presentCounter;
+        std::unique_lock lock(handledMutex);
+        handledCondition.wait(lock, [&] { return handled >= id; });
     }
 };
 
-Presenter& presenter() {
-    static Presenter p;
-    return p;
-}
-
-void BM_VIPictureToPresent(benchmark::State& state) {
-    Presenter& p = presenter();
-    if (!p.ready) {
-        state.SkipWithError("no X display or no Vulkan device");
-        return;
-    }
-    for (auto _ : state) p.refresh();
-    // The last present completes before the anchor uses the swap chain.
-    p.refresh();
-}
-BENCHMARK(BM_VIPictureToPresent)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-// The same swap chain, driven straight through the render interface while the present thread
-// waits for entries.
-void BM_BareAcquireClearPresent(benchmark::State& state) {
-    Presenter& p = presenter();
-    if (!p.ready) {
-        state.SkipWithError("no X display or no Vulkan device");
-        return;
-    }
-    rhi::RenderDevice* device = p.app->device.get();
-    rhi::RenderSwapChain* swapChain = p.app->swapChain.get();
-    RenderWorker worker(device, "Bench Present", rhi::RenderCommandListType::DIRECT);
-    std::unique_ptr<rhi::RenderCommandSemaphore> acquire = device->createCommandSemaphore();
+// The bare loop's own submission context on the application's device and swap chain, used
+// while the present thread waits for entries.
+struct BarePresenter {
+    rhi::RenderSwapChain* swapChain;
+    RenderWorker worker;
+    std::unique_ptr<rhi::RenderCommandSemaphore> acquire;
     std::vector<std::unique_ptr<rhi::RenderCommandSemaphore>> release;
     std::vector<std::unique_ptr<rhi::RenderFramebuffer>> framebuffers;
-    for (uint32_t i = 0; i < swapChain->getTextureCount(); i++) {
-        release.push_back(device->createCommandSemaphore());
-        const rhi::RenderTexture* colours[] = {swapChain->getTexture(i)};
-        framebuffers.push_back(device->createFramebuffer(rhi::RenderFramebufferDesc{colours, 1, nullptr, false}));
-    }
-    for (auto _ : state) {
-        uint32_t index = 0;
-        if (!swapChain->acquireTexture(acquire.get(), &index)) {
-            state.SkipWithError("the swap chain could not be acquired");
-            break;
+
+    explicit BarePresenter(Application& app)
+        : swapChain(app.swapChain.get()), worker(app.device.get(), "Bench Present", rhi::RenderCommandListType::DIRECT) {
+        rhi::RenderDevice* device = app.device.get();
+        acquire = device->createCommandSemaphore();
+        for (uint32_t i = 0; i < swapChain->getTextureCount(); i++) {
+            release.push_back(device->createCommandSemaphore());
+            const rhi::RenderTexture* colours[] = {swapChain->getTexture(i)};
+            framebuffers.push_back(device->createFramebuffer(rhi::RenderFramebufferDesc{colours, 1, nullptr, false}));
         }
+    }
+
+    // Acquire, clear black, present; false when the swap chain refuses.
+    bool present() {
+        uint32_t index = 0;
+        if (!swapChain->acquireTexture(acquire.get(), &index)) return false;
         rhi::RenderTexture* texture = swapChain->getTexture(index);
         rhi::RenderCommandList* list = worker.commandList.get();
         list->begin();
@@ -123,13 +122,55 @@ void BM_BareAcquireClearPresent(benchmark::State& state) {
         worker.commandQueue->executeCommandLists(lists, 1, waits, 1, signals, 1, worker.commandFence.get());
         worker.wait();
         rhi::RenderCommandSemaphore* presentWaits[] = {release[index].get()};
-        if (!swapChain->present(index, presentWaits, 1)) {
-            state.SkipWithError("the present failed");
+        return swapChain->present(index, presentWaits, 1);
+    }
+};
+
+double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+Presenter& presenter() {
+    static Presenter p;
+    return p;
+}
+
+void BM_VIPictureToPresent(benchmark::State& state) {
+    Presenter& p = presenter();
+    if (!p.ready) {
+        state.SkipWithError("no X display or no Vulkan device");
+        return;
+    }
+    BarePresenter bare(*p.app);
+    for (auto _ : state) {
+        if (!bare.present()) {
+            state.SkipWithError("the swap chain could not be presented");
             break;
         }
+        const auto start = std::chrono::steady_clock::now();
+        p.refresh();
+        state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
     }
 }
-BENCHMARK(BM_BareAcquireClearPresent)->UseRealTime()->Unit(benchmark::kMicrosecond);
+// Several repetitions (the median is compared).
+BENCHMARK(BM_VIPictureToPresent)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_BareAcquireClearPresent(benchmark::State& state) {
+    Presenter& p = presenter();
+    if (!p.ready) {
+        state.SkipWithError("no X display or no Vulkan device");
+        return;
+    }
+    BarePresenter bare(*p.app);
+    for (auto _ : state) {
+        p.refresh();
+        const auto start = std::chrono::steady_clock::now();
+        if (!bare.present()) {
+            state.SkipWithError("the swap chain could not be presented");
+            break;
+        }
+        state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
+    }
+}
+BENCHMARK(BM_BareAcquireClearPresent)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -404,10 +404,10 @@ TEST_F(ProgramTest, DrawsTheTriangleOfAnF3DEX2TaskInTheWindow) {
             }
             return n;
         };
-        // The first frames wait for the renderer's pipelines, which take a while on a software
-        // device under load; then the game presents every frame.
+        // The first frame waits for the renderer's pipelines, which a software device under load
+        // takes a minute or more to build; then the game presents every frame.
         const rhitest::WindowPicture shown = rhitest::captureWindowWhen(
-            std::stoull(window), [&](const rhitest::WindowPicture& p) { return check(p).wrong == 0; }, 60000,
+            std::stoull(window), [&](const rhitest::WindowPicture& p) { return check(p).wrong == 0; }, 150000,
             [] { std::this_thread::sleep_for(50ms); });
         rhitest::savePicture(c.png, shown);
         const Counts n = check(shown);
