@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "console_records.h"
+#include "triangle_frame.h"
 #include "picture.h"
 #include <xxhash.h>
 #if defined(__SANITIZE_ADDRESS__)
@@ -465,12 +465,6 @@ protected:
         }
         testkit::writePicture("render_to_ram_" + name + ".png", rgb.data(), width, height, 1, true);
     }
-    void half(uint32_t address, int16_t v) { records::half(memory.bytes.data(), address, v); }
-    void words(uint32_t address, std::initializer_list<uint32_t> values) { records::words(memory.bytes.data(), address, values); }
-    void fixedMatrix(uint32_t address, const float (&m)[4][4]) { records::fixedMatrix(memory.bytes.data(), address, m); }
-    void vertex(uint32_t address, int16_t x, int16_t y, uint32_t rgba) {
-        records::vertex(memory.bytes.data(), address, x, y, 0, 0, 0, rgba);
-    }
 
     // The frame: the camera 10 units back, a full-screen viewport, a fill rectangle of kFill over
     // the whole 320 x 240 picture, then one triangle of shade kShade, depth compared and written,
@@ -495,42 +489,14 @@ constexpr uint32_t kShade = 0xC0408020u;  // RGBA8 (192, 64, 128)
 constexpr uint16_t kShade5551 = 0xC221;   // the same in RGBA 5551
 
 void RenderToRAMPixelsTest::drawTriangleFrame() {
-    static constexpr float modelview[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -10, 1}};
-    static constexpr float lens[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, -1}, {0, 0, -2, 0}};
-    fixedMatrix(assetsAt, modelview);
-    fixedMatrix(assetsAt + 0x40, lens);
-    const int16_t vp[8] = {640, 480, 511, 0, 640, 480, 511, 0};
-    for (uint32_t i = 0; i < 8; i++) half(assetsAt + 0x80 + 2 * i, vp[i]);
-    // Screen corners (80, 180), (240, 180) and (160, 60).
-    vertex(assetsAt + 0x100, -5, -5, kShade);
-    vertex(assetsAt + 0x110, 5, -5, kShade);
-    vertex(assetsAt + 0x120, 0, 5, kShade);
     // The depth image starts at the far plane.
     std::vector<uint8_t> far;
     for (uint32_t i = 0; i < width * 240; i++) far.insert(far.end(), {0xFF, 0xFC});
     memory.writeConsole(depthAddress, far);
     interpreter->loadUCodeGBI(textAt, dataAt, true);
-    words(listAt, {
-        0xDB060018, assetsAt,        // segment 6
-        0xFF10013F, colorAddress,    // colour image 320 wide, 16-bit
-        0xFE000000, depthAddress,    // depth image
-        0xED000000, 0x005003C0,      // scissor 320 x 240
-        0xE3001803, 0x000000F0,      // no colour or alpha dither
-        0xE3000A01, 0x00300000,      // fill cycle
-        0xF7000000, uint32_t(kFill) << 16 | kFill,
-        0xF64FC3BC, 0x00000000,      // fill rectangle (0, 0)-(319, 239)
-        0xE3000A01, 0x00000000,      // one cycle
-        0xFCFFFFFF, 0xFFFE793C,      // combine: shade
-        0xE200001C, 0x0F0A4030,      // opaque surface, depth compared and written
-        0xD9FFFFFF, 0x00200005,      // shade, smooth, depth buffer
-        0xDA380007, 0x06000040,      // projection, loaded
-        0xDA380003, 0x06000000,      // modelview, loaded
-        0xDC080008, 0x06000080,      // viewport
-        0x01003006, 0x06000100,      // vertices 0-2
-        0x05000204, 0x00000000,      // triangle (0, 1, 2)
-        0xE9000000, 0x00000000,      // full sync
-        0xDF000000, 0x00000000,
-    });
+    // Screen corners (80, 180), (240, 180) and (160, 60); the triangle compares and writes depth.
+    triangle_frame::endFrame(memory.bytes.data(),
+                             triangle_frame::writeFrame(memory.bytes.data(), {assetsAt, listAt, colorAddress, depthAddress}, kFill, kShade, true));
     interpreter->processDisplayLists(listAt, reinterpret_cast<DisplayListCursor>(memory.bytes.data() + listAt));
 }
 
