@@ -544,7 +544,7 @@ TEST_F(RenderToRAMPixelsTest, AListDrawingBeforeAnyColourImageDrawsNothing) {
     const std::vector<uint8_t> pattern(rowBytes, 0x5A);
     memory.writeConsole(0, pattern);
     interpreter->loadUCodeGBI(textAt, dataAt, true);
-    words(listAt, {
+    records::words(memory.bytes.data(), listAt, {
         0xFE000000, depthAddress,  // a depth image, but no colour image
         0xED000000, 0x005003C0,  // scissor 320 x 240
         0xE3000A01, 0x00300000,  // fill cycle
