@@ -107,8 +107,9 @@ protected:
     // a fill rectangle of `fill` (RGBA 5551) over the whole 320 x 240 picture, then one triangle
     // of shade `shade` (RGBA8) with corners at screen (80, 180), (240, 180) and (160, 60).
     // With `noiseRectangle`, a rectangle of primitive colour with noise dither is drawn last
-    // over (16, 16)-(96, 80).
-    void runFrame(uint16_t fill, uint32_t shade, bool noiseRectangle = false) {
+    // over (16, 16)-(96, 80). With `textureRectangle`, a rectangle of the texels of tile 0
+    // (RGBA 16-bit, 32 x 32, one texel per pixel) is drawn last over the same area.
+    void runFrame(uint16_t fill, uint32_t shade, bool noiseRectangle = false, bool textureRectangle = false) {
         interpreter->loadUCodeGBI(textAt, dataAt, true);
         uint32_t at = triangle_frame::writeFrame(memory.data(), {assetsAt, listAt, 0x100000, 0x080000}, fill, shade);
         if (noiseRectangle) {
@@ -119,6 +120,17 @@ protected:
                 0xF6180140, 0x00040040,     // rectangle (16, 16)-(96, 80), drawn by the combiner
             });
             at += 4 * 8;
+        }
+        if (textureRectangle) {
+            words(at, {
+                0xFCFFFFFF, 0xFFFCF279,     // combine: texel 0
+                0xF5101000, 0x00000000,     // tile 0: RGBA 16-bit, line 8, TMEM 0
+                0xF2000000, 0x0007C07C,     // tile 0 size (0, 0)-(31, 31)
+                0xE4180140, 0x00040040,     // texture rectangle (16, 16)-(96, 80)
+                0xE1000000, 0x00000000,     //   s, t
+                0xF1000000, 0x04000400,     //   one texel per pixel
+            });
+            at += 6 * 8;
         }
         triangle_frame::endFrame(memory.data(), at);
         interpreter->processDisplayLists(listAt, reinterpret_cast<DisplayListCursor>(memory.data() + listAt));
@@ -336,6 +348,28 @@ TEST_F(FramePixelsTest, TheSinglePostBlendPassSubtractsTheNoiseFromANoiseDithere
     EXPECT_NEAR(int((before >> 16) & 0xFF), 144, 8);
     EXPECT_EQ(wrong, 0u);
     EXPECT_EQ(changedOutside, 0u);
+    EXPECT_TRUE(validationErrors().empty());
+}
+
+// Nothing serves textures here, so the rectangle's tile names a texture slot no texture was ever
+// put in: the slot holds zero TMEM, and the rectangle reads transparent black texels (before,
+// the unwritten descriptor brought the device down).
+TEST_F(FramePixelsTest, ARectangleSamplingAnEmptyTextureSlotReadsZeroTexels) {
+    runFrame(kFill, kShade, false, true);
+    ASSERT_FALSE(frame.pixels.empty()) << "the frame was not handed over";
+    writePicture("frame_empty_texture_slot.png", frame.pixels);
+    const uint32_t fillRGB = at(4, 4);
+    EXPECT_NE(fillRGB, 0u);
+    uint32_t inside = 0, wrong = 0;
+    for (uint32_t y = 36; y < 156; y += 2) {
+        for (uint32_t x = 36; x < 188; x += 2) {
+            inside++;
+            wrong += at(x, y) != 0u;
+        }
+    }
+    EXPECT_GT(inside, 4000u);
+    EXPECT_EQ(wrong, 0u) << "centre " << std::hex << at(112, 96);
+    EXPECT_EQ(at(200, 40), fillRGB);  // beside the rectangle
     EXPECT_TRUE(validationErrors().empty());
 }
 
