@@ -133,43 +133,37 @@ Presenter& presenter() {
     return p;
 }
 
-void BM_VIPictureToPresent(benchmark::State& state) {
+// Each iteration: one untimed step of the other loop, then one timed step of the measured one.
+void interleaved(benchmark::State& state, bool measurePicture) {
     Presenter& p = presenter();
     if (!p.ready) {
         state.SkipWithError("no X display or no Vulkan device");
         return;
     }
     BarePresenter bare(*p.app);
+    const auto step = [&](bool picture) {
+        if (!picture) return bare.present();
+        p.refresh();
+        return true;
+    };
     for (auto _ : state) {
-        if (!bare.present()) {
+        if (!step(!measurePicture)) {
             state.SkipWithError("the swap chain could not be presented");
             break;
         }
         const auto start = std::chrono::steady_clock::now();
-        p.refresh();
+        if (!step(measurePicture)) {
+            state.SkipWithError("the swap chain could not be presented");
+            break;
+        }
         state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
     }
 }
+
+void BM_VIPictureToPresent(benchmark::State& state) { interleaved(state, true); }
+void BM_BareAcquireClearPresent(benchmark::State& state) { interleaved(state, false); }
 // Several repetitions (the median is compared).
 BENCHMARK(BM_VIPictureToPresent)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
-
-void BM_BareAcquireClearPresent(benchmark::State& state) {
-    Presenter& p = presenter();
-    if (!p.ready) {
-        state.SkipWithError("no X display or no Vulkan device");
-        return;
-    }
-    BarePresenter bare(*p.app);
-    for (auto _ : state) {
-        p.refresh();
-        const auto start = std::chrono::steady_clock::now();
-        if (!bare.present()) {
-            state.SkipWithError("the swap chain could not be presented");
-            break;
-        }
-        state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
-    }
-}
 BENCHMARK(BM_BareAcquireClearPresent)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
