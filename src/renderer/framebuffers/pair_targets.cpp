@@ -34,6 +34,9 @@ TargetSync syncTarget(RenderWorker* worker, const ShaderLibrary& library, Render
         if (source == &target) source = nullptr;
         changed = framebuffer.modifiedRect;
         framebuffer.clearChanges();
+        // The framebuffer's loaded rows were counted for the other kind's target (the record
+        // serves both): this one starts again from memory, under the copy.
+        if (source != nullptr) framebuffer.syncedRows = 0;
     }
     if (discard || framebuffer.syncedRows == 0) {
         if (kind == Framebuffer::ColorKind) {

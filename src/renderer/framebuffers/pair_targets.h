@@ -29,9 +29,10 @@ using RowLoader = std::function<bool(Framebuffer& framebuffer, RenderTarget& tar
 
 // Brings `target` (of `kind`, Framebuffer::ColorKind or DepthKind) up to date with `framebuffer`
 // before a pair draws into it. `discard`: the pair begins by clearing the image. The rows of the
-// memory image go in first; a copy from the other kind's target then goes over the framebuffer's
-// modified rectangle, so the newer picture is the one that stays. The rows count as loaded
-// afterwards and the framebuffer's changes are forgotten.
+// memory image go in first (all of them when a copy follows: the rows counted as loaded were
+// loaded into the other kind's target); a copy from the other kind's target then goes over the
+// framebuffer's modified rectangle, so the newer picture is the one that stays. The rows count
+// as loaded afterwards and the framebuffer's changes are forgotten.
 TargetSync syncTarget(RenderWorker* worker, const ShaderLibrary& library, RenderTargetManager& targets, Framebuffer& framebuffer,
                       RenderTarget& target, uint32_t kind, bool discard, uint32_t fmt, const RowLoader& loadRows);
 

@@ -67,11 +67,12 @@ TEST_F(PairTargetsTest, ATargetStartsFromAClearItsMemoryRowsOrTheOtherKindsPictu
         {"colour up to date", Framebuffer::ColorKind, false, fbHeight, Unchanged, false, false, false, false},
         {"colour with rows missing", Framebuffer::ColorKind, false, 10, SameKind, true, false, true, false},
         {"colour cleared by the pair", Framebuffer::ColorKind, true, fbHeight, OtherKind, true, true, true, false},
-        {"colour last drawn as depth", Framebuffer::ColorKind, false, fbHeight, OtherKind, true, false, false, true},
+        // The rows counted as loaded went into the depth target: this one starts from memory too.
+        {"colour last drawn as depth", Framebuffer::ColorKind, false, fbHeight, OtherKind, true, true, true, true},
         {"fresh colour last drawn as depth", Framebuffer::ColorKind, false, 0, OtherKind, true, true, true, true},
         {"colour last drawn as depth, no depth target", Framebuffer::ColorKind, false, fbHeight, OtherKind, false, false, false, false},
         {"fresh depth", Framebuffer::DepthKind, false, 0, Unchanged, false, true, true, false},
-        {"depth last drawn as colour", Framebuffer::DepthKind, false, fbHeight, OtherKind, true, false, false, true},
+        {"depth last drawn as colour", Framebuffer::DepthKind, false, fbHeight, OtherKind, true, true, true, true},
         {"depth cleared by the pair", Framebuffer::DepthKind, true, fbHeight, Unchanged, false, true, true, false},
     };
     for (const auto& c : cases) {

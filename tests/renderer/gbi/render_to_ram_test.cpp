@@ -392,8 +392,8 @@ protected:
     // The frame: the camera 10 units back, a full-screen viewport, a fill rectangle of kFill over
     // the whole 320 x 240 picture, then one triangle of shade kShade, depth compared and written,
     // with corners at screen (80, 180), (240, 180) and (160, 60); the depth image starts at the
-    // far plane. The full sync submits it.
-    void drawTriangleFrame();
+    // far plane. `more` commands follow the triangle; the full sync submits the frame.
+    void drawTriangleFrame(std::initializer_list<uint32_t> more = {});
 
     std::unique_ptr<ShaderCache> cache;
     std::unique_ptr<BufferUploader> uploaders[3];
@@ -407,7 +407,7 @@ constexpr uint16_t kFill = 0x07C1;        // green, RGBA 5551
 constexpr uint32_t kShade = 0xC0408020u;  // RGBA8 (192, 64, 128)
 constexpr uint16_t kShade5551 = 0xC221;   // the same in RGBA 5551
 
-void RenderToRAMPixelsTest::drawTriangleFrame() {
+void RenderToRAMPixelsTest::drawTriangleFrame(std::initializer_list<uint32_t> more) {
     static constexpr float modelview[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -10, 1}};
     static constexpr float lens[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, -1}, {0, 0, -2, 0}};
     fixedMatrix(assetsAt, modelview);
@@ -423,7 +423,7 @@ void RenderToRAMPixelsTest::drawTriangleFrame() {
     for (uint32_t i = 0; i < width * 240; i++) far.insert(far.end(), {0xFF, 0xFC});
     memory.writeConsole(depthAddress, far);
     interpreter->loadUCodeGBI(textAt, dataAt, true);
-    words(listAt, {
+    std::vector<uint32_t> list = {
         0xDB060018, assetsAt,        // segment 6
         0xFF10013F, colorAddress,    // colour image 320 wide, 16-bit
         0xFE000000, depthAddress,    // depth image
@@ -441,9 +441,11 @@ void RenderToRAMPixelsTest::drawTriangleFrame() {
         0xDC080008, 0x06000080,      // viewport
         0x01003006, 0x06000100,      // vertices 0-2
         0x05000204, 0x00000000,      // triangle (0, 1, 2)
-        0xE9000000, 0x00000000,      // full sync
-        0xDF000000, 0x00000000,
-    });
+    };
+    list.insert(list.end(), more);
+    list.insert(list.end(), {0xE9000000, 0x00000000,    // full sync
+                             0xDF000000, 0x00000000});
+    for (size_t i = 0; i < list.size(); i++) words(listAt + uint32_t(4 * i), {list[i]});
     interpreter->processDisplayLists(listAt, reinterpret_cast<DisplayListCursor>(memory.bytes.data() + listAt));
 }
 
@@ -482,6 +484,37 @@ TEST_F(RenderToRAMPixelsTest, AnF3DEX2TriangleLandsInMemoryWithItsDepth) {
             EXPECT_EQ(pixel(depthAddress, p.x, p.y), 0xFFFC) << p.x << ", " << p.y;
         }
     }
+}
+
+// A depth image used as a colour image later in the same frame: read back as colour, it holds the
+// depth words the triangle wrote, pixel for pixel those a frame without the second image leaves,
+// with the second image's own drawing over them.
+TEST_F(RenderToRAMPixelsTest, ADepthImageUsedAsColourStartsFromItsDepthTarget) {
+    drawTriangleFrame();
+    const std::vector<uint8_t> depthWords = memory.readConsole(depthAddress, 240 * rowBytes);
+    ASSERT_LT(pixel(depthAddress, 160, 140), 0xFFFC) << "the triangle wrote depth";
+
+    // The same frame again, then a small fill rectangle in the depth image as a colour image,
+    // at its lower-left corner (the image is 240 rows tall for both).
+    drawTriangleFrame({
+        0xFE000000, 0x00300000,    // another depth image, so that this is a colour pair
+        0xFF10013F, depthAddress,  // colour image: the depth image
+        0xE3000A01, 0x00300000,    // fill cycle
+        0xF7000000, uint32_t(kFill) << 16 | kFill,
+        0xF601C3BC, 0x000003A0,    // fill rectangle (0, 232)-(7, 239)
+    });
+    writePicture("depth_as_colour", depthAddress, 240);
+    uint32_t differing = 0;
+    for (uint32_t y = 0; y < 240; y++) {
+        for (uint32_t x = 0; x < width; x++) {
+            const size_t at = (size_t(y) * width + x) * 2;
+            const uint16_t expected = x < 8 && y >= 232 ? kFill : uint16_t(depthWords[at] << 8 | depthWords[at + 1]);
+            if (pixel(depthAddress, x, y) != expected && differing++ < 8) {
+                ADD_FAILURE() << "(" << x << ", " << y << ") " << std::hex << pixel(depthAddress, x, y) << " instead of " << expected;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0u);
 }
 
 // Without rendering to RAM the workload thread draws the frame at the output's scale; a capture
