@@ -395,6 +395,70 @@ protected:
     // far plane. `more` commands follow the triangle; the full sync submits the frame.
     void drawTriangleFrame(std::initializer_list<uint32_t> more = {});
 
+    // The workload thread drawing the state's frames (rendering to RAM off) at `scale`.
+    struct Drawing {
+        QueueSharedState shared;
+        std::unique_ptr<RenderWorker> worker;
+        std::unique_ptr<BufferUploader> uploaders[3];
+        WorkloadQueue queue;  // stopped before the worker and uploaders go
+    };
+    std::unique_ptr<Drawing> startDrawing(double scale) {
+        emulator.framebuffer.renderToRAM = false;
+        auto d = std::make_unique<Drawing>();
+        d->shared.userConfig.resolution = UserConfiguration::Resolution::Manual;
+        d->shared.userConfig.resolutionMultiplier = scale;
+        d->shared.userConfig.refreshRate = UserConfiguration::RefreshRate::Original;
+        d->shared.userConfig.idleWorkActive = false;
+        d->worker = std::make_unique<RenderWorker>(device_, "Workload Graphics", rhi::RenderCommandListType::DIRECT);
+        BufferUploader* raw[3];
+        for (int i = 0; i < 3; i++) {
+            d->uploaders[i] = std::make_unique<BufferUploader>(device_);
+            raw[i] = d->uploaders[i].get();
+        }
+        d->queue.setup(device_, d->worker.get(), raw, nullptr, &d->shared, cache.get(), nullptr, lib.get(),
+                       UserConfiguration::GraphicsAPI::Vulkan);
+        state->ext.workloadQueue = &d->queue;
+        state->setCurrentWorkload(&d->queue.writeWorkload());
+        return d;
+    }
+    void stopDrawing(Drawing& d) {
+        d.queue.stop();
+        state->ext.workloadQueue = &queue;
+        state->setCurrentWorkload(&queue.writeWorkload());
+    }
+    struct Capture {
+        std::vector<uint8_t> pixels;  // RGBA8
+        uint32_t width = 0, height = 0;
+        std::array<uint8_t, 3> at(uint32_t x, uint32_t y) const {
+            const size_t i = (size_t(y) * width + x) * 4;
+            return {pixels[i], pixels[i + 1], pixels[i + 2]};
+        }
+    };
+    // The whole 320 x 240 picture at `address`, asked for with the next (empty) frame, which the
+    // thread serves before it draws that frame: after the frames submitted before.
+    Capture capture(Drawing& d, uint32_t address) {
+        std::promise<Capture> answered;
+        {
+            std::lock_guard lock(d.shared.captureMutex);
+            FramebufferCaptureRequest request;
+            request.address = address;
+            request.rect[2] = 320.0f;
+            request.rect[3] = 240.0f;
+            request.callback = [&answered](const uint8_t* pixels, uint32_t w, uint32_t h) {
+                Capture a{pixels == nullptr ? std::vector<uint8_t>() : std::vector<uint8_t>(pixels, pixels + size_t(w) * h * 4), w, h};
+                answered.set_value(std::move(a));
+            };
+            d.shared.captureRequests.push_back(std::move(request));
+        }
+        state->submitWorkload();
+        auto future = answered.get_future();
+        if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "no capture";
+            return {};
+        }
+        return future.get();
+    }
+
     std::unique_ptr<ShaderCache> cache;
     std::unique_ptr<BufferUploader> uploaders[3];
     WorkloadQueue queue;  // the ring alone
@@ -520,53 +584,14 @@ TEST_F(RenderToRAMPixelsTest, ADepthImageUsedAsColourStartsFromItsDepthTarget) {
 // Without rendering to RAM the workload thread draws the frame at the output's scale; a capture
 // of the colour image asked for with the next frame returns its pixels as opaque RGBA8.
 TEST_F(RenderToRAMPixelsTest, TheWorkloadThreadDrawsTheFrameAndACaptureReturnsItAtScaleTwo) {
-    emulator.framebuffer.renderToRAM = false;
-    QueueSharedState shared;
-    shared.userConfig.resolution = UserConfiguration::Resolution::Manual;
-    shared.userConfig.resolutionMultiplier = 2.0;
-    shared.userConfig.refreshRate = UserConfiguration::RefreshRate::Original;
-    shared.userConfig.idleWorkActive = false;
-    auto workloadWorker = std::make_unique<RenderWorker>(device_, "Workload Graphics", rhi::RenderCommandListType::DIRECT);
-    std::unique_ptr<BufferUploader> workloadUploaders[3];
-    BufferUploader* raw[3];
-    for (int i = 0; i < 3; i++) {
-        workloadUploaders[i] = std::make_unique<BufferUploader>(device_);
-        raw[i] = workloadUploaders[i].get();
-    }
-    WorkloadQueue drawing;  // stopped before the worker and uploaders go
-    drawing.setup(device_, workloadWorker.get(), raw, nullptr, &shared, cache.get(), nullptr, lib.get(),
-                  UserConfiguration::GraphicsAPI::Vulkan);
-    state->ext.workloadQueue = &drawing;
-    state->setCurrentWorkload(&drawing.writeWorkload());
-
+    const auto drawing = startDrawing(2.0);
     drawTriangleFrame();
-    drawing.waitForProcessed(1);
-
-    struct Answer {
-        std::vector<uint8_t> pixels;
-        uint32_t width = 0, height = 0;
-    };
-    std::promise<Answer> answered;
-    {
-        std::lock_guard lock(shared.captureMutex);
-        FramebufferCaptureRequest request;
-        request.address = colorAddress;
-        request.rect[2] = 320.0f;
-        request.rect[3] = 240.0f;
-        request.callback = [&answered](const uint8_t* pixels, uint32_t w, uint32_t h) {
-            Answer a{pixels == nullptr ? std::vector<uint8_t>() : std::vector<uint8_t>(pixels, pixels + size_t(w) * h * 4), w, h};
-            answered.set_value(std::move(a));
-        };
-        shared.captureRequests.push_back(std::move(request));
-    }
-    state->submitWorkload();  // the next frame, empty: the thread serves the capture first
-    auto future = answered.get_future();
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    const Answer a = future.get();
-    drawing.stop();
+    drawing->queue.waitForProcessed(1);
+    const Capture a = capture(*drawing, colorAddress);
+    stopDrawing(*drawing);
     // The frame was timed on the GPU.
-    const double* gpuTimes = drawing.gpuProfiler.values();
-    EXPECT_GT(*std::max_element(gpuTimes, gpuTimes + drawing.gpuProfiler.size()), 0.0);
+    const double* gpuTimes = drawing->queue.gpuProfiler.values();
+    EXPECT_GT(*std::max_element(gpuTimes, gpuTimes + drawing->queue.gpuProfiler.size()), 0.0);
     ASSERT_EQ(a.width, 640u);
     ASSERT_EQ(a.height, 480u);
     ASSERT_EQ(a.pixels.size(), 640u * 480u * 4u);
@@ -574,19 +599,66 @@ TEST_F(RenderToRAMPixelsTest, TheWorkloadThreadDrawsTheFrameAndACaptureReturnsIt
     for (size_t i = 0; i < a.pixels.size(); i += 4) ASSERT_EQ(a.pixels[i + 3], 255) << i;
     std::memcpy(rgb.data(), a.pixels.data(), a.pixels.size());
     testkit::writePicture("render_to_ram_workload_capture.png", rgb.data(), 640, 480, 1, true);
-    auto at = [&](uint32_t x, uint32_t y) {
-        const size_t i = (size_t(y) * 640 + x) * 4;
-        return std::array<uint8_t, 3>{a.pixels[i], a.pixels[i + 1], a.pixels[i + 2]};
-    };
     // Triangle corners at twice (80, 180), (240, 180) and (160, 60).
     for (auto [x, y] : {std::pair{320u, 280u}, std::pair{240u, 340u}, std::pair{400u, 340u}}) {
-        EXPECT_EQ(at(x, y), (std::array<uint8_t, 3>{192, 64, 128})) << x << ", " << y;
+        EXPECT_EQ(a.at(x, y), (std::array<uint8_t, 3>{192, 64, 128})) << x << ", " << y;
     }
     for (auto [x, y] : {std::pair{8u, 8u}, std::pair{630u, 470u}, std::pair{100u, 340u}}) {
-        EXPECT_EQ(at(x, y), (std::array<uint8_t, 3>{0, 255, 0})) << x << ", " << y;
+        EXPECT_EQ(a.at(x, y), (std::array<uint8_t, 3>{0, 255, 0})) << x << ", " << y;
     }
-    state->ext.workloadQueue = &queue;
-    state->setCurrentWorkload(&queue.writeWorkload());
+}
+
+// Without rendering to RAM nothing goes through memory between the pairs: a depth image used as a
+// colour image later in the frame gets its picture from its depth target. Every pixel the triangle
+// covered shows the colour of its depth word, the same word rendering to RAM writes at the same
+// scale; the second image's own drawing goes over it.
+TEST_F(RenderToRAMPixelsTest, WithoutRenderingToRAMADepthImageUsedAsColourShowsItsDepthTarget) {
+    drawTriangleFrame();
+    const std::vector<uint8_t> depthWords = memory.readConsole(depthAddress, 240 * rowBytes);
+
+    const auto drawing = startDrawing(1.0);
+    drawTriangleFrame({
+        0xFE000000, 0x00300000,    // another depth image, so that this is a colour pair
+        0xFF10013F, depthAddress,  // colour image: the depth image
+        0xE3000A01, 0x00300000,    // fill cycle
+        0xF7000000, uint32_t(kFill) << 16 | kFill,
+        0xF601C3BC, 0x000003A0,    // fill rectangle (0, 232)-(7, 239)
+    });
+    drawing->queue.waitForProcessed(state->workloadCounter);
+    const Capture a = capture(*drawing, depthAddress);
+    stopDrawing(*drawing);
+    ASSERT_EQ(a.width, 320u);
+    ASSERT_EQ(a.height, 240u);
+    std::vector<uint32_t> rgb(320 * 240);
+    std::memcpy(rgb.data(), a.pixels.data(), a.pixels.size());
+    testkit::writePicture("render_to_ram_workload_depth_as_colour.png", rgb.data(), 320, 240, 1, true);
+    auto expanded = [](uint16_t word) {
+        const uint32_t t = expandedTexel(word);
+        return std::array<uint8_t, 3>{uint8_t(t), uint8_t(t >> 8), uint8_t(t >> 16)};
+    };
+    uint32_t covered = 0, differing = 0;
+    for (uint32_t y = 0; y < 240; y++) {
+        for (uint32_t x = 0; x < 320; x++) {
+            const size_t at = (size_t(y) * width + x) * 2;
+            const uint16_t word = uint16_t(depthWords[at] << 8 | depthWords[at + 1]);
+            std::array<uint8_t, 3> expected;
+            if (x < 8 && y >= 232) {
+                expected = expanded(kFill);
+            } else if (word != 0xFFFC) {
+                expected = expanded(word);
+                covered++;
+            } else {
+                continue;  // neither drawn nor copied: what the image held before
+            }
+            if (a.at(x, y) != expected && differing++ < 8) {
+                ADD_FAILURE() << "(" << x << ", " << y << ") " << int(a.at(x, y)[0]) << " " << int(a.at(x, y)[1]) << " "
+                              << int(a.at(x, y)[2]) << " instead of " << int(expected[0]) << " " << int(expected[1]) << " "
+                              << int(expected[2]);
+            }
+        }
+    }
+    EXPECT_GT(covered, 5000u);
+    EXPECT_EQ(differing, 0u);
 }
 
 }  // namespace
