@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <cmath>
 #include <cstring>
@@ -402,9 +403,13 @@ protected:
         std::unique_ptr<BufferUploader> uploaders[3];
         WorkloadQueue queue;  // stopped before the worker and uploaders go
     };
-    std::unique_ptr<Drawing> startDrawing(double scale) {
+    std::unique_ptr<Drawing> startDrawing(double scale, double aspect = 0.0) {
         emulator.framebuffer.renderToRAM = false;
         auto d = std::make_unique<Drawing>();
+        if (aspect > 0.0) {
+            d->shared.userConfig.aspectRatio = UserConfiguration::AspectRatio::Manual;
+            d->shared.userConfig.aspectTarget = aspect;
+        }
         d->shared.userConfig.resolution = UserConfiguration::Resolution::Manual;
         d->shared.userConfig.resolutionMultiplier = scale;
         d->shared.userConfig.refreshRate = UserConfiguration::RefreshRate::Original;
@@ -659,6 +664,72 @@ TEST_F(RenderToRAMPixelsTest, WithoutRenderingToRAMADepthImageUsedAsColourShowsI
     }
     EXPECT_GT(covered, 5000u);
     EXPECT_EQ(differing, 0u);
+}
+
+// Pixels of a 320 x 240 capture that differ from the triangle shade inside `corners` and the fill
+// colour outside (at pixel centres; pixels within a pixel of an edge may go either way: the edges
+// are snapped to the rasteriser's sub-pixel grid); `inside` counts the pixels checked inside.
+uint32_t differingFromTriangle(const std::array<std::array<float, 2>, 3>& corners, const std::function<std::array<uint8_t, 3>(uint32_t, uint32_t)>& at,
+                               uint32_t& inside) {
+    auto edge = [&](int i, float x, float y) {
+        const auto& p = corners[i];
+        const auto& q = corners[(i + 1) % 3];
+        const float dx = q[0] - p[0], dy = q[1] - p[1];
+        return ((x - p[0]) * dy - (y - p[1]) * dx) / std::sqrt(dx * dx + dy * dy);
+    };
+    uint32_t differing = 0;
+    inside = 0;
+    for (uint32_t y = 0; y < 240; y++) {
+        for (uint32_t x = 0; x < 320; x++) {
+            const float cx = float(x) + 0.5f, cy = float(y) + 0.5f;
+            float nearest = 1e9f;
+            int positive = 0;
+            for (int i = 0; i < 3; i++) {
+                const float d = edge(i, cx, cy);
+                nearest = std::min(nearest, std::fabs(d));
+                positive += d > 0.0f;
+            }
+            if (nearest < 1.0f) continue;
+            const bool in = positive == 0 || positive == 3;
+            inside += in;
+            const std::array<uint8_t, 3> expected = in ? std::array<uint8_t, 3>{192, 64, 128} : std::array<uint8_t, 3>{0, 255, 0};
+            differing += at(x, y) != expected;
+        }
+    }
+    return differing;
+}
+
+// An output wider than the game's picture (16:9 for 4:3): the frame renderer widens the 3-D
+// picture by the output's aspect over the game's (four thirds) and the drawn frame's camera pass
+// narrows each full-width perspective projection by the inverse, so the triangle keeps its corners
+// (80, 180), (240, 180) and (160, 60). Without the camera pass the same frame comes out widened
+// about the centre, to (53.3, 180), (266.7, 180), (160, 60). Every pixel is compared with the
+// coverage of the expected triangle.
+TEST_F(RenderToRAMPixelsTest, AWiderOutputKeepsTheProportionsOfThePerspectivePicture) {
+    const std::array<std::array<float, 2>, 3> kept = {{{80.0f, 180.0f}, {240.0f, 180.0f}, {160.0f, 60.0f}}};
+    const std::array<std::array<float, 2>, 3> widened = {{{160.0f - 80.0f * 4.0f / 3.0f, 180.0f},
+                                                          {160.0f + 80.0f * 4.0f / 3.0f, 180.0f}, {160.0f, 60.0f}}};
+    const struct {
+        bool cameraPass;
+        const std::array<std::array<float, 2>, 3>& corners;
+        const char* picture;
+    } cases[] = {{true, kept, "render_to_ram_workload_wide.png"}, {false, widened, "render_to_ram_workload_wide_no_camera_pass.png"}};
+    for (const auto& c : cases) {
+        const auto drawing = startDrawing(1.0, 16.0 / 9.0);
+        if (!c.cameraPass) drawing->queue.gameFramePasses[GameFramePass::Projections].reset();
+        drawTriangleFrame();
+        drawing->queue.waitForProcessed(state->workloadCounter);
+        const Capture a = capture(*drawing, colorAddress);
+        stopDrawing(*drawing);
+        ASSERT_EQ(a.width, 320u);
+        ASSERT_EQ(a.height, 240u);
+        std::vector<uint32_t> rgb(320 * 240);
+        std::memcpy(rgb.data(), a.pixels.data(), a.pixels.size());
+        testkit::writePicture(c.picture, rgb.data(), 320, 240, 1, true);
+        uint32_t inside = 0;
+        EXPECT_EQ(differingFromTriangle(c.corners, [&](uint32_t x, uint32_t y) { return a.at(x, y); }, inside), 0u) << c.picture;
+        EXPECT_GT(inside, 9000u) << c.picture;
+    }
 }
 
 }  // namespace
