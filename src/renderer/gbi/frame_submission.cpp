@@ -142,6 +142,14 @@ void RendererState::submitWorkload() {
         displayListProfiler.logValue(displayListProfiler.elapsedMilliseconds());
         screenUpdateProfiler.logAccumulated();
         screenUpdateProfiler.clearAccumulated();
+        // The enabled lights of the enabled lights presets light the whole frame (every
+        // perspective projection gets them when the workload thread builds its game frame).
+        for (const auto& [presetName, preset] : lightsPresets) {
+            if (!preset.enabled) continue;
+            for (const auto& [lightName, light] : preset.lights) {
+                if (light.enabled) w.sceneLights.push_back(light.description);
+            }
+        }
         finalizeMaterials();
 
         w.id = ++workloadCounter;
