@@ -395,6 +395,9 @@ protected:
     // with corners at screen (80, 180), (240, 180) and (160, 60); the depth image starts at the
     // far plane. `more` commands follow the triangle; the full sync submits the frame.
     void drawTriangleFrame(std::initializer_list<uint32_t> more = {});
+    // The same, then the depth image as a colour image with a fill rectangle of kFill at its
+    // lower-left corner, (0, 232)-(7, 239): the image is 240 rows tall in both roles.
+    void drawTriangleThenDepthAsColour();
 
     // The workload thread drawing the state's frames (rendering to RAM off) at `scale`.
     struct Drawing {
@@ -464,6 +467,20 @@ protected:
         return future.get();
     }
 
+    // Once the thread has drawn the frames submitted so far: the capture of `address`, the thread
+    // stopped, and the picture written as `picture`.
+    Capture drawnCapture(Drawing& d, uint32_t address, const std::string& picture) {
+        d.queue.waitForProcessed(state->workloadCounter);
+        Capture a = capture(d, address);
+        stopDrawing(d);
+        if (a.pixels.size() == size_t(a.width) * a.height * 4 && !a.pixels.empty()) {
+            std::vector<uint32_t> rgb(size_t(a.width) * a.height);
+            std::memcpy(rgb.data(), a.pixels.data(), a.pixels.size());
+            testkit::writePicture(picture, rgb.data(), a.width, a.height, 1, true);
+        }
+        return a;
+    }
+
     std::unique_ptr<ShaderCache> cache;
     std::unique_ptr<BufferUploader> uploaders[3];
     WorkloadQueue queue;  // the ring alone
@@ -518,6 +535,16 @@ void RenderToRAMPixelsTest::drawTriangleFrame(std::initializer_list<uint32_t> mo
     interpreter->processDisplayLists(listAt, reinterpret_cast<DisplayListCursor>(memory.bytes.data() + listAt));
 }
 
+void RenderToRAMPixelsTest::drawTriangleThenDepthAsColour() {
+    drawTriangleFrame({
+        0xFE000000, 0x00300000,    // another depth image, so that this is a colour pair
+        0xFF10013F, depthAddress,  // colour image: the depth image
+        0xE3000A01, 0x00300000,    // fill cycle
+        0xF7000000, uint32_t(kFill) << 16 | kFill,
+        0xF601C3BC, 0x000003A0,    // fill rectangle (0, 232)-(7, 239)
+    });
+}
+
 TEST_F(RenderToRAMPixelsTest, TheDummyWorkloadFillsTheImageWithTheFillColour) {
     state->rdp->setFillColor(uint32_t(kFill) << 16 | kFill);
     memory.writeConsole(colorAddress, std::vector<uint8_t>(240 * rowBytes, 0x5A));
@@ -563,15 +590,8 @@ TEST_F(RenderToRAMPixelsTest, ADepthImageUsedAsColourStartsFromItsDepthTarget) {
     const std::vector<uint8_t> depthWords = memory.readConsole(depthAddress, 240 * rowBytes);
     ASSERT_LT(pixel(depthAddress, 160, 140), 0xFFFC) << "the triangle wrote depth";
 
-    // The same frame again, then a small fill rectangle in the depth image as a colour image,
-    // at its lower-left corner (the image is 240 rows tall for both).
-    drawTriangleFrame({
-        0xFE000000, 0x00300000,    // another depth image, so that this is a colour pair
-        0xFF10013F, depthAddress,  // colour image: the depth image
-        0xE3000A01, 0x00300000,    // fill cycle
-        0xF7000000, uint32_t(kFill) << 16 | kFill,
-        0xF601C3BC, 0x000003A0,    // fill rectangle (0, 232)-(7, 239)
-    });
+    // The same frame again, then the depth image as a colour image.
+    drawTriangleThenDepthAsColour();
     writePicture("depth_as_colour", depthAddress, 240);
     uint32_t differing = 0;
     for (uint32_t y = 0; y < 240; y++) {
@@ -591,19 +611,14 @@ TEST_F(RenderToRAMPixelsTest, ADepthImageUsedAsColourStartsFromItsDepthTarget) {
 TEST_F(RenderToRAMPixelsTest, TheWorkloadThreadDrawsTheFrameAndACaptureReturnsItAtScaleTwo) {
     const auto drawing = startDrawing(2.0);
     drawTriangleFrame();
-    drawing->queue.waitForProcessed(1);
-    const Capture a = capture(*drawing, colorAddress);
-    stopDrawing(*drawing);
+    const Capture a = drawnCapture(*drawing, colorAddress, "render_to_ram_workload_capture.png");
     // The frame was timed on the GPU.
     const double* gpuTimes = drawing->queue.gpuProfiler.values();
     EXPECT_GT(*std::max_element(gpuTimes, gpuTimes + drawing->queue.gpuProfiler.size()), 0.0);
     ASSERT_EQ(a.width, 640u);
     ASSERT_EQ(a.height, 480u);
     ASSERT_EQ(a.pixels.size(), 640u * 480u * 4u);
-    std::vector<uint32_t> rgb(640 * 480);
     for (size_t i = 0; i < a.pixels.size(); i += 4) ASSERT_EQ(a.pixels[i + 3], 255) << i;
-    std::memcpy(rgb.data(), a.pixels.data(), a.pixels.size());
-    testkit::writePicture("render_to_ram_workload_capture.png", rgb.data(), 640, 480, 1, true);
     // Triangle corners at twice (80, 180), (240, 180) and (160, 60).
     for (auto [x, y] : {std::pair{320u, 280u}, std::pair{240u, 340u}, std::pair{400u, 340u}}) {
         EXPECT_EQ(a.at(x, y), (std::array<uint8_t, 3>{192, 64, 128})) << x << ", " << y;
@@ -622,21 +637,10 @@ TEST_F(RenderToRAMPixelsTest, WithoutRenderingToRAMADepthImageUsedAsColourShowsI
     const std::vector<uint8_t> depthWords = memory.readConsole(depthAddress, 240 * rowBytes);
 
     const auto drawing = startDrawing(1.0);
-    drawTriangleFrame({
-        0xFE000000, 0x00300000,    // another depth image, so that this is a colour pair
-        0xFF10013F, depthAddress,  // colour image: the depth image
-        0xE3000A01, 0x00300000,    // fill cycle
-        0xF7000000, uint32_t(kFill) << 16 | kFill,
-        0xF601C3BC, 0x000003A0,    // fill rectangle (0, 232)-(7, 239)
-    });
-    drawing->queue.waitForProcessed(state->workloadCounter);
-    const Capture a = capture(*drawing, depthAddress);
-    stopDrawing(*drawing);
+    drawTriangleThenDepthAsColour();
+    const Capture a = drawnCapture(*drawing, depthAddress, "render_to_ram_workload_depth_as_colour.png");
     ASSERT_EQ(a.width, 320u);
     ASSERT_EQ(a.height, 240u);
-    std::vector<uint32_t> rgb(320 * 240);
-    std::memcpy(rgb.data(), a.pixels.data(), a.pixels.size());
-    testkit::writePicture("render_to_ram_workload_depth_as_colour.png", rgb.data(), 320, 240, 1, true);
     auto expanded = [](uint16_t word) {
         const uint32_t t = expandedTexel(word);
         return std::array<uint8_t, 3>{uint8_t(t), uint8_t(t >> 8), uint8_t(t >> 16)};
@@ -718,14 +722,9 @@ TEST_F(RenderToRAMPixelsTest, AWiderOutputKeepsTheProportionsOfThePerspectivePic
         const auto drawing = startDrawing(1.0, 16.0 / 9.0);
         if (!c.cameraPass) drawing->queue.gameFramePasses[GameFramePass::Projections].reset();
         drawTriangleFrame();
-        drawing->queue.waitForProcessed(state->workloadCounter);
-        const Capture a = capture(*drawing, colorAddress);
-        stopDrawing(*drawing);
+        const Capture a = drawnCapture(*drawing, colorAddress, c.picture);
         ASSERT_EQ(a.width, 320u);
         ASSERT_EQ(a.height, 240u);
-        std::vector<uint32_t> rgb(320 * 240);
-        std::memcpy(rgb.data(), a.pixels.data(), a.pixels.size());
-        testkit::writePicture(c.picture, rgb.data(), 320, 240, 1, true);
         uint32_t inside = 0;
         EXPECT_EQ(differingFromTriangle(c.corners, [&](uint32_t x, uint32_t y) { return a.at(x, y); }, inside), 0u) << c.picture;
         EXPECT_GT(inside, 9000u) << c.picture;
