@@ -28,6 +28,7 @@
 #include "gbi/renderer_state.h"
 #include "shaders/shader_cache.h"
 #include "display_list_corpus.h"
+#include "image_reference.h"
 #include "fuzz.h"
 
 namespace targettest {
@@ -729,6 +730,65 @@ TEST_F(RenderToRAMPixelsTest, AWiderOutputKeepsTheProportionsOfThePerspectivePic
         EXPECT_EQ(differingFromTriangle(c.corners, [&](uint32_t x, uint32_t y) { return a.at(x, y); }, inside), 0u) << c.picture;
         EXPECT_GT(inside, 9000u) << c.picture;
     }
+}
+
+// Gaps the geometry leaves are filled from their neighbours where the depth target shows nothing
+// was drawn: two triangles a one-pixel column apart (screen (20, 67.5), (59, 67.5), (59, 37.5) and
+// (60, 67.5), (100, 67.5), (60, 37.5), drawn after the frame's triangle with a modelview of one
+// pixel a unit across, three quarters down; column 59 is left out). The frame is drawn without and with the gap fill; the second picture is, texel for
+// texel, the gap-fill model applied to the first (gaps: every texel no triangle covered, where the
+// depth target keeps its clear).
+TEST_F(RenderToRAMPixelsTest, GapsBetweenTrianglesAreFilledLikeTheModel) {
+    static constexpr float pixelUnits[4][4] = {{0.0625f, 0, 0, 0}, {0, 0.0625f, 0, 0}, {0, 0, 0.0625f, 0}, {0, 0, -10, 1}};
+    const int16_t corners[6][2] = {{-140, 70}, {-101, 70}, {-101, 110}, {-100, 70}, {-60, 70}, {-100, 110}};
+    Capture pictures[2];
+    for (bool fill : {false, true}) {
+        const auto drawing = startDrawing(1.0);
+        drawing->shared.gapFillEnabled = fill;
+        fixedMatrix(assetsAt + 0x180, pixelUnits);
+        for (uint32_t i = 0; i < 6; i++) vertex(assetsAt + 0x200 + 16 * i, corners[i][0], corners[i][1], kShade);
+        drawTriangleFrame({
+            0xDA380003, 0x06000180,  // modelview: one pixel a unit
+            0x0100600C, 0x06000200,  // vertices 0-5
+            0x05000204, 0x00000000,  // triangle (0, 1, 2)
+            0x0506080A, 0x00000000,  // triangle (3, 4, 5)
+        });
+        pictures[fill] = drawnCapture(*drawing, colorAddress, fill ? "render_to_ram_gap_fill.png" : "render_to_ram_gap_fill_off.png");
+        ASSERT_EQ(pictures[fill].width, 320u);
+        ASSERT_EQ(pictures[fill].height, 240u);
+    }
+    const Capture& before = pictures[0];
+    const Capture& after = pictures[1];
+    std::vector<uint32_t> texels(320 * 240);
+    std::memcpy(texels.data(), before.pixels.data(), before.pixels.size());
+    const imageref::Image input = imageref::fromRGBA8(texels, 320, 240);
+    imageref::Image depth(320, 240);
+    const std::array<uint8_t, 3> fillColour{0, 255, 0};
+    for (uint32_t y = 0; y < 240; y++) {
+        for (uint32_t x = 0; x < 320; x++) depth.at(x, y).x = before.at(x, y) == fillColour ? 1.0f : 0.5f;
+    }
+    // At scale 1: gaps up to 2 texels, 4 below the horizon, no horizon.
+    const interop::GapFillCB cb{{320, 240}, 2, 4, -1, {0, 0, 0}};
+    const std::vector<uint32_t> expected = imageref::toRGBA8(imageref::gapFill(input, depth, cb, input));
+    uint32_t filled = 0, differing = 0;
+    for (uint32_t y = 0; y < 240; y++) {
+        for (uint32_t x = 0; x < 320; x++) {
+            const uint32_t e = expected[size_t(y) * 320 + x];
+            const auto got = after.at(x, y);
+            filled += got != before.at(x, y);
+            for (uint32_t c = 0; c < 3; c++) {
+                if (std::abs(int(got[c]) - int((e >> (8 * c)) & 0xFF)) > 1 && differing++ < 8) {
+                    ADD_FAILURE() << "(" << x << ", " << y << ") channel " << c << ": " << int(got[c]) << " instead of "
+                                  << ((e >> (8 * c)) & 0xFF);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GE(filled, 20u) << "the column between the triangles";
+    // The column itself now holds the triangles' colour.
+    EXPECT_EQ(before.at(59, 55), fillColour);
+    EXPECT_EQ(after.at(59, 55), (std::array<uint8_t, 3>{192, 64, 128}));
 }
 
 }  // namespace
