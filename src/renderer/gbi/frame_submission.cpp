@@ -69,6 +69,7 @@ void RendererState::prepareWorkloadData(Workload& w) {
         upload.stride = sizeof(float4x4);
         upload.bufferFlags = rhi::RenderBufferFlag::STORAGE;
         upload.target = &w.drawBuffers[slot];
+        upload.inPlace = true;
         uploads.push_back(std::move(upload));
     }
     transforms->submit(worker, uploads);
@@ -121,6 +122,17 @@ void RendererState::submitWorkload() {
         finalizeDrawCalls();
         if (w.gpuTiles.size() < w.drawCallTiles.size()) w.gpuTiles.resize(w.drawCallTiles.size(), GPUTile{});
         prepareWorkloadData(w);
+        // The enabled lights of the enabled lights presets light the whole frame (every
+        // perspective projection gets them when the workload thread builds its game frame).
+        for (const auto& [presetName, preset] : lightsPresets) {
+            if (!preset.enabled) continue;
+            for (const auto& [lightName, light] : preset.lights) {
+                if (light.enabled) w.sceneLights.push_back(light.description);
+            }
+        }
+        // The draw data is on its way into the upload buffers on the uploaders' threads; the
+        // materials, which no upload and no drawing below reads, are made meanwhile.
+        finalizeMaterials();
 
         if (toRAM) {
             renderFrameToRAM();
@@ -142,15 +154,6 @@ void RendererState::submitWorkload() {
         displayListProfiler.logValue(displayListProfiler.elapsedMilliseconds());
         screenUpdateProfiler.logAccumulated();
         screenUpdateProfiler.clearAccumulated();
-        // The enabled lights of the enabled lights presets light the whole frame (every
-        // perspective projection gets them when the workload thread builds its game frame).
-        for (const auto& [presetName, preset] : lightsPresets) {
-            if (!preset.enabled) continue;
-            for (const auto& [lightName, light] : preset.lights) {
-                if (light.enabled) w.sceneLights.push_back(light.description);
-            }
-        }
-        finalizeMaterials();
 
         w.id = ++workloadCounter;
         w.presentId = presentCounter;
