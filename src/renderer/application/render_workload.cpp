@@ -9,6 +9,7 @@
 #include "application/render_worker.h"
 #include "application/workload_queue.h"
 #include "framebuffers/framebuffer_renderer.h"
+#include "framebuffers/pair_targets.h"
 #include "framebuffers/vertex_processor.h"
 #include "shaders/shader_cache.h"
 #include "shaders/shader_library.h"
@@ -39,12 +40,31 @@ void WorkloadQueue::setupFrameRenderer() {
     vertexProcessor = std::make_unique<VertexProcessor>(device);
     frameTextures = std::make_unique<NoFrameTextures>();
     timestampQueries = device->createQueryPool(2);
+    for (UploadBatch& batch : uploadBatches) batch.createUploader(worker);
+    worldPass.resetDescriptorSet(device);
     if (shaderCache != nullptr) {
         pipelines = std::make_unique<ShaderCachePipelines>(shaderCache);
         if (!frameDrawer) {
             frameDrawer = [](WorkloadQueue& queue, const WorkloadFrame& frame) { queue.renderWorkload(frame); };
         }
     }
+}
+
+GameFrameRecording WorkloadQueue::prepareGameFramePasses(const WorkloadFrame& frame) {
+    GameFrameRecording recording;
+    GameFrame& current = gameFrames[currentGameFrame];
+    const GameFrame& previous = gameFrames[previousGameFrame];
+    const float aspectScale = currentOutput.gameAspect > 0.0f ? currentOutput.targetAspect / currentOutput.gameAspect : 1.0f;
+    const auto run = chooseGameFramePasses(aspectScale, previous.matched, projectionPassNeeded(current, workloads), frame.match);
+    const InterpolationContext context{worker, workloads, current, &previous, frame.weights.w1, frame.weights.w0, aspectScale};
+    constexpr GameFramePass::Index order[] = {GameFramePass::Projections, GameFramePass::World, GameFramePass::Tiles,
+                                              GameFramePass::LookAts};
+    for (GameFramePass::Index index : order) {
+        if (!run[index] || !gameFramePasses[index]) continue;
+        gameFramePasses[index]->prepare(context, frame.workloadIndex);
+        gameFramePasses[index]->record(recording);
+    }
+    return recording;
 }
 
 void WorkloadQueue::renderWorkload(const WorkloadFrame& frame) {
@@ -56,6 +76,8 @@ void WorkloadQueue::renderWorkload(const WorkloadFrame& frame) {
     renderProfiler.start();
     FramebufferManager& fm = ss.framebufferManager;
     RenderTargetManager& rtm = ss.renderTargetManager;
+
+    const GameFrameRecording passes = prepareGameFramePasses(frame);
 
     fm.resetTracking();
     const RenderTargetKey viKey(frame.viFramebuffer.address, frame.viFramebuffer.width, frame.viFramebuffer.siz, RenderTarget::Color);
@@ -152,7 +174,9 @@ void WorkloadQueue::renderWorkload(const WorkloadFrame& frame) {
         params.fixNoiseDitherSinglePass = currentOutput.postBlendNoiseNegative;
         framebufferRenderer->recordFramebuffer(params);
     }
-    std::vector<BufferUploader*> frameUploaders;
+    std::vector<BufferUploader*> frameUploaders = passes.uploaders;
+    // The matching's vertex deltas, read by the vertex processing of every frame of the workload.
+    if (frame.match.deltasUploaded && uploaders[1] != nullptr) frameUploaders.push_back(uploaders[1]);
     if (uploaders[2] != nullptr) {
         // At least one entry: the frame binds the tile buffer whether or not a draw samples it.
         w.gpuTiles.resize(std::max<size_t>({w.gpuTiles.size(), w.drawCallTiles.size(), 1}));
@@ -171,45 +195,38 @@ void WorkloadQueue::renderWorkload(const WorkloadFrame& frame) {
     w.resetOutputUsage();
     vertexProcessor->setup(w, w.drawBuffers, w.outputBuffers, frame.weights.w0, frame.weights.w1);
     framebufferRenderer->submitUploads(worker, w.drawBuffers, w.outputBuffers);
-    framebufferRenderer->recordSetup(worker, frameUploaders, vertexProcessor.get(), nullptr, w.outputBuffers);
+    framebufferRenderer->recordSetup(worker, frameUploaders, vertexProcessor.get(), passes.worldProcessor, w.outputBuffers);
 
     uint32_t recordIndex = 0;
+    const bool multisampled = rtm.multisampling.sampleCount >= 2;
+    GapFillSource gapFillSource;
     for (uint32_t i = 0; i < w.fbPairCount; i++) {
         PreparedPair& p = pairs[i];
         FramebufferPair& pair = w.fbPairs[i];
         fm.uploadRAMChanges(worker, w.ramImageCache, library, nullptr, pair.framebufferOperations, rtm, i, w.submissionFrame);
         if (!p.drawn) continue;
+        const RowLoader loadRows = [&](Framebuffer& fb, RenderTarget& target, uint32_t kind, uint32_t fmt) {
+            const uint32_t first = fb.syncedRows, rows = fb.height - fb.syncedRows;
+            FramebufferTexture* texture =
+                fb.copyRAMToTexture(worker, w.ramImageCache, operationPool, kind, fmt, i, first, rows, library);
+            if (texture != nullptr) target.copyFromTexture(worker, *texture, fb.width, rows, first, library);
+            return texture != nullptr;
+        };
         Framebuffer& color = *p.color;
-        if (pair.colorDiscard) {
-            color.clearChanges();
-            p.colorTarget->clearColorTarget(worker);
-            color.syncedRows = 0;
-        } else if (color.changedSince(Framebuffer::ColorKind)) {
-            RenderTarget* source = rtm.get(RenderTargetKey(color.addressStart, color.width, 2, RenderTarget::Depth));
-            if (source != nullptr && !source->isEmpty()) {
-                p.colorTarget->copyFromTarget(worker, source, 0, 0, p.colorTarget->width, p.colorTarget->height, library);
-            }
-            color.clearChanges();
-        } else if (color.syncedRows == 0) {
-            p.colorTarget->clearColorTarget(worker);
-        }
-        if (color.syncedRows < color.height) {
-            if (FramebufferTexture* texture = color.copyRAMToTexture(worker, w.ramImageCache, operationPool, Framebuffer::ColorKind,
-                                                                     pair.colorFmt, i, color.syncedRows,
-                                                                     color.height - color.syncedRows, library)) {
-                p.colorTarget->copyFromTexture(worker, *texture, color.width, color.height - color.syncedRows, color.syncedRows, library);
-            }
-            color.syncedRows = color.height;
-        }
+        syncTarget(worker, library, rtm, color, *p.colorTarget, Framebuffer::ColorKind, pair.colorDiscard != 0, pair.colorFmt, loadRows);
         if (p.depth != nullptr) {
-            Framebuffer& depth = *p.depth;
-            if (pair.depthDiscard || depth.syncedRows == 0) {
-                depth.clearChanges();
-                p.depthTarget->clearDepthTarget(worker);
-                depth.syncedRows = depth.height;
-            }
+            syncTarget(worker, library, rtm, *p.depth, *p.depthTarget, Framebuffer::DepthKind, pair.depthDiscard != 0, 5, loadRows);
         }
         framebufferRenderer->recordTargetBarriers(worker, recordIndex++);
+        PairPicture picture;
+        picture.colorAddress = pair.colorAddress;
+        picture.colorTarget = p.colorTarget;
+        picture.depthTarget = p.depth != nullptr ? p.depthTarget : nullptr;
+        picture.writesDepth = pair.depthWritten != 0;
+        if (multisampled && frame.interpolationTarget != nullptr && int32_t(i) == frame.viPairIndex) {
+            picture.resolveTarget = frame.interpolationTarget;
+        }
+        finishPairPicture(worker, library, picture, ss.gapFillEnabled, ss.gapFillRow, gapFillSource);
         const uint64_t timestamp = fm.nextWriteTimestamp();
         color.lastWriteTimestamp = timestamp;
         color.modifiedRect.merge(pair.drawRect);

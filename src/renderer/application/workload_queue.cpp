@@ -108,6 +108,7 @@ std::vector<uint8_t> readTargetRegion(RenderWorker* worker, const ShaderLibrary*
 
 WorkloadQueue::WorkloadQueue() {
     for (Workload& w : workloads) w.reset();
+    gameFramePasses = makeGameFramePasses(uploadBatches, worldPass);
     captureReader = [this](RenderTarget& target, const CaptureRegion& region) {
         return readTargetRegion(worker, shaderLibrary, target, region);
     };

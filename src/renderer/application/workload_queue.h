@@ -24,6 +24,7 @@
 #include "config/user_configuration.h"
 #include "framebuffers/frame_interpolation.h"
 #include "framebuffers/game_frame.h"
+#include "framebuffers/game_frame_pass.h"
 #include "framebuffers/framebuffer_texture_pool.h"
 #include "framebuffers/render_target.h"
 #include "framebuffers/render_target_manager.h"
@@ -132,6 +133,8 @@ public:
     bool idleDispatch();
     // Draws one frame of a workload (the frame drawer of a queue set up with a shader cache).
     void renderWorkload(const WorkloadFrame& frame);
+    // The game-frame passes the frame runs, prepared; what they add to the frame's set-up.
+    GameFrameRecording prepareGameFramePasses(const WorkloadFrame& frame);
 
     rhi::RenderDevice* device = nullptr;
     RenderWorker* worker = nullptr;
@@ -172,6 +175,10 @@ public:
     // Upload lists of the interpolated data: tiles, look-at records, world transforms and
     // view-projections.
     UploadBatch uploadBatches[4];
+    WorldPass worldPass;
+    // Tiles, look-at records, world transforms and cameras (GameFramePass::Index), over the
+    // upload lists above; a test may put doubles in their place.
+    GameFramePasses gameFramePasses;
     FrameScheduler scheduler;
 
     // The frame renderer the workload thread draws with (made by `setup` when the queue has a

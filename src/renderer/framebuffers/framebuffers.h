@@ -20,6 +20,11 @@
 //                              previous game frame, vertex deltas, worldTransformDistance
 //   frame_interpolation.h/.cpp InterpolationContext, UploadBatch, interpolateProjections,
 //                              interpolateWorldTransforms (one drawn frame between two)
+//   game_frame_pass.h/.cpp     GameFramePass (a drawn frame's blending passes and their
+//                              choice), GameFrameRecording
+//   pair_targets.h/.cpp        syncTarget (a pair's target brought up to date before it
+//                              draws), finishPairPicture (resolve into the interpolation
+//                              target, gap fill)
 //   debug_draw.h               DebugDrawContext (immediate-mode debug primitives)
 //   pixel_conversions.h        decodeRGBA16, decodeRGBA32, encodeRGBA32, decodeDepth16
 //   framebuffer_renderer.h     FramebufferRenderer (a workload's pairs as GPU commands),

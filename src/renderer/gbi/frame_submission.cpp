@@ -128,6 +128,14 @@ void RendererState::submitWorkload() {
         finalizeDrawCalls();
         if (w.gpuTiles.size() < w.drawCallTiles.size()) w.gpuTiles.resize(w.drawCallTiles.size(), GPUTile{});
         prepareWorkloadData(w);
+        // The enabled lights of the enabled lights presets light the whole frame (every
+        // perspective projection gets them when the workload thread builds its game frame).
+        for (const auto& [presetName, preset] : lightsPresets) {
+            if (!preset.enabled) continue;
+            for (const auto& [lightName, light] : preset.lights) {
+                if (light.enabled) w.sceneLights.push_back(light.description);
+            }
+        }
         // The draw data is on its way into the upload buffers on the uploaders' threads; the
         // materials, which no upload and no drawing below reads, are made meanwhile.
         finalizeMaterials();

@@ -10,6 +10,7 @@
 #include "application/buffer_uploader.h"
 #include "application/render_worker.h"
 #include "framebuffers/framebuffer_renderer.h"
+#include "framebuffers/pair_targets.h"
 #include "framebuffers/vertex_processor.h"
 #include "framebuffers/workload.h"
 #include "gbi/pair_recorder.h"
@@ -344,45 +345,16 @@ void RendererState::renderFramebufferPairs(uint32_t upTo) {
         if (!drawn[i - from]) continue;
         PairTargets& targets = prepared[i - from];
         Framebuffer& color = *targets.framebuffers.color;
-
-        bool copied = false;
-        if (pair.colorDiscard) {
-            color.clearChanges();
-        } else if (color.changedSince(Framebuffer::ColorKind)) {
-            // Last drawn as a depth image: its depth target holds the picture.
-            RenderTarget* source = renderTargetManager.get(RenderTargetKey(color.addressStart, color.width, 2, RenderTarget::Depth));
-            if (source != nullptr && !source->isEmpty()) {
-                targets.color->copyFromTarget(worker, source, 0, 0, color.width, color.height, library);
-                copied = true;
-            }
-            color.clearChanges();
-        }
-        if ((!copied && color.syncedRows == 0) || pair.colorDiscard) {
-            targets.color->clearColorTarget(worker);
-            color.syncedRows = 0;
-        }
-        syncRowsFromRAM(w, color, *targets.color, Framebuffer::ColorKind, pair.colorFmt, i);
-
+        const RowLoader loadRows = [&](Framebuffer& framebuffer, RenderTarget& target, uint32_t kind, uint32_t fmt) {
+            return syncRowsFromRAM(w, framebuffer, target, kind, fmt, i);
+        };
+        syncTarget(worker, library, renderTargetManager, color, *targets.color, Framebuffer::ColorKind, pair.colorDiscard != 0,
+                   pair.colorFmt, loadRows);
         bool depthDrawn = false;
         if (Framebuffer* depth = targets.framebuffers.depth) {
-            bool depthCopied = false;
-            if (pair.depthDiscard) {
-                depth->clearChanges();
-            } else if (depth->changedSince(Framebuffer::DepthKind)) {
-                RenderTarget* source = renderTargetManager.get(
-                    RenderTargetKey(depth->addressStart, depth->width, depth->siz, RenderTarget::Color));
-                if (source != nullptr && !source->isEmpty()) {
-                    targets.depth->copyFromTarget(worker, source, 0, 0, depth->width, depth->height, library);
-                    depthCopied = true;
-                }
-                depth->clearChanges();
-            }
-            if ((!depthCopied && depth->syncedRows == 0) || pair.depthDiscard) {
-                targets.depth->clearDepthTarget(worker);
-                depth->syncedRows = 0;
-            }
-            const bool uploaded = syncRowsFromRAM(w, *depth, *targets.depth, Framebuffer::DepthKind, 5, i);
-            depthDrawn = depthCopied || uploaded;
+            const TargetSync sync = syncTarget(worker, library, renderTargetManager, *depth, *targets.depth, Framebuffer::DepthKind,
+                                               pair.depthDiscard != 0, 5, loadRows);
+            depthDrawn = sync.copiedFromOtherKind || sync.rowsLoaded;
         }
 
         if (pairRecorder != nullptr) pairRecorder->recordTargetBarriers(worker, ramFrame.recordIndex);

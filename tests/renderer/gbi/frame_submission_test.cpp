@@ -88,6 +88,40 @@ TEST_F(FrameSubmissionTest, AnEmptyFrameStillSubmitsAWorkloadAndAdvancesTheQueue
     EXPECT_EQ(state->frameIndex, 2u);
 }
 
+// Lights presets: the enabled lights of the enabled presets go into the frame's scene lights, in
+// preset then light name order, every frame; disabled ones are left out.
+TEST_F(FrameSubmissionTest, EnabledLightsOfEnabledPresetsLightTheFrame) {
+    auto light = [](float x, bool enabled) {
+        PresetLightEntry entry;
+        entry.description.position = {x, 2.0f, 3.0f};
+        entry.description.attenuationRadius = 100.0f * x;
+        entry.description.groupBits = 5;
+        entry.enabled = enabled;
+        return entry;
+    };
+    PresetLights lamps, torches, unused;
+    lamps.enabled = torches.enabled = true;
+    lamps.lights = {{"b", light(2.0f, true)}, {"a", light(1.0f, true)}, {"off", light(9.0f, false)}};
+    torches.lights = {{"flame", light(3.0f, true)}};
+    unused.lights = {{"any", light(7.0f, true)}};  // the preset itself is off
+    state->lightsPresets = {{"torches", torches}, {"lamps", lamps}, {"unused", unused}};
+    state->submitWorkload();
+    state->submitWorkload();
+    for (uint32_t i = 0; i < 2; i++) {
+        const std::vector<SceneLight>& lights = queue.workloads[i].sceneLights;
+        ASSERT_EQ(lights.size(), 3u) << i;
+        const float expected[] = {1.0f, 2.0f, 3.0f};  // lamps a, lamps b, torches flame
+        for (uint32_t k = 0; k < 3; k++) {
+            EXPECT_EQ(lights[k].position.x, expected[k]) << i << " " << k;
+            EXPECT_EQ(lights[k].attenuationRadius, 100.0f * expected[k]) << i << " " << k;
+            EXPECT_EQ(lights[k].groupBits, 5u) << i << " " << k;
+        }
+    }
+    state->lightsPresets.clear();
+    state->submitWorkload();
+    EXPECT_TRUE(queue.workloads[2].sceneLights.empty());
+}
+
 TEST_F(FrameSubmissionTest, PendingOperationsWithoutAPairGetOneFromTheCurrentImages) {
     state->rdp->setColorImage(0, 2, 320, 0x00200000);
     state->rdp->setDepthImage(0x00300000);

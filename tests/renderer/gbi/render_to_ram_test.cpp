@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <cmath>
 #include <cstring>
@@ -30,6 +31,7 @@
 #include "gbi/renderer_state.h"
 #include "shaders/shader_cache.h"
 #include "display_list_corpus.h"
+#include "image_reference.h"
 #include "fuzz.h"
 
 namespace targettest {
@@ -469,8 +471,94 @@ protected:
     // The frame: the camera 10 units back, a full-screen viewport, a fill rectangle of kFill over
     // the whole 320 x 240 picture, then one triangle of shade kShade, depth compared and written,
     // with corners at screen (80, 180), (240, 180) and (160, 60); the depth image starts at the
-    // far plane. The full sync submits it.
-    void drawTriangleFrame();
+    // far plane. `more` commands follow the triangle; the full sync submits the frame.
+    void drawTriangleFrame(std::initializer_list<uint32_t> more = {});
+    // The same, then the depth image as a colour image with a fill rectangle of kFill at its
+    // lower-left corner, (0, 232)-(7, 239): the image is 240 rows tall in both roles.
+    void drawTriangleThenDepthAsColour();
+
+    // The workload thread drawing the state's frames (rendering to RAM off) at `scale`.
+    struct Drawing {
+        QueueSharedState shared;
+        std::unique_ptr<RenderWorker> worker;
+        std::unique_ptr<BufferUploader> uploaders[3];
+        WorkloadQueue queue;  // stopped before the worker and uploaders go
+    };
+    std::unique_ptr<Drawing> startDrawing(double scale, double aspect = 0.0) {
+        emulator.framebuffer.renderToRAM = false;
+        auto d = std::make_unique<Drawing>();
+        if (aspect > 0.0) {
+            d->shared.userConfig.aspectRatio = UserConfiguration::AspectRatio::Manual;
+            d->shared.userConfig.aspectTarget = aspect;
+        }
+        d->shared.userConfig.resolution = UserConfiguration::Resolution::Manual;
+        d->shared.userConfig.resolutionMultiplier = scale;
+        d->shared.userConfig.refreshRate = UserConfiguration::RefreshRate::Original;
+        d->shared.userConfig.idleWorkActive = false;
+        d->worker = std::make_unique<RenderWorker>(device_, "Workload Graphics", rhi::RenderCommandListType::DIRECT);
+        BufferUploader* raw[3];
+        for (int i = 0; i < 3; i++) {
+            d->uploaders[i] = std::make_unique<BufferUploader>(device_);
+            raw[i] = d->uploaders[i].get();
+        }
+        d->queue.setup(device_, d->worker.get(), raw, nullptr, &d->shared, cache.get(), nullptr, lib.get(),
+                       UserConfiguration::GraphicsAPI::Vulkan);
+        state->ext.workloadQueue = &d->queue;
+        state->setCurrentWorkload(&d->queue.writeWorkload());
+        return d;
+    }
+    void stopDrawing(Drawing& d) {
+        d.queue.stop();
+        state->ext.workloadQueue = &queue;
+        state->setCurrentWorkload(&queue.writeWorkload());
+    }
+    struct Capture {
+        std::vector<uint8_t> pixels;  // RGBA8
+        uint32_t width = 0, height = 0;
+        std::array<uint8_t, 3> at(uint32_t x, uint32_t y) const {
+            const size_t i = (size_t(y) * width + x) * 4;
+            return {pixels[i], pixels[i + 1], pixels[i + 2]};
+        }
+    };
+    // The whole 320 x 240 picture at `address`, asked for with the next (empty) frame, which the
+    // thread serves before it draws that frame: after the frames submitted before.
+    Capture capture(Drawing& d, uint32_t address) {
+        std::promise<Capture> answered;
+        {
+            std::lock_guard lock(d.shared.captureMutex);
+            FramebufferCaptureRequest request;
+            request.address = address;
+            request.rect[2] = 320.0f;
+            request.rect[3] = 240.0f;
+            request.callback = [&answered](const uint8_t* pixels, uint32_t w, uint32_t h) {
+                Capture a{pixels == nullptr ? std::vector<uint8_t>() : std::vector<uint8_t>(pixels, pixels + size_t(w) * h * 4), w, h};
+                answered.set_value(std::move(a));
+            };
+            d.shared.captureRequests.push_back(std::move(request));
+        }
+        state->submitWorkload();
+        auto future = answered.get_future();
+        if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "no capture";
+            return {};
+        }
+        return future.get();
+    }
+
+    // Once the thread has drawn the frames submitted so far: the capture of `address`, the thread
+    // stopped, and the picture written as `picture`.
+    Capture drawnCapture(Drawing& d, uint32_t address, const std::string& picture) {
+        d.queue.waitForProcessed(state->workloadCounter);
+        Capture a = capture(d, address);
+        stopDrawing(d);
+        if (a.pixels.size() == size_t(a.width) * a.height * 4 && !a.pixels.empty()) {
+            std::vector<uint32_t> rgb(size_t(a.width) * a.height);
+            std::memcpy(rgb.data(), a.pixels.data(), a.pixels.size());
+            testkit::writePicture(picture, rgb.data(), a.width, a.height, 1, true);
+        }
+        return a;
+    }
+
 
     std::unique_ptr<ShaderCache> cache;
     std::unique_ptr<BufferUploader> uploaders[3];
@@ -488,16 +576,30 @@ constexpr uint16_t kFill = 0x07C1;        // green, RGBA 5551
 constexpr uint32_t kShade = 0xC0408020u;  // RGBA8 (192, 64, 128)
 constexpr uint16_t kShade5551 = 0xC221;   // the same in RGBA 5551
 
-void RenderToRAMPixelsTest::drawTriangleFrame() {
+void RenderToRAMPixelsTest::drawTriangleFrame(std::initializer_list<uint32_t> more) {
     // The depth image starts at the far plane.
     std::vector<uint8_t> far;
     for (uint32_t i = 0; i < width * 240; i++) far.insert(far.end(), {0xFF, 0xFC});
     memory.writeConsole(depthAddress, far);
     interpreter->loadUCodeGBI(textAt, dataAt, true);
     // Screen corners (80, 180), (240, 180) and (160, 60); the triangle compares and writes depth.
-    triangle_frame::endFrame(memory.bytes.data(),
-                             triangle_frame::writeFrame(memory.bytes.data(), {assetsAt, listAt, colorAddress, depthAddress}, kFill, kShade, true));
+    uint32_t next = triangle_frame::writeFrame(memory.bytes.data(), {assetsAt, listAt, colorAddress, depthAddress}, kFill, kShade, true);
+    for (uint32_t word : more) {
+        records::words(memory.bytes.data(), next, {word});
+        next += 4;
+    }
+    triangle_frame::endFrame(memory.bytes.data(), next);
     interpreter->processDisplayLists(listAt, reinterpret_cast<DisplayListCursor>(memory.bytes.data() + listAt));
+}
+
+void RenderToRAMPixelsTest::drawTriangleThenDepthAsColour() {
+    drawTriangleFrame({
+        0xFE000000, 0x00300000,    // another depth image, so that this is a colour pair
+        0xFF10013F, depthAddress,  // colour image: the depth image
+        0xE3000A01, 0x00300000,    // fill cycle
+        0xF7000000, uint32_t(kFill) << 16 | kFill,
+        0xF601C3BC, 0x000003A0,    // fill rectangle (0, 232)-(7, 239)
+    });
 }
 
 TEST_F(RenderToRAMPixelsTest, TheDummyWorkloadFillsTheImageWithTheFillColour) {
@@ -566,6 +668,30 @@ TEST_F(RenderToRAMPixelsTest, AListDrawingBeforeAnyColourImageDrawsNothing) {
     EXPECT_EQ(validationErrors().size(), messages);
 }
 
+// A depth image used as a colour image later in the same frame: read back as colour, it holds the
+// depth words the triangle wrote, pixel for pixel those a frame without the second image leaves,
+// with the second image's own drawing over them.
+TEST_F(RenderToRAMPixelsTest, ADepthImageUsedAsColourStartsFromItsDepthTarget) {
+    drawTriangleFrame();
+    const std::vector<uint8_t> depthWords = memory.readConsole(depthAddress, 240 * rowBytes);
+    ASSERT_LT(pixel(depthAddress, 160, 140), 0xFFFC) << "the triangle wrote depth";
+
+    // The same frame again, then the depth image as a colour image.
+    drawTriangleThenDepthAsColour();
+    writePicture("depth_as_colour", depthAddress, 240);
+    uint32_t differing = 0;
+    for (uint32_t y = 0; y < 240; y++) {
+        for (uint32_t x = 0; x < width; x++) {
+            const size_t at = (size_t(y) * width + x) * 2;
+            const uint16_t expected = x < 8 && y >= 232 ? kFill : uint16_t(depthWords[at] << 8 | depthWords[at + 1]);
+            if (pixel(depthAddress, x, y) != expected && differing++ < 8) {
+                ADD_FAILURE() << "(" << x << ", " << y << ") " << std::hex << pixel(depthAddress, x, y) << " instead of " << expected;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0u);
+}
+
 // Without rendering to RAM the workload thread draws the frame at the output's scale; a capture
 // of the colour image asked for with the next frame returns its pixels as opaque RGBA8.
 TEST_F(RenderToRAMPixelsTest, TheWorkloadThreadDrawsTheFrameAndACaptureReturnsItAtScaleTwo) {
@@ -619,6 +745,168 @@ TEST_F(RenderToRAMPixelsTest, TheWorkloadThreadDrawsTheFrameAndACaptureReturnsIt
     for (auto [x, y] : {std::pair{8u, 8u}, std::pair{630u, 470u}, std::pair{100u, 340u}}) {
         EXPECT_EQ(at(x, y), (std::array<uint8_t, 3>{0, 255, 0})) << x << ", " << y;
     }
+}
+
+// Without rendering to RAM nothing goes through memory between the pairs: a depth image used as a
+// colour image later in the frame gets its picture from its depth target. Every pixel the triangle
+// covered shows the colour of its depth word, the same word rendering to RAM writes at the same
+// scale; the second image's own drawing goes over it.
+TEST_F(RenderToRAMPixelsTest, WithoutRenderingToRAMADepthImageUsedAsColourShowsItsDepthTarget) {
+    drawTriangleFrame();
+    const std::vector<uint8_t> depthWords = memory.readConsole(depthAddress, 240 * rowBytes);
+
+    const auto drawing = startDrawing(1.0);
+    drawTriangleThenDepthAsColour();
+    const Capture a = drawnCapture(*drawing, depthAddress, "render_to_ram_workload_depth_as_colour.png");
+    ASSERT_EQ(a.width, 320u);
+    ASSERT_EQ(a.height, 240u);
+    auto expanded = [](uint16_t word) {
+        const uint32_t t = expandedTexel(word);
+        return std::array<uint8_t, 3>{uint8_t(t), uint8_t(t >> 8), uint8_t(t >> 16)};
+    };
+    uint32_t covered = 0, differing = 0;
+    for (uint32_t y = 0; y < 240; y++) {
+        for (uint32_t x = 0; x < 320; x++) {
+            const size_t at = (size_t(y) * width + x) * 2;
+            const uint16_t word = uint16_t(depthWords[at] << 8 | depthWords[at + 1]);
+            std::array<uint8_t, 3> expected;
+            if (x < 8 && y >= 232) {
+                expected = expanded(kFill);
+            } else if (word != 0xFFFC) {
+                expected = expanded(word);
+                covered++;
+            } else {
+                continue;  // neither drawn nor copied: what the image held before
+            }
+            if (a.at(x, y) != expected && differing++ < 8) {
+                ADD_FAILURE() << "(" << x << ", " << y << ") " << int(a.at(x, y)[0]) << " " << int(a.at(x, y)[1]) << " "
+                              << int(a.at(x, y)[2]) << " instead of " << int(expected[0]) << " " << int(expected[1]) << " "
+                              << int(expected[2]);
+            }
+        }
+    }
+    EXPECT_GT(covered, 5000u);
+    EXPECT_EQ(differing, 0u);
+}
+
+// Pixels of a 320 x 240 capture that differ from the triangle shade inside `corners` and the fill
+// colour outside (at pixel centres; pixels within a pixel of an edge may go either way: the edges
+// are snapped to the rasteriser's sub-pixel grid); `inside` counts the pixels checked inside.
+uint32_t differingFromTriangle(const std::array<std::array<float, 2>, 3>& corners, const std::function<std::array<uint8_t, 3>(uint32_t, uint32_t)>& at,
+                               uint32_t& inside) {
+    auto edge = [&](int i, float x, float y) {
+        const auto& p = corners[i];
+        const auto& q = corners[(i + 1) % 3];
+        const float dx = q[0] - p[0], dy = q[1] - p[1];
+        return ((x - p[0]) * dy - (y - p[1]) * dx) / std::sqrt(dx * dx + dy * dy);
+    };
+    uint32_t differing = 0;
+    inside = 0;
+    for (uint32_t y = 0; y < 240; y++) {
+        for (uint32_t x = 0; x < 320; x++) {
+            const float cx = float(x) + 0.5f, cy = float(y) + 0.5f;
+            float nearest = 1e9f;
+            int positive = 0;
+            for (int i = 0; i < 3; i++) {
+                const float d = edge(i, cx, cy);
+                nearest = std::min(nearest, std::fabs(d));
+                positive += d > 0.0f;
+            }
+            if (nearest < 1.0f) continue;
+            const bool in = positive == 0 || positive == 3;
+            inside += in;
+            const std::array<uint8_t, 3> expected = in ? std::array<uint8_t, 3>{192, 64, 128} : std::array<uint8_t, 3>{0, 255, 0};
+            differing += at(x, y) != expected;
+        }
+    }
+    return differing;
+}
+
+// An output wider than the game's picture (16:9 for 4:3): the frame renderer widens the 3-D
+// picture by the output's aspect over the game's (four thirds) and the drawn frame's camera pass
+// narrows each full-width perspective projection by the inverse, so the triangle keeps its corners
+// (80, 180), (240, 180) and (160, 60). Without the camera pass the same frame comes out widened
+// about the centre, to (53.3, 180), (266.7, 180), (160, 60). Every pixel is compared with the
+// coverage of the expected triangle.
+TEST_F(RenderToRAMPixelsTest, AWiderOutputKeepsTheProportionsOfThePerspectivePicture) {
+    const std::array<std::array<float, 2>, 3> kept = {{{80.0f, 180.0f}, {240.0f, 180.0f}, {160.0f, 60.0f}}};
+    const std::array<std::array<float, 2>, 3> widened = {{{160.0f - 80.0f * 4.0f / 3.0f, 180.0f},
+                                                          {160.0f + 80.0f * 4.0f / 3.0f, 180.0f}, {160.0f, 60.0f}}};
+    const struct {
+        bool cameraPass;
+        const std::array<std::array<float, 2>, 3>& corners;
+        const char* picture;
+    } cases[] = {{true, kept, "render_to_ram_workload_wide.png"}, {false, widened, "render_to_ram_workload_wide_no_camera_pass.png"}};
+    for (const auto& c : cases) {
+        const auto drawing = startDrawing(1.0, 16.0 / 9.0);
+        if (!c.cameraPass) drawing->queue.gameFramePasses[GameFramePass::Projections].reset();
+        drawTriangleFrame();
+        const Capture a = drawnCapture(*drawing, colorAddress, c.picture);
+        ASSERT_EQ(a.width, 320u);
+        ASSERT_EQ(a.height, 240u);
+        uint32_t inside = 0;
+        EXPECT_EQ(differingFromTriangle(c.corners, [&](uint32_t x, uint32_t y) { return a.at(x, y); }, inside), 0u) << c.picture;
+        EXPECT_GT(inside, 9000u) << c.picture;
+    }
+}
+
+// Gaps the geometry leaves are filled from their neighbours where the depth target shows nothing
+// was drawn: two triangles a one-pixel column apart (screen (20, 67.5), (59, 67.5), (59, 37.5) and
+// (60, 67.5), (100, 67.5), (60, 37.5), drawn after the frame's triangle with a modelview of one
+// pixel a unit across, three quarters down; column 59 is left out). The frame is drawn without and with the gap fill; the second picture is, texel for
+// texel, the gap-fill model applied to the first (gaps: every texel no triangle covered, where the
+// depth target keeps its clear).
+TEST_F(RenderToRAMPixelsTest, GapsBetweenTrianglesAreFilledLikeTheModel) {
+    static constexpr float pixelUnits[4][4] = {{0.0625f, 0, 0, 0}, {0, 0.0625f, 0, 0}, {0, 0, 0.0625f, 0}, {0, 0, -10, 1}};
+    const int16_t corners[6][2] = {{-140, 70}, {-101, 70}, {-101, 110}, {-100, 70}, {-60, 70}, {-100, 110}};
+    Capture pictures[2];
+    for (bool fill : {false, true}) {
+        const auto drawing = startDrawing(1.0);
+        drawing->shared.gapFillEnabled = fill;
+        records::fixedMatrix(memory.bytes.data(), assetsAt + 0x180, pixelUnits);
+        for (uint32_t i = 0; i < 6; i++) records::vertex(memory.bytes.data(), assetsAt + 0x200 + 16 * i, corners[i][0], corners[i][1], 0, 0, 0, kShade);
+        drawTriangleFrame({
+            0xDA380003, 0x06000180,  // modelview: one pixel a unit
+            0x0100600C, 0x06000200,  // vertices 0-5
+            0x05000204, 0x00000000,  // triangle (0, 1, 2)
+            0x0506080A, 0x00000000,  // triangle (3, 4, 5)
+        });
+        pictures[fill] = drawnCapture(*drawing, colorAddress, fill ? "render_to_ram_gap_fill.png" : "render_to_ram_gap_fill_off.png");
+        ASSERT_EQ(pictures[fill].width, 320u);
+        ASSERT_EQ(pictures[fill].height, 240u);
+    }
+    const Capture& before = pictures[0];
+    const Capture& after = pictures[1];
+    std::vector<uint32_t> texels(320 * 240);
+    std::memcpy(texels.data(), before.pixels.data(), before.pixels.size());
+    const imageref::Image input = imageref::fromRGBA8(texels, 320, 240);
+    imageref::Image depth(320, 240);
+    const std::array<uint8_t, 3> fillColour{0, 255, 0};
+    for (uint32_t y = 0; y < 240; y++) {
+        for (uint32_t x = 0; x < 320; x++) depth.at(x, y).x = before.at(x, y) == fillColour ? 1.0f : 0.5f;
+    }
+    // At scale 1: gaps up to 2 texels, 4 below the horizon, no horizon.
+    const interop::GapFillCB cb{{320, 240}, 2, 4, -1, {0, 0, 0}};
+    const std::vector<uint32_t> expected = imageref::toRGBA8(imageref::gapFill(input, depth, cb, input));
+    uint32_t filled = 0, differing = 0;
+    for (uint32_t y = 0; y < 240; y++) {
+        for (uint32_t x = 0; x < 320; x++) {
+            const uint32_t e = expected[size_t(y) * 320 + x];
+            const auto got = after.at(x, y);
+            filled += got != before.at(x, y);
+            for (uint32_t c = 0; c < 3; c++) {
+                if (std::abs(int(got[c]) - int((e >> (8 * c)) & 0xFF)) > 1 && differing++ < 8) {
+                    ADD_FAILURE() << "(" << x << ", " << y << ") channel " << c << ": " << int(got[c]) << " instead of "
+                                  << ((e >> (8 * c)) & 0xFF);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GE(filled, 20u) << "the column between the triangles";
+    // The column itself now holds the triangles' colour.
+    EXPECT_EQ(before.at(59, 55), fillColour);
+    EXPECT_EQ(after.at(59, 55), (std::array<uint8_t, 3>{192, 64, 128}));
 }
 
 // The same random lists drawn through the framebuffer renderer, in both ways frames are drawn:
