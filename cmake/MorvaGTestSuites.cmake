@@ -1,14 +1,14 @@
-# Run after a test program is built (see morva_test's PER_SUITE): lists its GoogleTest cases and
+# Run after a test program is built (see morva_test): lists its GoogleTest cases and
 # writes one CTest entry per test suite, running that suite's cases in one process
 # (--gtest_filter=Suite.*). Inputs: TEST_EXECUTABLE, TEST_WORKING_DIR, TEST_PROPERTIES,
 # CTEST_FILE.
 #
-# Device tests pay for a Vulkan instance and device under the validation layers in every
-# process, most of a second on lavapipe, which is more than most of their cases take: run one
-# process per case, the device test programs spent several times their cases' own time starting
-# up. A suite in one process keeps the device its fixture shares (tests/support/rhi), each case
-# still checks only the validation errors it caused, and a case that fails or crashes still
-# fails its suite's entry with the case named in the output.
+# A case mostly takes milliseconds; starting a process for it (loading the program, in the
+# sanitizer build setting up its shadow memory, in device tests making a Vulkan device under the
+# validation layers, most of a second on lavapipe) took far longer. A suite in one process runs
+# the same cases with the same checks; device cases share the device the fixture keeps and each
+# still checks only the validation errors it caused; a case that fails or crashes fails its
+# suite's entry with the case named in the output.
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(

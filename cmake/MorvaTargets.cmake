@@ -7,10 +7,14 @@ function(morva_game_code target)
   target_compile_options(${target} PRIVATE -falign-functions=16 -fno-ipa-icf -fno-ipa-icf-functions)
 endfunction()
 
-# A GoogleTest executable: morva_test(NAME SOURCES ... LIBS ... [PROPERTIES ...] [SANITIZE] [PER_SUITE])
+# A GoogleTest executable: morva_test(NAME SOURCES ... LIBS ... [PROPERTIES ...] [SANITIZE] [PER_CASE])
 #
-# Each case is its own CTest entry and process; PER_SUITE makes each suite one entry and one
-# process instead (morva_suite_tests), for programs whose every process pays a costly start.
+# Each test suite is one CTest entry, its cases run in one process (morva_suite_tests): most
+# cases take a few milliseconds, and starting a process for each (loading the program, and in
+# the sanitizer build setting up its shadow memory) took far longer than the cases themselves;
+# a test program ran in a third of a second where its cases one by one took twenty. PER_CASE
+# gives each case its own entry and process, for programs whose cases need a fresh process
+# (process-wide state they set and do not put back).
 #
 # SANITIZE puts the test in the sanitizer set: every test that reads outside data (archives,
 # settings, update lists, packed streams, images, saves, mods, display lists) or runs a
@@ -20,7 +24,7 @@ endfunction()
 #   ctest --test-dir build-asan -L sanitize
 add_custom_target(morva_sanitize_tests)
 function(morva_test name)
-  cmake_parse_arguments(T "SANITIZE;PER_SUITE" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "SANITIZE;PER_CASE" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   # Test sources share their heavy headers (GoogleTest, JSON): compiled a few at a time in one
@@ -35,10 +39,10 @@ function(morva_test name)
     add_dependencies(morva_sanitize_tests ${name})
     set(labels LABELS sanitize)
   endif()
-  if(T_PER_SUITE)
-    morva_suite_tests(${name} PROPERTIES ${labels} ${T_PROPERTIES})
-  else()
+  if(T_PER_CASE)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${labels} ${T_PROPERTIES})
+  else()
+    morva_suite_tests(${name} PROPERTIES ${labels} ${T_PROPERTIES})
   endif()
 endfunction()
 
@@ -66,14 +70,15 @@ endfunction()
 # A GoogleTest executable on the shared Vulkan device fixture (tests/support/rhi): the
 # validation layers are on, synchronization validation included, and any validation error
 # fails the test that caused it. morva_gpu_test(NAME SOURCES ... LIBS ... [SANITIZE])
+# Its suites run one process each, like every test program's, so the device (most of a second to
+# make under the validation layers) is made once per suite, not once per case.
 function(morva_gpu_test name)
   cmake_parse_arguments(T "SANITIZE" "" "SOURCES;LIBS" ${ARGN})
   set(sanitize)
   if(T_SANITIZE)
     set(sanitize SANITIZE)
   endif()
-  # Per suite: the device is made once per suite rather than once per case.
-  morva_test(${name} SOURCES ${T_SOURCES} LIBS morva_rhi_testkit ${T_LIBS} ${sanitize} PER_SUITE
+  morva_test(${name} SOURCES ${T_SOURCES} LIBS morva_rhi_testkit ${T_LIBS} ${sanitize}
     PROPERTIES ENVIRONMENT "VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT")
 endfunction()
 
