@@ -1,5 +1,5 @@
 # Run after a test program is built (see morva_test): lists its GoogleTest cases and
-# writes one CTest entry per test suite, running that suite's cases in one process
+# writes one CTest entry per test suite (<program>:<suite>), running that suite's cases in one process
 # (--gtest_filter=Suite.*). Inputs: TEST_EXECUTABLE, TEST_WORKING_DIR, TEST_PROPERTIES,
 # CTEST_FILE.
 #
@@ -27,15 +27,19 @@ set(properties "")
 foreach(property IN LISTS TEST_PROPERTIES)
   string(APPEND properties " [==[${property}]==]")
 endforeach()
+get_filename_component(program "${TEST_EXECUTABLE}" NAME_WE)
 set(script "")
 foreach(line IN LISTS lines)
   # Suites are the unindented lines ("Suite." or "Prefix/Suite/0.  # TypeParam = ..."); their
   # cases follow indented.
   if(line MATCHES "^([^ #][^ ]*)\\.( *#.*)?$")
     set(suite "${CMAKE_MATCH_1}")
+    # Named after the program as well: programs share suite names (DrawTest, FrameTest), and
+    # CTest gives a name's properties to every entry of that name.
+    set(entry "${program}:${suite}")
     string(APPEND script
-      "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-      "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]${properties})\n")
+      "add_test([==[${entry}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+      "set_tests_properties([==[${entry}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]${properties})\n")
   endif()
 endforeach()
 file(WRITE "${CTEST_FILE}" "${script}")

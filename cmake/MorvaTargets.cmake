@@ -49,13 +49,16 @@ endfunction()
 # One CTest entry per GoogleTest suite of a built test program, the suite's cases in one process
 # (why: cmake/MorvaGTestSuites.cmake). The list is written after each build of the program, as
 # gtest_discover_tests does for single cases.
+# The script's digest is on the command line, so a change to the script writes the lists again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/MorvaGTestSuites.cmake)
+file(MD5 ${CMAKE_CURRENT_LIST_DIR}/MorvaGTestSuites.cmake MORVA_SUITE_TESTS_DIGEST)
 function(morva_suite_tests name)
   cmake_parse_arguments(S "" "" "PROPERTIES" ${ARGN})
   set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
   add_custom_command(TARGET ${name} POST_BUILD
     BYPRODUCTS ${tests_file}
     COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}
-            -D "TEST_PROPERTIES=${S_PROPERTIES}" -D CTEST_FILE=${tests_file} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/MorvaGTestSuites.cmake
+            -D "TEST_PROPERTIES=${S_PROPERTIES}" -D CTEST_FILE=${tests_file} -D DIGEST=${MORVA_SUITE_TESTS_DIGEST} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/MorvaGTestSuites.cmake
     VERBATIM)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
   file(WRITE ${include_file}
