@@ -1,7 +1,8 @@
-# Run after a test program is built (see morva_test): lists its GoogleTest cases and
-# writes one CTest entry per test suite (<program>:<suite>), running that suite's cases in one process
+# Run after a test program is built (see morva_test): lists its GoogleTest cases and writes one
+# CTest entry per test suite (<program>:<suite>), running that suite's cases in one process
 # (--gtest_filter=Suite.*). Inputs: TEST_EXECUTABLE, TEST_WORKING_DIR, TEST_PROPERTIES,
-# CTEST_FILE.
+# CTEST_FILE; TEST_FILTER (a GoogleTest filter, may be empty) keeps only the matching cases, and
+# each suite's entry then names its matching cases instead of the whole suite.
 #
 # A case mostly takes milliseconds; starting a process for it (loading the program, in the
 # sanitizer build setting up its shadow memory, in device tests making a Vulkan device under the
@@ -11,8 +12,12 @@
 # suite's entry with the case named in the output.
 cmake_minimum_required(VERSION 3.25)
 
+set(list_filter "")
+if(TEST_FILTER)
+  set(list_filter "--gtest_filter=${TEST_FILTER}")
+endif()
 execute_process(
-  COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
+  COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests ${list_filter}
   WORKING_DIRECTORY "${TEST_WORKING_DIR}"
   TIMEOUT 60
   OUTPUT_VARIABLE output
@@ -29,17 +34,35 @@ foreach(property IN LISTS TEST_PROPERTIES)
 endforeach()
 get_filename_component(program "${TEST_EXECUTABLE}" NAME_WE)
 set(script "")
+set(suite "")
+set(cases "")
+macro(add_suite_entry)
+  if(suite)
+    if(TEST_FILTER)
+      list(JOIN cases ":" entry_filter)
+    else()
+      set(entry_filter "${suite}.*")
+    endif()
+    if(NOT TEST_FILTER OR cases)
+      # Named after the program as well: programs share suite names (DrawTest, FrameTest), and
+      # CTest gives a name's properties to every entry of that name.
+      set(entry "${program}:${suite}")
+      string(APPEND script
+        "add_test([==[${entry}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${entry_filter}]==])\n"
+        "set_tests_properties([==[${entry}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]${properties})\n")
+    endif()
+  endif()
+endmacro()
 foreach(line IN LISTS lines)
   # Suites are the unindented lines ("Suite." or "Prefix/Suite/0.  # TypeParam = ..."); their
-  # cases follow indented.
+  # cases follow indented ("  Case" or "  Case/0  # GetParam() = ...").
   if(line MATCHES "^([^ #][^ ]*)\\.( *#.*)?$")
+    add_suite_entry()
     set(suite "${CMAKE_MATCH_1}")
-    # Named after the program as well: programs share suite names (DrawTest, FrameTest), and
-    # CTest gives a name's properties to every entry of that name.
-    set(entry "${program}:${suite}")
-    string(APPEND script
-      "add_test([==[${entry}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-      "set_tests_properties([==[${entry}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]${properties})\n")
+    set(cases "")
+  elseif(suite AND line MATCHES "^  ([^ #]+)")
+    list(APPEND cases "${suite}.${CMAKE_MATCH_1}")
   endif()
 endforeach()
+add_suite_entry()
 file(WRITE "${CTEST_FILE}" "${script}")

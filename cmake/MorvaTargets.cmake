@@ -7,7 +7,8 @@ function(morva_game_code target)
   target_compile_options(${target} PRIVATE -falign-functions=16 -fno-ipa-icf -fno-ipa-icf-functions)
 endfunction()
 
-# A GoogleTest executable: morva_test(NAME SOURCES ... LIBS ... [PROPERTIES ...] [SANITIZE] [PER_CASE])
+# A GoogleTest executable: morva_test(NAME SOURCES ... LIBS ... [PROPERTIES ...] [SANITIZE]
+#                                     [SANITIZE_FILTER filter] [PER_CASE])
 #
 # Each test suite is one CTest entry, its cases run in one process (morva_suite_tests): most
 # cases take a few milliseconds, and starting a process for each (loading the program, and in
@@ -22,9 +23,12 @@ endfunction()
 # builds the whole set, so a MORVA_SANITIZE=ON folder builds and runs only these:
 #   cmake --build build-asan --target morva_sanitize_tests
 #   ctest --test-dir build-asan -L sanitize
+# SANITIZE_FILTER <GoogleTest filter> puts only the matching cases in the set: the sanitizer
+# build discovers only them (for programs whose other cases are slow there and read nothing
+# from outside).
 add_custom_target(morva_sanitize_tests)
 function(morva_test name)
-  cmake_parse_arguments(T "SANITIZE;PER_CASE" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "SANITIZE;PER_CASE" "SANITIZE_FILTER" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   # Test sources share their heavy headers (GoogleTest, JSON): compiled a few at a time in one
@@ -35,30 +39,37 @@ function(morva_test name)
     target_link_libraries(${name} PRIVATE morva_sanitizer_reports)
   endif()
   set(labels)
-  if(T_SANITIZE)
+  if(T_SANITIZE OR T_SANITIZE_FILTER)
     add_dependencies(morva_sanitize_tests ${name})
     set(labels LABELS sanitize)
   endif()
-  if(T_PER_CASE)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${labels} ${T_PROPERTIES})
+  set(filter "")
+  if(T_SANITIZE_FILTER AND MORVA_SANITIZE)
+    set(filter ${T_SANITIZE_FILTER})
+  endif()
+  if(NOT T_PER_CASE)
+    morva_suite_tests(${name} FILTER "${filter}" PROPERTIES ${labels} ${T_PROPERTIES})
+  elseif(filter)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER ${filter} PROPERTIES ${labels} ${T_PROPERTIES})
   else()
-    morva_suite_tests(${name} PROPERTIES ${labels} ${T_PROPERTIES})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${labels} ${T_PROPERTIES})
   endif()
 endfunction()
 
 # One CTest entry per GoogleTest suite of a built test program, the suite's cases in one process
 # (why: cmake/MorvaGTestSuites.cmake). The list is written after each build of the program, as
 # gtest_discover_tests does for single cases.
+# FILTER (a GoogleTest filter) keeps only the matching cases, each suite's entry running just those.
 # The script's digest is on the command line, so a change to the script writes the lists again.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/MorvaGTestSuites.cmake)
 file(MD5 ${CMAKE_CURRENT_LIST_DIR}/MorvaGTestSuites.cmake MORVA_SUITE_TESTS_DIGEST)
 function(morva_suite_tests name)
-  cmake_parse_arguments(S "" "" "PROPERTIES" ${ARGN})
+  cmake_parse_arguments(S "" "FILTER" "PROPERTIES" ${ARGN})
   set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
   add_custom_command(TARGET ${name} POST_BUILD
     BYPRODUCTS ${tests_file}
     COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}
-            -D "TEST_PROPERTIES=${S_PROPERTIES}" -D CTEST_FILE=${tests_file} -D DIGEST=${MORVA_SUITE_TESTS_DIGEST} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/MorvaGTestSuites.cmake
+            -D "TEST_PROPERTIES=${S_PROPERTIES}" -D "TEST_FILTER=${S_FILTER}" -D CTEST_FILE=${tests_file} -D DIGEST=${MORVA_SUITE_TESTS_DIGEST} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/MorvaGTestSuites.cmake
     VERBATIM)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
   file(WRITE ${include_file}
@@ -72,17 +83,26 @@ endfunction()
 
 # A GoogleTest executable on the shared Vulkan device fixture (tests/support/rhi): the
 # validation layers are on, synchronization validation included, and any validation error
-# fails the test that caused it. morva_gpu_test(NAME SOURCES ... LIBS ... [SANITIZE])
+# fails the test that caused it. morva_gpu_test(NAME SOURCES ... LIBS ... [SANITIZE]
+# [SANITIZE_FILTER filter])
 # Its suites run one process each, like every test program's, so the device (most of a second to
 # make under the validation layers) is made once per suite, not once per case.
 function(morva_gpu_test name)
-  cmake_parse_arguments(T "SANITIZE" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SANITIZE" "SANITIZE_FILTER" "SOURCES;LIBS" ${ARGN})
   set(sanitize)
   if(T_SANITIZE)
     set(sanitize SANITIZE)
   endif()
+  if(T_SANITIZE_FILTER)
+    list(APPEND sanitize SANITIZE_FILTER ${T_SANITIZE_FILTER})
+  endif()
   morva_test(${name} SOURCES ${T_SOURCES} LIBS morva_rhi_testkit ${T_LIBS} ${sanitize}
     PROPERTIES ENVIRONMENT "VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT")
+  if(MORVA_SANITIZE)
+    # The leak checker ignores what the Vulkan loader, the validation layer and the software
+    # driver keep past the end of the program (tests/support/rhi/driver_leaks.supp).
+    target_link_libraries(${name} PRIVATE morva_driver_leak_suppressions)
+  endif()
 endfunction()
 
 find_package(Threads REQUIRED)

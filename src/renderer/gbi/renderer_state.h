@@ -25,6 +25,7 @@
 #include "gbi/rsp.h"
 #include "inspector/inspector_records.h"
 #include "recomp/memory.h"
+#include "texture_cache/texture_upload_target.h"
 #include "vi/vi.h"
 
 namespace rhi {
@@ -308,6 +309,8 @@ struct RendererState {
     ProfilingTimer screenUpdateProfiler{120};
     ProfilingTimer viChangeProfiler{120};
     std::filesystem::path textureDumpPath;
+    // The host's pictures for game textures, asked once per new texture hash; may be empty.
+    DynamicReplacementCallback dynamicReplacementCallback;
     uint8_t userConfigurationDirty = 0;
     uint64_t workloadCounter = 0;
     uint64_t presentCounter = 0;
