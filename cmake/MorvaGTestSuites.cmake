@@ -1,15 +1,15 @@
-# Run after a test program is built (see morva_test's PER_SUITE): lists its GoogleTest cases and
-# writes one CTest entry per test suite, running that suite's cases in one process
+# Run after a test program is built (see morva_test): lists its GoogleTest cases and writes one
+# CTest entry per test suite (<program>:<suite>), running that suite's cases in one process
 # (--gtest_filter=Suite.*). Inputs: TEST_EXECUTABLE, TEST_WORKING_DIR, TEST_PROPERTIES,
 # CTEST_FILE; TEST_FILTER (a GoogleTest filter, may be empty) keeps only the matching cases, and
 # each suite's entry then names its matching cases instead of the whole suite.
 #
-# Device tests pay for a Vulkan instance and device under the validation layers in every
-# process, most of a second on lavapipe, which is more than most of their cases take: run one
-# process per case, the device test programs spent several times their cases' own time starting
-# up. A suite in one process keeps the device its fixture shares (tests/support/rhi), each case
-# still checks only the validation errors it caused, and a case that fails or crashes still
-# fails its suite's entry with the case named in the output.
+# A case mostly takes milliseconds; starting a process for it (loading the program, in the
+# sanitizer build setting up its shadow memory, in device tests making a Vulkan device under the
+# validation layers, most of a second on lavapipe) took far longer. A suite in one process runs
+# the same cases with the same checks; device cases share the device the fixture keeps and each
+# still checks only the validation errors it caused; a case that fails or crashes fails its
+# suite's entry with the case named in the output.
 cmake_minimum_required(VERSION 3.25)
 
 set(list_filter "")
@@ -32,6 +32,7 @@ set(properties "")
 foreach(property IN LISTS TEST_PROPERTIES)
   string(APPEND properties " [==[${property}]==]")
 endforeach()
+get_filename_component(program "${TEST_EXECUTABLE}" NAME_WE)
 set(script "")
 set(suite "")
 set(cases "")
@@ -43,9 +44,12 @@ macro(add_suite_entry)
       set(entry_filter "${suite}.*")
     endif()
     if(NOT TEST_FILTER OR cases)
+      # Named after the program as well: programs share suite names (DrawTest, FrameTest), and
+      # CTest gives a name's properties to every entry of that name.
+      set(entry "${program}:${suite}")
       string(APPEND script
-        "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${entry_filter}]==])\n"
-        "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]${properties})\n")
+        "add_test([==[${entry}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${entry_filter}]==])\n"
+        "set_tests_properties([==[${entry}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]${properties})\n")
     endif()
   endif()
 endmacro()

@@ -7,10 +7,15 @@ function(morva_game_code target)
   target_compile_options(${target} PRIVATE -falign-functions=16 -fno-ipa-icf -fno-ipa-icf-functions)
 endfunction()
 
-# A GoogleTest executable: morva_test(NAME SOURCES ... LIBS ... [PROPERTIES ...] [SANITIZE] [PER_SUITE])
+# A GoogleTest executable: morva_test(NAME SOURCES ... LIBS ... [PROPERTIES ...] [SANITIZE]
+#                                     [SANITIZE_FILTER filter] [PER_CASE])
 #
-# Each case is its own CTest entry and process; PER_SUITE makes each suite one entry and one
-# process instead (morva_suite_tests), for programs whose every process pays a costly start.
+# Each test suite is one CTest entry, its cases run in one process (morva_suite_tests): most
+# cases take a few milliseconds, and starting a process for each (loading the program, and in
+# the sanitizer build setting up its shadow memory) took far longer than the cases themselves;
+# a test program ran in a third of a second where its cases one by one took twenty. PER_CASE
+# gives each case its own entry and process, for programs whose cases need a fresh process
+# (process-wide state they set and do not put back).
 #
 # SANITIZE puts the test in the sanitizer set: every test that reads outside data (archives,
 # settings, update lists, packed streams, images, saves, mods, display lists) or runs a
@@ -23,7 +28,7 @@ endfunction()
 # from outside).
 add_custom_target(morva_sanitize_tests)
 function(morva_test name)
-  cmake_parse_arguments(T "SANITIZE;PER_SUITE" "SANITIZE_FILTER" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "SANITIZE;PER_CASE" "SANITIZE_FILTER" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   # Test sources share their heavy headers (GoogleTest, JSON): compiled a few at a time in one
@@ -42,7 +47,7 @@ function(morva_test name)
   if(T_SANITIZE_FILTER AND MORVA_SANITIZE)
     set(filter ${T_SANITIZE_FILTER})
   endif()
-  if(T_PER_SUITE)
+  if(NOT T_PER_CASE)
     morva_suite_tests(${name} FILTER "${filter}" PROPERTIES ${labels} ${T_PROPERTIES})
   elseif(filter)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER ${filter} PROPERTIES ${labels} ${T_PROPERTIES})
@@ -55,13 +60,16 @@ endfunction()
 # (why: cmake/MorvaGTestSuites.cmake). The list is written after each build of the program, as
 # gtest_discover_tests does for single cases.
 # FILTER (a GoogleTest filter) keeps only the matching cases, each suite's entry running just those.
+# The script's digest is on the command line, so a change to the script writes the lists again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/MorvaGTestSuites.cmake)
+file(MD5 ${CMAKE_CURRENT_LIST_DIR}/MorvaGTestSuites.cmake MORVA_SUITE_TESTS_DIGEST)
 function(morva_suite_tests name)
   cmake_parse_arguments(S "" "FILTER" "PROPERTIES" ${ARGN})
   set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
   add_custom_command(TARGET ${name} POST_BUILD
     BYPRODUCTS ${tests_file}
     COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}
-            -D "TEST_PROPERTIES=${S_PROPERTIES}" -D "TEST_FILTER=${S_FILTER}" -D CTEST_FILE=${tests_file} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/MorvaGTestSuites.cmake
+            -D "TEST_PROPERTIES=${S_PROPERTIES}" -D "TEST_FILTER=${S_FILTER}" -D CTEST_FILE=${tests_file} -D DIGEST=${MORVA_SUITE_TESTS_DIGEST} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/MorvaGTestSuites.cmake
     VERBATIM)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
   file(WRITE ${include_file}
@@ -77,6 +85,8 @@ endfunction()
 # validation layers are on, synchronization validation included, and any validation error
 # fails the test that caused it. morva_gpu_test(NAME SOURCES ... LIBS ... [SANITIZE]
 # [SANITIZE_FILTER filter])
+# Its suites run one process each, like every test program's, so the device (most of a second to
+# make under the validation layers) is made once per suite, not once per case.
 function(morva_gpu_test name)
   cmake_parse_arguments(T "SANITIZE" "SANITIZE_FILTER" "SOURCES;LIBS" ${ARGN})
   set(sanitize)
@@ -86,8 +96,7 @@ function(morva_gpu_test name)
   if(T_SANITIZE_FILTER)
     list(APPEND sanitize SANITIZE_FILTER ${T_SANITIZE_FILTER})
   endif()
-  # Per suite: the device is made once per suite rather than once per case.
-  morva_test(${name} SOURCES ${T_SOURCES} LIBS morva_rhi_testkit ${T_LIBS} ${sanitize} PER_SUITE
+  morva_test(${name} SOURCES ${T_SOURCES} LIBS morva_rhi_testkit ${T_LIBS} ${sanitize}
     PROPERTIES ENVIRONMENT "VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT")
   if(MORVA_SANITIZE)
     # The leak checker ignores what the Vulkan loader, the validation layer and the software
