@@ -2,7 +2,6 @@
 // framebuffer changes before a list is walked.
 #include <algorithm>
 
-#include "application/render_worker.h"
 #include "framebuffers/workload.h"
 #include "gbi/interpreter.h"
 #include "gbi/renderer_state.h"
@@ -197,18 +196,10 @@ void RendererState::beginProcessing() {
     const MemorySpan memory{rdram, 0, rdramSize};
     // The framebuffers' bytes as the list finds them, for targets that load rows from memory.
     if (workload != nullptr) framebufferManager.storeRAMImages(workload->ramImageCache, memory, workload->currentIndex());
+    // The changed ones are only re-hashed: a RAM-copy operation names a texture of this
+    // state's own pool, which the workload thread's manager cannot find (it would copy an
+    // unrelated texture of its own pool with the same number).
     framebufferManager.findChangedFramebuffers(memory, changedFramebuffers, true);
-    RenderWorker* worker = ext.framebufferGraphicsWorker;
-    if (!changedFramebuffers.empty() && worker != nullptr && ext.shaderLibrary != nullptr) {
-        // What the game's CPU wrote into them reaches their targets before the list draws.
-        std::vector<FramebufferOperation> operations;
-        {
-            RenderWorkerExecution execution(worker);
-            framebufferManager.uploadChangedFramebuffers(worker, changedFramebuffers, memory, true, operations, pendingDiscards,
-                                                         *ext.shaderLibrary);
-        }
-        pendingFramebufferOperations.insert(pendingFramebufferOperations.end(), operations.begin(), operations.end());
-    }
     // Framebuffers the game's CPU overwrote are dropped before the list draws again.
     framebufferManager.discardFramebuffers(pendingDiscards);
     framebufferChangesPending = 0;
