@@ -129,6 +129,11 @@ void BM_SubmitWorkload(benchmark::State& st) {
     Device& d = Device::get();
     if (!d.device) return st.SkipWithError("no Vulkan device");
     Frame frame(d);
+    // The first frames make the buffers of the ring's slots; the steady state is measured.
+    for (uint32_t i = 0; i < WorkloadQueue::slotCount; i++) {
+        frame.walk();
+        frame.state.submitWorkload();
+    }
     uint64_t calls = 0;
     for (auto _ : st) {
         st.PauseTiming();

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -44,11 +45,15 @@ PackLoader& pack_loader() {
     return loader;
 }
 
+std::atomic<const Prism::GBIDatabase*> g_microcodes{nullptr};
+
 void no_interrupts() {}
 
 }  // namespace
 
 void set_pack_loader(PackLoader loader) { pack_loader() = std::move(loader); }
+
+void set_microcode_database(const Prism::GBIDatabase* database) { g_microcodes.store(database); }
 
 PrismContext::PrismContext(uint8_t* rdram, consoleos::renderer::WindowHandle window, int32_t presentation_mode,
                            bool developer_mode) {
@@ -66,6 +71,7 @@ PrismContext::PrismContext(uint8_t* rdram, consoleos::renderer::WindowHandle win
     for (int i = 0; i < 14; i++) core.viRegisters[i] = &vi[size_t(i)];
     core.checkInterrupts = &no_interrupts;
     application_ = std::make_unique<Prism::Application>(core, Prism::ApplicationConfiguration{"prism", "", false, false});
+    application_->microcodeDatabase = g_microcodes.load();
 
     const consoleos::renderer::GraphicsConfig config = consoleos::renderer::get_graphics_config();
     apply_renderer_settings(*application_, config);
@@ -103,6 +109,17 @@ PrismContext::PrismContext(uint8_t* rdram, consoleos::renderer::WindowHandle win
     const std::vector<std::filesystem::path> packs = build_texture_pack_list(true, true);
     if (!packs.empty() && !load_packs(packs)) std::fprintf(stderr, "Texture packs failed to load (see above)\n");
     log_start_milestone("texture packs loaded");
+
+    // The features' pictures for game textures reach the renderer through the shell's hook.
+    application_->rendererState->dynamicReplacementCallback = [](uint64_t hash, uint32_t address, uint16_t width, uint16_t height,
+                                                                  uint8_t fmt, uint8_t siz, Prism::DynamicReplacement& out) {
+        DynamicReplacement picture;
+        if (!dynamic_texture_replacement(hash, address, width, height, fmt, siz, picture)) return false;
+        out.bytes = std::move(picture.pixels);
+        out.width = picture.width;
+        out.height = picture.height;
+        return true;
+    };
 
     // Vertical sync follows the setting from the start, not only after a change in the options.
     set_vsync(settings::graphics().vsync);

@@ -20,6 +20,7 @@
 
 namespace Prism {
 class Application;
+class GBIDatabase;
 }
 
 namespace morva {
@@ -152,5 +153,10 @@ void capture_framebuffer_region(uint32_t address, float x, float y, float width,
 // to see the lists the frame work hands over.
 using PackLoader = std::function<bool(Prism::Application*, const std::vector<std::filesystem::path>&)>;
 void set_pack_loader(PackLoader loader);
+
+// The signature rows the renderer identifies microcodes by, for every context made after the
+// call (null: the shipped rows). A host with a microcode of its own (a stand-in game) adds its
+// row to a copy of the shipped ones; the rows must outlive the contexts.
+void set_microcode_database(const Prism::GBIDatabase* database);
 
 }  // namespace morva

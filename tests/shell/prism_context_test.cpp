@@ -7,6 +7,7 @@
 
 #include "application/prism_application.h"
 #include "application/queue_shared_state.h"
+#include "gbi/renderer_state.h"
 #include "texture_cache/texture_cache.h"
 #include "consoleos/graphics_config.h"
 #include "kit.h"
@@ -151,6 +152,36 @@ TEST_F(PrismContextTest, PackListsReplaceTheTextureCachesPacks) {
     EXPECT_TRUE(port.load_packs({dir / "pack"}));
     EXPECT_TRUE(port.load_packs({}));
     EXPECT_EQ(loadedPacks(), 0u);
+}
+
+// The renderer asks the shell's hook for each new texture's picture: the features' pixels come
+// back as the texture cache's replacement, nothing when no feature has one or textures are off.
+TEST_F(PrismContextTest, TexturePicturesComeFromTheShellsHook) {
+    make();
+    ASSERT_TRUE(context->valid()) << errors;
+    const Prism::DynamicReplacementCallback& ask = context->application()->rendererState->dynamicReplacementCallback;
+    ASSERT_TRUE(ask);
+    std::vector<std::pair<uint64_t, uint32_t>> asked;
+    texture_hooks().hd_art = [&](uint64_t hash, uint32_t address, uint16_t width, uint16_t height, uint8_t fmt, uint8_t siz,
+                                 DynamicReplacement& picture) {
+        asked.emplace_back(hash, address);
+        if (hash != 0x77 || width != 16 || height != 8 || fmt != 2 || siz != 1) return false;
+        picture.pixels = {1, 2, 3, 4, 5, 6, 7, 8};
+        picture.width = 2;
+        picture.height = 1;
+        return true;
+    };
+    Prism::DynamicReplacement out;
+    ASSERT_TRUE(ask(0x77, 0x80123400, 16, 8, 2, 1, out));
+    EXPECT_EQ(out.bytes, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(out.width, 2u);
+    EXPECT_EQ(out.height, 1u);
+    Prism::DynamicReplacement none;
+    EXPECT_FALSE(ask(0x78, 0x80123400, 16, 8, 2, 1, none));
+    EXPECT_TRUE(none.bytes.empty());
+    settings::graphics().textures = false;
+    EXPECT_FALSE(ask(0x77, 0x80123400, 16, 8, 2, 1, none));
+    EXPECT_EQ(asked, (std::vector<std::pair<uint64_t, uint32_t>>{{0x77, 0x80123400}, {0x78, 0x80123400}}));
 }
 
 }  // namespace

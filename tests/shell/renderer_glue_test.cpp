@@ -65,7 +65,9 @@ TEST_F(GlueTest, SettingsIntoTheRendererConfiguration) {
         EXPECT_EQ(user.resolutionMultiplier, c.multiplier);
         EXPECT_EQ(user.downsampleMultiplier, c.supersampling);
         EXPECT_EQ(user.aspectRatio, c.aspect);
-        if (c.aspect == User::AspectRatio::Manual) EXPECT_EQ(user.aspectTarget, c.target);
+        if (c.aspect == User::AspectRatio::Manual) {
+            EXPECT_EQ(user.aspectTarget, c.target);
+        }
         EXPECT_EQ(user.displayBuffering, User::DisplayBuffering::Triple);
     }
 }

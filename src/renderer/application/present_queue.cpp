@@ -301,6 +301,7 @@ void PresentQueue::presentEntry(PresentEntry& entry, PresentReport& report) {
 
     // The picture: a rendered framebuffer's target, or the entry's bytes from memory.
     RenderTarget* target = nullptr;
+    bool recording = false;  // the worker's list is begun and holds the memory picture's work
     uint32_t frames = 1;
     std::unique_lock<std::mutex> renderLock(shared.renderMutex, std::defer_lock);
     const VI& vi = entry.vi;
@@ -371,18 +372,19 @@ void PresentQueue::presentEntry(PresentEntry& entry, PresentReport& report) {
             renderLock.lock();
             std::lock_guard managerLock(shared.managerMutex);
             RenderTarget* colour = shared.renderTargetManager.get({ramFramebuffer.addressStart, size.width, ramFramebuffer.siz, RenderTarget::Color});
-            ramFramebuffer.transfer = FramebufferImageTransfer();
-            {
-                RenderWorkerExecution execution(worker);
-                colour->resize(worker, size.width, size.height);
-                colour->resolutionScale = TargetScale{};
-                colour->downsampleMultiplier = 1;
-                colour->clearColorTarget(worker);
-                const MemorySpan span{entry.ramImage.data(), ramFramebuffer.addressStart, uint32_t(entry.ramImage.size())};
-                if (FramebufferTexture* texture = ramFramebuffer.uploadRAMToNewTexture(worker, ramUploadPool, Framebuffer::ColorKind, 0,
-                                                                                     span, 0, size.height, library)) {
-                    colour->copyFromTexture(worker, *texture, size.width, size.height, 0, library);
-                }
+            ramFramebuffer.transfer.reset();
+            // Recorded into the list the window's draw continues: one submission and one wait
+            // for the whole present. The pool's textures are used again only by the next entry.
+            worker->commandList->begin();
+            recording = true;
+            colour->resize(worker, size.width, size.height);
+            colour->resolutionScale = TargetScale{};
+            colour->downsampleMultiplier = 1;
+            colour->clearColorTarget(worker);
+            const MemorySpan span{entry.ramImage.data(), ramFramebuffer.addressStart, uint32_t(entry.ramImage.size())};
+            if (FramebufferTexture* texture = ramFramebuffer.uploadRAMToNewTexture(worker, ramUploadPool, Framebuffer::ColorKind, 0,
+                                                                                 span, 0, size.height, library)) {
+                colour->copyFromTexture(worker, *texture, size.width, size.height, 0, library);
             }
             ramUploadPool.releaseAll();
             target = colour->isEmpty() ? nullptr : colour;
@@ -432,10 +434,17 @@ void PresentQueue::presentEntry(PresentEntry& entry, PresentReport& report) {
             acquired = swapChain->acquireTexture(acquireSemaphore.get(), &textureIndex);
             swapChainValid_ = acquired;
         }
+        if (!acquired && recording) {
+            worker->commandList->end();
+            worker->execute();
+            worker->wait();
+            recording = false;
+        }
         if (acquired) {
             rhi::RenderTexture* swapTexture = swapChain->getTexture(textureIndex);
             rhi::RenderCommandList* list = worker->commandList.get();
-            list->begin();
+            if (!recording) list->begin();
+            recording = false;
             list->barriers(rhi::RenderBarrierStage::GRAPHICS, rhi::RenderTextureBarrier{swapTexture, rhi::RenderTextureLayout::COLOR_WRITE});
             rhi::RenderTexture* texture = nullptr;
             uint32_t width = 0, height = 0, multiplier = 1;

@@ -82,7 +82,7 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     }
     if (!loadConfiguration()) saveConfiguration();
 
-    interpreter = std::make_unique<Interpreter>();
+    interpreter = std::make_unique<Interpreter>(microcodeDatabase != nullptr ? *microcodeDatabase : GBIDatabase::builtIn());
     rendererState = std::make_unique<RendererState>(core.rdram, core.miInterruptRegister, &checkHostInterrupts,
                                                      core.rdramSize != 0 ? core.rdramSize : recomp::rdram_usable_size);
     interpreter->setState(rendererState.get());

@@ -20,6 +20,7 @@
 namespace Prism {
 
 class BufferUploader;
+class GBIDatabase;
 class Inspector;
 class Interpreter;
 class PresentQueue;
@@ -161,6 +162,9 @@ public:
 
     SetupChoices choices;
     InterfaceFactory interfaceFactory = &Application::createInterface;
+    // The signature rows that identify the tasks' microcodes; null: the shipped rows. Set before
+    // setup; the rows must outlive the application.
+    const GBIDatabase* microcodeDatabase = nullptr;
     // Makes the inspector F1 opens in developer mode; none: F1 opens nothing.
     using InspectorFactory = std::function<std::unique_ptr<Inspector>(Application& application)>;
     InspectorFactory inspectorFactory;

@@ -75,7 +75,8 @@ void WorkloadQueue::renderWorkload(const WorkloadFrame& frame) {
     for (uint32_t i = 0; i < w.fbPairCount; i++) {
         FramebufferPair& pair = w.fbPairs[i];
         PreparedPair& p = pairs[i];
-        if (pair.drawRect.isEmpty()) continue;
+        // A colour image without width (drawn before any was set) has nothing to draw into.
+        if (pair.drawRect.isEmpty() || pair.colorWidth == 0) continue;
         p.width = pair.colorWidth;
         p.height = uint32_t(std::max(pair.drawRect.bottom(true), 1));
         p.scale = pairScaleFor(currentOutput, p.height, w.viewHeight);

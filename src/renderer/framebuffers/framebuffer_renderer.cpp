@@ -11,9 +11,13 @@
 #include "shaders/shader_cache.h"
 #include "shaders/shader_library.h"
 
+#include <cstring>
+
 namespace Prism {
 
 namespace {
+
+constexpr uint32_t emptySlotWidth = 4096;  // bytes of TMEM
 
 RasterShaderUber* readyUberShader(ShaderCache* cache) {
     RasterShaderUber* uber = cache->getUberShader();
@@ -59,6 +63,8 @@ FramebufferRenderer::~FramebufferRenderer() {
     framebufferRecords.clear();
     depthTestSet.reset();
     textureSet.reset();
+    emptySlotTexture.reset();
+    emptySlotBytes.reset();
     frameSet.reset();
     uploader.reset();
 }
@@ -96,6 +102,16 @@ void FramebufferRenderer::prepareDummyTargets(RenderWorker* worker, bool viewUbe
     if (!depthDummy) {
         make(rhi::RenderTextureDesc::DepthTarget(4, 4, rhi::RenderFormat::D32_FLOAT, multisampling), "Framebuffer Renderer Depth Dummy",
              depthDummy, depthDummyView, depthDummyReady);
+    }
+    if (!emptySlotTexture) {
+        emptySlotTexture = worker->device->createTexture(rhi::RenderTextureDesc::Texture1D(emptySlotWidth, 1, rhi::RenderFormat::R8_UINT));
+        emptySlotBytes = worker->device->createBuffer(rhi::RenderBufferDesc::UploadBuffer(emptySlotWidth));
+        if (emptySlotTexture && emptySlotBytes) {
+            emptySlotTexture->setName("Framebuffer Renderer Empty Texture Slot");
+            std::memset(emptySlotBytes->map(), 0, emptySlotWidth);
+            emptySlotBytes->unmap();
+        }
+        emptySlotReady = false;
     }
 }
 
@@ -173,6 +189,11 @@ void FramebufferRenderer::submitUploads(RenderWorker* worker, UploadTarget* draw
     if (!textureSet || textureSet->textureArraySize < textureCount + 1) {
         textureSet = std::make_unique<TextureArrayDescriptorSet>((3 * textureCount + 3) / 2, worker->device);
         forgetAppliedTextures();
+        if (rhi::RenderDescriptorSet* fresh = textureSet->descriptorSet.get()) {
+            for (uint32_t i = 0; i < textureSet->textureArraySize; i++) {
+                fresh->setTexture(textureSet->gTextures + i, emptySlotTexture.get(), rhi::RenderTextureLayout::SHADER_READ);
+            }
+        }
     }
 
     rhi::RenderDescriptorSet* frame = frameSet->descriptorSet.get();
@@ -202,6 +223,7 @@ void FramebufferRenderer::submitUploads(RenderWorker* worker, UploadTarget* draw
                 const TextureSlot& slot = textureSnapshot.textures[i];
                 texture = slot.texture != nullptr ? slot.texture : slot.secondTexture;
             }
+            if (texture == nullptr) texture = emptySlotTexture.get();  // never the slot's former texture
             if (textures != nullptr) textures->setTexture(textureSet->gTextures + i, texture, rhi::RenderTextureLayout::SHADER_READ);
         }
         appliedCacheVersion = textureSnapshot.version;
@@ -233,6 +255,15 @@ void FramebufferRenderer::recordSetup(RenderWorker* worker, const std::vector<Bu
     if (!depthDummyReady && depthDummy) {
         list->barriers(rhi::RenderBarrierStage::GRAPHICS, rhi::RenderTextureBarrier{depthDummy.get(), rhi::RenderTextureLayout::DEPTH_READ});
         depthDummyReady = true;
+    }
+    if (!emptySlotReady && emptySlotTexture && emptySlotBytes) {
+        list->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderTextureBarrier{emptySlotTexture.get(), rhi::RenderTextureLayout::COPY_DEST});
+        list->copyTextureRegion(rhi::RenderTextureCopyLocation::Subresource(emptySlotTexture.get(), 0),
+                                rhi::RenderTextureCopyLocation::PlacedFootprint(emptySlotBytes.get(), rhi::RenderFormat::R8_UINT, emptySlotWidth,
+                                                                                1, 1, emptySlotWidth));
+        list->barriers(rhi::RenderBarrierStage::GRAPHICS_AND_COMPUTE,
+                       rhi::RenderTextureBarrier{emptySlotTexture.get(), rhi::RenderTextureLayout::SHADER_READ});
+        emptySlotReady = true;
     }
     for (BufferUploader* u : uploaders) u->commandListBeforeBarriers(worker);
     uploader->commandListBeforeBarriers(worker);

@@ -270,6 +270,13 @@ public:
     std::unique_ptr<rhi::RenderTextureView> colorDummyView, depthDummyView;
     bool colorDummyReady = false;
     bool depthDummyReady = false;
+    // Every slot of the texture array that holds no texture of the frame holds this: 4 KB of
+    // zero TMEM. A draw whose tile names an empty slot (no texture cache, a texture released,
+    // an invalid tile) then reads zeros instead of an unwritten descriptor, which the device
+    // may not survive.
+    std::unique_ptr<rhi::RenderTexture> emptySlotTexture;
+    std::unique_ptr<rhi::RenderBuffer> emptySlotBytes;
+    bool emptySlotReady = false;
     std::vector<uint32_t> appliedTextureIds;
     uint32_t appliedCacheVersion = 0;
     bool appliedCacheVersionValid = false;

@@ -290,6 +290,9 @@ void Workload::uploadDrawData(RenderWorker* worker, BufferUploader& uploader) {
         u.bufferFlags = e.flags;
         u.formats = e.formats;
         u.target = &drawBuffers[e.slot];
+        // A workload's buffers are read only by GPU work that is waited for before the slot
+        // is written again.
+        u.inPlace = true;
     }
     uploader.submit(worker, uploads_);
 }

@@ -71,6 +71,7 @@ void RendererState::prepareWorkloadData(Workload& w) {
         upload.stride = sizeof(float4x4);
         upload.bufferFlags = rhi::RenderBufferFlag::STORAGE;
         upload.target = &w.drawBuffers[slot];
+        upload.inPlace = true;
         uploads.push_back(std::move(upload));
     }
     transforms->submit(worker, uploads);
@@ -123,6 +124,9 @@ void RendererState::submitWorkload() {
         finalizeDrawCalls();
         if (w.gpuTiles.size() < w.drawCallTiles.size()) w.gpuTiles.resize(w.drawCallTiles.size(), GPUTile{});
         prepareWorkloadData(w);
+        // The draw data is on its way into the upload buffers on the uploaders' threads; the
+        // materials, which no upload and no drawing below reads, are made meanwhile.
+        finalizeMaterials();
 
         TextureCache* textureCache = ext.textureCache;
         if (toRAM) {
@@ -157,7 +161,6 @@ void RendererState::submitWorkload() {
         displayListProfiler.logValue(displayListProfiler.elapsedMilliseconds());
         screenUpdateProfiler.logAccumulated();
         screenUpdateProfiler.clearAccumulated();
-        finalizeMaterials();
 
         w.id = ++workloadCounter;
         w.presentId = presentCounter;

@@ -109,6 +109,7 @@ void RendererState::loadFramebufferPairTextures(Workload& w, uint32_t pairIndex)
     view.tmem = rdp->tmem;
     view.loadOperations = rdp->loadMap;
     view.dumpFolder = textureDumpPath;
+    view.dynamicReplacementCallback = dynamicReplacementCallback;
     for (uint32_t p = 0; p < pair.projectionCount; p++) {
         Projection& projection = pair.projections[p];
         for (uint32_t c = 0; c < projection.drawCallCount; c++) {

@@ -27,6 +27,7 @@
 #include "inspector/inspector_records.h"
 #include "recomp/memory.h"
 #include "texture_cache/texture_dumper.h"
+#include "texture_cache/texture_upload_target.h"
 #include "vi/vi.h"
 
 namespace rhi {
@@ -307,6 +308,8 @@ struct RendererState {
     ProfilingTimer screenUpdateProfiler{120};
     ProfilingTimer viChangeProfiler{120};
     std::filesystem::path textureDumpPath;
+    // The host's pictures for game textures, asked once per new texture hash; may be empty.
+    DynamicReplacementCallback dynamicReplacementCallback;
     uint8_t userConfigurationDirty = 0;
     uint64_t workloadCounter = 0;
     uint64_t presentCounter = 0;

@@ -103,7 +103,7 @@ uint32_t alphaCombinerInput(uint32_t high, uint32_t low, uint32_t input, bool se
 bool RendererState::prepareFramebufferPair(uint32_t pairIndex, FramebufferPairTargets& targets) {
     if (workload == nullptr || pairIndex >= workload->fbPairs.size()) return false;
     const FramebufferPair& pair = workload->fbPairs[pairIndex];
-    if (pair.colorRect.isEmpty()) return false;
+    if (pair.colorRect.isEmpty() || pair.colorWidth == 0) return false;  // no width: drawn before any colour image was set
 
     auto whole = [](int32_t pixels) { return static_cast<uint32_t>(std::max(pixels, 0)); };
     const WrittenExtent color = writtenExtent(pair.colorRect, pair.colorWidth);

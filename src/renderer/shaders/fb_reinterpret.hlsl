@@ -28,8 +28,9 @@ void CSMain(uint3 id : SV_DispatchThreadID) {
     float4 result = c;
     if (gConstants.srcFmt == 0 && gConstants.srcSiz == 2 && gConstants.dstSiz == 1 && gConstants.tlutFormat > 0) {
         uint2 ditherTexel = source + gConstants.ditherOffset;
-        uint seed = initRand(gConstants.ditherRandomSeed, ditherTexel.y * gConstants.resolution.x + ditherTexel.x);
-        uint w = Float4ToRGBA16(c, DitherPatternValue(gConstants.ditherPattern, ditherTexel, seed), gConstants.usesHDR != 0);
+        uint dither = DitherValue(gConstants.ditherPattern, ditherTexel, gConstants.ditherRandomSeed,
+                                  ditherTexel.y * gConstants.resolution.x + ditherTexel.x);
+        uint w = Float4ToRGBA16(c, dither, gConstants.usesHDR != 0);
         uint index = (id.x & 1) != 0 ? (w & 0xFF) : (w >> 8);
         uint p = (gInputTLUT.Load(int2((2048 + 8 * index) & 4095, 0)) << 8) | gInputTLUT.Load(int2((2049 + 8 * index) & 4095, 0));
         uint tlut = gConstants.tlutFormat - 1;

@@ -30,7 +30,9 @@ void CSMain(uint3 id : SV_DispatchThreadID) {
     gOutput[index] = SwapForSiz(FloatToDepth16(depth), 2);
 #else
     float4 color = gInput.Load(int3(texel, 0));
-    uint seed = initRand(gConstants.ditherRandomSeed, index);
+    // The random seed costs sixteen mixing rounds a texel: only the noise pattern uses it.
+    uint seed = 0;
+    if (gConstants.ditherPattern == 2) seed = initRand(gConstants.ditherRandomSeed, index);
     uint dither = DitherPatternValue(gConstants.ditherPattern, texel, seed);
     uint siz = gConstants.siz, fmt = gConstants.fmt;
     uint word = 0;

@@ -3,13 +3,15 @@
 #ifndef PRISM_FRAMEBUFFER_WORDS_HLSL
 #define PRISM_FRAMEBUFFER_WORDS_HLSL
 
-// Rounds half-way values to the even neighbour.
+// Rounds half-way values to the even neighbour. f is even when half of it has no fraction
+// (halving is exact); a floating remainder would cost a library call per texel on a software
+// device.
 float roundEven(float x) {
     float f = floor(x);
     float d = x - f;
     if (d > 0.5) return f + 1.0;
     if (d < 0.5) return f;
-    return fmod(f, 2.0) == 0.0 ? f : f + 1.0;
+    return frac(f * 0.5) == 0.0 ? f : f + 1.0;
 }
 
 // A texel's word as the buffer element holds it (console byte order) to the word's value, and
@@ -70,17 +72,6 @@ uint Float4ToRGBA32(float4 color) {
     return (uint(roundEven(c.r)) << 24) | (uint(roundEven(c.g)) << 16) | (uint(roundEven(c.b)) << 8) | uint(roundEven(c.a));
 }
 
-static const uint DitherPatternMagicSquare[16] = {0, 6, 1, 7, 4, 2, 5, 3, 3, 5, 2, 4, 7, 1, 6, 0};
-static const uint DitherPatternBayer[16] = {0, 4, 1, 5, 4, 0, 5, 1, 3, 7, 2, 6, 7, 3, 6, 2};
-
-uint DitherPatternValue(uint pattern, uint2 coordinate, uint seed) {
-    uint index = (coordinate.y & 3) * 4 + (coordinate.x & 3);
-    if (pattern == 0) return DitherPatternMagicSquare[index];
-    if (pattern == 1) return DitherPatternBayer[index];
-    if (pattern == 2) return seed & 7;
-    return 0;
-}
-
 // Sixteen rounds of the Tiny Encryption Algorithm's mixing on (a, b).
 uint initRand(uint a, uint b) {
     uint sum = 0;
@@ -90,6 +81,30 @@ uint initRand(uint a, uint b) {
         b += ((a << 4) + 0xAD90777D) ^ (a + sum) ^ ((a >> 5) + 0x7E95761E);
     }
     return a;
+}
+
+// The 4 x 4 dither matrices, entry (y * 4 + x) in bits 4 * (x + 4 * (y & 1)) of word y / 2:
+// magic square 0 6 1 7 / 4 2 5 3 / 3 5 2 4 / 7 1 6 0, Bayer 0 4 1 5 / 4 0 5 1 / 3 7 2 6 / 7 3 6 2.
+// Packed words, not arrays: an indexed constant array is copied into every invocation's
+// private memory, which a software device pays for on each texel.
+static const uint2 DitherPatternMagicSquare = uint2(0x35247160, 0x06174253);
+static const uint2 DitherPatternBayer = uint2(0x15045140, 0x26376273);
+
+uint DitherPatternValue(uint pattern, uint2 coordinate, uint seed) {
+    uint index = (coordinate.y & 3) * 4 + (coordinate.x & 3);
+    uint shift = (index & 7) * 4;
+    if (pattern == 0) return ((index < 8 ? DitherPatternMagicSquare.x : DitherPatternMagicSquare.y) >> shift) & 7;
+    if (pattern == 1) return ((index < 8 ? DitherPatternBayer.x : DitherPatternBayer.y) >> shift) & 7;
+    if (pattern == 2) return seed & 7;
+    return 0;
+}
+
+// The dither value of a texel, `texelIndex` numbering it for the noise pattern's seed. The seed
+// costs sixteen mixing rounds a texel: it is made only for the pattern that uses it.
+uint DitherValue(uint pattern, uint2 coordinate, uint randomSeed, uint texelIndex) {
+    uint seed = 0;
+    if (pattern == 2) seed = initRand(randomSeed, texelIndex);
+    return DitherPatternValue(pattern, coordinate, seed);
 }
 
 #endif

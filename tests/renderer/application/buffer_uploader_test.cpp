@@ -153,6 +153,90 @@ TEST_F(BufferUploaderTest, EntriesWithoutDataGetBuffersButNoCopies) {
     EXPECT_TRUE(list->commands.empty());
 }
 
+// Ranges longer than one piece are copied by the thread and the waiter together: every byte
+// arrives, those outside the range stay, and so round after round, with several entries.
+TEST_F(BufferUploaderTest, RangesLongerThanAPieceArriveWhole) {
+    BufferUploader uploader(device_);
+    const size_t count = (2 * BufferUploader::pieceBytes + 1000) / 4;  // two pieces and a part
+    std::vector<uint32_t> first(count), second(count), small(100);
+    std::iota(first.begin(), first.end(), 0u);
+    std::iota(small.begin(), small.end(), 7u);
+    UploadTarget a, b, c;
+    upload(uploader, {BufferUpload::whole(first.data(), count, 4, 0, &a), BufferUpload::whole(first.data(), count, 4, 0, &b),
+                      BufferUpload::whole(small.data(), small.size(), 4, 0, &c)});
+    ASSERT_EQ(readBack(a, count), first);
+    ASSERT_EQ(readBack(b, count), first);
+    std::vector<uint32_t> expectedA = first, expectedB = first;
+    for (uint32_t round = 1; round <= 12; round++) {
+        for (size_t i = 0; i < count; i++) second[i] = uint32_t(i) * 3 + round;
+        // A range that starts inside the first piece and ends inside the last.
+        const uint64_t begin = 1000 + round, end = count - 17 * round;
+        BufferUpload ranged = BufferUpload::whole(second.data(), end, 4, 0, &a);
+        ranged.begin = begin;
+        upload(uploader, {ranged, BufferUpload::whole(second.data(), count, 4, 0, &b)});
+        std::copy(second.begin() + begin, second.begin() + end, expectedA.begin() + begin);
+        expectedB = second;
+        ASSERT_EQ(readBack(a, count), expectedA) << "round " << round;
+        ASSERT_EQ(readBack(b, count), expectedB) << "round " << round;
+    }
+    EXPECT_EQ(readBack(c, small.size()), small) << "an entry left out of later lists keeps its bytes";
+}
+
+// Entries that allow it are written straight into a GPU buffer the processor can map (the
+// test device's are): no upload buffer, no barrier, no copy, the bytes there all the same.
+// Others still travel through an upload buffer, and a target written in place gets one when
+// an entry that does not allow it comes.
+TEST_F(BufferUploaderTest, EntriesThatAllowItAreWrittenInPlace) {
+    BufferUploader uploader(device_);
+    std::vector<uint32_t> data(300), later(300);
+    std::iota(data.begin(), data.end(), 5u);
+    std::iota(later.begin(), later.end(), 900u);
+    UploadTarget direct, staged;
+    BufferUpload inPlace = BufferUpload::whole(data.data(), data.size(), 4, 0, &direct);
+    inPlace.inPlace = true;
+    uploader.submit(worker.get(), {inPlace, BufferUpload::whole(data.data(), data.size(), 4, 0, &staged)});
+    uploader.waitForUploads();
+    const bool mappable = direct.buffer->map() != nullptr;
+    EXPECT_EQ(direct.inPlace, mappable);
+    EXPECT_EQ(direct.uploadBuffer == nullptr, mappable);
+    EXPECT_FALSE(staged.inPlace);
+    ASSERT_NE(staged.uploadBuffer, nullptr);
+
+    auto recording = std::make_unique<rhitest::RecordingCommandList>();
+    rhitest::RecordingCommandList* list = recording.get();
+    RenderWorker recorder(device_, "Recorder", rhi::RenderCommandListType::DIRECT);
+    recorder.commandList = std::move(recording);
+    uploader.commandListBeforeBarriers(&recorder);
+    uploader.commandListCopyCommands(&recorder);
+    uploader.commandListAfterBarriers(&recorder);
+    const auto copies = list->all(Kind::CopyBufferRegion);
+    ASSERT_EQ(copies.size(), mappable ? 1u : 2u);
+    EXPECT_EQ(copies.back()->object, staged.buffer.get());
+    for (const auto* b : list->all(Kind::Barriers)) EXPECT_EQ(b->buffers.size(), mappable ? 1u : 2u);
+    {
+        // The staged entry's copy, for real.
+        RenderWorkerExecution execution(worker.get());
+        uploader.commandListBeforeBarriers(worker.get());
+        uploader.commandListCopyCommands(worker.get());
+        uploader.commandListAfterBarriers(worker.get());
+    }
+    EXPECT_EQ(readBack(direct, data.size()), data);
+    EXPECT_EQ(readBack(staged, data.size()), data);
+
+    // The same target for a caller that keeps no distance from the GPU: the buffer and its
+    // bytes stay, the new range comes through an upload buffer.
+    const rhi::RenderBuffer* kept = direct.buffer.get();
+    BufferUpload part = BufferUpload::whole(later.data(), 200, 4, 0, &direct);
+    part.begin = 100;
+    upload(uploader, {part});
+    EXPECT_FALSE(direct.inPlace);
+    EXPECT_NE(direct.uploadBuffer, nullptr);
+    EXPECT_EQ(direct.buffer.get(), kept);
+    std::vector<uint32_t> expected = data;
+    std::copy(later.begin() + 100, later.begin() + 200, expected.begin() + 100);
+    EXPECT_EQ(readBack(direct, data.size()), expected);
+}
+
 // The names of this process's threads, as the system keeps them.
 std::vector<std::string> threadNames() {
     std::vector<std::string> names;

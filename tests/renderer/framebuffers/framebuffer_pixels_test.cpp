@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "console_records.h"
+#include "triangle_frame.h"
 #include "picture.h"
 #include <xxhash.h>
 
@@ -100,49 +101,17 @@ protected:
     }
 
     // ---- console records
-    void half(uint32_t address, int16_t v) { records::half(memory.data(), address, v); }
     void words(uint32_t address, std::initializer_list<uint32_t> values) { records::words(memory.data(), address, values); }
-    void fixedMatrix(uint32_t address, const float (&m)[4][4]) { records::fixedMatrix(memory.data(), address, m); }
-    void vertex(uint32_t address, int16_t x, int16_t y, int16_t z, uint32_t rgba) {
-        records::vertex(memory.data(), address, x, y, z, 0, 0, rgba);
-    }
 
     // The frame: the camera 10 units back (16 screen pixels per unit), a full-screen viewport,
     // a fill rectangle of `fill` (RGBA 5551) over the whole 320 x 240 picture, then one triangle
     // of shade `shade` (RGBA8) with corners at screen (80, 180), (240, 180) and (160, 60).
     // With `noiseRectangle`, a rectangle of primitive colour with noise dither is drawn last
-    // over (16, 16)-(96, 80).
-    void runFrame(uint16_t fill, uint32_t shade, bool noiseRectangle = false) {
-        static constexpr float modelview[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -10, 1}};
-        static constexpr float lens[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, -1}, {0, 0, -2, 0}};
-        fixedMatrix(assetsAt, modelview);
-        fixedMatrix(assetsAt + 0x40, lens);
-        const int16_t vp[8] = {640, 480, 511, 0, 640, 480, 511, 0};
-        for (uint32_t i = 0; i < 8; i++) half(assetsAt + 0x80 + 2 * i, vp[i]);
-        vertex(assetsAt + 0x100, -5, -5, 0, shade);
-        vertex(assetsAt + 0x110, 5, -5, 0, shade);
-        vertex(assetsAt + 0x120, 0, 5, 0, shade);
+    // over (16, 16)-(96, 80). With `textureRectangle`, a rectangle of the texels of tile 0
+    // (RGBA 16-bit, 32 x 32, one texel per pixel) is drawn last over the same area.
+    void runFrame(uint16_t fill, uint32_t shade, bool noiseRectangle = false, bool textureRectangle = false) {
         interpreter->loadUCodeGBI(textAt, dataAt, true);
-        words(listAt, {
-            0xDB060018, assetsAt,       // segment 6
-            0xFF10013F, 0x00100000,     // colour image 320 wide, 16-bit
-            0xFE000000, 0x00080000,     // depth image
-            0xED000000, 0x005003C0,     // scissor 320 x 240
-            0xE3001803, 0x000000F0,     // no colour or alpha dither
-            0xE3000A01, 0x00300000,     // fill cycle
-            0xF7000000, uint32_t(fill) << 16 | fill,
-            0xF64FC3BC, 0x00000000,     // fill rectangle (0, 0)-(319, 239)
-            0xE3000A01, 0x00000000,     // one cycle
-            0xFCFFFFFF, 0xFFFE793C,     // combine: shade
-            0xE200001C, 0x0F0A4000,     // opaque surface, no depth
-            0xD9FFFFFF, 0x00200004,     // shade, smooth
-            0xDA380007, 0x06000040,     // projection, loaded
-            0xDA380003, 0x06000000,     // modelview, loaded
-            0xDC080008, 0x06000080,     // viewport
-            0x01003006, 0x06000100,     // vertices 0-2
-            0x05000204, 0x00000000,     // triangle (0, 1, 2)
-        });
-        uint32_t at = listAt + 18 * 8;
+        uint32_t at = triangle_frame::writeFrame(memory.data(), {assetsAt, listAt, 0x100000, 0x080000}, fill, shade);
         if (noiseRectangle) {
             words(at, {
                 0xFA000000, 0x306090FF,     // primitive colour
@@ -152,7 +121,18 @@ protected:
             });
             at += 4 * 8;
         }
-        words(at, {0xE9000000, 0x00000000, 0xDF000000, 0x00000000});
+        if (textureRectangle) {
+            words(at, {
+                0xFCFFFFFF, 0xFFFCF279,     // combine: texel 0
+                0xF5101000, 0x00000000,     // tile 0: RGBA 16-bit, line 8, TMEM 0
+                0xF2000000, 0x0007C07C,     // tile 0 size (0, 0)-(31, 31)
+                0xE4180140, 0x00040040,     // texture rectangle (16, 16)-(96, 80)
+                0xE1000000, 0x00000000,     //   s, t
+                0xF1000000, 0x04000400,     //   one texel per pixel
+            });
+            at += 6 * 8;
+        }
+        triangle_frame::endFrame(memory.data(), at);
         interpreter->processDisplayLists(listAt, reinterpret_cast<DisplayListCursor>(memory.data() + listAt));
     }
 
@@ -368,6 +348,28 @@ TEST_F(FramePixelsTest, TheSinglePostBlendPassSubtractsTheNoiseFromANoiseDithere
     EXPECT_NEAR(int((before >> 16) & 0xFF), 144, 8);
     EXPECT_EQ(wrong, 0u);
     EXPECT_EQ(changedOutside, 0u);
+    EXPECT_TRUE(validationErrors().empty());
+}
+
+// Nothing serves textures here, so the rectangle's tile names a texture slot no texture was ever
+// put in: the slot holds zero TMEM, and the rectangle reads transparent black texels (before,
+// the unwritten descriptor brought the device down).
+TEST_F(FramePixelsTest, ARectangleSamplingAnEmptyTextureSlotReadsZeroTexels) {
+    runFrame(kFill, kShade, false, true);
+    ASSERT_FALSE(frame.pixels.empty()) << "the frame was not handed over";
+    writePicture("frame_empty_texture_slot.png", frame.pixels);
+    const uint32_t fillRGB = at(4, 4);
+    EXPECT_NE(fillRGB, 0u);
+    uint32_t inside = 0, wrong = 0;
+    for (uint32_t y = 36; y < 156; y += 2) {
+        for (uint32_t x = 36; x < 188; x += 2) {
+            inside++;
+            wrong += at(x, y) != 0u;
+        }
+    }
+    EXPECT_GT(inside, 4000u);
+    EXPECT_EQ(wrong, 0u) << "centre " << std::hex << at(112, 96);
+    EXPECT_EQ(at(200, 40), fillRGB);  // beside the rectangle
     EXPECT_TRUE(validationErrors().empty());
 }
 

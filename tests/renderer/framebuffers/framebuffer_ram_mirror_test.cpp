@@ -3,6 +3,7 @@
 // the C++ encoder, and what each pass records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "framebuffer_words_reference.h"
@@ -235,6 +236,45 @@ TEST_F(MirrorTest, ReadingWhatWasNotWrittenBackCopiesNothing) {
     EXPECT_EQ(std::count(destination.begin(), destination.end(), 0xAB), 4096);
     mirror.reset();
     EXPECT_FALSE(mirror.readEncodedRows(0, 4, 16, 2, destination.data())) << "reset forgets the queued write-backs";
+}
+
+// A depth whose scaled value lies exactly half way between two integers rounds to the even one
+// on the GPU as in the C++ encoder; near 1.0 every bit of the scaled value reaches the word.
+TEST_F(MirrorTest, DepthsHalfWayBetweenTwoWordsRoundToTheEvenOne) {
+    auto lib = library();
+    const struct {
+        uint32_t depthBits;  // the float's bits, so the product is exact as written
+        uint32_t scaled;     // the rounded depth times 262143
+    } cases[] = {
+        {0x3F7C0D5Fu, 258100},  // 258100.5: the even neighbour is below
+        {0x3F7C169Fu, 258138},  // 258137.5: the even neighbour is above
+        {0x3F000000u, 131072},  // 0.5: 131071.5
+        {0x3F800000u, 262143},  // 1.0, no tie
+    };
+    const uint32_t width = 8, height = 8;
+    for (const auto& c : cases) {
+        float depth;
+        std::memcpy(&depth, &c.depthBits, 4);
+        RenderTarget target(0x1000, RenderTarget::Depth, {}, false);
+        target.resize(worker.get(), width, height);
+        target.clearDepthTarget(worker.get());
+        worker->commandList->clearDepth(true, false, depth);
+        FramebufferRAMMirror mirror;
+        mirror.encodeToRAM(worker.get(), &target, width, 0, height, 2, 5, 0, 0, *lib);
+        flush();
+        std::vector<uint8_t> rows(width * height * 2);
+        ASSERT_TRUE(mirror.readEncodedRows(0, height, width, 2, rows.data())) << std::hex << c.depthBits;
+        // The word of the scaled depth: the count of leading ones of its 18 bits, then the
+        // mantissa below them.
+        uint32_t e = 0;
+        while (e < 7 && ((c.scaled >> (17 - e)) & 1) != 0) e++;
+        const uint32_t word = (e << 13) | (((c.scaled >> (6 - std::min(6u, e))) << 2) & 0x1FFC);
+        EXPECT_EQ(fbref::floatToDepth16(depth), word) << std::hex << c.depthBits;
+        const uint32_t got = uint32_t(rows[0]) << 8 | rows[1];  // console byte order
+        EXPECT_EQ(got, word) << std::hex << c.depthBits;
+        EXPECT_EQ(rows[rows.size() - 2], rows[0]);
+        EXPECT_EQ(rows[rows.size() - 1], rows[1]);
+    }
 }
 
 // The depth word encoding: the fixed words, and every word through the encoder and back.

@@ -13,10 +13,13 @@
 #include <cstring>
 #include <string>
 
-#include "console_records.h"
+#include "triangle_frame.h"
 #include "picture.h"
 #include "raster_model.h"
 #include <xxhash.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "../framebuffers/target_fixture.h"
 #include "application/buffer_uploader.h"
@@ -39,6 +42,11 @@ namespace {
 using namespace Prism;
 
 constexpr uint32_t memorySize = 4u << 20;
+// Past the memory image the state is given lie guard bytes of a known value that nothing may
+// write; under AddressSanitizer they are poisoned too, so a write there stops at once with its
+// stack.
+constexpr uint32_t guardSize = 0x10000;
+constexpr uint8_t guardByte = 0xA5;
 constexpr uint32_t colorAddress = 0x00100000;
 constexpr uint32_t width = 320;
 constexpr uint32_t rowBytes = width * 2;
@@ -49,6 +57,7 @@ protected:
         TargetTest::SetUp();
         if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
         lib = library();
+        poisonGuard(true);
         ramWorker = std::make_unique<RenderWorker>(device_, "Framebuffer Graphics", rhi::RenderCommandListType::DIRECT);
         state = std::make_unique<RendererState>(memory.bytes.data(), &miInterrupt, [](RendererState*) {}, memorySize);
         RendererState::External services;
@@ -60,16 +69,18 @@ protected:
         state->setCurrentWorkload(&workload);
     }
     void TearDown() override {
+        if (device_ != nullptr) EXPECT_TRUE(guardIntact()) << "bytes past the memory image were written";
         state.reset();
         ramWorker.reset();
         lib.reset();
+        poisonGuard(false);
         TargetTest::TearDown();
     }
 
     // A 16-bit pair drawing rows [0, height) of the colour image at `address` (no draw calls:
     // the targets receive only what the memory image holds).
-    void addPair(uint32_t address, uint32_t height, uint32_t depthAddress = 0) {
-        workload.addEntry(address, 0, 2, width, depthAddress);
+    void addPair(uint32_t address, uint32_t height, uint32_t depthAddress = 0, uint32_t imageWidth = width) {
+        workload.addEntry(address, 0, 2, imageWidth, depthAddress);
         FramebufferPair& pair = workload.fbPairs[workload.fbPairCount - 1];
         pair.drawCallCount = 1;  // not an empty pair, so the next entry starts a new one
         pair.colorRect = FixedRect(0, 0, int32_t(width) * 4, int32_t(height) * 4);
@@ -89,9 +100,72 @@ protected:
     }
     std::vector<uint8_t> rows(uint32_t address, uint32_t count) const { return memory.readConsole(address, count * rowBytes); }
 
+    void poisonGuard(bool poisoned) {
+#if defined(__SANITIZE_ADDRESS__)
+        uint8_t* guard = memory.bytes.data() + memorySize;
+        if (poisoned) {
+            ASAN_POISON_MEMORY_REGION(guard, guardSize);
+        } else {
+            ASAN_UNPOISON_MEMORY_REGION(guard, guardSize);
+        }
+#else
+        (void)poisoned;
+#endif
+    }
+    bool guardIntact() {
+        poisonGuard(false);
+        const bool intact = std::all_of(memory.bytes.begin() + memorySize, memory.bytes.end(), [](uint8_t b) { return b == guardByte; });
+        poisonGuard(true);
+        return intact;
+    }
+
+    // Walks `cases` random F3DEX2 lists (seed `seed`) whose full syncs submit their frames, and
+    // submits whatever each list left behind. Every walk must end and every frame be submitted.
+    void submitFuzzedLists(uint32_t seed, int cases) {
+        Interpreter fuzzInterpreter;
+        fuzzInterpreter.setState(state.get());
+        GBI gbi;
+        gbi.kind = GBIKindF3DEX2;
+        builtInCommandSets().setupRDPCommands(gbi, true);
+        builtInCommandSets().setupFamily[GBIKindF3DEX2](gbi);
+        state->walkCommandBudget = 4096;
+
+        kit::Fuzz fuzz(seed, cases);
+        std::mt19937& random = fuzz.rng;
+        gbitest::CorpusOptions options;
+        options.memorySize = memorySize;
+        options.opcodes = gbitest::opcodesOf(gbi);
+        const uint64_t before = state->workloadCounter;
+        for (int round = 0; round < fuzz.cases; round++) {
+            SCOPED_TRACE(fuzz.at(round));
+            for (uint32_t i = 0; i < 0x40000; i++) memory.bytes[0x40000 + i] = uint8_t(random());
+            const uint32_t listAddress = 0x40000 + (random() % 0x30000 & ~7u);
+            std::vector<uint32_t> commands = gbitest::randomCommands(random, 256, options);
+            // Small images keep the frame quick: colour images at most 256 wide.
+            for (size_t i = 0; i + 1 < commands.size(); i += 2) {
+                if ((commands[i] >> 24) == 0xFF) commands[i] &= 0xFFFFF0FFu;
+            }
+            commands.insert(commands.end(), {0xE9000000u, 0u, 0xDF000000u, 0u});
+            std::memcpy(memory.bytes.data() + listAddress, commands.data(), commands.size() * 4);
+            // A list may load another microcode: every round starts under F3DEX2 again.
+            fuzzInterpreter.currentGBI = &gbi;
+            state->rsp->setGBI(&gbi);
+            state->rsp->setSegment(random() % 16, gbitest::randomAddress(random, memorySize));
+            taskStartWith<F3DEX2::reset>(state.get());
+            fuzzInterpreter.processDisplayLists(listAddress, reinterpret_cast<DisplayListCursor>(memory.bytes.data() + listAddress));
+            state->submitWorkload();  // whatever the list left behind
+            ASSERT_TRUE(guardIntact()) << "bytes past the memory image were written";
+        }
+        EXPECT_GE(state->workloadCounter - before, uint64_t(fuzz.cases));
+    }
+
     std::unique_ptr<ShaderLibrary> lib;
     std::unique_ptr<RenderWorker> ramWorker;
-    MemoryImage memory{memorySize};
+    // The memory image and its guard bytes; the state is told only of the image.
+    struct GuardedImage : MemoryImage {
+        GuardedImage() : MemoryImage(memorySize + guardSize) { std::fill(bytes.begin() + memorySize, bytes.end(), guardByte); }
+        Prism::MemorySpan image() const { return {bytes.data(), 0, memorySize}; }
+    } memory;
     uint32_t miInterrupt = 0;
     EmulatorConfiguration emulator;
     Workload workload;
@@ -172,14 +246,24 @@ TEST_F(RenderToRAMTest, WithoutGPUCopiesEveryPairBoundaryExecutesTheWorker) {
 }
 
 TEST_F(RenderToRAMTest, APairDrawingNothingGetsNoTargetAndNoReadback) {
-    addPair(colorAddress, 240);
-    workload.fbPairs[0].colorRect = FixedRect();  // draws nothing
-    memory.writeConsole(colorAddress, std::vector<uint8_t>(rowBytes, 0x5A));
-    renderFrame();
-    EXPECT_EQ(state->framebufferManager.get(colorAddress), nullptr);
-    EXPECT_EQ(state->dummyDepthTarget, nullptr);
-    EXPECT_EQ(rows(colorAddress, 1), std::vector<uint8_t>(rowBytes, 0x5A));
-    EXPECT_EQ(state->renderToRAMBatches, 1u);  // its operations still had their batch
+    // Nothing drawn, or drawn into a colour image of no width (lists that draw before they set
+    // a colour image): before, the second made a target of no width, which has no texture.
+    const struct {
+        const char* name;
+        uint32_t imageWidth;
+        bool drawn;
+    } cases[] = {{"an empty drawn rectangle", width, false}, {"a colour image of no width", 0, true}};
+    for (const auto& c : cases) {
+        addPair(colorAddress, 240, 0, c.imageWidth);
+        if (!c.drawn) workload.fbPairs[0].colorRect = FixedRect();
+        memory.writeConsole(colorAddress, std::vector<uint8_t>(rowBytes, 0x5A));
+        const uint32_t batches = state->renderToRAMBatches;
+        renderFrame();
+        EXPECT_EQ(state->framebufferManager.get(colorAddress), nullptr) << c.name;
+        EXPECT_EQ(state->dummyDepthTarget, nullptr) << c.name;
+        EXPECT_EQ(rows(colorAddress, 1), std::vector<uint8_t>(rowBytes, 0x5A)) << c.name;
+        EXPECT_EQ(state->renderToRAMBatches - batches, 1u) << c.name;  // its operations still had their batch
+    }
 }
 
 TEST_F(RenderToRAMTest, AReadbackReachingPastMemoryWritesOnlyTheRowsThatFit) {
@@ -226,7 +310,7 @@ TEST_F(RenderToRAMTest, ACaptureAtScaleTwoReturnsOpaqueRGBA8OfTheRoundedSize) {
     FramebufferTexturePool pool;
     ramWorker->commandList->begin();
     target->clearColorTarget(ramWorker.get());
-    FramebufferTexture* texture = fb->uploadRAMToNewTexture(ramWorker.get(), pool, Framebuffer::ColorKind, 0, memory.span(), 0, 240, *lib);
+    FramebufferTexture* texture = fb->uploadRAMToNewTexture(ramWorker.get(), pool, Framebuffer::ColorKind, 0, memory.image(), 0, 240, *lib);
     ASSERT_NE(texture, nullptr);
     target->copyFromTexture(ramWorker.get(), *texture, width, 240, 0, *lib);
     ramWorker->commandList->end();
@@ -272,48 +356,17 @@ TEST_F(RenderToRAMTest, ACaptureAtScaleTwoReturnsOpaqueRGBA8OfTheRoundedSize) {
 
 // Random F3DEX2 lists whose full syncs submit their frames with rendering to RAM on (targets,
 // memory rows, operations and read-backs; no draw recorder): every walk ends, every frame is
-// rendered and read back, and nothing lands outside the memory image (the image is exactly as
-// large as the state is told; AddressSanitizer runs this too, and the validation layers fail the
-// test on any message).
+// rendered and read back, no validation message is raised, and nothing lands past the memory
+// image (its guard bytes stay as they were; AddressSanitizer runs this too).
 TEST_F(RenderToRAMTest, FuzzedListsAreSubmittedAndRenderedToRAM) {
     emulator.framebuffer.renderToRAM = true;
     WorkloadQueue queue;  // the ring alone
     state->ext.workloadQueue = &queue;
     state->setCurrentWorkload(&queue.writeWorkload());
-    Interpreter fuzzInterpreter;
-    fuzzInterpreter.setState(state.get());
-    GBI gbi;
-    gbi.kind = GBIKindF3DEX2;
-    builtInCommandSets().setupRDPCommands(gbi, true);
-    builtInCommandSets().setupFamily[GBIKindF3DEX2](gbi);
-    state->walkCommandBudget = 4096;
-
-    kit::Fuzz fuzz(4949, 30);
-    std::mt19937& random = fuzz.rng;
-    gbitest::CorpusOptions options;
-    options.memorySize = memorySize;
-    options.opcodes = gbitest::opcodesOf(gbi);
-    for (int round = 0; round < fuzz.cases; round++) {
-        SCOPED_TRACE(fuzz.at(round));
-        for (uint32_t i = 0; i < 0x40000; i++) memory.bytes[0x40000 + i] = uint8_t(random());
-        const uint32_t listAddress = 0x40000 + (random() % 0x30000 & ~7u);
-        std::vector<uint32_t> commands = gbitest::randomCommands(random, 256, options);
-        // Small images keep the frame quick: colour images at most 256 wide.
-        for (size_t i = 0; i + 1 < commands.size(); i += 2) {
-            if ((commands[i] >> 24) == 0xFF) commands[i] &= 0xFFFFF0FFu;
-        }
-        commands.insert(commands.end(), {0xE9000000u, 0u, 0xDF000000u, 0u});
-        std::memcpy(memory.bytes.data() + listAddress, commands.data(), commands.size() * 4);
-        // A list may load another microcode: every round starts under F3DEX2 again.
-        fuzzInterpreter.currentGBI = &gbi;
-        state->rsp->setGBI(&gbi);
-        state->rsp->setSegment(random() % 16, gbitest::randomAddress(random, memorySize));
-        taskStartWith<F3DEX2::reset>(state.get());
-        fuzzInterpreter.processDisplayLists(listAddress, reinterpret_cast<DisplayListCursor>(memory.bytes.data() + listAddress));
-        state->submitWorkload();  // whatever the list left behind
-    }
-    EXPECT_GE(state->workloadCounter, uint64_t(fuzz.cases));
-    EXPECT_GE(state->renderToRAMBatches, uint32_t(fuzz.cases));
+    const size_t messages = validationErrors().size();
+    submitFuzzedLists(4949, 30);
+    EXPECT_GE(state->renderToRAMBatches, uint32_t(30));
+    EXPECT_EQ(validationErrors().size(), messages);
 }
 
 // Whole frames rendered to RAM through the framebuffer renderer, with the application's shader
@@ -331,6 +384,7 @@ protected:
         TargetTest::SetUp();
         if (device_ == nullptr) GTEST_SKIP() << "no Vulkan device";
         lib = library();
+        poisonGuard(true);
         ramWorker = std::make_unique<RenderWorker>(device_, "Framebuffer Graphics", rhi::RenderCommandListType::DIRECT);
         cache = std::make_unique<ShaderCache>(1, 1, std::make_shared<DeviceRasterShaderBuilder>());
         cache->setup(device_, rhi::RenderShaderFormat::SPIRV, lib.get(), rhi::RenderMultisampling{});
@@ -368,6 +422,10 @@ protected:
         state->rdp->setCommandTable();
     }
     void TearDown() override {
+        if (drawing) drawing->stop();
+        drawing.reset();
+        for (auto& u : workloadUploaders) u.reset();
+        workloadWorker.reset();
         if (cache) cache->cancelAndWait();
         interpreter.reset();
         state.reset();
@@ -377,6 +435,31 @@ protected:
         textureCopy.reset();
         textureDirect.reset();
         RenderToRAMTest::TearDown();
+    }
+
+    // From here on frames are not rendered to RAM but drawn by a workload thread of their own
+    // (`drawing`, with its own worker and uploaders) under the output settings of `shared`.
+    void startWorkloadThread() {
+        emulator.framebuffer.renderToRAM = false;
+        shared.userConfig.refreshRate = UserConfiguration::RefreshRate::Original;
+        shared.userConfig.idleWorkActive = false;
+        workloadWorker = std::make_unique<RenderWorker>(device_, "Workload Graphics", rhi::RenderCommandListType::DIRECT);
+        BufferUploader* raw[3];
+        for (int i = 0; i < 3; i++) {
+            workloadUploaders[i] = std::make_unique<BufferUploader>(device_);
+            raw[i] = workloadUploaders[i].get();
+        }
+        drawing = std::make_unique<WorkloadQueue>();
+        drawing->setup(device_, workloadWorker.get(), raw, nullptr, &shared, cache.get(), nullptr, lib.get(),
+                       UserConfiguration::GraphicsAPI::Vulkan);
+        state->ext.workloadQueue = drawing.get();
+        state->setCurrentWorkload(&drawing->writeWorkload());
+    }
+    // Stops the thread; the state goes back to the fixture's ring.
+    void stopWorkloadThread() {
+        drawing->stop();
+        state->ext.workloadQueue = &queue;
+        state->setCurrentWorkload(&queue.writeWorkload());
     }
 
     // Console pixel (x, y) of a 320-wide 16-bit image at `address`.
@@ -403,14 +486,15 @@ protected:
         records::vertex(memory.bytes.data(), address, x, y, 0, s, t, rgba);
     }
 
-    // The frame: the camera 10 units back, a full-screen viewport, a fill rectangle of kFill over
-    // the whole 320 x 240 picture (unless `fill` is off), then one triangle of shade kShade,
-    // depth compared and written, with corners at screen (80, 180), (240, 180) and (160, 60); the
-    // depth image starts at the far plane. The full sync submits it. A textured triangle shows
-    // texel 0 of the texture (see writeTexture) instead, loaded as one block into texture memory
-    // and sampled point by point with wrapping, its texel (x - 80, y - 60) a quarter texel
-    // right and down of the centre of screen pixel (x, y).
-    void drawTriangleFrame(bool textured = false, bool fill = true);
+    // The shared one-triangle frame (the test kit's triangle_frame), depth compared and
+    // written; the depth image starts at the far plane. The full sync submits it.
+    void drawTriangleFrame();
+    // The same camera, viewport and corners with a list of this fixture's own: a fill rectangle
+    // of kFill over the whole 320 x 240 picture (unless `fill` is off), then one triangle of
+    // shade kShade or, `textured`, of the texture (see texel) loaded as one block into texture
+    // memory and sampled point by point with wrapping, its texel (x - 80, y - 60) a quarter
+    // texel right and down of the centre of screen pixel (x, y).
+    void drawOwnFrame(bool textured, bool fill = true);
     // The 32 x 32 RGBA 5551 texture the textured triangle samples: red = column, green = row,
     // blue = column xor row, opaque.
     static uint16_t texel(uint32_t x, uint32_t y) {
@@ -443,6 +527,10 @@ protected:
     std::unique_ptr<TextureCache> textures;
     std::unique_ptr<BufferUploader> uploaders[3];
     WorkloadQueue queue;  // the ring alone
+    QueueSharedState shared;
+    std::unique_ptr<RenderWorker> workloadWorker;
+    std::unique_ptr<BufferUploader> workloadUploaders[3];
+    std::unique_ptr<WorkloadQueue> drawing;
     GBIDatabase database = GBIDatabase::builtIn();
     GBICommandSets sets = builtInCommandSets();
     std::unique_ptr<Interpreter> interpreter;
@@ -452,7 +540,19 @@ constexpr uint16_t kFill = 0x07C1;        // green, RGBA 5551
 constexpr uint32_t kShade = 0xC0408020u;  // RGBA8 (192, 64, 128)
 constexpr uint16_t kShade5551 = 0xC221;   // the same in RGBA 5551
 
-void RenderToRAMPixelsTest::drawTriangleFrame(bool textured, bool fill) {
+void RenderToRAMPixelsTest::drawTriangleFrame() {
+    // The depth image starts at the far plane.
+    std::vector<uint8_t> far;
+    for (uint32_t i = 0; i < width * 240; i++) far.insert(far.end(), {0xFF, 0xFC});
+    memory.writeConsole(depthAddress, far);
+    interpreter->loadUCodeGBI(textAt, dataAt, true);
+    // Screen corners (80, 180), (240, 180) and (160, 60); the triangle compares and writes depth.
+    triangle_frame::endFrame(memory.bytes.data(),
+                             triangle_frame::writeFrame(memory.bytes.data(), {assetsAt, listAt, colorAddress, depthAddress}, kFill, kShade, true));
+    interpreter->processDisplayLists(listAt, reinterpret_cast<DisplayListCursor>(memory.bytes.data() + listAt));
+}
+
+void RenderToRAMPixelsTest::drawOwnFrame(bool textured, bool fill) {
     static constexpr float modelview[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -10, 1}};
     static constexpr float lens[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, -1}, {0, 0, -2, 0}};
     static constexpr uint32_t textureAt = 0x34000;
@@ -659,6 +759,35 @@ Capture captureFromWorkloadThread(RenderToRAMPixelsTest& test, rhi::RenderDevice
                                   const std::function<void()>& drawFrame,
                                   const std::function<void(const Workload&)>& drawn = nullptr);
 
+// A list that sets a depth image and draws before it sets any colour image draws into a colour
+// image of no width: nothing is drawn or written back, in both ways frames are drawn (before, a target of no width was made,
+// which has no texture, and recording into it crashed).
+TEST_F(RenderToRAMPixelsTest, AListDrawingBeforeAnyColourImageDrawsNothing) {
+    const std::vector<uint8_t> pattern(rowBytes, 0x5A);
+    memory.writeConsole(0, pattern);
+    interpreter->loadUCodeGBI(textAt, dataAt, true);
+    records::words(memory.bytes.data(), listAt, {
+        0xFE000000, depthAddress,  // a depth image, but no colour image
+        0xED000000, 0x005003C0,  // scissor 320 x 240
+        0xE3000A01, 0x00300000,  // fill cycle
+        0xF7000000, uint32_t(kFill) << 16 | kFill,
+        0xF64FC3BC, 0x00000000,  // fill rectangle (0, 0)-(319, 239)
+        0xE9000000, 0x00000000,  // full sync
+        0xDF000000, 0x00000000,
+    });
+    const size_t messages = validationErrors().size();
+    interpreter->processDisplayLists(listAt, reinterpret_cast<DisplayListCursor>(memory.bytes.data() + listAt));
+    ASSERT_EQ(state->workloadCounter, 1u);
+    EXPECT_EQ(memory.readConsole(0, rowBytes), pattern);
+
+    startWorkloadThread();
+    interpreter->processDisplayLists(listAt, reinterpret_cast<DisplayListCursor>(memory.bytes.data() + listAt));
+    drawing->waitForProcessed(state->workloadCounter);
+    stopWorkloadThread();
+    EXPECT_EQ(drawing->processedId, state->workloadCounter);
+    EXPECT_EQ(validationErrors().size(), messages);
+}
+
 // Without rendering to RAM the workload thread draws the frame at the output's scale; a capture
 // of the colour image asked for with the next frame returns its pixels as opaque RGBA8.
 TEST_F(RenderToRAMPixelsTest, TheWorkloadThreadDrawsTheFrameAndACaptureReturnsItAtScaleTwo) {
@@ -712,7 +841,7 @@ uint32_t differences(const std::vector<uint32_t>& model, Drawn drawn) {
 // cache, which uploads and decodes it; rendering to RAM at scale 1 draws it with the cache's
 // texture, and every pixel well inside or outside it is what the raster model gives.
 TEST_F(RenderToRAMPixelsTest, ATexturedTriangleRenderedToRAMIsWhatTheRasterModelDraws) {
-    drawTriangleFrame(true);
+    drawOwnFrame(true);
     writePicture("textured", colorAddress, 240);
     const Workload& w = queue.workloads[0];
     const std::vector<uint32_t> model = modelPicture(w, widened(kFill));
@@ -740,7 +869,7 @@ TEST_F(RenderToRAMPixelsTest, ATexturedTriangleRenderedToRAMIsWhatTheRasterModel
 TEST_F(RenderToRAMPixelsTest, ATexturedTriangleDrawnByTheWorkloadThreadIsWhatTheRasterModelDraws) {
     std::vector<uint32_t> model;
     const Capture a = captureFromWorkloadThread(
-        *this, device_, 1.0, 240, [this] { drawTriangleFrame(true); },
+        *this, device_, 1.0, 240, [this] { drawOwnFrame(true); },
         [&](const Workload& w) { model = modelPicture(w, widened(kFill)); });
     ASSERT_EQ(a.width, width);
     ASSERT_EQ(a.height, 240u);
@@ -759,7 +888,7 @@ TEST_F(RenderToRAMPixelsTest, TheWorkloadThreadDrawsOverThePictureTheFramebuffer
         for (uint32_t x = 0; x < width; x++) picture.insert(picture.end(), {uint8_t(old(x, y) >> 8), uint8_t(old(x, y))});
     }
     memory.writeConsole(colorAddress, picture);
-    const Capture a = captureFromWorkloadThread(*this, device_, 1.0, 180, [this] { drawTriangleFrame(false, false); });
+    const Capture a = captureFromWorkloadThread(*this, device_, 1.0, 180, [this] { drawOwnFrame(false, false); });
     ASSERT_EQ(a.width, width);
     ASSERT_EQ(a.height, 180u);  // the rows the frame drew in
     std::vector<uint32_t> rgba(size_t(width) * 180);
@@ -844,6 +973,23 @@ Capture captureFromWorkloadThread(RenderToRAMPixelsTest& test, rhi::RenderDevice
     state.ext.workloadQueue = before;
     state.setCurrentWorkload(&before->writeWorkload());
     return a;
+}
+
+// The same random lists drawn through the framebuffer renderer, in both ways frames are drawn:
+// rendered to RAM with the state's draw recorder, then drawn by the workload thread. No crash, no
+// validation message, nothing written past the memory image. (One test: the fixture's shader
+// cache is the costly part under the sanitizers.)
+TEST_F(RenderToRAMPixelsTest, FuzzedListsAreDrawnToRAMAndByTheWorkloadThread) {
+    const size_t messages = validationErrors().size();
+    submitFuzzedLists(4949, 24);
+    EXPECT_EQ(validationErrors().size(), messages) << "rendered to RAM";
+    if (HasFatalFailure()) return;
+
+    startWorkloadThread();
+    submitFuzzedLists(4949, 24);
+    drawing->waitForProcessed(state->workloadCounter);
+    stopWorkloadThread();
+    EXPECT_EQ(validationErrors().size(), messages) << "drawn by the workload thread";
 }
 
 }  // namespace

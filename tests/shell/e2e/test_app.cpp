@@ -8,6 +8,10 @@
 //   "freeze"   marks frames for half a second, stops for three seconds, then marks again
 //   "vi-picture" shows the 320 x 240 RGBA5551 test pattern (tests/support/rhi) at 0x80200000
 //              through the video interface, then marks frames until the player quits
+//   "triangle" draws the frame of triangle_frame.h with a graphics task every game frame: an
+//              F3DEX2 display list (a green fill, one shade-coloured triangle) into the
+//              framebuffer the video interface shows; the microcode is known to the renderer
+//              by a signature row this program adds
 //   "lookup", "fatal", "switch", "break", "task", "audio": one fatal exit each, raised on the
 //              game thread while the runtime's threads run (an address with no function, the
 //              edition's fatal error, a jump-table index out of range, a break instruction, a
@@ -30,6 +34,11 @@
 #include "session.h"
 #include "stack_overflow.h"
 #include "rgba5551_pattern.h"
+#include "console_records.h"
+#include "gbi/gbi_manager.h"
+#include "prism_context.h"
+#include "triangle_frame.h"
+#include <xxhash.h>
 
 namespace game {
 namespace {
@@ -55,25 +64,78 @@ void raise_fatal(const std::string& mode, uint8_t* rdram, recomp_context* ctx) {
 
 constexpr uint32_t kPictureAddress = 0x80200000;
 
-// The console's low-resolution 16-bit mode without gamma, a pattern in a framebuffer, and the
-// video interface pointed at it.
-void show_vi_picture(uint8_t* rdram, recomp_context* ctx) {
+// The console's low-resolution 16-bit mode without gamma, and the video interface pointed at
+// the framebuffer at `framebuffer`.
+void show_framebuffer(uint8_t* rdram, recomp_context* ctx, uint32_t framebuffer) {
     constexpr uint32_t mode = 0x80300000;
     const uint32_t words[20] = {2,     0x3116, 320,        0x03E52239, 0x20D,      0xC15, 0x0C150C15,
                                 0x006C02EC, 0x200, 0, 0x280, 0x400, 0x002501FF, 0x000E0204,
                                 2,     0x280,  0x400,      0x002501FF, 0x000E0204, 2};
     for (uint32_t i = 0; i < 20; i++) recomp::mem_u32(rdram, mode + i * 4) = words[i];
+    recomp::set_gpr32(ctx, reg::a0, mode);
+    osViSetMode_recomp(rdram, ctx);
+    recomp::set_gpr32(ctx, reg::a0, 0);
+    osViBlack_recomp(rdram, ctx);
+    recomp::set_gpr32(ctx, reg::a0, framebuffer);
+    osViSwapBuffer_recomp(rdram, ctx);
+}
+
+// A pattern in a framebuffer no display list draws, shown through the video interface.
+void show_vi_picture(uint8_t* rdram, recomp_context* ctx) {
     for (uint32_t y = 0; y < rgba5551::height; y++) {
         for (uint32_t x = 0; x < rgba5551::width; x++) {
             recomp::mem_u16(rdram, kPictureAddress + (y * rgba5551::width + x) * 2) = rgba5551::texel(x, y);
         }
     }
-    recomp::set_gpr32(ctx, reg::a0, mode);
-    osViSetMode_recomp(rdram, ctx);
-    recomp::set_gpr32(ctx, reg::a0, 0);
-    osViBlack_recomp(rdram, ctx);
-    recomp::set_gpr32(ctx, reg::a0, kPictureAddress);
-    osViSwapBuffer_recomp(rdram, ctx);
+    show_framebuffer(rdram, ctx, kPictureAddress);
+}
+
+// The stand-in microcode: text and data words no real microcode has, the same in every run.
+std::vector<uint32_t> microcode_words(uint32_t bytes, uint32_t seed) {
+    std::vector<uint32_t> words(bytes / 4);
+    for (uint32_t& w : words) {
+        seed = seed * 1664525u + 1013904223u;
+        w = seed;
+    }
+    return words;
+}
+constexpr uint32_t kTextBytes = 0x1000, kDataBytes = 0x800, kTextSeed = 52, kDataSeed = 53;
+
+// The shipped signature rows and the stand-in microcode's, as F3DEX2 (the memory image keeps
+// words in host order, which is what the rows hash).
+void add_microcode_rows() {
+    static Prism::GBIDatabase rows = Prism::GBIDatabase::builtIn();
+    const std::vector<uint32_t> text = microcode_words(kTextBytes, kTextSeed);
+    const std::vector<uint32_t> data = microcode_words(kDataBytes, kDataSeed);
+    rows.addTextSignature(kTextBytes, XXH3_64bits(text.data(), kTextBytes), {"F3DEX2.fifo 2.08"});
+    rows.addDataSignature(kDataBytes, XXH3_64bits(data.data(), kDataBytes), {"F3DEX2.fifo 2.08"});
+    morva::set_microcode_database(&rows);
+}
+
+// The microcode, the frame's assets and display list, and the graphics task that draws it.
+void build_triangle_task(uint8_t* rdram) {
+    using namespace triangle_frame;
+    uint8_t* memory = rdram;  // console records at physical addresses
+    const std::vector<uint32_t> text = microcode_words(kTextBytes, kTextSeed);
+    const std::vector<uint32_t> data = microcode_words(kDataBytes, kDataSeed);
+    for (size_t i = 0; i < text.size(); i++) recomp::mem_u32(rdram, 0x80000000u | (kText + 4 * uint32_t(i))) = text[i];
+    for (size_t i = 0; i < data.size(); i++) recomp::mem_u32(rdram, 0x80000000u | (kData + 4 * uint32_t(i))) = data[i];
+    endFrame(memory, writeFrame(memory, kLayout));
+
+    constexpr uint32_t task = 0x80000000u | kTask;
+    for (uint32_t i = 0; i < 64; i += 4) recomp::mem_u32(rdram, task + i) = 0;
+    recomp::mem_u32(rdram, task) = 1;  // graphics
+    recomp::mem_u32(rdram, task + 16) = 0x80000000u | kText;
+    recomp::mem_u32(rdram, task + 20) = kTextBytes;
+    recomp::mem_u32(rdram, task + 24) = 0x80000000u | kData;
+    recomp::mem_u32(rdram, task + 28) = kDataBytes;
+    recomp::mem_u32(rdram, task + 48) = 0x80000000u | kList;
+    recomp::mem_u32(rdram, task + 52) = kListBytes;
+}
+
+void start_triangle_task(uint8_t* rdram, recomp_context* ctx) {
+    recomp::set_gpr32(ctx, reg::a0, 0x80000000u | triangle_frame::kTask);
+    osSpTaskStartGo_recomp(rdram, ctx);
 }
 
 }  // namespace
@@ -88,6 +150,10 @@ GAME_FUNC(test_standin_entry) {
     }
     raise_fatal(mode, rdram, ctx);
     if (mode == "vi-picture") show_vi_picture(rdram, ctx);
+    if (mode == "triangle") {
+        build_triangle_task(rdram);
+        show_framebuffer(rdram, ctx, 0x80000000u | triangle_frame::kColorImage);
+    }
     const auto start = std::chrono::steady_clock::now();
     while (!morva::quitting.load()) {
         const auto t = std::chrono::steady_clock::now() - start;
@@ -96,6 +162,8 @@ GAME_FUNC(test_standin_entry) {
         // A texel no check samples changes every frame: the picture is presented again and
         // again, so a window that covered it on the test display does not leave it stale.
         if (mode == "vi-picture") recomp::mem_u16(rdram, kPictureAddress + (201 * 320 + 1) * 2) ^= 0x0800;
+        // A frame drawn every game frame is presented every game frame, as the game's would be.
+        if (mode == "triangle") start_triangle_task(rdram, ctx);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     throw consoleos::thread_terminated();
@@ -105,6 +173,7 @@ GAME_FUNC(test_standin_entry) {
 int main(int argc, char** argv) {
     morva::ProgramOptions options;
     options.entry = game::test_standin_entry;
+    if (platform::env_switch("MORVA_TEST_ENTRY").value_or("") == "triangle") game::add_microcode_rows();
     if (const char* d = std::getenv("MORVA_TEST_DIGEST")) options.digests[0] = std::strtoull(d, nullptr, 16);
     if (const char* ms = std::getenv("MORVA_TEST_FREEZE_MS")) {
         morva::WatchdogTiming t;

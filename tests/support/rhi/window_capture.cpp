@@ -5,7 +5,12 @@
 #include <cstring>
 #include "picture.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace rhitest {
@@ -40,20 +45,51 @@ WindowPicture captureWindow(void* displayPointer, uint64_t window) {
     return picture;
 }
 
+namespace {
+
+// Tests of several processes share one display, and windows of the same size open at the same
+// place: two that each raise their window to read it back would take turns covering each
+// other. One lock file per display makes each attempt (raise, refresh, read) one at a time.
+class DisplayReadLock {
+public:
+    explicit DisplayReadLock(Display* display) {
+        std::string name = display != nullptr ? DisplayString(display) : "none";
+        for (char& c : name) {
+            if (c == ':' || c == '.' || c == '/') c = '_';
+        }
+        fd_ = ::open(("/tmp/morva-window-read" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    }
+    ~DisplayReadLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    DisplayReadLock(const DisplayReadLock&) = delete;
+    DisplayReadLock& operator=(const DisplayReadLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace
+
 WindowPicture captureWindowWhen(void* displayPointer, uint64_t window, const std::function<bool(const WindowPicture&)>& ready,
                                 int timeoutMs, const std::function<void()>& refresh) {
     Display* display = static_cast<Display*>(displayPointer);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (display != nullptr && window != 0) {
-            XRaiseWindow(display, Window(window));
-            XSync(display, False);
+        WindowPicture picture;
+        {
+            const DisplayReadLock lock(display);
+            if (display != nullptr && window != 0) {
+                XRaiseWindow(display, Window(window));
+                XSync(display, False);
+            }
+            if (refresh) {
+                refresh();
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            }
+            picture = captureWindow(display, window);
         }
-        if (refresh) {
-            refresh();
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        }
-        WindowPicture picture = captureWindow(display, window);
         if ((!picture.pixels.empty() && ready(picture)) || std::chrono::steady_clock::now() >= deadline) return picture;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -23,6 +23,7 @@ WindowPicture captureWindow(void* display, uint64_t window);
 // present asynchronously); the last capture either way. Tests share one display, where other
 // tests' windows may lie over this one and nothing keeps what they covered: each attempt
 // raises the window, then calls `refresh` (which should make the program present again).
+// Attempts on one display take turns (a lock file per display, across processes).
 WindowPicture captureWindowWhen(void* display, uint64_t window, const std::function<bool(const WindowPicture&)>& ready,
                                 int timeoutMs = 5000, const std::function<void()>& refresh = nullptr);
 // The same for a window of another process on the default display (DISPLAY), by its id.
