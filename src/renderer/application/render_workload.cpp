@@ -13,6 +13,8 @@
 #include "framebuffers/vertex_processor.h"
 #include "shaders/shader_cache.h"
 #include "shaders/shader_library.h"
+#include "texture_cache/frame_textures.h"
+#include "texture_cache/texture_cache.h"
 
 namespace Prism {
 
@@ -38,7 +40,13 @@ void WorkloadQueue::setupFrameRenderer() {
     framebufferRenderer = std::make_unique<FramebufferRenderer>(device, shaderLibrary);
     targetFramebufferCache = std::make_unique<TargetFramebufferCache>(device);
     vertexProcessor = std::make_unique<VertexProcessor>(device);
-    frameTextures = std::make_unique<NoFrameTextures>();
+    if (textureCache != nullptr) {
+        auto cacheTextures = std::make_unique<TextureCacheFrameSource>(*textureCache);
+        paletteTextures = cacheTextures.get();
+        frameTextures = std::move(cacheTextures);
+    } else {
+        frameTextures = std::make_unique<NoFrameTextures>();
+    }
     timestampQueries = device->createQueryPool(2);
     for (UploadBatch& batch : uploadBatches) batch.createUploader(worker);
     worldPass.resetDescriptorSet(device);
@@ -138,6 +146,8 @@ void WorkloadQueue::renderWorkload(const WorkloadFrame& frame) {
     }
     for (RenderTarget* target : resized) targetFramebufferCache->discard(target);
 
+    // Textures the frame binds are not released until it has run.
+    if (textureCache != nullptr) textureCache->incrementLock();
     framebufferRenderer->updateTextureCache(*frameTextures);
     for (uint32_t i = 0; i < w.fbPairCount; i++) fm.discardFramebuffers(w.fbPairs[i].discardAddresses);
     operationPool.releaseAll();
@@ -203,7 +213,7 @@ void WorkloadQueue::renderWorkload(const WorkloadFrame& frame) {
     for (uint32_t i = 0; i < w.fbPairCount; i++) {
         PreparedPair& p = pairs[i];
         FramebufferPair& pair = w.fbPairs[i];
-        fm.uploadRAMChanges(worker, w.ramImageCache, library, nullptr, pair.framebufferOperations, rtm, i, w.submissionFrame);
+        fm.uploadRAMChanges(worker, w.ramImageCache, library, paletteTextures, pair.framebufferOperations, rtm, i, w.submissionFrame);
         if (!p.drawn) continue;
         const RowLoader loadRows = [&](Framebuffer& fb, RenderTarget& target, uint32_t kind, uint32_t fmt) {
             const uint32_t first = fb.syncedRows, rows = fb.height - fb.syncedRows;
@@ -247,6 +257,7 @@ void WorkloadQueue::renderWorkload(const WorkloadFrame& frame) {
         const uint64_t* stamps = timestampQueries->getResults();
         gpuProfiler.logValue(stamps[1] >= stamps[0] ? double(stamps[1] - stamps[0]) / 1e6 : 0.0);
     }
+    if (textureCache != nullptr) textureCache->decrementLock();
 
     if (overrideVI) rtm.removeOverride(viKey);
     framebufferRenderer->advanceFrame();

@@ -39,6 +39,7 @@ namespace Prism {
 class BufferUploader;
 class FrameTextureSource;
 class FramebufferRenderer;
+class PaletteTextureSource;
 class PresentQueue;
 class RasterPipelineSource;
 class RenderWorker;
@@ -188,6 +189,8 @@ public:
     std::unique_ptr<VertexProcessor> vertexProcessor;
     std::unique_ptr<RasterPipelineSource> pipelines;
     std::unique_ptr<FrameTextureSource> frameTextures;
+    // The texture cache's palette copies for reinterpreted framebuffers; none without a cache.
+    PaletteTextureSource* paletteTextures = nullptr;
     FramebufferTexturePool operationPool;
     // Two GPU timestamps around each drawn frame; their difference feeds gpuProfiler.
     std::unique_ptr<rhi::RenderQueryPool> timestampQueries;

@@ -71,11 +71,14 @@ void FramebufferManager::resetFrameCounts() {
     }
 }
 
+void FramebufferManager::storeRAMImage(RAMImageCache& cache, const MemorySpan& rdram, const Framebuffer& framebuffer, uint32_t key,
+                                       uint32_t bytes) {
+    const HostRange range = hostRange(rdram, framebuffer.addressStart, bytes);
+    cache.store(key, int32_t(framebuffer.addressStart), range.data, range.size);
+}
+
 void FramebufferManager::storeRAMImages(RAMImageCache& cache, const MemorySpan& rdram, uint32_t key) const {
-    for (const auto& [address, f] : framebuffers) {
-        const HostRange range = hostRange(rdram, f.addressStart, f.ramHashBytes);
-        cache.store(key, int32_t(f.addressStart), range.data, range.size);
-    }
+    for (const auto& [address, f] : framebuffers) storeRAMImage(cache, rdram, f, key, f.ramHashBytes);
 }
 
 void FramebufferManager::findChangedFramebuffers(const MemorySpan& rdram, std::vector<Framebuffer*>& changed, bool update) {

@@ -151,6 +151,9 @@ public:
     void resetFrameCounts();
     // Keeps a copy of every framebuffer's hashed bytes under `key`.
     void storeRAMImages(RAMImageCache& cache, const MemorySpan& rdram, uint32_t key) const;
+    // The same for one framebuffer: `bytes` from its start (cut at the memory image's end).
+    static void storeRAMImage(RAMImageCache& cache, const MemorySpan& rdram, const Framebuffer& framebuffer, uint32_t key,
+                              uint32_t bytes);
     // The framebuffers whose bytes no longer hash to their recorded hash (which `update`
     // replaces), in address order.
     void findChangedFramebuffers(const MemorySpan& rdram, std::vector<Framebuffer*>& changed, bool update);

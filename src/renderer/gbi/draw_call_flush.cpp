@@ -160,6 +160,10 @@ void RendererState::submitFramebufferPair(uint32_t reason) {
             }
         }
         pair.needsFlush = (pair.colorDiscard || pair.depthDiscard) ? 1 : 0;
+        // What the pair draws over: the memory image as the frame found it.
+        const uint32_t rows = std::max<uint32_t>(color.height, uint32_t(std::max(pair.drawRect.bottom(true), 0)));
+        keepFramebufferImage(*colorBuffer, index, rows);
+        if (depthBuffer != nullptr) keepFramebufferImage(*depthBuffer, index, rows);
 
         const uint64_t timestamp = framebufferManager.nextWriteTimestamp();
         registerFramebufferWrite(*colorBuffer, color.width, pair.colorFmt, timestamp);
@@ -176,8 +180,26 @@ void RendererState::submitFramebufferPair(uint32_t reason) {
     workload->fbPairSubmitted++;
 }
 
+void RendererState::keepFramebufferImage(const Framebuffer& framebuffer, uint32_t pairIndex, uint32_t rows) {
+    // Rendering to RAM loads the rows its targets lack when it draws the frame.
+    if (workload == nullptr || renderToRAMEnabled()) return;
+    const uint64_t bytes = std::min<uint64_t>(uint64_t{framebuffer.imageRowBytes(framebuffer.width)} * rows, rdramSize);
+    uint32_t& kept = framebufferImagesKept[framebuffer.addressStart];
+    if (kept >= bytes) return;
+    FramebufferManager::storeRAMImage(workload->ramImageCache, MemorySpan{rdram, 0, rdramSize}, framebuffer, pairIndex,
+                                      uint32_t(bytes));
+    kept = uint32_t(bytes);
+}
+
 void RendererState::beginProcessing() {
     if (!framebufferChangesPending) return;
+    const MemorySpan memory{rdram, 0, rdramSize};
+    // The framebuffers' bytes as the list finds them, for targets that load rows from memory.
+    if (workload != nullptr) framebufferManager.storeRAMImages(workload->ramImageCache, memory, workload->currentIndex());
+    // The changed ones are only re-hashed: a RAM-copy operation names a texture of this
+    // state's own pool, which the workload thread's manager cannot find (it would copy an
+    // unrelated texture of its own pool with the same number).
+    framebufferManager.findChangedFramebuffers(memory, changedFramebuffers, true);
     // Framebuffers the game's CPU overwrote are dropped before the list draws again.
     framebufferManager.discardFramebuffers(pendingDiscards);
     framebufferChangesPending = 0;

@@ -12,7 +12,9 @@
 #include "application/workload_queue.h"
 #include "framebuffers/workload.h"
 #include "gbi/draw_call_tiles.h"
+#include "gbi/pair_recorder.h"
 #include "gbi/renderer_state.h"
+#include "texture_cache/texture_cache.h"
 
 namespace Prism {
 
@@ -140,13 +142,26 @@ void RendererState::submitWorkload() {
         // materials, which no upload and no drawing below reads, are made meanwhile.
         finalizeMaterials();
 
+        TextureCache* textureCache = ext.textureCache;
         if (toRAM) {
             renderFrameToRAM();
         } else {
+            // The workload thread draws the frame: its textures must be in the cache by then.
+            for (uint32_t i = 0; i < w.fbPairCount; i++) loadFramebufferPairTextures(w, i);
             recordWorkloadUploads();
+            if (textureCache != nullptr) textureCache->waitForUploads();
+        }
+        // Textures the cache let go of are handed over again when next used.
+        if (textureCache != nullptr && textureCache->takeReleasedTextures(frameIndex, pendingTextureCacheEvents)) {
+            textureHashes.forgetTextures(pendingTextureCacheEvents);
         }
         if (toRAM) {
+            if (ramFrame.textureCacheLocked) {
+                textureCache->decrementLock();
+                ramFrame.textureCacheLocked = false;
+            }
             framebufferManager.rehashUsedFramebuffers(MemorySpan{rdram, 0, rdramSize});
+            if (pairRecorder != nullptr) pairRecorder->advanceFrame();
             framebufferChangesPending = 1;
         }
 
@@ -191,6 +206,7 @@ void RendererState::submitWorkload() {
         if (workload != nullptr) workload->resetWithId(frameIndex);
     }
     frameIndex++;
+    framebufferImagesKept.clear();
     framebufferManager.endFrame();
     framebufferManager.resetFrameCounts();
     disableExtended();

@@ -16,6 +16,7 @@
 #include "gbi/pair_recorder.h"
 #include "gbi/renderer_state.h"
 #include "shaders/shader_library.h"
+#include "texture_cache/texture_cache.h"
 
 namespace Prism {
 
@@ -102,6 +103,14 @@ double RendererState::renderDummyWorkload(uint32_t address) {
 void RendererState::loadFramebufferPairTextures(Workload& w, uint32_t pairIndex) {
     FramebufferPair& pair = w.fbPairs[pairIndex];
     const bool fixULS = ext.enhancementConfig == nullptr || ext.enhancementConfig->framebuffer.reinterpretationFixULS;
+    TextureUploadTarget* cache = ext.textureCache;
+    TextureDumpView view;
+    view.rdram = rdram;
+    view.rdramSize = rdramSize;
+    view.tmem = rdp->tmem;
+    view.loadOperations = rdp->loadMap;
+    view.dumpFolder = textureDumpPath;
+    view.dynamicReplacementCallback = dynamicReplacementCallback;
     for (uint32_t p = 0; p < pair.projectionCount; p++) {
         Projection& projection = pair.projections[p];
         for (uint32_t c = 0; c < projection.drawCallCount; c++) {
@@ -116,7 +125,23 @@ void RendererState::loadFramebufferPairTextures(Workload& w, uint32_t pairIndex)
             const uint64_t tileEnd = uint64_t(call.tileIndex) + call.tileCount;
             for (; ramFrame.tileCursor < tileEnd && ramFrame.tileCursor < w.drawCallTiles.size(); ramFrame.tileCursor++) {
                 DrawCallTile& tile = w.drawCallTiles[ramFrame.tileCursor];
-                if (!tile.valid || !tile.fromFramebuffer || !tile.needsTileCopy) continue;
+                if (!tile.valid) continue;
+                if (!tile.fromFramebuffer) {
+                    // The texture-memory image the tile samples goes to the texture cache once;
+                    // a tile whose hash was given (an override) asks for that texture.
+                    if (cache == nullptr) continue;
+                    if (tile.textureHash != 0) {
+                        textureHashes.reuseTexture(*cache, frameIndex, tile.sampledWidth, tile.sampledHeight, tile.textureHash);
+                    } else if (tile.exceedsTMEM) {
+                        tile.textureHash = textureHashes.loadRawTexture(view, tile.tile, *cache, frameIndex, 0, 4096, tile.sampledWidth,
+                                                                        tile.sampledHeight, tile.tlutMode);
+                    } else {
+                        tile.textureHash = textureHashes.loadTexture(view, tile.tile, *cache, frameIndex, tile.sampledWidth,
+                                                                     tile.sampledHeight, tile.tlutMode);
+                    }
+                    continue;
+                }
+                if (!tile.needsTileCopy) continue;
                 // The tile reads a framebuffer with another texel size or format, or through a
                 // palette: it samples a reinterpreted copy.
                 ReinterpretationKey key{};
@@ -138,7 +163,12 @@ void RendererState::loadFramebufferPairTextures(Workload& w, uint32_t pairIndex)
                 if (tile.tlutMode != 0) {
                     const bool fourBit = tile.tile.siz == 0;
                     const uint32_t start = 2048u + (fourBit ? uint32_t(tile.tile.palette & 15u) * 128u : 0u);
-                    key.paletteHash = XXH3_64bits(rdp->tmem + start, fourBit ? 256u : 2048u);
+                    const uint32_t length = fourBit ? 256u : 2048u;
+                    // The palette goes to the texture cache under the hash the reinterpretation
+                    // looks its texture up by.
+                    key.paletteHash = cache != nullptr
+                                          ? textureHashes.loadRawTexture(view, tile.tile, *cache, frameIndex, start, length, 0, 0, 0)
+                                          : TextureDumper::hashRawRange(rdp->tmem, start, length);
                 }
                 const uint64_t hash = XXH3_64bits(&key, reinterpretationKeyBytes);
                 auto found = framebufferManager.reinterpretationKeys.find(hash);
@@ -241,6 +271,11 @@ void RendererState::renderFrameToRAM() {
     }
 
     resizeRecordedTargets(true);
+    // Textures the frame binds stay alive until the frame submission has waited for it.
+    if (ext.textureCache != nullptr) {
+        ext.textureCache->incrementLock();
+        ramFrame.textureCacheLocked = true;
+    }
     beginRenderToRAMBatch();
     for (uint32_t i = 0; i < w.fbPairCount; i++) {
         FramebufferPair& pair = w.fbPairs[i];
@@ -300,6 +335,8 @@ void RendererState::renderFramebufferPairs(uint32_t upTo) {
 
     std::vector<BufferUploader*> uploaders;
     if (pairRecorder != nullptr) {
+        // The textures the pairs' tiles were handed over as are in the cache's map.
+        if (ext.textureCache != nullptr) ext.textureCache->waitForUploads();
         pairRecorder->updateTextureCache();
         const uint32_t tiles = uint32_t(w.drawCallTiles.size());
         // The frame binds the tile buffer whether or not a draw samples it: it holds one entry
@@ -340,7 +377,7 @@ void RendererState::renderFramebufferPairs(uint32_t upTo) {
 
     for (uint32_t i = from; i < upTo; i++) {
         FramebufferPair& pair = w.fbPairs[i];
-        framebufferManager.uploadRAMChanges(worker, w.ramImageCache, library, nullptr, pair.framebufferOperations,
+        framebufferManager.uploadRAMChanges(worker, w.ramImageCache, library, paletteTextures, pair.framebufferOperations,
                                             renderTargetManager, i, frameIndex);
         if (!drawn[i - from]) continue;
         PairTargets& targets = prepared[i - from];

@@ -4,6 +4,7 @@
 #include "framebuffers/framebuffer_renderer.h"
 #include "framebuffers/vertex_processor.h"
 #include "gbi/pair_recorder.h"
+#include "texture_cache/frame_textures.h"
 
 #include "rhi/rhi.h"
 
@@ -37,13 +38,19 @@ void RendererState::setup(const External& services) {
     // The frame being gathered lives in the workload queue's write slot.
     if (ext.workloadQueue != nullptr && workload == nullptr) workload = &ext.workloadQueue->writeWorkload();
     if (ext.device != nullptr) targetFramebufferCache = std::make_unique<TargetFramebufferCache>(ext.device);
+    // Draws sample the texture cache's textures, and reinterpreted framebuffers its palettes.
+    if (ext.textureCache != nullptr && !ownTextures) {
+        auto cacheTextures = std::make_unique<TextureCacheFrameSource>(*ext.textureCache);
+        paletteTextures = cacheTextures.get();
+        ownTextures = std::move(cacheTextures);
+    }
     // Rendering to RAM draws through a framebuffer renderer of the state's own.
     if (ext.device != nullptr && ext.shaderLibrary != nullptr && !framebufferRenderer) {
         framebufferRenderer = std::make_unique<FramebufferRenderer>(ext.device, ext.shaderLibrary);
         vertexProcessor = std::make_unique<VertexProcessor>(ext.device);
         if (ext.shaderCache != nullptr) {
             ownPipelines = std::make_unique<ShaderCachePipelines>(ext.shaderCache);
-            ownTextures = std::make_unique<NoFrameTextures>();
+            if (!ownTextures) ownTextures = std::make_unique<NoFrameTextures>();
             ownRecorder = std::make_unique<FramebufferRendererRecorder>(*framebufferRenderer, *ownPipelines, *ownTextures,
                                                                         framebufferManager, vertexProcessor.get());
             pairRecorder = ownRecorder.get();

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/profiling_timer.h"
@@ -25,6 +26,7 @@
 #include "gbi/rsp.h"
 #include "inspector/inspector_records.h"
 #include "recomp/memory.h"
+#include "texture_cache/texture_dumper.h"
 #include "texture_cache/texture_upload_target.h"
 #include "vi/vi.h"
 
@@ -127,11 +129,6 @@ struct RendererState {
         uint8_t frameFlag = 0;
 
         void reset() { *this = FrameOverrides(); }
-    };
-
-    struct TextureHashes {
-        std::set<uint64_t> loaded;  // handed to the texture cache
-        std::set<uint64_t> dumped;
     };
 
     // `rdramSize` is the usable part of the memory image: nothing past it is ever read.
@@ -269,7 +266,9 @@ struct RendererState {
     CheckInterrupts checkInterrupts;
     std::unique_ptr<RSP> rsp;
     std::unique_ptr<RDP> rdp;
-    TextureHashes textureHashes;
+    // The texture hashes handed to the texture cache and those dumped: each texture-memory
+    // image is queued for upload once until the cache evicts it.
+    TextureDumper textureHashes;
     FramebufferManager framebufferManager;
     uint64_t frameIndex = 0;
     std::vector<uint64_t> pendingTextureCacheEvents;
@@ -369,11 +368,13 @@ struct RendererState {
         uint32_t renderedPairs = 0;
         uint32_t recordIndex = 0;
         bool firstRender = true;
+        bool textureCacheLocked = false;  // released by the frame submission
         std::set<RenderTarget*> resized;
         std::vector<std::pair<RenderTarget*, RenderTarget*>> recorded;  // colour, depth
     };
-    // Replays the pair's texture-memory loads and gives each framebuffer tile that reads a
-    // framebuffer through another format the reinterpreted copy it samples.
+    // Replays the pair's texture-memory loads, hands each tile's texture-memory image to the
+    // texture cache and gives each framebuffer tile that reads a framebuffer through another
+    // format the reinterpreted copy it samples.
     void loadFramebufferPairTextures(Workload& w, uint32_t pairIndex);
     // Renders every pair of the current workload on the framebuffer graphics worker and writes
     // what it drew back into the memory image (step of the frame submission).
@@ -397,6 +398,8 @@ struct RendererState {
     std::unique_ptr<VertexProcessor> vertexProcessor;
     std::unique_ptr<RasterPipelineSource> ownPipelines;
     std::unique_ptr<FrameTextureSource> ownTextures;
+    // The texture cache's palette copies for reinterpreted framebuffers; none without a cache.
+    PaletteTextureSource* paletteTextures = nullptr;
     std::unique_ptr<PairRecorder> ownRecorder;
     RenderToRAMFrame ramFrame;
     // Command lists executed by rendering to RAM since the state was made.
@@ -415,12 +418,18 @@ private:
     // Without rendering to RAM: the uploads recorded, executed and waited for.
     void recordWorkloadUploads();
     void beginRenderToRAMBatch();
+    // Keeps the first `rows` rows of a framebuffer's memory image in the workload under the
+    // pair's index, once a frame (again when more rows are needed), for the workload thread's
+    // targets, which start from memory.
+    void keepFramebufferImage(const Framebuffer& framebuffer, uint32_t pairIndex, uint32_t rows);
     // Loads the rows of the framebuffer's memory image its target does not hold yet; true when
     // rows were drawn into the target.
     bool syncRowsFromRAM(Workload& w, Framebuffer& framebuffer, RenderTarget& target, uint32_t kind, uint32_t fmt,
                          uint32_t pairIndex);
 
     Workload* workload = nullptr;
+    // Bytes of each framebuffer (by address) kept in the workload this frame.
+    std::unordered_map<uint32_t, uint32_t> framebufferImagesKept;
 };
 
 // The VI history entry (0 to 2) whose framebuffer the workload drew last, or -1: pairs are

@@ -2,7 +2,12 @@
 // next one starts, when rendering to RAM is on, and which pair an early present shows.
 #include "application/present_queue.h"
 #include "application/workload_queue.h"
+#include <algorithm>
+#include <cstring>
+
 #include "gbi_fixture.h"
+#include "texture_cache/texture.h"
+#include "texture_cache/texture_cache.h"
 
 namespace gbitest {
 namespace {
@@ -30,6 +35,22 @@ DrawCall blendColorRect() {
     d.reset();
     d.otherMode = 0x0C844000u;  // one cycle, FORCE_BL, blend colour by memory alpha
     return d;
+}
+
+// A tile of texel size `siz` and format `fmt` that reads tile copy `sourceCopy` of a 64 x 32
+// 16-bit framebuffer through a reinterpretation.
+DrawCallTile reinterpretedTile(uint8_t siz, uint8_t fmt, uint64_t sourceCopy) {
+    DrawCallTile tile;
+    tile.tile.siz = siz;
+    tile.tile.fmt = fmt;
+    tile.textureHash = sourceCopy;
+    tile.valid = 1;
+    tile.fromFramebuffer = 1;
+    tile.needsTileCopy = 1;
+    tile.framebufferSiz = 2;
+    tile.framebufferWidth = 64;
+    tile.framebufferHeight = 32;
+    return tile;
 }
 
 class FrameSubmissionTest : public GbiTest {
@@ -60,6 +81,22 @@ protected:
         DrawCall d = blendRect ? blendColorRect() : DrawCall();
         if (!blendRect) d.reset();
         pair.addDrawCall(d);
+    }
+
+    // Loads the textures of a one-pair frame whose one draw call samples `tile`; the tile as
+    // loading left it.
+    DrawCallTile loadOneTile(Workload& w, const DrawCallTile& tile) {
+        w.addEntry(0x00200000, 0, 2, 320, 0);
+        FramebufferPair& pair = w.fbPairs[0];
+        pair.addProjection(0, Projection::TypeRectangle);
+        w.drawCallTiles.push_back(tile);
+        DrawCall d;
+        d.reset();
+        d.tileCount = 1;
+        pair.addDrawCall(d);
+        state->ramFrame.loadCursor = state->ramFrame.tileCursor = 0;
+        state->loadFramebufferPairTextures(w, 0);
+        return w.drawCallTiles[0];
     }
 
     WorkloadQueue queue;  // no threads: the ring alone
@@ -248,17 +285,7 @@ TEST_F(FrameSubmissionTest, TilesWithOneTileCopyKeyShareOneReinterpretedCopyWith
         FramebufferPair& pair = w.fbPairs[w.fbPairCount - 1];
         pair.addProjection(0, Projection::TypeRectangle);
         for (uint32_t i = 0; i < 2; i++) {
-            DrawCallTile tile;
-            tile.tile.siz = 1;
-            tile.tile.fmt = 4;
-            tile.textureHash = sourceCopy;
-            tile.valid = 1;
-            tile.fromFramebuffer = 1;
-            tile.needsTileCopy = 1;
-            tile.framebufferSiz = 2;
-            tile.framebufferWidth = 64;
-            tile.framebufferHeight = 32;
-            w.drawCallTiles.push_back(tile);
+            w.drawCallTiles.push_back(reinterpretedTile(1, 4, sourceCopy));
             DrawCall d;
             d.reset();
             d.tileIndex = i;
@@ -291,6 +318,93 @@ TEST_F(FrameSubmissionTest, TilesWithOneTileCopyKeyShareOneReinterpretedCopyWith
     state->loadFramebufferPairTextures(next, 0);
     EXPECT_EQ(next.fbPairs[0].framebufferOperations.size(), 1u);
     EXPECT_EQ(next.drawCallTiles[1].textureHash, next.drawCallTiles[0].textureHash);
+}
+
+// A tile's texture-memory image goes to the texture cache once; when the cache lets the texture
+// go (unused past its keep-alive window), the frame submission forgets the hash, so the next
+// use hands the image over again.
+TEST_F(FrameSubmissionTest, ATextureTheCacheReleasedIsHandedOverAgainWhenNextUsed) {
+    TextureCache cache(nullptr, nullptr, 0, nullptr);  // its maps only: uploads stay queued
+    state->ext.textureCache = &cache;
+    state->rdp->tmem[0] = 0x5A;
+    auto useTile = [&] {
+        DrawCallTile tile;
+        tile.tile.siz = 2;
+        tile.tile.line = 2;
+        tile.sampledWidth = 8;
+        tile.sampledHeight = 8;
+        tile.valid = 1;
+        Workload w;
+        return loadOneTile(w, tile).textureHash;
+    };
+    auto queued = [&] {
+        std::lock_guard lock(cache.uploadQueueMutex);
+        return cache.uploadQueue.size();
+    };
+
+    const uint64_t hash = useTile();
+    ASSERT_NE(hash, 0u);
+    ASSERT_EQ(queued(), 1u);
+    {
+        std::lock_guard lock(cache.uploadQueueMutex);
+        EXPECT_EQ(cache.uploadQueue[0].hash, hash);
+        EXPECT_TRUE(cache.uploadQueue[0].decodeTMEM);
+        EXPECT_EQ(cache.uploadQueue[0].bytesTMEM.size(), 4096u);
+    }
+    EXPECT_EQ(useTile(), hash);
+    EXPECT_EQ(queued(), 1u) << "a known hash is not handed over twice";
+
+    // The cache made the texture in the first frame; frames go by without it.
+    {
+        std::lock_guard lock(cache.textureMapMutex);
+        cache.textureMap.add(hash, state->frameIndex, new Texture());
+    }
+    bool released = false;
+    for (uint32_t frame = 0; frame < 2 * TextureMap::MaximumKeepAliveFrames && !released; frame++) {
+        state->submitWorkload();
+        released = std::find(state->pendingTextureCacheEvents.begin(), state->pendingTextureCacheEvents.end(), hash) !=
+                   state->pendingTextureCacheEvents.end();
+    }
+    ASSERT_TRUE(released);
+    EXPECT_EQ(useTile(), hash);
+    EXPECT_EQ(queued(), 2u) << "the released texture is handed over again";
+    state->ext.textureCache = nullptr;
+}
+
+// A framebuffer read through a palette: the palette half of texture memory goes to the texture
+// cache as raw bytes, under the hash the reinterpretation looks its texture up by.
+TEST_F(FrameSubmissionTest, TheReinterpretationFindsItsPaletteInTheCacheUnderTheHashItCarries) {
+    TextureCache cache(nullptr, nullptr, 0, nullptr);
+    state->ext.textureCache = &cache;
+    for (uint32_t i = 0; i < 4096; i++) state->rdp->tmem[i] = uint8_t(i * 7);
+    struct Case {
+        uint8_t siz;
+        uint8_t palette;
+    };
+    for (const Case c : {Case{1, 0}, Case{0, 3}}) {
+        DrawCallTile tile = reinterpretedTile(c.siz, 2, 77);
+        tile.tile.palette = c.palette;
+        tile.tlutMode = 2;
+        Workload w;
+        loadOneTile(w, tile);
+        const FramebufferPair& pair = w.fbPairs[0];
+        ASSERT_EQ(pair.framebufferOperations.size(), 1u);
+        // The operation's palette hash (its fields from offset 48).
+        uint64_t paletteHash = 0;
+        std::memcpy(&paletteHash, pair.framebufferOperations[0].fields + 48, 8);
+        // 256 bytes of the tile's palette for 4-bit tiles, the whole palette half otherwise.
+        const uint32_t start = 2048 + (c.siz == 0 ? c.palette * 128u : 0u);
+        EXPECT_EQ(paletteHash, TextureDumper::hashRawRange(state->rdp->tmem, start, c.siz == 0 ? 256 : 2048));
+        {
+            std::lock_guard lock(cache.uploadQueueMutex);
+            ASSERT_FALSE(cache.uploadQueue.empty());
+            EXPECT_EQ(cache.uploadQueue.back().hash, paletteHash);
+            EXPECT_FALSE(cache.uploadQueue.back().decodeTMEM);
+            EXPECT_EQ(cache.uploadQueue.back().bytesTMEM.size(), 4096u);
+        }
+        state->submitWorkload();  // the next frame makes its copies anew
+    }
+    state->ext.textureCache = nullptr;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "triangle_frame.h"
 #include "picture.h"
+#include "raster_model.h"
 #include <xxhash.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -30,6 +31,8 @@
 #include "gbi/interpreter.h"
 #include "gbi/renderer_state.h"
 #include "shaders/shader_cache.h"
+#include "texture_cache/texture.h"
+#include "texture_cache/texture_cache.h"
 #include "display_list_corpus.h"
 #include "image_reference.h"
 #include "fuzz.h"
@@ -370,6 +373,19 @@ TEST_F(RenderToRAMTest, FuzzedListsAreSubmittedAndRenderedToRAM) {
 // Whole frames rendered to RAM through the framebuffer renderer, with the application's shader
 // cache and uploaders: the pictures land in the memory image as console pixels. Each picture is
 // also written as a PNG in the test's folder (render_to_ram_<case>.png).
+// A pixel of the model's picture that coverage decides.
+constexpr uint32_t kUnknown = 0xFFFFFFFFu;
+
+// What a capture of the colour image returned.
+struct Capture {
+    std::vector<uint8_t> pixels;  // RGBA8
+    uint32_t width = 0, height = 0;
+    double longestGPUTime = 0;    // of the workload thread's frames, milliseconds
+    // Red, green and blue at (x, y).
+    std::array<uint8_t, 3> at(uint32_t x, uint32_t y) const {
+        const size_t i = (size_t(y) * width + x) * 4;
+        return {pixels[i], pixels[i + 1], pixels[i + 2]};
+
 class RenderToRAMPixelsTest : public RenderToRAMTest {
 protected:
     static constexpr uint32_t textAt = 0x10000, dataAt = 0x20000, listAt = 0x8000, assetsAt = 0x30000;
@@ -384,12 +400,16 @@ protected:
         cache = std::make_unique<ShaderCache>(1, 1, std::make_shared<DeviceRasterShaderBuilder>());
         cache->setup(device_, rhi::RenderShaderFormat::SPIRV, lib.get(), rhi::RenderMultisampling{});
         for (auto& u : uploaders) u = std::make_unique<BufferUploader>(device_);
+        textureDirect = std::make_unique<RenderWorker>(device_, "Texture Direct", rhi::RenderCommandListType::DIRECT);
+        textureCopy = std::make_unique<RenderWorker>(device_, "Texture Copy", rhi::RenderCommandListType::COPY);
+        textures = std::make_unique<TextureCache>(textureDirect.get(), textureCopy.get(), 0, lib.get());
         state = std::make_unique<RendererState>(memory.bytes.data(), &miInterrupt, [](RendererState*) {}, memorySize);
         RendererState::External services;
         services.device = device_;
         services.framebufferGraphicsWorker = ramWorker.get();
         services.shaderLibrary = lib.get();
         services.shaderCache = cache.get();
+        services.textureCache = textures.get();
         services.drawDataUploader = uploaders[0].get();
         services.transformsUploader = uploaders[1].get();
         services.tileParamsUploader = uploaders[2].get();
@@ -422,6 +442,9 @@ protected:
         state.reset();
         for (auto& u : uploaders) u.reset();
         cache.reset();
+        textures.reset();
+        textureCopy.reset();
+        textureDirect.reset();
         RenderToRAMTest::TearDown();
     }
 
@@ -466,6 +489,12 @@ protected:
             }
         }
         testkit::writePicture("render_to_ram_" + name + ".png", rgb.data(), width, height, 1, true);
+    }
+    void half(uint32_t address, int16_t v) { records::half(memory.bytes.data(), address, v); }
+    void words(uint32_t address, std::initializer_list<uint32_t> values) { records::words(memory.bytes.data(), address, values); }
+    void fixedMatrix(uint32_t address, const float (&m)[4][4]) { records::fixedMatrix(memory.bytes.data(), address, m); }
+    void vertex(uint32_t address, int16_t x, int16_t y, int16_t s, int16_t t, uint32_t rgba) {
+        records::vertex(memory.bytes.data(), address, x, y, 0, s, t, rgba);
     }
 
     // The frame: the camera 10 units back, a full-screen viewport, a fill rectangle of kFill over
@@ -512,14 +541,6 @@ protected:
         state->ext.workloadQueue = &queue;
         state->setCurrentWorkload(&queue.writeWorkload());
     }
-    struct Capture {
-        std::vector<uint8_t> pixels;  // RGBA8
-        uint32_t width = 0, height = 0;
-        std::array<uint8_t, 3> at(uint32_t x, uint32_t y) const {
-            const size_t i = (size_t(y) * width + x) * 4;
-            return {pixels[i], pixels[i + 1], pixels[i + 2]};
-        }
-    };
     // The whole 320 x 240 picture at `address`, asked for with the next (empty) frame, which the
     // thread serves before it draws that frame: after the frames submitted before.
     Capture capture(Drawing& d, uint32_t address) {
@@ -559,8 +580,42 @@ protected:
         return a;
     }
 
+    // The same camera, viewport and corners with a list of this fixture's own: a fill rectangle
+    // of kFill over the whole 320 x 240 picture (unless `fill` is off), then one triangle of
+    // shade kShade or, `textured`, of the texture (see texel) loaded as one block into texture
+    // memory and sampled point by point with wrapping, its texel (x - 80, y - 60) a quarter
+    // texel right and down of the centre of screen pixel (x, y).
+    void drawOwnFrame(bool textured, bool fill = true);
+    // The 32 x 32 RGBA 5551 texture the textured triangle samples: red = column, green = row,
+    // blue = column xor row, opaque.
+    static uint16_t texel(uint32_t x, uint32_t y) {
+        x &= 31u;
+        y &= 31u;
+        return uint16_t(x << 11 | y << 6 | ((x ^ y) & 31u) << 1 | 1u);
+    }
+    // What the raster model draws for the frame's one triangle (RGBA8, red in the low byte) at
+    // the pixels well inside it, the fill colour well outside, and kUnknown within a pixel and
+    // a half of an edge, where coverage decides. The draw's parameters, tiles and texture
+    // descriptors are the submitted workload's; the decoded texture is the model's decode of
+    // texture memory as the frame left it.
+    std::vector<uint32_t> modelPicture(const Workload& w, uint32_t fillRGBA8) const;
 
+public:
+    // What the workload-thread helper reaches of the fixture.
+    struct Access {
+        explicit Access(RenderToRAMPixelsTest& test) : test(test) {}
+        EmulatorConfiguration& emulator() { return test.emulator; }
+        RendererState& state() { return *test.state; }
+        ShaderCache* shaderCache() { return test.cache.get(); }
+        TextureCache* textureCache() { return test.textures.get(); }
+        ShaderLibrary* library() { return test.lib.get(); }
+        RenderToRAMPixelsTest& test;
+    };
+
+protected:
     std::unique_ptr<ShaderCache> cache;
+    std::unique_ptr<RenderWorker> textureDirect, textureCopy;
+    std::unique_ptr<TextureCache> textures;
     std::unique_ptr<BufferUploader> uploaders[3];
     WorkloadQueue queue;  // the ring alone
     QueueSharedState shared;
@@ -600,6 +655,155 @@ void RenderToRAMPixelsTest::drawTriangleThenDepthAsColour() {
         0xF7000000, uint32_t(kFill) << 16 | kFill,
         0xF601C3BC, 0x000003A0,    // fill rectangle (0, 232)-(7, 239)
     });
+
+void RenderToRAMPixelsTest::drawOwnFrame(bool textured, bool fill) {
+    static constexpr float modelview[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -10, 1}};
+    static constexpr float lens[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, -1}, {0, 0, -2, 0}};
+    static constexpr uint32_t textureAt = 0x34000;
+    fixedMatrix(assetsAt, modelview);
+    fixedMatrix(assetsAt + 0x40, lens);
+    const int16_t vp[8] = {640, 480, 511, 0, 640, 480, 511, 0};
+    for (uint32_t i = 0; i < 8; i++) half(assetsAt + 0x80 + 2 * i, vp[i]);
+    // Screen corners (80, 180), (240, 180) and (160, 60); texture coordinates (10.5) are the
+    // screen position less (80, 60), plus a quarter texel.
+    vertex(assetsAt + 0x100, -5, -5, 0 * 32 + 8, 120 * 32 + 8, kShade);
+    vertex(assetsAt + 0x110, 5, -5, 160 * 32 + 8, 120 * 32 + 8, kShade);
+    vertex(assetsAt + 0x120, 0, 5, 80 * 32 + 8, 0 * 32 + 8, kShade);
+    // The depth image starts at the far plane.
+    std::vector<uint8_t> far;
+    for (uint32_t i = 0; i < width * 240; i++) far.insert(far.end(), {0xFF, 0xFC});
+    memory.writeConsole(depthAddress, far);
+    std::vector<uint8_t> texels;
+    for (uint32_t y = 0; y < 32; y++) {
+        for (uint32_t x = 0; x < 32; x++) texels.insert(texels.end(), {uint8_t(texel(x, y) >> 8), uint8_t(texel(x, y))});
+    }
+    memory.writeConsole(textureAt, texels);
+    interpreter->loadUCodeGBI(textAt, dataAt, true);
+    std::vector<uint32_t> list = {
+        0xDB060018, assetsAt,        // segment 6
+        0xFF10013F, colorAddress,    // colour image 320 wide, 16-bit
+        0xFE000000, depthAddress,    // depth image
+        0xED000000, 0x005003C0,      // scissor 320 x 240
+        0xE3001803, 0x000000F0,      // no colour or alpha dither
+    };
+    if (fill) {
+        list.insert(list.end(), {
+            0xE3000A01, 0x00300000,  // fill cycle
+            0xF7000000, uint32_t(kFill) << 16 | kFill,
+            0xF64FC3BC, 0x00000000,  // fill rectangle (0, 0)-(319, 239)
+        });
+    }
+    list.insert(list.end(), {0xE3000A01, 0x00000000});  // one cycle
+    if (textured) {
+        list.insert(list.end(), {
+            0xD7000002, 0xFFFFFFFF,  // texture on, tile 0, scale 1
+            0xFD100000, textureAt,   // texture image, 16-bit
+            0xF5100000, 0x07000000,  // load tile 7 at TMEM 0
+            0xF3000000, 0x073FF100,  // load block: 1024 texels, 8 words a row
+            0xF5101000, 0x00014050,  // tile 0: RGBA 16-bit, 8 words a row, wrap 32 x 32
+            0xF2000000, 0x0007C07C,  // tile 0 size 32 x 32
+            0xFCFFFFFF, 0xFFFCF279,  // combine: texel 0
+        });
+    } else {
+        list.insert(list.end(), {0xFCFFFFFF, 0xFFFE793C});  // combine: shade
+    }
+    list.insert(list.end(), {
+        0xE200001C, 0x0F0A4030,      // opaque surface, depth compared and written
+        0xD9FFFFFF, 0x00200005,      // shade, smooth, depth buffer
+        0xDA380007, 0x06000040,      // projection, loaded
+        0xDA380003, 0x06000000,      // modelview, loaded
+        0xDC080008, 0x06000080,      // viewport
+        0x01003006, 0x06000100,      // vertices 0-2
+        0x05000204, 0x00000000,      // triangle (0, 1, 2)
+        0xE9000000, 0x00000000,      // full sync
+        0xDF000000, 0x00000000,
+    });
+    for (size_t i = 0; i < list.size(); i++) words(listAt + uint32_t(i) * 4, {list[i]});
+    interpreter->processDisplayLists(listAt, reinterpret_cast<DisplayListCursor>(memory.bytes.data() + listAt));
+}
+
+std::vector<uint32_t> RenderToRAMPixelsTest::modelPicture(const Workload& w, uint32_t fillRGBA8) const {
+    // The frame's last draw: the triangle (the fill rectangle comes before it).
+    const DrawCall* triangle = nullptr;
+    for (uint32_t p = 0; p < w.fbPairCount; p++) {
+        const FramebufferPair& pair = w.fbPairs[p];
+        for (uint32_t j = 0; j < pair.projectionCount; j++) {
+            const Projection& projection = pair.projections[j];
+            for (uint32_t c = 0; c < projection.drawCallCount; c++) {
+                if (projection.drawCalls[c].triangleCount != 0) triangle = &projection.drawCalls[c];
+            }
+        }
+    }
+    rastermodel::Draw draw;
+    if (triangle == nullptr) {
+        ADD_FAILURE() << "the frame has no triangle";
+        return {};
+    }
+    std::memcpy(&draw.rp, &triangle->shaderDescription, sizeof(draw.rp));
+    draw.params = w.rdpParams.at(triangle->callIndex);
+    for (uint32_t t = 0; t < triangle->tileCount; t++) {
+        draw.rdpTiles.push_back(w.rdpTiles.at(triangle->tileIndex + t));
+        draw.gpuTiles.push_back(w.gpuTiles.at(triangle->tileIndex + t));
+    }
+    draw.fb.resolutionScale = {1.0f, 1.0f};
+    // Every texture index the tiles name holds texture memory and its decode by the tile.
+    for (const GPUTile& g : draw.gpuTiles) {
+        const size_t index = g.textureIndex;
+        if (draw.tmem.size() <= index) draw.tmem.resize(index + 1);
+        if (draw.images.size() <= index) draw.images.resize(index + 1);
+        std::memcpy(draw.tmem[index].data(), state->rdp->tmem, 4096);
+    }
+    for (size_t t = 0; t < draw.gpuTiles.size(); t++) {
+        const RDPTile& tile = draw.rdpTiles[t];
+        rastermodel::Image& image = draw.images[draw.gpuTiles[t].textureIndex];
+        image.width = uint32_t(draw.gpuTiles[t].textureDimensions.x);
+        image.height = uint32_t(draw.gpuTiles[t].textureDimensions.y);
+        image.texels.clear();
+        for (uint32_t y = 0; y < image.height; y++) {
+            for (uint32_t x = 0; x < image.width; x++) {
+                const auto c = rastermodel::decodeTMEMTexel(state->rdp->tmem, tile.fmt, tile.siz, tile.address, tile.stride, 0,
+                                                            tile.palette, x, y);
+                image.texels.push_back(c[0] | c[1] << 8 | c[2] << 16 | c[3] << 24);
+            }
+        }
+    }
+    const rastermodel::PipelineState pipeline = rastermodel::pipelineState(draw.rp);
+    // Signed distances (pixels) of a point from the three edges, positive inside.
+    const float corners[3][2] = {{80, 180}, {240, 180}, {160, 60}};
+    auto distance = [&](float x, float y) {
+        float least = 1e9f;
+        for (int e = 0; e < 3; e++) {
+            const float* a = corners[e];
+            const float* b = corners[(e + 1) % 3];
+            const float dx = b[0] - a[0], dy = b[1] - a[1];
+            least = std::min(least, ((x - a[0]) * dy - (y - a[1]) * dx) / std::sqrt(dx * dx + dy * dy));
+        }
+        return least;
+    };
+    std::vector<uint32_t> picture(size_t(width) * 240, kUnknown);
+    for (uint32_t y = 0; y < 240; y++) {
+        for (uint32_t x = 0; x < width; x++) {
+            const float cx = float(x) + 0.5f, cy = float(y) + 0.5f;
+            const float d = distance(cx, cy);
+            if (d <= -1.5f) {
+                picture[size_t(y) * width + x] = fillRGBA8;
+            } else if (d >= 1.5f) {
+                rastermodel::Fragment f;
+                f.x = cx;
+                f.y = cy;
+                f.u = cx - 80.0f + 0.25f;
+                f.v = cy - 60.0f + 0.25f;
+                f.dudx = 1.0f;
+                f.dvdy = 1.0f;
+                f.smooth = {192 / 255.0f, 64 / 255.0f, 128 / 255.0f, 32 / 255.0f};
+                f.flat = f.smooth;
+                const rastermodel::PixelResult result = rastermodel::shade(draw, f);
+                EXPECT_TRUE(result.written && result.exact) << x << ", " << y;
+                picture[size_t(y) * width + x] = rastermodel::blendInto(pipeline, result, fillRGBA8);
+            }
+        }
+    }
+    return picture;
 }
 
 TEST_F(RenderToRAMPixelsTest, TheDummyWorkloadFillsTheImageWithTheFillColour) {
@@ -638,6 +842,17 @@ TEST_F(RenderToRAMPixelsTest, AnF3DEX2TriangleLandsInMemoryWithItsDepth) {
         }
     }
 }
+
+    }
+};
+
+// Without rendering to RAM: the workload thread (real threads, its own worker and uploaders,
+// the fixture's texture cache) draws the frames `drawFrame` submits at `scale`, then a capture
+// of the 320 x `rows` colour image asked for with the next (empty) frame returns its pixels.
+// `drawn` sees the first workload once the thread has drawn it.
+Capture captureFromWorkloadThread(RenderToRAMPixelsTest& test, rhi::RenderDevice* device, double scale, uint32_t rows,
+                                  const std::function<void()>& drawFrame,
+                                  const std::function<void(const Workload&)>& drawn = nullptr);
 
 // A list that sets a depth image and draws before it sets any colour image draws into a colour
 // image of no width: nothing is drawn or written back, in both ways frames are drawn (before, a target of no width was made,
@@ -695,38 +910,9 @@ TEST_F(RenderToRAMPixelsTest, ADepthImageUsedAsColourStartsFromItsDepthTarget) {
 // Without rendering to RAM the workload thread draws the frame at the output's scale; a capture
 // of the colour image asked for with the next frame returns its pixels as opaque RGBA8.
 TEST_F(RenderToRAMPixelsTest, TheWorkloadThreadDrawsTheFrameAndACaptureReturnsItAtScaleTwo) {
-    shared.userConfig.resolution = UserConfiguration::Resolution::Manual;
-    shared.userConfig.resolutionMultiplier = 2.0;
-    startWorkloadThread();
-
-    drawTriangleFrame();
-    drawing->waitForProcessed(1);
-
-    struct Answer {
-        std::vector<uint8_t> pixels;
-        uint32_t width = 0, height = 0;
-    };
-    std::promise<Answer> answered;
-    {
-        std::lock_guard lock(shared.captureMutex);
-        FramebufferCaptureRequest request;
-        request.address = colorAddress;
-        request.rect[2] = 320.0f;
-        request.rect[3] = 240.0f;
-        request.callback = [&answered](const uint8_t* pixels, uint32_t w, uint32_t h) {
-            Answer a{pixels == nullptr ? std::vector<uint8_t>() : std::vector<uint8_t>(pixels, pixels + size_t(w) * h * 4), w, h};
-            answered.set_value(std::move(a));
-        };
-        shared.captureRequests.push_back(std::move(request));
-    }
-    state->submitWorkload();  // the next frame, empty: the thread serves the capture first
-    auto future = answered.get_future();
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    const Answer a = future.get();
-    stopWorkloadThread();
+    const Capture a = captureFromWorkloadThread(*this, device_, 2.0, 240, [this] { drawTriangleFrame(); });
     // The frame was timed on the GPU.
-    const double* gpuTimes = drawing->gpuProfiler.values();
-    EXPECT_GT(*std::max_element(gpuTimes, gpuTimes + drawing->gpuProfiler.size()), 0.0);
+    EXPECT_GT(a.longestGPUTime, 0.0);
     ASSERT_EQ(a.width, 640u);
     ASSERT_EQ(a.height, 480u);
     ASSERT_EQ(a.pixels.size(), 640u * 480u * 4u);
@@ -734,17 +920,178 @@ TEST_F(RenderToRAMPixelsTest, TheWorkloadThreadDrawsTheFrameAndACaptureReturnsIt
     for (size_t i = 0; i < a.pixels.size(); i += 4) ASSERT_EQ(a.pixels[i + 3], 255) << i;
     std::memcpy(rgb.data(), a.pixels.data(), a.pixels.size());
     testkit::writePicture("render_to_ram_workload_capture.png", rgb.data(), 640, 480, 1, true);
-    auto at = [&](uint32_t x, uint32_t y) {
-        const size_t i = (size_t(y) * 640 + x) * 4;
-        return std::array<uint8_t, 3>{a.pixels[i], a.pixels[i + 1], a.pixels[i + 2]};
-    };
     // Triangle corners at twice (80, 180), (240, 180) and (160, 60).
     for (auto [x, y] : {std::pair{320u, 280u}, std::pair{240u, 340u}, std::pair{400u, 340u}}) {
-        EXPECT_EQ(at(x, y), (std::array<uint8_t, 3>{192, 64, 128})) << x << ", " << y;
+        EXPECT_EQ(a.at(x, y), (std::array<uint8_t, 3>{192, 64, 128})) << x << ", " << y;
     }
     for (auto [x, y] : {std::pair{8u, 8u}, std::pair{630u, 470u}, std::pair{100u, 340u}}) {
-        EXPECT_EQ(at(x, y), (std::array<uint8_t, 3>{0, 255, 0})) << x << ", " << y;
+        EXPECT_EQ(a.at(x, y), (std::array<uint8_t, 3>{0, 255, 0})) << x << ", " << y;
     }
+}
+
+// RGBA8 (red in the low byte) of an RGBA 5551 console pixel, each channel widened by
+// repeating its high bits.
+uint32_t widened(uint16_t p) {
+    auto channel = [&](uint32_t shift) {
+        const uint32_t c = (p >> shift) & 31u;
+        return c << 3 | c >> 2;
+    };
+    return channel(11) | channel(6) << 8 | channel(1) << 16 | ((p & 1u) != 0 ? 0xFF000000u : 0u);
+}
+
+// The model's picture against a drawn one, pixel by pixel where the model knows the answer:
+// the number of pixels that differ (the first few are reported).
+template <typename Drawn>
+uint32_t differences(const std::vector<uint32_t>& model, Drawn drawn) {
+    uint32_t wrong = 0;
+    for (uint32_t y = 0; y < 240; y++) {
+        for (uint32_t x = 0; x < width; x++) {
+            const uint32_t expected = model[size_t(y) * width + x];
+            if (expected == kUnknown) continue;
+            const uint32_t got = drawn(x, y);
+            if ((got & 0xFFFFFFu) == (expected & 0xFFFFFFu)) continue;
+            if (wrong++ < 8) ADD_FAILURE() << "(" << x << ", " << y << "): drawn " << std::hex << got << ", model " << expected;
+        }
+    }
+    return wrong;
+}
+
+// A textured triangle: its texture goes through the frame's texture-memory load to the texture
+// cache, which uploads and decodes it; rendering to RAM at scale 1 draws it with the cache's
+// texture, and every pixel well inside or outside it is what the raster model gives.
+TEST_F(RenderToRAMPixelsTest, ATexturedTriangleRenderedToRAMIsWhatTheRasterModelDraws) {
+    drawOwnFrame(true);
+    writePicture("textured", colorAddress, 240);
+    const Workload& w = queue.workloads[0];
+    const std::vector<uint32_t> model = modelPicture(w, widened(kFill));
+    // The model samples the texture as the console does: texel (x - 80, y - 60).
+    for (auto [x, y] : {std::pair{160u, 140u}, std::pair{100u, 170u}, std::pair{230u, 175u}, std::pair{160u, 65u}}) {
+        EXPECT_EQ(model[size_t(y) * width + x] & 0xFFFFFFu, widened(texel(x - 80, y - 60)) & 0xFFFFFFu) << x << ", " << y;
+    }
+    // Colour channels of the 5551 pixels widened; the coverage bit is not the model's.
+    EXPECT_EQ(differences(model, [&](uint32_t x, uint32_t y) { return widened(pixel(colorAddress, x, y) | 1u); }), 0u);
+    // The tile sampled a texture the cache made from texture memory, decoded.
+    bool cached = false;
+    for (const DrawCallTile& tile : w.drawCallTiles) {
+        if (!tile.valid || tile.fromFramebuffer) continue;
+        std::lock_guard lock(textures->textureMapMutex);
+        auto found = textures->textureMap.hashMap.find(tile.textureHash);
+        cached = found != textures->textureMap.hashMap.end() && textures->textureMap.textures[found->second]->texture != nullptr;
+    }
+    EXPECT_TRUE(cached);
+    // The frame's hold on the cache's textures ends with its submission.
+    std::lock_guard lock(textures->textureMapMutex);
+    EXPECT_EQ(textures->lockCounter, 0);
+}
+
+// The same frame drawn by the workload thread at scale 1 and captured.
+TEST_F(RenderToRAMPixelsTest, ATexturedTriangleDrawnByTheWorkloadThreadIsWhatTheRasterModelDraws) {
+    std::vector<uint32_t> model;
+    const Capture a = captureFromWorkloadThread(
+        *this, device_, 1.0, 240, [this] { drawOwnFrame(true); },
+        [&](const Workload& w) { model = modelPicture(w, widened(kFill)); });
+    ASSERT_EQ(a.width, width);
+    ASSERT_EQ(a.height, 240u);
+    std::vector<uint32_t> rgba(size_t(width) * 240);
+    std::memcpy(rgba.data(), a.pixels.data(), a.pixels.size());
+    testkit::writePicture("render_to_ram_workload_textured.png", rgba.data(), width, 240, 1, true);
+    EXPECT_EQ(differences(model, [&](uint32_t x, uint32_t y) { return rgba[size_t(y) * width + x]; }), 0u);
+}
+
+// Without rendering to RAM the workload thread's target of a framebuffer starts from what its
+// memory holds: a picture there stays under a triangle drawn over it without a clear.
+TEST_F(RenderToRAMPixelsTest, TheWorkloadThreadDrawsOverThePictureTheFramebufferMemoryHolds) {
+    auto old = [](uint32_t x, uint32_t y) { return uint16_t(((x / 4) & 31u) << 11 | ((y / 4) & 31u) << 6 | 10u << 1 | 1u); };
+    std::vector<uint8_t> picture;
+    for (uint32_t y = 0; y < 240; y++) {
+        for (uint32_t x = 0; x < width; x++) picture.insert(picture.end(), {uint8_t(old(x, y) >> 8), uint8_t(old(x, y))});
+    }
+    memory.writeConsole(colorAddress, picture);
+    const Capture a = captureFromWorkloadThread(*this, device_, 1.0, 180, [this] { drawOwnFrame(false, false); });
+    ASSERT_EQ(a.width, width);
+    ASSERT_EQ(a.height, 180u);  // the rows the frame drew in
+    std::vector<uint32_t> rgba(size_t(width) * 180);
+    std::memcpy(rgba.data(), a.pixels.data(), a.pixels.size());
+    testkit::writePicture("render_to_ram_workload_over_memory.png", rgba.data(), width, 180, 1, true);
+    for (auto [x, y] : {std::pair{160u, 140u}, std::pair{120u, 170u}, std::pair{200u, 170u}}) {
+        EXPECT_EQ(a.at(x, y), (std::array<uint8_t, 3>{192, 64, 128})) << x << ", " << y;
+    }
+    // Outside the triangle the old picture, to within one step of the widening.
+    uint32_t wrong = 0;
+    for (uint32_t y = 0; y < 180; y += 3) {
+        for (uint32_t x = 0; x < width; x += 3) {
+            const bool inside = y > 55 && x > 70 && x < 250;  // the triangle's box, widened
+            if (inside) continue;
+            const uint32_t expected = widened(old(x, y));
+            const std::array<uint8_t, 3> got = a.at(x, y);
+            for (uint32_t c = 0; c < 3; c++) {
+                if (std::abs(int(got[c]) - int((expected >> (8 * c)) & 255u)) > 1) {
+                    if (wrong++ < 8) ADD_FAILURE() << "(" << x << ", " << y << ") channel " << c << ": " << int(got[c]);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
+Capture captureFromWorkloadThread(RenderToRAMPixelsTest& test, rhi::RenderDevice* device, double scale, uint32_t rows,
+                                  const std::function<void()>& drawFrame, const std::function<void(const Workload&)>& drawn) {
+    RenderToRAMPixelsTest::Access access(test);
+    access.emulator().framebuffer.renderToRAM = false;
+    QueueSharedState shared;
+    shared.userConfig.resolution = UserConfiguration::Resolution::Manual;
+    shared.userConfig.resolutionMultiplier = scale;
+    shared.userConfig.refreshRate = UserConfiguration::RefreshRate::Original;
+    shared.userConfig.idleWorkActive = false;
+    auto workloadWorker = std::make_unique<RenderWorker>(device, "Workload Graphics", rhi::RenderCommandListType::DIRECT);
+    std::unique_ptr<BufferUploader> workloadUploaders[3];
+    BufferUploader* raw[3];
+    for (int i = 0; i < 3; i++) {
+        workloadUploaders[i] = std::make_unique<BufferUploader>(device);
+        raw[i] = workloadUploaders[i].get();
+    }
+    RendererState& state = access.state();
+    WorkloadQueue drawing;  // stopped before the worker and uploaders go
+    drawing.setup(device, workloadWorker.get(), raw, nullptr, &shared, access.shaderCache(), access.textureCache(), access.library(),
+                  UserConfiguration::GraphicsAPI::Vulkan);
+    WorkloadQueue* before = state.ext.workloadQueue;
+    state.ext.workloadQueue = &drawing;
+    state.setCurrentWorkload(&drawing.writeWorkload());
+
+    drawFrame();
+    drawing.waitForProcessed(1);
+    if (drawn) drawn(drawing.workloads[0]);
+
+    std::promise<Capture> answered;
+    {
+        std::lock_guard lock(shared.captureMutex);
+        FramebufferCaptureRequest request;
+        request.address = colorAddress;
+        request.rect[2] = float(width);
+        request.rect[3] = float(rows);
+        request.callback = [&answered](const uint8_t* pixels, uint32_t w, uint32_t h) {
+            Capture a;
+            if (pixels != nullptr) a.pixels.assign(pixels, pixels + size_t(w) * h * 4);
+            a.width = w;
+            a.height = h;
+            answered.set_value(std::move(a));
+        };
+        shared.captureRequests.push_back(std::move(request));
+    }
+    state.submitWorkload();  // the next frame, empty: the thread serves the capture first
+    auto future = answered.get_future();
+    Capture a;
+    if (future.wait_for(std::chrono::seconds(30)) == std::future_status::ready) {
+        a = future.get();
+    } else {
+        ADD_FAILURE() << "no capture answer";
+    }
+    drawing.stop();
+    const double* gpuTimes = drawing.gpuProfiler.values();
+    a.longestGPUTime = *std::max_element(gpuTimes, gpuTimes + drawing.gpuProfiler.size());
+    state.ext.workloadQueue = before;
+    state.setCurrentWorkload(&before->writeWorkload());
+    return a;
 }
 
 // Without rendering to RAM nothing goes through memory between the pairs: a depth image used as a
