@@ -70,7 +70,9 @@ protected:
         state->setCurrentWorkload(&workload);
     }
     void TearDown() override {
-        if (device_ != nullptr) EXPECT_TRUE(guardIntact()) << "bytes past the memory image were written";
+        if (device_ != nullptr) {
+            EXPECT_TRUE(guardIntact()) << "bytes past the memory image were written";
+        }
         state.reset();
         ramWorker.reset();
         lib.reset();
@@ -385,6 +387,8 @@ struct Capture {
     std::array<uint8_t, 3> at(uint32_t x, uint32_t y) const {
         const size_t i = (size_t(y) * width + x) * 4;
         return {pixels[i], pixels[i + 1], pixels[i + 2]};
+    }
+};
 
 class RenderToRAMPixelsTest : public RenderToRAMTest {
 protected:
@@ -655,6 +659,7 @@ void RenderToRAMPixelsTest::drawTriangleThenDepthAsColour() {
         0xF7000000, uint32_t(kFill) << 16 | kFill,
         0xF601C3BC, 0x000003A0,    // fill rectangle (0, 232)-(7, 239)
     });
+}
 
 void RenderToRAMPixelsTest::drawOwnFrame(bool textured, bool fill) {
     static constexpr float modelview[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -10, 1}};
@@ -842,9 +847,6 @@ TEST_F(RenderToRAMPixelsTest, AnF3DEX2TriangleLandsInMemoryWithItsDepth) {
         }
     }
 }
-
-    }
-};
 
 // Without rendering to RAM: the workload thread (real threads, its own worker and uploaders,
 // the fixture's texture cache) draws the frames `drawFrame` submits at `scale`, then a capture
