@@ -271,6 +271,11 @@ TEST_F(ProgramTest, FromATerminalTheLogIsShownThereToo) {
     }
 }
 
+// How long a windowed program may take to end after Shift+Esc: one that has just started may
+// still be building its shader pipelines on the software device, and it ends once they are
+// built, which beside other device tests can take a minute or more.
+constexpr auto kWindowedExit = 150s;
+
 TEST_F(ProgramTest, PlaysUntilShiftEscapeInAWindow) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (xvfb-run)";
     const std::string digest = make_image(home / "game.z64");
@@ -284,7 +289,7 @@ TEST_F(ProgramTest, PlaysUntilShiftEscapeInAWindow) {
     EXPECT_NE(geometry.find("1280x960"), std::string::npos) << geometry;
     std::this_thread::sleep_for(500ms);
     sh("xdotool windowactivate --sync " + window + " 2>/dev/null; xdotool key --window " + window + " shift+Escape");
-    const ProgramRun r = app.wait(30s);
+    const ProgramRun r = app.wait(kWindowedExit);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     const std::string log = kit::read_file(data() / "logs" / "last-run.log");
     EXPECT_NE(log.find("Stored the NTSC-U 1.0 ROM.\n"), std::string::npos) << log;
@@ -327,7 +332,7 @@ TEST_F(ProgramTest, ShowsTheGamesVideoInterfacePictureInTheWindow) {
     rhitest::savePicture("program_vi_picture.png", shown);
     EXPECT_EQ(mismatches(shown), 0) << kit::read_file(data() / "logs" / "last-run.log");
     sh("xdotool windowactivate --sync " + window + " 2>/dev/null; xdotool key --window " + window + " shift+Escape");
-    const ProgramRun r = app.wait(30s);
+    const ProgramRun r = app.wait(kWindowedExit);
     EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
@@ -418,7 +423,7 @@ TEST_F(ProgramTest, DrawsTheTriangleOfAnF3DEX2TaskInTheWindow) {
         EXPECT_GT(n.outside, 3000) << c.png;
         if (c.pictureAspect > 1.5f) EXPECT_GT(n.beside, 3000) << c.png << ": black above and below";
         sh("xdotool windowactivate --sync " + window + " 2>/dev/null; xdotool key --window " + window + " shift+Escape");
-        const ProgramRun r = app.wait(30s);
+        const ProgramRun r = app.wait(kWindowedExit);
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(r.err.find("Unable to find a matching GBI"), std::string::npos) << r.err;
     }
