@@ -13,12 +13,18 @@ namespace {
 
 // The first record of a visual table whose key is index + 1 (8 bits), 0 when a key of 0 ends
 // the table first. A miss of the lookup (index 0) finds the record of key 1.
+// The tables start on words and their strides are whole words, so every key sits at the same
+// place in its word and the walk steps through host memory from the first key.
+static_assert(entity_visuals % 4 == 0 && figure_visuals % 4 == 0);
+static_assert(entity_visual_size % 4 == 0 && figure_visual_size % 4 == 0);
 uint32_t find_visual(uint8_t* rdram, uint32_t table, uint32_t stride, uint32_t index) {
     const uint16_t key = static_cast<uint16_t>((index + 1) & 0xFFu);
-    for (uint32_t r = table;; r += stride) {
-        const uint16_t k = mem_u16(rdram, r);
-        if (k == 0) return 0;
-        if (k == key) return r;
+    const uint8_t* first = reinterpret_cast<const uint8_t*>(&mem_u16(rdram, table));
+    for (uint32_t offset = 0;; offset += stride) {
+        uint16_t k;
+        __builtin_memcpy(&k, first + offset, 2);
+        // One test per record on the way (most records are neither).
+        if ((k == key) | (k == 0)) return k == 0 ? 0 : table + offset;
     }
 }
 
@@ -27,11 +33,10 @@ struct Visual {
     uint32_t record;
     bool figure;
 };
-Visual visual_of(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
-    const uint32_t index = lookup(rdram, ctx, id);
+inline __attribute__((always_inline)) Visual visual_of(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
     switch (id_type(id)) {
-        case 2: return {find_visual(rdram, entity_visuals, entity_visual_size, index), false};
-        case 20: return {find_visual(rdram, figure_visuals, figure_visual_size, index), true};
+        case 2: return {find_visual(rdram, entity_visuals, entity_visual_size, lookup(rdram, ctx, id)), false};
+        case 20: return {find_visual(rdram, figure_visuals, figure_visual_size, lookup(rdram, ctx, id)), true};
         default: return {0, false};
     }
 }

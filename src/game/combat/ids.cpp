@@ -33,13 +33,23 @@ uint32_t other_item_count(uint8_t* rdram) { return mem_u8(rdram, header_of(rdram
 
 }  // namespace
 
+// A linear search from the first byte. Every lookup of an id runs it, so whole aligned words
+// are compared at once: a console word holds its first byte in its most significant one.
 GAME_FUNC(FindIdNumber) {
     const uint32_t list = abi::a0(ctx), count = abi::a1(ctx) & 0xFFu, number = abi::a2(ctx) & 0xFFu;
-    for (uint32_t i = 0; i < count; i++) {
-        if (mem_u8(rdram, list + i) == number) {
-            abi::ret(ctx, i);
-            return;
-        }
+    uint32_t i = 0;
+    for (; i < count && ((list + i) & 3u) != 0; i++) {
+        if (mem_u8(rdram, list + i) == number) return abi::ret(ctx, i);
+    }
+    const uint32_t pattern = number * 0x01010101u;
+    for (; i + 4 <= count; i += 4) {
+        const uint32_t x = mem_u32(rdram, list + i) ^ pattern;
+        // The top bit of each byte of x that is zero, and of no other byte.
+        const uint32_t zero = ~(((x & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | x | 0x7F7F7F7Fu);
+        if (zero != 0) return abi::ret(ctx, i + (static_cast<uint32_t>(__builtin_clz(zero)) >> 3));
+    }
+    for (; i < count; i++) {
+        if (mem_u8(rdram, list + i) == number) return abi::ret(ctx, i);
     }
     abi::ret(ctx, 0xFFFFFFFFu);
 }
