@@ -110,60 +110,40 @@ uint32_t host_model(const Host& h, uint32_t id) {
     return it == keys.end() ? cb::no_model : models[static_cast<std::size_t>(it - keys.begin())];
 }
 
-void BM_LookupDatabaseIndex(benchmark::State& state) {
+// `f` on every id (in argument register `reg`) against `plain` on every id.
+void run_game(benchmark::State& state, GameFunction f, int reg) {
     const Host& h = host();
     recomp_context ctx = bench::console_context();
     uint8_t* rdram = mem();
     for (auto _ : state) {
         uint32_t sum = 0;
         for (uint16_t id : h.ids) {
-            recomp::set_gpr32(&ctx, reg::a0, id);
-            game::LookupDatabaseIndex(rdram, &ctx);
+            recomp::set_gpr32(&ctx, reg, id);
+            f(rdram, &ctx);
             sum += static_cast<uint32_t>(ctx.gpr[reg::v0]);
         }
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * h.ids.size()));
 }
+template <uint32_t (*plain)(const Host&, uint32_t)>
+void run_host(benchmark::State& state) {
+    const Host& h = host();
+    for (auto _ : state) {
+        uint32_t sum = 0;
+        for (uint16_t id : h.ids) sum += plain(h, id);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * h.ids.size()));
+}
+
+void BM_LookupDatabaseIndex(benchmark::State& state) { run_game(state, game::LookupDatabaseIndex, reg::a0); }
 BENCHMARK(BM_LookupDatabaseIndex);
-
-void BM_HostFind(benchmark::State& state) {
-    const Host& h = host();
-    for (auto _ : state) {
-        uint32_t sum = 0;
-        for (uint16_t id : h.ids) sum += host_index(h, id);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * h.ids.size()));
-}
+void BM_HostFind(benchmark::State& state) { run_host<host_index>(state); }
 BENCHMARK(BM_HostFind);
-
-void BM_GetIdModel(benchmark::State& state) {
-    const Host& h = host();
-    recomp_context ctx = bench::console_context();
-    uint8_t* rdram = mem();
-    for (auto _ : state) {
-        uint32_t sum = 0;
-        for (uint16_t id : h.ids) {
-            recomp::set_gpr32(&ctx, reg::a1, id);
-            game::GetIdModel(rdram, &ctx);
-            sum += static_cast<uint32_t>(ctx.gpr[reg::v0]);
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * h.ids.size()));
-}
+void BM_GetIdModel(benchmark::State& state) { run_game(state, game::GetIdModel, reg::a1); }
 BENCHMARK(BM_GetIdModel);
-
-void BM_HostModelWalk(benchmark::State& state) {
-    const Host& h = host();
-    for (auto _ : state) {
-        uint32_t sum = 0;
-        for (uint16_t id : h.ids) sum += host_model(h, id);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * h.ids.size()));
-}
+void BM_HostModelWalk(benchmark::State& state) { run_host<host_model>(state); }
 BENCHMARK(BM_HostModelWalk);
 
 // The world entry: data files of a full game's size in a host image.

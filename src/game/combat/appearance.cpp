@@ -20,11 +20,14 @@ static_assert(entity_visual_size % 4 == 0 && figure_visual_size % 4 == 0);
 uint32_t find_visual(uint8_t* rdram, uint32_t table, uint32_t stride, uint32_t index) {
     const uint16_t key = static_cast<uint16_t>((index + 1) & 0xFFu);
     const uint8_t* first = reinterpret_cast<const uint8_t*>(&mem_u16(rdram, table));
-    for (uint32_t offset = 0;; offset += stride) {
-        uint16_t k;
-        __builtin_memcpy(&k, first + offset, 2);
-        // One test per record on the way (most records are neither).
-        if ((k == key) | (k == 0)) return k == 0 ? 0 : table + offset;
+    for (uint32_t offset = 0;; offset += 4 * stride) {
+        // Four records a round, one test each on the way (most records are neither).
+#pragma GCC unroll 4
+        for (uint32_t at = offset; at < offset + 4 * stride; at += stride) {
+            uint16_t k;
+            __builtin_memcpy(&k, first + at, 2);
+            if ((k == key) | (k == 0)) return k == 0 ? 0 : table + at;
+        }
     }
 }
 

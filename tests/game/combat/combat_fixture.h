@@ -1,5 +1,6 @@
 #pragma once
-// Fixture for the game databases: console memory with the game's function table and heap,
+// Fixture for the game databases: console memory with the game's function table (the engine
+// fixture's, with its recording doubles) and heap,
 // tables planted where the game keeps them (header, global, id-number list, records: values
 // the tests choose), the item doubles, scripted dice, and the cartridge's data files as one
 // generated image that a RomRead double or a cartridge-DMA double serves.
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "../assets/cartridge.h"
+#include "../engine_fixture.h"
 #include "combat/combat.h"
 #include "heap/heap.h"
 #include "item_doubles.h"
@@ -112,20 +114,11 @@ private:
     }
 };
 
-class DatabaseTest : public kit::RdramTest {
+class DatabaseTest : public enginetest::EngineTest {
 protected:
     void SetUp() override {
-        kit::RdramTest::SetUp();
-        kit::load_game_functions();
+        EngineTest::SetUp();
         kit::call(game::HeapInit, kHeap, kHeapSize);
-    }
-    void TearDown() override {
-        rec_.reset();
-        kit::RdramTest::TearDown();
-    }
-    kit::Recorder& rec() {
-        if (!rec_) rec_ = std::make_unique<kit::Recorder>();
-        return *rec_;
     }
 
     // A table whose list holds `numbers` (its count the list's length, `count` when given),
@@ -160,8 +153,6 @@ protected:
     }
     static uint32_t heap_used() { return kit::r32(game::heap::bytes_used); }
     static uint32_t heap_blocks_used() { return kit::r32(game::heap::used_count); }
-
-    std::unique_ptr<kit::Recorder> rec_;
 };
 
 }  // namespace combattest
