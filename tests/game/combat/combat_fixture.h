@@ -24,17 +24,17 @@ using carttest::Bytes;
 
 // Where a table lives: its global, header size, the count byte the lookups read, the
 // id-number list, the header's record-array word and the record size.
-struct Spec {
+struct TableShape {
     uint32_t global, header_size, count_at, list, records_at, size;
 };
-inline constexpr Spec kEntity{0x800E2830, 20, 0, 0x800E2840, 0x10, 128};
-inline constexpr Spec kSpell{0x800E2B30, 20, 0, 0x800E2B40, 0x10, 38};
-inline constexpr Spec kArmour{0x800E0C40, 8, 2, 0x800E0C50, 0x04, 52};
-inline constexpr Spec kWeapon{0x800E2B80, 28, 0, 0x800E2B90, 0x18, 52};
-inline constexpr Spec kLoot{0x800E0CA0, 8, 0, 0x800E0CB0, 0x04, 58};
-inline constexpr Spec kFigure{0x800E0CF0, 8, 0, 0x800E0D00, 0x04, 26};
-inline constexpr Spec kMisc{0x800E2980, 28, 0, 0x800E2990, 0x18, 48};  // its list: u16 whole ids
-inline constexpr Spec kShop{0x800E2B20, 8, 0, 0, 0x04, 108};
+inline constexpr TableShape kEntity{0x800E2830, 20, 0, 0x800E2840, 0x10, 128};
+inline constexpr TableShape kSpell{0x800E2B30, 20, 0, 0x800E2B40, 0x10, 38};
+inline constexpr TableShape kArmour{0x800E0C40, 8, 2, 0x800E0C50, 0x04, 52};
+inline constexpr TableShape kWeapon{0x800E2B80, 28, 0, 0x800E2B90, 0x18, 52};
+inline constexpr TableShape kLoot{0x800E0CA0, 8, 0, 0x800E0CB0, 0x04, 58};
+inline constexpr TableShape kFigure{0x800E0CF0, 8, 0, 0x800E0D00, 0x04, 26};
+inline constexpr TableShape kMisc{0x800E2980, 28, 0, 0x800E2990, 0x18, 48};  // its list: u16 whole ids
+inline constexpr TableShape kShop{0x800E2B20, 8, 0, 0, 0x04, 108};
 
 inline constexpr uint32_t kHeap = 0x80300000, kHeapSize = 0x100000;
 inline constexpr uint32_t kRomRead = 0x80092EF4, kRollDice = 0x800085E0, kRandomInRange = 0x800085B0;
@@ -123,7 +123,7 @@ protected:
 
     // A table whose list holds `numbers` (its count the list's length, `count` when given),
     // with zeroed records; gives the record array.
-    static uint32_t plant(const Spec& s, const std::vector<uint8_t>& numbers, int count = -1) {
+    static uint32_t plant(const TableShape& s, const std::vector<uint8_t>& numbers, int count = -1) {
         const uint32_t n = count < 0 ? static_cast<uint32_t>(numbers.size()) : static_cast<uint32_t>(count);
         const uint32_t header = kit::alloc(s.header_size);
         kit::w32(s.global, header);

@@ -44,7 +44,7 @@ constexpr uint32_t kWorldTag = 0x80F0FE00;
 // One table as a loader sees it (the layout of its file and header).
 struct Loader {
     const char* name;
-    Spec spec;
+    TableShape shape;
     uint32_t file, file_size, groups;  // groups: 0 plain, 2 the armour file's two
     GameFunction load, free;
 };
@@ -204,12 +204,12 @@ TEST_F(LoadingTest, WorldEntryLoadsTheEightTablesAndItsExitFreesThem) {
         used_before = heap_blocks_used();
         bytes_before = heap_used();
         // The world's load: the headers, then the loads in its order, spell first.
-        for (const Loader& l : kLoaders) kit::w32(l.spec.global, kit::call(game::HeapAlloc, l.spec.header_size, kWorldTag, 0u).u32());
-        for (const Loader& l : kLoaders) kit::call(l.load, kit::r32(l.spec.global));
+        for (const Loader& l : kLoaders) kit::w32(l.shape.global, kit::call(game::HeapAlloc, l.shape.header_size, kWorldTag, 0u).u32());
+        for (const Loader& l : kLoaders) kit::call(l.load, kit::r32(l.shape.global));
     });
 
-    const auto header = [](const Spec& s) { return kit::r32(s.global); };
-    const auto record = [&](const Spec& s, uint32_t k) { return kit::r32(header(s) + s.records_at) + k * s.size; };
+    const auto header = [](const TableShape& s) { return kit::r32(s.global); };
+    const auto record = [&](const TableShape& s, uint32_t k) { return kit::r32(header(s) + s.records_at) + k * s.size; };
     // Counts and first indexes (an empty group's first index is the next group's).
     EXPECT_EQ(kit::read_bytes(header(kSpell), 13),
               (std::vector<uint8_t>{4, 2, 1, 0, 1, 0, 0, 0, 2, 3, 3, 4, 4}));
@@ -248,10 +248,10 @@ TEST_F(LoadingTest, WorldEntryLoadsTheEightTablesAndItsExitFreesThem) {
     // The world's exit: each free function, then the header; the free functions keep it.
     const uint32_t spell_array = kit::r32(header(kSpell) + 0x10);
     for (auto l = std::rbegin(kLoaders); l != std::rend(kLoaders); ++l) {
-        const uint32_t h = header(l->spec);
-        const auto kept = kit::read_bytes(h, l->spec.header_size);
+        const uint32_t h = header(l->shape);
+        const auto kept = kit::read_bytes(h, l->shape.header_size);
         kit::call(l->free, h);
-        EXPECT_EQ(kit::read_bytes(h, l->spec.header_size), kept) << l->name;
+        EXPECT_EQ(kit::read_bytes(h, l->shape.header_size), kept) << l->name;
         kit::call(game::HeapFree, h, kWorldTag, 0u);
     }
     EXPECT_EQ(kit::r32(header(kSpell) + 0x10), spell_array);  // the globals keep the freed headers
@@ -288,15 +288,15 @@ TEST_F(LoadingTest, DamagedFilesStoreNothingPastTheTotal) {
                        return FileRecord(l.file_size, static_cast<uint8_t>(n)).le(field.file, static_cast<uint16_t>(0x100 + n));
                    }));
         if (c.cut != 0) files_.cut = l.file - DataFiles::kBase + c.cut;
-        const uint32_t header = kit::alloc(l.spec.header_size);
+        const uint32_t header = kit::alloc(l.shape.header_size);
         with_loader([&] {
             const uint32_t used = heap_used();
             guard_free_blocks();
             kit::call(l.load, header);
-            const uint32_t records = kit::r32(header + l.spec.records_at);
+            const uint32_t records = kit::r32(header + l.shape.records_at);
             ASSERT_NE(records, 0u);
-            EXPECT_TRUE(guard_intact(records, c.total * l.spec.size));
-            for (auto [k, value] : c.holds) EXPECT_EQ(kit::r16(records + k * l.spec.size + field.record), value) << k;
+            EXPECT_TRUE(guard_intact(records, c.total * l.shape.size));
+            for (auto [k, value] : c.holds) EXPECT_EQ(kit::r16(records + k * l.shape.size + field.record), value) << k;
             kit::call(l.free, header);
             EXPECT_EQ(heap_used(), used);
         });
@@ -324,11 +324,11 @@ TEST_F(LoadingTest, FuzzedFilesKeepEveryWriteInsideTheRecordArray) {
             files_ = DataFiles{};
             files_.put(l.file, file);
             if (fuzz.rng() % 4 == 0) files_.cut = l.file - DataFiles::kBase + fuzz.rng() % file.size();
-            const uint32_t header = kit::alloc(l.spec.header_size);
+            const uint32_t header = kit::alloc(l.shape.header_size);
             const uint32_t used = heap_used(), blocks = heap_blocks_used();
             guard_free_blocks();
             kit::call(l.load, header);
-            EXPECT_TRUE(guard_intact(kit::r32(header + l.spec.records_at), total * l.spec.size)) << l.name;
+            EXPECT_TRUE(guard_intact(kit::r32(header + l.shape.records_at), total * l.shape.size)) << l.name;
             kit::call(l.free, header);
             EXPECT_EQ(heap_used(), used);
             EXPECT_EQ(heap_blocks_used(), blocks);

@@ -58,7 +58,7 @@ protected:
     // Puts `file` as record 2 of the file at `base` (after a count field and two records),
     // runs `reader` for record `index` of a header of this table whose records are guard
     // bytes, and checks the RomRead, the offset and the record against `want`.
-    void read_and_check(const Spec& s, GameFunction reader, uint32_t base, const FileRecord& file,
+    void read_and_check(const TableShape& s, GameFunction reader, uint32_t base, const FileRecord& file,
                         const Expected& want, uint32_t tag, uint32_t line) {
         const uint32_t file_size = static_cast<uint32_t>(file.b.size());
         const uint32_t offset = 4 + 2 * file_size;

@@ -33,11 +33,11 @@ protected:
             for (uint8_t& n : l.numbers) n = static_cast<uint8_t>(rng());
             return l;
         };
-        const std::pair<const Spec*, uint32_t> tables[] = {{&kEntity, 200}, {&kSpell, 48}, {&kArmour, 60},
+        const std::pair<const TableShape*, uint32_t> tables[] = {{&kEntity, 200}, {&kSpell, 48}, {&kArmour, 60},
                                                             {&kWeapon, 255}, {&kLoot, 40}, {&kFigure, 30}};
-        for (auto [spec, count] : tables) {
-            lists_[spec->global] = list(count);
-            plant(*spec, lists_[spec->global].numbers, static_cast<int>(count));
+        for (auto [shape, count] : tables) {
+            lists_[shape->global] = list(count);
+            plant(*shape, lists_[shape->global].numbers, static_cast<int>(count));
         }
         // (Each list ends before the next global of the game data.) Other items: whole ids of
         // every type; spells: records with ids, those past the count holding ids that are
