@@ -78,6 +78,7 @@ protected:
     void SetUp() override {
         kit::RdramTest::SetUp();
         kit::load_game_functions();
+        gate_ = 1, handler_ = 1, weapon_sound_ = 0, effect_item_ = 0;
         kit::write_string(game::heap::failure_format, "%d");
         kit::call(game::HeapInit, kHeap, kHeapSize);
         plant_cartridge();
