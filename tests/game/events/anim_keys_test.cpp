@@ -10,6 +10,49 @@ using namespace soundtest;
 
 constexpr float kDivisor = 100.0f;
 
+// What the probes in the hook slots saw.
+struct Probes {
+    std::vector<std::array<uint32_t, 2>> play;       // a0, a1
+    std::vector<std::array<uint32_t, 5>> clamp;      // a0, f0 bits, the point (3 floats' bits)
+    std::vector<std::array<uint32_t, 6>> key;        // s0, s1, s2, s3, the bytes at sp + 0x68, sp + 0x69
+    std::vector<std::array<uint32_t, 5>> attack;     // s2, t4, t3, t2, s1's low byte
+    std::vector<std::array<uint32_t, 2>> match;      // s2, v0
+    float clamp_answer = NAN;                         // NaN: leave f0 as it is
+} g_probes;
+
+uint32_t gpr(recomp_context* ctx, int r) { return static_cast<uint32_t>(ctx->gpr[r]); }
+// What a native hook may leave changed: the registers no caller keeps across a call.
+void scramble(recomp_context* ctx) {
+    for (int r : {reg::at, reg::v0, reg::v1, reg::a0, reg::a1, reg::a2, reg::a3, reg::t0, reg::t1, reg::t2, reg::t3,
+                  reg::t4, reg::t5, reg::t6, reg::t7, reg::t8, reg::t9})
+        ctx->gpr[r] = 0xDEADBEEF00000000ull | static_cast<uint32_t>(r);
+}
+void probe_play(uint8_t*, recomp_context* ctx) {
+    g_probes.play.push_back({gpr(ctx, reg::a0), gpr(ctx, reg::a1)});
+    scramble(ctx);
+}
+void probe_clamp(uint8_t*, recomp_context* ctx) {
+    const uint32_t p = gpr(ctx, reg::a0);
+    g_probes.clamp.push_back({p, ctx->fpr[0].u32.lo, kit::r32(p), kit::r32(p + 4), kit::r32(p + 8)});
+    scramble(ctx);
+    if (!std::isnan(g_probes.clamp_answer)) recomp::set_fpr_float(ctx, 0, g_probes.clamp_answer);
+}
+void probe_key(uint8_t*, recomp_context* ctx) {
+    const uint32_t sp = gpr(ctx, reg::sp);
+    g_probes.key.push_back({gpr(ctx, reg::s0), gpr(ctx, reg::s1), gpr(ctx, reg::s2), gpr(ctx, reg::s3), kit::r8(sp + 0x68),
+                            kit::r8(sp + 0x69)});
+    scramble(ctx);
+}
+void probe_attack(uint8_t*, recomp_context* ctx) {
+    g_probes.attack.push_back(
+        {gpr(ctx, reg::s2), gpr(ctx, reg::t4), gpr(ctx, reg::t3), gpr(ctx, reg::t2), gpr(ctx, reg::s1) & 0xFF});
+    scramble(ctx);
+}
+void probe_match(uint8_t*, recomp_context* ctx) {
+    g_probes.match.push_back({gpr(ctx, reg::s2), gpr(ctx, reg::v0)});
+    scramble(ctx);
+}
+
 class KeysTest : public SoundTest {
 protected:
     void SetUp() override {
@@ -68,6 +111,16 @@ protected:
     void queue_one_shot(uint16_t anim, uint16_t sound) {
         kit::w16(actor_ + ev::a_pending_anim, anim);
         kit::w16(actor_ + ev::a_pending_sound, sound);
+    }
+    void install_probes() {
+        g_probes = {};
+        game::sound_hooks::Hooks h = hooks_;
+        h.sfx_play_log = probe_play;
+        h.sound_distance_clamp = probe_clamp;
+        h.sfx_key_log = probe_key;
+        h.sfx_attack_log = probe_attack;
+        h.sfx_attack_match_log = probe_match;
+        game::sound_hooks::install(h);
     }
     uint32_t table_ = 0, actor_ = 0;
 };
@@ -243,6 +296,86 @@ TEST_F(KeysTest, TheTableIsReadFromTheCartridgeAndItsHeaderMadeAbsolute) {
     EXPECT_EQ(kit::r32(game::heap::bytes_used), used);
     kit::call(game::FreeAnimSoundTable, 0);
     EXPECT_EQ(kit::r32(game::heap::bytes_used), used);
+}
+
+TEST_F(KeysTest, ProbesInTheHookSlotsSeeTheirRegisters) {
+    install_probes();
+    kind(6, 1, 0);
+    attack_key(0, 0, 50, 3, 1, {9});
+    put3(actor_ + 0x68, {0.5f, 0.0f, 0.0f});
+    g_probes.clamp_answer = 0.5f;  // the clamp's answer is the gain used
+    keys(3, 5, 10);
+    ASSERT_EQ(g_probes.clamp.size(), 1u);
+    EXPECT_EQ(g_probes.clamp[0][1], bits(1.0f - 0.5f / 15.0f));
+    EXPECT_EQ(g_probes.clamp[0][2], bits(0.5f));
+    EXPECT_EQ(g_probes.clamp[0][3], bits(0.0f));
+    EXPECT_EQ(g_probes.clamp[0][4], bits(0.0f));
+    ASSERT_EQ(g_probes.key.size(), 1u);
+    EXPECT_EQ(g_probes.key[0][0], actor_);
+    EXPECT_EQ(g_probes.key[0][1], 3u);
+    EXPECT_EQ(g_probes.key[0][2], 5u);
+    EXPECT_EQ(g_probes.key[0][3], 10u);
+    EXPECT_EQ(g_probes.key[0][4], 127u);  // 255 x 0.5
+    ASSERT_EQ(g_probes.attack.size(), 1u);
+    EXPECT_EQ(g_probes.attack[0], (std::array<uint32_t, 5>{actor_, 3, 5, 10, 63}));  // 127 x 0.5
+    ASSERT_EQ(g_probes.match.size(), 1u);
+    EXPECT_EQ(g_probes.match[0], (std::array<uint32_t, 2>{actor_, 9}));
+    ASSERT_EQ(g_starts.size(), 1u);
+    EXPECT_EQ(g_starts[0].volume, 63u);
+    // The callee-saved registers are the caller's again.
+    for (int r : {reg::s0, reg::s1, reg::s2, reg::s3}) EXPECT_EQ(kit::last_context().gpr[r], 0u) << r;
+
+    play(5, 0.0f, 1.0f);
+    ASSERT_EQ(g_probes.play.size(), 1u);
+    EXPECT_EQ(g_probes.play[0], (std::array<uint32_t, 2>{ev::manager, 5}));
+}
+
+// The same game state, byte for byte, with the slots empty and with probes that change what a
+// native hook may change but give the clamp its own gain back.
+TEST_F(KeysTest, HookSlotsThatReturnTheirInputChangeNothing) {
+    auto run = [&](bool probes) {
+        TearDown();
+        SetUp();
+        if (probes) install_probes();
+        kind(1, 2, 0);
+        attack_key(0, 0, 50, 3, 0);
+        attack_key(1, 1, 60, 3, 2, {9, 10});
+        key(mode_key(1), 50, 3, 2, {21, 22});
+        row(ev::mode_rows_12, 0, {1, 1, 0});
+        weapon_sound_ = 4;
+        queue_one_shot(3, 6);
+        const Block b = new_block();
+        add(b, {{0, 0, 0}, 50.0f, 2, ev::play_ambient | ev::play_loop});
+        add(b, {{20, 0, 5}, 30.0f, 3, ev::play_repeat, 0, 0.8f, 0.3f, 0.5f, 2.0f});
+        add(b, {{60, 0, 0}, 40.0f, 4, ev::play_loop});
+        start(b, 0x33, 0x10);
+        play(1, 0.2f, 0.7f, 20, 3);
+        for (int frame = 0; frame < 12; frame++) {
+            put3(actor_ + 0x68, {frame * 2.0f - 8.0f, 0.0f, 3.0f});
+            keys(3, frame, 10);
+            update(frame % 3);
+            listen_from({frame * 4.0f, 0, 10}, {frame * 4.0f, 0, 0});
+        }
+        kit::call(game::events::StopAllSounds, m(), 1);
+        const Block next = new_block();
+        add(next, {{1, 0, 1}, 50.0f, 2, ev::play_ambient | ev::play_loop});
+        start(next, 0x34);
+        for (int i = 0; i < 5; i++) update(1);
+        std::vector<uint8_t> state = kit::read_bytes(kHeap, kHeapSize);
+        for (uint32_t a : {ev::manager, actor_, ev::free_queue, sq::record}) {
+            const auto more = kit::read_bytes(a, a == ev::free_queue ? 0x802 : 0x780);
+            state.insert(state.end(), more.begin(), more.end());
+        }
+        for (const Start& st : g_starts) state.insert(state.end(), reinterpret_cast<const uint8_t*>(&st),
+                                                      reinterpret_cast<const uint8_t*>(&st + 1));
+        return state;
+    };
+    const auto plain = run(false);
+    const auto probed = run(true);
+    EXPECT_FALSE(g_probes.clamp.empty());
+    EXPECT_FALSE(g_probes.key.empty());
+    EXPECT_FALSE(g_probes.match.empty());
+    EXPECT_TRUE(plain == probed);
 }
 
 }  // namespace
