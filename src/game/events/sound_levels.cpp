@@ -1,14 +1,20 @@
 // How loud and where a sound at a point is heard from the listener (the camera record at
 // 0x800D829C): the distance gain, the pan from the listener's side, and the one-shot volume and
 // pan bytes of the animation sound keys.
-#include <utility>
-
 #include "events/local.h"
 #include "objects/objects.h"
 
 namespace game {
 
 using namespace events;
+
+namespace {
+// The ground point (x, z) of a point (x, y, z).
+void ground(uint8_t* rdram, uint32_t to, uint32_t from) {
+    mem_u32(rdram, to) = mem_u32(rdram, from);
+    mem_u32(rdram, to + 4) = mem_u32(rdram, from + 8);
+}
+}  // namespace
 
 // base - distance(point, listener's target) / range.
 GAME_FUNC(SoundDistanceGain) {
@@ -25,10 +31,9 @@ GAME_FUNC(SoundPanFromListener) {
     const float gain = word_float(abi::a1(ctx));
     StackFrame frame(ctx, 24);
     const uint32_t eye = frame.base(), target = eye + 8, at = eye + 16;
-    for (const auto& [to, from] : {std::pair{eye, l + l_eye}, std::pair{target, l + l_target}, std::pair{at, point}}) {
-        mem_u32(rdram, to) = mem_u32(rdram, from);
-        mem_u32(rdram, to + 4) = mem_u32(rdram, from + 8);
-    }
+    ground(rdram, eye, l + l_eye);
+    ground(rdram, target, l + l_target);
+    ground(rdram, at, point);
     const float side = call_f(rdram, ctx, Vec2ComputeB, {eye, target, at});
     ret_f(ctx, -side * (ld(rdram, pan_gain_base) - gain));
 }
