@@ -8,7 +8,7 @@
 #include "fuzz.h"
 #include "pack_fixture.h"
 #include "texture_packs/file_system_zip.h"
-#include "texture_packs/zip_directory.h"
+#include "platform/zip.h"
 
 using namespace packs_test;
 
@@ -87,8 +87,8 @@ TEST(ZipFuzz, DamagedArchivesAreReadOnlyWithinBounds) {
         // Exact-size heap copy: any read past its end is caught by AddressSanitizer.
         auto* exact = new uint8_t[archive.size() + (archive.empty() ? 1 : 0)];
         std::copy(archive.begin(), archive.end(), exact);
-        Prism::ZipCentralDirectory directory;
-        if (Prism::readZipCentralDirectory(archive.empty() ? nullptr : exact, archive.size(), directory)) {
+        platform::ZipCentralDirectory directory;
+        if (platform::read_zip_central_directory(archive.empty() ? nullptr : exact, archive.size(), directory)) {
             EXPECT_LE(directory.offset, archive.size());
             EXPECT_LE(directory.entries.size() * 46, archive.size());
         }
