@@ -83,14 +83,16 @@ void ModContext::worker_body() {
             std::unordered_set<std::string> enabled;
             std::vector<std::string> order;
             std::string game_mode;
+            fs::path path;
             {
                 std::lock_guard lock(opened_mods_mutex_);
                 enabled = enabled_mods_;
                 for (std::size_t i : opened_mods_order_) order.push_back(opened_mods_[i].manifest.id);
                 game_mode = latest_game_mode_;
+                path = mods_config_path_;
                 save_list = false;
             }
-            write_mods_config(mods_config_path_, game_mode, enabled, order);
+            write_mods_config(path, game_mode, enabled, order);
         }
     }
 }

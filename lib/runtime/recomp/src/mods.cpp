@@ -45,7 +45,15 @@ std::vector<std::string> ModContext::mod_game_ids() const {
     return ids;
 }
 
-void ModContext::set_mods_config_path(const std::filesystem::path& path) { mods_config_path_ = path; }
+void ModContext::set_mods_config_path(const std::filesystem::path& path) {
+    std::lock_guard lock(opened_mods_mutex_);  // the worker reads it
+    mods_config_path_ = path;
+}
+std::filesystem::path ModContext::mods_config_path() const {
+    std::lock_guard lock(opened_mods_mutex_);
+    return mods_config_path_;
+}
+
 void ModContext::set_mod_config_directory(const std::filesystem::path& path) { mod_config_directory_ = path; }
 
 void ModContext::set_latest_game_mode(const std::string& game_mode) {

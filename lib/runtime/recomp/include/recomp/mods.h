@@ -145,7 +145,7 @@ public:
 
     void set_mods_config_path(const std::filesystem::path& path);
     void set_mod_config_directory(const std::filesystem::path& path);
-    const std::filesystem::path& mods_config_path() const { return mods_config_path_; }
+    std::filesystem::path mods_config_path() const;
     const std::filesystem::path& mod_config_directory() const { return mod_config_directory_; }
     // Keeps the game mode and asks the worker to save mods.json about a second later.
     void set_latest_game_mode(const std::string& game_mode);
