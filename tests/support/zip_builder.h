@@ -3,6 +3,7 @@
 // flags, zip64 fields.
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,10 @@ struct ZipBuildOptions {
 Bytes buildZip(const std::vector<ZipBuildEntry>& entries, ZipBuildOptions options = {});
 Bytes deflateRaw(const Bytes& content);
 Bytes compressZstd(const Bytes& content);
+
+// One random change to bytes, aimed mostly at their last 160 (where an archive keeps its
+// directory and end records): a bit flipped, a byte set, a field set to an interesting
+// value, the bytes cut short, or a copy of some of them spliced in elsewhere.
+void mutate_bytes(Bytes& archive, std::mt19937& random);
 
 }  // namespace kit

@@ -181,6 +181,7 @@ public:
     // Queries by the index of an opened mod (an index out of range answers empty).
     std::size_t num_opened_mods() const { return opened_mods_.size(); }
     const ModHandle& get_opened_mod(std::size_t mod_index) const { return opened_mods_.at(mod_index); }
+    ModHandle& get_opened_mod(std::size_t mod_index) { return opened_mods_.at(mod_index); }
     std::string get_mod_id(std::size_t mod_index) const;
     std::string get_mod_display_name(std::size_t mod_index) const;
     Version get_mod_version(std::size_t mod_index) const;
