@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "texture_packs/path_safety.h"
-#include "platform/mapped_file.h"
 #include "platform/zip.h"
+#include "texture_packs/mapped_file.h"
 
 namespace Prism {
 
@@ -112,7 +112,7 @@ struct FileSystemZip::State {
     ZipIndex index;
     FileSystemIterator endHandle;
     std::filesystem::path archivePath;
-    platform::MappedFile mappedFile;
+    MappedFile mappedFile;
     std::string rootPrefix;
     bool opened = false;
 };

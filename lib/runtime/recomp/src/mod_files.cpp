@@ -2,12 +2,15 @@
 #include "recomp/mod_files.h"
 
 #include "platform/files.h"
-#include "platform/mapped_file.h"
 #include "platform/zip.h"
 #include "recomp/pi.h"
 
 namespace recomp::mods {
 namespace fs = std::filesystem;
+
+namespace {
+const uint8_t* bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+}  // namespace
 
 bool is_safe_mod_relative_path(const std::string& relative_path) {
     std::size_t start = 0;
@@ -19,16 +22,13 @@ bool is_safe_mod_relative_path(const std::string& relative_path) {
     }
 }
 
-ZipModFileHandle::ZipModFileHandle(const fs::path& archive_path, ModOpenError& error)
-    : file_(std::make_unique<platform::MappedFile>()) {
-    if (!file_->open(archive_path, true)) {
-        // An empty file opens but cannot be mapped: it is no archive.
-        error = file_->failure() == platform::MappedFile::Failure::map ? ModOpenError::InvalidZip
-                                                                        : ModOpenError::FileError;
+ZipModFileHandle::ZipModFileHandle(const fs::path& archive_path, ModOpenError& error) {
+    if (!platform::read_regular_file(archive_path, archive_, max_mod_archive_bytes).empty()) {
+        error = ModOpenError::FileError;
         return;
     }
     platform::ZipCentralDirectory directory;
-    if (!platform::read_zip_central_directory(file_->data(), static_cast<uint64_t>(file_->size()), directory)) {
+    if (!platform::read_zip_central_directory(bytes(archive_), archive_.size(), directory)) {
         error = ModOpenError::InvalidZip;
         return;
     }
@@ -44,11 +44,11 @@ ZipModFileHandle::ZipModFileHandle(const fs::path& archive_path, ModOpenError& e
 ZipModFileHandle::~ZipModFileHandle() = default;
 
 std::vector<uint8_t> ZipModFileHandle::read_file(const std::string& relative_path, bool& exists) const {
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> out;
     auto it = entries_.find(relative_path);
     exists = it != entries_.end() &&
-             platform::read_zip_entry(file_->data(), directory_offset_, *it->second, max_mod_file_bytes, bytes);
-    return bytes;
+             platform::read_zip_entry(bytes(archive_), directory_offset_, *it->second, max_mod_file_bytes, out);
+    return out;
 }
 
 bool ZipModFileHandle::file_exists(const std::string& relative_path) const {

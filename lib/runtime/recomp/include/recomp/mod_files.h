@@ -12,13 +12,14 @@
 // folder. Everything read here is outside input: names are checked before they become paths,
 // archives are read within their bounds, and no file larger than max_mod_file_bytes is read.
 namespace platform {
-class MappedFile;
 struct ZipCentralEntry;
 }
 
 namespace recomp::mods {
 
 inline constexpr uint64_t max_mod_file_bytes = uint64_t(512) << 20;
+// Larger archives are not opened.
+inline constexpr uint64_t max_mod_archive_bytes = uint64_t(1) << 30;
 
 class ModFileHandle {
 public:
@@ -28,8 +29,9 @@ public:
     virtual bool file_exists(const std::string& relative_path) const = 0;
 };
 
-// An archive, mapped for the handle's life. Names match stored entry names exactly, case
-// included; only stored and deflated entries that pass their CRC check are read.
+// An archive, read whole when the mod is opened (so that a file replaced or cut short later
+// cannot harm the reads) and kept for the handle's life. Names match stored entry names
+// exactly, case included; only stored and deflated entries that pass their CRC check are read.
 class ZipModFileHandle : public ModFileHandle {
 public:
     ZipModFileHandle(const std::filesystem::path& archive_path, ModOpenError& error);
@@ -38,7 +40,7 @@ public:
     bool file_exists(const std::string& relative_path) const override;
 
 private:
-    std::unique_ptr<platform::MappedFile> file_;
+    std::string archive_;
     std::unordered_map<std::string, std::unique_ptr<platform::ZipCentralEntry>> entries_;
     uint64_t directory_offset_ = 0;
 };

@@ -1,4 +1,4 @@
-#include "platform/mapped_file.h"
+#include "texture_packs/mapped_file.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -8,35 +8,33 @@
 #include <cerrno>
 #include <cstdio>
 
-namespace platform {
+#include "texture_packs/path_safety.h"
 
-bool MappedFile::open(const std::filesystem::path& path, bool quiet) {
+namespace Prism {
+
+bool MappedFile::open(const std::filesystem::path& path) {
     close();
     int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (handle < 0) {
-        if (!quiet) std::fprintf(stderr, "open for %s failed with error %d.\n", path.c_str(), errno);
-        failure_ = Failure::open;
+        fprintf(stderr, "open for %s failed with error %d.\n", utf8FromPath(path).c_str(), errno);
         return false;
     }
     struct stat status {};
     if (fstat(handle, &status) != 0) {
-        if (!quiet) std::fprintf(stderr, "fstat failed with error %d.\n", errno);
+        fprintf(stderr, "fstat failed with error %d.\n", errno);
         ::close(handle);
-        failure_ = Failure::status;
         return false;
     }
     // mmap refuses a length of 0 (EINVAL): an empty file is not mapped.
     void* view = mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_SHARED, handle, 0);
     if (view == MAP_FAILED) {
-        if (!quiet) std::fprintf(stderr, "mmap failed with error %d.\n", errno);
+        fprintf(stderr, "mmap failed with error %d.\n", errno);
         ::close(handle);
-        failure_ = Failure::map;
         return false;
     }
-    file_handle_ = handle;
+    fileHandle_ = handle;
     data_ = static_cast<const uint8_t*>(view);
     size_ = status.st_size;
-    failure_ = Failure::none;
     return true;
 }
 
@@ -45,11 +43,11 @@ void MappedFile::close() {
         munmap(const_cast<uint8_t*>(data_), static_cast<size_t>(size_));
         data_ = nullptr;
     }
-    if (file_handle_ >= 0) {
-        ::close(file_handle_);
-        file_handle_ = -1;
+    if (fileHandle_ >= 0) {
+        ::close(fileHandle_);
+        fileHandle_ = -1;
     }
     size_ = 0;
 }
 
-}  // namespace platform
+}  // namespace Prism

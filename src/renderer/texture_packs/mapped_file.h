@@ -3,32 +3,27 @@
 #include <cstdint>
 #include <filesystem>
 
-namespace platform {
+namespace Prism {
 
 class MappedFile {
 public:
-    // Which step of open() failed.
-    enum class Failure { none, open, status, map };
-
     MappedFile() = default;
     ~MappedFile() { close(); }
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
-    // Writes one line to standard error naming the failed step unless `quiet`; an empty
-    // file cannot be mapped and fails too (Failure::map).
-    bool open(const std::filesystem::path& path, bool quiet = false);
+    // Writes one line to standard error naming the failed step; an empty file cannot be
+    // mapped and fails too.
+    bool open(const std::filesystem::path& path);
     void close();
 
     const uint8_t* data() const { return data_; }
     int64_t size() const { return size_; }
-    Failure failure() const { return failure_; }
 
 private:
-    int file_handle_ = -1;
+    int fileHandle_ = -1;
     const uint8_t* data_ = nullptr;
     int64_t size_ = 0;
-    Failure failure_ = Failure::none;
 };
 
-}  // namespace platform
+}  // namespace Prism
