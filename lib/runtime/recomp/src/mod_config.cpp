@@ -28,30 +28,10 @@ const ConfigEnumChoice* find_choice(const ConfigOptionEnum& e, const std::string
     return nullptr;
 }
 
-ConfigValue u32_value(uint32_t v) {
-    ConfigValue value;
-    value.kind = Kind::U32;
-    value.u32 = v;
-    return value;
-}
-ConfigValue number_value(double v) {
-    ConfigValue value;
-    value.kind = Kind::Double;
-    value.number = v;
-    return value;
-}
-ConfigValue string_value(std::string v) {
-    ConfigValue value;
-    value.kind = Kind::String;
-    value.text = std::move(v);
-    return value;
-}
-ConfigValue bool_value(bool v) {
-    ConfigValue value;
-    value.kind = Kind::Bool;
-    value.flag = v;
-    return value;
-}
+ConfigValue u32_value(uint32_t v) { return {Kind::U32, v}; }
+ConfigValue number_value(double v) { return {Kind::Double, 0, v}; }
+ConfigValue string_value(std::string v) { return {Kind::String, 0, 0, std::move(v)}; }
+ConfigValue bool_value(bool v) { return {Kind::Bool, 0, 0, {}, v}; }
 
 bool type_from_name(const std::string& name, ConfigOptionType& type) {
     static const std::pair<const char*, ConfigOptionType> names[] = {{"Enum", ConfigOptionType::Enum},
