@@ -3,6 +3,9 @@
 //   dice.cpp        random integers in a range, dice rolls, success levels
 //   game_flags.cpp  game flags by id: read, write, bit ranges, the calendar ranges, loading
 //                   and freeing the flag table, the flag groups
+//   modes.cpp       the in-game frame: beginning and ending a game, the screen fade, the
+//                   handler of each in-game mode, the choice panel's mode
+//   game_data.cpp   what a game in play holds: databases, flags, party, clock, and its release
 //   standins.cpp    the least bodies of the routines the boot and frame code call, until
 //                   this area's own code takes their place
 #include <cstdint>
@@ -14,7 +17,65 @@ namespace game {
 namespace world {
 // The game-state block and the words after it.
 inline constexpr uint32_t random_state = 0x800D8088;  // the game's one generator
+inline constexpr uint32_t ticks = 0x800D8094;         // f32: 1/60 s steps this frame covers
+inline constexpr uint32_t mode = 0x800D80C8;          // u8: the in-game mode
+inline constexpr uint32_t fade_copy = 0x800D87EC;     // f32
+inline constexpr uint32_t field_state = 0x800D8130;   // 56 bytes, then the 4632 cleared with it
+inline constexpr uint32_t field_state_size = 56, field_block_size = 4632;
+inline constexpr uint32_t sound_manager = 0x800D9380;
+inline constexpr uint32_t fight_state = 0x800D9454;   // u8
+inline constexpr uint32_t fight_byte_56 = 0x800D9456;  // u8, cleared when a game begins
+inline constexpr uint32_t map_screen = 0x800D9598;     // the map-screen record
+inline constexpr uint32_t choice = 0x800D9584;         // u8: the choice panel's answer
+inline constexpr uint32_t party_record = 0x800D9684;  // word: the party, 40 bytes
+inline constexpr uint32_t window_list = 0x800D9690;   // word: the main window list
+inline constexpr uint32_t fade_level = 0x800DA0C8;    // f32: 0 black, the full level a whole picture
+inline constexpr uint32_t fade_position = 0x800DA0CC;  // f32: signed, for fade state 3
+inline constexpr uint32_t fade_speed = 0x800DA0D0;     // f32: level change per tick
+inline constexpr uint32_t fade_state = 0x800DA0D4;     // u16: 0 none, 1 out, 2 in, 3 in from a position
+inline constexpr uint32_t start_request = 0x800DAEF0;  // u8: the next frame begins a game
+inline constexpr uint32_t end_request = 0x800DAEF1;    // u8
+inline constexpr uint32_t black_frames = 0x800DAEF2;   // u8: frames held at black after a fade-out
+inline constexpr uint32_t choice_request = 0x800DAEF3;  // u8
+inline constexpr uint32_t choice_panel = 0x800DAEF4;    // word: the open choice panel or 0
 inline constexpr uint32_t clock_record = 0x800E303C;  // word: the game clock, 0 while no game
+inline constexpr uint32_t drawing_fade = 0x800E4B78;  // f32: the fade level the drawing code reads
+
+// Game data: the least tick count of a frame, which is also the full fade level.
+inline constexpr uint32_t least_ticks = 0x800CE184;
+
+// Fade states.
+inline constexpr uint16_t fade_none = 0, fade_out = 1, fade_in = 2, fade_in_from = 3;
+
+// In-game modes.
+inline constexpr uint8_t mode_ended = 0, mode_walking = 1, mode_fight = 2, mode_screen_fight = 3, mode_quiet_walk = 9;
+inline constexpr uint8_t mode_first = 15, mode_choice = 19;
+inline constexpr uint8_t fight_state_after_screen = 16;
+
+// The choice panel: its block size and its state byte (4 once a choice is made).
+inline constexpr uint32_t panel_size = 160, panel_state = 0x7C;
+inline constexpr uint8_t panel_chosen = 4, panel_closing = 5;
+
+// What a game in play holds.
+inline constexpr uint32_t party_size = 40, party_counter = 0x14;
+inline constexpr uint32_t clock_size = 56;
+inline constexpr uint32_t first_character = 0x800E28D9;  // u8 (game data): its id's low byte
+inline constexpr uint32_t character_type = 0x200;       // type 2 in the high byte
+// The field words cleared for a new game, and the bytes set to 255.
+inline constexpr uint32_t field_picture = 0x800D9560;
+inline constexpr uint32_t field_byte_5c = 0x800D955C, field_byte_5d = 0x800D955D;
+inline constexpr uint32_t field_words[5] = {0x800D956C, 0x800D9570, 0x800D9574, 0x800D9578, 0x800D9588};
+inline constexpr uint32_t field_bytes_ff = 0x800D9564;  // four bytes
+// A database: the word holding its handle, the handle block's size, its loader and release.
+struct Database {
+    uint32_t handle, size, load, release;
+};
+inline constexpr Database databases[8] = {
+    {0x800E2B30, 20, 0x8006D968, 0x8006DA98}, {0x800E2B80, 28, 0x8006DF04, 0x8006E034},
+    {0x800E2980, 28, 0x8006D344, 0x8006D46C}, {0x800E2830, 20, 0x8006C18C, 0x8006C2AC},
+    {0x800E0C40, 8, 0x8006B270, 0x8006B390},  {0x800E0CA0, 8, 0x8006B964, 0x8006BA10},
+    {0x800E2B20, 8, 0x8006D670, 0x8006D71C},  {0x800E0CF0, 8, 0x8006BBC8, 0x8006BC74},
+};
 
 // Dice: 21 u16 success-level thresholds (game data); threshold i belongs to level i + 1.
 inline constexpr uint32_t success_thresholds = 0x800DA348;
@@ -38,6 +99,32 @@ inline constexpr uint32_t flags_2321 = 2321, flags_2324 = 2324;
 
 // The source-file tag of the world's heap blocks and cartridge reads (game data).
 inline constexpr uint32_t tag = 0x800CE180;
+
+// Console addresses of the routines of other areas the world calls.
+namespace calls {
+// The handlers of the in-game modes: (cursor*) -> the next mode.
+inline constexpr uint32_t walking_mode = 0x8001FFD8, fight_mode = 0x80022BA4, screen_mode = 0x80048744;
+inline constexpr uint32_t scene_mode = 0x8005039C, cinematic_mode = 0x80053934, story_mode = 0x800551C0;
+inline constexpr uint32_t screen_global_mode = 0x8007F5CC;
+inline constexpr uint32_t add_clock_counter = 0x8007C0D8;  // (clock, ticks)
+inline constexpr uint32_t choice_panel_init = 0x8002C0B0;  // (160-byte block) -> panel
+inline constexpr uint32_t draw_window_layer = 0x8004FEB0;  // (cursor) -> cursor
+// The text engine's callbacks a game registers.
+inline constexpr uint32_t dialog_stage = 0x8004F1D8, dialog_eval = 0x8004F680, dialog_node_action = 0x8004F7B8;
+// Game data set-up and release.
+inline constexpr uint32_t clear_screen_request = 0x80026DE0;
+inline constexpr uint32_t init_sound_manager = 0x8004DF08, free_sound_manager = 0x8004E7EC;  // (manager)
+inline constexpr uint32_t new_party = 0x800746E0, free_party = 0x80074720;                  // (party)
+inline constexpr uint32_t add_party_member = 0x80074AC4;                                   // (party, id)
+inline constexpr uint32_t alloc_character_copies = 0x80017CB0, free_character_copies = 0x80017CF0;
+inline constexpr uint32_t init_world_clock = 0x8007B7A0;   // (clock)
+inline constexpr uint32_t set_clock_from_date = 0x8007B914;  // (clock, 6-byte date)
+inline constexpr uint32_t map_view_init = 0x80049964, map_view_reset = 0x800499E8;  // (map screen)
+inline constexpr uint32_t load_lens_flare = 0x80026E20, sky_bodies_init = 0x800293E0, load_sky_sprites = 0x80027390;
+inline constexpr uint32_t free_lens_flare = 0x80026F20, free_sky_sprites = 0x8002759C, sky_bodies_free = 0x800296A4;
+inline constexpr uint32_t reset_chart = 0x80056740;
+inline constexpr uint32_t load_potion_names = 0x80079E50, free_potion_names = 0x80079E8C;
+}  // namespace calls
 }  // namespace world
 
 // Dice.
@@ -59,9 +146,18 @@ GAME_FUNC(FlagsFromPartyEvent); // (u8 statistic) -> 0
 GAME_FUNC(FlagsFromPartySkill); // (u8 skill) -> 0
 GAME_FUNC(SetLatestHighFlag);   // (u16 number)
 
+// In-game modes and fades.
+GAME_FUNC(InGameModeStep);       // (cursor*) -> 1 to stay in the game, 0 when it ended
+GAME_FUNC(BeginGame);
+GAME_FUNC(EndGame);
+GAME_FUNC(ChoicePanelModeStep);  // (cursor*) -> the next mode
+
+// Game data.
+GAME_FUNC(LoadGameData);
+GAME_FUNC(UnloadGameData);
+
 // Least bodies.
 GAME_FUNC(func_8001B154);  // (display list*) -> app mode 0: stays
 GAME_FUNC(func_8001C17C);  // the world's one-time set-up
-GAME_FUNC(func_8001F330);  // (display list*) -> app mode 1: stays
 
 }  // namespace game

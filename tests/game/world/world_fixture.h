@@ -2,9 +2,13 @@
 // Fixture for the world's game code: console memory with the game's function table, a game
 // heap, a generated cartridge served by the RomRead double, and flag table images laid out as
 // the cartridge holds them (offsets from the table's start, big-endian).
+#include <map>
+#include <string>
 #include <vector>
 
 #include "../assets/cartridge.h"
+#include "consoleos/mesgqueue.h"
+#include "controller/controller.h"
 #include "flags/flags.h"
 #include "heap/heap.h"
 #include "hooks/hooks.h"
@@ -18,6 +22,8 @@ namespace worldtest {
 using carttest::Bytes;
 namespace fl = game::flags;
 namespace wd = game::world;
+namespace ct = game::controller;
+namespace calls = game::world::calls;
 
 inline constexpr uint32_t kHeap = 0x80400000, kHeapSize = 0x200000;
 
@@ -99,8 +105,71 @@ protected:
     static void set_flag(uint32_t id, uint32_t v) { kit::call(game::SetGameFlag, id, v); }
     static uint32_t heap_used() { return kit::r32(game::heap::bytes_used); }
 
+    // The flag table image on the cartridge, where LoadFlagTable reads it.
+    void plant_flag_image(uint32_t stored, const std::vector<Derived>& derived = {}) {
+        const Bytes image = flag_image(stored, derived);
+        const uint32_t at = wd::flag_image - carttest::Cartridge::kBus;
+        if (cart_.rom.size() < at + wd::flag_image_size) cart_.rom.resize(at + wd::flag_image_size);
+        std::copy(image.begin(), image.end(), cart_.rom.begin() + at);
+    }
+
+    // Controller 0's record with an empty event ring, and the controller lock.
+    static void plant_controller() {
+        const uint32_t record = kit::alloc(ct::record_size), ring = kit::alloc(ct::event_size * ct::ring_events);
+        kit::w32(ct::records, record);
+        kit::w32(record + ct::r_ring, ring);
+        kit::w8(ct::count, 1);
+        kit::call(game::osCreateMesgQueue_recomp, ct::lock, kit::alloc(8), 1);
+    }
+    // Queues `n` events (one per 1/60 s on the console) with these buttons.
+    static void queue_events(uint32_t n, uint32_t buttons = 0) {
+        const uint32_t record = kit::r32(ct::records);
+        for (uint32_t i = 0; i < n; i++) {
+            const uint32_t index = (kit::r8(record + ct::r_read) + kit::r8(record + ct::r_queued)) % ct::ring_events;
+            kit::w32(kit::r32(record + ct::r_ring) + ct::event_size * index + ct::e_pressed, buttons);
+            kit::w8(record + ct::r_queued, static_cast<uint8_t>(kit::r8(record + ct::r_queued) + 1));
+        }
+    }
+    static uint32_t queued_events() { return kit::r8(kit::r32(ct::records) + ct::r_queued); }
+
+    // Doubles for what a game in play holds of areas not built yet: the databases' loaders and
+    // releases, the sound manager, the party, the character copies, the clock, the map screen
+    // and the HUD, all recorded. The start date handed to the clock is kept.
+    void game_data_doubles() {
+        static const char* const kLoaders[8] = {"LoadSpellTable", "LoadWeaponTable", "LoadMiscItemTable",
+                                                "LoadEntityTable", "LoadArmourTable", "LoadLootTable",
+                                                "LoadShopTable", "LoadFigureTable"};
+        for (uint32_t i = 0; i < 8; i++) {
+            rec().at(wd::databases[i].load, kLoaders[i], 1);
+            rec().at(wd::databases[i].release, "Release" + std::string(kLoaders[i] + 4), 1);
+        }
+        const std::pair<uint32_t, const char*> plain[] = {
+            {calls::clear_screen_request, "ClearScreenRequest"}, {calls::init_sound_manager, "InitSoundManager"},
+            {calls::free_sound_manager, "FreeSoundManager"},     {calls::new_party, "NewParty"},
+            {calls::free_party, "FreeParty"},                   {calls::add_party_member, "AddPartyMember"},
+            {calls::alloc_character_copies, "AllocCharacterCopies"},
+            {calls::free_character_copies, "FreeCharacterCopies"},
+            {calls::init_world_clock, "InitWorldClock"},         {calls::map_view_init, "MapViewInit"},
+            {calls::map_view_reset, "MapViewReset"},             {calls::load_lens_flare, "LoadLensFlare"},
+            {calls::sky_bodies_init, "SkyBodiesInit"},           {calls::load_sky_sprites, "LoadSkySprites"},
+            {calls::free_lens_flare, "FreeLensFlare"},           {calls::free_sky_sprites, "FreeSkySprites"},
+            {calls::sky_bodies_free, "SkyBodiesFree"},           {calls::reset_chart, "ResetChart"},
+            {calls::load_potion_names, "LoadPotionNames"},       {calls::free_potion_names, "FreePotionNames"},
+        };
+        for (const auto& [address, name] : plain) rec().at(address, name, 2);
+        rec().at(calls::set_clock_from_date, "SetClockFromDate", 2, [this](uint8_t*, recomp_context* ctx) {
+            start_date_ = kit::read_bytes(kit::arg_u32(ctx, 1), 6);
+            return 0u;
+        });
+        kit::w8(wd::first_character, 0x31);
+        plant_flag_image(2400);
+    }
+    // The names of the recorded calls.
+    std::vector<std::string> names() const { return rec_ ? rec_->names() : std::vector<std::string>{}; }
+
     carttest::Cartridge cart_;
     std::unique_ptr<kit::Recorder> rec_;
+    std::vector<uint8_t> start_date_;
 };
 
 }  // namespace worldtest
