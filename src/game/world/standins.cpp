@@ -2,6 +2,5 @@
 #include "world/world.h"
 
 namespace game {
-GAME_FUNC(func_8001B154) { abi::ret(ctx, 0); }
 GAME_FUNC(func_8001C17C) {}
 }  // namespace game

@@ -6,6 +6,11 @@
 //   modes.cpp       the in-game frame: beginning and ending a game, the screen fade, the
 //                   handler of each in-game mode, the choice panel's mode
 //   game_data.cpp   what a game in play holds: databases, flags, party, clock, and its release
+//   title.cpp       the title state's frame: the windows left over, the title theme, the
+//                   intro's steps and its resources (images, model, logo, texts)
+//   intro_screens.cpp  the five intro screens, their fade paced by controller events, and
+//                   the image and text-line drawing they share
+//   labels.cpp      appending to a multi-line label text, the map screen's steps
 //   standins.cpp    the least bodies of the routines the boot and frame code call, until
 //                   this area's own code takes their place
 #include <cstdint>
@@ -100,6 +105,61 @@ inline constexpr uint32_t flags_2321 = 2321, flags_2324 = 2324;
 // The source-file tag of the world's heap blocks and cartridge reads (game data).
 inline constexpr uint32_t tag = 0x800CE180;
 
+// The title theme and the intro.
+namespace intro {
+inline constexpr uint32_t state = 0x800D8098;       // u32: 1 while the intro runs
+inline constexpr uint32_t theme_item = 0x800D809C;  // the theme's sound item
+inline constexpr uint32_t theme_slot = 0x800D80A0;  // u32: the sound slot
+inline constexpr uint32_t theme_result = 0x800D80A4;
+inline constexpr uint32_t screen = 0x800D80A8;      // u8: 5, 4, 1, 2, 3, then 0 (ended)
+inline constexpr uint32_t image_257 = 0x800D80AC, image_222 = 0x800D80B0;
+inline constexpr uint32_t hold = 0x800D80BC;        // u32: ticks the current screen has held
+inline constexpr uint32_t byte_c0 = 0x800D80C0;     // u8
+inline constexpr uint32_t half_c2 = 0x800D80C2, half_c4 = 0x800D80C4, half_c6 = 0x800D80C6;  // u16
+inline constexpr uint32_t theme_request = 0x800DAE90;  // u8: start the theme
+inline constexpr uint32_t ended = 0x800DAE91;          // u8: the intro ended this frame
+inline constexpr uint32_t texts = 0x800DAEA0;          // word: the intro's text table
+inline constexpr uint32_t model = 0x800DAEA4;          // word: the model instance
+inline constexpr uint32_t logo = 0x800DAEA8;           // word: the logo's image widget
+inline constexpr uint32_t first_image = 0x800DAEAC;    // word: screen 5's image
+inline constexpr uint32_t black = 0x800DAEB0;          // u16: ticks at black in a fade-out
+inline constexpr uint32_t load_request = 0x800DAEB2;   // u8
+inline constexpr uint32_t free_request = 0x800DAEB3;   // u8
+inline constexpr uint32_t angle = 0x800DAEBC;          // f32: the model screen's turn
+inline constexpr uint32_t eye = 0x800E6840;            // f32 x 3: the model screen's eye
+// Each screen's fade: u16 phase (0 in, 1 hold, 2 out), then its u8 alpha two bytes on.
+inline constexpr uint32_t fade_5 = 0x800DAEB4, fade_4 = 0x800DAEB8, fade_1 = 0x800DAEC0, fade_2 = 0x800DAEC4,
+                          fade_3 = 0x800DAEC8;
+inline constexpr uint32_t alpha_of = 2;
+inline constexpr uint32_t hold_short = 30, hold_long = 120;
+inline constexpr uint32_t black_ticks = 20;
+
+// Game data.
+inline constexpr uint32_t near_plane = 0x800CDF00;  // word: the model's near plane, the first fade level
+inline constexpr uint32_t image_offset = 0x800CDF20, image_scale = 0x800CDF24;  // f32
+inline constexpr uint32_t angle_wrap = 0x800CDF28, radius = 0x800CDF2C, angle_factor = 0x800CDF30;  // f32
+inline constexpr uint32_t height = 0x800CDF34;      // f32
+inline constexpr uint32_t angle_step = 0x800CDF38;  // f64, per controller event
+inline constexpr uint32_t up_y = 0x800CDF40;        // f32
+inline constexpr float far_plane = 256.0f;
+inline constexpr uint32_t text_table_address = 0xB1FEA3B0, text_table_size = 384;
+inline constexpr uint32_t text_lines = 12;
+
+// Assets.
+inline constexpr uint32_t theme = 1497, test_theme = 1586;
+inline constexpr uint32_t screen_2_image = 257, screen_3_image = 222, screen_5_image = 0x3758, logo_image = 250;
+inline constexpr uint32_t model_id = 9640;
+inline constexpr uint32_t logo_y = 190;
+inline constexpr uint8_t theme_volume = 165, theme_pan = 128;
+
+// Font sheets: the game's and the intro's.
+inline constexpr uint32_t game_sheet = 28, intro_sheet = 29;
+}  // namespace intro
+
+inline constexpr uint32_t streaming_hold = 0x800D7EA4;  // u16: also picks the test theme and image
+inline constexpr uint32_t font = 0x800D968C;            // word: the game's font
+inline constexpr uint32_t free_queue = 0x800D96B0;      // the deferred free queue
+
 // Console addresses of the routines of other areas the world calls.
 namespace calls {
 // The handlers of the in-game modes: (cursor*) -> the next mode.
@@ -124,7 +184,13 @@ inline constexpr uint32_t load_lens_flare = 0x80026E20, sky_bodies_init = 0x8002
 inline constexpr uint32_t free_lens_flare = 0x80026F20, free_sky_sprites = 0x8002759C, sky_bodies_free = 0x800296A4;
 inline constexpr uint32_t reset_chart = 0x80056740;
 inline constexpr uint32_t load_potion_names = 0x80079E50, free_potion_names = 0x80079E8C;
+// The intro's text table: (cartridge address, size) -> array of texts; (array).
+inline constexpr uint32_t load_text_table = 0x80083450, free_text_table = 0x800835C4;
 }  // namespace calls
+
+// Game data: the format that appends a text to a label.
+inline constexpr uint32_t label_format = 0x800CD488;
+inline constexpr uint32_t map_screen_code = 0xFFFF;
 }  // namespace world
 
 // Dice.
@@ -156,8 +222,30 @@ GAME_FUNC(ChoicePanelModeStep);  // (cursor*) -> the next mode
 GAME_FUNC(LoadGameData);
 GAME_FUNC(UnloadGameData);
 
+// Title theme and intro.
+GAME_FUNC(TitleModeStep);       // (cursor*) -> 0 to stay in the title state, 1 to enter the game
+GAME_FUNC(StartTitleTheme);
+GAME_FUNC(IntroStep);           // (cursor*) -> 1 while the intro runs, 0 when it ended
+GAME_FUNC(LoadIntroResources);
+GAME_FUNC(FreeIntroResources);
+GAME_FUNC(CreateIntroModel);
+GAME_FUNC(FreeIntroModel);
+GAME_FUNC(IntroFadeStep);       // (u16* phase, u8* alpha, u8* second alpha or 0, hold; u8* screen, next)
+GAME_FUNC(IntroDrawImage);      // (cursor*, u8 alpha, image)
+GAME_FUNC(IntroDrawTextLine);   // (cursor*, s16* y, text)
+GAME_FUNC(IntroImageScreen5);   // screens: (cursor*) -> the screen for the next frame
+GAME_FUNC(IntroTextScreen);
+GAME_FUNC(IntroModelScreen);
+GAME_FUNC(IntroImageScreen2);
+GAME_FUNC(IntroImageScreen3);
+
+// Label text and the map screen's steps.
+GAME_FUNC(AppendLabelText);    // (buffer, text, widest) -> the wider of widest and the text
+GAME_FUNC(StepMapScreen);      // (mode, code): code 0xFFFF runs a step, others nothing
+GAME_FUNC(MapPiecesCallback);  // reached by address from game data
+GAME_FUNC(MapScreenCallback);  // reached by address from game data
+
 // Least bodies.
-GAME_FUNC(func_8001B154);  // (display list*) -> app mode 0: stays
 GAME_FUNC(func_8001C17C);  // the world's one-time set-up
 
 }  // namespace game

@@ -60,6 +60,25 @@ inline Bytes flag_image(uint32_t stored, const std::vector<Derived>& derived) {
     return b;
 }
 
+// Controller 0's record with an empty event ring, and the controller lock.
+inline void plant_controller() {
+    const uint32_t record = kit::alloc(ct::record_size), ring = kit::alloc(ct::event_size * ct::ring_events);
+    kit::w32(ct::records, record);
+    kit::w32(record + ct::r_ring, ring);
+    kit::w8(ct::count, 1);
+    kit::call(game::osCreateMesgQueue_recomp, ct::lock, kit::alloc(8), 1);
+}
+// Queues `n` events (one per 1/60 s on the console) with these buttons.
+inline void queue_events(uint32_t n, uint32_t buttons = 0) {
+    const uint32_t record = kit::r32(ct::records);
+    for (uint32_t i = 0; i < n; i++) {
+        const uint32_t index = (kit::r8(record + ct::r_read) + kit::r8(record + ct::r_queued)) % ct::ring_events;
+        kit::w32(kit::r32(record + ct::r_ring) + ct::event_size * index + ct::e_pressed, buttons);
+        kit::w8(record + ct::r_queued, static_cast<uint8_t>(kit::r8(record + ct::r_queued) + 1));
+    }
+}
+inline uint32_t queued_events() { return kit::r8(kit::r32(ct::records) + ct::r_queued); }
+
 class WorldTest : public kit::RdramTest {
 protected:
     void SetUp() override {
@@ -112,25 +131,6 @@ protected:
         if (cart_.rom.size() < at + wd::flag_image_size) cart_.rom.resize(at + wd::flag_image_size);
         std::copy(image.begin(), image.end(), cart_.rom.begin() + at);
     }
-
-    // Controller 0's record with an empty event ring, and the controller lock.
-    static void plant_controller() {
-        const uint32_t record = kit::alloc(ct::record_size), ring = kit::alloc(ct::event_size * ct::ring_events);
-        kit::w32(ct::records, record);
-        kit::w32(record + ct::r_ring, ring);
-        kit::w8(ct::count, 1);
-        kit::call(game::osCreateMesgQueue_recomp, ct::lock, kit::alloc(8), 1);
-    }
-    // Queues `n` events (one per 1/60 s on the console) with these buttons.
-    static void queue_events(uint32_t n, uint32_t buttons = 0) {
-        const uint32_t record = kit::r32(ct::records);
-        for (uint32_t i = 0; i < n; i++) {
-            const uint32_t index = (kit::r8(record + ct::r_read) + kit::r8(record + ct::r_queued)) % ct::ring_events;
-            kit::w32(kit::r32(record + ct::r_ring) + ct::event_size * index + ct::e_pressed, buttons);
-            kit::w8(record + ct::r_queued, static_cast<uint8_t>(kit::r8(record + ct::r_queued) + 1));
-        }
-    }
-    static uint32_t queued_events() { return kit::r8(kit::r32(ct::records) + ct::r_queued); }
 
     // Doubles for what a game in play holds of areas not built yet: the databases' loaders and
     // releases, the sound manager, the party, the character copies, the clock, the map screen
