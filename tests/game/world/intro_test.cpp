@@ -218,6 +218,15 @@ protected:
         kit::wf32(in::up_y, 1.0f);
         kit::w16(game::gfx::width, 320);
         kit::w16(game::gfx::height, 240);
+        // Image drawing's own: the 320 x 240 frame, its fixed-point factor and texel step, the
+        // strip factors, the rectangle's texture step.
+        kit::wf32(0x800D5524, 320.0f);
+        kit::wf32(0x800D5528, 240.0f);
+        kit::wf32(0x800D552C, 4.0f);
+        kit::wf32(0x800D5530, 1024.0f);
+        for (uint32_t a : {0x800D5568u, 0x800D5588u, 0x800D55A8u, 0x800D55C8u}) kit::wf32(a, 4.0f);
+        kit::wf32(0x800D55DC, 32.0f);
+        kit::wf32(0x800D55E0, 32.0f);
     }
 
     // One title frame after queueing `events`: TitleModeStep's result.
