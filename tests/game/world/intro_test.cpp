@@ -3,7 +3,9 @@
 // an event, several steps in one frame), the images drawn only while visible, the twelve
 // centred text lines, the model seen from a turning eye, the resources freed after each run
 // and loaded afresh for the next, the skip mark, and the windows left by a game.
+#include "../gfx/image_data.h"
 #include "../models/models_fixture.h"
+#include "../widgets/widget_fixture.h"
 #include "audio/audio.h"
 #include "gfx/gfx.h"
 #include "objects/objects.h"
@@ -148,38 +150,20 @@ protected:
         rec().at(kFreeTextTable, "FreeTextTable", 1);
     }
 
-    // The game's font with two sheets, the game's (28) and the intro's (29), of 6 x 10 cells.
+    // The game's font with two sheets, the game's (28) and the intro's (29), of 6 x 10 cells;
+    // letters are 6 pixels wide, 'b' 5.
     void plant_font() {
-        font_ = kit::alloc(32, 8);
-        const uint32_t table = kit::alloc(2 * 24, 8), image = kit::alloc(0x18, 8), widths = kit::alloc(64, 8);
-        kit::w16(image + 0x08, 2);
-        kit::w16(image + 0x0A, 48);
-        kit::w16(image + 0x0C, 40);
-        for (uint32_t g = 0; g < 32; g++) kit::w16(widths + 2 * g, g == 1 ? 5 : 6);
-        for (uint32_t s = 0; s < 2; s++) {
-            const uint32_t sheet = table + 24 * s;
-            kit::w32(sheet + 0x00, s == 0 ? in::game_sheet : in::intro_sheet);
-            kit::w32(sheet + 0x04, image);
-            kit::w16(sheet + 0x08, 6);
-            kit::w16(sheet + 0x0A, 10);
-            kit::w16(sheet + 0x0C, 48);
-            kit::w16(sheet + 0x0E, 40);
-            kit::w32(sheet + 0x10, widths);
-            kit::w8(sheet + 0x14, 4);
-            kit::w8(sheet + 0x15, 8);
-        }
-        kit::w32(font_ + 0x00, table);
-        kit::w32(font_ + 0x04, image);
-        kit::w8(font_ + 0x09, 2);
-        kit::w8(font_ + 0x0A, 2);
-        kit::w16(font_ + 0x0C, 6);
-        kit::w16(font_ + 0x0E, 10);
-        kit::wf32(font_ + 0x14, 1.0f);
-        kit::w32(font_ + 0x18, widths);
-        for (uint32_t c = 0; c < 256; c++) kit::w8(wg::char_map + c, wg::no_glyph);
-        for (uint32_t c = 'a'; c <= 'z'; c++) kit::w8(wg::char_map + c, static_cast<uint8_t>(c - 'a'));
+        widgettest::FontDesc d;
+        d.ch = 10;
+        d.columns = 8;
+        d.widths.assign(26, 6);
+        d.widths[1] = 5;
+        d.space_glyph = 31;
+        d.sheet_ids = {in::game_sheet, in::intro_sheet};
+        font_ = widgettest::plant_font(d);
+        font_image_ = kit::r32(font_ + 0x04);
+        kit::w16(font_image_ + 0x08, 2);  // 16-bit colour
         kit::w32(wd::font, font_);
-        font_image_ = image;
     }
 
     // The window list, the free queue windows go to, and the image widget's class.
@@ -218,15 +202,7 @@ protected:
         kit::wf32(in::up_y, 1.0f);
         kit::w16(game::gfx::width, 320);
         kit::w16(game::gfx::height, 240);
-        // Image drawing's own: the 320 x 240 frame, its fixed-point factor and texel step, the
-        // strip factors, the rectangle's texture step.
-        kit::wf32(0x800D5524, 320.0f);
-        kit::wf32(0x800D5528, 240.0f);
-        kit::wf32(0x800D552C, 4.0f);
-        kit::wf32(0x800D5530, 1024.0f);
-        for (uint32_t a : {0x800D5568u, 0x800D5588u, 0x800D55A8u, 0x800D55C8u}) kit::wf32(a, 4.0f);
-        kit::wf32(0x800D55DC, 32.0f);
-        kit::wf32(0x800D55E0, 32.0f);
+        gfxtest::plant_image_drawing_data();
     }
 
     // One title frame after queueing `events`: TitleModeStep's result.

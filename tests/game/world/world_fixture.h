@@ -1,20 +1,20 @@
 #pragma once
-// Fixture for the world's game code: console memory with the game's function table, a game
-// heap, a generated cartridge served by the RomRead double, and flag table images laid out as
-// the cartridge holds them (offsets from the table's start, big-endian).
+// Fixture for the world's game code: console memory with the game's function table and
+// recording doubles, a game heap, a generated cartridge served by the RomRead double, flag
+// table images laid out as the cartridge holds them (offsets from the table's start,
+// big-endian), controller events, and doubles for the game data of areas not built yet.
 #include <map>
 #include <string>
 #include <vector>
 
 #include "../assets/cartridge.h"
+#include "../engine_fixture.h"
 #include "consoleos/mesgqueue.h"
 #include "controller/controller.h"
 #include "flags/flags.h"
 #include "heap/heap.h"
 #include "hooks/hooks.h"
-#include "kit.h"
 #include "loader/loader.h"
-#include "recorder.h"
 #include "world/world.h"
 
 namespace worldtest {
@@ -79,11 +79,10 @@ inline void queue_events(uint32_t n, uint32_t buttons = 0) {
 }
 inline uint32_t queued_events() { return kit::r8(kit::r32(ct::records) + ct::r_queued); }
 
-class WorldTest : public kit::RdramTest {
+class WorldTest : public enginetest::EngineTest {
 protected:
     void SetUp() override {
-        kit::RdramTest::SetUp();
-        kit::load_game_functions();
+        EngineTest::SetUp();
         game::hooks::reset();
         kit::write_string(game::heap::failure_format, "%d");
         kit::call(game::HeapInit, kHeap, kHeapSize);
@@ -95,14 +94,8 @@ protected:
         for (uint32_t n = 0; n <= 16; n++) kit::w16(fl::count_masks + 2 * n, static_cast<uint16_t>((1u << n) - 1));
     }
     void TearDown() override {
-        rec_.reset();
         game::hooks::reset();
-        kit::RdramTest::TearDown();
-    }
-
-    kit::Recorder& rec() {
-        if (!rec_) rec_ = std::make_unique<kit::Recorder>();
-        return *rec_;
+        EngineTest::TearDown();
     }
 
     // A flag table in fixture memory, made ready as the game's initialiser does, held as the
@@ -168,7 +161,6 @@ protected:
     std::vector<std::string> names() const { return rec_ ? rec_->names() : std::vector<std::string>{}; }
 
     carttest::Cartridge cart_;
-    std::unique_ptr<kit::Recorder> rec_;
     std::vector<uint8_t> start_date_;
 };
 
