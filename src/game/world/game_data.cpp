@@ -3,6 +3,8 @@
 // the reverse order of the databases.
 #include "abi.h"
 #include "call.h"
+#include "combat/combat.h"
+#include "events/events.h"
 #include "heap/heap.h"
 #include "world/world.h"
 
@@ -19,13 +21,30 @@ void call0(uint8_t* rdram, recomp_context* ctx, uint32_t address) { abi::call_at
 // A new game's date: 56-day periods, weeks, days, hours, minutes, seconds.
 constexpr uint8_t kStartDate[6] = {0, 6, 2, 12, 0, 0};
 
+// The databases in the order they are made: the word holding each one's handle, the handle
+// block's size, its loader and its release.
+struct Database {
+    uint32_t handle, size;
+    GameFunction load, release;
+};
+const Database kDatabases[8] = {
+    {combat::spell_table, 20, LoadSpellTable, FreeSpellTable},
+    {combat::weapon_table, 28, LoadWeaponTable, FreeWeaponTable},
+    {combat::misc_item_table, 28, LoadMiscItemTable, FreeMiscItemTable},
+    {combat::entity_table, 20, LoadEntityTable, FreeEntityTable},
+    {combat::armour_table, 8, LoadArmourTable, FreeArmourTable},
+    {combat::loot_table, 8, LoadLootTable, FreeLootTable},
+    {combat::shop_table, 8, LoadShopTable, FreeShopTable},
+    {combat::figure_table, 8, LoadFigureTable, FreeFigureTable},
+};
+
 }  // namespace
 
 GAME_FUNC(LoadGameData) {
     call0(rdram, ctx, calls::clear_screen_request);
-    call1(rdram, ctx, calls::init_sound_manager, sound_manager);
-    for (const Database& d : databases) mem_u32(rdram, d.handle) = heap_alloc(rdram, ctx, d.size, tag, 96);
-    for (const Database& d : databases) call1(rdram, ctx, d.load, mem_u32(rdram, d.handle));
+    abi::call(InitSoundManager, rdram, ctx, sound_manager);
+    for (const Database& d : kDatabases) mem_u32(rdram, d.handle) = heap_alloc(rdram, ctx, d.size, tag, 96);
+    for (const Database& d : kDatabases) abi::call(d.load, rdram, ctx, mem_u32(rdram, d.handle));
     abi::call(LoadFlagTable, rdram, ctx);
 
     const uint32_t party = heap_alloc(rdram, ctx, party_size, tag, 117);
@@ -58,10 +77,10 @@ GAME_FUNC(LoadGameData) {
 
 // The database handle words keep their stale values; the party and clock words are cleared.
 GAME_FUNC(UnloadGameData) {
-    call1(rdram, ctx, calls::free_sound_manager, sound_manager);
+    abi::call(FreeSoundManager, rdram, ctx, sound_manager);
     for (uint32_t i = 8; i-- > 0;) {
-        const uint32_t handle = mem_u32(rdram, databases[i].handle);
-        call1(rdram, ctx, databases[i].release, handle);
+        const uint32_t handle = mem_u32(rdram, kDatabases[i].handle);
+        abi::call(kDatabases[i].release, rdram, ctx, handle);
         heap_free(rdram, ctx, handle, tag, 175);
     }
     const uint32_t party = mem_u32(rdram, party_record);

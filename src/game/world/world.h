@@ -71,16 +71,6 @@ inline constexpr uint32_t field_picture = 0x800D9560;
 inline constexpr uint32_t field_byte_5c = 0x800D955C, field_byte_5d = 0x800D955D;
 inline constexpr uint32_t field_words[5] = {0x800D956C, 0x800D9570, 0x800D9574, 0x800D9578, 0x800D9588};
 inline constexpr uint32_t field_bytes_ff = 0x800D9564;  // four bytes
-// A database: the word holding its handle, the handle block's size, its loader and release.
-struct Database {
-    uint32_t handle, size, load, release;
-};
-inline constexpr Database databases[8] = {
-    {0x800E2B30, 20, 0x8006D968, 0x8006DA98}, {0x800E2B80, 28, 0x8006DF04, 0x8006E034},
-    {0x800E2980, 28, 0x8006D344, 0x8006D46C}, {0x800E2830, 20, 0x8006C18C, 0x8006C2AC},
-    {0x800E0C40, 8, 0x8006B270, 0x8006B390},  {0x800E0CA0, 8, 0x8006B964, 0x8006BA10},
-    {0x800E2B20, 8, 0x8006D670, 0x8006D71C},  {0x800E0CF0, 8, 0x8006BBC8, 0x8006BC74},
-};
 
 // Dice: 21 u16 success-level thresholds (game data); threshold i belongs to level i + 1.
 inline constexpr uint32_t success_thresholds = 0x800DA348;
@@ -173,7 +163,6 @@ inline constexpr uint32_t draw_window_layer = 0x8004FEB0;  // (cursor) -> cursor
 inline constexpr uint32_t dialog_stage = 0x8004F1D8, dialog_eval = 0x8004F680, dialog_node_action = 0x8004F7B8;
 // Game data set-up and release.
 inline constexpr uint32_t clear_screen_request = 0x80026DE0;
-inline constexpr uint32_t init_sound_manager = 0x8004DF08, free_sound_manager = 0x8004E7EC;  // (manager)
 inline constexpr uint32_t new_party = 0x800746E0, free_party = 0x80074720;                  // (party)
 inline constexpr uint32_t add_party_member = 0x80074AC4;                                   // (party, id)
 inline constexpr uint32_t alloc_character_copies = 0x80017CB0, free_character_copies = 0x80017CF0;

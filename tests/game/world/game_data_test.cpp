@@ -35,13 +35,11 @@ TEST_F(GameDataTest, LoadMakesEverythingInOrder) {
     EXPECT_EQ(names(), expected);
     EXPECT_EQ(args("InitSoundManager").at(0), wd::sound_manager);
     // Each loader gets the handle block stored in its word, a block of the handle's size.
-    const char* loaders[8] = {"LoadSpellTable", "LoadWeaponTable", "LoadMiscItemTable", "LoadEntityTable",
-                              "LoadArmourTable", "LoadLootTable",  "LoadShopTable",     "LoadFigureTable"};
-    for (uint32_t i = 0; i < 8; i++) {
-        const uint32_t handle = kit::r32(wd::databases[i].handle);
-        EXPECT_NE(handle, 0u) << i;
-        EXPECT_EQ(args(loaders[i]).at(0), handle) << loaders[i];
-        EXPECT_GE(kit::call(game::func_8008E944, handle).u32(), wd::databases[i].size) << loaders[i];
+    for (const Database& d : kDatabases) {
+        const uint32_t handle = kit::r32(d.handle);
+        EXPECT_NE(handle, 0u) << d.loader;
+        EXPECT_EQ(args(d.loader).at(0), handle) << d.loader;
+        EXPECT_GE(kit::call(game::func_8008E944, handle).u32(), d.size) << d.loader;
     }
     // The flag table from its image, the party and the clock.
     EXPECT_EQ(carttest::g_reads.size(), 1u);
@@ -66,23 +64,23 @@ TEST_F(GameDataTest, LoadMakesEverythingInOrder) {
 
     // The release: the reverse order of the databases, each release before its block is freed.
     std::vector<uint32_t> handles;
-    for (const auto& d : wd::databases) handles.push_back(kit::r32(d.handle));
+    for (const Database& d : kDatabases) handles.push_back(kit::r32(d.handle));
     rec_->clear();
     kit::call(game::UnloadGameData);
     const std::vector<std::string> released = {
-        "FreeSoundManager",   "ReleaseFigureTable", "ReleaseShopTable", "ReleaseLootTable",   "ReleaseArmourTable",
-        "ReleaseEntityTable", "ReleaseMiscItemTable", "ReleaseWeaponTable", "ReleaseSpellTable", "FreeParty",
+        "FreeSoundManager",   "FreeFigureTable",  "FreeShopTable",    "FreeLootTable",    "FreeArmourTable",
+        "FreeEntityTable",    "FreeMiscItemTable", "FreeWeaponTable", "FreeSpellTable",   "FreeParty",
         "FreeLensFlare",      "FreeSkySprites",   "SkyBodiesFree",    "FreeCharacterCopies", "MapViewReset",
         "FreePotionNames"};
     EXPECT_EQ(names(), released);
     for (uint32_t i = 0; i < 8; i++)
-        EXPECT_EQ(args("Release" + std::string(loaders[i] + 4)).at(0), handles[i]) << loaders[i];
+        EXPECT_EQ(args("Free" + std::string(kDatabases[i].loader + 4)).at(0), handles[i]) << kDatabases[i].loader;
     EXPECT_EQ(args("FreeParty").at(0), party);
     EXPECT_EQ(args("MapViewReset").at(0), wd::map_screen);
     EXPECT_EQ(kit::r32(wd::flag_table), 0u);
     EXPECT_EQ(kit::r32(wd::party_record), 0u);
     EXPECT_EQ(kit::r32(wd::clock_record), 0u);
-    for (uint32_t i = 0; i < 8; i++) EXPECT_EQ(kit::r32(wd::databases[i].handle), handles[i]) << "stale word " << i;
+    for (uint32_t i = 0; i < 8; i++) EXPECT_EQ(kit::r32(kDatabases[i].handle), handles[i]) << "stale word " << i;
     EXPECT_EQ(heap_used(), before);  // every block given back
 }
 

@@ -79,6 +79,23 @@ inline void queue_events(uint32_t n, uint32_t buttons = 0) {
 }
 inline uint32_t queued_events() { return kit::r8(kit::r32(ct::records) + ct::r_queued); }
 
+// The databases a game in play holds: the word of each handle, the handle block's size, the
+// loader and the release, in the order they are made.
+struct Database {
+    uint32_t handle, size, load, release;
+    const char* loader;
+};
+inline constexpr Database kDatabases[8] = {
+    {0x800E2B30, 20, 0x8006D968, 0x8006DA98, "LoadSpellTable"},
+    {0x800E2B80, 28, 0x8006DF04, 0x8006E034, "LoadWeaponTable"},
+    {0x800E2980, 28, 0x8006D344, 0x8006D46C, "LoadMiscItemTable"},
+    {0x800E2830, 20, 0x8006C18C, 0x8006C2AC, "LoadEntityTable"},
+    {0x800E0C40, 8, 0x8006B270, 0x8006B390, "LoadArmourTable"},
+    {0x800E0CA0, 8, 0x8006B964, 0x8006BA10, "LoadLootTable"},
+    {0x800E2B20, 8, 0x8006D670, 0x8006D71C, "LoadShopTable"},
+    {0x800E0CF0, 8, 0x8006BBC8, 0x8006BC74, "LoadFigureTable"},
+};
+
 class WorldTest : public enginetest::EngineTest {
 protected:
     void SetUp() override {
@@ -125,20 +142,17 @@ protected:
         std::copy(image.begin(), image.end(), cart_.rom.begin() + at);
     }
 
-    // Doubles for what a game in play holds of areas not built yet: the databases' loaders and
+    // Doubles for what a game in play holds of other areas: the databases' loaders and
     // releases, the sound manager, the party, the character copies, the clock, the map screen
     // and the HUD, all recorded. The start date handed to the clock is kept.
     void game_data_doubles() {
-        static const char* const kLoaders[8] = {"LoadSpellTable", "LoadWeaponTable", "LoadMiscItemTable",
-                                                "LoadEntityTable", "LoadArmourTable", "LoadLootTable",
-                                                "LoadShopTable", "LoadFigureTable"};
-        for (uint32_t i = 0; i < 8; i++) {
-            rec().at(wd::databases[i].load, kLoaders[i], 1);
-            rec().at(wd::databases[i].release, "Release" + std::string(kLoaders[i] + 4), 1);
+        for (const Database& d : kDatabases) {
+            rec().at(d.load, d.loader, 1);
+            rec().at(d.release, "Free" + std::string(d.loader + 4), 1);
         }
         const std::pair<uint32_t, const char*> plain[] = {
-            {calls::clear_screen_request, "ClearScreenRequest"}, {calls::init_sound_manager, "InitSoundManager"},
-            {calls::free_sound_manager, "FreeSoundManager"},     {calls::new_party, "NewParty"},
+            {calls::clear_screen_request, "ClearScreenRequest"}, {0x8004DF08, "InitSoundManager"},
+            {0x8004E7EC, "FreeSoundManager"},                   {calls::new_party, "NewParty"},
             {calls::free_party, "FreeParty"},                   {calls::add_party_member, "AddPartyMember"},
             {calls::alloc_character_copies, "AllocCharacterCopies"},
             {calls::free_character_copies, "FreeCharacterCopies"},
