@@ -78,9 +78,7 @@ inline constexpr uint32_t spell_picture_pairs = 0x800D3058;  // 55 {u8 spell ind
 inline constexpr uint32_t spell_picture_count = 55;
 inline constexpr uint32_t no_armour_model = 14585;
 
-// Items, containers and what they call of the character code.
-inline constexpr uint32_t init_item = 0x80073EB0;     // (item, u16 id)
-inline constexpr uint32_t destroy_item = 0x80073F58;  // (item)
+// Items and containers.
 inline constexpr uint32_t item_size = 40;
 inline constexpr uint32_t container_loot_id = 0x10, container_amount = 0x16, container_entries = 0x1C;
 inline constexpr uint32_t extra_pick_first = 30;  // other-item ids 30..32 of the list

@@ -62,6 +62,10 @@ using SoundTest = uint32_t (*)(uint32_t id);
 // The last step of the intro's set-up; it may end the intro at once by setting the intro's
 // screen byte (0x800D80A8) to 0. The game's own: nothing.
 using IntroSkipMark = void (*)(uint8_t* rdram);
+// First step of TakeDamage, with its registers as they came (a0 the character, a1 the
+// damage): it may note that a party member was hurt; it changes no register. The game's
+// own: nothing.
+using PartyHit = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -83,6 +87,7 @@ struct Hooks {
     PotionBrewed morva_ach_potion_brewed;
     SoundTest morva_sound_test;
     IntroSkipMark morva_intro_skip_mark;
+    PartyHit morva_ach_party_hit;
 };
 
 // The installed hooks (the game's own until set).
