@@ -13,15 +13,13 @@ namespace {
 
 constexpr uint32_t kPool[3] = {endurance, stamina, level};
 
-// The sum of three statistics read by `read`, in eight bits.
+// The sum of the three statistics read by `read`, in eight bits.
 template <typename Read>
-uint32_t pool_sum(Read read) {
-    uint32_t sum = 0;
-    for (uint32_t i : kPool) sum += static_cast<uint32_t>(read(i));
-    return sum & 0xFFu;
+inline __attribute__((always_inline)) uint32_t pool_sum(Read read) {
+    return static_cast<uint32_t>(read(endurance) + read(stamina) + read(level)) & 0xFFu;
 }
 
-uint32_t max_hp(uint8_t* rdram, recomp_context* ctx, uint32_t c) { return abi::call(GetMaxHP, rdram, ctx, c); }
+inline __attribute__((always_inline)) uint32_t max_hp(uint8_t* rdram, uint32_t s) { return pool_sum([&](uint32_t i) { return base_value(rdram, s, i); }); }
 bool is_dead(uint8_t* rdram, recomp_context* ctx, uint32_t c) { return abi::call(IsDead, rdram, ctx, c) != 0; }
 
 // The slot of the first status effect that prevents death, or -1.
@@ -36,19 +34,21 @@ int32_t revive_slot(uint8_t* rdram, uint32_t c) {
 
 }  // namespace
 
+// The edition reads the two sums for every combatant every frame: they read the statistics in
+// place as GetStat and GetBaseStat do.
 GAME_FUNC(GetMaxHP) {
     const uint32_t s = stats_of(rdram, abi::a0(ctx));
-    abi::ret(ctx, s == 0 ? 0 : pool_sum([&](uint32_t i) { return base_stat(rdram, ctx, s, i); }));
+    abi::ret(ctx, s == 0 ? 0 : max_hp(rdram, s));
 }
 
 GAME_FUNC(GetHP) {
-    const uint32_t c = abi::a0(ctx), s = stats_of(rdram, c);
+    const uint32_t s = stats_of(rdram, abi::a0(ctx));
     if (s == 0) {
         abi::ret(ctx, 0);
         return;
     }
-    const uint32_t hp = pool_sum([&](uint32_t i) { return stat(rdram, ctx, s, i); });
-    const uint32_t most = max_hp(rdram, ctx, c);
+    const uint32_t hp = pool_sum([&](uint32_t i) { return current_value(rdram, s, i); });
+    const uint32_t most = max_hp(rdram, s);
     abi::ret(ctx, hp < most ? hp : most);
 }
 
@@ -56,7 +56,7 @@ GAME_FUNC(GetHP) {
 GAME_FUNC(GetHPFraction) {
     const uint32_t c = abi::a0(ctx);
     const float hp = static_cast<float>(abi::call(GetHP, rdram, ctx, c));
-    const float r = hp / static_cast<float>(max_hp(rdram, ctx, c));
+    const float r = hp / static_cast<float>(abi::call(GetMaxHP, rdram, ctx, c));
     const float cap = recomp::load_f32(rdram, hp_fraction_cap);
     abi::ret_float(ctx, cap > r ? r : cap);
 }

@@ -48,6 +48,21 @@ inline uint32_t character_row(uint8_t* rdram, recomp_context* ctx, uint32_t id) 
 inline uint32_t stats_of(uint8_t* rdram, uint32_t character) { return mem_u32(rdram, character + c_stats); }
 inline uint32_t skills_of(uint8_t* rdram, uint32_t character) { return mem_u32(rdram, character + c_skills); }
 
+// A statistic's value within 0..cap of its table (ClampToCapTable; signed comparisons, so a
+// cap word above 0x7FFFFFFF reads as negative).
+inline int32_t clamp_to_cap(uint8_t* rdram, uint32_t i, int32_t value, uint32_t caps) {
+    const int32_t cap = static_cast<int32_t>(mem_u32(rdram, caps + 4 * i));
+    const int32_t capped = value > cap ? cap : value;
+    return value < 0 ? 0 : capped;
+}
+// What GetStat and GetBaseStat read, for the reads the edition makes every frame.
+inline int32_t current_value(uint8_t* rdram, uint32_t stats, uint32_t i) {
+    return clamp_to_cap(rdram, i, mem_s8(rdram, stats + s_current + i), current_caps);
+}
+inline int32_t base_value(uint8_t* rdram, uint32_t stats, uint32_t i) {
+    return clamp_to_cap(rdram, i, mem_u8(rdram, stats + s_base + i), trained_caps);
+}
+
 // GetStat / GetBaseStat of a statistics record.
 inline int32_t stat(uint8_t* rdram, recomp_context* ctx, uint32_t stats, uint32_t i) {
     return static_cast<int32_t>(abi::call(GetStat, rdram, ctx, stats, i));

@@ -30,10 +30,6 @@ void each_saved_field(Step step) {
         for (uint32_t j = 0; j < stat_count; j++) step(array + saved_stat_order[j], saved_stat_bits[j]);
 }
 
-uint32_t clamp(uint8_t* rdram, recomp_context* ctx, uint32_t i, int32_t value, uint32_t caps) {
-    return abi::call(ClampToCapTable, rdram, ctx, 0, i, static_cast<uint32_t>(value), caps);
-}
-
 void refresh_flags(uint8_t* rdram, recomp_context* ctx, uint32_t i) { abi::call(FlagsFromPartyEvent, rdram, ctx, i); }
 
 }  // namespace
@@ -114,27 +110,20 @@ GAME_FUNC(RemoveCurrentStatBonus) {
     add_byte(rdram, abi::a0(ctx) + s_current + stat_index(ctx), -static_cast<int32_t>(abi::a2(ctx)));
 }
 
-GAME_FUNC(GetBaseStat) {
-    const uint32_t s = abi::a0(ctx), i = stat_index(ctx);
-    abi::ret(ctx, clamp(rdram, ctx, i, mem_u8(rdram, s + s_base + i), trained_caps));
-}
+// The reads clamp in place rather than through ClampToCapTable: the edition reads them for
+// every combatant every frame.
+GAME_FUNC(GetBaseStat) { abi::ret(ctx, static_cast<uint32_t>(base_value(rdram, abi::a0(ctx), stat_index(ctx)))); }
 
-GAME_FUNC(GetStat) {
-    const uint32_t s = abi::a0(ctx), i = stat_index(ctx);
-    abi::ret(ctx, clamp(rdram, ctx, i, mem_s8(rdram, s + s_current + i), current_caps));
-}
+GAME_FUNC(GetStat) { abi::ret(ctx, static_cast<uint32_t>(current_value(rdram, abi::a0(ctx), stat_index(ctx)))); }
 
 GAME_FUNC(GetRawStat) {
     const uint32_t s = abi::a0(ctx), i = stat_index(ctx);
-    abi::ret(ctx, clamp(rdram, ctx, i, mem_u8(rdram, s + s_trained + i), trained_caps));
+    abi::ret(ctx, static_cast<uint32_t>(clamp_to_cap(rdram, i, mem_u8(rdram, s + s_trained + i), trained_caps)));
 }
 
-// Signed comparisons: a cap word above 0x7FFFFFFF reads as negative.
 GAME_FUNC(ClampToCapTable) {
-    const uint32_t i = stat_index(ctx);
-    const int32_t value = static_cast<int32_t>(abi::a2(ctx));
-    const int32_t cap = static_cast<int32_t>(mem_u32(rdram, abi::a3(ctx) + 4 * i));
-    abi::ret(ctx, static_cast<uint32_t>(value < 0 ? 0 : value > cap ? cap : value));
+    abi::ret(ctx, static_cast<uint32_t>(
+                      clamp_to_cap(rdram, stat_index(ctx), static_cast<int32_t>(abi::a2(ctx)), abi::a3(ctx))));
 }
 
 GAME_FUNC(GetStatRaiseCost) {
