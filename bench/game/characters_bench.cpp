@@ -27,36 +27,39 @@ struct HostParty {
     std::array<int32_t, 7> base_caps, current_caps;
 };
 
-HostParty g_host;
-std::array<uint32_t, kCombatants> g_characters;
-
-// Characters with random statistics (some below 0, some above the caps), planted once.
-void plant() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    kit::reset();
-    kit::install_throwing_crash_check();
-    kit::load_game_functions();
-    std::mt19937 rng(64);
-    for (uint32_t i = 0; i < 7; i++) {
-        g_host.base_caps[i] = 20 + static_cast<int32_t>(rng() % 60);
-        g_host.current_caps[i] = 20 + static_cast<int32_t>(rng() % 60);
-        kit::w32(ch::trained_caps + 4 * i, static_cast<uint32_t>(g_host.base_caps[i]));
-        kit::w32(ch::current_caps + 4 * i, static_cast<uint32_t>(g_host.current_caps[i]));
-    }
-    for (int m = 0; m < kCombatants; m++) {
-        const uint32_t c = kit::alloc(ch::record_size), s = kit::alloc(ch::stats_size);
-        kit::w32(c + ch::c_stats, s);
-        HostCharacter& h = g_host.members[m];
+// The combatants twice, with random statistics (some below 0, some above the caps): in
+// console memory, with the game's functions mapped, and on the host.
+struct Fight {
+    HostParty host;
+    std::array<uint32_t, kCombatants> characters;
+    Fight() {
+        kit::reset();
+        kit::install_throwing_crash_check();
+        kit::load_game_functions();
+        std::mt19937 rng(64);
         for (uint32_t i = 0; i < 7; i++) {
-            h.base[i] = static_cast<uint8_t>(rng() % 90);
-            h.current[i] = static_cast<int8_t>(static_cast<int32_t>(rng() % 100) - 10);
-            kit::w8(s + ch::s_base + i, h.base[i]);
-            kit::w8(s + ch::s_current + i, static_cast<uint8_t>(h.current[i]));
+            host.base_caps[i] = 20 + static_cast<int32_t>(rng() % 60);
+            host.current_caps[i] = 20 + static_cast<int32_t>(rng() % 60);
+            kit::w32(ch::trained_caps + 4 * i, static_cast<uint32_t>(host.base_caps[i]));
+            kit::w32(ch::current_caps + 4 * i, static_cast<uint32_t>(host.current_caps[i]));
         }
-        g_characters[m] = c;
+        for (int m = 0; m < kCombatants; m++) {
+            const uint32_t c = kit::alloc(ch::record_size), s = kit::alloc(ch::stats_size);
+            kit::w32(c + ch::c_stats, s);
+            HostCharacter& h = host.members[m];
+            for (uint32_t i = 0; i < 7; i++) {
+                h.base[i] = static_cast<uint8_t>(rng() % 90);
+                h.current[i] = static_cast<int8_t>(static_cast<int32_t>(rng() % 100) - 10);
+                kit::w8(s + ch::s_base + i, h.base[i]);
+                kit::w8(s + ch::s_current + i, static_cast<uint8_t>(h.current[i]));
+            }
+            characters[m] = c;
+        }
     }
+};
+const Fight& fight() {
+    static const Fight f;
+    return f;
 }
 
 uint32_t call(GameFunction f, uint8_t* rdram, recomp_context& ctx, uint32_t a0, uint32_t a1 = 0) {
@@ -67,12 +70,12 @@ uint32_t call(GameFunction f, uint8_t* rdram, recomp_context& ctx, uint32_t a0, 
 }
 
 void BM_GameHitPointsAndStats(benchmark::State& state) {
-    plant();
+    const Fight& f = fight();
     recomp_context ctx{};
     uint8_t* rdram = kit::rdram();
     for (auto _ : state) {
         uint32_t sum = 0;
-        for (uint32_t c : g_characters) {
+        for (uint32_t c : f.characters) {
             sum += call(game::GetHP, rdram, ctx, c);
             sum += call(game::GetMaxHP, rdram, ctx, c);
             sum += call(game::GetStat, rdram, ctx, recomp::mem_u32(rdram, c + ch::c_stats), ch::stamina);
@@ -94,10 +97,10 @@ __attribute__((noinline)) uint32_t host_reads(const HostParty& p, const HostChar
 }
 
 void BM_HostHitPointsAndStats(benchmark::State& state) {
-    plant();
+    const Fight& f = fight();
     for (auto _ : state) {
         uint32_t sum = 0;
-        for (const HostCharacter& h : g_host.members) sum += host_reads(g_host, h);
+        for (const HostCharacter& h : f.host.members) sum += host_reads(f.host, h);
         benchmark::DoNotOptimize(sum);
     }
 }
@@ -105,14 +108,14 @@ BENCHMARK(BM_HostHitPointsAndStats);
 
 // Both sides agree before anything is measured.
 bool agree() {
-    plant();
+    const Fight& f = fight();
     recomp_context ctx{};
     uint8_t* rdram = kit::rdram();
     for (int m = 0; m < kCombatants; m++) {
-        const uint32_t c = g_characters[m], s = recomp::mem_u32(rdram, c + ch::c_stats);
+        const uint32_t c = f.characters[m], s = recomp::mem_u32(rdram, c + ch::c_stats);
         const uint32_t sum = call(game::GetHP, rdram, ctx, c) + call(game::GetMaxHP, rdram, ctx, c) +
                              call(game::GetStat, rdram, ctx, s, ch::stamina);
-        if (sum != host_reads(g_host, g_host.members[m])) return false;
+        if (sum != host_reads(f.host, f.host.members[m])) return false;
     }
     return true;
 }
