@@ -19,7 +19,9 @@ inline __attribute__((always_inline)) uint32_t pool_sum(Read read) {
     return static_cast<uint32_t>(read(endurance) + read(stamina) + read(level)) & 0xFFu;
 }
 
-inline __attribute__((always_inline)) uint32_t max_hp(uint8_t* rdram, uint32_t s) { return pool_sum([&](uint32_t i) { return base_value(rdram, s, i); }); }
+inline __attribute__((always_inline)) uint32_t max_hp(uint8_t* rdram, uint32_t s) {
+    return pool_sum([&](uint32_t i) { return base_value(rdram, s, i); });
+}
 bool is_dead(uint8_t* rdram, recomp_context* ctx, uint32_t c) { return abi::call(IsDead, rdram, ctx, c) != 0; }
 
 // The slot of the first status effect that prevents death, or -1.
@@ -70,7 +72,8 @@ GAME_FUNC(TakeDamage) {
     const uint32_t c = abi::a0(ctx), k = abi::a2(ctx);
     const int32_t d = static_cast<int16_t>(abi::a1(ctx));
     hooks::get().morva_ach_party_hit(rdram, ctx);
-    if (k != 0 && call_at(rdram, ctx, calls::combatant_flag_bit2, {k}) != 0) call_at(rdram, ctx, calls::end_stance, {k});
+    if (k != 0 && call_at(rdram, ctx, calls::combatant_flag_bit2, {k}) != 0)
+        call_at(rdram, ctx, calls::end_stance, {k});
     const uint32_t s = stats_of(rdram, c);
     const int32_t v = stat(rdram, ctx, s, level);
     if (v >= d) {

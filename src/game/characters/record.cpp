@@ -154,9 +154,11 @@ GAME_FUNC(DeleteCharacter) {
     });
     release_item(rdram, ctx, c + c_weapon);
     release_field(rdram, ctx, c, c_worn, [&](uint32_t list) { abi::call(ItemListFree, rdram, ctx, list); });
-    release_field(rdram, ctx, c, c_spells, [&](uint32_t list) { call_at(rdram, ctx, calls::free_spell_entries, {list}); });
+    release_field(rdram, ctx, c, c_spells,
+                  [&](uint32_t list) { call_at(rdram, ctx, calls::free_spell_entries, {list}); });
     release_field(rdram, ctx, c, c_effects, [&](uint32_t) { call_at(rdram, ctx, calls::free_all_effects, {c}); });
-    release_field(rdram, ctx, c, c_potions, [&](uint32_t) { call_at(rdram, ctx, calls::remove_all_potion_effects, {c}); });
+    release_field(rdram, ctx, c, c_potions,
+                  [&](uint32_t) { call_at(rdram, ctx, calls::remove_all_potion_effects, {c}); });
     if (mem_u32(rdram, c + c_portrait) != 0)
         abi::call(QueueFree, rdram, ctx, free_queue, c + c_portrait, free_picture, 0);
     release_field(rdram, ctx, c, c_stats, [](uint32_t) {});

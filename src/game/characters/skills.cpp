@@ -138,7 +138,9 @@ GAME_FUNC(TrainCostForRank) {
 }
 
 GAME_FUNC(GetSkillTrainCost) { abi::ret(ctx, train_cost(rdram, ctx, abi::a0(ctx) + k_ranks + skill_index(ctx))); }
-GAME_FUNC(GetSkillBTrainCost) { abi::ret(ctx, train_cost(rdram, ctx, abi::a0(ctx) + k_weapon_ranks + skill_index(ctx))); }
+GAME_FUNC(GetSkillBTrainCost) {
+    abi::ret(ctx, train_cost(rdram, ctx, abi::a0(ctx) + k_weapon_ranks + skill_index(ctx)));
+}
 GAME_FUNC(GetSkillCTrainCost) { abi::ret(ctx, train_cost(rdram, ctx, abi::a0(ctx) + k_shield_rank)); }
 
 GAME_FUNC(AddLevelIfKnown) {

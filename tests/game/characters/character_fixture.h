@@ -86,20 +86,21 @@ protected:
         pending::install_effect_slots(rec(), blocks);
         equipment_.install(rec(), blocks);
         rec().at(ch::calls::combatant_flag_bit2, "CombatantFlagBit2", 1,
-                 [](uint8_t*, recomp_context* ctx) { return (kit::r16(kit::arg_u32(ctx, 0) + 0x2C) & 0x4u) ? 1u : 0u; });
+                 [](uint8_t*, recomp_context* ctx) { return kit::r16(kit::arg_u32(ctx, 0) + 0x2C) & 0x4u ? 1u : 0u; });
         rec().at(ch::calls::end_stance, "EndStance", 1, [](uint8_t*, recomp_context* ctx) {
             const uint32_t k = kit::arg_u32(ctx, 0);
             kit::w16(k + 0x2C, static_cast<uint16_t>(kit::r16(k + 0x2C) & ~0x4u));
             return 0u;
         });
         // Ends every status effect of the combatant's character.
-        rec().at(ch::calls::remove_combatant_effects, "RemoveCombatantEffects", 1, [this](uint8_t*, recomp_context* ctx) {
+        const auto remove_effects = [this](uint8_t*, recomp_context* ctx) {
             const uint32_t k = kit::arg_u32(ctx, 0), c = kit::r32(k + 0x40);
             if (kit::r32(c + ch::c_effects) != 0)
                 for (uint32_t j = 0; j < ch::effect_slots; j++) kit::call(ch::calls::end_effect, c, j, k);
             if (after_combatant_effects_) after_combatant_effects_(c);
             return 0u;
-        });
+        };
+        rec().at(ch::calls::remove_combatant_effects, "RemoveCombatantEffects", 1, remove_effects);
         rec().at(kLoadImage, "LoadBundleImage", 1, [](uint8_t*, recomp_context*) { return kPortrait; });
         rec().at(kStatFlags, "FlagsFromPartyEvent", 1);
         rec().at(kSkillFlags, "FlagsFromPartySkill", 1);

@@ -77,7 +77,8 @@ TEST_F(SaveFuzzTest, RandomSkillStreams) {
     for (int n = 0; n < fuzz.cases; n++) {
         SCOPED_TRACE(fuzz.at(n));
         // A row with some skills the character can never have.
-        for (uint32_t i = 0; i < 23; i++) kit::w8(row + 0x22 + i, static_cast<uint8_t>(rng() % 4 == 0 ? 0xFF : rng() % 11));
+        for (uint32_t i = 0; i < 23; i++)
+            kit::w8(row + 0x22 + i, static_cast<uint8_t>(rng() % 4 == 0 ? 0xFF : rng() % 11));
         kit::w8(row + 0x62, static_cast<uint8_t>(rng() % 4 == 0 ? 0xFF : rng() % 11));
         const uint32_t k = guarded(ch::skills_size);
         kit::call(game::InitSkills, k, 0x0250u);

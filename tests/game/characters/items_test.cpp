@@ -284,7 +284,8 @@ TEST_F(ItemsTest, ListsOfRecords) {
     EXPECT_EQ(kit::call(game::ItemListAdd, list, 0x0C01u).u32(), 0u);
     const std::tuple<uint32_t, uint32_t, uint32_t> nth[] = {
         {12, 1, 0x0C01}, {12, 2, 0x0C02}, {12, 3, 0}, {12, 0, 0}, {8, 1, 0x0811}, {5, 1, 0}};
-    for (const auto& [kind, n, id] : nth) EXPECT_EQ(kit::call(game::ItemListNthOfKind, list, kind, n).u32(), id) << kind << " " << n;
+    for (const auto& [kind, n, id] : nth)
+        EXPECT_EQ(kit::call(game::ItemListNthOfKind, list, kind, n).u32(), id) << kind << " " << n;
     EXPECT_EQ(kit::call(game::ItemListIndexOf, list, 0x0C02u).u32(), 2u);
     EXPECT_EQ(kit::call(game::ItemListIndexOf, list, 0x0503u).u32(), 0xFFFFu);
 

@@ -138,7 +138,8 @@ TEST_F(RecordTest, APartyMemberIsBuiltFromItsRow) {
     EXPECT_TRUE(heap_.live().empty()) << heap_.live().size() << " blocks left";
     std::vector<uint32_t> tags;
     for (const HeapCall& f : heap_calls("HeapFree")) tags.push_back(f.tag);
-    EXPECT_EQ(tags, (std::vector<uint32_t>{kTag, kTag, kTag, kTag, kTag, kListTag, kTag, kTag, kTag, kTag, kTag, kTag}));
+    EXPECT_EQ(tags,
+              (std::vector<uint32_t>{kTag, kTag, kTag, kTag, kTag, kListTag, kTag, kTag, kTag, kTag, kTag, kTag}));
     EXPECT_EQ(kit::r16(kFreeQueue + 0x800), 1u);
     EXPECT_EQ(kit::r32(kFreeQueue), kPortrait);
     EXPECT_EQ(kit::r16(kFreeQueue + 4), 4u);
@@ -240,7 +241,8 @@ TEST_F(RecordTest, FiveSingledOutCharacters) {
         {0x0205, 0},               // not in the table: index 0
         {0xFF0200u | (197 + 20), 1},
     };
-    for (const auto& [id, special] : cases) EXPECT_EQ(kit::call(game::IsSpecialCharacter, id).u32(), special) << std::hex << id;
+    for (const auto& [id, special] : cases)
+        EXPECT_EQ(kit::call(game::IsSpecialCharacter, id).u32(), special) << std::hex << id;
 }
 
 }  // namespace
