@@ -16,7 +16,8 @@ constexpr uint32_t kPool[3] = {endurance, stamina, level};
 // The sum of the three statistics read by `read`, in eight bits.
 template <typename Read>
 inline __attribute__((always_inline)) uint32_t pool_sum(Read read) {
-    return static_cast<uint32_t>(read(endurance) + read(stamina) + read(level)) & 0xFFu;
+    const auto word = [&](uint32_t i) { return static_cast<uint32_t>(read(i)); };
+    return (word(endurance) + word(stamina) + word(level)) & 0xFFu;
 }
 
 inline __attribute__((always_inline)) uint32_t max_hp(uint8_t* rdram, uint32_t s) {
@@ -77,11 +78,11 @@ GAME_FUNC(TakeDamage) {
     const uint32_t s = stats_of(rdram, c);
     const int32_t v = stat(rdram, ctx, s, level);
     if (v >= d) {
-        add_delta(rdram, ctx, s, level, -d);
+        add_delta(rdram, ctx, s, level, negated(d));
         return;
     }
-    add_delta(rdram, ctx, s, level, -v);
-    abi::call(TakeDamageRest, rdram, ctx, c, static_cast<uint32_t>(d - v) & 0xFFFFu);
+    add_delta(rdram, ctx, s, level, negated(v));
+    abi::call(TakeDamageRest, rdram, ctx, c, minus(d, v) & 0xFFFFu);
     if (!is_dead(rdram, ctx, c)) return;
     if (const int32_t j = revive_slot(rdram, c); j >= 0) {
         const uint32_t e = mem_u32(rdram, mem_u32(rdram, c + c_effects) + 4 * static_cast<uint32_t>(j));
@@ -101,14 +102,14 @@ GAME_FUNC(TakeDamageRest) {
     const int32_t d = static_cast<int16_t>(abi::a1(ctx));
     const int32_t m = stat(rdram, ctx, s, stamina);
     if (m >= d) {
-        add_delta(rdram, ctx, s, stamina, -d);
+        add_delta(rdram, ctx, s, stamina, negated(d));
         return;
     }
-    const int32_t r = static_cast<int16_t>(d - m);
-    add_delta(rdram, ctx, s, stamina, -m);
+    const int32_t r = static_cast<int16_t>(minus(d, m));
+    add_delta(rdram, ctx, s, stamina, negated(m));
     if (r <= 0) return;
     const int32_t e = stat(rdram, ctx, s, endurance);
-    add_delta(rdram, ctx, s, endurance, -(r < e ? r : e));
+    add_delta(rdram, ctx, s, endurance, negated(r < e ? r : e));
 }
 
 // Points left after level are lost.
@@ -119,12 +120,12 @@ GAME_FUNC(HealHitPoints) {
         if (n == 0) break;
         const int32_t current = stat(rdram, ctx, s, i), base = base_stat(rdram, ctx, s, i);
         if (current >= base) continue;
-        const uint32_t gap = static_cast<uint32_t>(base - current) & 0xFFu;
+        const uint32_t gap = minus(base, current) & 0xFFu;
         if (n < gap) {
-            add_delta(rdram, ctx, s, i, static_cast<int32_t>(n));
+            add_delta(rdram, ctx, s, i, n);
             n = 0;
         } else {
-            add_delta(rdram, ctx, s, i, static_cast<int32_t>(gap));
+            add_delta(rdram, ctx, s, i, gap);
             n = (n - gap) & 0xFFFFu;
         }
     }
@@ -138,8 +139,8 @@ GAME_FUNC(RestoreStamina) {
     int32_t goal = b;
     if (fraction)
         goal = recomp::trunc_w_s(static_cast<float>(b) * recomp::load_f32(rdram, stamina_fraction));
-    const int32_t d = static_cast<int8_t>(goal - v);
-    if (d > 0) add_delta(rdram, ctx, s, stamina, d);
+    const int32_t d = static_cast<int8_t>(minus(goal, v));
+    if (d > 0) add_delta(rdram, ctx, s, stamina, static_cast<uint32_t>(d));
 }
 
 GAME_FUNC(HasReviveEffect) { abi::ret(ctx, revive_slot(rdram, abi::a0(ctx)) >= 0 ? 1 : 0); }

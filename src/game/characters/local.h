@@ -70,9 +70,12 @@ inline int32_t stat(uint8_t* rdram, recomp_context* ctx, uint32_t stats, uint32_
 inline int32_t base_stat(uint8_t* rdram, recomp_context* ctx, uint32_t stats, uint32_t i) {
     return static_cast<int32_t>(abi::call(GetBaseStat, rdram, ctx, stats, i));
 }
-// AddStatDelta of a statistics record.
-inline void add_delta(uint8_t* rdram, recomp_context* ctx, uint32_t stats, uint32_t i, int32_t delta) {
-    abi::call(AddStatDelta, rdram, ctx, stats, i, static_cast<uint32_t>(delta));
+// AddStatDelta of a statistics record, the delta as the register word.
+inline void add_delta(uint8_t* rdram, recomp_context* ctx, uint32_t stats, uint32_t i, uint32_t delta) {
+    abi::call(AddStatDelta, rdram, ctx, stats, i, delta);
 }
+// Differences and negations as the console makes them: 32 bits that wrap.
+inline uint32_t minus(int32_t a, int32_t b) { return static_cast<uint32_t>(a) - static_cast<uint32_t>(b); }
+inline uint32_t negated(int32_t v) { return minus(0, v); }
 
 }  // namespace game::characters

@@ -134,7 +134,7 @@ GAME_FUNC(GetSkillCXpCost) { abi::ret(ctx, xp_cost(shield_price, signed_byte(rdr
 
 GAME_FUNC(TrainCostForRank) {
     const int32_t rank = static_cast<int32_t>(abi::a0(ctx));
-    abi::ret(ctx, rank == 0 ? 200u : static_cast<uint32_t>(40 * rank + 40));
+    abi::ret(ctx, rank == 0 ? 200u : 40u * static_cast<uint32_t>(rank) + 40u);
 }
 
 GAME_FUNC(GetSkillTrainCost) { abi::ret(ctx, train_cost(rdram, ctx, abi::a0(ctx) + k_ranks + skill_index(ctx))); }

@@ -19,9 +19,7 @@ void copy_bytes(uint8_t* rdram, uint32_t to, uint32_t from, uint32_t n) {
     for (uint32_t j = 0; j < n; j++) mem_u8(rdram, to + j) = mem_u8(rdram, from + j);
 }
 
-void add_byte(uint8_t* rdram, uint32_t at, int32_t n) {
-    mem_u8(rdram, at) = static_cast<uint8_t>(mem_u8(rdram, at) + static_cast<uint32_t>(n));
-}
+void add_byte(uint8_t* rdram, uint32_t at, uint32_t n) { mem_u8(rdram, at) = static_cast<uint8_t>(mem_u8(rdram, at) + n); }
 
 // The trained and persistent values of the save, in the order and widths the stream keeps.
 template <typename Step>
@@ -74,13 +72,13 @@ GAME_FUNC(RaiseStat) {
     const uint32_t t = mem_u8(rdram, s + s_trained + i), cap = mem_u32(rdram, trained_caps + 4 * i);
     if (t + n > cap) n = cap - t;
     mem_u8(rdram, s + s_trained + i) = static_cast<uint8_t>(t + n);
-    add_byte(rdram, s + s_base + i, static_cast<int32_t>(n));
-    add_delta(rdram, ctx, s, i, static_cast<int32_t>(n));
+    add_byte(rdram, s + s_base + i, n);
+    add_delta(rdram, ctx, s, i, n);
 }
 
 GAME_FUNC(AddStatDelta) {
     const uint32_t s = abi::a0(ctx), i = stat_index(ctx);
-    const int32_t d = static_cast<int32_t>(abi::a2(ctx));
+    const uint32_t d = abi::a2(ctx);
     add_byte(rdram, s + s_persistent + i, d);
     add_byte(rdram, s + s_current + i, d);
     if (d != 0) refresh_flags(rdram, ctx, i);
@@ -88,7 +86,7 @@ GAME_FUNC(AddStatDelta) {
 
 GAME_FUNC(AddStatBonus) {
     const uint32_t s = abi::a0(ctx), i = stat_index(ctx);
-    const int32_t n = static_cast<int32_t>(abi::a2(ctx));
+    const uint32_t n = abi::a2(ctx);
     add_byte(rdram, s + s_current + i, n);
     add_byte(rdram, s + s_base + i, n);
     refresh_flags(rdram, ctx, i);
@@ -96,18 +94,18 @@ GAME_FUNC(AddStatBonus) {
 
 GAME_FUNC(RemoveStatBonus) {
     const uint32_t s = abi::a0(ctx), i = stat_index(ctx);
-    const int32_t n = static_cast<int32_t>(abi::a2(ctx));
-    add_byte(rdram, s + s_current + i, -n);
-    add_byte(rdram, s + s_base + i, -n);
+    const uint32_t n = 0u - abi::a2(ctx);
+    add_byte(rdram, s + s_current + i, n);
+    add_byte(rdram, s + s_base + i, n);
     refresh_flags(rdram, ctx, i);
 }
 
 GAME_FUNC(AddCurrentStatBonus) {
-    add_byte(rdram, abi::a0(ctx) + s_current + stat_index(ctx), static_cast<int32_t>(abi::a2(ctx)));
+    add_byte(rdram, abi::a0(ctx) + s_current + stat_index(ctx), abi::a2(ctx));
 }
 
 GAME_FUNC(RemoveCurrentStatBonus) {
-    add_byte(rdram, abi::a0(ctx) + s_current + stat_index(ctx), -static_cast<int32_t>(abi::a2(ctx)));
+    add_byte(rdram, abi::a0(ctx) + s_current + stat_index(ctx), 0u - abi::a2(ctx));
 }
 
 // The reads clamp in place rather than through ClampToCapTable: the edition reads them for

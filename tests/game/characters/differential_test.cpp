@@ -23,9 +23,11 @@ struct Model {
     }
     int32_t stat(int i) const { return clamp(static_cast<int8_t>(current[i]), current_caps[i]); }
     int32_t base_stat(int i) const { return clamp(base[i], trained_caps[i]); }
-    uint32_t max_hp() const { return static_cast<uint32_t>(base_stat(3) + base_stat(5) + base_stat(6)) & 0xFF; }
+    // 32-bit words that wrap, as the console adds and subtracts.
+    static uint32_t w(int32_t v) { return static_cast<uint32_t>(v); }
+    uint32_t max_hp() const { return (w(base_stat(3)) + w(base_stat(5)) + w(base_stat(6))) & 0xFF; }
     uint32_t hp() const {
-        const uint32_t now = static_cast<uint32_t>(stat(3) + stat(5) + stat(6)) & 0xFF;
+        const uint32_t now = (w(stat(3)) + w(stat(5)) + w(stat(6))) & 0xFF;
         return std::min(now, max_hp());
     }
     uint32_t raise_cost(int i) const { return prices[i] * (trained[i] + 1u) * (trained[i] + 1u); }
@@ -33,28 +35,28 @@ struct Model {
         const uint32_t next = static_cast<uint32_t>(ranks[j] + 1);
         return skill_prices[j] * next * next;
     }
-    void delta(int i, int32_t d) {
+    void delta(int i, uint32_t d) {
         persistent[i] = static_cast<uint8_t>(persistent[i] + d);
         current[i] = static_cast<uint8_t>(current[i] + d);
     }
     void damage_rest(int32_t d) {
         const int32_t m = stat(5);
-        if (m >= d) return delta(5, -d);
-        const int32_t r = static_cast<int16_t>(d - m);
-        delta(5, -m);
-        if (r > 0) delta(3, -std::min(r, stat(3)));
+        if (m >= d) return delta(5, 0u - w(d));
+        const int32_t r = static_cast<int16_t>(w(d) - w(m));
+        delta(5, 0u - w(m));
+        if (r > 0) delta(3, 0u - w(std::min(r, stat(3))));
     }
     void heal(uint32_t n) {
         for (int i : {3, 5, 6}) {
             if (n == 0) break;
             const int32_t now = stat(i), most = base_stat(i);
             if (now >= most) continue;
-            const uint32_t gap = static_cast<uint32_t>(most - now) & 0xFF;
+            const uint32_t gap = (w(most) - w(now)) & 0xFF;
             if (n < gap) {
-                delta(i, static_cast<int32_t>(n));
+                delta(i, n);
                 n = 0;
             } else {
-                delta(i, static_cast<int32_t>(gap));
+                delta(i, gap);
                 n = (n - gap) & 0xFFFF;
             }
         }
@@ -64,9 +66,9 @@ struct Model {
     void damage(uint32_t a1) {
         const int32_t d = static_cast<int16_t>(a1);
         const int32_t v = stat(6);
-        if (v >= d) return delta(6, -d);
-        delta(6, -v);
-        damage_rest(static_cast<int16_t>(d - v));
+        if (v >= d) return delta(6, 0u - w(d));
+        delta(6, 0u - w(v));
+        damage_rest(static_cast<int16_t>(w(d) - w(v)));
         if (hp() != 0) return;
         deaths++;
         for (int j = 0; j < 15; j++)
