@@ -25,6 +25,22 @@ uint32_t le32(const uint8_t* p) {
 }
 uint64_t le64(const uint8_t* p) { return le32(p) | (static_cast<uint64_t>(le32(p + 4)) << 32); }
 
+// The archive's bytes from `base` to its end (`size`), and the lowest offset a read below
+// `base` asked for (so the caller can read from there and try again).
+struct Window {
+    const uint8_t* data;
+    uint64_t base;
+    uint64_t size;
+    uint64_t needFrom;
+    // Whether offset `at` lies in the window; notes it when it lies below.
+    bool holds(uint64_t at) {
+        if (at >= base) return true;
+        needFrom = std::min(needFrom, at);
+        return false;
+    }
+    const uint8_t* at(uint64_t offset) const { return data + (offset - base); }
+};
+
 struct EndRecord {
     uint64_t entryCount = 0;
     uint64_t directorySize = 0;
@@ -32,13 +48,17 @@ struct EndRecord {
     uint64_t limit = 0;  // the directory must end at or before this offset
 };
 
-bool findEnd(const uint8_t* data, uint64_t size, uint64_t& position) {
+bool findEnd(Window& window, uint64_t& position) {
+    const uint64_t size = window.size;
     if (size < EndSize) {
         return false;
     }
     uint64_t lowest = size - EndSize > 0xFFFF ? size - EndSize - 0xFFFF : 0;
+    if (!window.holds(lowest)) {
+        return false;
+    }
     for (uint64_t p = size - EndSize + 1; p-- > lowest;) {
-        if (le32(data + p) == EndSignature && p + EndSize + le16(data + p + 20) <= size) {
+        if (le32(window.at(p)) == EndSignature && p + EndSize + le16(window.at(p) + 20) <= size) {
             position = p;
             return true;
         }
@@ -46,12 +66,12 @@ bool findEnd(const uint8_t* data, uint64_t size, uint64_t& position) {
     return false;
 }
 
-bool readEnd(const uint8_t* data, uint64_t size, EndRecord& end) {
+bool readEnd(Window& window, EndRecord& end) {
     uint64_t position = 0;
-    if (!findEnd(data, size, position)) {
+    if (!findEnd(window, position)) {
         return false;
     }
-    const uint8_t* record = data + position;
+    const uint8_t* record = window.at(position);
     uint16_t disk = le16(record + 4);
     uint16_t directoryDisk = le16(record + 6);
     uint16_t entriesHere = le16(record + 8);
@@ -66,6 +86,9 @@ bool readEnd(const uint8_t* data, uint64_t size, EndRecord& end) {
         }
     }
 
+    if (position >= Zip64LocatorSize && !window.holds(position - Zip64LocatorSize)) {
+        return false;
+    }
     if (position >= Zip64LocatorSize && le32(record - Zip64LocatorSize) == Zip64LocatorSignature) {
         const uint8_t* locator = record - Zip64LocatorSize;
         uint32_t locatorDisk = le32(locator + 4);
@@ -73,10 +96,10 @@ bool readEnd(const uint8_t* data, uint64_t size, EndRecord& end) {
         uint32_t diskCount = le32(locator + 16);
         uint64_t zip64Limit = position - Zip64LocatorSize;
         if (locatorDisk != 0 || diskCount > 1 || zip64Offset > zip64Limit ||
-            zip64Limit - zip64Offset < Zip64EndSize) {
+            zip64Limit - zip64Offset < Zip64EndSize || !window.holds(zip64Offset)) {
             return false;
         }
-        const uint8_t* zip64 = data + zip64Offset;
+        const uint8_t* zip64 = window.at(zip64Offset);
         if (le32(zip64) != Zip64EndSignature || le32(zip64 + 16) != 0 || le32(zip64 + 20) != 0 ||
             le64(zip64 + 24) != le64(zip64 + 32)) {
             return false;
@@ -143,9 +166,16 @@ bool readZip64Extra(const uint8_t* extra, uint16_t length, uint32_t compressed32
 }  // namespace
 
 bool readZipCentralDirectory(const uint8_t* data, uint64_t size, ZipCentralDirectory& out) {
+    return readZipCentralDirectory(data, 0, size, out, nullptr);
+}
+
+bool readZipCentralDirectory(const uint8_t* data, uint64_t base, uint64_t size, ZipCentralDirectory& out, uint64_t* needFrom) {
     out.entries.clear();
+    Window window{data, base, size, base};
     EndRecord end;
-    if (data == nullptr || !readEnd(data, size, end)) {
+    const bool read = data != nullptr && base <= size && readEnd(window, end) && window.holds(end.directoryOffset);
+    if (needFrom != nullptr) *needFrom = window.needFrom;
+    if (!read) {
         return false;
     }
     out.offset = end.directoryOffset;
@@ -157,7 +187,7 @@ bool readZipCentralDirectory(const uint8_t* data, uint64_t size, ZipCentralDirec
         if (directoryEnd - at < CentralSize) {
             return false;
         }
-        const uint8_t* header = data + at;
+        const uint8_t* header = window.at(at);
         if (le32(header) != CentralSignature) {
             return false;
         }

@@ -1,5 +1,5 @@
 #pragma once
-// Reads a zip archive's central directory from memory: the end record (and the zip64 end
+// Reads a zip archive's central directory from memory (all of it, or its last bytes): the end record (and the zip64 end
 // record through its locator), then every central header with its zip64 extra field.
 // Every read is checked against the archive's bounds; a damaged directory is refused whole.
 #include <cstdint>
@@ -26,5 +26,9 @@ struct ZipCentralDirectory {
 
 // False when the bytes are not a readable single-disk zip archive.
 bool readZipCentralDirectory(const uint8_t* data, uint64_t size, ZipCentralDirectory& out);
+// The same over the archive's last bytes: `data` holds the bytes from offset `base` to the
+// end (`size`). When the records lie partly before `base`, false with `needFrom` set to the
+// offset to read from and try again (`needFrom` equals `base` for any other failure).
+bool readZipCentralDirectory(const uint8_t* data, uint64_t base, uint64_t size, ZipCentralDirectory& out, uint64_t* needFrom);
 
 }  // namespace Prism
