@@ -68,6 +68,9 @@ struct GraphicsSettings {
     bool textures = true;
     bool vsync = true;
     std::vector<std::string> texture_packs{"hd-ui", "hd-world", "velmaran-text", "velmaran-art", "velmaran"};
+    // The most one replacement picture of a pack may take as a texture (MiB); larger ones are
+    // not loaded. Read when present; not written with the defaults.
+    int32_t texture_image_limit_mb = 128;
 };
 
 // The insertion-ordered document type settings.json is edited as.

@@ -333,6 +333,7 @@ void load(const fs::path& folder) {
         n.textures = read_bool(jr, "textures", gr.textures);
         n.vsync = read_bool(jr, "vsync", gr.vsync);
         n.texture_packs = jr.value("texture_packs", gr.texture_packs);
+        const int64_t image_limit = read_integer(jr, "texture_image_limit_mb", gr.texture_image_limit_mb);
 
         const json& ju = section_of(doc, "updates", empty);
         const bool check = read_bool(ju, "check", u.check);
@@ -406,6 +407,8 @@ void load(const fs::path& folder) {
         if (!in(n.camera_sensitivity, 0.5f, 2.0f)) fail("graphics.camera_sensitivity must be 0.5 to 2");
         if (!in(n.battle_camera_sensitivity, 0.25f, 2.0f))
             fail("graphics.battle_camera_sensitivity must be 0.25 to 2");
+        if (!in(image_limit, 16, 256)) fail("graphics.texture_image_limit_mb must be 16 to 256");
+        n.texture_image_limit_mb = static_cast<int32_t>(image_limit);
 
         g.rom_patch = rom_patch;
         g.skip_intro = skip_intro;

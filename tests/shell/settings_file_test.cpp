@@ -206,6 +206,9 @@ TEST_F(SettingsFileTest, RefusalsEndWithThePathAndTheMessage) {
         {R"({"graphics": {"walk_speed": 2.5}})", "graphics.walk_speed must be 1 (original) to 2"},
         {R"({"graphics": {"camera_sensitivity": 0.4}})", "graphics.camera_sensitivity must be 0.5 to 2"},
         {R"({"graphics": {"battle_camera_sensitivity": 3}})", "graphics.battle_camera_sensitivity must be 0.25 to 2"},
+        {R"({"graphics": {"texture_image_limit_mb": 1024}})", "graphics.texture_image_limit_mb must be 16 to 256"},
+        {R"({"graphics": {"texture_image_limit_mb": 8}})", "graphics.texture_image_limit_mb must be 16 to 256"},
+        {R"({"graphics": {"texture_image_limit_mb": 64}})", ""},
         // The first failing check in order wins.
         {R"({"game": {"fast_forward_speed": 9}, "graphics": {"msaa": 3}})", "game.fast_forward_speed must be 2..6"},
     };
