@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/env.h"
+#include "platform/files.h"
 #include "recomp/fatal.h"
 #include "settings.h"
 
@@ -148,22 +149,17 @@ json defaults_document() {
     return doc;
 }
 
-// Writes `text` to "<path>.tmp" and renames it over `path`. Returns an error text, or "" on
-// success.
+// Writes `text` over `path` through a ".tmp" sibling of the file it stands for (a link to the
+// settings stays a link). Returns an error text, or "" on success; `tmp_out` gets the
+// temporary file's path.
 std::string replace_file(const fs::path& path, const std::string& text, fs::path* tmp_out) {
-    fs::path tmp = path;
+    fs::path tmp = platform::write_target(path);
     tmp += ".tmp";
     if (tmp_out) *tmp_out = tmp;
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f << text;
-        f.flush();
-        if (!f) return "cannot write";
-    }
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) return ec.message();
-    return "";
+    platform::WriteFailure failure;
+    if (platform::write_file_atomic(path, text, nullptr, &failure)) return "";
+    if (failure.step == platform::WriteStep::rename) return std::strerror(failure.code);
+    return "cannot write";
 }
 
 }  // namespace
@@ -179,6 +175,9 @@ std::string read_text(const fs::path& path, std::string& text) {
     if (fstat(fd, &st) != 0) why = std::strerror(errno);
     else if (S_ISDIR(st.st_mode)) why = std::strerror(EISDIR);
     else if (!S_ISREG(st.st_mode)) why = "not a regular file";
+    else if (static_cast<uint64_t>(st.st_size) > max_file_bytes)
+        why = std::to_string(st.st_size) + " bytes, more than settings can take (" + std::to_string(max_file_bytes >> 10) +
+              " KiB)";
     char buf[65536];
     while (why.empty()) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
