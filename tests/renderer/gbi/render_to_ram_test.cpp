@@ -373,9 +373,10 @@ TEST_F(RenderToRAMTest, FuzzedListsAreSubmittedAndRenderedToRAM) {
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-// Seeds and lengths at which random lists once failed (a tile copy read and written by one
+// A seed and length at which random lists once failed (a tile copy read and written by one
 // pass); with the sanitizers only, where the fuzzers run long.
-TEST_F(RenderToRAMTest, FuzzedListsOfSeedsThatOnceFailed) {
+using RenderToRAMSeed77 = RenderToRAMTest;
+TEST_F(RenderToRAMSeed77, FuzzedListsOfASeedThatOnceFailed) {
     emulator.framebuffer.renderToRAM = true;
     WorkloadQueue queue;
     state->ext.workloadQueue = &queue;
@@ -1295,19 +1296,16 @@ TEST_F(RenderToRAMPixelsTest, GapsBetweenTrianglesAreFilledLikeTheModel) {
 TEST_F(RenderToRAMPixelsTest, FuzzedListsAreDrawnToRAMAndByTheWorkloadThread) { drawFuzzedListsBothWays(4949, 24); }
 
 #if defined(__SANITIZE_ADDRESS__)
-// Seeds and lengths at which random lists once failed, both ways (a decoded texture of no
-// texels; a descriptor set rewritten while a recorded list bound it); with the sanitizers only,
-// where the fuzzers run long.
-TEST_F(RenderToRAMPixelsTest, FuzzedListsOfSeedsThatOnceFailed) {
-    const struct {
-        uint32_t seed;
-        int cases;
-    } runs[] = {{1, 216}, {77, 2522}, {424242, 1381}};
-    for (const auto& run : runs) {
-        drawFuzzedListsBothWays(run.seed, run.cases);
-        if (HasFatalFailure()) return;
-    }
-}
+// Seeds and lengths at which random lists once failed, both ways (seed 1: a decoded texture of
+// no texels; 77: the same, later; 424242: a descriptor set rewritten while a recorded list bound
+// it); with the sanitizers only, where the fuzzers run long. One suite each: each its own CTest
+// entry, run side by side.
+using RenderToRAMPixelsSeed1 = RenderToRAMPixelsTest;
+using RenderToRAMPixelsSeed77 = RenderToRAMPixelsTest;
+using RenderToRAMPixelsSeed424242 = RenderToRAMPixelsTest;
+TEST_F(RenderToRAMPixelsSeed1, FuzzedListsOfASeedThatOnceFailed) { drawFuzzedListsBothWays(1, 216); }
+TEST_F(RenderToRAMPixelsSeed77, FuzzedListsOfASeedThatOnceFailed) { drawFuzzedListsBothWays(77, 2522); }
+TEST_F(RenderToRAMPixelsSeed424242, FuzzedListsOfASeedThatOnceFailed) { drawFuzzedListsBothWays(424242, 1381); }
 #endif
 
 }  // namespace

@@ -152,6 +152,8 @@ TEST_F(ZipTest, CraftedEntriesAreRefused) {
         {"huge zip64 size", {.name = "x.png", .content = content, .declaredSize = uint64_t(1) << 40, .zip64 = true},
          "declared size too large"},
         {"stored sizes differ", {.name = "x.png", .content = content, .declaredSize = 4000000}, "stored sizes differ"},
+        {"more than a pack file needs", {.name = "x.png", .method = 8, .content = content, .declaredSize = 300u << 20},
+         "declared size too large"},
         {"deflate ratio", {.name = "x.png", .method = 8, .content = content, .declaredSize = 200000000},
          "declared size beyond what deflate can produce"},
         {"zstd ratio", {.name = "x.png", .method = 93, .content = content, .declaredSize = 200000000},
