@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "texture_packs/path_safety.h"
-#include "texture_packs/zip_directory.h"
+#include "platform/zip.h"
 
 namespace Prism {
 
@@ -18,19 +18,12 @@ namespace {
 
 using ZipIndex = std::unordered_map<std::string, ZipEntry>;
 
-constexpr uint32_t LocalSignature = 0x04034B50;
 constexpr uint64_t LocalHeaderSize = 30;
 // Deflate cannot produce more than 1032 bytes per input byte (a 258-byte match in two
 // bits); Zstandard not more than one 128 KiB block per four-byte RLE block.
 constexpr uint64_t DeflateMaxRatio = 1032;
 constexpr uint64_t ZstdMaxRatio = 32768;
 constexpr uint64_t RatioSlack = 1024;
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 bool compressionOf(uint16_t method, ZipCompression& compression) {
     switch (method) {
@@ -187,7 +180,7 @@ void refuse(const std::filesystem::path& archive, const std::string& name, const
 
 // Reads the end records and the central directory from the archive's last bytes: first the
 // part where the end record can lie, then from where the records say the directory starts.
-bool readDirectory(const std::filesystem::path& archive, const ArchiveFile& file, ZipCentralDirectory& directory) {
+bool readDirectory(const std::filesystem::path& archive, const ArchiveFile& file, platform::ZipCentralDirectory& directory) {
     constexpr uint64_t Tail = 22 + 0xFFFF + 20;   // end record, longest comment, zip64 locator
     const uint64_t size = file.size();
     uint64_t base = size > Tail ? size - Tail : 0;
@@ -202,7 +195,7 @@ bool readDirectory(const std::filesystem::path& archive, const ArchiveFile& file
         bytes.resize(size_t(size - base));
         if (!file.read(base, bytes.data(), bytes.size())) return false;
         uint64_t needFrom = base;
-        if (readZipCentralDirectory(bytes.data(), base, size, directory, &needFrom)) return true;
+        if (platform::read_zip_central_directory(bytes.data(), base, size, directory, &needFrom)) return true;
         if (needFrom >= base) return false;
         base = needFrom;
     }
@@ -217,13 +210,13 @@ FileSystemZip::FileSystemZip(const std::filesystem::path& archivePath, const std
     state.archivePath = archivePath;
     state.rootPrefix = rootFolder.empty() ? std::string() : rootFolder + "/";
     if (state.archiveFile.open(archivePath)) {
-        ZipCentralDirectory directory;
+        platform::ZipCentralDirectory directory;
         state.opened = readDirectory(archivePath, state.archiveFile, directory);
         if (state.opened) {
             // Name → candidate; a later entry of the same name replaces an earlier one.
             std::vector<Candidate> candidates;
             std::unordered_map<std::string, size_t> byName;
-            for (ZipCentralEntry& central : directory.entries) {
+            for (platform::ZipCentralEntry& central : directory.entries) {
                 if (central.folder) {
                     continue;
                 }
@@ -245,9 +238,9 @@ FileSystemZip::FileSystemZip(const std::filesystem::path& archivePath, const std
                     continue;
                 }
                 ZipEntry& entry = candidate.entry;
-                entry.localHeaderOffset = central.localHeaderOffset;
-                entry.compressedSize = central.compressedSize;
-                entry.uncompressedSize = central.uncompressedSize;
+                entry.localHeaderOffset = central.local_header_offset;
+                entry.compressedSize = central.compressed_size;
+                entry.uncompressedSize = central.uncompressed_size;
                 entry.crc32 = central.crc32;
                 // The local name has the central name's length in a sound archive.
                 uint64_t nameBytes = name.size() + state.rootPrefix.size();
@@ -338,16 +331,13 @@ bool FileSystemZip::readFile(const std::string& path, uint8_t* destination, size
     }
     const ArchiveFile& file = state_->archiveFile;
     const uint64_t limit = entry.dataLimit;
-    uint8_t header[LocalHeaderSize];
-    if (limit - entry.localHeaderOffset < LocalHeaderSize || !file.read(entry.localHeaderOffset, header, LocalHeaderSize)) {
+    uint8_t header[platform::zip_local_header_size];
+    if (entry.localHeaderOffset > limit || limit - entry.localHeaderOffset < sizeof header ||
+        !file.read(entry.localHeaderOffset, header, sizeof header)) {
         return false;
     }
-    if (le32(header) != LocalSignature) {
-        return false;
-    }
-    uint64_t dataStart =
-        entry.localHeaderOffset + LocalHeaderSize + le16(header + 26) + le16(header + 28);
-    if (dataStart > limit || limit - dataStart < entry.compressedSize) {
+    uint64_t dataStart = 0;
+    if (!platform::zip_local_data_start(header, entry.localHeaderOffset, entry.compressedSize, limit, dataStart)) {
         return false;
     }
     switch (entry.compression) {
