@@ -111,6 +111,21 @@ TEST_F(RuntimeStartTest, QuitBeforeAnyGameIsSelectedEndsWithoutBooting) {
     EXPECT_EQ(host_thread_count(), threads_before);
 }
 
+// Mod folders that cannot be made (files stand where they belong, as unwritable as a
+// read-only data folder) give a line each, and the runtime goes on without mods.
+TEST_F(RuntimeStartTest, ModFoldersThatCannotBeMadeLeaveTheRuntimeWithoutMods) {
+    for (const char* name : {"mods", "mod_config"}) std::ofstream(dir_ / name) << "a file";
+    recomp::quit();
+    testing::internal::CaptureStdout();
+    recomp::start_runtime(config(nullptr));
+    const std::string out = testing::internal::GetCapturedStdout();
+    for (const char* name : {"mods", "mod_config"}) {
+        EXPECT_NE(out.find("Mods: cannot make " + (dir_ / name).string() + " (Not a directory); no mods this time\n"), std::string::npos)
+            << out;
+    }
+    EXPECT_EQ(recomp::game_status(), recomp::GameStatus::Quit);
+}
+
 TEST_F(RuntimeStartTest, QuitWhileWaitingForTheGameEndsTheStartThread) {
     const int threads_before = host_thread_count();
     recomp::start_runtime(config(pump_then_quit));

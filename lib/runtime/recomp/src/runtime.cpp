@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "consoleos/events.h"
@@ -40,8 +41,14 @@ void notify_status() { g_status.notify_all(); }
 
 void prepare_mod_folders() {
     const fs::path config = get_config_folder();
-    fs::create_directories(config / "mods");
-    fs::create_directories(config / "mod_config");
+    // A folder that cannot be made (a read-only data folder) leaves the game without mods, not
+    // without a start.
+    for (const char* name : {"mods", "mod_config"}) {
+        std::error_code ec;
+        fs::create_directories(config / name, ec);
+        if (ec) std::printf("Mods: cannot make %s (%s); no mods this time\n", (config / name).string().c_str(), ec.message().c_str());
+    }
+    std::fflush(stdout);
     // No other thread exists yet.
     mods::mod_context().set_mods_config_path(config / "mods.json");
     mods::mod_context().set_mod_config_directory(config / "mod_config");
