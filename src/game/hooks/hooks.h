@@ -57,6 +57,9 @@ using ListHover = void (*)(uint8_t* rdram, recomp_context* ctx);
 // Right after the skill-level list's brewing step, with that step's result in v0 (not zero
 // when a potion was made). The game's own: nothing.
 using PotionBrewed = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First step of ShowCombatMessage, with its registers (a0 the combat record, a1 the text, a2
+// the message bits); the game function goes on with its own arguments. The game's own: nothing.
+using BattleLog = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -76,6 +79,7 @@ struct Hooks {
     ListEntryInTab morva_list_entry_in_tab;
     ListHover morva_list_hover;
     PotionBrewed morva_ach_potion_brewed;
+    BattleLog morva_battle_log;
 };
 
 // The installed hooks (the game's own until set).
