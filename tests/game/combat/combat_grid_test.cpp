@@ -3,7 +3,6 @@
 // and the rules of blocked cells and walls), the line of fire among the fighters, and the
 // rebuilds of the terrain and the footprints.
 #include "field_fixture.h"
-#include "host_grid.h"
 
 namespace combattest {
 namespace {

@@ -11,6 +11,8 @@
 //                       the fallen), GetBaseStat and RaiseStat (the base, raw and current bytes
 //                       of a statistic, capped at kStatCap), and the world's
 //                       UpdatePartyFromGlobals (a party member holds the id at 0x800E2A42)
+//   ground_from_field   a BuildArenaHeights that writes the host field's ground, for tests of
+//                       what comes after the terrain rebuild
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "combat_fixture.h"
+#include "host_grid.h"
 #include "objects/objects.h"
 
 namespace combattest {
@@ -37,6 +40,28 @@ inline constexpr float kUnsignedThreshold = 2147483648.0f;
 // Where the arena's rays are cast in a cell (and their radius).
 inline constexpr float kCastOffset = 0.5f;
 
+// The game data the fight's ground reads (also planted by the grid benchmark).
+inline void plant_field_constants() {
+    namespace o = game::objects;
+    for (uint32_t pair : {0x800D2768u, 0x800D2778u, 0x800D2788u, 0x800D2798u, 0x800D2730u, 0x800D2740u}) {
+        kit::wf64(pair, 0.5);
+        kit::wf64(pair + 8, 0.5);
+    }
+    for (uint32_t a : {0x800D2B50u, 0x800D2BB0u, 0x800D2BB4u, 0x800D2BB8u, 0x800D2754u}) kit::wf32(a, kUnsignedThreshold);
+    kit::wf32(0x800D2750, kCastOffset);
+    kit::wf32(0x800D2BBC, 0.01f);  // the shortest line tested
+    kit::wf32(0x800D2BC0, 1.0f);   // the line of fire's restoring numerator
+    const int8_t dx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+    for (uint32_t d = 0; d < 8; d++) {
+        kit::w8(0x800D2BD0 + d, static_cast<uint8_t>(dx[d]));
+        kit::w8(0x800D2BD8 + d, static_cast<uint8_t>(dy[d]));
+    }
+    kit::wf32(o::vec2_min_divisor, 1e-6f);
+    kit::wf32(o::vec3_min_divisor, 1e-6f);
+    kit::wf32(o::cell_range_margin, 0.5f);
+    for (uint32_t i = 0; i < 14; i++) kit::w32(kActorTable + 4 * i, 0);
+}
+
 class FieldTest : public DatabaseTest {
 protected:
     void SetUp() override {
@@ -53,28 +78,6 @@ protected:
         for (uint32_t i = 0; i < 18; i++) kit::w32(record_ + 0x52D0 + 4 * i, 0);
         terrain_ = kit::alloc(0x60);
         kit::w32(kTerrainWord, terrain_);
-    }
-
-    // The game data the fight's ground reads.
-    static void plant_field_constants() {
-        namespace o = game::objects;
-        for (uint32_t pair : {0x800D2768u, 0x800D2778u, 0x800D2788u, 0x800D2798u, 0x800D2730u, 0x800D2740u}) {
-            kit::wf64(pair, 0.5);
-            kit::wf64(pair + 8, 0.5);
-        }
-        for (uint32_t a : {0x800D2B50u, 0x800D2BB0u, 0x800D2BB4u, 0x800D2BB8u, 0x800D2754u}) kit::wf32(a, kUnsignedThreshold);
-        kit::wf32(0x800D2750, kCastOffset);
-        kit::wf32(0x800D2BBC, 0.01f);  // the shortest line tested
-        kit::wf32(0x800D2BC0, 1.0f);   // the line of fire's restoring numerator
-        const int8_t dx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
-        for (uint32_t d = 0; d < 8; d++) {
-            kit::w8(0x800D2BD0 + d, static_cast<uint8_t>(dx[d]));
-            kit::w8(0x800D2BD8 + d, static_cast<uint8_t>(dy[d]));
-        }
-        kit::wf32(o::vec2_min_divisor, 1e-6f);
-        kit::wf32(o::vec3_min_divisor, 1e-6f);
-        kit::wf32(o::cell_range_margin, 0.5f);
-        for (uint32_t i = 0; i < 14; i++) kit::w32(kActorTable + 4 * i, 0);
     }
 
     // The recording doubles of the code the fight calls at fixed addresses.
@@ -180,8 +183,26 @@ protected:
     }
     void fall(uint32_t combatant) { fallen_.insert(kit::r32(combatant + 0x40)); }
 
+    // The terrain rebuild writes field_'s ground.
+    void ground_from_field() {
+        rec().at(kBuildHeights, "BuildArenaHeights", 4, [this](uint8_t*, recomp_context* ctx) {
+            const uint32_t grid = kit::arg_u32(ctx, 1), w = kit::arg_u32(ctx, 2), h = kit::arg_u32(ctx, 3);
+            for (uint32_t x = 0; x < w && x < 100; x++)
+                for (uint32_t y = 0; y < h && y < 100; y++)
+                    kit::w8(grid + 100 * x + y, field_.at(static_cast<int>(x), static_cast<int>(y)));
+            return 0u;
+        });
+    }
+    // The grid takes field_'s size and ground.
+    void plant_field() {
+        make_grid(static_cast<uint32_t>(field_.width), static_cast<uint32_t>(field_.height));
+        for (int x = 0; x < field_.width; x++)
+            for (int y = 0; y < field_.height; y++) set_cell(static_cast<uint32_t>(x), static_cast<uint32_t>(y), field_.at(x, y));
+    }
+
     uint32_t record_ = 0, grid_ = 0, encounter_ = 0, terrain_ = 0;
     std::set<uint32_t> fallen_;
+    HostField field_;
 };
 
 }  // namespace combattest

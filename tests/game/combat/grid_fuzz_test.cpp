@@ -6,7 +6,6 @@
 
 #include "field_fixture.h"
 #include "fuzz.h"
-#include "host_grid.h"
 
 namespace combattest {
 namespace {
@@ -16,21 +15,8 @@ protected:
     void SetUp() override {
         FieldTest::SetUp();
         install_callees();
-        rec().at(kBuildHeights, "BuildArenaHeights", 4, [this](uint8_t*, recomp_context* ctx) {
-            const uint32_t grid = kit::arg_u32(ctx, 1), w = kit::arg_u32(ctx, 2), h = kit::arg_u32(ctx, 3);
-            for (uint32_t x = 0; x < w && x < 100; x++)
-                for (uint32_t y = 0; y < h && y < 100; y++)
-                    kit::w8(grid + 100 * x + y, field_.at(static_cast<int>(x), static_cast<int>(y)));
-            return 0u;
-        });
+        ground_from_field();
     }
-    // The grid takes the host field.
-    void plant_field() {
-        make_grid(static_cast<uint32_t>(field_.width), static_cast<uint32_t>(field_.height));
-        for (int x = 0; x < field_.width; x++)
-            for (int y = 0; y < field_.height; y++) set_cell(static_cast<uint32_t>(x), static_cast<uint32_t>(y), field_.at(x, y));
-    }
-    HostField field_;
 };
 
 TEST_F(GridFuzzTest, LinesDistancesRisesAndFootprintsMatchTheReference) {

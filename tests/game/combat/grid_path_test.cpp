@@ -3,7 +3,6 @@
 // left as a fresh rebuild leaves it; and its parts (the step candidates, the best step, the
 // detour cuts and the turning points) on their own.
 #include "field_fixture.h"
-#include "host_grid.h"
 
 namespace combattest {
 namespace {
@@ -15,19 +14,14 @@ protected:
     void SetUp() override {
         FieldTest::SetUp();
         install_callees();
-        // The arena's ground: what the terrain rebuild writes.
-        rec().at(kBuildHeights, "BuildArenaHeights", 4, [this](uint8_t*, recomp_context* ctx) {
-            const uint32_t grid = kit::arg_u32(ctx, 1), w = kit::arg_u32(ctx, 2), h = kit::arg_u32(ctx, 3);
-            for (uint32_t x = 0; x < w; x++)
-                for (uint32_t y = 0; y < h; y++) kit::w8(grid + 100 * x + y, field_.at(static_cast<int>(x), static_cast<int>(y)));
-            return 0u;
-        });
+        ground_from_field();
         path_ = kit::alloc(2 * 160);
     }
-    // An arena of this size and ground; the grid holds the ground with the footprints marked.
+    // An arena of this size and field_'s ground; the grid holds the ground with the
+    // footprints marked.
     void arena(int width, int height) {
         field_.width = width, field_.height = height;
-        make_grid(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+        plant_field();
         kit::call(game::GridRebuildOccupancy, grid_);
     }
     uint32_t find(int sx, int sy, int tx, int ty, uint32_t size = 1) {
@@ -49,7 +43,6 @@ protected:
         }
         return buffer;
     }
-    HostField field_;
     uint32_t path_ = 0;
 };
 
