@@ -267,5 +267,16 @@ TEST_F(CombatantTest, FlagWord) {
     EXPECT_EQ(kit::r16(c + 0x2C), 0x2347u) << "a 16-bit mask";
 }
 
+// Three addresses among the combatant helpers are the game's one empty function.
+TEST_F(CombatantTest, EmptyFunctionsAmongTheHelpers) {
+    const GameFunction empty = recomp::get_function(0x8000A234);
+    for (uint32_t address : {0x8005EAD0u, 0x8005EAD8u, 0x8005F1B0u}) {
+        EXPECT_EQ(recomp::get_function(address), empty) << std::hex << address;
+        const uint32_t c = kit::alloc(16);
+        kit::call(address, c, 1u, 2u, 3u);
+        EXPECT_EQ(kit::read_bytes(c, 16), std::vector<uint8_t>(16, 0));
+    }
+}
+
 }  // namespace
 }  // namespace combattest

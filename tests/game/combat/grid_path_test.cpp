@@ -170,9 +170,9 @@ TEST_F(GridPathTest, DetoursAreCutByTheLowestDirection) {
     EXPECT_EQ(kit::call(game::ShortcutPath, grid_, 5u, 5u, 5u, p).s32(), 3);
     EXPECT_EQ(pairs(3, p), (Pairs{{5, 4}, {6, 5}, {8, 5}}));
     // The latest occurrence of the neighbour is cut to.
-    p = path_of({{1, 0}, {2, 1}, {1, 0}, {1, 1}});
-    EXPECT_EQ(kit::call(game::ShortcutPath, grid_, 0u, 0u, 4u, p).s32(), 2);
-    EXPECT_EQ(pairs(2, p), (Pairs{{1, 0}, {1, 1}}));
+    p = path_of({{3, 3}, {1, 0}, {4, 4}, {1, 0}});
+    EXPECT_EQ(kit::call(game::ShortcutPath, grid_, 0u, 0u, 4u, p).s32(), 1);
+    EXPECT_EQ(pairs(1, p), (Pairs{{1, 0}}));
 }
 
 TEST_F(GridPathTest, StraightRunsKeepTheirLastCell) {
