@@ -38,6 +38,7 @@ void own_list_hover(uint8_t*, recomp_context*) {}
 void own_potion_brewed(uint8_t*, recomp_context*) {}
 uint32_t own_sound_test(uint32_t id) { return id; }
 void own_intro_skip_mark(uint8_t*) {}
+void own_battle_log(uint8_t*, recomp_context*) {}
 
 void own_camera_eye_goal(uint8_t* rdram, recomp_context* ctx) {
     using namespace objects;
@@ -64,7 +65,8 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_camera_wall_clearance, own_list_highlight, own_list_entry_in_tab,
                      own_list_hover,       own_potion_brewed,
                      own_sound_test,
-                     own_intro_skip_mark};
+                     own_intro_skip_mark,
+                     own_battle_log};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -94,6 +96,7 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_ach_potion_brewed, h.morva_ach_potion_brewed, kOwn.morva_ach_potion_brewed);
     pick(g_hooks.morva_sound_test, h.morva_sound_test, kOwn.morva_sound_test);
     pick(g_hooks.morva_intro_skip_mark, h.morva_intro_skip_mark, kOwn.morva_intro_skip_mark);
+    pick(g_hooks.morva_battle_log, h.morva_battle_log, kOwn.morva_battle_log);
 }
 
 void reset() { g_hooks = kOwn; }

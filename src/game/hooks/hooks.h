@@ -62,6 +62,9 @@ using SoundTest = uint32_t (*)(uint32_t id);
 // The last step of the intro's set-up; it may end the intro at once by setting the intro's
 // screen byte (0x800D80A8) to 0. The game's own: nothing.
 using IntroSkipMark = void (*)(uint8_t* rdram);
+// First step of ShowCombatMessage, with its registers (a0 the combat record, a1 the text, a2
+// the message bits); the game function goes on with its own arguments. The game's own: nothing.
+using BattleLog = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -83,6 +86,7 @@ struct Hooks {
     PotionBrewed morva_ach_potion_brewed;
     SoundTest morva_sound_test;
     IntroSkipMark morva_intro_skip_mark;
+    BattleLog morva_battle_log;
 };
 
 // The installed hooks (the game's own until set).
