@@ -239,10 +239,11 @@ GAME_FUNC(WaitForGesture) {
 }
 
 GAME_FUNC(PlaySpeakerGesture) {
+    const uint32_t gesture = abi::a0(ctx) & 0xFFFF;
     const uint32_t s = scene_of(rdram);
     const bool talk = s == 0 || mem_u8(rdram, s + sc_kind) == 0;
     const uint32_t actor = abi::call(talk ? GetSpeakerActor : FindSpeakerActor, rdram, ctx);
-    abi::call(StartActorGesture, rdram, ctx, actor, abi::a0(ctx) & 0xFFFF);
+    abi::call(StartActorGesture, rdram, ctx, actor, gesture);
 }
 
 // In a talk on the map the speaker is a person (id type 2): the party's own figure, or the
@@ -265,9 +266,10 @@ GAME_FUNC(FindSpeakerActor) {
 }
 
 GAME_FUNC(SwitchSceneText) {
+    const uint32_t id = abi::a0(ctx);
     const uint32_t s = scene_of(rdram);
     abi::call(QueueFree, rdram, ctx, free_queue, text_item, free_kind_text, 0);
-    const uint32_t item = abi::call(LoadTextItem, rdram, ctx, abi::a0(ctx));
+    const uint32_t item = abi::call(LoadTextItem, rdram, ctx, id);
     mem_u32(rdram, text_item) = item;
     if (s == 0 || item == 0) return;
     const uint32_t record = mem_u32(rdram, item + text_item_data);

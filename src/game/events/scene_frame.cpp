@@ -128,8 +128,9 @@ GAME_FUNC(DrawSceneWindows) {
 }
 
 GAME_FUNC(DrawWindowLayer) {
+    const uint32_t cursor = abi::a0(ctx);
     const uint32_t width = abi::call(GetScreenWidth, rdram, ctx), height = abi::call(GetScreenHeight, rdram, ctx);
-    const uint32_t list = abi::call(BeginImageDrawing, rdram, ctx, abi::a0(ctx), image_mode_full, width, height);
+    const uint32_t list = abi::call(BeginImageDrawing, rdram, ctx, cursor, image_mode_full, width, height);
     const uint32_t passes = to_unsigned(ld(rdram, frame_ticks), kTicksBound) & 0xFF;
     abi::call(WidgetListUpdate, rdram, ctx, windows_of(rdram), passes);
     abi::ret(ctx, call_game(rdram, ctx, WidgetListRender, {windows_of(rdram), list, 0, 0, screen_width, screen_height}));

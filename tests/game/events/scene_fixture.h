@@ -22,10 +22,12 @@
 #include "heap/heap.h"
 #include "hooks/hooks.h"
 #include "kit.h"
+#include "loader/loader.h"
 #include "objects/objects.h"
 #include "queues/queues.h"
 #include "recorder.h"
 #include "widgets/dialogue.h"
+#include "widgets/widgets.h"
 
 namespace scenetest {
 
@@ -41,7 +43,7 @@ namespace at {
 inline constexpr uint32_t area_offset = 0x800118C8;
 inline constexpr uint32_t type_handler = 0x80FE0000;  // the id-type handler CallIdTypeHandler reaches
 inline constexpr uint32_t inv_add = 0x80FE0100, inv_find = 0x80FE0200, inv_entry = 0x80FE0300;
-inline constexpr uint32_t widget_input = 0x80FE0400;
+inline constexpr uint32_t widget_input = 0x80FE0400, widget_update = 0x80FE0410, widget_render = 0x80FE0420;
 }  // namespace at
 
 // The operations of the scene kinds, by address.
@@ -134,6 +136,7 @@ protected:
         kit::call(game::InitSoundManager, ev::manager);
         make_party();
         make_windows();
+        rec_->clear();
     }
     void TearDown() override {
         game::hooks::reset();
@@ -233,6 +236,7 @@ protected:
             kit::wf32(kit::arg_u32(ctx, 1) + 4, 0.0f);
             return 0u;
         });
+        r.at(ev::calls::load_gate, "LoadGate", 1);  // no sound item loads here
         r.at(ev::calls::clear_behind_flags, "ClearBehindFlags", 0);
         r.at(ev::calls::find_ref_point, "FindRefPoint", 2, [this](uint8_t*, recomp_context* ctx) {
             EXPECT_EQ(kit::arg_u32(ctx, 0), map_);
@@ -434,17 +438,21 @@ protected:
         r.at(ev::calls::open_trainer, "OpenTrainer", 2);
         r.at(ev::calls::open_shop, "OpenShop", 3);
         r.at(at::widget_input, "WidgetInput", 2, [this](uint8_t*, recomp_context*) { return answer_; });
+        r.at(at::widget_update, "WidgetUpdate", 1);
+        r.at(at::widget_render, "WidgetRender", 2, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1); });
         r.at(at::type_handler, "TypeHandler", 1, [this](uint8_t*, recomp_context*) { return held_model_; });
         kit::w32(game::combat::type_handlers + 4 * 7, at::type_handler);
     }
 
-    // The window list with the dialogue box's widget, an active window whose input answers
-    // `answer_`.
+    // The window list with the dialogue box's widget: an active window whose input answers
+    // `answer_`, whose update does nothing and whose drawing adds nothing.
     void make_windows() {
         windows_ = kit::alloc(8);
         kit::w32(ev::window_list, windows_);
         const uint32_t vtable = kit::alloc(8 * 12);
         kit::w32(vtable + 8 * 10 + 4, at::widget_input);
+        kit::w32(vtable + 8 * 5 + 4, at::widget_update);
+        kit::w32(vtable + 8 * 8 + 4, at::widget_render);
         box_widget_ = kit::alloc(124);
         kit::w32(box_widget_ + 0x78, vtable);
         kit::w8(box_widget_ + 0x70, 3);
