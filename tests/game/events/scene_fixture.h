@@ -6,7 +6,9 @@
 // what is not built here: the world (reference points, actors, camera shots, flags, dice),
 // the party and characters (faithful to what their callers are told of them), message boxes,
 // shops and trainers, and the operations of the scene kinds.
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -114,6 +116,13 @@ inline Bytes script_bytes(const Script& s) {
 struct V3 {
     float x, y, z;
 };
+
+// Bits of a float, as argument words carry them.
+inline uint32_t bits(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
 
 class SceneTest : public kit::RdramTest {
 protected:
