@@ -260,7 +260,11 @@ protected:
         r.at(ev::calls::actor_set_facing, "ActorSetFacing", 3);
         r.at(ev::calls::spawn_actor, "SpawnActor", 5, [this](uint8_t*, recomp_context* ctx) {
             spawn_floats_ = {recomp::fpr_float(ctx, 12), recomp::fpr_float(ctx, 14)};
-            const uint32_t a = actor({0, 0, 0});
+            float y, z;
+            const uint32_t yw = kit::arg_u32(ctx, 2), zw = kit::arg_u32(ctx, 3);
+            std::memcpy(&y, &yw, 4);
+            std::memcpy(&z, &zw, 4);
+            const uint32_t a = actor({spawn_floats_.second, y, z});
             kit::wf32(a + ev::a_base_size, 2.0f);
             return a;
         });
