@@ -218,6 +218,11 @@ protected:
         for (uint32_t k = 0; k < 200; k++) kit::w8(game::combat::entity_numbers + k, static_cast<uint8_t>(k));
         entity_rows_ = kit::alloc(200 * game::combat::entity_size);
         kit::w32(header + 0x10, entity_rows_);
+        // The other tables are loaded, empty.
+        namespace c = game::combat;
+        for (uint32_t table : {c::spell_table, c::armour_table, c::weapon_table, c::loot_table, c::figure_table,
+                               c::misc_item_table, c::shop_table})
+            kit::w32(table, kit::alloc(0x20));
         visual(0, 5, 9005, {30.0f, 2.5f, 1.5f});
         visual(1, 7, 9007, {20.0f, 4.0f, 0.5f});
     }
