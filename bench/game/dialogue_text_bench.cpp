@@ -142,12 +142,7 @@ bool same_results() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     if (!same_results()) return 1;
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
-    reporter.ratio("200-string conversation, game vs host:", "BM_PrepareConversation", "BM_HostPrepare");
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_with_ratios(argc, argv,
+                                  {{"200-string conversation, game vs host:", "BM_PrepareConversation", "BM_HostPrepare"}});
 }

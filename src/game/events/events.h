@@ -322,7 +322,6 @@ inline constexpr uint32_t st_flag_a = 0x112, st_flag_c = 0x113, st_flag_b = 0x11
 // Scene runner's game-state words.
 inline constexpr uint32_t text_item = 0x800DFE04;      // word: the loaded text item
 inline constexpr uint32_t show_box_request = 0x800DFE08;
-inline constexpr uint32_t chained_event = 0x800DFE0C;
 inline constexpr uint32_t next_mode = 0x800DFE10;
 inline constexpr uint32_t scene_running = 0x800DFE14;
 inline constexpr uint32_t after_shop = 0x800DFE18;
@@ -340,7 +339,6 @@ inline constexpr uint32_t event_value_count = 3;
 inline constexpr uint32_t encounter_value = 0x800D9472;  // u16
 inline constexpr uint32_t fade_level = 0x800DA0C8, fade_position = 0x800DA0CC, fade_speed = 0x800DA0D0;  // f32
 inline constexpr uint32_t fade_state = 0x800DA0D4;     // u16: 0 no fade
-inline constexpr uint32_t load_queue = 0x800D9EB4;
 inline constexpr uint32_t clock_record = 0x800E303C;   // word
 inline constexpr uint32_t screen_width = 320, screen_height = 240;
 inline constexpr uint32_t max_ticks = 6;
@@ -384,7 +382,6 @@ inline constexpr uint32_t rest_fade_speed = 0x800D1E54;  // f32
 inline constexpr uint32_t line_span = 0x800D1E68;        // f32
 inline constexpr uint32_t price_factors = 0x800D1E94;    // 7 f32
 inline constexpr uint32_t trader_id = 0x800D8166;        // u16
-inline constexpr uint16_t gesture_talk = 4;
 inline constexpr uint32_t leader_entity = 153;           // database index of the party's own speaker
 // Shop rows (108 bytes, the shop table's header: u8 count, word +4 the rows).
 inline constexpr uint32_t shop_row_ids = 0x02, shop_row_factors = 0x44, shop_row_counts = 0x58;

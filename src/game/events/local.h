@@ -99,7 +99,4 @@ uint32_t chart_place_entry(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint
 uint32_t call_method(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t slot, uint32_t x1 = 0,
                      uint32_t x2 = 0);
 
-// The edition's hook points of the game's hook table.
-inline const hooks::Hooks& game_hooks() { return hooks::get(); }
-
 }  // namespace game::events

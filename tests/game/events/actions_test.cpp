@@ -10,10 +10,7 @@ class ActionTest : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        Script s;
-        s.speakers = {0x0205, 0x0207};
-        s.lines = {{1, "Line"}};
-        id_ = static_cast<uint32_t>(add_script(s));
+        id_ = static_cast<uint32_t>(add_script(two_speakers()));
         Script lines;
         lines.kind = 0;
         lines.lines = {{1, "First"}, {1, "Second"}, {1, "Third"}, {1, "Fourth"}};
@@ -23,9 +20,8 @@ protected:
     void begin(uint32_t key = 0x1234, int32_t column = 5) {
         start(id_, 0, 3, 4, column, key);
         speaker_ = actor({10, 1, 20});
-        kit::w32(slot(1) + ev::sp_actor, speaker_);
-        kit::w16(slot(1) + ev::sp_id, 0x0207);
-        kit::w16(slot(0) + ev::sp_id, 0x0205);
+        speaker(0, 0x0205, 0);
+        speaker(1, 0x0207, speaker_);
         focus(0x0207);
         rec().clear();
     }
@@ -33,8 +29,6 @@ protected:
         kit::call(game::FreeSceneRecord);
         kit::call(game::ReleaseSceneText);
     }
-    static uint32_t slot(uint32_t i) { return state() + ev::st_speakers + ev::speaker_size * i; }
-    static void focus(uint16_t id) { kit::w16(state() + ev::st_focus, id); }
     static void kind(uint8_t k) { kit::w8(scene() + ev::sc_kind, k); }
     static void act(uint32_t code, uint32_t argument = 0) {
         kit::call(game::DialogActionCallback, state(), record(), code, argument);

@@ -187,6 +187,21 @@ protected:
     static uint32_t text_of(uint32_t rec, uint32_t i) { return kit::call(game::DialogNodeText, rec, i).u32(); }
     static void run(uint8_t node = 0) { kit::call(game::DialogRun, state(), record(), node); }
 
+    // A staged scene's script with the speakers 0x0205 and 0x0207 and one line.
+    static Script two_speakers() {
+        Script s;
+        s.speakers = {0x0205, 0x0207};
+        s.lines = {{1, "Line"}};
+        return s;
+    }
+    // Speaker slot i of the running scene's state, and the speaker in focus.
+    static uint32_t slot(uint32_t i) { return state() + ev::st_speakers + ev::speaker_size * i; }
+    static void speaker(uint32_t i, uint16_t id, uint32_t a) {
+        kit::w32(slot(i) + ev::sp_actor, a);
+        kit::w16(slot(i) + ev::sp_id, id);
+    }
+    static void focus(uint16_t id) { kit::w16(state() + ev::st_focus, id); }
+
     // ---- Constants of the game data ----
 
     void plant_constants() {

@@ -10,10 +10,7 @@ class StagingTest : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        Script s;
-        s.speakers = {0x0205, 0x0207};
-        s.lines = {{1, "Line"}};
-        start(add_script(s));
+        start(add_script(two_speakers()));
         near_ = actor({10, 1, 20});
         kit::wf32(near_ + ev::a_size, 4.0f);
         kit::wf32(near_ + ev::a_facing, 0.6f);
@@ -25,12 +22,6 @@ protected:
         point(0x33, {-2, 0, 11});
         rec().clear();
     }
-    static uint32_t slot(uint32_t i) { return state() + ev::st_speakers + ev::speaker_size * i; }
-    static void speaker(uint32_t i, uint16_t id, uint32_t a) {
-        kit::w32(slot(i) + ev::sp_actor, a);
-        kit::w16(slot(i) + ev::sp_id, id);
-    }
-    static void focus(uint16_t id) { kit::w16(state() + ev::st_focus, id); }
     static void stage(uint32_t code, uint32_t argument) {
         kit::call(game::DialogStageCallback, state(), record(), code, argument);
     }
