@@ -377,6 +377,24 @@ TEST_F(SceneRunTest, ReleasingTheSceneGivesTheHeapBack) {
     }
 }
 
+// Without a scene (an operation of its kind freed it) mode 12 hands back to the field, and the
+// helpers that work on the scene do nothing.
+TEST_F(SceneRunTest, WithoutASceneTheFieldTakesOver) {
+    kit::w32(ev::scene_running, 1);
+    EXPECT_EQ(update(), 1u);
+    EXPECT_EQ(kit::r32(ev::scene_running), 0u);
+    for (GameFunction f : {game::HideDialogueBox, game::ShowChoiceWhenReady, game::WaitForGesture, game::CallSceneStep,
+                           game::CallSceneEnter, game::CallSceneLeave, game::ApplySceneOutcome, game::FreeSceneRecord,
+                           game::PrepareSceneEncounter})
+        kit::call(f);
+    kit::call(game::PauseDialogue, 5);
+    kit::call(game::TickDialoguePause, 5);
+    kit::call(game::EndSceneWithOutcome, 2);
+    kit::call(game::SceneTick, cursor_, 1);
+    EXPECT_TRUE(rec().names().empty());
+    EXPECT_TRUE(box_in_list());
+}
+
 TEST_F(SceneRunTest, TheBuiltRelocationStartsTheMarkersEvent) {
     namespace in = game::interaction;
     const int32_t id = add_script(greeting(3));

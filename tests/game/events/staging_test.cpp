@@ -199,5 +199,29 @@ TEST_F(StagingTest, AShotWithoutASpeakerStopsInTheShotsCheck) {
     EXPECT_EQ(kit::rf32(shots_.back() + ev::cs_height), 0.0f);
 }
 
+// A record naming more speakers than the state's sixteen slots: the search and the despawn keep
+// to the sixteen, never reading the id list after them as slots.
+TEST_F(StagingTest, SpeakerSlotsStopAtTheStatesSixteen) {
+    kit::w8(record() + ev::r_speakers, 40);
+    kit::w16(state() + ev::st_ids + 4, 0x0555);  // where a seventeenth slot's id would lie
+    kit::w32(state() + ev::st_ids, 0x90000000);  // and its actor
+    EXPECT_EQ(kit::call(game::FindDialogueSpeakerSlot, state(), record(), 0x0555).u32(), 0u);
+    EXPECT_EQ(kit::call(game::FindDialogueSpeakerSlot, state(), record(), 0x0207).u32(), slot(1));
+    kit::call(game::DespawnDialogueSpeakers, state(), record());
+    EXPECT_EQ(args_of("DespawnActor"), (std::vector<std::vector<uint32_t>>{{near_}, {far_}}));
+    EXPECT_EQ(kit::r32(state() + ev::st_ids), 0x90000000u);
+    EXPECT_EQ(kit::r32(slot(0)), 0u);
+    EXPECT_EQ(kit::r32(slot(1)), 0u);
+}
+
+TEST_F(StagingTest, DespawningClearsThePartyActorOutsideTalksAndNarrations) {
+    for (const uint8_t kind : {0, 1, 2, 3, 4}) {
+        kit::w32(ev::party_actor, 0x90001000);
+        kit::w8(record() + ev::r_kind, kind);
+        kit::call(game::DespawnDialogueSpeakers, state(), record());
+        EXPECT_EQ(kit::r32(ev::party_actor), kind == 0 || kind == 3 ? 0x90001000u : 0u) << int(kind);
+    }
+}
+
 }  // namespace
 }  // namespace scenetest
