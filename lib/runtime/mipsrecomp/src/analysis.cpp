@@ -134,7 +134,7 @@ bool analyze_function(const SymbolContext& context, const Function& function,
     for (const Instruction& in : instructions)
         if (!analyze_instruction(in, jump_tables, state)) return false;
 
-    std::sort(jump_tables.begin(), jump_tables.end(),
+    std::stable_sort(jump_tables.begin(), jump_tables.end(),
               [](const JumpTable& a, const JumpTable& b) { return a.address < b.address; });
 
     const uint64_t function_start = function.vram;
