@@ -12,8 +12,7 @@ constexpr std::size_t section_header_size = 28;
 constexpr std::size_t function_record_size = 8;
 constexpr std::size_t reloc_record_size = 16;
 constexpr std::size_t dependency_size = 12;
-constexpr std::size_t import_size = 12;
-constexpr std::size_t dependency_event_size = 12;
+constexpr std::size_t dependency_name_size = 12;  // imports and dependency events
 constexpr std::size_t replacement_size = 16;
 constexpr std::size_t export_size = 12;
 constexpr std::size_t callback_size = 8;
@@ -44,6 +43,13 @@ private:
     std::span<const uint8_t> data_;
     std::size_t pos_ = 0;
 };
+
+// Room for a table; "Failed to read <table>" when its records run past the end.
+bool table_fits(const Reader& r, uint32_t count, std::size_t size, const char* table) {
+    if (r.fits(count, size)) return true;
+    std::printf("Failed to read %s (count: %zu)\n", table, std::size_t{count});
+    return false;
+}
 
 struct Header {
     uint32_t sections, dependencies, imports, dependency_events, replacements, exports, callbacks, events, hooks;
@@ -171,10 +177,7 @@ bool read_sections(Reader& r, const Header& h, const SectionVromMap& sections_by
 }
 
 bool read_dependencies(Reader& r, const Header& h, const StringData& strings, SymbolContext& context) {
-    if (!r.fits(h.dependencies, dependency_size)) {
-        std::printf("Failed to read dependencies (count: %zu)\n", std::size_t{h.dependencies});
-        return false;
-    }
+    if (!table_fits(r, h.dependencies, dependency_size, "dependencies")) return false;
     for (std::size_t i = 0; i < h.dependencies; i++, r.skip(dependency_size)) {
         std::string name;
         if (!read_name(r, 4, strings, "Dependency", i, name)) return false;
@@ -190,66 +193,54 @@ bool read_dependencies(Reader& r, const Header& h, const StringData& strings, Sy
     return true;
 }
 
-bool read_imports(Reader& r, const Header& h, const StringData& strings, SymbolContext& context) {
-    if (!r.fits(h.imports, import_size)) {
-        std::printf("Failed to read imports (count: %zu)\n", std::size_t{h.imports});
-        return false;
-    }
-    for (std::size_t i = 0; i < h.imports; i++, r.skip(import_size)) {
-        Import import;
-        if (!read_name(r, 0, strings, "Import", i, import.name)) return false;
+// Imports and dependency events: a name and the dependency it belongs to; `add` enters one.
+// Relocations and callbacks reach these entries by their position in the file, so each must
+// name a dependency that exists.
+template <typename Add>
+bool read_dependency_names(Reader& r, uint32_t count, const Header& h, const StringData& strings, const char* table,
+                           const char* what, Add add) {
+    if (!table_fits(r, count, dependency_name_size, table)) return false;
+    for (std::size_t i = 0; i < count; i++, r.skip(dependency_name_size)) {
+        std::string name;
+        if (!read_name(r, 0, strings, what, i, name)) return false;
         const uint32_t dependency = r.u32(8);
         if (dependency >= h.dependencies) {
-            std::printf("Import %zu belongs to dependency %u, but only %zu dependencies were specified\n", i,
+            std::printf("%s %zu belongs to dependency %u, but only %zu dependencies were specified\n", what, i,
                         dependency, std::size_t{h.dependencies});
             return false;
         }
-        import.dependency_index = dependency;
-        context.dependencies[dependency].imports.emplace(import.name, context.imports.size());
-        context.imports.push_back(std::move(import));
+        add(std::move(name), dependency);
     }
     return true;
 }
 
+bool read_imports(Reader& r, const Header& h, const StringData& strings, SymbolContext& context) {
+    return read_dependency_names(r, h.imports, h, strings, "imports", "Import", [&](std::string name, uint32_t dependency) {
+        // A repeated name keeps its first entry in the dependency's map.
+        context.dependencies[dependency].imports.emplace(name, context.imports.size());
+        context.imports.push_back(Import{std::move(name), dependency});
+    });
+}
+
 bool read_dependency_events(Reader& r, const Header& h, const StringData& strings, SymbolContext& context) {
-    if (!r.fits(h.dependency_events, dependency_event_size)) {
-        std::printf("Failed to read dependency events (count: %zu)\n", std::size_t{h.dependency_events});
-        return false;
-    }
-    for (std::size_t i = 0; i < h.dependency_events; i++, r.skip(dependency_event_size)) {
-        DependencyEvent event;
-        if (!read_name(r, 0, strings, "Dependency event", i, event.event_name)) return false;
-        const uint32_t dependency = r.u32(8);
-        // Callbacks bind to this entry by its position: it must name a dependency that exists.
-        if (dependency >= h.dependencies) {
-            std::printf("Dependency event %zu belongs to dependency %u, but only %zu dependencies were specified\n", i,
-                        dependency, std::size_t{h.dependencies});
-            return false;
-        }
-        event.dependency_index = dependency;
-        // A repeated name keeps its first entry.
-        context.dependencies[dependency].events.emplace(event.event_name, context.dependency_events.size());
-        context.dependency_events.push_back(std::move(event));
-    }
-    return true;
+    return read_dependency_names(r, h.dependency_events, h, strings, "dependency events", "Dependency event",
+                                 [&](std::string name, uint32_t dependency) {
+                                     context.dependencies[dependency].events.emplace(name,
+                                                                                     context.dependency_events.size());
+                                     context.dependency_events.push_back(DependencyEvent{dependency, std::move(name)});
+                                 });
 }
 
 // Replacements and hooks have the same four fields.
 template <typename Record>
 bool read_function_patches(Reader& r, uint32_t count, std::size_t size, const char* what, std::vector<Record>& out) {
-    if (!r.fits(count, size)) {
-        std::printf("Failed to read %s (count: %zu)\n", what, std::size_t{count});
-        return false;
-    }
+    if (!table_fits(r, count, size, what)) return false;
     for (std::size_t i = 0; i < count; i++, r.skip(size)) out.push_back(Record{r.u32(0), r.u32(4), r.u32(8), r.u32(12)});
     return true;
 }
 
 bool read_exports(Reader& r, const Header& h, const StringData& strings, SymbolContext& context) {
-    if (!r.fits(h.exports, export_size)) {
-        std::printf("Failed to read exports (count: %zu)\n", std::size_t{h.exports});
-        return false;
-    }
+    if (!table_fits(r, h.exports, export_size, "exports")) return false;
     for (std::size_t i = 0; i < h.exports; i++, r.skip(export_size)) {
         const uint32_t function_index = r.u32(0);
         if (function_index >= context.functions.size()) {
@@ -272,10 +263,7 @@ bool read_exports(Reader& r, const Header& h, const StringData& strings, SymbolC
 }
 
 bool read_callbacks(Reader& r, const Header& h, SymbolContext& context) {
-    if (!r.fits(h.callbacks, callback_size)) {
-        std::printf("Failed to read callbacks (count: %zu)\n", std::size_t{h.callbacks});
-        return false;
-    }
+    if (!table_fits(r, h.callbacks, callback_size, "callbacks")) return false;
     for (std::size_t i = 0; i < h.callbacks; i++, r.skip(callback_size)) {
         const uint32_t event = r.u32(0), function_index = r.u32(4);
         if (event >= h.dependency_events) {
@@ -295,10 +283,7 @@ bool read_callbacks(Reader& r, const Header& h, SymbolContext& context) {
 }
 
 bool read_events(Reader& r, const Header& h, const StringData& strings, SymbolContext& context) {
-    if (!r.fits(h.events, event_size)) {
-        std::printf("Failed to read events (count: %zu)\n", std::size_t{h.events});
-        return false;
-    }
+    if (!table_fits(r, h.events, event_size, "events")) return false;
     for (std::size_t i = 0; i < h.events; i++, r.skip(event_size)) {
         std::string name;
         if (!read_name(r, 0, strings, "Event", i, name)) return false;
@@ -340,8 +325,8 @@ bool parse_mod_symbol_tables(std::span<const uint8_t> data, const SectionVromMap
         if (r.fits(count, size)) table.reserve(count);
     };
     reserve(context.dependencies, h.dependencies, dependency_size);
-    reserve(context.imports, h.imports, import_size);
-    reserve(context.dependency_events, h.dependency_events, dependency_event_size);
+    reserve(context.imports, h.imports, dependency_name_size);
+    reserve(context.dependency_events, h.dependency_events, dependency_name_size);
     reserve(context.replacements, h.replacements, replacement_size);
     reserve(context.exported_funcs, h.exports, export_size);
     reserve(context.callbacks, h.callbacks, callback_size);
