@@ -1,6 +1,5 @@
 // Readable text for decoded instructions, written straight into a fixed buffer: the
 // recompiler writes one line per instruction of every function it compiles.
-#include <cstring>
 
 #include "mipsrecomp/decoder.h"
 

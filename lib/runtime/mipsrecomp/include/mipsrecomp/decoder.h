@@ -13,6 +13,10 @@
 // Decoding depends only on the fields that select an operation (opcode, function, the rs
 // field of the coprocessor instructions, ...): fields that the instruction set says must be
 // zero are not checked, as the processor does not check them. Word 0 is always `nop`.
+// Reserved (InstrId::invalid): every selector value MIPS III leaves unassigned, among them the
+// later instruction sets' additions (movn, pref, mul, the coprocessor-1 condition codes of
+// bc1f $fcc1, ...), coprocessor 3 (COP3, LWC3, SWC3), and coprocessor 0's branches and
+// control moves.
 //
 // Pseudo-instruction forms. Some encodings have a shorter conventional name: `b` (beq $zero,
 // $zero), `negu` (subu rd, $zero, rt), `beqz`/`bnez` (beq/bne rs, $zero), `move`
