@@ -133,7 +133,6 @@ inline constexpr uint32_t remove_all_potion_effects = 0x80071754;  // (character
 inline constexpr uint32_t end_effect = 0x800724B8;           // (character, u8 slot, combatant or 0)
 inline constexpr uint32_t drain_hit_points = 0x80071E28;     // (character)
 // Combatants.
-inline constexpr uint32_t combatant_flag_bit2 = 0x8005F034;  // (combatant) -> flag 0x4
 inline constexpr uint32_t end_stance = 0x80066100;           // (combatant)
 inline constexpr uint32_t remove_combatant_effects = 0x8006701C;  // (combatant)
 }  // namespace calls

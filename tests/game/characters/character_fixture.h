@@ -2,9 +2,9 @@
 // Fixture for the character code: console memory with the game's function table, the
 // database fixture's tables (the character table at 0x800E2830 with its rows at +0x10, the
 // item tables), a tracked game heap, the doubles of the character parts not built yet
-// (pending_doubles.h), recording doubles for the combat routines, the portrait loader, the
-// flag mirrors and the game flags, and a party whose inventory's slot 6 is recorded. Caps,
-// prices, thresholds and the set-up table are game data the tests plant.
+// (pending_doubles.h), recording doubles for the combat routines not built yet, the portrait
+// loader, the flag mirrors and the game flags, and a party whose inventory's slot 6 is
+// recorded. Caps, prices, thresholds and the set-up table are game data the tests plant.
 #include <cstdint>
 #include <map>
 #include <set>
@@ -85,8 +85,6 @@ protected:
         pending::install_spells(rec(), blocks);
         pending::install_effect_slots(rec(), blocks);
         equipment_.install(rec(), blocks);
-        rec().at(ch::calls::combatant_flag_bit2, "CombatantFlagBit2", 1,
-                 [](uint8_t*, recomp_context* ctx) { return kit::r16(kit::arg_u32(ctx, 0) + 0x2C) & 0x4u ? 1u : 0u; });
         rec().at(ch::calls::end_stance, "EndStance", 1, [](uint8_t*, recomp_context* ctx) {
             const uint32_t k = kit::arg_u32(ctx, 0);
             kit::w16(k + 0x2C, static_cast<uint16_t>(kit::r16(k + 0x2C) & ~0x4u));

@@ -95,7 +95,8 @@ TEST_F(HitPointsTest, DamageTakesLevelThenStaminaThenEndurance) {
         EXPECT_EQ(args_of("RemoveAllPotionEffects"),
                   cs.dead ? std::vector<std::vector<uint32_t>>{{c}} : std::vector<std::vector<uint32_t>>{});
         EXPECT_TRUE(rec().calls_of("func_80071E28").empty());
-        EXPECT_TRUE(rec().calls_of("CombatantFlagBit2").empty());
+        // No combatant: no stance to end.
+        EXPECT_TRUE(rec().calls_of("EndStance").empty());
     }
     g_sights = nullptr;
 }

@@ -199,9 +199,13 @@ TEST_F(ItemsTest, HeadersByKindChargesAndModifiers) {
         EXPECT_TRUE(rec().calls_of("InitStatusEffect").empty());
         // Charges: 0xFF keeps them; an item without a charge block takes none.
         kit::call(game::SetItemCharges, b, 0xFFu);
-        if (c.charge) EXPECT_EQ(kit::r8(kit::r32(b + 0x10) + 4), c.id == 0x0503 ? 6 : 1);
+        if (c.charge) {
+            EXPECT_EQ(kit::r8(kit::r32(b + 0x10) + 4), c.id == 0x0503 ? 6 : 1);
+        }
         kit::call(game::SetItemCharges, b, 0x102u);
-        if (c.charge) EXPECT_EQ(kit::r8(kit::r32(b + 0x10) + 4), 2);
+        if (c.charge) {
+            EXPECT_EQ(kit::r8(kit::r32(b + 0x10) + 4), 2);
+        }
         kit::call(game::FreeItemBuffers, b);
         EXPECT_EQ(kit::r32(b + 0x0C), 0u);
         EXPECT_EQ(kit::r32(b + 0x10), 0u);
