@@ -34,8 +34,10 @@ import time
 from pathlib import Path
 
 # Test programs of the folders (or files) whose tests are not simply the programs defined in
-# their mirror under tests/ (src/game/x -> tests/game/x, lib/x/src -> tests/x). The longest
-# matching entry wins.
+# their mirror under tests/ (src/game/x -> tests/game/x, lib/x/src -> tests/x): the console
+# libraries, the renderer's folders tested by one program of tests/renderer, and code whose
+# tests live elsewhere too (the frames the workload thread draws are drawn by the render-to-RAM
+# and framebuffer-renderer programs). The longest matching entry wins.
 AREA_TESTS = {
     "lib/runtime/consoleos": ["test_consoleos", "test_devices"],
     "src/game/libs": ["test_game_libs"],
@@ -51,7 +53,16 @@ AREA_TESTS = {
     "src/renderer/config": ["test_renderer_config"],
     "src/renderer/vi": ["test_renderer_vi"],
     "src/renderer/shaders": ["test_renderer_spirv", "test_renderer_shaders", "test_renderer_image_shaders"],
-    "src/renderer/gbi/render_to_ram.cpp": ["test_renderer_gbi", "test_renderer_render_to_ram"],
+    "src/renderer/gbi": ["test_renderer_gbi", "test_renderer_render_to_ram"],
+    "src/renderer/application": ["test_renderer_application", "test_renderer_presentation", "test_renderer_present",
+                                 "test_renderer_workload_queue", "test_renderer_render_to_ram",
+                                 "test_renderer_framebuffer_renderer"],
+    "src/renderer/framebuffers": ["test_renderer_workload", "test_renderer_workload_gpu", "test_renderer_framebuffers",
+                                  "test_renderer_targets", "test_renderer_game_frame",
+                                  "test_renderer_framebuffer_renderer", "test_renderer_workload_queue",
+                                  "test_renderer_render_to_ram"],
+    "src/renderer/texture_cache/frame_textures.cpp": ["test_renderer_texture_cache", "test_renderer_texture_gpu",
+                                                      "test_renderer_render_to_ram"],
 }
 
 SOURCE_SUFFIXES = {".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".inl"}
@@ -142,6 +153,7 @@ def _digit_separator(text, i):
 class Mutant:
     def __init__(self, path, line, kind, new_text, what):
         self.path, self.line, self.kind, self.new_text, self.what = path, line, kind, new_text, what
+        self.code = ""  # the line as it was, for the report
 
     def where(self):
         return f"{self.path}:{self.line}"
@@ -511,6 +523,8 @@ def main(argv=None):
     parser.add_argument("--timeout", type=int, default=0,
                         help="seconds a CTest entry may take (default: ten times the slowest entry "
                              "of the run before any change, at least 60)")
+    parser.add_argument("paths", nargs="*", metavar="PATH",
+                        help="only changed files at or under these paths (relative to the top of the tree)")
     parser.add_argument("--list", action="store_true",
                         help="print the faults and the test programs of their areas, build and run nothing")
     args = parser.parse_args(argv)
@@ -529,6 +543,9 @@ def main(argv=None):
 
     base, point = choose_base(repo, args.base)
     changes = changed_lines(repo, point)
+    if args.paths:
+        wanted = [p.rstrip("/") for p in args.paths]
+        changes = {f: v for f, v in changes.items() if any(f == w or f.startswith(w + "/") for w in wanted)}
     defined = programs_defined(repo)
     all_programs = {p for names in defined.values() for p in names}
     plan = []  # (path, [mutants], [programs])
@@ -539,6 +556,7 @@ def main(argv=None):
         for number in numbers:
             if number <= len(source):
                 for m in line_mutants(path, number, source[number - 1], code[number - 1]):
+                    m.code = source[number - 1].strip()
                     lines = list(source)
                     lines[number - 1] = m.new_text
                     m.new_text = "\n".join(lines)
@@ -660,7 +678,8 @@ def report(results):
     print(f"killed {killed}/{len(built)}" + (f"; {unbuilt} more did not build" if unbuilt else ""), flush=True)
     for m, o in results:
         if o == "survived":
-            print(f"{m.where()}: {m.what}", flush=True)
+            code = m.code if len(m.code) <= 100 else m.code[:97] + "..."
+            print(f"{m.where()}: {m.what} in: {code}", flush=True)
 
 
 if __name__ == "__main__":
