@@ -32,6 +32,7 @@ import subprocess
 import sys
 import time
 from pathlib import Path
+from shutil import which
 
 # Test programs of the folders (or files) whose tests are not simply the programs defined in
 # their mirror under tests/ (src/game/x -> tests/game/x, lib/x/src -> tests/x): the console
@@ -461,14 +462,9 @@ class Runner:
     def test(self, entries, timeout, log="test.log"):
         pattern = "^(" + "|".join(re.sub(r"([][^$.*+?|()\\])", r"\\\1", e) for e in entries) + ")$"
         argv = ["ctest", "-R", pattern, "-j", str(self.jobs), "--timeout", str(timeout), "--stop-on-failure"]
-        if not os.environ.get("DISPLAY") and shutil_which("xvfb-run"):
+        if not os.environ.get("DISPLAY") and which("xvfb-run"):
             argv = ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", *argv]
         return self.run(argv, log, cwd=self.build, timeout=timeout * max(4, len(entries)) + 60) == 0
-
-
-def shutil_which(name):
-    from shutil import which
-    return which(name)
 
 
 class Planted:
