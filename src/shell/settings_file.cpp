@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/env.h"
+#include "platform/files.h"
 #include "recomp/fatal.h"
 #include "settings.h"
 
@@ -69,27 +70,6 @@ const json& section_of(const json& doc, const char* name, const json& empty) {
 
 bool in(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
 
-// The first opening bracket (1-based byte) that goes deeper than max_nesting, or 0. Brackets
-// inside strings do not count.
-std::size_t too_deep_at(const std::string& text) {
-    int depth = 0;
-    bool in_string = false, escaped = false;
-    for (std::size_t i = 0; i < text.size(); i++) {
-        const char c = text[i];
-        if (in_string) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > max_nesting) return i + 1;
-        } else if (c == ']' || c == '}') {
-            depth--;
-        }
-    }
-    return 0;
-}
 bool in(float v, float lo, float hi) { return v >= lo && v <= hi; }
 
 json defaults_document() {
@@ -168,35 +148,10 @@ std::string replace_file(const fs::path& path, const std::string& text, fs::path
 
 }  // namespace
 
-std::string read_text(const fs::path& path, std::string& text) {
-    text.clear();
-    // Non-blocking, so that opening a FIFO never waits for a writer; the kind is checked on
-    // what was opened.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    struct stat st{};
-    std::string why;
-    if (fstat(fd, &st) != 0) why = std::strerror(errno);
-    else if (S_ISDIR(st.st_mode)) why = std::strerror(EISDIR);
-    else if (!S_ISREG(st.st_mode)) why = "not a regular file";
-    char buf[65536];
-    while (why.empty()) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            why = std::strerror(errno);
-            break;
-        }
-        text.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (!why.empty()) text.clear();
-    return why;
-}
+std::string read_text(const fs::path& path, std::string& text) { return platform::read_regular_file(path, text); }
 
 Document parse(const std::string& text) {
-    if (const std::size_t at = too_deep_at(text))
+    if (const std::size_t at = platform::json_too_deep_at(text, max_nesting))
         throw std::runtime_error("arrays and objects nested deeper than " + std::to_string(max_nesting) +
                                  " levels at byte " + std::to_string(at));
     return Document::parse(text, nullptr, true, false);

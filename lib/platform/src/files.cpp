@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -89,6 +90,56 @@ bool write_file_atomic(const std::filesystem::path& target, std::string_view dat
         return r;
     });
     return true;
+}
+
+std::string read_regular_file(const std::filesystem::path& path, std::string& text, uint64_t max_bytes) {
+    text.clear();
+    // Non-blocking, so that opening a FIFO never waits for a writer; the kind is checked on
+    // what was opened.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    struct stat st{};
+    std::string why;
+    if (fstat(fd, &st) != 0) why = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode)) why = std::strerror(EISDIR);
+    else if (!S_ISREG(st.st_mode)) why = "not a regular file";
+    else if (static_cast<uint64_t>(st.st_size) > max_bytes) why = "larger than " + std::to_string(max_bytes) + " bytes";
+    char buf[65536];
+    while (why.empty()) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            why = std::strerror(errno);
+            break;
+        }
+        text.append(buf, static_cast<std::size_t>(n));
+        // A file that grows while it is read stays within the limit too.
+        if (text.size() > max_bytes) why = "larger than " + std::to_string(max_bytes) + " bytes";
+    }
+    ::close(fd);
+    if (!why.empty()) text.clear();
+    return why;
+}
+
+std::size_t json_too_deep_at(std::string_view text, int max_nesting) {
+    int depth = 0;
+    bool in_string = false, escaped = false;
+    for (std::size_t i = 0; i < text.size(); i++) {
+        const char c = text[i];
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_nesting) return i + 1;
+        } else if (c == ']' || c == '}') {
+            depth--;
+        }
+    }
+    return 0;
 }
 
 } // namespace platform

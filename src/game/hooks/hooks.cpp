@@ -36,6 +36,8 @@ uint32_t own_list_highlight(uint8_t*, recomp_context*) { return 0; }
 uint32_t own_list_entry_in_tab(uint8_t*, recomp_context*) { return 0; }
 void own_list_hover(uint8_t*, recomp_context*) {}
 void own_potion_brewed(uint8_t*, recomp_context*) {}
+uint32_t own_sound_test(uint32_t id) { return id; }
+void own_intro_skip_mark(uint8_t*) {}
 
 void own_camera_eye_goal(uint8_t* rdram, recomp_context* ctx) {
     using namespace objects;
@@ -60,7 +62,9 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_input_end,        own_font_sheet_added,   own_image_widget_draw,
                      own_ui_palette_color, own_field_popups,       own_camera_eye_goal,
                      own_camera_wall_clearance, own_list_highlight, own_list_entry_in_tab,
-                     own_list_hover,       own_potion_brewed};
+                     own_list_hover,       own_potion_brewed,
+                     own_sound_test,
+                     own_intro_skip_mark};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -88,6 +92,8 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_list_entry_in_tab, h.morva_list_entry_in_tab, kOwn.morva_list_entry_in_tab);
     pick(g_hooks.morva_list_hover, h.morva_list_hover, kOwn.morva_list_hover);
     pick(g_hooks.morva_ach_potion_brewed, h.morva_ach_potion_brewed, kOwn.morva_ach_potion_brewed);
+    pick(g_hooks.morva_sound_test, h.morva_sound_test, kOwn.morva_sound_test);
+    pick(g_hooks.morva_intro_skip_mark, h.morva_intro_skip_mark, kOwn.morva_intro_skip_mark);
 }
 
 void reset() { g_hooks = kOwn; }

@@ -57,6 +57,11 @@ using ListHover = void (*)(uint8_t* rdram, recomp_context* ctx);
 // Right after the skill-level list's brewing step, with that step's result in v0 (not zero
 // when a potion was made). The game's own: nothing.
 using PotionBrewed = void (*)(uint8_t* rdram, recomp_context* ctx);
+// The title theme's sound item: (id) -> the item to play. The game's own: the id.
+using SoundTest = uint32_t (*)(uint32_t id);
+// The last step of the intro's set-up; it may end the intro at once by setting the intro's
+// screen byte (0x800D80A8) to 0. The game's own: nothing.
+using IntroSkipMark = void (*)(uint8_t* rdram);
 
 struct Hooks {
     MemorySize memory_size;
@@ -76,6 +81,8 @@ struct Hooks {
     ListEntryInTab morva_list_entry_in_tab;
     ListHover morva_list_hover;
     PotionBrewed morva_ach_potion_brewed;
+    SoundTest morva_sound_test;
+    IntroSkipMark morva_intro_skip_mark;
 };
 
 // The installed hooks (the game's own until set).

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "texture_packs/path_safety.h"
-#include "texture_packs/zip_directory.h"
+#include "platform/zip.h"
+#include "texture_packs/mapped_file.h"
 
 namespace Prism {
 
@@ -18,19 +19,12 @@ namespace {
 
 using ZipIndex = std::unordered_map<std::string, ZipEntry>;
 
-constexpr uint32_t LocalSignature = 0x04034B50;
 constexpr uint64_t LocalHeaderSize = 30;
 // Deflate cannot produce more than 1032 bytes per input byte (a 258-byte match in two
 // bits); Zstandard not more than one 128 KiB block per four-byte RLE block.
 constexpr uint64_t DeflateMaxRatio = 1032;
 constexpr uint64_t ZstdMaxRatio = 32768;
 constexpr uint64_t RatioSlack = 1024;
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 bool compressionOf(uint16_t method, ZipCompression& compression) {
     switch (method) {
@@ -147,13 +141,13 @@ FileSystemZip::FileSystemZip(const std::filesystem::path& archivePath, const std
     if (state.mappedFile.open(archivePath)) {
         const uint8_t* data = state.mappedFile.data();
         const uint64_t size = static_cast<uint64_t>(state.mappedFile.size());
-        ZipCentralDirectory directory;
-        state.opened = readZipCentralDirectory(data, size, directory);
+        platform::ZipCentralDirectory directory;
+        state.opened = platform::read_zip_central_directory(data, size, directory);
         if (state.opened) {
             // Name → candidate; a later entry of the same name replaces an earlier one.
             std::vector<Candidate> candidates;
             std::unordered_map<std::string, size_t> byName;
-            for (ZipCentralEntry& central : directory.entries) {
+            for (platform::ZipCentralEntry& central : directory.entries) {
                 if (central.folder) {
                     continue;
                 }
@@ -175,9 +169,9 @@ FileSystemZip::FileSystemZip(const std::filesystem::path& archivePath, const std
                     continue;
                 }
                 ZipEntry& entry = candidate.entry;
-                entry.localHeaderOffset = central.localHeaderOffset;
-                entry.compressedSize = central.compressedSize;
-                entry.uncompressedSize = central.uncompressedSize;
+                entry.localHeaderOffset = central.local_header_offset;
+                entry.compressedSize = central.compressed_size;
+                entry.uncompressedSize = central.uncompressed_size;
                 entry.crc32 = central.crc32;
                 // The local name has the central name's length in a sound archive.
                 uint64_t nameBytes = name.size() + state.rootPrefix.size();
@@ -267,17 +261,9 @@ bool FileSystemZip::readFile(const std::string& path, uint8_t* destination, size
         return false;
     }
     const uint8_t* archive = state_->mappedFile.data();
-    const uint64_t limit = entry.dataLimit;
-    if (limit - entry.localHeaderOffset < LocalHeaderSize) {
-        return false;
-    }
-    const uint8_t* header = archive + entry.localHeaderOffset;
-    if (le32(header) != LocalSignature) {
-        return false;
-    }
-    uint64_t dataStart =
-        entry.localHeaderOffset + LocalHeaderSize + le16(header + 26) + le16(header + 28);
-    if (dataStart > limit || limit - dataStart < entry.compressedSize) {
+    uint64_t dataStart = 0;
+    if (!platform::zip_entry_data_start(archive, entry.localHeaderOffset, entry.compressedSize,
+                                        entry.dataLimit, dataStart)) {
         return false;
     }
     const uint8_t* data = archive + dataStart;

@@ -9,7 +9,6 @@
 #include <unordered_map>
 
 #include "texture_packs/file_system.h"
-#include "texture_packs/mapped_file.h"
 
 namespace Prism {
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -33,5 +34,18 @@ bool write_file_atomic(const std::filesystem::path& target, std::string_view dat
 // running it. nullptr removes the probe.
 using WriteStepProbe = int (*)(WriteStep step, bool after);
 void set_write_step_probe(WriteStepProbe probe);
+
+// Reads the whole file into `text`. Only a regular file is read: a folder, a FIFO or a device
+// is refused at once, never waited on, and so is a file larger than `max_bytes`. Returns the
+// reason it could not be read ("Is a directory", "not a regular file", "larger than N bytes",
+// the system's message), or "" when `text` holds the file.
+std::string read_regular_file(const std::filesystem::path& path, std::string& text,
+                              uint64_t max_bytes = UINT64_MAX);
+
+// The first opening bracket (1-based byte) of JSON text that goes deeper than `max_nesting`
+// levels of arrays and objects, or 0. Brackets inside strings do not count. Text is checked
+// with this before it is parsed, so that nothing deeper ever reaches code that walks a
+// document recursively.
+std::size_t json_too_deep_at(std::string_view text, int max_nesting);
 
 } // namespace platform
