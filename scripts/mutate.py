@@ -74,6 +74,31 @@ class Interrupted(Exception):
     pass
 
 
+INTERRUPTING = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+
+class DeferredSignals:
+    """Holds the interrupting signals off for a block; the first that came meanwhile is acted on
+    (its handler called) when the block ends without an exception of its own."""
+
+    def __enter__(self):
+        self.pending = None
+        self.previous = {s: signal.signal(s, self.note) for s in INTERRUPTING}
+        return self
+
+    def note(self, signum, _frame):
+        if self.pending is None:
+            self.pending = signum
+
+    def __exit__(self, kind, _value, _trace):
+        for s, h in self.previous.items():
+            signal.signal(s, h)
+        handler = self.previous.get(self.pending)
+        if kind is None and callable(handler):
+            handler(self.pending, None)
+        return False
+
+
 def fail(text, code=2):
     print(f"mutate: {text}", file=sys.stderr, flush=True)
     sys.exit(code)
@@ -414,8 +439,10 @@ class Runner:
 
     def run(self, argv, log, cwd=None, timeout=None):
         with open(self.log_dir / log, "w") as out:
-            self.child = subprocess.Popen(argv, cwd=cwd or self.repo, stdout=out, stderr=subprocess.STDOUT,
-                                          env=self.env, start_new_session=True)
+            # An interruption while the child starts would leave it unknown to stop().
+            with DeferredSignals():
+                self.child = subprocess.Popen(argv, cwd=cwd or self.repo, stdout=out, stderr=subprocess.STDOUT,
+                                              env=self.env, start_new_session=True)
             try:
                 return self.child.wait(timeout=timeout)
             except subprocess.TimeoutExpired:
@@ -425,19 +452,22 @@ class Runner:
                 self.child = None
 
     def stop(self):
+        """Ends the running child's process group (the child and everything it started) and
+        waits until none of them is left."""
         child = self.child
-        if child is None or child.poll() is not None:
+        if child is None:
             return
-        for sig, wait in ((signal.SIGTERM, 10), (signal.SIGKILL, 10)):
+        for sig in (signal.SIGTERM, signal.SIGKILL):
             try:
                 os.killpg(child.pid, sig)
             except ProcessLookupError:
                 return
-            try:
-                child.wait(timeout=wait)
-                return
-            except subprocess.TimeoutExpired:
-                pass
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline:
+                child.poll()  # reaps the leader
+                if not group_alive(child.pid):
+                    return
+                time.sleep(0.05)
 
     def configure(self):
         if (self.build / "CMakeCache.txt").exists():
@@ -465,6 +495,22 @@ class Runner:
         if not os.environ.get("DISPLAY") and which("xvfb-run"):
             argv = ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", *argv]
         return self.run(argv, log, cwd=self.build, timeout=timeout * max(4, len(entries)) + 60) == 0
+
+
+def group_alive(group):
+    """Whether a process of the group is still running (ended ones awaiting their parent's
+    wait do not count)."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[2]) == group and fields[0] not in "ZX":
+            return True
+    return False
 
 
 class Planted:
@@ -588,7 +634,7 @@ def main(argv=None):
     def interrupt(signum, _frame):
         raise Interrupted(signal.Signals(signum).name)
 
-    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+    for sig in INTERRUPTING:
         signal.signal(sig, interrupt)
 
     results = []  # (mutant, "killed" | "survived" | "build failed")
@@ -633,7 +679,8 @@ def main(argv=None):
                     else:
                         outcome = "killed"
                 finally:
-                    guard(planted.restore)
+                    with DeferredSignals():
+                        planted.restore()
                 results.append((m, outcome))
                 print(f"{outcome} ({time.monotonic() - t0:.0f} s)", flush=True)
         # The build folder holds the last fault's objects: build the code as it is again.
@@ -653,8 +700,8 @@ def main(argv=None):
 
 
 def guard(step):
-    """Runs a clean-up step with the interrupting signals held off."""
-    previous = {s: signal.signal(s, signal.SIG_IGN) for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)}
+    """Runs a clean-up step of a run that is ending, any further interruption ignored."""
+    previous = {s: signal.signal(s, signal.SIG_IGN) for s in INTERRUPTING}
     try:
         step()
     finally:

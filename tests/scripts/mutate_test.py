@@ -203,7 +203,7 @@ class Runs(unittest.TestCase):
                 git_dir = self.repo / ".git"
                 self.assertFalse((git_dir / "mutate-original" / "path").exists())
                 test_program = (self.repo / "build" / "tests" / "game" / "util" / "test_game_util").resolve()
-                self.assertEqual(running(test_program), [], "the hanging test is ended with the run")
+                self.assertEqual(running(test_program), [], "the hanging test is ended before the run ends")
 
     def test_a_file_left_changed_by_a_killed_run_is_put_back_first(self):
         self.start_repo({"README.md": "a\n", "src/a.cpp": "int f(int a) { return a < 3; }\n"})
