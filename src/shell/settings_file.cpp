@@ -128,27 +128,30 @@ json defaults_document() {
     return doc;
 }
 
-// Writes `text` to "<path>.tmp" and renames it over `path`. Returns an error text, or "" on
-// success.
+// Writes `text` over `path` through a ".tmp" sibling of the file it stands for (a link to the
+// settings stays a link). Returns an error text, or "" on success; `tmp_out` gets the
+// temporary file's path.
 std::string replace_file(const fs::path& path, const std::string& text, fs::path* tmp_out) {
-    fs::path tmp = path;
+    fs::path tmp = platform::write_target(path);
     tmp += ".tmp";
     if (tmp_out) *tmp_out = tmp;
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f << text;
-        f.flush();
-        if (!f) return "cannot write";
-    }
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) return ec.message();
-    return "";
+    platform::WriteFailure failure;
+    if (platform::write_file_atomic(path, text, nullptr, &failure)) return "";
+    if (failure.step == platform::WriteStep::rename) return std::strerror(failure.code);
+    return "cannot write";
 }
 
 }  // namespace
 
-std::string read_text(const fs::path& path, std::string& text) { return platform::read_regular_file(path, text); }
+std::string read_text(const fs::path& path, std::string& text) {
+    std::string why = platform::read_regular_file(path, text, max_file_bytes);
+    std::error_code ec;
+    const uint64_t size = fs::file_size(path, ec);
+    // A file over the limit is named with its size, so the player sees what to cut.
+    if (!why.empty() && !ec && size > max_file_bytes)
+        why = std::to_string(size) + " bytes, more than settings can take (" + std::to_string(max_file_bytes >> 10) + " KiB)";
+    return why;
+}
 
 Document parse(const std::string& text) {
     if (const std::size_t at = platform::json_too_deep_at(text, max_nesting))
@@ -288,6 +291,7 @@ void load(const fs::path& folder) {
         n.textures = read_bool(jr, "textures", gr.textures);
         n.vsync = read_bool(jr, "vsync", gr.vsync);
         n.texture_packs = jr.value("texture_packs", gr.texture_packs);
+        const int64_t image_limit = read_integer(jr, "texture_image_limit_mb", gr.texture_image_limit_mb);
 
         const json& ju = section_of(doc, "updates", empty);
         const bool check = read_bool(ju, "check", u.check);
@@ -361,6 +365,8 @@ void load(const fs::path& folder) {
         if (!in(n.camera_sensitivity, 0.5f, 2.0f)) fail("graphics.camera_sensitivity must be 0.5 to 2");
         if (!in(n.battle_camera_sensitivity, 0.25f, 2.0f))
             fail("graphics.battle_camera_sensitivity must be 0.25 to 2");
+        if (!in(image_limit, 16, 256)) fail("graphics.texture_image_limit_mb must be 16 to 256");
+        n.texture_image_limit_mb = static_cast<int32_t>(image_limit);
 
         g.rom_patch = rom_patch;
         g.skip_intro = skip_intro;

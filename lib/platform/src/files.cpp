@@ -1,12 +1,16 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -50,8 +54,25 @@ bool fail(std::string* error, WriteFailure* failure, WriteStep step, const std::
 
 void set_write_step_probe(WriteStepProbe probe) { g_probe.store(probe, std::memory_order_release); }
 
-bool write_file_atomic(const std::filesystem::path& target, std::string_view data, std::string* error,
+std::filesystem::path write_target(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    fs::path at = path;
+    // As many links as the system itself follows in one path.
+    for (int hops = 0; hops < 40; hops++) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(at, ec)) || ec) return at;
+        const fs::path next = fs::read_symlink(at, ec);
+        if (ec) return path;
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return path;
+}
+
+bool write_file_atomic(const std::filesystem::path& link, std::string_view data, std::string* error,
                        WriteFailure* failure, FolderSync folder_sync) {
+    // Renaming over a link would put a file in the link's place: the file it leads to is the
+    // one replaced.
+    const std::filesystem::path target = write_target(link);
     std::filesystem::path tmp = target;
     tmp += ".tmp";
     int fd = -1;
@@ -90,6 +111,49 @@ bool write_file_atomic(const std::filesystem::path& target, std::string_view dat
         return r;
     });
     return true;
+}
+
+namespace {
+std::mutex g_lock_mutex;
+int g_lock_fd = -1;
+}  // namespace
+
+FolderLock lock_folder(const std::filesystem::path& folder, std::chrono::milliseconds wait, std::string* error) {
+    std::lock_guard guard(g_lock_mutex);
+    if (g_lock_fd >= 0) return FolderLock::held;
+    const std::filesystem::path path = folder / "instance.lock";
+    // Closed on exec: a program that replaces itself (an update) takes the lock anew.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // A lock file that is there but can't be written (a read-only folder) still locks.
+    if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = "cannot open " + path.string() + ": " + std::strerror(errno);
+        return FolderLock::unavailable;
+    }
+    const auto give_up = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            g_lock_fd = fd;
+            return FolderLock::held;
+        }
+        const int code = errno;
+        if (code != EWOULDBLOCK && code != EINTR) {
+            ::close(fd);
+            if (error) *error = "cannot lock " + path.string() + ": " + std::strerror(code);
+            return FolderLock::unavailable;
+        }
+        if (std::chrono::steady_clock::now() >= give_up) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::close(fd);
+    if (error) *error = path.string() + " is held by another process";
+    return FolderLock::busy;
+}
+
+void unlock_folder() {
+    std::lock_guard guard(g_lock_mutex);
+    if (g_lock_fd >= 0) ::close(g_lock_fd);
+    g_lock_fd = -1;
 }
 
 std::string read_regular_file(const std::filesystem::path& path, std::string& text, uint64_t max_bytes) {

@@ -80,6 +80,22 @@ uint32_t le32(const uint8_t* p) {
 }
 uint64_t le64(const uint8_t* p) { return le32(p) | (static_cast<uint64_t>(le32(p + 4)) << 32); }
 
+// The archive's bytes from `base` to its end (`size`), and the lowest offset a read below
+// `base` asked for (so the caller can read from there and try again).
+struct Window {
+    const uint8_t* data;
+    uint64_t base;
+    uint64_t size;
+    uint64_t need_from;
+    // Whether offset `at` lies in the window; notes it when it lies below.
+    bool holds(uint64_t at) {
+        if (at >= base) return true;
+        need_from = std::min(need_from, at);
+        return false;
+    }
+    const uint8_t* at(uint64_t offset) const { return data + (offset - base); }
+};
+
 struct EndRecord {
     uint64_t entry_count = 0;
     uint64_t directory_size = 0;
@@ -87,13 +103,17 @@ struct EndRecord {
     uint64_t limit = 0;  // the directory must end at or before this offset
 };
 
-bool find_end(const uint8_t* data, uint64_t size, uint64_t& position) {
+bool find_end(Window& window, uint64_t& position) {
+    const uint64_t size = window.size;
     if (size < end_size) {
         return false;
     }
     uint64_t lowest = size - end_size > 0xFFFF ? size - end_size - 0xFFFF : 0;
+    if (!window.holds(lowest)) {
+        return false;
+    }
     for (uint64_t p = size - end_size + 1; p-- > lowest;) {
-        if (le32(data + p) == end_signature && p + end_size + le16(data + p + 20) <= size) {
+        if (le32(window.at(p)) == end_signature && p + end_size + le16(window.at(p) + 20) <= size) {
             position = p;
             return true;
         }
@@ -101,12 +121,12 @@ bool find_end(const uint8_t* data, uint64_t size, uint64_t& position) {
     return false;
 }
 
-bool read_end(const uint8_t* data, uint64_t size, EndRecord& end) {
+bool read_end(Window& window, EndRecord& end) {
     uint64_t position = 0;
-    if (!find_end(data, size, position)) {
+    if (!find_end(window, position)) {
         return false;
     }
-    const uint8_t* record = data + position;
+    const uint8_t* record = window.at(position);
     uint16_t disk = le16(record + 4);
     uint16_t directory_disk = le16(record + 6);
     uint16_t entries_here = le16(record + 8);
@@ -121,6 +141,9 @@ bool read_end(const uint8_t* data, uint64_t size, EndRecord& end) {
         }
     }
 
+    if (position >= zip64_locator_size && !window.holds(position - zip64_locator_size)) {
+        return false;
+    }
     if (position >= zip64_locator_size && le32(record - zip64_locator_size) == zip64_locator_signature) {
         const uint8_t* locator = record - zip64_locator_size;
         uint32_t locator_disk = le32(locator + 4);
@@ -128,10 +151,10 @@ bool read_end(const uint8_t* data, uint64_t size, EndRecord& end) {
         uint32_t disk_count = le32(locator + 16);
         uint64_t zip64_limit = position - zip64_locator_size;
         if (locator_disk != 0 || disk_count > 1 || zip64_offset > zip64_limit ||
-            zip64_limit - zip64_offset < zip64_end_size) {
+            zip64_limit - zip64_offset < zip64_end_size || !window.holds(zip64_offset)) {
             return false;
         }
-        const uint8_t* zip64 = data + zip64_offset;
+        const uint8_t* zip64 = window.at(zip64_offset);
         if (le32(zip64) != zip64_end_signature || le32(zip64 + 16) != 0 || le32(zip64 + 20) != 0 ||
             le64(zip64 + 24) != le64(zip64 + 32)) {
             return false;
@@ -198,9 +221,17 @@ bool read_zip64_extra(const uint8_t* extra, uint16_t length, uint32_t compressed
 }  // namespace
 
 bool read_zip_central_directory(const uint8_t* data, uint64_t size, ZipCentralDirectory& out) {
+    return read_zip_central_directory(data, 0, size, out, nullptr);
+}
+
+bool read_zip_central_directory(const uint8_t* data, uint64_t base, uint64_t size, ZipCentralDirectory& out,
+                                uint64_t* need_from) {
     out.entries.clear();
+    Window window{data, base, size, base};
     EndRecord end;
-    if (data == nullptr || !read_end(data, size, end)) {
+    const bool read = data != nullptr && base <= size && read_end(window, end) && window.holds(end.directory_offset);
+    if (need_from != nullptr) *need_from = window.need_from;
+    if (!read) {
         return false;
     }
     out.offset = end.directory_offset;
@@ -212,7 +243,7 @@ bool read_zip_central_directory(const uint8_t* data, uint64_t size, ZipCentralDi
         if (directory_end - at < central_size) {
             return false;
         }
-        const uint8_t* header = data + at;
+        const uint8_t* header = window.at(at);
         if (le32(header) != central_signature) {
             return false;
         }
@@ -251,17 +282,21 @@ bool read_zip_central_directory(const uint8_t* data, uint64_t size, ZipCentralDi
     return true;
 }
 
-bool zip_entry_data_start(const uint8_t* archive, uint64_t local_header_offset, uint64_t compressed_size,
+bool zip_local_data_start(const uint8_t* header, uint64_t local_header_offset, uint64_t compressed_size,
                           uint64_t limit, uint64_t& data_start) {
-    if (local_header_offset > limit || limit - local_header_offset < local_header_size) {
-        return false;
-    }
-    const uint8_t* header = archive + local_header_offset;
     if (le32(header) != local_signature) {
         return false;
     }
     data_start = local_header_offset + local_header_size + le16(header + 26) + le16(header + 28);
     return data_start <= limit && limit - data_start >= compressed_size;
+}
+
+bool zip_entry_data_start(const uint8_t* archive, uint64_t local_header_offset, uint64_t compressed_size,
+                          uint64_t limit, uint64_t& data_start) {
+    if (local_header_offset > limit || limit - local_header_offset < local_header_size) {
+        return false;
+    }
+    return zip_local_data_start(archive + local_header_offset, local_header_offset, compressed_size, limit, data_start);
 }
 
 bool read_zip_entry(const uint8_t* archive, uint64_t limit, const ZipCentralEntry& entry, uint64_t max_bytes,

@@ -11,6 +11,7 @@
 //   intro_screens.cpp  the five intro screens, their fade paced by controller events, and
 //                   the image and text-line drawing they share
 //   labels.cpp      appending to a multi-line label text, the map screen's steps
+//   empty_bodies.cpp  the game's one empty function, which many console addresses share
 //   standins.cpp    the least bodies of the routines the boot and frame code call, until
 //                   this area's own code takes their place
 #include <cstdint>

@@ -4,7 +4,7 @@
 //   file_system.h            Prism::FileSystem, the one interface to a pack's files, and
 //                            the shared iterator handle
 //   file_system_directory.h  Prism::FileSystemDirectory: a pack that is a folder on disk
-//   mapped_file.h            MappedFile: a read-only memory mapping of a whole file
+//   archive_file.h           ArchiveFile: an archive read at offsets, checked for changes
 //   file_system_zip.h        Prism::FileSystemZip: a pack that is a zip archive (its central
 //                            directory read by platform/zip.h)
 //   replacement_database.h   the pack database records, their JSON form and operations

@@ -17,6 +17,7 @@
 #include "start_game.h"
 #include "consoleos/consoleos.h"
 #include "consoleos/timers.h"
+#include "mipsrecomp/decoder.h"
 #include "platform/threads.h"
 #include "recomp/games.h"
 #include "recomp/heap.h"
@@ -51,6 +52,7 @@ class RuntimeStartTest : public kit::StartGameTest {};
 
 TEST_F(RuntimeStartTest, BootsTheSelectedGameAndEndsEveryThreadOnQuit) {
     const int threads_before = host_thread_count();
+    MipsRecomp::set_decoder_options({});  // every pseudo form on, as before any start
     recomp::start_game("test");
     testing::internal::CaptureStdout();
     recomp::start_runtime(config(pump));
@@ -84,6 +86,10 @@ TEST_F(RuntimeStartTest, BootsTheSelectedGameAndEndsEveryThreadOnQuit) {
     EXPECT_EQ(recomp::mods::mod_context().mod_config_directory(), dir_ / "mod_config");
     EXPECT_EQ(recomp::get_mods_folder(), dir_ / "mods");
     EXPECT_EQ(recomp::get_runtime_version().suffix, "-dev");
+    // The live recompiler's decoder reports the forms its operation tables are keyed for:
+    // beq $a0, $zero stays beq, beq $zero, $zero is b.
+    EXPECT_EQ(MipsRecomp::decode(0x10800003, 0x80000000).id, MipsRecomp::InstrId::beq);
+    EXPECT_EQ(MipsRecomp::decode(0x10000003, 0x80000000).id, MipsRecomp::InstrId::b);
 }
 
 TEST_F(RuntimeStartTest, StartsAndStopsRepeatedlyWithoutAThreadLeftBehind) {
@@ -109,6 +115,21 @@ TEST_F(RuntimeStartTest, QuitBeforeAnyGameIsSelectedEndsWithoutBooting) {
     EXPECT_EQ(g.entries, 0);
     EXPECT_EQ(recomp::game_status(), recomp::GameStatus::Quit);
     EXPECT_EQ(host_thread_count(), threads_before);
+}
+
+// Mod folders that cannot be made (files stand where they belong, as unwritable as a
+// read-only data folder) give a line each, and the runtime goes on without mods.
+TEST_F(RuntimeStartTest, ModFoldersThatCannotBeMadeLeaveTheRuntimeWithoutMods) {
+    for (const char* name : {"mods", "mod_config"}) std::ofstream(dir_ / name) << "a file";
+    recomp::quit();
+    testing::internal::CaptureStdout();
+    recomp::start_runtime(config(nullptr));
+    const std::string out = testing::internal::GetCapturedStdout();
+    for (const char* name : {"mods", "mod_config"}) {
+        EXPECT_NE(out.find("Mods: cannot make " + (dir_ / name).string() + " (Not a directory); no mods this time\n"), std::string::npos)
+            << out;
+    }
+    EXPECT_EQ(recomp::game_status(), recomp::GameStatus::Quit);
 }
 
 TEST_F(RuntimeStartTest, QuitWhileWaitingForTheGameEndsTheStartThread) {

@@ -5,12 +5,15 @@
 #include <charconv>
 #include <cstdio>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "consoleos/events.h"
 #include "consoleos/mesgqueue.h"
 #include "consoleos/threads.h"
 #include "consoleos/timers.h"
+#include "mipsrecomp/decoder.h"
+#include "mipsrecomp/operations.h"
 #include "platform/clock.h"
 #include "recomp/errors.h"
 #include "recomp/games.h"
@@ -40,8 +43,14 @@ void notify_status() { g_status.notify_all(); }
 
 void prepare_mod_folders() {
     const fs::path config = get_config_folder();
-    fs::create_directories(config / "mods");
-    fs::create_directories(config / "mod_config");
+    // A folder that cannot be made (a read-only data folder) leaves the game without mods, not
+    // without a start.
+    for (const char* name : {"mods", "mod_config"}) {
+        std::error_code ec;
+        fs::create_directories(config / name, ec);
+        if (ec) std::printf("Mods: cannot make %s (%s); no mods this time\n", (config / name).string().c_str(), ec.message().c_str());
+    }
+    std::fflush(stdout);
     // No other thread exists yet.
     mods::mod_context().set_mods_config_path(config / "mods.json");
     mods::mod_context().set_mod_config_directory(config / "mod_config");
@@ -80,6 +89,9 @@ void start_runtime(const RuntimeConfig& config) {
     for (int i = 0; i < consoleos::message_source_count; i++) retry[i] = config.retry_when_full[i];
     consoleos::set_retry_flags(retry);
 
+    // The live recompiler's decoder and tables, before any mod is scanned or loaded.
+    MipsRecomp::configure_decoder();
+    MipsRecomp::build_operation_tables();
     prepare_mod_folders();
     scan_mods();
 
