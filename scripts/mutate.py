@@ -448,6 +448,11 @@ class Runner:
             except subprocess.TimeoutExpired:
                 self.stop()
                 return 124
+            except BaseException:
+                # Interrupted while waiting: the group is ended here, while the child is still
+                # known; once the handle is dropped below, nothing could stop it.
+                guard(self.stop)
+                raise
             finally:
                 self.child = None
 
