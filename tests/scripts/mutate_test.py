@@ -147,12 +147,10 @@ class Runs(unittest.TestCase):
         self.assertIn("the working tree has changes", r.stderr)
         self.assertEqual((self.repo / "src/a.cpp").read_text(), "int f(int a) { return a > 3; }\n")
 
-    def test_an_interrupted_run_puts_the_file_back(self):
-        # A CMake project laid out as the real one: src/game/util is tested by the program
-        # that tests/game/util defines. Every fault of the change makes the test hang, so the
-        # run is still on its first fault when the signal comes.
-        changed = "bool below(int a, int b) { return a < b; }\n"
-        files = {
+    def util_project(self, test_main, limit_before):
+        """A CMake project laid out as the real one: src/game/util/limit.cpp is tested by the
+        program that tests/game/util defines, whose main is `test_main`."""
+        self.start_repo({
             "CMakeLists.txt": """\
                 cmake_minimum_required(VERSION 3.20)
                 project(t CXX)
@@ -165,17 +163,42 @@ class Runs(unittest.TestCase):
                 add_subdirectory(tests/game/util)
                 """,
             "tests/game/util/CMakeLists.txt": "morva_test(test_game_util)\n",
-            "tests/game/util/main.cpp": """\
-                #include <unistd.h>
-                bool below(int a, int b);
-                int main() {
-                    if (!below(1, 2) || below(2, 2)) sleep(60);
-                    return 0;
-                }
-                """,
-            "src/game/util/limit.cpp": "bool below(int a, int b) { return a <= b; }\n",
-        }
-        self.start_repo(files)
+            "tests/game/util/main.cpp": test_main,
+            "src/game/util/limit.cpp": limit_before,
+        })
+
+    def test_a_fault_that_does_not_build_is_counted_apart(self):
+        # Both faults of the size's line break the build at the assertion below it (a line
+        # that is never changed); the three of the comparison's line are each noticed.
+        self.util_project("""\
+            bool below(int a, int b);
+            int main() { return below(1, 2) && !below(2, 2) ? 0 : 1; }
+            """, "bool below(int a, int b) { return a <= b; }\n")
+        self.commit({"src/game/util/limit.cpp": """\
+            constexpr int size = 4;
+            static_assert(size == 4, "the size is fixed");
+            bool below(int a, int b) { return a < b; }
+            """})
+        r = self.run_script("--base", "main", "--jobs", "2", "--per-file", "10")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertIn("limit.cpp:1: '4' to '5' ... build failed", r.stdout)
+        self.assertIn("limit.cpp:1: '4' to '3' ... build failed", r.stdout)
+        self.assertEqual(r.stdout.count("... killed"), 3, r.stdout)
+        self.assertIn("killed 3/3; 2 more did not build\n", r.stdout)
+        self.assertEqual((self.repo / "src/game/util/limit.cpp").read_text().splitlines()[0], "constexpr int size = 4;")
+
+    def test_an_interrupted_run_puts_the_file_back(self):
+        # Every fault of the change makes the test hang, so the run is still on its first
+        # fault when the signal comes.
+        changed = "bool below(int a, int b) { return a < b; }\n"
+        self.util_project("""\
+            #include <unistd.h>
+            bool below(int a, int b);
+            int main() {
+                if (!below(1, 2) || below(2, 2)) sleep(60);
+                return 0;
+            }
+            """, "bool below(int a, int b) { return a <= b; }\n")
         self.commit({"src/game/util/limit.cpp": changed})
         for sig in (signal.SIGINT, signal.SIGTERM):
             with self.subTest(signal=sig.name):
