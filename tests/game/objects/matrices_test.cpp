@@ -57,29 +57,34 @@ TEST_F(MatricesTest, MulIsTheThirdArgumentTimesTheSecond) {
     }
 }
 
-TEST_F(MatricesTest, MulIntoOneOfItsInputsSeesTheElementsAlreadyWritten) {
-    Inputs in(11);
+// A routine called with its output on A, on B, and one element past B (so that the order in
+// which elements are written shows), against its reference on host memory aliased the same way.
+template <typename Routine, typename Sim>
+void expect_into_inputs(Routine routine, Sim sim, uint32_t seed) {
+    Inputs in(seed);
     for (int k = 0; k < 10; k++) {
         const Mat4 a = in.array<16>(), b = in.array<16>();
         Mat4 a_sim = a, b_sim = b;
-        sim_mul(a_sim.data(), a_sim.data(), b.data());  // out = A
-        sim_mul(b_sim.data(), a.data(), b_sim.data());  // out = B
+        sim(a_sim.data(), a_sim.data(), b.data());  // out = A
+        sim(b_sim.data(), a.data(), b_sim.data());  // out = B
         const uint32_t pa = floats(a), pb = floats(b);
-        kit::call(game::MtxMul, pa, pa, pb);
+        kit::call(routine, pa, pa, pb);
         EXPECT_TRUE(same_bits(get(pa), a_sim));
         put(pa, a);
-        kit::call(game::MtxMul, pb, pa, pb);
+        kit::call(routine, pb, pa, pb);
         EXPECT_TRUE(same_bits(get(pb), b_sim));
-        // Overlapping by part of a matrix: out one element past B, so that the order in
-        // which elements are written shows.
         const uint32_t both = floats(std::array<float, 20>{});
         put(both, b);
         std::array<float, 20> mem{};
         std::copy(b.begin(), b.end(), mem.begin());
-        sim_mul(mem.data() + 1, a.data(), mem.data());
-        kit::call(game::MtxMul, both + 4, pa, both);
+        sim(mem.data() + 1, a.data(), mem.data());
+        kit::call(routine, both + 4, pa, both);
         EXPECT_TRUE(same_bits(get<20>(both), mem));
     }
+}
+
+TEST_F(MatricesTest, MulIntoOneOfItsInputsSeesTheElementsAlreadyWritten) {
+    expect_into_inputs(game::MtxMul, sim_mul, 11);
 }
 
 TEST_F(MatricesTest, ConcatenationsWithFixedColumnThree) {
@@ -145,28 +150,10 @@ void sim_concat_scaled(float* out, const float* a, const float* b, float w) {
 }
 
 TEST_F(MatricesTest, ConcatScaledIntoOneOfItsInputsSeesTheElementsAlreadyWritten) {
-    Inputs in(15);
     kit::wf32(o::concat_scaled_w, 1.0f);
-    for (int k = 0; k < 10; k++) {
-        const Mat4 a = in.array<16>(), b = in.array<16>();
-        Mat4 a_sim = a, b_sim = b;
-        sim_concat_scaled(a_sim.data(), a_sim.data(), b.data(), 1.0f);  // out = A
-        sim_concat_scaled(b_sim.data(), a.data(), b_sim.data(), 1.0f);  // out = B
-        const uint32_t pa = floats(a), pb = floats(b);
-        kit::call(game::MtxConcatScaled, pa, pa, pb);
-        EXPECT_TRUE(same_bits(get(pa), a_sim));
-        put(pa, a);
-        kit::call(game::MtxConcatScaled, pb, pa, pb);
-        EXPECT_TRUE(same_bits(get(pb), b_sim));
-        // Out one element past B: B's later elements are overwritten before they are read.
-        const uint32_t both = floats(std::array<float, 20>{});
-        put(both, b);
-        std::array<float, 20> mem{};
-        std::copy(b.begin(), b.end(), mem.begin());
-        sim_concat_scaled(mem.data() + 1, a.data(), mem.data(), 1.0f);
-        kit::call(game::MtxConcatScaled, both + 4, pa, both);
-        EXPECT_TRUE(same_bits(get<20>(both), mem));
-    }
+    expect_into_inputs(
+        game::MtxConcatScaled, [](float* out, const float* a, const float* b) { sim_concat_scaled(out, a, b, 1.0f); },
+        15);
 }
 
 TEST_F(MatricesTest, ThreeByThreeMulIsTheSecondTimesTheThirdSummedFromZero) {
