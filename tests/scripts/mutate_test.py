@@ -15,9 +15,9 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[2]
 SCRIPT = REPO / "scripts" / "mutate.py"
 
-spec = importlib.util.spec_from_file_location("mutate", SCRIPT)
-mutate = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(mutate)
+loader_of = importlib.util.spec_from_file_location("mutate", SCRIPT)
+mutate = importlib.util.module_from_spec(loader_of)
+loader_of.loader.exec_module(mutate)
 
 
 def faults(line):
