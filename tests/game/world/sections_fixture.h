@@ -130,7 +130,6 @@ protected:
             {calls::clear_current_actor, "ClearCurrentActor", 0},
             {calls::set_current_actor, "SetCurrentActor", 1},
             {calls::init_camera_rig, "InitCameraRig", 4},
-            {calls::shift_camera_rig, "ShiftCameraRig", 2},
             {calls::init_camera_director, "InitCameraDirector", 1},
             {calls::free_camera_director, "FreeCameraDirector", 1},
             {calls::clear_contact_camera, "ClearContactCamera", 0},
@@ -151,8 +150,15 @@ protected:
             {0x8004E864, "StopSoundsOfKey", 2},
             {0x8004DDA8, "ShiftSoundSourceAreas", 3},
             {0x80056990, "AgeChartEntries", 0},
+            {0x800A8E04, "EmittersReleaseLive", 1},
         };
         for (const auto& d : plain) rec().at(d.address, d.name, d.args);
+        // The rig's shift keeps the offset it was given (a local of the caller).
+        rec().at(calls::shift_camera_rig, "ShiftCameraRig", 2, [this](uint8_t*, recomp_context* ctx) {
+            const uint32_t v = kit::arg_u32(ctx, 1);
+            rig_shift_ = {kit::rf32(v), kit::rf32(v + 4), kit::rf32(v + 8)};
+            return 0u;
+        });
         rec().at(calls::place_actor, "PlaceActor", 4, [this](uint8_t*, recomp_context*) { return place_answer_; });
         rec().at(calls::actor_in_trigger, "ActorInTrigger", 3, [this](uint8_t*, recomp_context*) { return in_trigger_; });
         // The HUD's region look-up sets the sky kind the section asks for.
@@ -242,6 +248,7 @@ protected:
     bool opened_ = false;
     uint32_t place_answer_ = 1, in_trigger_ = 1;
     int16_t sky_after_ = gr::sky_open;
+    std::array<float, 3> rig_shift_{};
 };
 
 }  // namespace sectiontest
