@@ -82,8 +82,16 @@ inline Bytes section_record(const SectionDesc& s) {
     const uint32_t vertices = b.add(16);
     b.u32(0x38, vertices);
     if (b.b.size() < s.size) b.b.resize(s.size);
-    // Game-like filler: vertex-like words with runs.
-    for (std::size_t i = vertices + 16; i + 4 <= b.b.size(); i += 4) b.u32(static_cast<uint32_t>(i), 0x3F800000u + static_cast<uint32_t>((i / 64) % 7) * 0x100000u);
+    // Geometry-like filler: vertices on a grid with varied heights and a few colours, about
+    // as packable as a real section's geometry.
+    uint32_t noise = 0x2545F491u;
+    for (std::size_t i = vertices + 16, v = 0; i + 16 <= b.b.size(); i += 16, v++) {
+        noise = noise * 1664525u + 1013904223u;
+        b.f32(static_cast<uint32_t>(i), static_cast<float>(v % 32) * 2.0f);
+        b.f32(static_cast<uint32_t>(i + 4), static_cast<float>((noise >> 20) % 64) * 0.125f);
+        b.f32(static_cast<uint32_t>(i + 8), static_cast<float>(v / 32) * 2.0f);
+        b.u32(static_cast<uint32_t>(i + 12), 0x80604000u | ((noise >> 8) & 0x3030u));
+    }
     return b.b;
 }
 

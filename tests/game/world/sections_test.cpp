@@ -2,6 +2,7 @@
 // and loads one column, slots outside the table stay reset, the first of two equal old slots
 // is taken over, hidden neighbours are released, the ground swaps of flag 0x1399, a centre
 // without ids stops with its text, the heap gate, and arrived models placed once.
+#include "fuzz.h"
 #include "objects/objects.h"
 #include "sections_fixture.h"
 
@@ -367,6 +368,30 @@ TEST_F(GridTest, TheTableEntryOfAGridCodeIsItsSlotsRecord) {
             EXPECT_EQ(kit::call(game::GetMapTableEntry, 16 * x + z).u32(), record(slot(x, z)));
     kit::call(game::FreeMapSection, slot(2, 1), 1, 0);
     EXPECT_EQ(kit::call(game::GetMapTableEntry, 0x21).u32(), 0u);
+}
+
+TEST_F(GridTest, SavedIndicesOffTheTableEndInTheCentresCheck) {
+    add_area(3, 8, 3, 9);
+    rec().at(0x800C2F80, "sprintf", 2);
+    open();
+    kit::Fuzz fuzz(0x5EC7, 300);
+    std::uniform_int_distribution<int> near_x(-2, 24), near_z(-2, 32), any(-32768, 32767);
+    for (int i = 0; i < fuzz.cases; i++) {
+        SCOPED_TRACE(fuzz.at(i));
+        const bool near = fuzz.rng() % 2 == 0;
+        const int x = near ? near_x(fuzz.rng) : any(fuzz.rng), z = near ? near_z(fuzz.rng) : any(fuzz.rng);
+        rec().clear();
+        const auto stop = kit::crashed([&] { kit::call(game::LoadMapSection, x, z); });
+        const bool planted = x >= 3 && x <= 8 && z >= 3 && z <= 9;
+        EXPECT_EQ(stop.has_value(), !planted) << x << ", " << z;
+        if (stop) {
+            EXPECT_EQ(*stop, 0x8000B05Cu);
+            EXPECT_EQ(count("sprintf"), 1u);
+        }
+        kit::call(game::FreeAllMapSections);
+        kit::call(game::InitAssetLoadQueue, gr::load_queue);
+        kit::call(game::func_800CC1B4, wd::free_queue);
+    }
 }
 
 }  // namespace
