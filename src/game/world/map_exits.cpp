@@ -156,7 +156,7 @@ GAME_FUNC(TakeMapExit) {
     const int16_t x = shalf(rdram, exit + e_x), z = shalf(rdram, exit + e_z);
     // Re-based on the old centre, before it moves.
     abi::call(RebaseActorGridCodes, rdram, ctx, s16_word(x), s16_word(z));
-    abi::call(func_8004DDA8, rdram, ctx, sound_manager, s16_word(x), s16_word(z));
+    abi::call(ShiftSoundSourceAreas, rdram, ctx, sound_manager, s16_word(x), s16_word(z));
     half(rdram, gr::map_id) = half(rdram, exit + e_map);
     shalf(rdram, gr::centre_x) = x;
     shalf(rdram, gr::map_id_2) = -1;

@@ -65,7 +65,7 @@ GAME_FUNC(FreeMapSection) {
         const uint32_t record = item + record_offset, serial = word(rdram, slot + sl_serial);
         if (keep == 0) {
             call(rdram, ctx, calls::release_section_groups, {groups, serial});
-            abi::call(func_8004E864, rdram, ctx, sound_manager, serial);
+            abi::call(StopSoundsOfKey, rdram, ctx, sound_manager, serial);
         }
         // The props' own models go whatever is kept: they are made again when drawn.
         for (uint32_t i = 0, n = half(rdram, record + r_object_count); i < n; i++) {

@@ -158,7 +158,7 @@ GAME_FUNC(LoadSectionData) {
     abi::call(PrepareSectionParts, rdram, ctx, record);
     call(rdram, ctx, calls::refresh_section_objects, {record, code});
     call(rdram, ctx, calls::spawn_section_groups, {groups, record, serial, code});
-    abi::call(PlayVoiceSamples, rdram, ctx, sound_manager, record, serial, code);
+    abi::call(StartMapSoundObjects, rdram, ctx, sound_manager, record, serial, code);
 }
 
 GAME_FUNC(LoadMapSection) {
@@ -246,7 +246,7 @@ GAME_FUNC(FinishSectionLoads) {
             abi::call(PlaceSectionModel, rdram, ctx, word(rdram, slot + m.field), code);
         }
         if (word(rdram, slot + sl_item) != 0 && half(rdram, sounds_again) != 0)
-            abi::call(PlayVoiceSamples, rdram, ctx, sound_manager, slot_record(rdram, slot), word(rdram, slot + sl_serial), code);
+            abi::call(StartMapSoundObjects, rdram, ctx, sound_manager, slot_record(rdram, slot), word(rdram, slot + sl_serial), code);
     }
     half(rdram, sounds_again) = 0;
 }

@@ -17,8 +17,13 @@ protected:
     // A record with a kind-0 prop holding models A and B (and an empty entry between them), a
     // kind-0 prop whose model C is a model record, and another kind's model D.
     static SectionDesc props() {
+        auto of_kind = [](uint16_t kind) {
+            ObjectDesc o;
+            o.kind = kind;
+            return o;
+        };
         SectionDesc s;
-        s.objects = {ObjectDesc{0}, ObjectDesc{0}, ObjectDesc{5}};
+        s.objects = {of_kind(0), of_kind(0), of_kind(5)};
         return s;
     }
     static void plant_prop_models(uint32_t rec) {
@@ -109,6 +114,52 @@ TEST_F(MemoryTest, AnEmptySlotReleasedWithoutKeepOnlyLosesItsIds) {
     EXPECT_EQ(kit::r8(s + gr::sl_code), 0x02);
     EXPECT_TRUE(freed().empty());
     EXPECT_TRUE(rec().calls().empty());
+}
+
+// Both whole-grid releases free every slot as a map change does. The one without a caller
+// hands nothing that is not a heap block to HeapFree: the game would stop on that.
+TEST_F(MemoryTest, ReleasingTheWholeGridFreesEverySlot) {
+    struct Case {
+        const char* name;
+        GameFunction release;
+    };
+    add_area(4, 6, 6, 8);
+    open();
+    for (const Case& c : {Case{"FreeAllMapSections", game::FreeAllMapSections},
+                          Case{"ReleaseSectionGrid", game::ReleaseSectionGrid}}) {
+        SCOPED_TRACE(c.name);
+        kit::w16(q::free_guard, 0);
+        kit::call(game::InitFreeQueue, wd::free_queue);
+        kit::call(game::ResetSectionSlots);
+        load(5, 7);
+        settle();
+        std::vector<std::pair<uint32_t, uint16_t>> want;
+        std::vector<uint32_t> serials;
+        for (uint32_t k = 0; k < gr::slot_count; k++) {
+            const uint32_t s = gr::slots + gr::slot_size * k;
+            ASSERT_NE(item(s), 0u);
+            for (uint32_t field : {gr::sl_ground, gr::sl_second})
+                if (kit::r32(s + field) != 0) want.push_back({kit::r32(s + field), 1});
+            serials.push_back(kit::r32(s + gr::sl_serial));
+        }
+        ASSERT_GE(want.size(), 9u);
+        kit::w16(q::free_guard, 0);
+        kit::call(game::InitFreeQueue, wd::free_queue);
+        rec().clear();
+
+        EXPECT_FALSE(kit::crashed([&] { kit::call(c.release); }));
+
+        EXPECT_EQ(freed(), want);
+        const auto groups = rec().calls_of("ReleaseSectionGroups");
+        ASSERT_EQ(groups.size(), 9u);
+        for (uint32_t k = 0; k < gr::slot_count; k++) {
+            const uint32_t s = gr::slots + gr::slot_size * k;
+            EXPECT_EQ(groups[k].args, (std::vector<uint32_t>{gr::groups, serials[k]}));
+            EXPECT_EQ(item(s), 0u);
+            for (uint32_t field : {gr::sl_ground_id, gr::sl_record_id, gr::sl_second_id, gr::sl_ground, gr::sl_second})
+                EXPECT_EQ(kit::r32(s + field), 0u);
+        }
+    }
 }
 
 TEST_F(MemoryTest, AFlushDropsAllButTheDiagonalsModelsAndKeepsEveryRecord) {

@@ -191,7 +191,9 @@ TEST_F(GridTest, AHiddenNeighbourBitReleasesThatNeighbour) {
         bool queued_ground = false;
         for (const auto& [destination, id] : queued()) queued_ground |= destination == s + gr::sl_ground;
         EXPECT_EQ(queued_ground, !hidden && pairs[k].first == 2);  // only the new column's are missing
-        if (hidden) EXPECT_EQ(kit::r32(s + gr::sl_ground), 0u);
+        if (hidden) {
+            EXPECT_EQ(kit::r32(s + gr::sl_ground), 0u);
+        }
     }
     // The old x 3 column, then the loaded hidden neighbour with its groups and sounds.
     ASSERT_EQ(count("ReleaseSectionGroups"), 4u);
@@ -220,7 +222,9 @@ TEST_F(GridTest, Flag1399SwapsTwoGroundModels) {
         EXPECT_EQ(kit::rs32(slot(1, 1) + gr::sl_ground_id), c.loaded);
         const auto asked = rec().calls_of("GetGameFlag");
         EXPECT_EQ(asked.size(), c.asked ? 1u : 0u);
-        if (!asked.empty()) EXPECT_EQ(asked[0].args.at(0), 0x1399u);
+        if (!asked.empty()) {
+            EXPECT_EQ(asked[0].args.at(0), 0x1399u);
+        }
     }
     // A slot whose ground model is already there stops the game.
     kit::w32(slot(1, 1) + gr::sl_ground, 0x80300000);
