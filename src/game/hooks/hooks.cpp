@@ -94,6 +94,7 @@ void own_camera_eye_goal(uint8_t* rdram, recomp_context* ctx) {
     recomp::store_f32(rdram, out + 8, gz * distance + f(camera + cam_look_at + 8));
 }
 void own_camera_wall_clearance(uint8_t*, recomp_context*) {}
+void own_flush_far_props(uint8_t*, recomp_context*) {}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -109,7 +110,8 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_fair_chart_query,
                      own_refpoint_fallback,
                      own_dialogue_walk_fallback,
-                     own_party_hit};
+                     own_party_hit,
+                     own_flush_far_props};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -147,6 +149,7 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_refpoint_fallback, h.morva_refpoint_fallback, kOwn.morva_refpoint_fallback);
     pick(g_hooks.morva_dialogue_walk_fallback, h.morva_dialogue_walk_fallback, kOwn.morva_dialogue_walk_fallback);
     pick(g_hooks.morva_ach_party_hit, h.morva_ach_party_hit, kOwn.morva_ach_party_hit);
+    pick(g_hooks.morva_flush_far_props, h.morva_flush_far_props, kOwn.morva_flush_far_props);
 }
 
 void reset() { g_hooks = kOwn; }
