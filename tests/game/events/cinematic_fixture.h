@@ -67,13 +67,13 @@ inline Bytes caption_stream(const Caption& c) {
     return b;
 }
 
-// The console stack above where the kit's calls start (past their argument words), filled
-// with a pattern: a call that wrote past its own frame leaves it changed.
+// The console stack above where the kit's calls start, filled with a pattern: a call (with no
+// stack arguments) that wrote past its own frame leaves it changed.
 class StackGuard {
 public:
     StackGuard() {
         kit::call(game::CaptionClearTime);
-        from_ = static_cast<uint32_t>(kit::last_context().gpr[reg::sp]) + 0x40;
+        from_ = static_cast<uint32_t>(kit::last_context().gpr[reg::sp]);
         for (uint32_t a = from_; a < from_ + kSize; a++) kit::w8(a, static_cast<uint8_t>(a * 13));
     }
     bool intact() const {
