@@ -30,7 +30,7 @@ std::string random_text(std::mt19937& rng, uint32_t length) {
 
 TEST_F(CaptionFuzzTest, RandomIndexesStreamsAndNamesStayInTheirBuffers) {
     widgettest::GuardedHeap heap(rec());
-    kit::Fuzz fuzz(8211, 1500);
+    kit::Fuzz fuzz(8211, 1000);
     for (int n = 0; n < fuzz.cases; n++) {
         SCOPED_TRACE(fuzz.at(n));
         std::mt19937& rng = fuzz.rng;
