@@ -17,6 +17,7 @@
 #include "text/text.h"
 #include "util/util.h"
 #include "video/video.h"
+#include "widgets/text_data.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 
@@ -30,13 +31,7 @@ constexpr uint32_t kTextLimit = caption_text_size - 1;
 
 // Copies the NUL-terminated `from` into `to`, at most `size` - 1 characters and the NUL.
 void copy_bounded(uint8_t* rdram, uint32_t to, uint32_t from, uint32_t size) {
-    uint32_t i = 0;
-    for (; i + 1 < size; i++) {
-        const uint8_t c = mem_u8(rdram, from + i);
-        if (c == 0) break;
-        mem_u8(rdram, to + i) = c;
-    }
-    mem_u8(rdram, to + i) = 0;
+    widgets::copy_text(rdram, to, size, from, widgets::Copy::plain);
 }
 
 uint32_t index_end(uint8_t* rdram, uint32_t rec) { return mem_u32(rdram, rec + cr_index) + caption_index_size; }

@@ -13,6 +13,7 @@
 #include "objects/objects.h"
 #include "queues/queues.h"
 #include "video/video.h"
+#include "widgets/text_data.h"
 
 namespace game {
 
@@ -127,14 +128,7 @@ GAME_FUNC(CinematicEnter) {
     abi::call(bzero, rdram, ctx, name, name_size);
     const uint32_t party = party_of(rdram);
     const uint32_t first = party == 0 ? 0 : mem_u32(rdram, party + p_members);
-    if (first != 0) {
-        const uint32_t from = mem_u32(rdram, first + c_name);
-        for (uint32_t i = 0; i + 1 < name_size; i++) {
-            const uint8_t c = mem_u8(rdram, from + i);
-            if (c == 0) break;
-            mem_u8(rdram, name + i) = c;
-        }
-    }
+    if (first != 0) widgets::copy_text(rdram, name, name_size, mem_u32(rdram, first + c_name), widgets::Copy::plain);
     call_at(rdram, ctx, calls::hud_show_message, {});
     abi::call(CaptionsOpen, rdram, ctx, name);
     abi::call(FlushControllerInput, rdram, ctx, 0);

@@ -299,7 +299,7 @@ GAME_FUNC(MoveMapOrigin) {
     mem_u16(rdram, origin_extra_b) = 0xFFFF;
     call_at(rdram, ctx, calls::hud_update, {map, 0xFFFFFFFFu, 0xFFFFFFFFu, 0});
     mem_u16(rdram, map_reload) = 1;
-    call_at(rdram, ctx, calls::load_map_section, {row, column, 0});
+    call_at(rdram, ctx, calls::load_map_section, {row, column});
     call_at(rdram, ctx, calls::hud_init, {row, column});
     mem_u16(rdram, map_settle) = map_settle_frames;
 }

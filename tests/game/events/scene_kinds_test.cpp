@@ -44,7 +44,7 @@ protected:
         r.at(c::field_leave_talk, "FieldLeaveTalk", 1);
         r.at(c::update_world_frame, "UpdateWorldFrame", 2);
         r.at(c::rebase_map, "RebaseMap", 2);
-        r.at(c::load_map_section, "LoadMapSection", 3);
+        r.at(c::load_map_section, "LoadMapSection", 2);
         r.at(c::set_map_load_state, "SetMapLoadState", 1);
         r.at(c::set_music_track, "SetMapMusicTrack", 1);
         r.at(c::hud_init, "HudInit", 2);
@@ -334,7 +334,7 @@ TEST_F(SceneKindsTest, MovingTheOriginShiftsSoundAreasFirst) {
     EXPECT_EQ(names_without({"AreaOffset"}),
               (std::vector<std::string>{"RebaseMap", "RebaseArea", "HudUpdate", "LoadMapSection", "HudInit"}));
     EXPECT_EQ(args_of("HudUpdate"), (std::vector<std::vector<uint32_t>>{{7, 0xFFFFFFFF, 0xFFFFFFFF, 0}}));
-    EXPECT_EQ(args_of("LoadMapSection"), (std::vector<std::vector<uint32_t>>{{2, 0, 0}}));
+    EXPECT_EQ(args_of("LoadMapSection"), (std::vector<std::vector<uint32_t>>{{2, 0}}));
     EXPECT_EQ(args_of("HudInit"), (std::vector<std::vector<uint32_t>>{{2, 0}}));
 }
 
