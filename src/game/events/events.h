@@ -22,7 +22,19 @@
 //   dialogue_actions.cpp  the action callback with the dialogue box, pauses and gestures
 //   scene_trade.cpp     what actions hand to other screens: shop, spell trainer, fight,
 //                       joining the party
+//   scene_kinds.cpp     the six operations of each scene kind: a talk on the map, a staged
+//                       scene, box scenes and narration; entering and leaving the field around
+//                       them, the after-scene cinematic or chained event, moving the map origin
 //   local.h             the helpers these files share
+//
+// Cinematics, their layers, and two small window classes:
+//   text_frame.cpp      TextFrame: a framed text label that may grow upward to fit its text
+//   popups.cpp          the pop-up window class and the message box that tells its owner
+//   cinematic_fade.cpp  the fade track of a cinematic: events by shot and time, the overlay
+//   captions.cpp        the timed captions: their index and pages, loading one (read, unpack,
+//                       unscramble), the name tokens, showing and drawing them in a text frame
+//   cinematic.cpp       the cinematic player of mode 14: shots, input, drawing, finishing and
+//                       the end actions
 //
 // Every caller passes the one manager at 0x800D9380. A source is bound to an owner laid out
 // as a 108-byte map object: a sound object of a map block or the emitter inside a voice.
@@ -454,6 +466,195 @@ inline constexpr uint32_t open_shop = 0x80048FF8;            // (inventory, 0, u
 void prepare_texts(uint8_t* rdram, recomp_context* ctx, uint32_t record);
 }  // namespace events
 
+// ---- Scene kinds ----
+namespace events {
+// The world's field-view record and words the scene kinds use.
+inline constexpr uint32_t field_view = 0x800D80D8;
+inline constexpr uint32_t place_record = 0x800D8444;   // word: the camera focus (a place record)
+inline constexpr uint32_t place_hold = 0x80;           // u16 of the place record
+inline constexpr uint16_t place_hold_after_talk = 5;
+inline constexpr uint32_t origin_map = 0x800D8414, origin_row = 0x800D83FA, origin_column = 0x800D83FC;  // u16
+inline constexpr uint32_t origin_extra_a = 0x800D8416, origin_extra_b = 0x800D8418;  // u16, -1 after a move
+inline constexpr uint32_t map_reload = 0x800DA39A;     // u16: 1 after a move
+inline constexpr uint32_t map_settle = 0x800D831C;     // u16: 5 after a move
+inline constexpr uint16_t map_settle_frames = 5;
+inline constexpr uint32_t chained_event = 0x800DFE0C;  // u32: 1 while an event starts from a trigger
+// The block the party stands in: u16 map, row, column, and a word -1 for none.
+inline constexpr uint32_t party_block_row = 0x800D908C, party_block_column = 0x800D908E;
+inline constexpr uint32_t party_block_map = 0x800D9090, party_block_none = 0x800D9092;
+inline constexpr uint32_t trigger_position = 0x800D906C;
+inline constexpr uint32_t load_queue = 0x800D9EB4;
+// Flags of an actor in a talk (u16 +0x1E).
+inline constexpr uint16_t actor_held = 0x0800, actor_partner = 0x0840;
+inline constexpr uint16_t gesture_idle = 0, gesture_talk = 4;
+// Trigger objects: map objects of kind 9 with flag 0x2000; +0x28 the event's text id, +0x2A
+// map, +0x2C row, +0x2E column (s16), +0x30 start entry.
+inline constexpr uint16_t trigger_kind = 9, trigger_flag = 0x2000;
+inline constexpr uint32_t o_event_id = 0x28, o_event_map = 0x2A, o_event_row = 0x2C, o_event_column = 0x2E,
+                          o_event_entry = 0x30;
+inline constexpr uint32_t map_record_offset = 8;       // a resource's map record starts 8 bytes in
+inline constexpr uint32_t r_box_flag = 0x15;           // u8 of the dialogue record
+// Game data of the scene kinds (f32).
+inline constexpr uint32_t talk_look_offset = 0x800D1EB4, talk_fade_speed = 0x800D1EB8;
+inline constexpr uint32_t scene_fade_speed = 0x800D1EBC, box_fade_speed = 0x800D1EC0;
+inline constexpr uint16_t fade_mode_out = 1, fade_mode_in = 2;
+inline constexpr uint32_t staged_music = 11;
+inline constexpr uint8_t request_box_mode = 11;
+// After-scene actions and what they start.
+inline constexpr uint16_t after_none_mode = 2, after_cinematic = 1, after_flagged_cinematic = 3;
+inline constexpr uint32_t cinematic_flag = 3442;
+inline constexpr uint8_t cinematic_mode = 14;
+inline constexpr uint32_t choice_of_scene = 0x800505A0;  // CallSceneChoice
+inline constexpr uint32_t box_kind_narration = 3;
+
+// ---- Text frames and pop-up windows ----
+// TextFrame (152 bytes, a widget group).
+inline constexpr uint32_t text_frame_vtable = 0x800D21A8;
+inline constexpr uint32_t text_frame_size = 152;
+inline constexpr uint32_t tf_label = 0x7C, tf_backdrop = 0x80, tf_picture = 0x84;
+inline constexpr uint32_t tf_rect = 0x88;  // u16 left, top, right, bottom
+inline constexpr uint32_t tf_margin_x = 0x90, tf_margin_y = 0x92, tf_style = 0x94;
+inline constexpr uint32_t frame_picture = 451;
+inline constexpr uint32_t frame_picture_rows = 11;  // the picture's rows above the top
+inline constexpr uint32_t frame_label_inset = 5;    // the label stops this far from the right
+inline constexpr uint32_t frame_first_text = 0x800D21A0;
+inline constexpr uint32_t label_buffer = 256;
+// The pop-up window (a widget group): the value it was made with and the list it forwards
+// Up and Down to.
+inline constexpr uint32_t popup_vtable = 0x800D2280;
+inline constexpr uint32_t pw_value = 0x7C, pw_list = 0x80;
+inline constexpr uint32_t popup_confirm_sound = 1870;
+inline constexpr uint32_t popup_sound_life = 60;
+// The message box of BuildTextBox.
+inline constexpr uint32_t game_font = 0x800D968C;  // word
+inline constexpr uint32_t box_max_width = 150, box_pad_x = 16, box_pad_y = 10;
+inline constexpr uint32_t box_text_value = 225, box_owner = 0x40, box_on_a = 0x18, box_on_b = 0x1C;
+inline constexpr uint32_t forward_and_close = 0x80055C50;
+// The open paged menu (word), its data's +0x04 party page with its panel (+0x80) and its
+// inventory screen (+0x88) whose two lists (+0x94, +0xA0) are refreshed.
+inline constexpr uint32_t open_menu = 0x800D9558;
+inline constexpr uint32_t page_of_menu = 0x04, page_panel = 0x80, page_inventory = 0x88;
+inline constexpr uint32_t inventory_lists[2] = {0x94, 0xA0};
+// Widget slots by their table offset / 8.
+inline constexpr uint32_t slot_destroy = 1, slot_height = 4, slot_update = 5, slot_render = 8, slot_colour = 9;
+inline constexpr uint32_t slot_up = 11, slot_down = 12, slot_button_b = 16, slot_set_text = 25;
+inline constexpr uint8_t state_closing = 5;
+
+// ---- Cinematics ----
+// CinematicRecord (48 bytes) at 0x800D9654.
+inline constexpr uint32_t cinematic = 0x800D9654, cinematic_size = 48;
+inline constexpr uint32_t ci_instance = 0x00, ci_model = 0x04, ci_sound = 0x08;
+inline constexpr uint32_t ci_pages = 0x0C;   // word: u16 caption page per shot, then the end flag
+inline constexpr uint32_t ci_places = 0x10;  // word: 8-byte records per shot
+inline constexpr uint32_t ci_models = 0x14;  // word: u32 model item id per shot, 0 ends
+inline constexpr uint32_t ci_sounds = 0x18;  // word: u32 sound item id per shot
+inline constexpr uint32_t ci_next_shot = 0x1C, ci_start_shot = 0x1E, ci_state = 0x20, ci_action = 0x22;  // u16
+inline constexpr uint32_t ci_handle = 0x24, ci_return_mode = 0x28, ci_voice = 0x2C;
+inline constexpr uint16_t playing = 1, stop_requested = 0, stopped = 2;
+inline constexpr uint32_t keep_sound = 0xFFFFFFFFu;
+inline constexpr uint32_t cinematic_table = 0x800E0780, cinematic_entry = 16;
+inline constexpr uint32_t enter_pending = 0x800E07C0, finish_now = 0x800E07C1;  // u8
+inline constexpr uint32_t cinematic_hold = 0x800D9EB0;  // u16: not 0 holds the entry back
+inline constexpr uint32_t button_start = 0x1000;
+// A model instance's frame (u16 +0x1F8); a model item's animation record (+0x20) with its
+// first word the model and +0x0C its frame count.
+inline constexpr uint32_t inst_frame = 0x1F8, item_animation = 0x20, anim_frames = 0x0C;
+inline constexpr uint32_t sound_item_data = 0x08, sound_data_skip = 8;
+inline constexpr uint32_t cinematic_volume = 255, cinematic_pan = 128;
+inline constexpr uint32_t music_volume_factor = 0x800D20C4, music_volume_bound = 0x800D20C8;   // f32
+inline constexpr uint32_t effect_volume_factor = 0x800D20CC, effect_volume_bound = 0x800D20D0;  // f32
+inline constexpr uint32_t free_kind_instance = 1, free_kind_model = 2;
+inline constexpr uint32_t credits_request = 0x800D9584;  // u8
+inline constexpr uint32_t default_return = 0x800D967C;   // word (the record's +0x28)
+// End actions.
+inline constexpr uint16_t end_default = 0, end_event = 1, end_credits = 2, end_mark = 3, end_default_b = 4;
+inline constexpr uint32_t end_event_area = 4059, end_event_text = 866;
+inline constexpr uint8_t credits_mode = 19, mark_mode = 1;
+inline constexpr uint8_t credits_choice = 2;
+inline constexpr uint32_t area_object_count = 0x30, area_objects = 0x4C;
+inline constexpr uint32_t mark_entity_id = 0x4C80;     // u16 in the entity rows
+inline constexpr uint32_t member_marks = 0x14, marks_byte = 0x0C;
+
+// Fade track and the cinematic clock.
+inline constexpr uint32_t fade_next = 0x800E09A8;  // word: the next event
+inline constexpr uint32_t fade_red = 0x800E09AC, fade_green = 0x800E09AD, fade_blue = 0x800E09AE,
+                          fade_alpha = 0x800E09AF;  // u8
+inline constexpr uint32_t fade_left = 0x800E09B0;  // u16
+inline constexpr uint32_t fade_amount = 0x800E09B4, fade_step = 0x800E09B8;  // f32
+inline constexpr uint32_t shot_time = 0x800E09BC, shot_count = 0x800E09BE;  // u16
+inline constexpr uint32_t captions = 0x800E09C0;   // word: the CaptionRecord
+inline constexpr uint32_t cinematic_clock = 0x800E09C4;
+inline constexpr uint32_t fade_tracks = 0x800E0998;  // 4 words
+// A fade event (8 bytes).
+inline constexpr uint32_t fe_shot = 0x0, fe_kind = 0x1, fe_time = 0x2, fe_length = 0x4, fe_hold = 0x6, fade_event_size = 8;
+enum FadeKind : uint8_t { fade_clear = 0, fade_black = 1, fade_white = 2, fade_red_kind = 3 };
+inline constexpr uint32_t fade_step_span = 0x800D20E0;  // f64
+inline constexpr uint32_t fade_clear_from = 0x800D20E8, fade_max = 0x800D20EC;  // f32
+inline constexpr uint32_t fade_alpha_scale = 0x800D20F0, fade_alpha_bound = 0x800D20F4;  // f32
+
+// CaptionRecord (540 bytes, heap).
+inline constexpr uint32_t caption_record_size = 540;
+inline constexpr uint32_t cr_left = 0x000;      // s32 frames the shown caption stays
+inline constexpr uint32_t cr_frame = 0x004;     // the TextFrame
+inline constexpr uint32_t cr_index = 0x008, cr_cursor = 0x00C;
+inline constexpr uint32_t cr_pages = 0x010, cr_count = 0x012, cr_loaded = 0x014;  // u16
+inline constexpr uint32_t cr_show_at = 0x016, cr_stay = 0x018;  // u16
+inline constexpr uint32_t cr_text = 0x01A, cr_name = 0x11A;
+inline constexpr uint32_t caption_text_size = 256;
+inline constexpr uint16_t no_caption = 0xFFFF;
+inline constexpr uint32_t caption_tag = 0x800D2100, caption_read_tag = 0x800D2118;
+inline constexpr uint32_t caption_index_rom = 0xB1FED330, caption_index_size = 528;
+inline constexpr uint32_t caption_data_rom = 0xB1FEC620;
+inline constexpr uint32_t caption_index_line = 287, caption_read_line = 263;
+inline constexpr uint32_t caption_buffer = 512;  // each of the read and the unpacked caption
+inline constexpr uint32_t caption_entry_size = 6, ce_offset = 0, ce_size = 4;
+inline constexpr uint32_t caption_head = 4;      // u16 start, u16 end, then the text
+inline constexpr uint32_t name_token = 0x800D2108, capital_token = 0x800D2110;  // game strings
+inline constexpr uint32_t caption_fade = 0x800D2104;  // f32 for the drawing fade
+inline constexpr uint16_t caption_rect[4] = {0, 200, 300, 230};
+inline constexpr uint32_t caption_margin_x = 25, caption_margin_y = 5;
+inline constexpr uint8_t caption_colour[4] = {225, 225, 225, 200};
+// The name of the party's first member, as a cinematic takes it.
+inline constexpr uint32_t name_size = 256;
+
+// Routines of the world, HUD and screens the scene kinds and cinematics call.
+namespace calls {
+inline constexpr uint32_t box_build = 0x8004700C;        // (box, record, state, u8 kind; u8 flag)
+inline constexpr uint32_t box_text = 0x800470C8;         // (box, answer)
+inline constexpr uint32_t box_close = 0x800477E0;        // (box)
+inline constexpr uint32_t clear_current_actor = 0x80015DDC;  // ()
+inline constexpr uint32_t actor_set_flags = 0x80014A2C;  // (actor, u16 mask)
+inline constexpr uint32_t actor_clear_flags = 0x80014A3C;  // (actor, u16 mask)
+inline constexpr uint32_t set_object_flag0 = 0x8000F694;  // (map object)
+inline constexpr uint32_t take_object_off = 0x8000F230;  // (field view, map object)
+inline constexpr uint32_t restore_object = 0x8000F5B4;   // (map object)
+inline constexpr uint32_t field_enter_talk = 0x8000EDD4; // (field view, 8)
+inline constexpr uint32_t field_leave_talk = 0x8000EEA4; // (field view)
+inline constexpr uint32_t update_world_frame = 0x8000DF84;  // (a, b)
+inline constexpr uint32_t rebase_map = 0x8000B968;       // (s16 row, s16 column)
+inline constexpr uint32_t load_map_section = 0x8000B05C; // (s16 row, s16 column)
+inline constexpr uint32_t set_map_load_state = 0x8000E6C8;  // (state)
+inline constexpr uint32_t set_music_track = 0x8001FF04;  // (u16 track)
+inline constexpr uint32_t check_trigger_radius = 0x800113BC;  // (object, position, 1) -> not 0 inside
+inline constexpr uint32_t area_section = 0x80026040;     // (map, row, column) -> resource id
+inline constexpr uint32_t hud_init = 0x80025CA0;         // (row, column)
+inline constexpr uint32_t hud_update = 0x80026264;       // (map, -1, -1, 0)
+inline constexpr uint32_t hud_show_message = 0x80026C78; // ()
+inline constexpr uint32_t hud_open_text_screen = 0x80026D08;  // ()
+inline constexpr uint32_t return_arg0 = 0x80026E0C;      // (a0, ...) -> a0
+inline constexpr uint32_t popup_contents = 0x800336A0;   // (pop-up window)
+inline constexpr uint32_t finish_text_widget = 0x80044C80;  // (text, w, h, r; g, b, a, r, g, b, a, flag) -> box
+inline constexpr uint32_t frame_backdrop = 0x80045394;   // (parent, 0, left, top; right, bottom) -> widget
+inline constexpr uint32_t release_picture = 0x80045604;  // (widget): its picture to the free queue
+inline constexpr uint32_t refresh_panel = 0x8003BE5C;    // (panel, member)
+inline constexpr uint32_t sky_for_cinematic = 0x8001DEA8;  // (2, 0, 0)
+inline constexpr uint32_t update_sky = 0x8001D840;       // (list, s16 frames) -> list
+inline constexpr uint32_t cinematic_world = 0x8000E4C4;  // (1)
+}  // namespace calls
+inline constexpr uint32_t sky_cinematic_mode = 2;
+inline constexpr uint32_t world_view_word = 0x800D9098, world_view_keep = 0x800D90A4, world_view_set = 0x800D90A2;
+}  // namespace events
+
 // Dialogue text preparation.
 GAME_FUNC(FindNamePlaceholder);    // (string) -> the first run of twenty '#' not ending it, or 0
 GAME_FUNC(InsertLeaderName);       // (string or 0)
@@ -521,6 +722,72 @@ GAME_FUNC(OpenSceneSpellTrainer);  // ()
 GAME_FUNC(OpenSceneShop);          // ()
 GAME_FUNC(PrepareSceneEncounter);  // ()
 GAME_FUNC(SwitchSceneText);        // (text id)
+
+// Scene kinds and their operations.
+GAME_FUNC(StartNpcTalk);           // ()
+GAME_FUNC(HoldNpcTalk);            // ()
+GAME_FUNC(NpcTalkChoice);          // (answer)
+GAME_FUNC(EndNpcTalk);             // ()
+GAME_FUNC(StartCutscene);          // ()
+GAME_FUNC(StepCutscene);           // ()
+GAME_FUNC(CutsceneChoice);         // (answer)
+GAME_FUNC(EndFadingScene);         // ()
+GAME_FUNC(StartBoxScene);          // ()
+GAME_FUNC(BoxSceneChoice);         // (answer)
+GAME_FUNC(StartNarration);         // ()
+GAME_FUNC(LeaveBoxScene);          // ()
+GAME_FUNC(EnterBoxScene);          // ()
+GAME_FUNC(EnterTalkScene);         // ()
+GAME_FUNC(LeaveTalkScene);         // ()
+GAME_FUNC(MoveMapOrigin);          // (s16 map, s16 row, s16 column)
+GAME_FUNC(FaceConversationPartners);  // (talked-to object)
+
+// Text frame.
+GAME_FUNC(TextFrameInit);          // (this, u16[4]* rect, u16 margin x, u16 margin y; u8[4]* colour, style) -> this
+GAME_FUNC(TextFrameDestroy);       // (this, flags)
+GAME_FUNC(TextFrameSetText);       // (this, text)
+GAME_FUNC(MakeTextLabel);          // (text, u16 size, u16 x, u16 y; u16 right, u16 bottom, r, g, b, a) -> label
+
+// Pop-up windows and message boxes.
+GAME_FUNC(PopupWindowInit);        // (this, value) -> this
+GAME_FUNC(PopupWindowConfirm);     // (this) -> 0
+GAME_FUNC(PopupWindowUp);          // (this, held, pressed) -> 0
+GAME_FUNC(PopupWindowDown);        // (this, held, pressed) -> 0
+GAME_FUNC(BuildTextBox);           // (owner, text)
+GAME_FUNC(TextBoxForwardAndClose); // (parent, box) -> 0
+
+// Cinematic fade track and captions.
+GAME_FUNC(ResetCinematicFade);     // (u16 cinematic)
+GAME_FUNC(CinematicCountShot);     // () -> shots started
+GAME_FUNC(DrawCinematicFade);      // (list, u16 frames) -> list
+GAME_FUNC(CaptionsOpen);           // (name or 0)
+GAME_FUNC(CaptionsClose);          // ()
+GAME_FUNC(CaptionSetText);         // (text, u16 frames)
+GAME_FUNC(DrawCaption);            // (list address, frames)
+GAME_FUNC(CaptionClearTime);       // ()
+GAME_FUNC(MatchToken);             // (text, token) -> 1/0
+GAME_FUNC(ReplaceToken);           // (destination, source, replacement, token)
+GAME_FUNC(UpdateCaption);          // ()
+GAME_FUNC(ResetCinematicClock);    // ()
+GAME_FUNC(AdvanceCinematicClock);  // (-, frames in a1) -> clock
+GAME_FUNC(LoadNextCaption);        // ()
+GAME_FUNC(LoadCaptionIndex);       // ()
+GAME_FUNC(FreeCaptionIndex);       // ()
+GAME_FUNC(SelectCaptionPage);      // (u16 page)
+
+// Cinematic player.
+GAME_FUNC(StartCinematic);         // (u16 cinematic, u16 end action, return mode)
+GAME_FUNC(CinematicModeStep);      // (list address) -> next main mode
+GAME_FUNC(CinematicReleaseShot);   // ()
+GAME_FUNC(CinematicEnter);         // ()
+GAME_FUNC(CinematicFinish);        // () -> next main mode
+GAME_FUNC(CinematicReadInput);     // () -> frames elapsed, at least 1
+GAME_FUNC(CinematicDrawFrame);     // (list, s16 frames) -> list
+GAME_FUNC(CinematicStartShot);     // ()
+GAME_FUNC(CinematicEndStartEvent); // () -> 12
+GAME_FUNC(CinematicEndAction2);    // () -> 19
+GAME_FUNC(CinematicEndMarkMember); // () -> 1
+GAME_FUNC(CinematicEndDefault);    // () -> the return mode
 
 // Other names other code knows these addresses by.
 inline constexpr auto& PlayVoiceSamples = StartMapSoundObjects;

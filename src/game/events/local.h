@@ -99,4 +99,17 @@ uint32_t chart_place_entry(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint
 uint32_t call_method(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t slot, uint32_t x1 = 0,
                      uint32_t x2 = 0);
 
+// ---- Text frames, pop-ups and cinematics ----
+
+// A widget's virtual slot (entry `slot` of the table at its +0x78, the this-delta applied) with
+// its further argument words: a1..a3, then the stack; gives back v0.
+uint32_t call_widget(uint8_t* rdram, recomp_context* ctx, uint32_t widget, uint32_t slot,
+                     std::initializer_list<uint32_t> args = {});
+// A widget's SetColour (slot 9).
+inline void set_widget_colour(uint8_t* rdram, recomp_context* ctx, uint32_t widget, uint32_t r, uint32_t g,
+                              uint32_t b, uint32_t a) {
+    call_widget(rdram, ctx, widget, slot_colour, {r, g, b, a});
+}
+inline uint32_t caption_record(uint8_t* rdram) { return mem_u32(rdram, captions); }
+
 }  // namespace game::events

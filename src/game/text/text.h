@@ -18,6 +18,10 @@ inline constexpr uint32_t key_size = 16;
 inline constexpr uint8_t key_invert = 0xFF;
 inline constexpr uint8_t first_mask = 0x5A;
 inline constexpr uint8_t second_mask = 0xA5;
+// The block values A and B the cinematic captions are unscrambled with. Placeholders until
+// the cartridge's values are known: captions decode only once these are the cartridge's.
+inline constexpr uint8_t caption_select_a = 0x2B;
+inline constexpr uint16_t caption_select_b = 0x0107;
 }  // namespace text
 
 GAME_FUNC(TextKeyFirstByte);   // (u8 A, u16 B) -> u8

@@ -5,7 +5,8 @@
 // window list and free queue; the entity and shop tables planted; and recording doubles for
 // what is not built here: the world (reference points, actors, camera shots, flags, dice),
 // the party and characters (faithful to what their callers are told of them), message boxes,
-// shops and trainers, and the operations of the scene kinds.
+// shops and trainers, and (unless a fixture asks for the real ones) the operations of the scene
+// kinds.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -137,7 +138,8 @@ protected:
         install_world();
         install_party();
         install_screens();
-        for (const auto& [address, name] : kSceneOps) rec_->at(address, name, 1);
+        if (scene_op_doubles_)
+            for (const auto& [address, name] : kSceneOps) rec_->at(address, name, 1);
         // The world set-up registers the callbacks through the engine's setters.
         kit::call(game::DialogSetActionCallback, 0x8004F1D8);
         kit::call(game::DialogSetEvalCallback, 0x8004F680);
@@ -545,6 +547,7 @@ protected:
 
     carttest::Cartridge cart_;
     bool opened_ = false;
+    bool scene_op_doubles_ = true;  // a fixture of the scene kinds themselves sets it false
     std::unique_ptr<kit::Recorder> rec_;
     uint32_t map_ = 0, party_ = 0, windows_ = 0, box_ = 0, box_widget_ = 0, block_ = 0, entity_rows_ = 0;
     uint32_t inventory_vtable_ = 0, answer_ = 0, held_model_ = 77, join_ok_ = 1;

@@ -2,9 +2,10 @@
 // Fixture for the party menu's windows: the widget classes of the game (heap, virtual tables)
 // with a party of four characters, a party inventory object whose virtual slots 10 and 13
 // answer from a host table, the text table at 0x800DA0D8 (each text says its offset), the
-// game tables the windows read, and doubles for the routines of areas not built here: the
-// widget factories and list helpers behave as the game's (real list widgets and labels are
-// made), the character queries answer from host tables, the screens and actions are recorded;
+// game tables the windows read, the game's pop-up windows and message boxes (with a font and
+// the sound manager), and doubles for the routines of areas not built here: the widget
+// factories and list helpers behave as the game's (real list widgets and labels are made),
+// the character queries answer from host tables, the screens and actions are recorded;
 // armour items are built by the game's own InitArmourItem over the character code's item
 // set-up and release doubles (../combat/item_doubles.h).
 #include <array>
@@ -15,6 +16,7 @@
 
 #include "../combat/item_doubles.h"
 #include "../widgets/widget_fixture.h"
+#include "events/events.h"
 #include "hooks/hooks.h"
 #include "party_menu/party_menu.h"
 
@@ -27,7 +29,8 @@ inline constexpr uint32_t kArmourNumbers = 0x800E0C50;  // the armour table's id
 
 // Console addresses of the doubles' routines.
 namespace at {
-inline constexpr uint32_t popup_init = 0x80055C98, popup_confirm = 0x80055E10, text_box = 0x80055ED4;
+inline constexpr uint32_t popup_contents = 0x800336A0, finish_text_widget = 0x80044C80, refresh_panel = 0x8003BE5C;
+inline constexpr uint32_t area_offset = 0x800118C8, load_gate = 0x80009D60;
 inline constexpr uint32_t new_text_widget = 0x80044E34, selected_entry = 0x800B2194, pulse = 0x800B22E4;
 inline constexpr uint32_t add_text_label = 0x800B2BC8, add_list = 0x800B31A4;
 inline constexpr uint32_t init_entry_list = 0x8002B110, add_entry = 0x8002B668;
@@ -58,6 +61,9 @@ protected:
         plant_party();
         plant_tables();
         install_doubles();
+        // The game's font for the message boxes, and the sound manager their confirm plays on.
+        kit::w32(kBoxFont, widgettest::plant_font({6, 8, 4, 8, std::vector<uint16_t>(32, 5), 15, {1}}));
+        kit::call(game::InitSoundManager, game::events::manager);
     }
 
     // Each window class: the base slots, the group's destructor through the shared body and
@@ -169,16 +175,21 @@ protected:
     }
 
     void install_doubles() {
-        rec().at(at::popup_init, "PopupWindowInit", 2, [](uint8_t*, recomp_context* ctx) {
-            const uint32_t window = kit::arg_u32(ctx, 0);
-            kit::call(game::WidgetGroupInit, window);
-            kit::w32(window + wf::vtable, at::popup_vtable);
-            kit::w32(window + pm::w_member, kit::arg_u32(ctx, 1));
-            kit::w32(window + pm::w_list, 0);
-            return window;
+        // The pop-up windows and their message boxes are the game's own: what they reach of
+        // the HUD and the message screens is recorded, the box a plain widget on the heap.
+        rec().at(at::popup_contents, "PopupContents", 1);
+        rec().at(at::finish_text_widget, "FinishTextWidget", 12, [this](uint8_t*, recomp_context*) {
+            boxes_.push_back(kit::call(game::WidgetInit, new_widget()).u32());
+            return boxes_.back();
         });
-        rec().at(at::popup_confirm, "PopupWindowConfirm", 1);
-        rec().at(at::text_box, "BuildTextBox", 2);
+        rec().at(at::refresh_panel, "RefreshCharacterPanel", 2);
+        // What the sound manager asks of the world when the confirm sound plays.
+        rec().at(at::area_offset, "AreaOffset", 2, [](uint8_t*, recomp_context* ctx) {
+            kit::wf32(kit::arg_u32(ctx, 1), 0.0f);
+            kit::wf32(kit::arg_u32(ctx, 1) + 4, 0.0f);
+            return 0u;
+        });
+        rec().at(at::load_gate, "LoadGate", 1);
         rec().at(at::new_text_widget, "NewTextWidget", 5, [this](uint8_t*, recomp_context* ctx) {
             refusal_colours_ = {kit::r32(kit::arg_u32(ctx, 2)), kit::r32(kit::arg_u32(ctx, 3))};
             return 0u;
@@ -287,6 +298,26 @@ protected:
         return calls[i].args;
     }
     std::size_t count_of(const std::string& name) const { return rec_->calls_of(name).size(); }
+    // The message boxes shown since the last clear: {owner, text} of each.
+    std::vector<std::vector<uint32_t>> boxes_shown() const {
+        const auto calls = rec_->calls_of("FinishTextWidget");
+        std::vector<std::vector<uint32_t>> out;
+        for (std::size_t i = 0; i < calls.size(); i++) {
+            const uint32_t box = boxes_.at(boxes_.size() - calls.size() + i);
+            out.push_back({kit::r32(box + 0x40), calls[i].args.at(0)});
+        }
+        return out;
+    }
+    // A window confirmed: its confirm sound is playing and it closes.
+    static bool confirmed(uint32_t window) {
+        bool sound = false;
+        for (uint32_t i = 0; i < game::events::voice_limit; i++) {
+            const uint32_t v = game::events::voice_at(kit::rdram(), game::events::manager, i);
+            namespace e = game::events;
+            if (kit::r16(v + e::v_in_use) != 0 && kit::r32(v + e::v_emitter + e::o_play + e::b_sound) == 1870) sound = true;
+        }
+        return sound && kit::r8(window + wf::state) == 5;
+    }
 
     static constexpr uint32_t kReply = 0x80E10000;
     uint32_t window_list_ = 0, party_ = 0, inventory_ = 0;
@@ -297,6 +328,8 @@ protected:
     std::map<uint16_t, int32_t> held_;  // item id -> quantity
     std::vector<uint32_t> refusal_colours_;
     uint32_t brew_result_ = 1, craft_result_ = 1;
+    std::vector<uint32_t> boxes_;
+    static constexpr uint32_t kBoxFont = 0x800D968C;
 };
 
 }  // namespace partytest

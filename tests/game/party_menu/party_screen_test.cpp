@@ -148,7 +148,7 @@ TEST_F(PartyScreenTest, ChosenRowsRunTheMembersActions) {
     rec().clear();
     press_a(window, 2);
     EXPECT_EQ(args_of("LayHands"), (std::vector<uint32_t>{party_, 1, 3, 0}));
-    EXPECT_EQ(args_of("BuildTextBox"), (std::vector<uint32_t>{window, kReply}));
+    EXPECT_EQ(boxes_shown(), (std::vector<std::vector<uint32_t>>{{window, kReply}}));
 
     // Option 2, then member 0: heal with a herb.
     window = open(1);
@@ -156,7 +156,7 @@ TEST_F(PartyScreenTest, ChosenRowsRunTheMembersActions) {
     rec().clear();
     press_a(window, 0);
     EXPECT_EQ(args_of("HealWithHerb"), (std::vector<uint32_t>{party_, 1, 0, 0}));
-    EXPECT_EQ(args_of("BuildTextBox"), (std::vector<uint32_t>{window, kReply}));
+    EXPECT_EQ(boxes_shown(), (std::vector<std::vector<uint32_t>>{{window, kReply}}));
 
     // Option 3, then member 2, then statistic 4: restore statistic 4 of member 2.
     window = open(1);
@@ -176,7 +176,7 @@ TEST_F(PartyScreenTest, ChosenRowsRunTheMembersActions) {
     rec().clear();
     press_a(window, 4);
     EXPECT_EQ(args_of("RestoreStatWithHerb"), (std::vector<uint32_t>{party_, 1, 2, 4}));
-    EXPECT_EQ(args_of("BuildTextBox"), (std::vector<uint32_t>{window, kReply}));
+    EXPECT_EQ(boxes_shown(), (std::vector<std::vector<uint32_t>>{{window, kReply}}));
 }
 
 TEST_F(PartyScreenTest, ActivateWithoutListOrSelectionAndClose) {
@@ -198,7 +198,7 @@ TEST_F(PartyScreenTest, ActivateWithoutListOrSelectionAndClose) {
     rec().clear();
     EXPECT_EQ(kit::call(game::func_800038C4, window).u32(), 0u);
     EXPECT_EQ(kit::r32(pm::open_party_menu), 0u);
-    EXPECT_EQ(args_of("PopupWindowConfirm"), std::vector<uint32_t>{window});
+    EXPECT_TRUE(confirmed(window));
 }
 
 // One destructor body serves eight window classes.

@@ -62,7 +62,8 @@ TEST_F(SkillWindowsTest, OpeningBuildsTheFrameOrShowsTheRefusal) {
     const uint32_t window = open_skill_items(0);
     ASSERT_NE(window, 0u);
     EXPECT_EQ(windows(), std::vector<uint32_t>{window});
-    EXPECT_EQ(args_of("PopupWindowInit"), (std::vector<uint32_t>{window, 0}));
+    EXPECT_EQ(args_of("PopupContents"), std::vector<uint32_t>{window});
+    EXPECT_EQ(kit::r32(window + pm::w_member), 0u);
     // Title at (23, 70) centred on x 93; list under it to x 163, 117 high; the pulse.
     const uint32_t title = children(window).at(0), list = list_of(window);
     EXPECT_EQ(args_of("WidgetAddTextLabel"), (std::vector<uint32_t>{window, text(0x738), 23, 70, 130, 80, 80, 255}));
@@ -77,7 +78,7 @@ TEST_F(SkillWindowsTest, OpeningBuildsTheFrameOrShowsTheRefusal) {
     rec().clear();
     held_.clear();
     EXPECT_EQ(open_skill_items(2), window);
-    EXPECT_EQ(count_of("PopupWindowInit"), 0u);
+    EXPECT_EQ(count_of("PopupContents"), 0u);
     const auto refusal = args_of("NewTextWidget");
     ASSERT_EQ(refusal.size(), 5u);
     EXPECT_EQ(refusal[0], text(0x734));
@@ -208,7 +209,7 @@ TEST_F(SkillWindowsTest, BrewConfirm) {
         const uint32_t window = skill_level_window(3);
         rec().clear();
         EXPECT_EQ(kit::call(game::func_800031F4, window).u32(), 0u);
-        EXPECT_EQ(args_of("BuildTextBox"), (std::vector<uint32_t>{window, text(c.text)}));
+        EXPECT_EQ(boxes_shown(), (std::vector<std::vector<uint32_t>>{{window, text(c.text)}}));
         if (c.brews) {
             EXPECT_EQ(args_of("BrewPotion"), (std::vector<uint32_t>{party_, 3, 2}));
             EXPECT_EQ(hook_results, std::vector<uint32_t>{c.brewed});
@@ -224,7 +225,7 @@ TEST_F(SkillWindowsTest, BrewConfirm) {
     select(list_of(window), 3);  // id 8
     rec().clear();
     kit::call(game::func_800031F4, window);
-    EXPECT_EQ(args_of("BuildTextBox").at(1), text(0x71C));
+    EXPECT_EQ(boxes_shown().at(0).at(1), text(0x71C));
 }
 
 TEST_F(SkillWindowsTest, PressesOnAnEmptyListOrNoListDoNothingOrClose) {
@@ -283,7 +284,7 @@ TEST_F(SkillWindowsTest, DetailsAndCraftingOfTheSelectedRow) {
         rec().clear();
         kit::call(game::SkillItemListUse, items);
         EXPECT_EQ(args_of("MechanicCraftItem"), (std::vector<uint32_t>{party_, 2, 0x0607, 0x0504, 43}));
-        EXPECT_EQ(args_of("BuildTextBox"), (std::vector<uint32_t>{items, text(result ? 0x740 : 0x73C)}));
+        EXPECT_EQ(boxes_shown(), (std::vector<std::vector<uint32_t>>{{items, text(result ? 0x740 : 0x73C)}}));
     }
     // Details: a real armour item of row 6 on the stack, shown, then released; closing the
     // screen gives the heap back all it took.

@@ -1,0 +1,81 @@
+// The pop-up window class of the small menu windows (a widget group whose contents the HUD
+// code builds, forwarding Up and Down to a list when one is set), and the message box that
+// shows a short text on such a window and tells it when a button closes the box.
+#include "events/local.h"
+#include "widgets/widget_call.h"
+#include "widgets/widgets.h"
+
+namespace game {
+
+using namespace events;
+
+GAME_FUNC(PopupWindowInit) {
+    const uint32_t self = abi::a0(ctx), value = abi::a1(ctx);
+    abi::call(WidgetGroupInit, rdram, ctx, self);
+    mem_u32(rdram, self + widgets::wf::vtable) = popup_vtable;
+    mem_u32(rdram, self + pw_value) = value;
+    mem_u32(rdram, self + pw_list) = 0;
+    call_at(rdram, ctx, calls::popup_contents, {self});
+    abi::ret(ctx, self);
+}
+
+GAME_FUNC(PopupWindowConfirm) {
+    const uint32_t self = abi::a0(ctx);
+    call_game(rdram, ctx, PlaySoundEffect,
+              {manager, popup_confirm_sound, float_word(0.0f), float_word(1.0f), popup_sound_life, 0});
+    abi::call(WidgetSetState, rdram, ctx, self, state_closing);
+    abi::ret(ctx, 0);
+}
+
+// Up and Down go to the list with the button registers as they came.
+GAME_FUNC(PopupWindowUp) {
+    const uint32_t list = mem_u32(rdram, abi::a0(ctx) + pw_list);
+    if (list != 0) call_widget(rdram, ctx, list, slot_up, {abi::a1(ctx), abi::a2(ctx)});
+    abi::ret(ctx, 0);
+}
+
+GAME_FUNC(PopupWindowDown) {
+    const uint32_t list = mem_u32(rdram, abi::a0(ctx) + pw_list);
+    if (list != 0) call_widget(rdram, ctx, list, slot_down, {abi::a1(ctx), abi::a2(ctx)});
+    abi::ret(ctx, 0);
+}
+
+// The box is as wide as the text, at most 150 pixels (a longer text wraps within them), with
+// a margin around it; both of its button callbacks tell the owner and close it. An open
+// character screen behind the window shows the change the owner may have made.
+GAME_FUNC(BuildTextBox) {
+    const uint32_t owner = abi::a0(ctx), text = abi::a1(ctx);
+    const uint32_t font = mem_u32(rdram, game_font);
+    int32_t w = static_cast<int32_t>(abi::call(FontTextWidthDefault, rdram, ctx, font, text));
+    if (w > static_cast<int32_t>(box_max_width)) w = box_max_width;
+    const uint32_t width = static_cast<uint32_t>(w);
+    const uint32_t h = abi::call(FontWrappedTextHeightDefault, rdram, ctx, font, text, 0, width);
+    const uint32_t v = box_text_value;
+    const uint32_t box = call_at(rdram, ctx, calls::finish_text_widget,
+                                 {text, width + box_pad_x, h + box_pad_y, v, v, v, 255, 0, 0, 0, 255, 1});
+    mem_u32(rdram, box + box_owner) = owner;
+    mem_u32(rdram, box + box_on_a) = forward_and_close;
+    mem_u32(rdram, box + box_on_b) = forward_and_close;
+
+    const uint32_t menu = mem_u32(rdram, open_menu);
+    const uint32_t screen = menu == 0 ? 0 : mem_u32(rdram, menu + widgets::wf::class_data);
+    const uint32_t page = screen == 0 ? 0 : mem_u32(rdram, screen + page_of_menu);
+    if (page == 0) return;
+    if (const uint32_t panel = mem_u32(rdram, page + page_panel); panel != 0) {
+        const uint32_t index = mem_u8(rdram, owner + pw_value + 3);
+        call_at(rdram, ctx, calls::refresh_panel, {panel, mem_u32(rdram, party_of(rdram) + 4 * index)});
+    }
+    if (const uint32_t inventory = mem_u32(rdram, page + page_inventory); inventory != 0)
+        for (uint32_t at : inventory_lists)
+            if (const uint32_t list = mem_u32(rdram, inventory + at); list != 0) call_widget(rdram, ctx, list, slot_set_text);
+}
+
+// A button callback (parent, box): the owner's B entry, then the box closes.
+GAME_FUNC(TextBoxForwardAndClose) {
+    const uint32_t box = abi::a1(ctx);
+    call_widget(rdram, ctx, mem_u32(rdram, box + box_owner), slot_button_b);
+    abi::call(WidgetSetState, rdram, ctx, box, state_closing);
+    abi::ret(ctx, 0);
+}
+
+}  // namespace game
