@@ -9,10 +9,10 @@
 #include <map>
 #include <optional>
 
-#include "application/buffer_uploader.h"
 #include "common/fixed_rect.h"
 #include "framebuffers/game_frame.h"
 #include "framebuffers/game_frame_access.h"
+#include "gpu/buffer_uploader.h"
 
 namespace Prism {
 

@@ -6,7 +6,7 @@
 
 #include "common/fixed_rect.h"
 #include "common/vector_types.h"
-#include "gbi/draw_call.h"
+#include "records/draw_call.h"
 #include "texture_packs/preset_json.h"
 
 namespace Prism {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "application/render_worker.h"
 #include "framebuffers/framebuffer_texture_pool.h"
+#include "gpu/render_worker.h"
 #include "shaders/descriptor_sets.h"
 #include "shaders/shader_interfaces.h"
 #include "shaders/shader_library.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "gbi/draw_call.h"
+#include "records/draw_call.h"
 #include "rhi/rhi.h"
 #include "shaders/raster_specialization.h"
 

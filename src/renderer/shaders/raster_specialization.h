@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gbi/draw_call.h"
+#include "records/draw_call.h"
 #include "rhi/shader_table.h"
 #include "shaders/spirv_module.h"
 #include "shaders/spirv_specializer.h"

@@ -23,7 +23,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "gbi/draw_call.h"
+#include "records/draw_call.h"
 #include "rhi/rhi.h"
 #include "shaders/raster_shader.h"
 #include "shaders/raster_shader_uber.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <xxhash.h>
 
-#include "gbi/draw_call.h"
+#include "records/draw_call.h"
 #include "shaders/raster_interfaces.h"
 
 namespace Prism {

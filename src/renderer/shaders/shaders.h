@@ -8,7 +8,7 @@
 //   raster_interfaces.h       the raster program's records (RenderParams, RDPParams, RDPTile,
 //                             GPUTile, RenderIndices, FrameParams, FramebufferParams,
 //                             RasterParams) and the flag bits it reads, read by C++ and HLSL
-//   shader_description.cpp    ShaderDescription::hash and renderParamsSource (gbi/draw_call.h)
+//   shader_description.cpp    ShaderDescription::hash and renderParamsSource (records/draw_call.h)
 //   raster.hlsl               RasterVS and RasterPS: texturing, combiner, blender, coverage
 //   raster_uber.hlsl          the ubershader pair (words from DynamicRenderParams)
 //   raster_specialized.hlsl   the six specialisable modules (words as specialisation constants)

@@ -6,7 +6,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "application/render_worker.h"
+#include "gpu/render_worker.h"
 #include "shaders/descriptor_sets.h"
 #include "texture_cache/texture.h"
 #include "texture_packs/file_system.h"

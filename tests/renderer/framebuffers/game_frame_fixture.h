@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "application/buffer_uploader.h"
 #include "framebuffers/game_frame.h"
+#include "gpu/buffer_uploader.h"
 
 namespace framebuffers_test {
 
