@@ -536,7 +536,7 @@ void GameFrame::matchGroups(WorkloadSlots workloads, const GameFrame& previous, 
                     s.tilePairs.emplace(c, p);
                 }
             }
-            constexpr uint32_t lightingAndTexGen = RSP::geometryLighting | RSP::geometryTextureGen;
+            constexpr uint32_t lightingAndTexGen = GeometryLighting | GeometryTextureGen;
             if ((d.geometryMode & lightingAndTexGen) == lightingAndTexGen &&
                 (e.geometryMode & lightingAndTexGen) == lightingAndTexGen) {
                 bool foundC = false, foundP = false;

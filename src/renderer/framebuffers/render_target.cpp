@@ -50,9 +50,7 @@ RenderTarget::RenderTarget(uint32_t address, uint32_t type, const rhi::RenderMul
 
 RenderTarget::~RenderTarget() { releaseTextures(); }
 
-rhi::RenderFormat RenderTarget::colorBufferFormat(bool usesHDR) {
-    return usesHDR ? rhi::RenderFormat::R16G16B16A16_UNORM : rhi::RenderFormat::R8G8B8A8_UNORM;
-}
+rhi::RenderFormat RenderTarget::colorBufferFormat(bool usesHDR) { return ShaderLibrary::targetFormat(usesHDR); }
 
 void RenderTarget::releaseTextures() {
     gapFillSource = nullptr;

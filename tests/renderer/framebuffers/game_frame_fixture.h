@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framebuffers/game_frame.h"
+#include "gbi/rsp.h"
 #include "gpu/buffer_uploader.h"
 
 namespace framebuffers_test {
