@@ -5,6 +5,7 @@
 
 #include "abi.h"
 #include "combat/combat.h"
+#include "recomp/float_conv.h"
 #include "recomp/memory.h"
 
 namespace game::combat {
@@ -68,5 +69,36 @@ inline uint32_t lookup(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
 inline void copy_local(uint8_t* rdram, uint32_t dst, uint32_t src, uint32_t bytes) {
     for (uint32_t i = 0; i < bytes; i++) mem_u8(rdram, dst + i) = mem_u8(rdram, src + i);
 }
+
+// Rounding half away from zero with a pair of doubles {R1, R2} of the game data: v > 0 gives
+// trunc(v + R1), anything else -trunc(R2 - v); the low byte is the cell.
+inline uint8_t round_half_away(uint8_t* rdram, float v, uint32_t pair) {
+    const double d = v;
+    if (d > 0.0) return static_cast<uint8_t>(recomp::trunc_w_d(d + recomp::load_f64(rdram, pair)));
+    return static_cast<uint8_t>(0u - static_cast<uint32_t>(recomp::trunc_w_d(recomp::load_f64(rdram, pair + 8) - d)));
+}
+
+// The game's float-to-unsigned conversion: at or above the threshold (a float of the game
+// data) the threshold is taken off first and bit 31 set.
+inline uint32_t to_unsigned(float v, float threshold) {
+    if (v >= threshold) return static_cast<uint32_t>(recomp::trunc_w_s(v - threshold)) | 0x80000000u;
+    return static_cast<uint32_t>(recomp::trunc_w_s(v));
+}
+
+// The combat record and its grid.
+inline uint32_t record_of(uint8_t* rdram) { return mem_u32(rdram, combat_record); }
+inline uint32_t terrain_at(uint32_t grid, uint32_t x, uint32_t y) { return grid + x * grid_stride + y; }
+inline uint32_t visited_at(uint32_t grid, uint32_t x, uint32_t y) { return grid + grid_visited + x * grid_stride + y; }
+inline uint32_t grid_w(uint8_t* rdram, uint32_t grid) { return mem_u8(rdram, grid + grid_width); }
+inline uint32_t grid_h(uint8_t* rdram, uint32_t grid) { return mem_u8(rdram, grid + grid_height); }
+// Whether cell (x, y) of signed-byte coordinates lies on the grid.
+inline bool on_grid(uint8_t* rdram, uint32_t grid, int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && static_cast<uint32_t>(x) < grid_w(rdram, grid) &&
+           static_cast<uint32_t>(y) < grid_h(rdram, grid);
+}
+inline int32_t s8(uint32_t v) { return static_cast<int8_t>(v); }
+
+// Drops the terrain heights kept for a grid (arena.cpp): the next build casts afresh.
+void forget_terrain_copy();
 
 }  // namespace game::combat

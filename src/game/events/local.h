@@ -1,7 +1,7 @@
 #pragma once
-// Helpers shared by the sound files: typed fields, floats at console addresses, calls by
-// console address and calls that give back f0, the unsigned conversions and the edition's
-// hook points.
+// Helpers shared by the files of this area: typed fields, floats at console addresses, calls
+// by console address and calls that give back f0, the unsigned conversions and the edition's
+// hook points; the scene record, the party and the dialogue box.
 #include <cstdint>
 #include <initializer_list>
 
@@ -9,6 +9,7 @@
 #include "audio/audio.h"
 #include "call.h"
 #include "events/events.h"
+#include "hooks/hooks.h"
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
 
@@ -64,5 +65,38 @@ inline bool voice_in_use(uint8_t* rdram, uint32_t voice) { return mem_u16(rdram,
 
 // The engine slot field and handle field of a play block, as StopSoundSlot takes them.
 void stop_block_sound(uint8_t* rdram, recomp_context* ctx, uint32_t block);
+
+// ---- Map events and conversations ----
+
+// The running scene (0 when none), the party, the dialogue box and the window list.
+inline uint32_t scene_of(uint8_t* rdram) { return mem_u32(rdram, scene); }
+inline uint32_t party_of(uint8_t* rdram) { return mem_u32(rdram, party_record); }
+inline uint32_t box_of(uint8_t* rdram) { return mem_u32(rdram, dialogue_box); }
+inline uint32_t windows_of(uint8_t* rdram) { return mem_u32(rdram, window_list); }
+inline uint32_t state_of_scene(uint32_t s) { return s + sc_state; }
+inline bool fading(uint8_t* rdram) { return mem_u16(rdram, fade_state) != 0; }
+
+// The speaker slots a record names, at most the sixteen the state holds.
+inline uint32_t speaker_count(uint8_t* rdram, uint32_t record) {
+    const uint32_t n = mem_u8(rdram, record + r_speakers);
+    return n < speaker_limit ? n : speaker_limit;
+}
+inline uint32_t speaker_slot(uint32_t state, uint32_t i) { return state + st_speakers + speaker_size * i; }
+// The actor of a speaker slot, 0 for no slot.
+inline uint32_t slot_actor(uint8_t* rdram, uint32_t slot) { return slot == 0 ? 0 : mem_u32(rdram, slot + sp_actor); }
+// The slot of the speaker in focus (state +0x10A).
+uint32_t focus_slot(uint8_t* rdram, recomp_context* ctx, uint32_t state, uint32_t record);
+
+// A dialogue sound: PlaySoundEffect at the centre with the effect volume, 300 ticks.
+void play_dialogue_sound(uint8_t* rdram, recomp_context* ctx, uint32_t id);
+// A chart query or add over the place of the running scene: (object key, map, row, column,
+// code 0x11, kind), and for the add the lifetime 10.
+uint32_t find_place_entry(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t kind);
+uint32_t chart_place_entry(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t kind);
+
+// A method of an object whose first word is its method table (8-byte entries {s16
+// this-delta, s16, u32 function}); gives back v0.
+uint32_t call_method(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t slot, uint32_t x1 = 0,
+                     uint32_t x2 = 0);
 
 }  // namespace game::events

@@ -372,6 +372,21 @@ TEST_F(RenderToRAMTest, FuzzedListsAreSubmittedAndRenderedToRAM) {
     EXPECT_EQ(validationErrors().size(), messages);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// A seed and length at which random lists once failed (a tile copy read and written by one
+// pass); with the sanitizers only, where the fuzzers run long.
+using RenderToRAMSeed77 = RenderToRAMTest;
+TEST_F(RenderToRAMSeed77, FuzzedListsOfASeedThatOnceFailed) {
+    emulator.framebuffer.renderToRAM = true;
+    WorkloadQueue queue;
+    state->ext.workloadQueue = &queue;
+    state->setCurrentWorkload(&queue.writeWorkload());
+    const size_t messages = validationErrors().size();
+    submitFuzzedLists(77, 1774);
+    EXPECT_EQ(validationErrors().size(), messages);
+}
+#endif
+
 // Whole frames rendered to RAM through the framebuffer renderer, with the application's shader
 // cache and uploaders: the pictures land in the memory image as console pixels. Each picture is
 // also written as a PNG in the test's folder (render_to_ram_<case>.png).
@@ -394,6 +409,22 @@ struct RectFormat;
 
 class RenderToRAMPixelsTest : public RenderToRAMTest {
 protected:
+    // The random lists of `seed` rendered to RAM with the state's draw recorder, then again
+    // drawn by the workload thread: no crash, no validation message, nothing written past the
+    // memory image.
+    void drawFuzzedListsBothWays(uint32_t seed, int cases) {
+        emulator.framebuffer.renderToRAM = true;
+        const size_t messages = validationErrors().size();
+        submitFuzzedLists(seed, cases);
+        EXPECT_EQ(validationErrors().size(), messages) << "rendered to RAM, seed " << seed;
+        if (HasFatalFailure()) return;
+
+        startWorkloadThread();
+        submitFuzzedLists(seed, cases);
+        drawing->waitForProcessed(state->workloadCounter);
+        stopWorkloadThread();
+        EXPECT_EQ(validationErrors().size(), messages) << "drawn by the workload thread, seed " << seed;
+    }
     static constexpr uint32_t textAt = 0x10000, dataAt = 0x20000, listAt = 0x8000, assetsAt = 0x30000;
     static constexpr uint32_t depthAddress = 0x00080000;
 
@@ -1289,18 +1320,20 @@ TEST_F(RenderToRAMPixelsTest, GapsBetweenTrianglesAreFilledLikeTheModel) {
 // rendered to RAM with the state's draw recorder, then drawn by the workload thread. No crash, no
 // validation message, nothing written past the memory image. (One test: the fixture's shader
 // cache is the costly part under the sanitizers.)
-TEST_F(RenderToRAMPixelsTest, FuzzedListsAreDrawnToRAMAndByTheWorkloadThread) {
-    const size_t messages = validationErrors().size();
-    submitFuzzedLists(4949, 24);
-    EXPECT_EQ(validationErrors().size(), messages) << "rendered to RAM";
-    if (HasFatalFailure()) return;
+TEST_F(RenderToRAMPixelsTest, FuzzedListsAreDrawnToRAMAndByTheWorkloadThread) { drawFuzzedListsBothWays(4949, 24); }
 
-    startWorkloadThread();
-    submitFuzzedLists(4949, 24);
-    drawing->waitForProcessed(state->workloadCounter);
-    stopWorkloadThread();
-    EXPECT_EQ(validationErrors().size(), messages) << "drawn by the workload thread";
-}
+#if defined(__SANITIZE_ADDRESS__)
+// Seeds and lengths at which random lists once failed, both ways (seed 1: a decoded texture of
+// no texels; 77: the same, later; 424242: a descriptor set rewritten while a recorded list bound
+// it); with the sanitizers only, where the fuzzers run long. One suite each: each its own CTest
+// entry, run side by side.
+using RenderToRAMPixelsSeed1 = RenderToRAMPixelsTest;
+using RenderToRAMPixelsSeed77 = RenderToRAMPixelsTest;
+using RenderToRAMPixelsSeed424242 = RenderToRAMPixelsTest;
+TEST_F(RenderToRAMPixelsSeed1, FuzzedListsOfASeedThatOnceFailed) { drawFuzzedListsBothWays(1, 216); }
+TEST_F(RenderToRAMPixelsSeed77, FuzzedListsOfASeedThatOnceFailed) { drawFuzzedListsBothWays(77, 2522); }
+TEST_F(RenderToRAMPixelsSeed424242, FuzzedListsOfASeedThatOnceFailed) { drawFuzzedListsBothWays(424242, 1381); }
+#endif
 
 
 // ---------------------------------------------------------------- pixels the console draws its own way
