@@ -10,9 +10,9 @@
 #include <cmath>
 #include <vector>
 
-#include "application/buffer_uploader.h"
 #include "framebuffers/frame_interpolation.h"
 #include "framebuffers/game_frame.h"
+#include "gpu/buffer_uploader.h"
 
 namespace {
 

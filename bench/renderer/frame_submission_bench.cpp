@@ -15,9 +15,6 @@
 #include <memory>
 #include <vector>
 
-#include "application/buffer_uploader.h"
-#include "application/render_worker.h"
-#include "application/workload_queue.h"
 #include "command_set.h"
 #include "console_words.h"
 #include "framebuffers/framebuffer.h"
@@ -25,6 +22,9 @@
 #include "framebuffers/workload.h"
 #include "gbi/command_handlers.h"
 #include "gbi/renderer_state.h"
+#include "gpu/buffer_uploader.h"
+#include "gpu/render_worker.h"
+#include "queues/workload_queue.h"
 #include "ratio_reporter.h"
 #include "rhi/vulkan.h"
 #include "shaders/shader_library.h"

@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "application/render_worker.h"
 #include "framebuffers/framebuffer_renderer.h"
 #include "framebuffers/render_target_manager.h"
 #include "framebuffers/workload.h"
+#include "gpu/render_worker.h"
 #include "gpu_context.h"
 #include "ratio_reporter.h"
 #include "shaders/descriptor_sets.h"

@@ -16,10 +16,10 @@
 #include <mutex>
 #include <vector>
 
-#include "application/present_queue.h"
 #include "application/prism_application.h"
-#include "application/render_worker.h"
 #include "gbi/renderer_state.h"
+#include "gpu/render_worker.h"
+#include "queues/present_queue.h"
 #include "ratio_reporter.h"
 #include "vi_picture.h"
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "application/present_queue.h"
 #include "gbi/renderer_state.h"
+#include "queues/present_queue.h"
 #include "ratio_reporter.h"
 #include "vi_picture.h"
 

@@ -25,7 +25,7 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
-#include "application/render_worker.h"
+#include "gpu/render_worker.h"
 #include "raster_model.h"
 #include "ratio_reporter.h"
 #include "rhi/vulkan.h"

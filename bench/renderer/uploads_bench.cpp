@@ -17,10 +17,10 @@
 #include <memory>
 #include <vector>
 
-#include "application/buffer_uploader.h"
-#include "application/render_worker.h"
 #include "framebuffers/framebuffer.h"
 #include "framebuffers/framebuffer_texture_pool.h"
+#include "gpu/buffer_uploader.h"
+#include "gpu/render_worker.h"
 #include "ratio_reporter.h"
 #include "rhi/vulkan.h"
 #include "shaders/shader_library.h"

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <mutex>
 
-#include "application/present_queue.h"
+#include "queues/present_queue.h"
 #include "application/prism_application.h"
-#include "application/queue_shared_state.h"
+#include "queues/queue_shared_state.h"
 #include "consoleos/graphics_config.h"
 #include "consoleos/vi.h"
 #include "gbi/interpreter.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "application/prism_application.h"
-#include "application/queue_shared_state.h"
+#include "queues/queue_shared_state.h"
 #include "gbi/renderer_state.h"
 #include "texture_cache/texture_cache.h"
 #include "consoleos/graphics_config.h"

@@ -4,15 +4,15 @@
 
 #include <cstdio>
 
-#include "application/inspector.h"
-#include "application/present_queue.h"
 #include "application/prism_application.h"
-#include "application/queue_shared_state.h"
-#include "application/workload_queue.h"
 #include "common/file_dialog.h"
 #include "framebuffers/render_target_manager.h"
 #include "gbi/interpreter.h"
 #include "gbi/renderer_state.h"
+#include "queues/inspector.h"
+#include "queues/present_queue.h"
+#include "queues/queue_shared_state.h"
+#include "queues/workload_queue.h"
 #include "shaders/raster_shader_uber.h"
 #include "shaders/shader_cache.h"
 #include "shaders/shader_library.h"

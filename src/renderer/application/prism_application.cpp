@@ -3,17 +3,17 @@
 #include <cstdio>
 #include <thread>
 
-#include "application/buffer_uploader.h"
-#include "application/present_queue.h"
-#include "application/queue_shared_state.h"
-#include "application/render_worker.h"
 #include "application/setup_rules.h"
-#include "application/workload_queue.h"
 #include "common/compiler_libraries.h"
 #include "common/file_dialog.h"
 #include "framebuffers/render_target_manager.h"
 #include "gbi/interpreter.h"
 #include "gbi/renderer_state.h"
+#include "gpu/buffer_uploader.h"
+#include "gpu/render_worker.h"
+#include "queues/present_queue.h"
+#include "queues/queue_shared_state.h"
+#include "queues/workload_queue.h"
 #include "rhi/vulkan.h"
 #include "shaders/shader_cache.h"
 #include "shaders/shader_library.h"

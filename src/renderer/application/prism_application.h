@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "application/application_window.h"
 #include "common/profiling_timer.h"
 #include "config/configuration_file.h"
 #include "config/user_configuration.h"
+#include "queues/application_window.h"
 #include "rhi/rhi.h"
 
 namespace Prism {

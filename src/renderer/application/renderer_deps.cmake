@@ -1,3 +1,3 @@
-# The application's window is an SDL window.
+# The application reads the function keys from SDL's events.
 find_package(SDL2 REQUIRED)
-target_link_libraries(morva_renderer PUBLIC SDL2::SDL2)
+target_link_libraries(morva_renderer_application PUBLIC SDL2::SDL2)

@@ -1,5 +1,6 @@
 #pragma once
-// Small services every part of the renderer uses. Which file holds what:
+// Small services every part of the renderer uses: the ground floor, standing on lib/platform
+// alone. Which file holds what:
 //   fixed_rect.h          FixedRect (10.2 fixed-point rectangles), fixed-point matrix helpers
 //   vector_types.h        float2, float3, float4, float4x4: plain GPU-layout vectors
 //   timer.h               Timer: steady-clock time points and microsecond differences

@@ -1,5 +1,6 @@
 #pragma once
-// The renderer's configuration. Which file holds what:
+// The renderer's configuration, standing on lib/platform and nlohmann-json alone. Which file
+// holds what:
 //   user_configuration.h       UserConfiguration (record, validate, queries),
 //                              EmulatorConfiguration, EnhancementConfiguration
 //   user_configuration.cpp     validate and the queries

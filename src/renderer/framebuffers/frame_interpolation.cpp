@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "application/render_worker.h"
 #include "common/fixed_rect.h"
 #include "framebuffers/game_frame_access.h"
+#include "gpu/render_worker.h"
 
 namespace Prism {
 

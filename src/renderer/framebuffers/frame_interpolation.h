@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "application/buffer_uploader.h"
 #include "framebuffers/game_frame.h"
+#include "gpu/buffer_uploader.h"
 
 namespace Prism {
 

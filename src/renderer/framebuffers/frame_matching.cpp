@@ -9,10 +9,10 @@
 #include <map>
 #include <optional>
 
-#include "application/buffer_uploader.h"
 #include "common/fixed_rect.h"
 #include "framebuffers/game_frame.h"
 #include "framebuffers/game_frame_access.h"
+#include "gpu/buffer_uploader.h"
 
 namespace Prism {
 
@@ -536,7 +536,7 @@ void GameFrame::matchGroups(WorkloadSlots workloads, const GameFrame& previous, 
                     s.tilePairs.emplace(c, p);
                 }
             }
-            constexpr uint32_t lightingAndTexGen = RSP::geometryLighting | RSP::geometryTextureGen;
+            constexpr uint32_t lightingAndTexGen = GeometryLighting | GeometryTextureGen;
             if ((d.geometryMode & lightingAndTexGen) == lightingAndTexGen &&
                 (e.geometryMode & lightingAndTexGen) == lightingAndTexGen) {
                 bool foundC = false, foundP = false;

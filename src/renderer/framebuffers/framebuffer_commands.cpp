@@ -7,9 +7,9 @@
 // nothing else: its draws and vertex tests have no raster bindings or target to work with.
 #include <vector>
 
-#include "application/render_worker.h"
 #include "framebuffers/framebuffer_renderer.h"
 #include "framebuffers/render_target_manager.h"
+#include "gpu/render_worker.h"
 #include "shaders/descriptor_sets.h"
 #include "shaders/shader_library.h"
 

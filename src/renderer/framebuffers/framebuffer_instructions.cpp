@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "application/render_worker.h"
 #include "framebuffers/framebuffer_renderer.h"
 #include "framebuffers/pixel_conversions.h"
 #include "framebuffers/render_target_manager.h"
 #include "framebuffers/workload.h"
+#include "gpu/render_worker.h"
 #include "shaders/descriptor_sets.h"
 
 namespace Prism {

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "application/render_worker.h"
 #include "framebuffers/framebuffer_manager.h"
 #include "framebuffers/ram_image_cache.h"
 #include "framebuffers/render_target_manager.h"
+#include "gpu/render_worker.h"
 #include "shaders/descriptor_sets.h"
 #include "shaders/shader_interfaces.h"
 #include "shaders/shader_library.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "application/render_worker.h"
 #include "framebuffers/framebuffer_texture_pool.h"
 #include "framebuffers/render_target.h"
+#include "gpu/render_worker.h"
 #include "shaders/descriptor_sets.h"
 #include "shaders/shader_interfaces.h"
 #include "shaders/shader_library.h"

@@ -3,10 +3,10 @@
 // constants, and the commands that must run before any pair is drawn.
 #include "framebuffers/framebuffer_renderer.h"
 
-#include "application/render_worker.h"
 #include "framebuffers/framebuffer_manager.h"
 #include "framebuffers/vertex_processor.h"
 #include "framebuffers/workload.h"
+#include "gpu/render_worker.h"
 #include "shaders/descriptor_sets.h"
 #include "shaders/shader_cache.h"
 #include "shaders/shader_library.h"

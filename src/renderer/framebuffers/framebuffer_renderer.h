@@ -18,10 +18,10 @@
 #include <set>
 #include <vector>
 
-#include "application/buffer_uploader.h"
 #include "common/fixed_rect.h"
 #include "common/vector_types.h"
-#include "gbi/draw_call.h"
+#include "gpu/buffer_uploader.h"
+#include "records/draw_call.h"
 #include "rhi/rhi.h"
 #include "shaders/raster_interfaces.h"
 #include "shaders/shader_interfaces.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "application/render_worker.h"
 #include "framebuffers/render_target.h"
+#include "gpu/render_worker.h"
 #include "shaders/descriptor_sets.h"
 
 namespace Prism {

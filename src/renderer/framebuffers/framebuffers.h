@@ -1,5 +1,6 @@
 #pragma once
-// The frame renderer's records and maths. Which file holds what:
+// The frame renderer: its records and maths, and the passes that draw a workload. Stands on
+// common/, texture_packs/, gpu/, shaders/, records/ and texture_cache/. Which file holds what:
 //   workload.h/.cpp            Workload (draw data, ranges, uploads, output buffers),
 //                              FramebufferPair, the shader-side records, drawAttributeName,
 //                              testBit, clearBits, isUnitTextureScale, formatString
@@ -34,3 +35,5 @@
 //                              framebuffer_instructions.cpp instructions,
 //                              framebuffer_commands.cpp command recording
 //   vertex_processor.h/.cpp    VertexProcessor (the GPU vertex and position-edit passes)
+//   frame_textures.h/.cpp      TextureCacheFrameSource: the texture cache as the frame
+//                              renderers see it

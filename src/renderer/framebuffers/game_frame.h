@@ -13,7 +13,7 @@
 #include "framebuffers/matrix_math.h"
 #include "framebuffers/transform_interpolation.h"
 #include "framebuffers/workload.h"
-#include "inspector/inspector_records.h"
+#include "records/inspector_records.h"
 
 namespace Prism {
 

@@ -6,7 +6,7 @@
 
 #include "common/fixed_rect.h"
 #include "common/vector_types.h"
-#include "gbi/draw_call.h"
+#include "records/draw_call.h"
 #include "texture_packs/preset_json.h"
 
 namespace Prism {
@@ -44,7 +44,8 @@ struct Projection {
     bool isTriangleProjection() const { return isGroupedKind(); }
 
     // Adds the colour of the directional light `index` of the RSP under its direction. With
-    // `skipPointLights` a point light (non-zero kc byte) adds nothing.
+    // `skipPointLights` a point light (non-zero kc byte) adds nothing. These two read the RSP's
+    // light records and are defined with it, in gbi/projection_lights.cpp.
     void addLightSample(const RSP& rsp, uint32_t index, bool skipPointLights);
     // Adds the colour of light `index` (the ambient light) to the ambient accumulator.
     void addAmbientSample(const RSP& rsp, uint32_t index);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "application/render_worker.h"
 #include "framebuffers/framebuffer_texture_pool.h"
+#include "gpu/render_worker.h"
 #include "shaders/descriptor_sets.h"
 #include "shaders/shader_interfaces.h"
 #include "shaders/shader_library.h"
@@ -56,9 +56,7 @@ RenderTarget::RenderTarget(uint32_t address, uint32_t type, const rhi::RenderMul
 
 RenderTarget::~RenderTarget() { releaseTextures(); }
 
-rhi::RenderFormat RenderTarget::colorBufferFormat(bool usesHDR) {
-    return usesHDR ? rhi::RenderFormat::R16G16B16A16_UNORM : rhi::RenderFormat::R8G8B8A8_UNORM;
-}
+rhi::RenderFormat RenderTarget::colorBufferFormat(bool usesHDR) { return ShaderLibrary::targetFormat(usesHDR); }
 
 void RenderTarget::releaseTextures() {
     gapFillSource = nullptr;

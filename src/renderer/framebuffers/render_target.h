@@ -37,7 +37,8 @@ struct RenderTarget {
     // Descriptor sets, then framebuffers, views and textures.
     ~RenderTarget();
 
-    // 16 bits per channel (R16G16B16A16_UNORM) with usesHDR, 8 (R8G8B8A8_UNORM) without.
+    // 16 bits per channel (R16G16B16A16_UNORM) with usesHDR, 8 (R8G8B8A8_UNORM) without: the
+    // format the shader library's pipelines draw into (ShaderLibrary::targetFormat).
     static rhi::RenderFormat colorBufferFormat(bool usesHDR);
     static rhi::RenderFormat depthBufferFormat() { return rhi::RenderFormat::D32_FLOAT; }
 

@@ -1,7 +1,7 @@
 #include "framebuffers/vertex_processor.h"
 
-#include "application/render_worker.h"
 #include "framebuffers/workload.h"
+#include "gpu/render_worker.h"
 #include "shaders/descriptor_sets.h"
 #include "shaders/shader_library.h"
 

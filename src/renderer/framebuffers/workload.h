@@ -8,16 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "application/buffer_uploader.h"
 #include "common/fixed_rect.h"
 #include "common/vector_types.h"
 #include "framebuffers/framebuffer_operation.h"
 #include "framebuffers/matrix_math.h"
 #include "framebuffers/projection.h"
 #include "framebuffers/ram_image_cache.h"
-#include "gbi/draw_call.h"
-#include "gbi/rdp.h"
-#include "gbi/rsp.h"
+#include "gpu/buffer_uploader.h"
+#include "records/console_records.h"
+#include "records/draw_call.h"
 #include "rhi/rhi.h"
 #include "shaders/raster_interfaces.h"
 

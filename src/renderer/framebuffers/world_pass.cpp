@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "application/render_worker.h"
 #include "framebuffers/workload.h"
+#include "gpu/render_worker.h"
 #include "shaders/descriptor_sets.h"
 #include "shaders/shader_interfaces.h"
 #include "shaders/shader_library.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "config/user_configuration.h"
-#include "gbi/draw_call.h"
+#include "records/draw_call.h"
 
 namespace Prism {
 

@@ -3,7 +3,7 @@
 // snapshotted at set-up, and their validation when the frame is submitted.
 #include <cstdint>
 
-#include "gbi/draw_call.h"
+#include "records/draw_call.h"
 
 namespace Prism {
 

@@ -6,14 +6,14 @@
 #include <tuple>
 #include <unordered_set>
 
-#include "application/buffer_uploader.h"
-#include "application/present_queue.h"
-#include "application/render_worker.h"
-#include "application/workload_queue.h"
 #include "framebuffers/workload.h"
 #include "gbi/draw_call_tiles.h"
 #include "gbi/pair_recorder.h"
 #include "gbi/renderer_state.h"
+#include "gpu/buffer_uploader.h"
+#include "gpu/render_worker.h"
+#include "queues/present_queue.h"
+#include "queues/workload_queue.h"
 #include "texture_cache/texture_cache.h"
 
 namespace Prism {

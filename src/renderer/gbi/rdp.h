@@ -10,35 +10,13 @@
 #include "common/fixed_rect.h"
 #include "common/vector_types.h"
 #include "gbi/display_list.h"
-#include "texture_packs/rdp_records.h"
+#include "records/console_records.h"
 
 namespace Prism {
 
 struct GBI;
 struct RendererState;
 struct TMEMRange;
-
-// A colour or texture image (Set Color Image, Set Texture Image): address, fmt (0 RGBA,
-// 1 YUV, 2 CI, 3 IA, 4 I), siz (0 4-bit to 3 32-bit), width in pixels.
-using ImageDescriptor = ::TextureImageDescriptor;
-static_assert(sizeof(ImageDescriptor) == 8);
-
-// One of the eight tile descriptors.
-using TileDescriptor = ::TileDescriptor;
-static_assert(sizeof(TileDescriptor) == 22);
-
-// One texture-memory load, as the workload lists it.
-struct LoadOperation {
-    int32_t type = 0;  // 0 Load Tile, 1 Load Block, 2 Load TLUT
-    TileDescriptor tile;
-    ImageDescriptor texture;
-    uint8_t tileIndex = 0;
-    uint16_t uls = 0;
-    uint16_t ult = 0;
-    uint16_t lrs = 0;
-    uint16_t lrt = 0;
-};
-static_assert(sizeof(LoadOperation) == 48);
 
 // Where extended commands place scissors and rectangles relative to the colour image. An
 // origin below 2048 moves an x coordinate by (image width x origin) >> 8 quarter pixels

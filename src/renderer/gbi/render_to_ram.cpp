@@ -7,14 +7,14 @@
 #include <cstddef>
 #include <cstring>
 
-#include "application/buffer_uploader.h"
-#include "application/render_worker.h"
 #include "framebuffers/framebuffer_renderer.h"
 #include "framebuffers/pair_targets.h"
 #include "framebuffers/vertex_processor.h"
 #include "framebuffers/workload.h"
 #include "gbi/pair_recorder.h"
 #include "gbi/renderer_state.h"
+#include "gpu/buffer_uploader.h"
+#include "gpu/render_worker.h"
 #include "shaders/shader_library.h"
 #include "texture_cache/texture_cache.h"
 

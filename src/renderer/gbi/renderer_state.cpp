@@ -1,10 +1,10 @@
 #include "gbi/renderer_state.h"
 
-#include "application/workload_queue.h"
+#include "framebuffers/frame_textures.h"
 #include "framebuffers/framebuffer_renderer.h"
 #include "framebuffers/vertex_processor.h"
 #include "gbi/pair_recorder.h"
-#include "texture_cache/frame_textures.h"
+#include "queues/workload_queue.h"
 
 #include "rhi/rhi.h"
 

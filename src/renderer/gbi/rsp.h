@@ -16,57 +16,25 @@
 #include "common/vector_types.h"
 #include "framebuffers/matrix_math.h"
 #include "gbi/display_list.h"
+#include "records/console_records.h"
 
 namespace Prism {
 
 struct GBI;
 struct RendererState;
 
-// One interpolation record of a matrix-group stack (also an element of the workload's list).
-struct MatrixGroup {
-    uint32_t id = 0xFFFFFFFFu;
-    uint8_t mode = 1;
-    uint8_t position = 2;
-    uint8_t rotation = 2;
-    uint8_t scale = 2;
-    uint8_t skew = 2;
-    uint8_t perspective = 2;
-    uint8_t vertices = 0;
-    uint8_t texcoords = 0;
-    uint8_t tile = 2;
-    uint8_t lookAt = 2;
-    uint8_t order = 1;
-    uint8_t aspect = 0;
-    uint8_t editable = 0;
-};
-static_assert(sizeof(MatrixGroup) == 20);
-
 // The twelve interpolation settings of a matrix group, in the record's order.
 struct MatrixGroupSettings {
     uint8_t position, rotation, scale, skew, perspective, vertices, texcoords, tile, lookAt, order, aspect, editable;
 };
 
-// A viewport in screen pixels (also the workload's per-projection record).
-struct RSPViewport {
-    float3 scale;
-    float3 translate;
-};
-static_assert(sizeof(RSPViewport) == 24);
-
-struct RSPFog {
-    float mul = 0.0f;
-    float offset = 0.0f;
-};
-static_assert(sizeof(RSPFog) == 8);
-
 struct RSP {
-    // Geometry-mode bits the vertex path tests (the handlers store every family's geometry
-    // mode in this one layout).
-    static constexpr uint32_t geometryFog = 0x00010000u;
-    static constexpr uint32_t geometryLighting = 0x00020000u;
-    static constexpr uint32_t geometryTextureGen = 0x00040000u;
-    static constexpr uint32_t geometryTextureGenLinear = 0x00080000u;
-    static constexpr uint32_t geometryPointLighting = 0x00400000u;
+    // Geometry-mode bits the vertex path tests (GeometryModeBit).
+    static constexpr uint32_t geometryFog = GeometryFog;
+    static constexpr uint32_t geometryLighting = GeometryLighting;
+    static constexpr uint32_t geometryTextureGen = GeometryTextureGen;
+    static constexpr uint32_t geometryTextureGenLinear = GeometryTextureGenLinear;
+    static constexpr uint32_t geometryPointLighting = GeometryPointLighting;
 
     static constexpr uint32_t vertexSlots = 256;
     static constexpr uint32_t lightSlots = 8;

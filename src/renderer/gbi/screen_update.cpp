@@ -5,13 +5,13 @@
 
 #include <xxhash.h>
 
-#include "application/present_queue.h"
-#include "application/queue_shared_state.h"
-#include "application/render_worker.h"
-#include "application/workload_queue.h"
 #include "framebuffers/render_target_manager.h"
 #include "framebuffers/workload.h"
 #include "gbi/renderer_state.h"
+#include "gpu/render_worker.h"
+#include "queues/present_queue.h"
+#include "queues/queue_shared_state.h"
+#include "queues/workload_queue.h"
 #include "shaders/shader_library.h"
 
 namespace Prism {

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "framebuffers/render_target.h"
 #include "shaders/raster_interfaces.h"
+#include "shaders/shader_library.h"
 #include "shaders/spirv_specializer.h"
 
 namespace Prism {
@@ -79,7 +79,7 @@ rhi::RenderGraphicsPipelineDesc rasterPipelineDesc(const RasterPipelineRequest& 
     desc.depthFunction = request.zCmp ? rhi::RenderComparisonFunction::LESS : rhi::RenderComparisonFunction::ALWAYS;
     desc.depthWriteEnabled = request.zUpd;
     desc.renderTargetCount = 1;
-    desc.renderTargetFormat[0] = RenderTarget::colorBufferFormat(request.usesHDR);
+    desc.renderTargetFormat[0] = ShaderLibrary::targetFormat(request.usesHDR);
     desc.depthTargetFormat = rhi::RenderFormat::D32_FLOAT;
     desc.multisampling = request.multisampling;
     rhi::RenderBlendDesc& blend = desc.renderTargetBlend[0];

@@ -13,9 +13,9 @@
 #include <memory>
 #include <vector>
 
-#include "gbi/draw_call.h"
 #include "rhi/rhi.h"
 #include "shaders/raster_specialization.h"
+#include "shaders/shader_description.h"
 
 namespace Prism {
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "framebuffers/render_target.h"
 #include "shaders/descriptor_sets.h"
 #include "shaders/pipeline_layout_builder.h"
 #include "shaders/raster_interfaces.h"

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "gbi/draw_call.h"
 #include "rhi/shader_table.h"
+#include "shaders/shader_description.h"
 #include "shaders/spirv_module.h"
 #include "shaders/spirv_specializer.h"
 

@@ -1,3 +1,6 @@
+# The shader description's key is an XXH3 hash.
+target_link_libraries(morva_renderer_shaders PUBLIC xxhash)
+
 # The shader library's own shaders (prism_shader is described in src/renderer/CMakeLists.txt).
 prism_shader(fullScreenVertexShader FILE ${CMAKE_CURRENT_LIST_DIR}/full_screen_vs.hlsl STAGE vs)
 
@@ -72,4 +75,4 @@ if(NOT EXISTS ${_spirv_names} OR ${SPIRV_HEADERS_INCLUDE}/spirv/unified1/spirv.h
   endforeach()
   file(WRITE ${_spirv_names} "${_text}")
 endif()
-target_include_directories(morva_renderer PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated ${SPIRV_HEADERS_INCLUDE})
+target_include_directories(morva_renderer_shaders PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated ${SPIRV_HEADERS_INCLUDE})

@@ -23,12 +23,12 @@
 #include <thread>
 #include <unordered_map>
 
-#include "gbi/draw_call.h"
 #include "rhi/rhi.h"
 #include "shaders/raster_shader.h"
 #include "shaders/raster_shader_uber.h"
 #include "shaders/raster_specialization.h"
 #include "shaders/shader_compiler.h"
+#include "shaders/shader_description.h"
 
 namespace Prism {
 

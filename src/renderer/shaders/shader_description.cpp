@@ -3,8 +3,8 @@
 #include <string>
 #include <xxhash.h>
 
-#include "gbi/draw_call.h"
 #include "shaders/raster_interfaces.h"
+#include "shaders/shader_description.h"
 
 namespace Prism {
 

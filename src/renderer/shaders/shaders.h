@@ -1,5 +1,6 @@
 #pragma once
-// The shader system's fixed half. Which file holds what:
+// The shader system's fixed half: pipelines, layouts, the raster shaders and their cache.
+// Stands on common/ and lib/rhi. Which file holds what:
 //   shader_library.h          ShaderLibrary (the fixed pipelines and their layouts),
 //                             PipelineEntry, PipelineEntryInfo, SamplerSet, builtinShaders
 //   descriptor_sets.h         DescriptorSetHolder and the descriptor-set layout of every pass
@@ -8,7 +9,8 @@
 //   raster_interfaces.h       the raster program's records (RenderParams, RDPParams, RDPTile,
 //                             GPUTile, RenderIndices, FrameParams, FramebufferParams,
 //                             RasterParams) and the flag bits it reads, read by C++ and HLSL
-//   shader_description.cpp    ShaderDescription::hash and renderParamsSource (gbi/draw_call.h)
+//   shader_description.h      ShaderDescription (what a raster shader is specialised on): its
+//                             hash and its HLSL form
 //   raster.hlsl               RasterVS and RasterPS: texturing, combiner, blender, coverage
 //   raster_uber.hlsl          the ubershader pair (words from DynamicRenderParams)
 //   raster_specialized.hlsl   the six specialisable modules (words as specialisation constants)

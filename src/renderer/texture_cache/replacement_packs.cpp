@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "application/render_worker.h"
+#include "gpu/render_worker.h"
 #include "texture_cache/pack_loading.h"
 #include "texture_cache/texture.h"
 #include "texture_cache/texture_cache.h"

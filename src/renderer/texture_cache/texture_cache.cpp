@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include "application/render_worker.h"
+#include "gpu/render_worker.h"
 #include "shaders/descriptor_sets.h"
 #include "texture_cache/texture.h"
 #include "texture_packs/file_system.h"

@@ -1,5 +1,6 @@
 #pragma once
 // The cache of textures made from the console's texture memory and from replacement packs.
+// Stands on common/, texture_packs/, gpu/, shaders/ and records/.
 // Uploads are queued by the interpreter and turned into GPU textures in batches on the
 // cache's upload thread (a copy of the TMEM bytes, and a decode into RGBA8 on the graphics
 // queue when asked); the same thread binds each new texture's replacement: one already

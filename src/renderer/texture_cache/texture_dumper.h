@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-#include "gbi/rdp.h"
+#include "records/console_records.h"
 #include "texture_cache/texture_upload_target.h"
 
 namespace Prism {

@@ -1,8 +1,8 @@
 // The stream threads: each takes the newest request, reads the file from its pack, makes the
 // texture on a copy-queue worker of its own and hands it to the upload thread.
-#include "application/render_worker.h"
 #include "common/thread_naming.h"
 #include "common/timer.h"
+#include "gpu/render_worker.h"
 #include "texture_cache/texture.h"
 #include "texture_cache/texture_cache.h"
 #include "texture_packs/file_system.h"

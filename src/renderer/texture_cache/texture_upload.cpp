@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "application/render_worker.h"
 #include "common/thread_naming.h"
+#include "gpu/render_worker.h"
 #include "shaders/descriptor_sets.h"
 #include "shaders/shader_interfaces.h"
 #include "shaders/shader_library.h"

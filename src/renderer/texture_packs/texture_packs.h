@@ -1,5 +1,6 @@
 #pragma once
-// Texture packs: where a pack's files come from, and the pack database.
+// Texture packs: where a pack's files come from, and the pack database. Stands on common/
+// and lib/platform (and zlib, zstd, nlohmann-json).
 //
 //   file_system.h            Prism::FileSystem, the one interface to a pack's files, and
 //                            the shared iterator handle

@@ -1,5 +1,6 @@
 #pragma once
-// The video interface as the renderer sees it. Which file holds what:
+// The video interface as the renderer sees it: its registers and the pass that draws the
+// picture into the window. Stands on common/ and shaders/. Which file holds what:
 //   vi.h / vi.cpp                                VI (the fourteen registers and their arithmetic), VIHistory
 //   video_interface_pass.h / video_interface_pass.cpp  VideoInterfacePass (the picture into the window)
 #include <cstdint>

@@ -9,8 +9,8 @@
 #include <numeric>
 #include <thread>
 
-#include "application/buffer_uploader.h"
-#include "application/render_worker.h"
+#include "gpu/buffer_uploader.h"
+#include "gpu/render_worker.h"
 #include "recording_command_list.h"
 #include "rhi_fixture.h"
 

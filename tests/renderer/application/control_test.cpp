@@ -11,11 +11,11 @@
 #include <thread>
 #include <string>
 
-#include "application/inspector.h"
-#include "application/present_queue.h"
-#include "application/queue_shared_state.h"
 #include "gbi/renderer_state.h"
 #include "live_application.h"
+#include "queues/inspector.h"
+#include "queues/present_queue.h"
+#include "queues/queue_shared_state.h"
 #include "texture_cache/texture_cache.h"
 
 namespace livetest {

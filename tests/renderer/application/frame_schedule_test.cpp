@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "application/frame_schedule.h"
-#include "application/output_parameters.h"
+#include "queues/frame_schedule.h"
+#include "queues/output_parameters.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "application/buffer_uploader.h"
-#include "application/workload_queue.h"
+#include "gpu/buffer_uploader.h"
+#include "queues/workload_queue.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "application/application_window.h"
 #include "application/prism_application.h"
+#include "queues/application_window.h"
 #include "recording_device.h"
 #include "rgba5551_pattern.h"
 #include "rhi_fixture.h"

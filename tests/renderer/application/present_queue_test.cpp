@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "application/present_queue.h"
+#include "queues/present_queue.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "application/present_queue.h"
-#include "application/queue_shared_state.h"
-#include "application/render_worker.h"
 #include "framebuffers/render_target_manager.h"
 #include "gbi/renderer_state.h"
+#include "gpu/render_worker.h"
 #include "live_application.h"
+#include "queues/present_queue.h"
+#include "queues/queue_shared_state.h"
 #include "shaders/shader_library.h"
 #include "vi/video_interface_pass.h"
 

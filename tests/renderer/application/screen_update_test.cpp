@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "application/present_queue.h"
 #include "gbi/renderer_state.h"
+#include "queues/present_queue.h"
 #include "vi_picture.h"
 
 namespace {

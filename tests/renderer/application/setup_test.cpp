@@ -12,11 +12,11 @@
 
 #include "application/application.h"
 #include "application/prism_application.h"
-#include "application/queue_shared_state.h"
-#include "application/render_worker.h"
 #include "application/setup_rules.h"
 #include "gbi/interpreter.h"
 #include "gbi/renderer_state.h"
+#include "gpu/render_worker.h"
+#include "queues/queue_shared_state.h"
 #include "recording_device.h"
 #include "rhi_fixture.h"
 #include "shaders/shader_cache.h"

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "application/application_window.h"
+#include "queues/application_window.h"
 #include <SDL.h>
 
 namespace {

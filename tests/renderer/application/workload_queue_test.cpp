@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "application/queue_shared_state.h"
-#include "application/workload_queue.h"
+#include "queues/queue_shared_state.h"
+#include "queues/workload_queue.h"
 
 namespace {
 

@@ -8,8 +8,9 @@
 #include <cmath>
 #include <vector>
 
-#include "application/buffer_uploader.h"
 #include "framebuffers/game_frame.h"
+#include "gbi/rsp.h"
+#include "gpu/buffer_uploader.h"
 
 namespace framebuffers_test {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "application/render_worker.h"
 #include "framebuffers/console_bytes.h"
+#include "gpu/render_worker.h"
 #include "recording_command_list.h"
 #include "rhi_fixture.h"
 #include "shaders/shader_library.h"

@@ -1,7 +1,7 @@
 // The end of a frame through the workload queue: what the submitted workload carries, how the
 // next one starts, when rendering to RAM is on, and which pair an early present shows.
-#include "application/present_queue.h"
-#include "application/workload_queue.h"
+#include "queues/present_queue.h"
+#include "queues/workload_queue.h"
 #include <algorithm>
 #include <cstring>
 

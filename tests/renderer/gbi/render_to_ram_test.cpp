@@ -22,9 +22,9 @@
 #endif
 
 #include "../framebuffers/target_fixture.h"
-#include "application/buffer_uploader.h"
-#include "application/queue_shared_state.h"
-#include "application/workload_queue.h"
+#include "gpu/buffer_uploader.h"
+#include "queues/queue_shared_state.h"
+#include "queues/workload_queue.h"
 #include "framebuffers/framebuffer.h"
 #include "framebuffers/workload.h"
 #include "gbi/command_handlers.h"

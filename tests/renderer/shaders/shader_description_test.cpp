@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <xxhash.h>
 
-#include "gbi/draw_call.h"
+#include "records/draw_call.h"
 
 namespace {
 

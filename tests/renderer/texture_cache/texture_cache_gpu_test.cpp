@@ -18,7 +18,7 @@
 
 #include "picture.h"
 
-#include "application/render_worker.h"
+#include "gpu/render_worker.h"
 #include "kit.h"
 #include "low_mip_file.h"
 #include "pack_fixture.h"

@@ -1,19 +1,19 @@
-#include "application/present_queue.h"
+#include "queues/present_queue.h"
 
 #include <algorithm>
 #include <cstring>
 #include <set>
 
-#include "application/application_window.h"
-#include "application/inspector.h"
-#include "application/queue_shared_state.h"
-#include "application/render_worker.h"
-#include "application/workload_queue.h"
 #include "common/precise_sleep.h"
 #include "common/thread_naming.h"
 #include "common/timer.h"
 #include "framebuffers/ram_image_cache.h"
 #include "framebuffers/render_target_manager.h"
+#include "gpu/render_worker.h"
+#include "queues/application_window.h"
+#include "queues/inspector.h"
+#include "queues/queue_shared_state.h"
+#include "queues/workload_queue.h"
 #include "shaders/shader_library.h"
 #include "vi/video_interface_pass.h"
 

@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <set>
 
-#include "application/buffer_uploader.h"
-#include "application/queue_shared_state.h"
-#include "application/render_worker.h"
-#include "application/workload_queue.h"
+#include "framebuffers/frame_textures.h"
 #include "framebuffers/framebuffer_renderer.h"
 #include "framebuffers/pair_targets.h"
 #include "framebuffers/vertex_processor.h"
+#include "gpu/buffer_uploader.h"
+#include "gpu/render_worker.h"
+#include "queues/queue_shared_state.h"
+#include "queues/workload_queue.h"
 #include "shaders/shader_cache.h"
 #include "shaders/shader_library.h"
-#include "texture_cache/frame_textures.h"
 #include "texture_cache/texture_cache.h"
 
 namespace Prism {

@@ -1,4 +1,4 @@
-#include "application/application_window.h"
+#include "queues/application_window.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "application/render_worker.h"
+#include "gpu/render_worker.h"
 
 namespace Prism {
 

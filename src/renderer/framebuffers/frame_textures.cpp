@@ -1,4 +1,4 @@
-#include "texture_cache/frame_textures.h"
+#include "framebuffers/frame_textures.h"
 
 #include <mutex>
 

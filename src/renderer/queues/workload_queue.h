@@ -18,8 +18,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "application/frame_schedule.h"
-#include "application/output_parameters.h"
+#include "queues/frame_schedule.h"
+#include "queues/output_parameters.h"
 #include "common/profiling_timer.h"
 #include "config/user_configuration.h"
 #include "framebuffers/frame_interpolation.h"

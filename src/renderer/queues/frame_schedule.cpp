@@ -1,4 +1,4 @@
-#include "application/frame_schedule.h"
+#include "queues/frame_schedule.h"
 
 #include <algorithm>
 

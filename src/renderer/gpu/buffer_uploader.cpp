@@ -1,10 +1,10 @@
-#include "application/buffer_uploader.h"
+#include "gpu/buffer_uploader.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "application/render_worker.h"
 #include "common/thread_naming.h"
+#include "gpu/render_worker.h"
 
 namespace Prism {
 

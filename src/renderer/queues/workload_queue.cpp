@@ -1,18 +1,18 @@
 // The workload ring, the workload thread's schedule of drawn frames, the idle thread and the
 // host's framebuffer captures.
-#include "application/workload_queue.h"
+#include "queues/workload_queue.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "application/queue_shared_state.h"
-#include "application/render_worker.h"
 #include "common/thread_naming.h"
 #include "common/timer.h"
 #include "framebuffers/framebuffer_renderer.h"
 #include "framebuffers/vertex_processor.h"
+#include "gpu/render_worker.h"
+#include "queues/queue_shared_state.h"
 #include "shaders/shader_library.h"
 
 namespace Prism {

@@ -1,4 +1,4 @@
-#include "application/output_parameters.h"
+#include "queues/output_parameters.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 #pragma once
 // The pending draw call and the per-draw records the workload keeps.
 #include <cstdint>
-#include <string>
 
 #include "common/fixed_rect.h"
 #include "common/vector_types.h"
-#include "gbi/rdp.h"
+#include "records/console_records.h"
+#include "shaders/shader_description.h"
 #include "texture_packs/preset_json.h"
 
 namespace Prism {
@@ -34,22 +34,6 @@ enum DrawAttribute : uint32_t {
     DrawAttributeVertexTest = 26,
     DrawAttributeExtended = 27
 };
-
-// What a raster shader is specialised on (its GPU view: ccL, ccH, omL, omH, flags). The
-// shader cache keys its tables by hash(); renderParamsSource() gives the HLSL statements that
-// declare `rp` with these values (defined in shaders/shader_description.cpp).
-struct ShaderDescription {
-    uint32_t ccL = 0;
-    uint32_t ccH = 0;
-    uint32_t omL = 0;
-    uint32_t omH = 0;
-    uint32_t flags = 0;
-
-    // XXH3 64-bit (seed 0) of the five words laid end to end, each little-endian.
-    uint64_t hash() const;
-    std::string renderParamsSource() const;
-};
-static_assert(sizeof(ShaderDescription) == 20);
 
 // Triangles that share one set of render attributes. The pending record is copied whole into
 // the workload at each flush; the fields after `attributeChanges` are filled in the workload
