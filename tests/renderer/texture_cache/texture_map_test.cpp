@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "texture_cache/texture.h"
-#include "texture_cache/frame_textures.h"
+#include "framebuffers/frame_textures.h"
 #include "texture_cache/texture_cache.h"
 
 namespace {
