@@ -62,8 +62,11 @@ AREA_TESTS = {
                                   "test_renderer_targets", "test_renderer_game_frame",
                                   "test_renderer_framebuffer_renderer", "test_renderer_workload_queue",
                                   "test_renderer_render_to_ram"],
-    "src/renderer/texture_cache/frame_textures.cpp": ["test_renderer_texture_cache", "test_renderer_texture_gpu",
-                                                      "test_renderer_render_to_ram"],
+    "src/renderer/framebuffers/frame_textures.cpp": ["test_renderer_texture_cache", "test_renderer_texture_gpu",
+                                                     "test_renderer_render_to_ram"],
+    "src/renderer/gpu": ["test_renderer_application", "test_renderer_texture_gpu", "test_renderer_render_to_ram"],
+    "src/renderer/queues": ["test_renderer_application", "test_renderer_presentation", "test_renderer_present",
+                            "test_renderer_workload_queue", "test_renderer_gbi", "test_renderer_render_to_ram"],
 }
 
 SOURCE_SUFFIXES = {".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".inl"}
