@@ -93,6 +93,8 @@ void own_camera_eye_goal(uint8_t* rdram, recomp_context* ctx) {
     recomp::store_f32(rdram, out + 8, gz * distance + f(camera + cam_look_at + 8));
 }
 void own_camera_wall_clearance(uint8_t*, recomp_context*) {}
+void own_combat_round(int32_t) {}
+void own_turn_order_regroup(uint8_t*, recomp_context*) {}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -107,7 +109,9 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_fair_chart_query,
                      own_fair_chart_query,
                      own_refpoint_fallback,
-                     own_dialogue_walk_fallback};
+                     own_dialogue_walk_fallback,
+                     own_combat_round,
+                     own_turn_order_regroup};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -144,6 +148,8 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_fair_group_in_chart, h.morva_fair_group_in_chart, kOwn.morva_fair_group_in_chart);
     pick(g_hooks.morva_refpoint_fallback, h.morva_refpoint_fallback, kOwn.morva_refpoint_fallback);
     pick(g_hooks.morva_dialogue_walk_fallback, h.morva_dialogue_walk_fallback, kOwn.morva_dialogue_walk_fallback);
+    pick(g_hooks.morva_combat_round, h.morva_combat_round, kOwn.morva_combat_round);
+    pick(g_hooks.morva_turn_order_regroup, h.morva_turn_order_regroup, kOwn.morva_turn_order_regroup);
 }
 
 void reset() { g_hooks = kOwn; }

@@ -82,6 +82,13 @@ using RefpointFallback = void (*)(uint8_t* rdram, recomp_context* ctx);
 // actor's own position, or the walk is left out when there is no actor either; the first 20
 // are logged.
 using DialogueWalkFallback = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
+// A fight's rounds, as a plain number: 0 once a new fight's line-up is built, 1 as each next
+// round begins. The game's own: nothing.
+using CombatRound = void (*)(int32_t round);
+// Right after a new round's turn list is built, with the game context: it reads the combat
+// record (the word at 0x800E0BF0) and its list itself, may reorder the entries inside each
+// group and then sets the current combatant to the new first entry's. The game's own: nothing.
+using TurnOrderRegroup = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -109,6 +116,8 @@ struct Hooks {
     FairChartQuery morva_fair_group_in_chart;
     RefpointFallback morva_refpoint_fallback;
     DialogueWalkFallback morva_dialogue_walk_fallback;
+    CombatRound morva_combat_round;
+    TurnOrderRegroup morva_turn_order_regroup;
 };
 
 // The installed hooks (the game's own until set).
