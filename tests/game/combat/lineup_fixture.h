@@ -12,16 +12,19 @@
 //                   2, stamina, a five-entry spell list), GetStat, AddStatDelta, FindIdInList,
 //                   GetEffectiveRank (the record's rank), CheckItemRow, NewItemFromDatabase
 //                   (the id in a cleared item), HasId (the party inventory's held ids),
-//                   UpdateStatusEffects, the party's kind-2 skill check (`ranger_`)
+//                   UpdateStatusEffects (what it sees of its combatant kept in
+//                   `status_seen_`), the party's kind-2 skill check (`ranger_`)
 //   world           FindRefPointByName over the fixture map's named points (a point asked
 //                   for with must-exist that the map lacks fails the test, as the game's trap
 //                   would end it), the round check (`aura_`)
-//   later combat    EndStance (clears the stance flag), BringInReinforcements, and
+//   later combat    EndStance (clears the stance flag), BringInReinforcements (the turn
+//                   list word it sees kept in `reinforce_saw_list_`), and
 //                   CombatantSpeedClass from its rules (base statistic 2 and the
 //                   alternate-round flag)
 // The item doubles stand for the item release the AI record's natural weapon goes through.
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -221,7 +224,17 @@ protected:
         std::string name;
         uint32_t must_exist;
         bool operator==(const Lookup&) const = default;
+        friend std::ostream& operator<<(std::ostream& o, const Lookup& l) {
+            return o << l.name << (l.must_exist != 0 ? " (must exist)" : "");
+        }
     };
+
+    // What UpdateStatusEffects saw of its combatant, and the turn list word the reinforcements saw.
+    struct StatusSeen {
+        uint32_t combatant, changes, flags;
+    };
+    std::vector<StatusSeen> status_seen_;
+    uint32_t reinforce_saw_list_ = 0;
 
     uint32_t rows_ = 0, spells_ = 0, texts_ = 0, clock_ = 0, map_ = 0, party_ = 0, inventory_ = 0;
     uint32_t visuals_ = 0;
@@ -284,7 +297,11 @@ private:
                        ? 1u
                        : 0u;
         });
-        rec().at(kStatusEffects, "UpdateStatusEffects", 3);
+        rec().at(kStatusEffects, "UpdateStatusEffects", 3, [this](uint8_t*, recomp_context* ctx) {
+            const uint32_t c = kit::arg_u32(ctx, 1);
+            status_seen_.push_back({c, kit::r8(c + 0x22), kit::r16(c + 0x2C)});
+            return 0u;
+        });
         rec().at(kRangerCheck, "RangerCheckPaid", 1, [this](uint8_t*, recomp_context*) { return ranger_; });
         rec().at(kFindByName, "FindRefPointByName", 3, [this](uint8_t*, recomp_context* ctx) {
             const std::string name = kit::read_string(kit::arg_u32(ctx, 1), 256);
@@ -303,7 +320,10 @@ private:
             kit::w16(c + 0x2C, static_cast<uint16_t>(kit::r16(c + 0x2C) & ~0x0004u));
             return 0u;
         });
-        rec().at(kReinforce, "BringInReinforcements", 1);
+        rec().at(kReinforce, "BringInReinforcements", 1, [this](uint8_t*, recomp_context*) {
+            reinforce_saw_list_ = kit::r32(record_ + kTurns + 8);
+            return 0u;
+        });
         rec().at(kSpeedClass, "CombatantSpeedClass", 1, [](uint8_t*, recomp_context* ctx) {
             const uint32_t stats = kit::r32(kit::r32(kit::arg_u32(ctx, 0) + 0x40) + 0x18);
             const uint32_t base = kit::r8(stats + 0x0E + 2);
