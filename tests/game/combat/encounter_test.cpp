@@ -9,7 +9,7 @@
 namespace combattest {
 namespace {
 
-constexpr uint16_t kGuest = 0x200 | 150;
+constexpr uint16_t kGuest = kGuestId;
 constexpr uint16_t kA = 0x200 | 100, kB = 0x200 | 101, kC = 0x200 | 102, kR1 = 0x200 | 103, kR2 = 0x200 | 104;
 
 using Ids = std::vector<uint16_t>;
@@ -172,7 +172,7 @@ TEST_F(EncounterTest, ExitPoints) {
 // enemies, reserves behind them.
 TEST_F(EncounterTest, SetupCombatBuildsTheLineUp) {
     Creature knows_spacing;
-    knows_spacing.spells = {{0x306, 3}};
+    knows_spacing.spells = {{kSpacingSpellId, 3}};
     const uint32_t m0 = member(entity(10)), m1 = member(entity(11), knows_spacing), m2 = member(entity(12));
     party({m0, m1, m2});
     creatures_[kA].base0 = 10;
@@ -363,12 +363,12 @@ TEST_F(EncounterTest, SpacingRadius) {
         fallen_.clear();
         held_ = k.held;
         Creature knows;
-        if (k.member_rank != 0) knows.spells = {{0x301, 1}, {0x306, k.member_rank}};
+        if (k.member_rank != 0) knows.spells = {{0x301, 1}, {kSpacingSpellId, k.member_rank}};
         const uint32_t m = member(entity(11), knows);
         if (k.member_dead) fallen_.insert(m);
         party({member(entity(10)), m});
         creatures_[kGuest].spells.clear();
-        if (k.guest_rank != 0) creatures_[kGuest].spells = {{0x306, k.guest_rank}};
+        if (k.guest_rank != 0) creatures_[kGuest].spells = {{kSpacingSpellId, k.guest_rank}};
         encounter({kGuest, kA});
         kit::call(game::SetupCombat, record_, encounter_);
         EXPECT_EQ(kit::r8(record_ + 0x12), k.spacing);

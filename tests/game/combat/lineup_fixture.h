@@ -1,7 +1,7 @@
 #pragma once
 // Fixture for setting a fight up: the fight's ground fixture with a zeroed combat record (as
 // InitCombatRecord leaves it) whose text table names the start and exit points, an entity
-// table whose ids 0x200 | i are record i (i < 200), a 30 x 30 arena of flat ground, the
+// table whose ids 0x200 | i are record i (i < 200), spells 0x301..0x309, a 30 x 30 arena of flat ground, the
 // party record with its inventory, the clock, and start points for every side, group and
 // letter. The game's sprintf formats the names (its tables planted); placeholders stand for
 // the cartridge's texts: start point "%s%d%c" with side words "A" (side 0) and "B" (side 1),
@@ -35,8 +35,8 @@
 
 namespace combattest {
 
-inline constexpr uint32_t kMapWord = 0x800D8288, kClockWord = 0x800E303C, kGuestNumber = 0x800E28E4;
-inline constexpr uint32_t kSpacingSpell = 0x800E2B48, kClearingKinds = 0x800D2688, kEncounterKeys = 0x800D26A0;
+inline constexpr uint32_t kMapWord = 0x800D8288, kClockWord = 0x800E303C;
+inline constexpr uint32_t kClearingKinds = 0x800D2688, kEncounterKeys = 0x800D26A0;
 inline constexpr uint32_t kEntityVisuals = 0x800E0D30;
 inline constexpr uint32_t kNewCharacter = 0x8006E434, kNewItem = 0x8007B670, kCheckItemRow = 0x8007B730;
 inline constexpr uint32_t kFindIdInList = 0x8007AEE0, kEffectiveRank = 0x80070E68, kHasId = 0x80072DB0;
@@ -50,6 +50,9 @@ inline constexpr uint32_t kArenaSide = 30, kEntities = 200;
 inline constexpr uint32_t kTurns = 0x30, kSlots = 0x52D0;
 
 inline uint16_t entity(uint32_t index) { return static_cast<uint16_t>(0x200 | index); }
+// The guest's number is entry 164 of the entity list, and the spacing spell's entry 8 of the
+// spell list: with the fixture's lists, entity 164 and spell 0x309.
+inline constexpr uint16_t kGuestId = 0x200 | 164, kSpacingSpellId = 0x309;
 
 // What NewCharacter makes of an id.
 struct Creature {
@@ -83,7 +86,7 @@ protected:
         std::vector<uint8_t> numbers(kEntities);
         for (uint32_t i = 0; i < kEntities; i++) numbers[i] = static_cast<uint8_t>(i);
         rows_ = plant(kEntity, numbers);
-        spells_ = plant_spells({0x301, 0x302, 0x303, 0x304, 0x305, 0x306, 0x307, 0x308});
+        spells_ = plant_spells({0x301, 0x302, 0x303, 0x304, 0x305, 0x306, 0x307, 0x308, kSpacingSpellId});
         for (const TableShape& empty : {kArmour, kWeapon, kLoot, kFigure}) plant(empty, {});
 
         texts_ = kit::alloc(4 * 64);
@@ -106,8 +109,6 @@ protected:
         kit::w32(party_ + 0x10, inventory_);
         kit::w32(kPartyWord, party_);
         for (uint32_t half : {kPartyHalf, kGuestAbove, kGuestBelow, kEnemyHalf, kFreeHalf}) kit::wf64(half, 0.5);
-        kit::w8(kGuestNumber, 150);
-        kit::w8(kSpacingSpell, 0x06);
         kit::w8(kClearingKinds, 0xFF);
         kit::w16(kEncounterKeys, 0xFFFF);
         for (uint32_t side = 0; side < 2; side++)

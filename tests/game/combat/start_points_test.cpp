@@ -102,11 +102,11 @@ TEST_F(StartPointTest, FootprintSizes) {
         SCOPED_TRACE(k.what);
         fresh_record();
         visuals_ = 0;
-        for (uint32_t index : {10u, 150u, 100u}) visual(index, k.radius, k.scale);
+        for (uint32_t index : {10u, 164u, 100u}) visual(index, k.radius, k.scale);
         kit::wf64(kGuestAbove, k.guest_above);
         kit::wf64(kEnemyHalf, k.enemy_half);
         party({member(entity(10))});
-        encounter({entity(150), entity(100)});
+        encounter({kGuestId, entity(100)});
         kit::call(game::SetupCombat, record_, encounter_);
         EXPECT_EQ(kit::r8(combatant(0) + 0x23), k.party);
         EXPECT_EQ(kit::r8(combatant(1) + 0x23), k.guest);
