@@ -3,6 +3,7 @@
 // first actions), each group in random order, so faster fighters act earlier. A new round
 // first does the upkeep of the one ending: stance stamina, the per-round flags and status
 // effects, the reinforcements.
+#include <algorithm>
 #include <array>
 
 #include "call.h"
@@ -40,7 +41,8 @@ GAME_FUNC(BuildTurnOrder) {
     mem_u8(rdram, record + cr_party_left) = 0;
     mem_u8(rdram, record + cr_in_fight) = 0;
 
-    std::array<std::array<uint8_t, 256>, speed_classes> flags{};
+    std::array<std::array<uint8_t, 256>, speed_classes> flags;
+    for (auto& group : flags) std::fill(group.begin(), group.begin() + n, 0);
     std::array<uint32_t, speed_classes> counts{};
     const auto give = [&](Group g, uint32_t slot) {
         flags[g][slot] = 1;
@@ -74,14 +76,17 @@ GAME_FUNC(BuildTurnOrder) {
     mem_u32(rdram, turns + turn_list) = list;
     abi::call(memset, rdram, ctx, list, 0, total);
 
+    // Draws until the slot drawn is flagged in the group: half the draws or more miss, so the
+    // loop takes a miss without a branch (the entry it writes is the next hit's to overwrite).
     uint32_t p = 0;
     for (uint32_t g = 0; g < speed_classes; g++) {
         while (counts[g] != 0) {
-            const uint32_t r = abi::call(RandomInRange, rdram, ctx, 0, n - 1);
-            if (flags[g][r & 0xFFu] == 0) continue;
-            mem_u8(rdram, list + p++) = static_cast<uint8_t>(r);
-            flags[g][r & 0xFFu] = 0;
-            counts[g]--;
+            const uint32_t r = abi::call(RandomInRange, rdram, ctx, 0, n - 1) & 0xFFu;
+            const uint32_t hit = flags[g][r];
+            mem_u8(rdram, list + p) = static_cast<uint8_t>(r);
+            p += hit;
+            flags[g][r] = 0;
+            counts[g] -= hit;
         }
     }
     mem_u8(rdram, turns + turn_count) = total;
