@@ -1,8 +1,8 @@
 // BuildTurnOrder for 18 fighters of speed class 3 (54 entries, three groups of 18 drawn on
 // the game's generator) and the list's release, against plain host code doing the same job:
 // the fighters grouped by speed class and each group put in random order by std::shuffle,
-// driven by the same generator. The character code's IsDead and the speed class are stand-ins
-// written from their rules. The ratio is printed at the end; the goal is 4x.
+// driven by the same generator. The character code's IsDead (in its place) and the speed class
+// are stand-ins written from their rules. The ratio is printed at the end; the goal is 4x.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,6 +28,7 @@ constexpr uint32_t kHeap = 0x80300000, kHeapSize = 0x100000;
 constexpr uint32_t kFighters = 18;
 constexpr uint8_t kQuick = 40;  // base statistic 2 of speed class 3
 constexpr uint32_t kSeed = 84;
+constexpr uint32_t kIsDead = 0x8006EA54;
 
 uint8_t* mem() { return kit::rdram(); }
 
@@ -55,6 +56,7 @@ void combatant_speed_class(uint8_t* rdram, recomp_context* ctx) {
 
 struct Fight {
     recomp_context ctx;
+    kit::Doubles doubles;
     uint32_t record = 0;
 };
 
@@ -67,7 +69,7 @@ Fight& fight() {
         s->ctx = bench::console_context();
         uint8_t* rdram = mem();
         game::abi::call(game::HeapInit, rdram, &s->ctx, kHeap, kHeapSize);
-        recomp::add_function(cb::is_dead, is_dead);
+        s->doubles.at(kIsDead, is_dead);
         recomp::add_function(cb::combatant_speed_class, combatant_speed_class);
         s->record = kit::alloc(cb::record_size);
         kit::w32(cb::combat_record, s->record);

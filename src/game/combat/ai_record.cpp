@@ -3,6 +3,7 @@
 // equipment items and its weapon carry), its flight state, and the natural weapon made from
 // its creature's row, which the record owns.
 #include "call.h"
+#include "characters/characters.h"
 #include "combat/local.h"
 #include "heap/heap.h"
 
@@ -85,7 +86,7 @@ GAME_FUNC(InitCombatAI) {
     }
 
     const uint32_t stats = mem_u32(rdram, character + ch_stats);
-    const bool big = static_cast<int32_t>(abi::call_at(rdram, ctx, get_base_stat, {stats, 0})) >= big_from;
+    const bool big = static_cast<int32_t>(abi::call(GetBaseStat, rdram, ctx, stats, 0)) >= big_from;
     const uint32_t weapon = mem_u32(rdram, character + ch_weapon);
     uint8_t code = no_weapon, preference = prefer_actions;
     if (weapon == 0) {

@@ -93,9 +93,7 @@ inline constexpr uint32_t spell_picture_pairs = 0x800D3058;  // 55 {u8 spell ind
 inline constexpr uint32_t spell_picture_count = 55;
 inline constexpr uint32_t no_armour_model = 14585;
 
-// Items, containers and what they call of the character code.
-inline constexpr uint32_t init_item = 0x80073EB0;     // (item, u16 id)
-inline constexpr uint32_t destroy_item = 0x80073F58;  // (item)
+// Items and containers.
 inline constexpr uint32_t item_size = 40;
 inline constexpr uint32_t container_loot_id = 0x10, container_amount = 0x16, container_entries = 0x1C;
 inline constexpr uint32_t extra_pick_first = 30;  // other-item ids 30..32 of the list
@@ -246,29 +244,23 @@ inline constexpr uint32_t pr_inventory = 0x10, pr_member_count = 0x24, party_mem
 inline constexpr uint32_t clock_record = 0x800E303C, clock_sky = 0x02;
 inline constexpr uint32_t current_map = 0x800D8288;
 
-// What the fight's code calls of code not built yet, and of the world, the character code,
-// the text tables and the combat screens, at their console addresses.
+// What the fight's code calls of code not built yet, and of the world, the character code
+// not built yet, the text tables and the combat screens, at their console addresses.
 inline constexpr uint32_t set_combatant_facing = 0x8005F8BC;  // (combatant, u8 direction)
 inline constexpr uint32_t combatant_speed_class = 0x8005F4D0; // (combatant) -> 0..3
 inline constexpr uint32_t end_stance = 0x80066100;            // (combatant)
 inline constexpr uint32_t bring_in_reinforcements = 0x8005D914;  // (record)
 inline constexpr uint32_t find_ref_point_by_name = 0x8000B7C8;   // (map, name, must exist) -> point
 inline constexpr uint32_t apply_marked_aura = 0x80023AD0;     // () -> non-zero: no new round now
-inline constexpr uint32_t new_character = 0x8006E434;         // (72-byte record, u16 id, 1)
 inline constexpr uint32_t new_item_from_database = 0x8007B670;  // (item, u16 id)
 inline constexpr uint32_t check_item_row = 0x8007B730;        // (item) -> 1 or 0
 inline constexpr uint32_t find_id_in_list = 0x8007AEE0;       // (list, u16 id, u8* index) -> 1 or 0
 inline constexpr uint32_t get_effective_rank = 0x80070E68;    // (character, spell or item) -> rank
 inline constexpr uint32_t has_id = 0x80072DB0;                // (object, u16 id) -> 1 or 0
-inline constexpr uint32_t get_stat = 0x8007B4FC;              // (stats, u8 statistic) -> current value
-inline constexpr uint32_t add_stat_delta = 0x8007B3BC;        // (stats, u8 statistic, delta)
 inline constexpr uint32_t update_status_effects = 0x80071444; // (character, combatant, 1)
 inline constexpr uint32_t ranger_check_paid = 0x80076C60;     // (party) -> the kind-2 skill check
 inline constexpr uint32_t empty_routine = 0x8000A234;         // takes anything, does nothing
 inline constexpr uint32_t update_party_from_globals = 0x80023AA4;  // () -> 1 when the party holds the id
-inline constexpr uint32_t get_base_stat = 0x8007B4D0;         // (stats, u8 statistic) -> base value
-inline constexpr uint32_t raise_stat = 0x8007B358;            // (stats, u8 statistic, delta)
-inline constexpr uint32_t is_dead = 0x8006EA54;               // (character) -> 1 or 0
 inline constexpr uint32_t load_text_table = 0x80083450;       // (cartridge address, size) -> texts
 inline constexpr uint32_t show_combat_text = 0x80087A00;      // (text): the combat message line
 }  // namespace combat

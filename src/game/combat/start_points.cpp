@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "call.h"
+#include "characters/characters.h"
 #include "combat/local.h"
 #include "heap/heap.h"
 #include "libs/printf/printf.h"
@@ -70,7 +71,7 @@ uint32_t create_combatant(uint8_t* rdram, recomp_context* ctx, const CreatorLoca
     if (id != 0) {
         character = heap_alloc(rdram, ctx, character_size, lineup_tag, 0);
         mem_u32(rdram, c + cb_character) = character;
-        abi::call_at(rdram, ctx, new_character, {character, id, 1});
+        abi::call(NewCharacter, rdram, ctx, character, id, 1);
     }
     call_game(rdram, ctx, InitCombatant,
               {c, character, mark, mem_u8(rdram, l.x()), mem_u8(rdram, l.y()), mem_u8(rdram, l.facing()), size, ai,
@@ -91,7 +92,7 @@ void spacing_from_spell(uint8_t* rdram, recomp_context* ctx, const CreatorLocals
 }
 
 uint32_t base_stat_0(uint8_t* rdram, recomp_context* ctx, uint32_t character) {
-    return abi::call_at(rdram, ctx, get_base_stat, {mem_u32(rdram, character + ch_stats), 0});
+    return abi::call(GetBaseStat, rdram, ctx, mem_u32(rdram, character + ch_stats), 0);
 }
 
 }  // namespace
@@ -218,7 +219,7 @@ GAME_FUNC(PlacePartyCombatants) {
     for (uint32_t i = 0; i < party_members; i++) {
         const uint32_t member = mem_u32(rdram, party + 4 * i);
         if (member == 0) continue;
-        if (abi::call_at(rdram, ctx, is_dead, {member}) != 0) {
+        if (abi::call(IsDead, rdram, ctx, member) != 0) {
             mem_u8(rdram, record + cr_party_slots) -= 1;
             mem_u8(rdram, record + cr_slot_count) -= 1;
         } else {

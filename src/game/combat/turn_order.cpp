@@ -7,6 +7,7 @@
 #include <array>
 
 #include "call.h"
+#include "characters/characters.h"
 #include "combat/local.h"
 #include "heap/heap.h"
 #include "hooks/hooks.h"
@@ -25,7 +26,7 @@ enum Group : uint32_t { alternate_actions, third_actions, second_actions, first_
 // A fighter: a combatant whose character lives and that has not left the field.
 bool is_fighter(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     if (c == 0) return false;
-    if (abi::call_at(rdram, ctx, is_dead, {mem_u32(rdram, c + cb_character)}) != 0) return false;
+    if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + cb_character)) != 0) return false;
     return abi::call(CombatantFlagBit6, rdram, ctx, c) == 0;
 }
 
@@ -118,8 +119,8 @@ GAME_FUNC(StartNewRound) {
         if (stats == 0) continue;
         // A stance costs a point of stamina each round; with none left it ends.
         if (abi::call(CombatantFlagBit2, rdram, ctx, c) != 0) {
-            if (static_cast<int32_t>(abi::call_at(rdram, ctx, get_stat, {stats, stamina})) > 0)
-                abi::call_at(rdram, ctx, add_stat_delta, {stats, stamina, 0xFFFFFFFFu});
+            if (static_cast<int32_t>(abi::call(GetStat, rdram, ctx, stats, stamina)) > 0)
+                abi::call(AddStatDelta, rdram, ctx, stats, stamina, 0xFFFFFFFFu);
             else
                 abi::call_at(rdram, ctx, end_stance, {c});
         }

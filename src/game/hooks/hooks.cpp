@@ -40,6 +40,7 @@ void own_potion_brewed(uint8_t*, recomp_context*) {}
 uint32_t own_sound_test(uint32_t id) { return id; }
 void own_intro_skip_mark(uint8_t*) {}
 void own_battle_log(uint8_t*, recomp_context*) {}
+void own_party_hit(uint8_t*, recomp_context*) {}
 
 void own_fair_chart(uint8_t*, recomp_context*) {}
 uint32_t own_fair_chart_query(uint8_t*, recomp_context*) { return 0; }
@@ -110,6 +111,7 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_fair_chart_query,
                      own_refpoint_fallback,
                      own_dialogue_walk_fallback,
+                     own_party_hit,
                      own_combat_round,
                      own_turn_order_regroup};
 Hooks g_hooks = kOwn;
@@ -148,6 +150,7 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_fair_group_in_chart, h.morva_fair_group_in_chart, kOwn.morva_fair_group_in_chart);
     pick(g_hooks.morva_refpoint_fallback, h.morva_refpoint_fallback, kOwn.morva_refpoint_fallback);
     pick(g_hooks.morva_dialogue_walk_fallback, h.morva_dialogue_walk_fallback, kOwn.morva_dialogue_walk_fallback);
+    pick(g_hooks.morva_ach_party_hit, h.morva_ach_party_hit, kOwn.morva_ach_party_hit);
     pick(g_hooks.morva_combat_round, h.morva_combat_round, kOwn.morva_combat_round);
     pick(g_hooks.morva_turn_order_regroup, h.morva_turn_order_regroup, kOwn.morva_turn_order_regroup);
 }

@@ -82,6 +82,10 @@ using RefpointFallback = void (*)(uint8_t* rdram, recomp_context* ctx);
 // actor's own position, or the walk is left out when there is no actor either; the first 20
 // are logged.
 using DialogueWalkFallback = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
+// First step of TakeDamage, with its registers as they came (a0 the character, a1 the
+// damage): it may note that a party member was hurt; it changes no register. The game's
+// own: nothing.
+using PartyHit = void (*)(uint8_t* rdram, recomp_context* ctx);
 // A fight's rounds, as a plain number: 0 once a new fight's line-up is built, 1 as each next
 // round begins. The game's own: nothing.
 using CombatRound = void (*)(int32_t round);
@@ -116,6 +120,7 @@ struct Hooks {
     FairChartQuery morva_fair_group_in_chart;
     RefpointFallback morva_refpoint_fallback;
     DialogueWalkFallback morva_dialogue_walk_fallback;
+    PartyHit morva_ach_party_hit;
     CombatRound morva_combat_round;
     TurnOrderRegroup morva_turn_order_regroup;
 };
