@@ -22,6 +22,12 @@
 //                     rises, directions and steps, the rebuilds, DivideRoundClamp
 //   grid_lines.cpp    the straight grid line test and the three-dimensional line of fire
 //   grid_path.cpp     the path finder: greedy walk, detour cuts, turning points
+//   ai_record.cpp     the AI record of a game-steered combatant, the special creature kinds,
+//                     the release of the record's natural weapon
+//   encounter.cpp     the encounter list's helpers and flags, the exits, SetupCombat
+//   start_points.cpp  start points by name, the start cell and the search for a free one,
+//                     footprint sizes, and the creators of the party, guest and enemy sides
+//   turn_order.cpp    the round's turn list and the upkeep of a new round
 //   local.h           the table descriptions and helpers the files share
 #include <cstdint>
 
@@ -124,8 +130,9 @@ inline constexpr uint32_t cb_word10 = 0x10, cb_direction = 0x14, cb_actor_slot =
 inline constexpr uint32_t cb_flags = 0x2C;           // u16
 inline constexpr uint32_t cb_kind_a = 0x30, cb_factor_a = 0x34, cb_kind_b = 0x38, cb_factor_b = 0x3C;
 inline constexpr uint32_t cb_character = 0x40, cb_ai = 0x44, cb_list_flag = 0x84, cb_state = 0x89;
+inline constexpr uint32_t cb_changes = 0x22;
 inline constexpr uint16_t flag_in_fight = 0x0002, flag_hostile = 0x0010, flag_creature = 0x0020,
-                          flag_off_field = 0x0040;
+                          flag_off_field = 0x0040, flag_stance = 0x0004, flag_restless = 0x0008;
 inline constexpr uint32_t ai_record_size = 28;
 inline constexpr uint32_t combat_heap_tag = 0x800D2760;
 // Rounding doubles {R1, R2} of the four position rounders.
@@ -136,9 +143,11 @@ inline constexpr uint32_t er_kind_a = 0x63, er_kind_b = 0x64, er_factor_a = 0x68
 inline constexpr uint32_t boosted_number = 0x800E28EC;
 inline constexpr uint32_t boosted_stat = 2, boosted_least = 30;
 
-// Character records (the character code's).
-inline constexpr uint32_t ch_id = 0x00, ch_stats = 0x18, ch_spells = 0x2C, ch_source_kind = 0x3D,
-                          ch_source_index = 0x3E;
+// Character records (the character code's), and the item fields read here.
+inline constexpr uint32_t ch_id = 0x00, ch_stats = 0x18, ch_equipment = 0x20, ch_weapon = 0x24, ch_spells = 0x2C,
+                          ch_source_kind = 0x3D, ch_source_index = 0x3E;
+inline constexpr uint32_t it_source = 0x10, it_range = 0x27;
+inline constexpr uint32_t stamina = 5;
 
 // The combat grid (at combat record + 0x3C, 0x4E28 bytes): a terrain layer and a visited
 // layer of one byte per cell, cell (x, y) at x * 100 + y, then the sizes.
@@ -157,7 +166,7 @@ inline constexpr uint32_t fire_shortest = 0x800D2BBC, fire_restore = 0x800D2BC0;
 inline constexpr uint32_t step_x = 0x800D2BD0, step_y = 0x800D2BD8;
 // The world's actor table by combat slot, and the actor fields read here.
 inline constexpr uint32_t actor_table = 0x800D9488;
-inline constexpr uint32_t actor_radius = 0x64, actor_position = 0x68;
+inline constexpr uint32_t actor_footprint = 0x34, actor_radius = 0x64, actor_position = 0x68;
 
 // The world's terrain record (its address in this word): width and height factors, and the
 // world's collision owner at +8.
@@ -171,11 +180,86 @@ inline constexpr uint32_t arena_round_width = 0x800D2730, arena_round_height = 0
 inline constexpr uint32_t arena_cast_offset = 0x800D2750, arena_height_threshold = 0x800D2754;
 inline constexpr uint32_t no_ground = 0x80;
 
-// What the fight's code calls of code not built yet, and of the world, the text tables and
-// the combat screens, at their console addresses.
+// The combat record's line-up and turn fields (u8 unless stated).
+inline constexpr uint32_t cr_sky = 0x00, cr_in_fight = 0x02, cr_party_slots = 0x03, cr_party_left = 0x04,
+                          cr_enemy_slots = 0x05, cr_enemies_left = 0x06, cr_next_reserve = 0x07;
+inline constexpr uint32_t cr_word08 = 0x08, cr_leader_gone = 0x0C;  // words
+inline constexpr uint32_t cr_leader = 0x10, cr_leader_byte = 0x11, cr_spacing = 0x12, cr_ai_target = 0x14;
+inline constexpr uint32_t cr_look_x = 0x18, cr_look_y = 0x1C;      // f32
+inline constexpr uint32_t cr_gold = 0x20, cr_experience = 0x24;    // words
+inline constexpr uint32_t cr_current = 0x2C;                       // word: the combatant whose turn it is
+inline constexpr uint32_t cr_turns = 0x30;                         // the turn record
+inline constexpr uint32_t max_slots = 18;
+
+// The turn record: entry count, current entry, the alternate-round flag (word) and the list
+// (word: one slot byte per entry on the game heap, 0 when none).
+inline constexpr uint32_t turn_count = 0x0, turn_index = 0x1, turn_alternate = 0x4, turn_list = 0x8;
+inline constexpr uint32_t turn_list_tag = 0x800D2BE0;
+inline constexpr uint32_t speed_classes = 4;
+
+// The encounter record (the world's at 0x800D9458): 12 u16 creature ids, entries 0..3 the
+// opening enemies, the rest the reserves; then the key, kind, formation and flag.
+inline constexpr uint32_t encounter_record = 0x800D9458;
+inline constexpr uint32_t encounter_entries = 12, opening_entries = 4, no_entry = 12;
+inline constexpr uint32_t encounter_key = 0x1A, encounter_kind = 0x26, encounter_formation = 0x28,
+                          encounter_flag = 0x29;
+inline constexpr uint32_t guest_number = 0x800E28E4;   // u8: the guest's entity index; id | 0x200
+inline constexpr uint32_t flag_clearing_kinds = 0x800D2688, flag_clearing_kind_bytes = 13;  // u8, 0xFF ends
+inline constexpr uint32_t encounter_keys = 0x800D26A0, encounter_key_entries = 4;  // {u16 key, u8, u8 flag}
+inline constexpr uint32_t flag_setting_kind = 172;
+inline constexpr uint32_t entity_type = 0x200;
+// Party items that set the spacing radius, in the order they are asked for.
+inline constexpr uint32_t spacing_items[4] = {0x1001, 0x1000, 0x1002, 0x1003};
+inline constexpr uint32_t spacing_values[4] = {7, 5, 4, 4};
+inline constexpr uint32_t spacing_spell_number = 0x800E2B48;  // u8: the spell's id | 0x300
+inline constexpr uint32_t spell_type = 0x300;
+
+// Combat texts by index: the exit and start point names and the two side words.
+inline constexpr uint32_t text_exit = 54, text_start = 55, text_side_1 = 61, text_side_0 = 62;
+inline constexpr uint32_t exit_points = 8, start_letters = 4, start_groups = 5;
+// A reference point: x at +0x00 and z at +0x08.
+inline constexpr uint32_t point_x = 0x00, point_z = 0x08;
+// The heap tag of combatants and their characters and AI records at set-up, and the halves of
+// the footprint sizes (doubles; the guest has one for each sign) and of the free-point cells.
+inline constexpr uint32_t lineup_tag = 0x800D2668;
+inline constexpr uint32_t party_half = 0x800D2670, guest_half_above = 0x800D2678, guest_half_below = 0x800D2680;
+inline constexpr uint32_t enemy_half = 0x800D2698, free_point_half = 0x800D26B0;
+inline constexpr uint32_t character_size = 72;
+
+// The combat AI record (28 bytes, at combatant +0x44).
+inline constexpr uint32_t ai_weapon = 0x00, ai_preference = 0x04, ai_target = 0x05, ai_row_byte = 0x06,
+                          ai_weapon_preference = 0x07, ai_behaviour = 0x08, ai_flags = 0x09, ai_spells = 0x0A,
+                          ai_item_spells = 0x0F, ai_weapon_spell = 0x11, ai_waypoint = 0x12, ai_waypoints = 0x13,
+                          ai_owner = 0x14, ai_flight = 0x18;
+inline constexpr uint32_t ai_spell_count = 5, ai_item_count = 2;
+inline constexpr uint8_t ai_drives_turns = 0x08, no_index = 0xFF;
+inline constexpr uint32_t ai_item_tag = 0x800D2648, natural_weapon_size = 44;
+// Entity rows: the byte the AI record keeps, and the natural weapon's two ids (s16, -1 none).
+inline constexpr uint32_t er_ai_byte = 0x1B, er_weapon = 0x40, er_second_weapon = 0x44;
+
+// The party record (its address in this word): four member words, the inventory object, the
+// member count.
+inline constexpr uint32_t party_record = 0x800D9684;
+inline constexpr uint32_t pr_inventory = 0x10, pr_member_count = 0x24, party_members = 4;
+inline constexpr uint32_t clock_record = 0x800E303C, clock_sky = 0x02;
+inline constexpr uint32_t current_map = 0x800D8288;
+
+// What the fight's code calls of code not built yet, and of the world, the character code
+// not built yet, the text tables and the combat screens, at their console addresses.
 inline constexpr uint32_t set_combatant_facing = 0x8005F8BC;  // (combatant, u8 direction)
-inline constexpr uint32_t init_combat_ai = 0x8005BA7C;        // (AI record, u16 id, combatant)
-inline constexpr uint32_t free_combat_ai_item = 0x8005BD90;   // (AI record)
+inline constexpr uint32_t combatant_speed_class = 0x8005F4D0; // (combatant) -> 0..3
+inline constexpr uint32_t end_stance = 0x80066100;            // (combatant)
+inline constexpr uint32_t bring_in_reinforcements = 0x8005D914;  // (record)
+inline constexpr uint32_t find_ref_point_by_name = 0x8000B7C8;   // (map, name, must exist) -> point
+inline constexpr uint32_t apply_marked_aura = 0x80023AD0;     // () -> non-zero: no new round now
+inline constexpr uint32_t new_item_from_database = 0x8007B670;  // (item, u16 id)
+inline constexpr uint32_t check_item_row = 0x8007B730;        // (item) -> 1 or 0
+inline constexpr uint32_t find_id_in_list = 0x8007AEE0;       // (list, u16 id, u8* index) -> 1 or 0
+inline constexpr uint32_t get_effective_rank = 0x80070E68;    // (character, spell or item) -> rank
+inline constexpr uint32_t has_id = 0x80072DB0;                // (object, u16 id) -> 1 or 0
+inline constexpr uint32_t update_status_effects = 0x80071444; // (character, combatant, 1)
+inline constexpr uint32_t ranger_check_paid = 0x80076C60;     // (party) -> the kind-2 skill check
+inline constexpr uint32_t empty_routine = 0x8000A234;         // takes anything, does nothing
 inline constexpr uint32_t update_party_from_globals = 0x80023AA4;  // () -> 1 when the party holds the id
 inline constexpr uint32_t load_text_table = 0x80083450;       // (cartridge address, size) -> texts
 inline constexpr uint32_t show_combat_text = 0x80087A00;      // (text): the combat message line
@@ -270,6 +354,38 @@ GAME_FUNC(RedrawCombatMessage);       // (record)
 GAME_FUNC(ShowPendingCombatMessage);  // (record)
 GAME_FUNC(ShowNextCombatMessage);     // (record)
 GAME_FUNC(CombatCounterAboveThree);   // (record) -> 1 or 0
+
+// The AI record of a game-steered combatant.
+GAME_FUNC(InitCombatAI);           // (AI record, u16 creature id, combatant)
+GAME_FUNC(IsSpecialCreatureKind);  // (u8 entity index) -> 1 or 0
+GAME_FUNC(FreeCombatAIItem);       // (AI record): its natural weapon
+
+// The encounter and the fight's set-up (a0 the encounter record unless stated).
+GAME_FUNC(SetupCombat);                 // (record, encounter)
+GAME_FUNC(CountEncounterEnemies);       // -> 0..4
+GAME_FUNC(FindGuestInEncounter);        // -> 1 + the guest's opening entry, 0 for none
+GAME_FUNC(NextEncounterEntry);          // (encounter, u16 i) -> next non-zero entry after i, 12 for none
+GAME_FUNC(CompactEncounterList);
+GAME_FUNC(PartyItemValue);              // () -> 7, 5, 4 or 0
+GAME_FUNC(ApplyEncounterCreatureFlag);  // (u16 creature id)
+GAME_FUNC(ApplyEncounterKeyFlag);       // (u16 key)
+GAME_FUNC(IsExcludedFromEncounter);     // (u16 id) -> 1 or 0
+GAME_FUNC(FindExitPoints);              // (record)
+
+// Start points and the combatants of a new fight (the record: the game's word).
+GAME_FUNC(FindStartPoint);        // (group, u8 letter, u8 side) -> reference point
+GAME_FUNC(ChooseStartCell);       // (record, u8* x, u8* y, u8* facing; size, u8 t, party, reserve, u8 letter)
+GAME_FUNC(IsPlaceFreeOfActors);   // (record, u16 id, f32 x bits, f32 y bits) -> 1 free, 0 taken
+GAME_FUNC(FindFreeStartPoint);    // (record, group, u16 id, u8 size; f32* x, f32* y, side) -> 1 or 0
+GAME_FUNC(ChooseFreeStartCell);   // as ChooseStartCell, then sp+0x24 u16 id
+GAME_FUNC(PlacePartyCombatants);  // (u8 t) -> next free slot
+GAME_FUNC(PlaceGuestCombatant);   // (u16 guest id or 0, u16 slot, u8 t) -> next free slot
+GAME_FUNC(PlaceEnemyCombatants);  // (u16 first enemy slot, u8 t)
+
+// Turn order (a0 the turn record, combat record + 0x30).
+GAME_FUNC(BuildTurnOrder);
+GAME_FUNC(FreeTurnList);
+GAME_FUNC(StartNewRound);  // -> 1 when the world took the round over, 0 after a new round
 
 // Combatants.
 GAME_FUNC(InitCombatant);  // (combatant, character, -, u8 x; u8 y, u8 direction, u8 size, creature, u8 actor slot)

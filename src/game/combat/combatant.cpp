@@ -92,7 +92,7 @@ GAME_FUNC(InitCombatant) {
     if (creature != 0) {
         const uint32_t ai = heap_alloc(rdram, ctx, ai_record_size, combat_heap_tag, 0);
         mem_u32(rdram, c + cb_ai) = ai;
-        abi::call_at(rdram, ctx, init_combat_ai, {ai, id, c});
+        abi::call(InitCombatAI, rdram, ctx, ai, id, c);
     }
     mem_u8(rdram, c + cb_state) = 2;
     mem_u32(rdram, c + cb_word10) = 0xFFFFFFFFu;
@@ -109,7 +109,7 @@ GAME_FUNC(FreeCombatAI) {
     const uint32_t c = abi::a0(ctx);
     const uint32_t ai = mem_u32(rdram, c + cb_ai);
     if (ai == 0) return;
-    abi::call_at(rdram, ctx, free_combat_ai_item, {ai});
+    abi::call(FreeCombatAIItem, rdram, ctx, ai);
     heap_free(rdram, ctx, ai, combat_heap_tag, 0);
     mem_u32(rdram, c + cb_ai) = 0;
 }

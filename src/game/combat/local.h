@@ -70,13 +70,15 @@ inline void copy_local(uint8_t* rdram, uint32_t dst, uint32_t src, uint32_t byte
     for (uint32_t i = 0; i < bytes; i++) mem_u8(rdram, dst + i) = mem_u8(rdram, src + i);
 }
 
-// Rounding half away from zero with a pair of doubles {R1, R2} of the game data: v > 0 gives
-// trunc(v + R1), anything else -trunc(R2 - v); the low byte is the cell.
-inline uint8_t round_half_away(uint8_t* rdram, float v, uint32_t pair) {
+// Rounding half away from zero with two doubles of the game data: v > 0 gives
+// trunc(v + above), anything else -trunc(below - v); the low byte is the cell.
+inline uint8_t round_half_away(uint8_t* rdram, float v, uint32_t above, uint32_t below) {
     const double d = v;
-    if (d > 0.0) return static_cast<uint8_t>(recomp::trunc_w_d(d + recomp::load_f64(rdram, pair)));
-    return static_cast<uint8_t>(0u - static_cast<uint32_t>(recomp::trunc_w_d(recomp::load_f64(rdram, pair + 8) - d)));
+    if (d > 0.0) return static_cast<uint8_t>(recomp::trunc_w_d(d + recomp::load_f64(rdram, above)));
+    return static_cast<uint8_t>(0u - static_cast<uint32_t>(recomp::trunc_w_d(recomp::load_f64(rdram, below) - d)));
 }
+// The same with a pair of doubles {R1, R2}.
+inline uint8_t round_half_away(uint8_t* rdram, float v, uint32_t pair) { return round_half_away(rdram, v, pair, pair + 8); }
 
 // The game's float-to-unsigned conversion: at or above the threshold (a float of the game
 // data) the threshold is taken off first and bit 31 set.
@@ -84,6 +86,10 @@ inline uint32_t to_unsigned(float v, float threshold) {
     if (v >= threshold) return static_cast<uint32_t>(recomp::trunc_w_s(v - threshold)) | 0x80000000u;
     return static_cast<uint32_t>(recomp::trunc_w_s(v));
 }
+
+// A reference point's coordinate as a cell: converted to unsigned (truncated toward zero),
+// the low byte.
+inline uint8_t truncated_cell(float v) { return static_cast<uint8_t>(to_unsigned(v, 2147483648.0f)); }
 
 // The combat record and its grid.
 inline uint32_t record_of(uint8_t* rdram) { return mem_u32(rdram, combat_record); }

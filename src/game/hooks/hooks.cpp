@@ -95,6 +95,8 @@ void own_camera_eye_goal(uint8_t* rdram, recomp_context* ctx) {
 }
 void own_camera_wall_clearance(uint8_t*, recomp_context*) {}
 void own_flush_far_props(uint8_t*, recomp_context*) {}
+void own_combat_round(int32_t) {}
+void own_turn_order_regroup(uint8_t*, recomp_context*) {}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -111,7 +113,9 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_refpoint_fallback,
                      own_dialogue_walk_fallback,
                      own_party_hit,
-                     own_flush_far_props};
+                     own_flush_far_props,
+                     own_combat_round,
+                     own_turn_order_regroup};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -150,6 +154,8 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_dialogue_walk_fallback, h.morva_dialogue_walk_fallback, kOwn.morva_dialogue_walk_fallback);
     pick(g_hooks.morva_ach_party_hit, h.morva_ach_party_hit, kOwn.morva_ach_party_hit);
     pick(g_hooks.morva_flush_far_props, h.morva_flush_far_props, kOwn.morva_flush_far_props);
+    pick(g_hooks.morva_combat_round, h.morva_combat_round, kOwn.morva_combat_round);
+    pick(g_hooks.morva_turn_order_regroup, h.morva_turn_order_regroup, kOwn.morva_turn_order_regroup);
 }
 
 void reset() { g_hooks = kOwn; }

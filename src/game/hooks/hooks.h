@@ -90,6 +90,13 @@ using PartyHit = void (*)(uint8_t* rdram, recomp_context* ctx);
 // far-view props (game copies go to the game's free queue). The game reads nothing from it.
 // The game's own: nothing.
 using FlushFarProps = void (*)(uint8_t* rdram, recomp_context* ctx);
+// A fight's rounds, as a plain number: 0 once a new fight's line-up is built, 1 as each next
+// round begins. The game's own: nothing.
+using CombatRound = void (*)(int32_t round);
+// Right after a new round's turn list is built, with the game context: it reads the combat
+// record (the word at 0x800E0BF0) and its list itself, may reorder the entries inside each
+// group and then sets the current combatant to the new first entry's. The game's own: nothing.
+using TurnOrderRegroup = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -119,6 +126,8 @@ struct Hooks {
     DialogueWalkFallback morva_dialogue_walk_fallback;
     PartyHit morva_ach_party_hit;
     FlushFarProps morva_flush_far_props;
+    CombatRound morva_combat_round;
+    TurnOrderRegroup morva_turn_order_regroup;
 };
 
 // The installed hooks (the game's own until set).

@@ -2,21 +2,6 @@
 #include "random/random.h"
 
 namespace game {
-namespace random {
-
-uint32_t step(uint8_t* rdram, uint32_t state) {
-    uint32_t& s = recomp::mem_u32(rdram, state);
-    s = s * multiplier + increment;
-    return s;
-}
-
-uint32_t below(uint8_t* rdram, uint32_t state, uint32_t n) {
-    if (n == 0) return 0;
-    const uint64_t product = static_cast<uint64_t>(step(rdram, state)) * n;
-    return static_cast<uint32_t>(product >> 32);
-}
-
-}  // namespace random
 
 using abi::a0;
 using abi::a1;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "recomp/context.h"
+#include "recomp/memory.h"
 
 namespace game {
 
@@ -27,9 +28,18 @@ inline constexpr uint32_t vec2_normalize = 0x800A11EC, vec2_scale = 0x800A1840;
 inline constexpr uint32_t vec3_normalize = 0x800A125C, vec3_scale = 0x800A1860;
 inline constexpr uint32_t vec4_normalize = 0x800A12E4, vec4_scale = 0x800A188C;
 
-// Native forms over a state word at `state`.
-uint32_t step(uint8_t* rdram, uint32_t state);
-uint32_t below(uint8_t* rdram, uint32_t state, uint32_t n);
+// Native forms over a state word at `state`. The step and the draw below n are inline: every
+// random decision of the rules runs them.
+inline uint32_t step(uint8_t* rdram, uint32_t state) {
+    uint32_t& s = recomp::mem_u32(rdram, state);
+    s = s * multiplier + increment;
+    return s;
+}
+inline uint32_t below(uint8_t* rdram, uint32_t state, uint32_t n) {
+    if (n == 0) return 0;
+    const uint64_t product = static_cast<uint64_t>(step(rdram, state)) * n;
+    return static_cast<uint32_t>(product >> 32);
+}
 float unit_float(uint8_t* rdram, uint32_t state);
 float between(uint8_t* rdram, uint32_t state, float a, float b);
 }  // namespace random

@@ -4,8 +4,8 @@
 // record naming the arena, the world's terrain record, the game data the code reads (rounding
 // doubles, thresholds, step tables, line-of-fire constants) and doubles for what the fight
 // calls of code not built here, and of the character code:
-//   recording doubles   SetCombatantFacing, InitCombatAI, FreeCombatAIItem, LoadTextTable and
-//                       the combat screen's message line
+//   recording doubles   SetCombatantFacing, InitCombatAI and FreeCombatAIItem (unless the test
+//                       runs the built ones), LoadTextTable and the combat screen's message line
 //   character doubles   written from what the character code does, on fixture records (a
 //                       test names who has fallen instead of planting statistics and caps):
 //                       IsDead (a statistics record and no hit points left: the fixture names
@@ -81,11 +81,14 @@ protected:
         kit::w32(kTerrainWord, terrain_);
     }
 
-    // The recording doubles of the code the fight calls at fixed addresses.
-    void install_callees() {
+    // The recording doubles of the code the fight calls at fixed addresses (the AI record's
+    // set-up and release among them unless `ai_doubles` is false).
+    void install_callees(bool ai_doubles = true) {
         rec().at(kSetFacing, "SetCombatantFacing", 2);
-        rec().at(kInitAI, "InitCombatAI", 3);
-        rec().at(kFreeAIItem, "FreeCombatAIItem", 1);
+        if (ai_doubles) {
+            rec().at(kInitAI, "InitCombatAI", 3);
+            rec().at(kFreeAIItem, "FreeCombatAIItem", 1);
+        }
         rec().at(kIsDead, "IsDead", 1, [this](uint8_t*, recomp_context* ctx) {
             const uint32_t character = kit::arg_u32(ctx, 0);
             return kit::r32(character + 0x18) != 0 && fallen_.count(character) != 0 ? 1u : 0u;

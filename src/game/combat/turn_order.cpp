@@ -1,0 +1,141 @@
+// Rounds and their turn lists. Each fighter gets one entry per action its speed class allows
+// this round; the entries are laid out in four groups (alternate-round actions, third, second,
+// first actions), each group in random order, so faster fighters act earlier. A new round
+// first does the upkeep of the one ending: stance stamina, the per-round flags and status
+// effects, the reinforcements.
+#include <algorithm>
+#include <array>
+
+#include "call.h"
+#include "characters/characters.h"
+#include "combat/local.h"
+#include "heap/heap.h"
+#include "hooks/hooks.h"
+#include "util/util.h"
+#include "world/world.h"
+
+namespace game {
+
+using namespace combat;
+
+namespace {
+
+// The four groups of entries, in the order the list holds them.
+enum Group : uint32_t { alternate_actions, third_actions, second_actions, first_actions };
+
+// A fighter: a combatant whose character lives and that has not left the field.
+bool is_fighter(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
+    if (c == 0) return false;
+    if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + cb_character)) != 0) return false;
+    return abi::call(CombatantFlagBit6, rdram, ctx, c) == 0;
+}
+
+}  // namespace
+
+// The slot flags of each group are kept on the host: no callee sees them, and one byte per
+// possible slot count leaves no count they cannot hold.
+GAME_FUNC(BuildTurnOrder) {
+    const uint32_t turns = abi::a0(ctx);
+    const uint32_t record = record_of(rdram);
+    const uint32_t n = mem_u8(rdram, record + cr_slot_count);
+    mem_u8(rdram, record + cr_enemies_left) = 0;
+    mem_u8(rdram, record + cr_party_left) = 0;
+    mem_u8(rdram, record + cr_in_fight) = 0;
+
+    std::array<std::array<uint8_t, 256>, speed_classes> flags;
+    for (auto& group : flags) std::fill(group.begin(), group.begin() + n, 0);
+    std::array<uint32_t, speed_classes> counts{};
+    const auto give = [&](Group g, uint32_t slot) {
+        flags[g][slot] = 1;
+        counts[g]++;
+    };
+    const bool alternate_round = mem_u32(rdram, turns + turn_alternate) != 0;
+    for (uint32_t i = 0; i < n; i++) {
+        const uint32_t c = mem_u32(rdram, record + cr_combatants + 4 * i);
+        if (!is_fighter(rdram, ctx, c)) continue;
+        mem_u8(rdram, record + cr_in_fight) += 1;
+        mem_u8(rdram, record + (i < mem_u8(rdram, record + cr_party_slots) ? cr_party_left : cr_enemies_left)) += 1;
+        if (abi::call(CombatantFlagBit1, rdram, ctx, c) == 0) continue;
+        switch (abi::call_at(rdram, ctx, combatant_speed_class, {c})) {
+            case 3: give(third_actions, i); [[fallthrough]];
+            case 2: give(second_actions, i); [[fallthrough]];
+            case 1: give(first_actions, i); break;
+            case 0:
+                if (alternate_round) give(alternate_actions, i);
+                break;
+            default: break;
+        }
+    }
+
+    const uint8_t total = static_cast<uint8_t>(counts[0] + counts[1] + counts[2] + counts[3]);
+    if (total == 0) {
+        mem_u8(rdram, turns + turn_index) = 0;
+        mem_u8(rdram, turns + turn_count) = 0;
+        return;
+    }
+    const uint32_t list = heap_alloc(rdram, ctx, total, turn_list_tag, 0);
+    mem_u32(rdram, turns + turn_list) = list;
+    abi::call(memset, rdram, ctx, list, 0, total);
+
+    // Draws until the slot drawn is flagged in the group: half the draws or more miss, so the
+    // loop takes a miss without a branch (the entry it writes is the next hit's to overwrite).
+    uint32_t p = 0;
+    for (uint32_t g = 0; g < speed_classes; g++) {
+        while (counts[g] != 0) {
+            const uint32_t r = abi::call(RandomInRange, rdram, ctx, 0, n - 1) & 0xFFu;
+            const uint32_t hit = flags[g][r];
+            mem_u8(rdram, list + p) = static_cast<uint8_t>(r);
+            p += hit;
+            flags[g][r] = 0;
+            counts[g] -= hit;
+        }
+    }
+    mem_u8(rdram, turns + turn_count) = total;
+    mem_u8(rdram, turns + turn_index) = 0;
+    mem_u32(rdram, record + cr_current) = mem_u32(rdram, record + cr_combatants + 4 * mem_u8(rdram, list));
+}
+
+GAME_FUNC(FreeTurnList) {
+    const uint32_t turns = abi::a0(ctx);
+    const uint32_t list = mem_u32(rdram, turns + turn_list);
+    if (list == 0) return;
+    heap_free(rdram, ctx, list, turn_list_tag, 0);
+    mem_u32(rdram, turns + turn_list) = 0;
+}
+
+GAME_FUNC(StartNewRound) {
+    const uint32_t turns = abi::a0(ctx);
+    if (abi::call_at(rdram, ctx, apply_marked_aura, {}) != 0) {
+        abi::ret(ctx, 1);
+        return;
+    }
+    const uint32_t record = record_of(rdram);
+    for (uint32_t i = 0; i < mem_u8(rdram, record + cr_slot_count); i++) {
+        const uint32_t c = mem_u32(rdram, record + cr_combatants + 4 * i);
+        if (c == 0) continue;
+        const uint32_t character = mem_u32(rdram, c + cb_character);
+        if (character == 0) continue;
+        const uint32_t stats = mem_u32(rdram, character + ch_stats);
+        if (stats == 0) continue;
+        // A stance costs a point of stamina each round; with none left it ends.
+        if (abi::call(CombatantFlagBit2, rdram, ctx, c) != 0) {
+            if (static_cast<int32_t>(abi::call(GetStat, rdram, ctx, stats, stamina)) > 0)
+                abi::call(AddStatDelta, rdram, ctx, stats, stamina, 0xFFFFFFFFu);
+            else
+                abi::call_at(rdram, ctx, end_stance, {c});
+        }
+        mem_u8(rdram, c + cb_changes) = 0;
+        abi::call(CombatantClearFlags, rdram, ctx, c, flag_restless);
+        abi::call_at(rdram, ctx, update_status_effects, {character, c, 1});
+    }
+    abi::call_at(rdram, ctx, empty_routine, {mem_u32(rdram, party_record), 0, 1});
+    abi::call_at(rdram, ctx, bring_in_reinforcements, {record});
+    abi::call(FreeTurnList, rdram, ctx, turns);
+    hooks::get().morva_combat_round(1);
+    mem_u32(rdram, turns + turn_alternate) ^= 1u;
+    abi::call(BuildTurnOrder, rdram, ctx, turns);
+    hooks::get().morva_turn_order_regroup(rdram, ctx);
+    abi::ret(ctx, 0);
+}
+
+}  // namespace game
