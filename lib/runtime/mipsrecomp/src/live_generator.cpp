@@ -108,6 +108,7 @@ void LiveGenerator::emit_function_start(const std::string& name, std::size_t fun
     s.in_function = true;
     s.function_name = name;
     Emitter& c = *compiler_;
+    c.align(16);
     c.bind(s.entry_labels[function_index]);
     for (Reg r : live::saved_registers) c.push(r);
     c.mov(Width::b64, context, Reg::rsi);

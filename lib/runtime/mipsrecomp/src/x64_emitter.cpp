@@ -393,6 +393,10 @@ void Emitter::pop(Reg reg) {
 
 void Emitter::ret() { put(0xC3); }
 
+void Emitter::align(uint32_t boundary) {
+    while (code_.size() % boundary != 0) put(0xCC);
+}
+
 // --- Generation -------------------------------------------------------------------------------
 
 bool Emitter::generate(CodeBlock& out) {

@@ -163,6 +163,9 @@ public:
     void push(Reg r);
     void pop(Reg r);
     void ret();
+    // Pads with int3 up to a multiple of `boundary` (a power of two; code blocks start on a page):
+    // function entries on 16 bytes, as the compiler places the game's functions.
+    void align(uint32_t boundary);
 
     // The bytes so far (jumps to labels are filled in by generate).
     const std::vector<uint8_t>& bytes() const { return code_; }
