@@ -419,7 +419,7 @@ bool Emitter::generate(CodeBlock& out) {
     }
     auto* base = static_cast<uint8_t*>(platform::allocate_code_block(mapped));
     if (base == nullptr) return false;
-    std::memcpy(base, code_.data(), code_.size());
+    if (!code_.empty()) std::memcpy(base, code_.data(), code_.size());  // an empty buffer has no data()
     std::memset(base + code_.size(), 0xCC, code_pages - code_.size());  // int3 after the code
     if (!platform::seal_code(base, code_pages)) {
         platform::free_code_block(base, mapped);
