@@ -306,6 +306,7 @@ TEST_F(LiveGeneratorTest, UntranslatableCallsGiveAnOutputThatIsNotGoodAndHoldsNo
     // Outside any function, and after finish.
     LiveGenerator outside(1, setup());
     outside.emit_label("L_80001000");
+    EXPECT_TRUE(outside.failed());
     LiveRecompilerOutput out;
     outside.finish(out);
     EXPECT_FALSE(out.good);
@@ -313,6 +314,7 @@ TEST_F(LiveGeneratorTest, UntranslatableCallsGiveAnOutputThatIsNotGoodAndHoldsNo
     finished.emit_function_start("func", 0);
     finished.emit_return(symbols_, 0);
     finished.emit_function_end();
+    EXPECT_FALSE(finished.failed());
     finished.finish(out);
     EXPECT_TRUE(out.good);
     finished.emit_function_start("func_late", 0);

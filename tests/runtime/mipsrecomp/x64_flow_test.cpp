@@ -242,31 +242,34 @@ TEST(X64FlowTest, UnencodableOperandsAndLabelsLeaveNothing) {
     struct Case {
         const char* what;
         void (*emit)(Emitter&);
+        bool known_at_once;  // the emitter is failed at once, not only when it generates
     };
     const Case cases[] = {
-        {"index rsp", [](Emitter& e) { e.load(Width::b64, Reg::rax, at(Reg::rax, Reg::rsp, 1)); }},
-        {"scale 3", [](Emitter& e) { e.store(Width::b32, at(Reg::rax, Reg::rcx, 3), Reg::rdx); }},
+        {"index rsp", [](Emitter& e) { e.load(Width::b64, Reg::rax, at(Reg::rax, Reg::rsp, 1)); }, true},
+        {"scale 3", [](Emitter& e) { e.store(Width::b32, at(Reg::rax, Reg::rcx, 3), Reg::rdx); }, true},
         {"label bound twice", [](Emitter& e) {
              const Label l = e.new_label();
              e.bind(l);
              e.bind(l);
-         }},
-        {"jump to a label never made", [](Emitter& e) { e.jmp(Label{}); }},
-        {"jump to a label never bound", [](Emitter& e) { e.jcc(Cond::equal, e.new_label()); }},
-        {"call to a label never bound", [](Emitter& e) { e.call(e.new_label()); }},
-        {"bind of a label never made", [](Emitter& e) { e.bind(Label{7}); }},
+         }, true},
+        {"jump to a label never made", [](Emitter& e) { e.jmp(Label{}); }, true},
+        {"jump to a label never bound", [](Emitter& e) { e.jcc(Cond::equal, e.new_label()); }, false},
+        {"call to a label never bound", [](Emitter& e) { e.call(e.new_label()); }, false},
+        {"bind of a label never made", [](Emitter& e) { e.bind(Label{7}); }, true},
     };
     for (const Case& c : cases) {
         Emitter e;
         e.mov_imm(Width::b64, Reg::rax, 1);
         c.emit(e);
         e.ret();
+        EXPECT_EQ(e.failed(), c.known_at_once) << c.what;
         CodeBlock block;
         EXPECT_FALSE(e.generate(block)) << c.what;
         EXPECT_TRUE(block.empty()) << c.what;
     }
     Emitter good;
     good.ret();
+    EXPECT_FALSE(good.failed());
     CodeBlock block;
     EXPECT_TRUE(good.generate(block));
     EXPECT_FALSE(block.empty());
