@@ -240,6 +240,31 @@ TEST_F(LiveGeneratorTest, BranchConditionsCompareAsSixtyFourBitValues) {
     }
 }
 
+// Whole float registers compare as 64-bit values too (only their 32-bit words are refused).
+TEST_F(LiveGeneratorTest, BranchOnWholeFloatRegistersReadsTheirSlots) {
+    LiveGenerator gen(1, setup());
+    gen.emit_function_start("func_floats", 0);
+    InstructionFields f;
+    f.fs = 2;
+    f.ft = 3;
+    gen.emit_branch_condition(branch_row(BinaryOpKind::equal, Operand::fs_u64, Operand::ft_u64), f);
+    gen.emit_call_by_vram(fn_a);
+    gen.emit_branch_close();
+    gen.emit_return(symbols_, 0);
+    gen.emit_function_end();
+    LiveRecompilerOutput out;
+    gen.finish(out);
+    const std::pair<uint64_t, uint64_t> cases[] = {{0x0123456789ABCDEF, 0x0123456789ABCDEF},
+                                                   {0x0123456789ABCDEF, 0x0123456789ABCDEE},
+                                                   {0x8000000000000000, 0x0000000000000080}};
+    for (const auto& [a, b] : cases) {
+        ctx_.fpr[2].u64 = a;
+        ctx_.fpr[3].u64 = b;
+        ctx_.fpr[1].u64 = ctx_.fpr[4].u64 = 0x5555555555555555;
+        EXPECT_EQ(run_logged(out, 0), a == b ? Log{"A"} : Log{}) << hex(a) << " " << hex(b);
+    }
+}
+
 // --- Outputs that are not good ----------------------------------------------------------------
 
 TEST_F(LiveGeneratorTest, UntranslatableCallsGiveAnOutputThatIsNotGoodAndHoldsNoCode) {
