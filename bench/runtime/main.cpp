@@ -10,7 +10,9 @@ int main(int argc, char** argv) {
          {"runtime heap vs glibc malloc/free:", "BM_RecompHeap", "BM_GlibcMallocSamePattern"},
          {"1 MiB cartridge DMA vs memcpy:", "BM_CartridgeDma1MiB", "BM_Memcpy1MiB"},
          {"scan of 200 mods vs minizip reading mod.json:", "BM_ScanModFolder", "BM_MinizipReadManifests"},
-         {"1M MIPS words decoded with text vs capstone:", "BM_DecodeAndDisassemble", "BM_CapstoneDisasm"}});
+         {"1M MIPS words decoded with text vs capstone:", "BM_DecodeAndDisassemble", "BM_CapstoneDisasm"},
+         {"10M generated known calls vs game functions:", "BM_GeneratedKnownCalls", "BM_GameFunctionKnownCalls"},
+         {"call through a bound-call thunk vs direct:", "BM_BoundCallThunkCall", "BM_DirectHostCall"}});
     consoleos::end_console_threads();
     return status;
 }

@@ -30,3 +30,33 @@ std::optional<std::string> CapstoneMips::disassemble(uint32_t word, uint32_t add
 }
 
 }  // namespace kit
+
+namespace kit {
+
+CapstoneX86::CapstoneX86() {
+    csh handle = 0;
+    const cs_err err = cs_open(CS_ARCH_X86, CS_MODE_64, &handle);
+    EXPECT_EQ(err, CS_ERR_OK) << "capstone: " << cs_strerror(err);
+    handle_ = handle;
+}
+
+CapstoneX86::~CapstoneX86() {
+    csh handle = handle_;
+    if (handle != 0) cs_close(&handle);
+}
+
+std::vector<CapstoneX86::Instruction> CapstoneX86::disassemble(const std::vector<uint8_t>& bytes,
+                                                              uint64_t address) const {
+    cs_insn* insn = nullptr;
+    const std::size_t count = cs_disasm(handle_, bytes.data(), bytes.size(), address, 0, &insn);
+    std::vector<Instruction> out;
+    for (std::size_t i = 0; i < count; i++) {
+        std::string text = insn[i].mnemonic;
+        if (insn[i].op_str[0] != '\0') text += std::string(" ") + insn[i].op_str;
+        out.push_back({text, insn[i].size});
+    }
+    if (count != 0) cs_free(insn, count);
+    return out;
+}
+
+}  // namespace kit

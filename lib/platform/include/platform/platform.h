@@ -1,6 +1,7 @@
 #pragma once
 // The platform layer: one header per concern.
 //   memory.h         address-space reservation, protection, code patching
+//   code_memory.h    blocks for generated code, written read-write then sealed read-execute
 //   threads.h        host thread names and semaphores
 //   clock.h          steady clock with an injectable source
 //   env.h            MORVA_ environment switches, each read once
@@ -11,6 +12,7 @@
 //   file_dialog.h    folder, open and save pickers (zenity)
 //   cpu.h            processor features beyond the x86-64 baseline
 #include "platform/memory.h"
+#include "platform/code_memory.h"
 #include "platform/threads.h"
 #include "platform/clock.h"
 #include "platform/env.h"
