@@ -14,10 +14,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "kit.h"
 #include "rgba5551_pattern.h"
+#include "test_display.h"
 #include "triangle_frame.h"
 #include "vi/video_interface_pass.h"
 #include "vi_picture.h"
@@ -48,6 +50,9 @@ public:
             if (!display) unsetenv("DISPLAY");
             unsetenv("MORVA_SETTINGS_DIR");
             setenv("SDL_AUDIODRIVER", "dummy", 1);
+            // The test display taken as the test process takes it: through X11 only.
+            if (display)
+                for (auto& [k, v] : testdisplay::programEnvironment()) setenv(k.c_str(), v.c_str(), 1);
             for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
             std::vector<std::string> all{MORVA_TEST_APP};
             all.insert(all.end(), args.begin(), args.end());
@@ -58,21 +63,34 @@ public:
             _exit(127);
         }
     }
+    ~App() {
+        if (pid_ > 0 && !ended()) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status_, 0);
+        }
+    }
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+    // Whether the program has ended (it is not waited for).
+    bool ended() {
+        if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+        return ended_;
+    }
     // Waits for the end, killing the program after `limit`.
-    ProgramRun wait(std::chrono::milliseconds limit = 60s) {
+    ProgramRun wait(std::chrono::milliseconds limit = 120s) {
         const auto end = std::chrono::steady_clock::now() + limit;
-        int status = 0;
         ProgramRun r;
-        while (waitpid(pid_, &status, WNOHANG) == 0) {
+        while (!ended()) {
             if (std::chrono::steady_clock::now() > end) {
                 kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
+                waitpid(pid_, &status_, 0);
+                ended_ = true;
                 r.exit_code = -2;
                 break;
             }
             std::this_thread::sleep_for(20ms);
         }
-        if (r.exit_code != -2 && WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+        if (r.exit_code != -2 && WIFEXITED(status_)) r.exit_code = WEXITSTATUS(status_);
         r.out = kit::read_file(out_);
         r.err = kit::read_file(err_);
         return r;
@@ -82,6 +100,8 @@ private:
     kit::TempDir dir_;
     fs::path out_, err_;
     pid_t pid_ = -1;
+    int status_ = 0;
+    bool ended_ = false;
 };
 
 std::string sh(const std::string& cmd) {
@@ -94,15 +114,21 @@ std::string sh(const std::string& cmd) {
     return out;
 }
 
-// The id of the window with that title (waiting up to 30 s for it); empty when none came.
-std::string find_window(const std::string& title) {
-    std::string window;
-    for (int i = 0; i < 300 && window.empty(); i++) {
+// How long a program may take to show its window: a loaded machine starts it slowly.
+constexpr auto kWindowShown = 120s;
+
+// The id of the window with that title, waiting for it while `app` runs; empty when none came.
+std::string find_window(const std::string& title, App& app) {
+    const auto deadline = std::chrono::steady_clock::now() + kWindowShown;
+    for (;;) {
+        std::string window = sh("xdotool search --name '" + title + "' 2>/dev/null | head -1");
+        if (!window.empty()) {
+            window.pop_back();
+            return window;
+        }
+        if (app.ended() || std::chrono::steady_clock::now() > deadline) return "";
         std::this_thread::sleep_for(100ms);
-        window = sh("xdotool search --name '" + title + "' 2>/dev/null | head -1");
     }
-    if (!window.empty()) window.pop_back();
-    return window;
 }
 
 std::vector<std::string> zip_names(const fs::path& p) {
@@ -177,7 +203,41 @@ protected:
         EXPECT_FALSE(fs::exists(data() / "session-running"));
         return {note, reports[0]};
     }
+    // A windowed program: the program and its window's id (empty when none came).
+    struct Windowed {
+        std::unique_ptr<App> app;
+        std::string window;
+    };
+    // Starts the program on the test display and finds its window. A busy X server may turn the
+    // program's connection away; the program then ends at once, unable to start SDL, and is
+    // started again a few times from the data folder as it was before, each refusal logged.
+    Windowed start_windowed(const std::vector<std::string>& args, const std::map<std::string, std::string>& vars,
+                            const std::string& title) {
+        kit::TempDir before;
+        const bool had_data = fs::exists(data());
+        if (had_data) fs::copy(data(), before / "data", fs::copy_options::recursive);
+        constexpr int kAttempts = 4;
+        for (int attempt = 1;; attempt++) {
+            Windowed w{std::make_unique<App>(args, vars, true), ""};
+            w.window = find_window(title, *w.app);
+            if (!w.window.empty() || attempt == kAttempts) return w;
+            const std::string log = kit::read_file(data() / "logs" / "last-run.log");
+            const auto refused = log.find("Failed to initialize SDL2: ");
+            if (!w.app->ended() || refused == std::string::npos) return w;
+            std::fprintf(stderr, "Test display: the program could not start SDL (attempt %d of %d): %s; trying again\n", attempt,
+                         kAttempts, log.substr(refused, log.find('\n', refused) - refused).c_str());
+            w.app->wait();
+            fs::remove_all(data());
+            if (had_data) fs::copy(before / "data", data(), fs::copy_options::recursive);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200 * attempt));
+        }
+    }
+    // Shift+Escape into the window until the program ends (a key sent while it is still starting
+    // may come before it listens); how it ended, killed after kWindowedExit.
+    static ProgramRun end_with_shift_escape(App& app, const std::string& window);
+
     kit::TempDir home;
+    testdisplay::Video video;  // the test display, checked before a windowed program starts
 };
 
 TEST_F(ProgramTest, VersionAnswersWithoutTouchingTheDataFolder) {
@@ -276,20 +336,28 @@ TEST_F(ProgramTest, FromATerminalTheLogIsShownThereToo) {
 // built, which beside other device tests can take a minute or more.
 constexpr auto kWindowedExit = 150s;
 
+ProgramRun ProgramTest::end_with_shift_escape(App& app, const std::string& window) {
+    const auto deadline = std::chrono::steady_clock::now() + kWindowedExit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        sh("xdotool windowactivate --sync " + window + " 2>/dev/null; xdotool key --window " + window + " shift+Escape 2>/dev/null");
+        for (int i = 0; i < 50 && !app.ended(); i++) std::this_thread::sleep_for(100ms);
+        if (app.ended()) break;
+    }
+    return app.wait(1ms);
+}
+
 TEST_F(ProgramTest, PlaysUntilShiftEscapeInAWindow) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (xvfb-run)";
+    MORVA_START_TEST_DISPLAY(video);
     const std::string digest = make_image(home / "game.z64");
     fs::create_directories(data());
     kit::write_file(data() / "session-running", "then\n");  // a stale marker: the last run didn't end
-    App app({"--rom", (home / "game.z64").string()},
-            env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_WINDOW_TITLE", "Morva Test Window"}}), true);
-    const std::string window = find_window("Morva Test Window");
-    ASSERT_FALSE(window.empty()) << kit::read_file(data() / "logs" / "last-run.log");
-    const std::string geometry = sh("xdotool getwindowgeometry " + window);
+    const Windowed w = start_windowed({"--rom", (home / "game.z64").string()},
+                                      env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_WINDOW_TITLE", "Morva Test Window"}}),
+                                      "Morva Test Window");
+    ASSERT_FALSE(w.window.empty()) << kit::read_file(data() / "logs" / "last-run.log");
+    const std::string geometry = sh("xdotool getwindowgeometry " + w.window);
     EXPECT_NE(geometry.find("1280x960"), std::string::npos) << geometry;
-    std::this_thread::sleep_for(500ms);
-    sh("xdotool windowactivate --sync " + window + " 2>/dev/null; xdotool key --window " + window + " shift+Escape");
-    const ProgramRun r = app.wait(kWindowedExit);
+    const ProgramRun r = end_with_shift_escape(*w.app, w.window);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     const std::string log = kit::read_file(data() / "logs" / "last-run.log");
     EXPECT_NE(log.find("Stored the NTSC-U 1.0 ROM.\n"), std::string::npos) << log;
@@ -309,13 +377,13 @@ TEST_F(ProgramTest, PlaysUntilShiftEscapeInAWindow) {
 }
 
 TEST_F(ProgramTest, ShowsTheGamesVideoInterfacePictureInTheWindow) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (xvfb-run)";
+    MORVA_START_TEST_DISPLAY(video);
     const std::string digest = make_image(home / "game.z64");
-    App app({"--rom", (home / "game.z64").string()},
-            env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_WINDOW_TITLE", "Morva Picture Window"}, {"MORVA_TEST_ENTRY", "vi-picture"}}),
-            true);
-    const std::string window = find_window("Morva Picture Window");
-    ASSERT_FALSE(window.empty()) << kit::read_file(data() / "logs" / "last-run.log");
+    const Windowed w = start_windowed(
+        {"--rom", (home / "game.z64").string()},
+        env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_WINDOW_TITLE", "Morva Picture Window"}, {"MORVA_TEST_ENTRY", "vi-picture"}}),
+        "Morva Picture Window");
+    ASSERT_FALSE(w.window.empty()) << kit::read_file(data() / "logs" / "last-run.log");
     // The 1280 x 960 window holds the 320 x 240 picture four times over, from its corner.
     const auto mismatches = [](const rhitest::WindowPicture& p) {
         if (p.width != 1280 || p.height != 960) return -1;
@@ -325,14 +393,14 @@ TEST_F(ProgramTest, ShowsTheGamesVideoInterfacePictureInTheWindow) {
                 bad += p.at(x * 4 + 2, y * 4 + 2) != rgba5551::rgba(rgba5551::texel(x, y));
         return bad;
     };
-    // The game presents every frame: raising the window is all a refresh takes.
+    // The game presents every frame: raising the window is all a refresh takes. The first frame
+    // waits for the renderer's pipelines, which a software device under load is slow to build.
     const rhitest::WindowPicture shown = rhitest::captureWindowWhen(
-        std::stoull(window), [&](const rhitest::WindowPicture& p) { return mismatches(p) == 0; }, 20000,
+        std::stoull(w.window), [&](const rhitest::WindowPicture& p) { return mismatches(p) == 0; }, 150000,
         [] { std::this_thread::sleep_for(50ms); });
     rhitest::savePicture("program_vi_picture.png", shown);
     EXPECT_EQ(mismatches(shown), 0) << kit::read_file(data() / "logs" / "last-run.log");
-    sh("xdotool windowactivate --sync " + window + " 2>/dev/null; xdotool key --window " + window + " shift+Escape");
-    const ProgramRun r = app.wait(kWindowedExit);
+    const ProgramRun r = end_with_shift_escape(*w.app, w.window);
     EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
@@ -347,7 +415,7 @@ TEST_F(ProgramTest, ShowsTheGamesVideoInterfacePictureInTheWindow) {
 // perspective projections are not narrowed for it, and unstretched once they are: samples
 // where the two coverages differ are not checked.
 TEST_F(ProgramTest, DrawsTheTriangleOfAnF3DEX2TaskInTheWindow) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (xvfb-run)";
+    MORVA_START_TEST_DISPLAY(video);
     const std::string digest = make_image(home / "game.z64");
     struct Case {
         const char* aspect;  // the setting; null: the default
@@ -365,12 +433,12 @@ TEST_F(ProgramTest, DrawsTheTriangleOfAnF3DEX2TaskInTheWindow) {
             fs::create_directories(data());
             kit::write_file(data() / "settings.json", std::string("{\"graphics\": {\"aspect\": \"") + c.aspect + "\"}}\n");
         }
-        App app(stored ? std::vector<std::string>{} : std::vector<std::string>{"--rom", (home / "game.z64").string()},
-                env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_WINDOW_TITLE", "Morva Triangle Window"}, {"MORVA_TEST_ENTRY", "triangle"}}),
-                true);
+        const Windowed w = start_windowed(
+            stored ? std::vector<std::string>{} : std::vector<std::string>{"--rom", (home / "game.z64").string()},
+            env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_WINDOW_TITLE", "Morva Triangle Window"}, {"MORVA_TEST_ENTRY", "triangle"}}),
+            "Morva Triangle Window");
         stored = true;
-        const std::string window = find_window("Morva Triangle Window");
-        ASSERT_FALSE(window.empty()) << kit::read_file(data() / "logs" / "last-run.log");
+        ASSERT_FALSE(w.window.empty()) << kit::read_file(data() / "logs" / "last-run.log");
 
         struct Counts {
             int inside = 0, outside = 0, beside = 0, wrong = 0;
@@ -412,7 +480,7 @@ TEST_F(ProgramTest, DrawsTheTriangleOfAnF3DEX2TaskInTheWindow) {
         // The first frame waits for the renderer's pipelines, which a software device under load
         // takes a minute or more to build; then the game presents every frame.
         const rhitest::WindowPicture shown = rhitest::captureWindowWhen(
-            std::stoull(window), [&](const rhitest::WindowPicture& p) { return check(p).wrong == 0; }, 150000,
+            std::stoull(w.window), [&](const rhitest::WindowPicture& p) { return check(p).wrong == 0; }, 150000,
             [] { std::this_thread::sleep_for(50ms); });
         rhitest::savePicture(c.png, shown);
         const Counts n = check(shown);
@@ -422,8 +490,7 @@ TEST_F(ProgramTest, DrawsTheTriangleOfAnF3DEX2TaskInTheWindow) {
         EXPECT_GT(n.inside, 1000) << c.png;
         EXPECT_GT(n.outside, 3000) << c.png;
         if (c.pictureAspect > 1.5f) EXPECT_GT(n.beside, 3000) << c.png << ": black above and below";
-        sh("xdotool windowactivate --sync " + window + " 2>/dev/null; xdotool key --window " + window + " shift+Escape");
-        const ProgramRun r = app.wait(kWindowedExit);
+        const ProgramRun r = end_with_shift_escape(*w.app, w.window);
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(r.err.find("Unable to find a matching GBI"), std::string::npos) << r.err;
     }
@@ -461,16 +528,24 @@ TEST_F(ProgramTest, ACrashInTheGameWritesTheNoteAndAReport) {
     EXPECT_EQ(kit::read_file(data() / "logs" / "previous-run.log"), log);
 }
 
-// The last line of a log ("" for none).
+// The last line of a log ("" for none) that another thread of the program may not have written
+// after it: the updater checks for updates on a thread of its own, and its lines ("Updates: ")
+// may land before or after a fatal line of the game's thread, so they are left out.
 std::string last_line(const std::string& log) {
-    if (log.empty()) return "";
-    const auto end = log.back() == '\n' ? log.size() - 1 : log.size();
-    const auto start = log.rfind('\n', end - 1);
-    return log.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+    std::string last;
+    std::size_t start = 0;
+    while (start < log.size()) {
+        std::size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(start, end - start);
+        if (line.rfind("Updates: ", 0) != 0) last = line;
+        start = end + 1;
+    }
+    return last;
 }
 
 // Every fatal exit raised while the game and the runtime's threads run ends as itself: its
-// text last in the log, exit code 1, no crash note, no report and no session marker.
+// text last in the log (but for the updater's lines), exit code 1, no crash note, no report and no session marker.
 TEST_F(ProgramTest, FatalExitsWhileTheGameRunsEndAsThemselves) {
     const std::string digest = make_image(home / "game.z64");
     struct Case {
@@ -496,7 +571,7 @@ TEST_F(ProgramTest, FatalExitsWhileTheGameRunsEndAsThemselves) {
                                       {"MORVA_TEST_ENTRY", c.mode},
                                       {"SDL_AUDIODRIVER", c.audio_driver}}),
                                  false)
-                                 .wait(30s);
+                                 .wait(120s);
         stored = true;
         const std::string log = kit::read_file(data() / "logs" / "last-run.log");
         EXPECT_EQ(r.exit_code, 1) << c.mode << "\n" << log;
@@ -519,7 +594,7 @@ TEST_F(ProgramTest, AStackOverflowOnTheGameThreadIsACrash) {
     const std::string digest = make_image(home / "game.z64");
     const ProgramRun r = App({"--rom", (home / "game.z64").string()},
                              env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "overflow"}}), false)
-                             .wait(30s);
+                             .wait(120s);
     expect_crash_ended(r, ", writing address 0x");
 }
 
