@@ -7,6 +7,39 @@ function(morva_game_code target)
   target_compile_options(${target} PRIVATE -falign-functions=16 -fno-ipa-icf -fno-ipa-icf-functions)
 endfunction()
 
+# Compiles a target's sources a few to a unit, the files of one folder together: a unit reads the
+# headers its files share once for all of them. morva_unity_by_folder(TARGET BATCH n)
+# Files of one folder are batched in name order, at most `n` to a unit, and never with another
+# folder's files: code of one area shares its names and `using namespace` lines, which would make
+# another area's names ambiguous. So file-local names (anonymous namespaces, statics) must not
+# repeat between files of one folder; a file that cannot follow that is named in SKIP and
+# compiles alone.
+function(morva_unity_by_folder target)
+  cmake_parse_arguments(U "" "BATCH" "SKIP" ${ARGN})
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  list(SORT sources)
+  foreach(source ${sources})
+    if(NOT source MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+    file(RELATIVE_PATH relative ${source_dir} ${path})
+    if(relative IN_LIST U_SKIP)
+      continue()
+    endif()
+    get_filename_component(folder ${relative} DIRECTORY)
+    string(MAKE_C_IDENTIFIER "dir_${folder}" key)
+    if(NOT DEFINED _count_${key})
+      set(_count_${key} 0)
+    endif()
+    math(EXPR batch "${_count_${key}} / ${U_BATCH}")
+    math(EXPR _count_${key} "${_count_${key}} + 1")
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${key}_${batch}")
+  endforeach()
+endfunction()
+
 # A GoogleTest executable: morva_test(NAME SOURCES ... LIBS ... [PROPERTIES ...] [SANITIZE]
 #                                     [SANITIZE_FILTER filter] [PER_CASE])
 #

@@ -13,7 +13,6 @@ using namespace objects;
 
 namespace {
 
-uint16_t& u16_at(uint8_t* rdram, uint32_t a) { return recomp::mem_u16(rdram, a); }
 int16_t& s16_at(uint8_t* rdram, uint32_t a) { return recomp::mem_s16(rdram, a); }
 
 // Keeps a callee-saved register holding a value for the length of a step and gives the

@@ -310,8 +310,10 @@ TEST_F(ProgramTest, FromATerminalTheLogIsShownThereToo) {
         tcsetattr(child_side, TCSANOW, &raw);
         App app(c.args, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", c.entry}}), false, child_side);
         ::close(child_side);
+        // Read until the program has ended (every writer gone); a loaded machine may take a
+        // minute to get a program that starts its renderer to its crash.
         std::string shown;
-        const auto give_up = std::chrono::steady_clock::now() + 30s;
+        const auto give_up = std::chrono::steady_clock::now() + 120s;
         for (;;) {
             pollfd p{terminal, POLLIN, 0};
             if (poll(&p, 1, 100) > 0) {
