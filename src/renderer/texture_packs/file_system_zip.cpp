@@ -26,11 +26,6 @@ constexpr uint64_t DeflateMaxRatio = 1032;
 constexpr uint64_t ZstdMaxRatio = 32768;
 constexpr uint64_t RatioSlack = 1024;
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 bool compressionOf(uint16_t method, ZipCompression& compression) {
     switch (method) {

@@ -8,6 +8,13 @@
 
 namespace Prism {
 
+// Little-endian fields of zip records.
+inline uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
 struct ZipCentralEntry {
     std::string name;  // as stored (may hold '\', NUL, anything)
     uint64_t localHeaderOffset = 0;
