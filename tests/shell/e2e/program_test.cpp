@@ -482,7 +482,7 @@ TEST_F(ProgramTest, DrawsTheTriangleOfAnF3DEX2TaskInTheWindow) {
         // The first frame waits for the renderer's pipelines, which a software device under load
         // takes a minute or more to build; then the game presents every frame.
         const rhitest::WindowPicture shown = rhitest::captureWindowWhen(
-            std::stoull(w.window), [&](const rhitest::WindowPicture& p) { return check(p).wrong == 0; }, 150000,
+            std::stoull(w.window), [&](const rhitest::WindowPicture& p) { return check(p).wrong == 0; }, 240000,
             [] { std::this_thread::sleep_for(50ms); });
         rhitest::savePicture(c.png, shown);
         const Counts n = check(shown);
