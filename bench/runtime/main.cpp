@@ -8,7 +8,8 @@ int main(int argc, char** argv) {
         {{"console-thread round trip vs raw ping-pong:", "BM_ConsoleRoundTrip", "BM_RawSemaphorePingPong"},
          {"get_function vs std::unordered_map::find:", "BM_GetFunction", "BM_UnorderedMapFind"},
          {"runtime heap vs glibc malloc/free:", "BM_RecompHeap", "BM_GlibcMallocSamePattern"},
-         {"1 MiB cartridge DMA vs memcpy:", "BM_CartridgeDma1MiB", "BM_Memcpy1MiB"}});
+         {"1 MiB cartridge DMA vs memcpy:", "BM_CartridgeDma1MiB", "BM_Memcpy1MiB"},
+         {"scan of 200 mods vs minizip reading mod.json:", "BM_ScanModFolder", "BM_MinizipReadManifests"}});
     consoleos::end_console_threads();
     return status;
 }

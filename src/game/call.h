@@ -5,6 +5,7 @@
 //   StackFrame   moves sp down for locals that callees see (records passed by address)
 //   call_game    calls a game function with word arguments: a0..a3, then sp+16.. on the
 //                console stack; returns v0 as 32 bits
+//   SavedRegister a callee-saved register holding a value for a while (what a hook reads)
 #include <cstdint>
 #include <initializer_list>
 
@@ -31,6 +32,23 @@ private:
     recomp_context* ctx_;
     uint64_t saved_;
     uint32_t base_;
+};
+
+// Keeps a callee-saved register holding a value for the length of a step and gives the
+// caller's value back afterwards, as the console code's prologue and epilogue do.
+class SavedRegister {
+public:
+    SavedRegister(recomp_context* ctx, int r, uint32_t value) : ctx_(ctx), r_(r), saved_(ctx->gpr[r]) {
+        recomp::set_gpr32(ctx, r, value);
+    }
+    ~SavedRegister() { ctx_->gpr[r_] = saved_; }
+    SavedRegister(const SavedRegister&) = delete;
+    SavedRegister& operator=(const SavedRegister&) = delete;
+
+private:
+    recomp_context* ctx_;
+    int r_;
+    uint64_t saved_;
 };
 
 inline uint32_t call_game(uint8_t* rdram, recomp_context* ctx, GameFunction f,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "crash/crash.h"  // names in namespaces of their own (Crash::) are declared there
+#include "events/events.h"  // events::StopAllSounds
 #include "recomp/context.h"
 
 namespace game {

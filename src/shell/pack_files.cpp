@@ -67,7 +67,12 @@ std::string lower(std::string text) {
 bool is_archive(const fs::path& pack) { return !is_folder(pack); }
 
 bool read_folder_file(const fs::path& pack, const std::string& file, std::vector<uint8_t>& bytes) {
-    std::ifstream in(pack / Prism::pathFromUtf8(file), std::ios::binary);
+    const fs::path path = pack / Prism::pathFromUtf8(file);
+    // Only regular files (a FIFO would be waited on), and none larger than an archive entry
+    // may be: no file of a pack comes near it.
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) > Prism::ZipMaxEntryBytes || ec) return false;
+    std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return false;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/known_folders.h"
 #include "platform/spawn.h"
 #include "recomp/fatal.h"
@@ -75,6 +76,8 @@ const std::vector<std::string>& saved_arguments() { return g_saved_arguments; }
 void restart(const std::vector<std::string>& args, const fs::path& program) {
     fs::path target = program;
     if (target.empty()) target = g_restart_program_override.empty() ? exe_path() : g_restart_program_override;
+    // The new program takes the data folder over; this one only ends.
+    platform::unlock_folder();
     const int err = platform::start_process(target, args);
     if (err == 0) {
         std::fflush(nullptr);

@@ -106,8 +106,10 @@ PrismContext::PrismContext(uint8_t* rdram, consoleos::renderer::WindowHandle win
         application_->updateMultisampling();
     }
 
+    application_->textureCache->setReplacementImageLimit(uint64_t(settings::graphics().texture_image_limit_mb) << 20);
     const std::vector<std::filesystem::path> packs = build_texture_pack_list(true, true);
-    if (!packs.empty() && !load_packs(packs)) std::fprintf(stderr, "Texture packs failed to load (see above)\n");
+    // A pack that cannot be opened is left out (with a line naming it); the others are used.
+    if (!packs.empty() && !load_packs(packs)) std::fprintf(stderr, "Texture packs: not every pack could be loaded (see above)\n");
     log_start_milestone("texture packs loaded");
 
     // The features' pictures for game textures reach the renderer through the shell's hook.

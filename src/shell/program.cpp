@@ -1,5 +1,6 @@
 // The program's start-up: every step in its fixed order, then the main thread goes to the
 // runtime until the game ends.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "graphics_fallback.h"
 #include "paths.h"
 #include "platform/env.h"
+#include "platform/files.h"
 #include "program.h"
 #include "problem_report.h"
 #include "recomp/fatal.h"
@@ -63,6 +65,20 @@ int run_program(int argc, char** argv, const ProgramOptions& options) {
         std::error_code ec;
         fs::create_directories(data, ec);
         if (ec) morva::fatal_file_error(data, "create_directories: " + ec.message());
+    }
+    // Two programs on one data folder would write over each other's saves, settings and logs:
+    // the second is refused before it touches anything. The report run a crash starts finishes
+    // the crashed run, which still holds the folder.
+    if (!crash_report) {
+        std::string why;
+        const platform::FolderLock lock = platform::lock_folder(data, std::chrono::seconds(5), &why);
+        if (lock == platform::FolderLock::busy) {
+            morva::install_fatal_box();
+            morva::fatal_error("Morva Velmaran is already running on the data folder %s: close it first.", data.string().c_str());
+        }
+        if (lock == platform::FolderLock::unavailable) {
+            std::fprintf(stderr, "Data folder: %s; a second copy of the game on this folder would not be noticed\n", why.c_str());
+        }
     }
     fs::path settings_folder = data;
     if (auto dir = platform::env_switch("MORVA_SETTINGS_DIR"); dir && !dir->empty()) settings_folder = *dir;

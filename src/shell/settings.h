@@ -68,6 +68,9 @@ struct GraphicsSettings {
     bool textures = true;
     bool vsync = true;
     std::vector<std::string> texture_packs{"hd-ui", "hd-world", "velmaran-text", "velmaran-art", "velmaran"};
+    // The most one replacement picture of a pack may take as a texture (MiB); larger ones are
+    // not loaded. Read when present; not written with the defaults.
+    int32_t texture_image_limit_mb = 128;
 };
 
 // The insertion-ordered document type settings.json is edited as.
@@ -77,9 +80,13 @@ using Document = nlohmann::ordered_json;
 // before it is parsed. No real settings file comes near it, and nothing deeper ever reaches
 // code that walks a document recursively (copying or writing it).
 inline constexpr int max_nesting = 64;
-// Reads the whole file into `text`. Only a regular file is read: a folder, a FIFO or a device
-// is refused at once, never waited on. Returns the reason it could not be read ("Is a
-// directory", "not a regular file", the system's message), or "" when `text` holds the file.
+// A settings file is some kilobytes; one far larger is refused rather than read, parsed and
+// written back whole on every change.
+inline constexpr uint64_t max_file_bytes = 1 << 20;
+// Reads the whole file into `text`. Only a regular file of at most max_file_bytes is read: a
+// folder, a FIFO or a device is refused at once, never waited on. Returns the reason it could
+// not be read ("Is a directory", "not a regular file", the size, the system's message), or ""
+// when `text` holds the file.
 std::string read_text(const std::filesystem::path& path, std::string& text);
 // Parses settings text as strict JSON (no comments). Throws the library's exceptions for what
 // it refuses, and std::runtime_error for nesting deeper than max_nesting.

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/env.h"
+#include "platform/files.h"
 #include "recomp/fatal.h"
 #include "settings.h"
 
@@ -69,27 +70,6 @@ const json& section_of(const json& doc, const char* name, const json& empty) {
 
 bool in(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
 
-// The first opening bracket (1-based byte) that goes deeper than max_nesting, or 0. Brackets
-// inside strings do not count.
-std::size_t too_deep_at(const std::string& text) {
-    int depth = 0;
-    bool in_string = false, escaped = false;
-    for (std::size_t i = 0; i < text.size(); i++) {
-        const char c = text[i];
-        if (in_string) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > max_nesting) return i + 1;
-        } else if (c == ']' || c == '}') {
-            depth--;
-        }
-    }
-    return 0;
-}
 bool in(float v, float lo, float hi) { return v >= lo && v <= hi; }
 
 json defaults_document() {
@@ -148,55 +128,33 @@ json defaults_document() {
     return doc;
 }
 
-// Writes `text` to "<path>.tmp" and renames it over `path`. Returns an error text, or "" on
-// success.
+// Writes `text` over `path` through a ".tmp" sibling of the file it stands for (a link to the
+// settings stays a link). Returns an error text, or "" on success; `tmp_out` gets the
+// temporary file's path.
 std::string replace_file(const fs::path& path, const std::string& text, fs::path* tmp_out) {
-    fs::path tmp = path;
+    fs::path tmp = platform::write_target(path);
     tmp += ".tmp";
     if (tmp_out) *tmp_out = tmp;
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f << text;
-        f.flush();
-        if (!f) return "cannot write";
-    }
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) return ec.message();
-    return "";
+    platform::WriteFailure failure;
+    if (platform::write_file_atomic(path, text, nullptr, &failure)) return "";
+    if (failure.step == platform::WriteStep::rename) return std::strerror(failure.code);
+    return "cannot write";
 }
 
 }  // namespace
 
 std::string read_text(const fs::path& path, std::string& text) {
-    text.clear();
-    // Non-blocking, so that opening a FIFO never waits for a writer; the kind is checked on
-    // what was opened.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    struct stat st{};
-    std::string why;
-    if (fstat(fd, &st) != 0) why = std::strerror(errno);
-    else if (S_ISDIR(st.st_mode)) why = std::strerror(EISDIR);
-    else if (!S_ISREG(st.st_mode)) why = "not a regular file";
-    char buf[65536];
-    while (why.empty()) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            why = std::strerror(errno);
-            break;
-        }
-        text.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (!why.empty()) text.clear();
+    std::string why = platform::read_regular_file(path, text, max_file_bytes);
+    std::error_code ec;
+    const uint64_t size = fs::file_size(path, ec);
+    // A file over the limit is named with its size, so the player sees what to cut.
+    if (!why.empty() && !ec && size > max_file_bytes)
+        why = std::to_string(size) + " bytes, more than settings can take (" + std::to_string(max_file_bytes >> 10) + " KiB)";
     return why;
 }
 
 Document parse(const std::string& text) {
-    if (const std::size_t at = too_deep_at(text))
+    if (const std::size_t at = platform::json_too_deep_at(text, max_nesting))
         throw std::runtime_error("arrays and objects nested deeper than " + std::to_string(max_nesting) +
                                  " levels at byte " + std::to_string(at));
     return Document::parse(text, nullptr, true, false);
@@ -333,6 +291,7 @@ void load(const fs::path& folder) {
         n.textures = read_bool(jr, "textures", gr.textures);
         n.vsync = read_bool(jr, "vsync", gr.vsync);
         n.texture_packs = jr.value("texture_packs", gr.texture_packs);
+        const int64_t image_limit = read_integer(jr, "texture_image_limit_mb", gr.texture_image_limit_mb);
 
         const json& ju = section_of(doc, "updates", empty);
         const bool check = read_bool(ju, "check", u.check);
@@ -406,6 +365,8 @@ void load(const fs::path& folder) {
         if (!in(n.camera_sensitivity, 0.5f, 2.0f)) fail("graphics.camera_sensitivity must be 0.5 to 2");
         if (!in(n.battle_camera_sensitivity, 0.25f, 2.0f))
             fail("graphics.battle_camera_sensitivity must be 0.25 to 2");
+        if (!in(image_limit, 16, 256)) fail("graphics.texture_image_limit_mb must be 16 to 256");
+        n.texture_image_limit_mb = static_cast<int32_t>(image_limit);
 
         g.rom_patch = rom_patch;
         g.skip_intro = skip_intro;

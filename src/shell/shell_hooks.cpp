@@ -51,8 +51,10 @@ PickResult pick_file(const char* filter_name, const char* extensions) {
 }
 }  // namespace
 
+void install_fatal_box() { morva::set_fatal_box_hook(fatal_box); }
+
 void install_shell_hooks() {
-    morva::set_fatal_box_hook(fatal_box);
+    install_fatal_box();
     set_info_box_hook(info_box);
     set_file_picker_hook(pick_file);
     set_crash_box_hook(crash_box);

@@ -8,6 +8,8 @@
 namespace morva {
 
 // The message boxes, file picker and crash check the shell provides to lower layers.
+// Fatal exits show their text in a box from here on (install_shell_hooks does it too).
+void install_fatal_box();
 void install_shell_hooks();
 // The graphics configuration handed to the runtime at start.
 consoleos::renderer::GraphicsConfig start_graphics_config();

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
@@ -34,6 +38,67 @@ TEST(WriteFileAtomic, ReplacesTheFileInsteadOfRewritingIt) {
     ASSERT_TRUE(platform::write_file_atomic(target, "new"));
     EXPECT_EQ(kit::read_file(target), "new");
     EXPECT_EQ(kit::read_file(dir / "old-name"), "old contents");
+}
+
+// A file reached through links (a chain, relative and absolute, or one whose file is not
+// there yet) is written where the links lead: each link stays a link.
+TEST(WriteFileAtomic, WritesWhereLinksLeadAndKeepsTheLinks) {
+    kit::TempDir dir;
+    fs::create_directories(dir / "real");
+    kit::write_file(dir / "real" / "settings.json", "old");
+    fs::create_symlink(fs::path("real") / "settings.json", dir / "first");   // relative
+    fs::create_symlink(dir / "first", dir / "settings.json");                // absolute, to a link
+    fs::create_symlink(fs::path("real") / "new.json", dir / "dangling");
+    fs::create_symlink(dir / "loop", dir / "loop");
+    EXPECT_EQ(platform::write_target(dir / "settings.json"), dir / "real" / "settings.json");
+    EXPECT_EQ(platform::write_target(dir / "loop"), dir / "loop");
+
+    ASSERT_TRUE(platform::write_file_atomic(dir / "settings.json", "new"));
+    EXPECT_TRUE(fs::is_symlink(dir / "settings.json"));
+    EXPECT_TRUE(fs::is_symlink(dir / "first"));
+    EXPECT_EQ(kit::read_file(dir / "real" / "settings.json"), "new");
+    EXPECT_FALSE(fs::exists(dir / "real" / "settings.json.tmp"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "settings.json.tmp")));
+
+    ASSERT_TRUE(platform::write_file_atomic(dir / "dangling", "made"));
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
+    EXPECT_EQ(kit::read_file(dir / "real" / "new.json"), "made");
+}
+
+// One holder per folder: a second process is told the folder is busy (after waiting the time
+// it is given), and takes it once the first has ended.
+TEST(FolderLock, ASecondProcessFindsTheFolderBusyUntilTheFirstEnds) {
+    kit::TempDir dir;
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const bool held = platform::lock_folder(dir.path(), std::chrono::milliseconds(0)) == platform::FolderLock::held;
+        char c = held ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        (void)!read(done[0], &c, 1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    const kit::ChildResult second = kit::run_forked([&] {
+        std::string why;
+        const auto start = std::chrono::steady_clock::now();
+        const platform::FolderLock lock = platform::lock_folder(dir.path(), std::chrono::milliseconds(300), &why);
+        const bool waited = std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(300);
+        std::printf("%d %d %s", int(lock), int(waited), why.c_str());
+    });
+    EXPECT_EQ(second.out, "1 1 " + (dir / "instance.lock").string() + " is held by another process");
+
+    (void)!write(done[1], &c, 1);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    const kit::ChildResult after = kit::run_forked([&] {
+        std::printf("%d", int(platform::lock_folder(dir.path(), std::chrono::milliseconds(0))));
+    });
+    EXPECT_EQ(after.out, "0") << "the lock goes with the process that held it";
 }
 
 TEST(WriteFileAtomic, FailureLeavesTheLastGoodFileAndSaysWhy) {

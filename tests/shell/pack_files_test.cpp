@@ -1,5 +1,6 @@
 // Files of texture packs: where a pack is found, folders and archives, names refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <minizip/zip.h>
 
 #include <chrono>
@@ -162,6 +163,18 @@ TEST_F(PackFiles, NamesThatLeaveThePackFoldersAreRefused) {
     }
     EXPECT_EQ(morva::pack_folder("/etc"), fs::path());
     EXPECT_EQ(read_text("p", "sub/x.txt"), "x");
+}
+
+// A file of a folder pack far larger than any pack needs (a sparse 6 GiB one) is not read; a
+// FIFO in a file's place is not waited on.
+TEST_F(PackFiles, HugeFilesAndFifosOfAFolderPackAreNotRead) {
+    write_folder_file(beside_program() / "hd-ui" / "page-words.json", "");
+    fs::resize_file(beside_program() / "hd-ui" / "page-words.json", uint64_t(6) << 30);
+    ASSERT_EQ(mkfifo((beside_program() / "hd-ui" / "labels.txt").c_str(), 0600), 0);
+    write_folder_file(beside_program() / "hd-ui" / "info.txt", "small");
+    EXPECT_EQ(read_text("hd-ui", "page-words.json"), "<none>");
+    EXPECT_EQ(read_text("hd-ui", "labels.txt"), "<none>");
+    EXPECT_EQ(read_text("hd-ui", "info.txt"), "small");
 }
 
 }  // namespace

@@ -147,10 +147,12 @@ TEST_F(PrismContextTest, PackListsReplaceTheTextureCachesPacks) {
     EXPECT_TRUE(port.load_packs({dir / "pack"}));
     EXPECT_EQ(loadedPacks(), 1u);
 
+    // A pack that is not there is skipped with a line naming it; the other one is in use.
     testing::internal::CaptureStderr();
     EXPECT_FALSE(port.load_packs({dir / "pack", dir / "missing"}));
     const std::string failure = testing::internal::GetCapturedStderr();
-    EXPECT_NE(failure.find("Failed to identify what type of filesystem the path is.\n"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("Texture pack " + (dir / "missing").string() + " skipped: not found\n"), std::string::npos) << failure;
+    EXPECT_EQ(loadedPacks(), 1u);
 
     EXPECT_TRUE(port.load_packs({dir / "pack"}));
     EXPECT_TRUE(port.load_packs({}));

@@ -206,6 +206,11 @@ TEST_F(SettingsFileTest, RefusalsEndWithThePathAndTheMessage) {
         {R"({"graphics": {"walk_speed": 2.5}})", "graphics.walk_speed must be 1 (original) to 2"},
         {R"({"graphics": {"camera_sensitivity": 0.4}})", "graphics.camera_sensitivity must be 0.5 to 2"},
         {R"({"graphics": {"battle_camera_sensitivity": 3}})", "graphics.battle_camera_sensitivity must be 0.25 to 2"},
+        // Far larger than settings ever are: refused before it is read.
+        {std::string(2 << 20, ' '), "cannot read: 2097152 bytes, more than settings can take (1024 KiB)"},
+        {R"({"graphics": {"texture_image_limit_mb": 1024}})", "graphics.texture_image_limit_mb must be 16 to 256"},
+        {R"({"graphics": {"texture_image_limit_mb": 8}})", "graphics.texture_image_limit_mb must be 16 to 256"},
+        {R"({"graphics": {"texture_image_limit_mb": 64}})", ""},
         // The first failing check in order wins.
         {R"({"game": {"fast_forward_speed": 9}, "graphics": {"msaa": 3}})", "game.fast_forward_speed must be 2..6"},
     };
@@ -338,6 +343,11 @@ TEST_F(SettingsFileTest, UpdateFileNeverReplacesAFileItCannotRead) {
              ASSERT_EQ(mkfifo(file().c_str(), 0644), 0);
          },
          "not a regular file (not updated)\n"},
+        {"far too large", [&] {
+             kit::write_file(file(), "{}");
+             std::filesystem::resize_file(file(), 4 << 20);
+         },
+         "4194304 bytes, more than settings can take (1024 KiB) (not updated)\n"},
         {"unreadable", [&] {
              kit::write_file(file(), "{\"graphics\": {}}");
              std::filesystem::permissions(file(), std::filesystem::perms::none);
@@ -369,6 +379,19 @@ TEST_F(SettingsFileTest, UpdateFileNeverReplacesAFileItCannotRead) {
 TEST_F(SettingsFileTest, UpdateFileOnADeletedFileWritesOnlyTheEdit) {
     settings::update_file(file(), [](settings::Document& d) { d["graphics"]["fullscreen"] = true; });
     EXPECT_EQ(kit::read_file(file()), "{\n    \"graphics\": {\n        \"fullscreen\": true\n    }\n}\n");
+}
+
+// Settings reached through a link (kept with other dotfiles, say): a change is written to
+// the file the link leads to, and the link stays.
+TEST_F(SettingsFileTest, UpdateFileWritesWhereTheLinkLeads) {
+    const std::filesystem::path real = dir.path() / "dotfiles" / "morva.json";
+    std::filesystem::create_directories(real.parent_path());
+    kit::write_file(real, "{\"graphics\": {\"msaa\": 2}}");
+    std::filesystem::create_symlink(real, file());
+    settings::update_file(file(), [](settings::Document& d) { d["graphics"]["fullscreen"] = true; });
+    EXPECT_TRUE(std::filesystem::is_symlink(file()));
+    EXPECT_EQ(kit::read_file(real), "{\n    \"graphics\": {\n        \"msaa\": 2,\n        \"fullscreen\": true\n    }\n}\n");
+    EXPECT_FALSE(std::filesystem::exists(real.string() + ".tmp"));
 }
 
 TEST_F(SettingsFileTest, UpdateFileReportsARenameFailure) {

@@ -19,6 +19,12 @@
 // recorder.h: recording doubles at console addresses, the game's whole function table.
 // stack_overflow.h: overflow_stack, recursion until the calling thread's stack runs out.
 // fuzz.h: a fuzz run's seed and number of cases, stated in the output; names each case.
+// zip_builder.h: zip archives built by hand (crafted sizes, offsets, flags, CRCs, zip64) and
+//   a byte mutator for fuzzing them (morva_zip_testkit).
+// mod_builder.h: small mods (a mod.json of raw members and files) as folders or .nrm archives
+//   (morva_zip_testkit).
+// start/start_game.h: the generated test game start_runtime boots, with its fixture
+//   (morva_start_testkit).
 // sanitizer_reports.cpp: in the sanitizer build, keeps reports visible where a test captures
 //   standard error.
 #include <gtest/gtest.h>

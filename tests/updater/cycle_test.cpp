@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include "fixture.h"
@@ -95,6 +96,27 @@ TEST_F(UpdaterCycle, SelfTestUpdatesRestartsIntoTheNewVersionAndUndoGoesBack) {
     EXPECT_EQ(ut::read_file(install / "data/old.txt"), "old data");
     EXPECT_FALSE(fs::exists(install / "data/new.txt"));
     EXPECT_FALSE(fs::exists(install / ".update/previous"));
+}
+
+// An update list whose whole numbers are written with a zero fraction ("format": 1.0, a file's
+// "size": 8.0), as many JSON writers print them, signed like any other: the self-test installs
+// it in the check's usual time.
+TEST_F(UpdaterCycle, AListWithWholeNumbersWrittenWithAFractionIsInstalled) {
+    json list = ut::update_list(release, server->url());
+    list["format"] = 1.0;
+    for (auto& e : list["platforms"]["linux-x86_64"]["files"]) e["size"] = e["size"].get<double>();
+    const std::string text = list.dump(2);
+    ASSERT_NE(text.find("\"format\": 1.0"), std::string::npos) << text;
+    ASSERT_NE(text.find("\"size\": 8.0"), std::string::npos) << text;   // "new data"
+    ut::write_file(served / "update.json", text);
+    ut::write_file(served / "update.json.sig", keys.sign(text));
+    const auto start = std::chrono::steady_clock::now();
+    auto r = selftest("1");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    expect_lines(r.output, {"SELFTEST: this is 1.1.0; 1", "SELFTEST: phase 3 1.2.0 (0 of 0 bytes)", "Updates: ready: 1.2.0",
+                            "SELFTEST: this is 1.2.0; 1", "SELFTEST: up to date: done"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_EQ(ut::read_file(install / "data/new.txt"), "added");
 }
 
 TEST_F(UpdaterCycle, EqualVersionsNeverRestart) {

@@ -1,11 +1,16 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -49,8 +54,25 @@ bool fail(std::string* error, WriteFailure* failure, WriteStep step, const std::
 
 void set_write_step_probe(WriteStepProbe probe) { g_probe.store(probe, std::memory_order_release); }
 
-bool write_file_atomic(const std::filesystem::path& target, std::string_view data, std::string* error,
+std::filesystem::path write_target(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    fs::path at = path;
+    // As many links as the system itself follows in one path.
+    for (int hops = 0; hops < 40; hops++) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(at, ec)) || ec) return at;
+        const fs::path next = fs::read_symlink(at, ec);
+        if (ec) return path;
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return path;
+}
+
+bool write_file_atomic(const std::filesystem::path& link, std::string_view data, std::string* error,
                        WriteFailure* failure, FolderSync folder_sync) {
+    // Renaming over a link would put a file in the link's place: the file it leads to is the
+    // one replaced.
+    const std::filesystem::path target = write_target(link);
     std::filesystem::path tmp = target;
     tmp += ".tmp";
     int fd = -1;
@@ -89,6 +111,99 @@ bool write_file_atomic(const std::filesystem::path& target, std::string_view dat
         return r;
     });
     return true;
+}
+
+namespace {
+std::mutex g_lock_mutex;
+int g_lock_fd = -1;
+}  // namespace
+
+FolderLock lock_folder(const std::filesystem::path& folder, std::chrono::milliseconds wait, std::string* error) {
+    std::lock_guard guard(g_lock_mutex);
+    if (g_lock_fd >= 0) return FolderLock::held;
+    const std::filesystem::path path = folder / "instance.lock";
+    // Closed on exec: a program that replaces itself (an update) takes the lock anew.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // A lock file that is there but can't be written (a read-only folder) still locks.
+    if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = "cannot open " + path.string() + ": " + std::strerror(errno);
+        return FolderLock::unavailable;
+    }
+    const auto give_up = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            g_lock_fd = fd;
+            return FolderLock::held;
+        }
+        const int code = errno;
+        if (code != EWOULDBLOCK && code != EINTR) {
+            ::close(fd);
+            if (error) *error = "cannot lock " + path.string() + ": " + std::strerror(code);
+            return FolderLock::unavailable;
+        }
+        if (std::chrono::steady_clock::now() >= give_up) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::close(fd);
+    if (error) *error = path.string() + " is held by another process";
+    return FolderLock::busy;
+}
+
+void unlock_folder() {
+    std::lock_guard guard(g_lock_mutex);
+    if (g_lock_fd >= 0) ::close(g_lock_fd);
+    g_lock_fd = -1;
+}
+
+std::string read_regular_file(const std::filesystem::path& path, std::string& text, uint64_t max_bytes) {
+    text.clear();
+    // Non-blocking, so that opening a FIFO never waits for a writer; the kind is checked on
+    // what was opened.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    struct stat st{};
+    std::string why;
+    if (fstat(fd, &st) != 0) why = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode)) why = std::strerror(EISDIR);
+    else if (!S_ISREG(st.st_mode)) why = "not a regular file";
+    else if (static_cast<uint64_t>(st.st_size) > max_bytes) why = "larger than " + std::to_string(max_bytes) + " bytes";
+    char buf[65536];
+    while (why.empty()) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            why = std::strerror(errno);
+            break;
+        }
+        text.append(buf, static_cast<std::size_t>(n));
+        // A file that grows while it is read stays within the limit too.
+        if (text.size() > max_bytes) why = "larger than " + std::to_string(max_bytes) + " bytes";
+    }
+    ::close(fd);
+    if (!why.empty()) text.clear();
+    return why;
+}
+
+std::size_t json_too_deep_at(std::string_view text, int max_nesting) {
+    int depth = 0;
+    bool in_string = false, escaped = false;
+    for (std::size_t i = 0; i < text.size(); i++) {
+        const char c = text[i];
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_nesting) return i + 1;
+        } else if (c == ']' || c == '}') {
+            depth--;
+        }
+    }
+    return 0;
 }
 
 } // namespace platform

@@ -69,7 +69,11 @@ void pak_write();
 
 // Backups and emulator import (pak_backups.cpp).
 void pak_backup(const char* reason);
+// A copy of the pack file as it lies in backups/, under a name no other copy has; the copy's
+// path, or empty when it could not be made.
 std::filesystem::path pak_keep_copy(const char* tag);
+// Removes the ".tmp" files of this pack's backups and kept copies from backups/.
+void pak_remove_stale_temporaries();
 bool pak_import_emulator_file(uint64_t size, Image& destination, bool fatal);
 
 }  // namespace morva::pak

@@ -141,7 +141,12 @@ void pak_backup(const char* reason) {
 fs::path pak_keep_copy(const char* tag) {
     make_backups_folder();
     const fs::path& pack = record().path;
-    const fs::path target = backups_folder() / (stem() + "-" + tag + "-" + local_stamp() + pack.extension().string());
+    // A second copy in the same second gets a number: no kept copy is written over.
+    const std::string name = stem() + "-" + tag + "-" + local_stamp();
+    fs::path target = backups_folder() / (name + pack.extension().string());
+    std::error_code exists_error;
+    for (uint64_t n = 2; fs::exists(fs::symlink_status(target, exists_error)); n++)
+        target = backups_folder() / (name + "-" + std::to_string(n) + pack.extension().string());
     const FileStamp st = stamp_of(pack);
     if (!st.ok || !st.regular) return {};
     if (st.size > largest_copied) {
@@ -152,6 +157,19 @@ fs::path pak_keep_copy(const char* tag) {
     std::vector<uint8_t> bytes(st.size);
     if (!read_exact(pack, bytes.data(), bytes.size()) || !write_whole(target, bytes.data(), bytes.size())) return {};
     return target;
+}
+
+void pak_remove_stale_temporaries() {
+    const std::string prefix = stem() + "-";
+    std::error_code ec;
+    for (fs::directory_iterator it(backups_folder(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > prefix.size() + 4 && name.compare(0, prefix.size(), prefix) == 0 &&
+            name.compare(name.size() - 4, 4, ".tmp") == 0) {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
 }
 
 bool pak_import_emulator_file(uint64_t size, Image& destination, bool fatal) {

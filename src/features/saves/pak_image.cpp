@@ -104,6 +104,9 @@ void pak_open() {
     } else if (!read_exact(s.path, s.image.data(), image_size, &s.file_stamp)) {
         pak_fail("cannot read " + narrow(s.path));
     }
+    // Only this program writes here (one per data folder): a temporary file left in backups/
+    // is from a run that ended in the middle of a write.
+    pak_remove_stale_temporaries();
     pak_backup("game start");
     s.opened = true;
 }
@@ -154,6 +157,30 @@ void pak_reload_if_changed(uint8_t* rdram) {
     } else if (from_emulator) {
         pak_write();
     }
+}
+
+// Before a block write rewrites the file: a pack another program put there since the layer
+// last read or wrote it (the quiet second that looks for one has not come during a save) is
+// kept in backups/ first. False, with the game's image kept for the next write, when it
+// cannot be kept: nothing is written over a file that exists nowhere else.
+bool pak_keep_if_replaced() {
+    PakImage& s = record();
+    const FileStamp st = stamp_of(s.path);
+    // Gone, as the layer left it, or no file a copy could keep (the rewrite reports its own
+    // failure over a folder).
+    if (!st.ok || st == s.file_stamp || !st.regular) return true;
+    const std::string path = narrow(s.path);
+    const std::filesystem::path kept = pak_keep_copy("replaced");
+    if (kept.empty()) {
+        std::fprintf(stderr,
+                     "Controller Pak: %s changed on disk during a save and COULD NOT be copied to backups/: "
+                     "the save is not written over it\n",
+                     path.c_str());
+        return false;
+    }
+    std::fprintf(stderr, "Controller Pak: %s changed on disk during a save: the game's save goes ahead, the other file is kept as %s\n",
+                 path.c_str(), narrow(kept).c_str());
+    return true;
 }
 
 FileStamp stamp_from(const struct stat& st) {
@@ -273,9 +300,9 @@ void pak_write() {
     if (!platform::write_file_atomic(s.path, bytes, &ignored, &failure, platform::FolderSync::none)) {
         if (failure.step == platform::WriteStep::rename)
             pak_fail("cannot replace " + narrow(s.path) + ": " + std::strerror(failure.code));
-        std::filesystem::path tmp = s.path;
+        std::filesystem::path tmp = platform::write_target(s.path);
         tmp += ".tmp";
-        pak_fail("cannot write " + narrow(tmp));
+        pak_fail("cannot write " + narrow(tmp) + ": " + std::strerror(failure.code));
     }
     // The layer's own writes are never taken for a change on disk.
     s.file_stamp = stamp_of(s.path);
@@ -355,7 +382,7 @@ GAME_FUNC(__osContRamWrite_recomp) {
         s.write_burst = true;
         s.last_write_ns = now;
         recomp::copy_from_rdram(rdram, s.image.data() + block * block_size, buffer, block_size);
-        pak_write();
+        if (pak_keep_if_replaced()) pak_write();
     });
 }
 

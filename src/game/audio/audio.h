@@ -113,6 +113,22 @@ struct Hooks {
     GameFunction sound = nullptr;
     // At SoundSeqTick's entry.
     GameFunction intro_music = nullptr;
+    // Sound effects in the world (src/game/events), each called with the game function's
+    // registers at that point:
+    // PlaySoundEffect's entry, its arguments in place (a1 the sound id).
+    GameFunction sfx_play_log = nullptr;
+    // ComputeSoundVolumePan after the distance gain: a0 the point, f0 the gain; leaves the
+    // gain to use in f0.
+    GameFunction sound_distance_clamp = nullptr;
+    // PlayAnimationSoundKeys once the volume is known: s0 actor, s1 animation, s2 frame,
+    // s3 frame count, the volume byte at sp + 0x68.
+    GameFunction sfx_key_log = nullptr;
+    // PlayAttackSoundKeys once its volume is worked out: s2 actor, t4 animation, t3 frame,
+    // t2 frame count, the volume in s1's low byte.
+    GameFunction sfx_attack_log = nullptr;
+    // PlayAttackSoundKeys, a key that sounds on this frame once its sound is chosen: s2 actor,
+    // v0 the sound number.
+    GameFunction sfx_attack_match_log = nullptr;
 };
 void install(const Hooks& hooks);
 const Hooks& current();

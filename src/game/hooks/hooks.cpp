@@ -1,6 +1,7 @@
 #include "hooks/hooks.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "consoleos/threads.h"
@@ -36,6 +37,44 @@ uint32_t own_list_highlight(uint8_t*, recomp_context*) { return 0; }
 uint32_t own_list_entry_in_tab(uint8_t*, recomp_context*) { return 0; }
 void own_list_hover(uint8_t*, recomp_context*) {}
 void own_potion_brewed(uint8_t*, recomp_context*) {}
+uint32_t own_sound_test(uint32_t id) { return id; }
+void own_intro_skip_mark(uint8_t*) {}
+void own_battle_log(uint8_t*, recomp_context*) {}
+
+void own_fair_chart(uint8_t*, recomp_context*) {}
+uint32_t own_fair_chart_query(uint8_t*, recomp_context*) { return 0; }
+
+// The lines each fallback logs: the first 20 of a run.
+constexpr int kFallbackLines = 20;
+void log_fallback(int& written, const char* line) {
+    if (written >= kFallbackLines) return;
+    written++;
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+}
+
+void own_refpoint_fallback(uint8_t* rdram, recomp_context* ctx) {
+    static int written = 0;
+    if (static_cast<uint32_t>(ctx->gpr[reg::v0]) != 0) return;
+    for (uint32_t off = 0; off < refpoint_substitute_size; off += 4) recomp::mem_u32(rdram, refpoint_substitute + off) = 0;
+    const uint32_t actor = recomp::mem_u32(rdram, 0x800D8130);
+    if (actor != 0)
+        for (uint32_t k = 0; k < 12; k += 4)
+            recomp::mem_u32(rdram, refpoint_substitute + k) = recomp::mem_u32(rdram, actor + 0x68 + k);
+    recomp::set_gpr32(ctx, reg::v0, refpoint_substitute);
+    log_fallback(written, "Dialogue: a point the map doesn't have is looked up: the party's own place stands in\n");
+}
+
+uint32_t own_dialogue_walk_fallback(uint8_t*, recomp_context* ctx) {
+    static int written = 0;
+    if (static_cast<uint32_t>(ctx->gpr[reg::s3]) != 0) return 0;
+    const uint32_t actor = static_cast<uint32_t>(ctx->gpr[reg::s5]);
+    log_fallback(written, actor != 0 ? "Dialogue: a walk to a point the map doesn't have (the actor stays where it is)\n"
+                                     : "Dialogue: a walk to a point the map doesn't have (no actor either: skipped)\n");
+    if (actor == 0) return 1;
+    recomp::set_gpr32(ctx, reg::s3, actor + 0x68);
+    return 0;
+}
 
 void own_camera_eye_goal(uint8_t* rdram, recomp_context* ctx) {
     using namespace objects;
@@ -60,7 +99,15 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_input_end,        own_font_sheet_added,   own_image_widget_draw,
                      own_ui_palette_color, own_field_popups,       own_camera_eye_goal,
                      own_camera_wall_clearance, own_list_highlight, own_list_entry_in_tab,
-                     own_list_hover,       own_potion_brewed};
+                     own_list_hover,       own_potion_brewed,
+                     own_sound_test,
+                     own_intro_skip_mark,
+                     own_battle_log,
+                     own_fair_chart,
+                     own_fair_chart_query,
+                     own_fair_chart_query,
+                     own_refpoint_fallback,
+                     own_dialogue_walk_fallback};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -88,6 +135,15 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_list_entry_in_tab, h.morva_list_entry_in_tab, kOwn.morva_list_entry_in_tab);
     pick(g_hooks.morva_list_hover, h.morva_list_hover, kOwn.morva_list_hover);
     pick(g_hooks.morva_ach_potion_brewed, h.morva_ach_potion_brewed, kOwn.morva_ach_potion_brewed);
+    pick(g_hooks.morva_sound_test, h.morva_sound_test, kOwn.morva_sound_test);
+    pick(g_hooks.morva_intro_skip_mark, h.morva_intro_skip_mark, kOwn.morva_intro_skip_mark);
+    pick(g_hooks.morva_battle_log, h.morva_battle_log, kOwn.morva_battle_log);
+    pick(g_hooks.morva_fair_chart, h.morva_fair_chart, kOwn.morva_fair_chart);
+    pick(g_hooks.morva_fair_container_still_empty, h.morva_fair_container_still_empty,
+         kOwn.morva_fair_container_still_empty);
+    pick(g_hooks.morva_fair_group_in_chart, h.morva_fair_group_in_chart, kOwn.morva_fair_group_in_chart);
+    pick(g_hooks.morva_refpoint_fallback, h.morva_refpoint_fallback, kOwn.morva_refpoint_fallback);
+    pick(g_hooks.morva_dialogue_walk_fallback, h.morva_dialogue_walk_fallback, kOwn.morva_dialogue_walk_fallback);
 }
 
 void reset() { g_hooks = kOwn; }

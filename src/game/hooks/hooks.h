@@ -57,6 +57,31 @@ using ListHover = void (*)(uint8_t* rdram, recomp_context* ctx);
 // Right after the skill-level list's brewing step, with that step's result in v0 (not zero
 // when a potion was made). The game's own: nothing.
 using PotionBrewed = void (*)(uint8_t* rdram, recomp_context* ctx);
+// The title theme's sound item: (id) -> the item to play. The game's own: the id.
+using SoundTest = uint32_t (*)(uint32_t id);
+// The last step of the intro's set-up; it may end the intro at once by setting the intro's
+// screen byte (0x800D80A8) to 0. The game's own: nothing.
+using IntroSkipMark = void (*)(uint8_t* rdram);
+// First step of ShowCombatMessage, with its registers (a0 the combat record, a1 the text, a2
+// the message bits); the game function goes on with its own arguments. The game's own: nothing.
+using BattleLog = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First step of the chart's add, with its registers and stack as received (a0 object, a1 map,
+// a2 and a3 the cell, sp+0x10 direction code, +0x14 kind, +0x18 lifetime). It only watches.
+// The game's own: nothing.
+using FairChart = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First step of a chart query, with its registers and stack as received (as the add, without
+// the lifetime): non-zero when it answered itself and set v0 to the answer. The game's own: 0.
+using FairChartQuery = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
+// Right after a reference point's lookup, with the point in v0 (0 when the map has none): it
+// may put another point in v0. The game's own: a missing point becomes the 108-byte record at
+// 0x80F8D000 at the party actor's position, and the first 20 such lookups are logged.
+using RefpointFallback = void (*)(uint8_t* rdram, recomp_context* ctx);
+// Before a conversation walks its actor to a point: the point in s3 (0 when missing), the
+// actor in s5 (0 when none). Non-zero leaves the walk out; with 0 the actor walks to the point
+// s3 then holds, which it may have rewritten. The game's own: a missing point becomes the
+// actor's own position, or the walk is left out when there is no actor either; the first 20
+// are logged.
+using DialogueWalkFallback = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -76,6 +101,14 @@ struct Hooks {
     ListEntryInTab morva_list_entry_in_tab;
     ListHover morva_list_hover;
     PotionBrewed morva_ach_potion_brewed;
+    SoundTest morva_sound_test;
+    IntroSkipMark morva_intro_skip_mark;
+    BattleLog morva_battle_log;
+    FairChart morva_fair_chart;
+    FairChartQuery morva_fair_container_still_empty;
+    FairChartQuery morva_fair_group_in_chart;
+    RefpointFallback morva_refpoint_fallback;
+    DialogueWalkFallback morva_dialogue_walk_fallback;
 };
 
 // The installed hooks (the game's own until set).
@@ -84,6 +117,9 @@ const Hooks& get();
 void set(const Hooks& h);
 // Puts every hook back to the game's own.
 void reset();
+// Where the game's own reference-point fallback builds its substitute point.
+inline constexpr uint32_t refpoint_substitute = 0x80F8D000;
+inline constexpr uint32_t refpoint_substitute_size = 108;
 // The game's own frame end: full sync, end of list.
 uint32_t end_display_list(uint8_t* rdram, uint32_t cursor);
 

@@ -15,23 +15,6 @@ namespace {
 
 int16_t& s16_at(uint8_t* rdram, uint32_t a) { return recomp::mem_s16(rdram, a); }
 
-// Keeps a callee-saved register holding a value for the length of a step and gives the
-// caller's value back afterwards, as the console code's prologue and epilogue do.
-class SavedRegister {
-public:
-    SavedRegister(recomp_context* ctx, int r, uint32_t value) : ctx_(ctx), r_(r), saved_(ctx->gpr[r]) {
-        recomp::set_gpr32(ctx, r, value);
-    }
-    ~SavedRegister() { ctx_->gpr[r_] = saved_; }
-    SavedRegister(const SavedRegister&) = delete;
-    SavedRegister& operator=(const SavedRegister&) = delete;
-
-private:
-    recomp_context* ctx_;
-    int r_;
-    uint64_t saved_;
-};
-
 uint32_t ray_cast(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t from, uint32_t to, float radius,
                   uint32_t hit, uint32_t normal, uint32_t skip) {
     return call_game(rdram, ctx, RayCastCollision, {grid, from, to, float_word(radius), hit, normal, skip});

@@ -82,7 +82,7 @@ inline constexpr uint32_t add_list = 0x800B31A4;
 inline constexpr uint32_t init_entry_list = 0x8002B110, add_entry = 0x8002B668;
 inline constexpr uint32_t item_details_screen = 0x80032A64;
 inline constexpr uint32_t equipment_details_screen = 0x8003414C;
-inline constexpr uint32_t init_armour_record = 0x8006E060, release_item_record = 0x8006E0F0;
+inline constexpr uint32_t init_armour_item = 0x8006E060, release_item = 0x8006E0F0;
 inline constexpr uint32_t get_id_image = 0x8006C2D4;
 inline constexpr uint32_t get_max_hp = 0x8006E8D4, get_hp = 0x8006E93C, is_dead = 0x8006EA54;
 inline constexpr uint32_t item_kind_setup = 0x80072860, free_item_buffers = 0x800728D8;

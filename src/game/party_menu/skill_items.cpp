@@ -104,8 +104,8 @@ GAME_FUNC(SkillItemListShowCharacter) {
     const uint32_t row = selected_row(rdram, ctx, window);
     if (row != 0) {
         const uint32_t entry = entry_of(mem_u16(rdram, row + row_value));
-        constexpr RecordScreen kCharacterScreen{kArmourRecordSize, calls::init_armour_record,
-                                                calls::equipment_details_screen, calls::release_item_record};
+        constexpr RecordScreen kCharacterScreen{kArmourRecordSize, calls::init_armour_item,
+                                                calls::equipment_details_screen, calls::release_item};
         show_record_screen(rdram, ctx, kCharacterScreen,
                            mem_u16(rdram, armour_record(rdram, mem_u8(rdram, entry + si_armour))));
     }

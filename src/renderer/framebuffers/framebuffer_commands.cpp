@@ -155,11 +155,15 @@ void FramebufferRenderer::recordInstructions(RenderWorker* worker, FramebufferRe
             const RenderTarget* G = hasColor ? targets.colorTarget : targets.depthTarget;
             const RenderRect whole{0, 0, int32_t(G->width), int32_t(G->height)};
             const bool all = sameRect(I.clearRect, whole);
+            const RenderRect* columns = clearColumns.data() + I.clearColumnStart;
             if (hasColor) {
                 const RenderColor color{I.clearValue[0], I.clearValue[1], I.clearValue[2], I.clearValue[3]};
                 cl->clearColor(0, color, all ? nullptr : &I.clearRect, all ? 0 : 1);
+                const RenderColor odd{I.clearOddValue[0], I.clearOddValue[1], I.clearOddValue[2], I.clearOddValue[3]};
+                if (I.clearColumnCount != 0) cl->clearColor(0, odd, columns, I.clearColumnCount);
             } else {
                 cl->clearDepth(true, false, I.clearValue[0], 0, all ? nullptr : &I.clearRect, all ? 0 : 1);
+                if (I.clearColumnCount != 0) cl->clearDepth(true, false, I.clearOddValue[0], 0, columns, I.clearColumnCount);
             }
             break;
         }

@@ -207,21 +207,44 @@ void FramebufferRenderer::recordFramebuffer(const RecordFramebufferParams& param
             RenderInstruction I;
             if (cycleType(omH) == 3) {
                 I.kind = RenderInstruction::Clear;
-                Float4 value;
+                // A 16-bit fill word is two pixels: its upper half for even columns, its lower
+                // half for odd ones (colour and depth images alike).
+                const uint16_t evenHalf = uint16_t(call.fillColor >> 16), oddHalf = uint16_t(call.fillColor);
+                Float4 value, oddValue;
                 if (highlight != 0) {
-                    value = decodeRGBA32(highlight);
+                    value = oddValue = decodeRGBA32(highlight);
+                } else if (targets.colorTarget != nullptr && pair.colorSiz == 3) {
+                    value = oddValue = targetColorOfRGBA32(call.fillColor, targets.colorTarget->usesHDR);
                 } else if (targets.colorTarget != nullptr) {
-                    value = pair.colorSiz == 3 ? decodeRGBA32(call.fillColor) : decodeRGBA16(uint16_t(call.fillColor));
+                    value = decodeRGBA16(evenHalf);
+                    oddValue = decodeRGBA16(oddHalf);
                 } else {
-                    value = Float4{decodeDepth16(uint16_t(call.fillColor)), 0.0f, 0.0f, 0.0f};
+                    value = Float4{decodeDepth16(evenHalf), 0.0f, 0.0f, 0.0f};
+                    oddValue = Float4{decodeDepth16(oddHalf), 0.0f, 0.0f, 0.0f};
                 }
-                I.clearValue[0] = value.x;
-                I.clearValue[1] = value.y;
-                I.clearValue[2] = value.z;
-                I.clearValue[3] = value.w;
+                const float values[2][4] = {{value.x, value.y, value.z, value.w}, {oddValue.x, oddValue.y, oddValue.z, oddValue.w}};
+                std::memcpy(I.clearValue, values[0], sizeof(I.clearValue));
                 const bool covers = coversHorizontally(call.rect, drawRect);
-                I.clearRect = convertScissor(call.rect, scale, W, covers ? 1.0f : s, g, covers ? 0 : misalignment, call.rectOriginLeft,
-                                             call.rectOriginRight);
+                auto clearRectOf = [&](const FixedRect& r) {
+                    return convertScissor(r, scale, W, covers ? 1.0f : s, g, covers ? 0 : misalignment, call.rectOriginLeft,
+                                          call.rectOriginRight);
+                };
+                I.clearRect = clearRectOf(call.rect);
+                // The odd columns of what the fill covers inside its scissor get the other colour,
+                // each its own rectangle (a bounded count, whatever the list asked for).
+                const FixedRect filled = call.scissor.isNull() ? call.rect : call.rect.intersection(call.scissor);
+                if (std::memcmp(values[0], values[1], sizeof(values[0])) != 0 && !filled.isNull() && !filled.isEmpty()) {
+                    constexpr int32_t maxColumns = 4096;
+                    std::memcpy(I.clearOddValue, values[1], sizeof(I.clearOddValue));
+                    I.clearColumnStart = uint32_t(clearColumns.size());
+                    const int32_t first = filled.left(false) | 1;
+                    const int32_t end = int32_t(std::min<int64_t>(filled.right(true), int64_t(first) + 2 * maxColumns));
+                    for (int32_t x = first; x < end; x += 2) {
+                        const int32_t right = int32_t(std::min<int64_t>(int64_t(x) * 4 + 4, INT32_MAX));
+                        clearColumns.push_back(clearRectOf(FixedRect(x * 4, filled.uly, right, filled.lry)));
+                    }
+                    I.clearColumnCount = uint32_t(clearColumns.size()) - I.clearColumnStart;
+                }
             } else if (call.vertexTestState == 2) {
                 I.kind = RenderInstruction::EndVertexTest;
                 openRun = -1;

@@ -89,6 +89,17 @@ struct Scratch {
 };
 thread_local Scratch phaseScratch;
 
+// Whether dispatch `next` touches nothing that dispatches [start, next) write, and writes
+// nothing they read.
+bool independentOfRun(const std::vector<ReinterpretDispatch>& dispatches, size_t start, size_t next) {
+    const ReinterpretDispatch& d = dispatches[next];
+    for (size_t i = start; i < next; i++) {
+        const ReinterpretDispatch& earlier = dispatches[i];
+        if (d.source == earlier.destination || d.destination == earlier.destination || d.destination == earlier.source) return false;
+    }
+    return true;
+}
+
 void recordBarriers(rhi::RenderCommandList* list, uint32_t stages, std::vector<RenderTextureBarrier>& barriers) {
     list->barriers(stages, nullptr, 0, barriers.data(), uint32_t(barriers.size()));
     barriers.clear();
@@ -190,6 +201,9 @@ void FramebufferManager::prepareTileCopy(RenderWorker* worker, const Framebuffer
 }
 
 void FramebufferManager::prepareReinterpretation(RenderWorker* worker, const FramebufferOperation& op, bool usesHDR) {
+    // A copy read as another format into itself would be read and written by one pass: it
+    // stays as it is.
+    if (readField<uint64_t>(op, SourceIdField) == readField<uint64_t>(op, DestinationIdField)) return;
     auto sourceIt = tileCopies.find(readField<uint64_t>(op, SourceIdField));
     if (sourceIt == tileCopies.end()) return;
     TileCopy& source = sourceIt->second;
@@ -269,23 +283,32 @@ void FramebufferManager::uploadRAMChanges(RenderWorker* worker, RAMImageCache& c
         recordBarriers(list, RenderBarrierStage::GRAPHICS | RenderBarrierStage::COMPUTE, barriers);
     }
     // Without the reinterpretation shader in this build there is nothing to dispatch.
-    if (!phaseScratch.reinterpretDispatches.empty() && library.fbReinterpret.pipeline) {
-        // The sources are read in the shader-read layout even when no copy was drawn into them
-        // in this list (a copy whose source target was gone stays as it was made).
-        for (const ReinterpretDispatch& d : phaseScratch.reinterpretDispatches) {
-            barriers.push_back({d.destination, RenderTextureLayout::GENERAL});
-            barriers.push_back({d.source, RenderTextureLayout::SHADER_READ});
+    if (library.fbReinterpret.pipeline) {
+        const std::vector<ReinterpretDispatch>& dispatches = phaseScratch.reinterpretDispatches;
+        for (size_t start = 0, end = 0; start < dispatches.size(); start = end) {
+            // One run shares its barriers: it ends before a dispatch that reads or writes what
+            // an earlier one of the run writes, or writes what it reads (a chain A to B to C
+            // reads B only once it is written and ready for reading).
+            end = start + 1;
+            while (end < dispatches.size() && independentOfRun(dispatches, start, end)) end++;
+            // The sources are read in the shader-read layout even when no copy was drawn into
+            // them in this list (a copy whose source target was gone stays as it was made).
+            for (size_t i = start; i < end; i++) {
+                barriers.push_back({dispatches[i].destination, RenderTextureLayout::GENERAL});
+                barriers.push_back({dispatches[i].source, RenderTextureLayout::SHADER_READ});
+            }
+            recordBarriers(list, RenderBarrierStage::COMPUTE, barriers);
+            list->setPipeline(library.fbReinterpret.pipeline.get());
+            list->setComputePipelineLayout(library.fbReinterpret.layout.get());
+            for (size_t i = start; i < end; i++) {
+                const ReinterpretDispatch& d = dispatches[i];
+                list->setComputeDescriptorSet(d.set, 0);
+                list->setComputePushConstants(0, &d.constants, 0, sizeof(d.constants));
+                list->dispatch((d.constants.resolution.x + 7) / 8, (d.constants.resolution.y + 7) / 8, 1);
+            }
+            for (size_t i = start; i < end; i++) barriers.push_back({dispatches[i].destination, RenderTextureLayout::SHADER_READ});
+            recordBarriers(list, RenderBarrierStage::GRAPHICS | RenderBarrierStage::COMPUTE, barriers);
         }
-        recordBarriers(list, RenderBarrierStage::COMPUTE, barriers);
-        list->setPipeline(library.fbReinterpret.pipeline.get());
-        list->setComputePipelineLayout(library.fbReinterpret.layout.get());
-        for (const ReinterpretDispatch& d : phaseScratch.reinterpretDispatches) {
-            list->setComputeDescriptorSet(d.set, 0);
-            list->setComputePushConstants(0, &d.constants, 0, sizeof(d.constants));
-            list->dispatch((d.constants.resolution.x + 7) / 8, (d.constants.resolution.y + 7) / 8, 1);
-        }
-        for (const ReinterpretDispatch& d : phaseScratch.reinterpretDispatches) barriers.push_back({d.destination, RenderTextureLayout::SHADER_READ});
-        recordBarriers(list, RenderBarrierStage::GRAPHICS | RenderBarrierStage::COMPUTE, barriers);
     }
 }
 
@@ -369,7 +392,7 @@ void FramebufferManager::recordReinterpretation(RenderWorker* worker, const Fram
     if (sourceIt == tileCopies.end() || sourceIt->second.invalid || !sourceIt->second.texture) return;
     TileCopy& source = sourceIt->second;
     auto destinationIt = tileCopies.find(readField<uint64_t>(op, DestinationIdField));
-    if (destinationIt == tileCopies.end() || !destinationIt->second.texture) return;
+    if (destinationIt == tileCopies.end() || !destinationIt->second.texture || &destinationIt->second == &sourceIt->second) return;
     TileCopy& destination = destinationIt->second;
 
     const uint64_t paletteHash = readField<uint64_t>(op, PaletteHashField);

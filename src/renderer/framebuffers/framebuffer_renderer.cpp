@@ -79,6 +79,7 @@ void FramebufferRenderer::releaseDummyTargets() {
 void FramebufferRenderer::prepareDummyTargets(RenderWorker* worker, bool viewUbershaders, float ditherNoiseStrength,
                                               const rhi::RenderMultisampling& multisampling) {
     instructions.clear();
+    clearColumns.clear();
     renderIndices.clear();
     frameParams.viewUbershaders = viewUbershaders ? 1 : 0;
     frameParams.ditherNoiseStrength = ditherNoiseStrength;

@@ -138,9 +138,14 @@ struct RenderInstruction {
     // Kinds 2-4.
     ShaderDescription description;
     const rhi::RenderPipeline* pipeline = nullptr;
-    // Kind 5: the rectangle in target pixels and the value (colour, or the depth in [0]).
+    // Kind 5: the rectangle in target pixels and the value (colour, or the depth in [0]); a
+    // fill of two colours then clears clearColumnCount rectangles of the renderer's
+    // clearColumns from clearColumnStart (its odd console columns) with clearOddValue.
     rhi::RenderRect clearRect;
     float clearValue[4] = {};
+    float clearOddValue[4] = {};
+    uint32_t clearColumnStart = 0;
+    uint32_t clearColumnCount = 0;
     // Kind 6.
     interop::RSPVertexTestZCB vertexTest{};
 
@@ -246,6 +251,7 @@ public:
     TextureCacheSnapshot textureSnapshot;
     uint32_t textureCount = 0;
     std::vector<RenderInstruction> instructions;
+    std::vector<rhi::RenderRect> clearColumns;  // of two-colour fills (RenderInstruction kind 5)
     std::vector<interop::RenderIndices> renderIndices;
     std::vector<PendingTextureWrite> pendingTextureWrites;
     std::vector<rhi::RenderTextureBarrier> pendingTextureBarriers;

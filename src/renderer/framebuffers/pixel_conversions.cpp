@@ -20,6 +20,13 @@ Float4 decodeRGBA32(uint32_t pixel) {
     return Float4::fromVector(__builtin_convertvector(v & 0xFF, V4) / 255.0f);
 }
 
+Float4 targetColorOfRGBA32(uint32_t pixel, bool usesHDR) {
+    Float4 out = decodeRGBA32(pixel);
+    const uint32_t byte = pixel & 0xFFu;
+    out.w = static_cast<float>(((byte << 3) | (byte >> 5)) & 0xFFu) / (usesHDR ? 65535.0f : 255.0f);
+    return out;
+}
+
 uint32_t encodeRGBA32(const Float4& color) {
     V4 t = color.vec() * 255.0f;
     // Comparisons are false for NaN, so a NaN channel takes the upper bound.

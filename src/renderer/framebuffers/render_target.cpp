@@ -1,6 +1,7 @@
 #include "framebuffers/render_target.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -43,10 +44,15 @@ std::unique_ptr<rhi::RenderFramebuffer> makeFramebuffer(rhi::RenderDevice* devic
 
 void fullScreenTriangle(rhi::RenderCommandList* list) { list->drawInstanced(3, 1, 0, 0); }
 
+std::atomic<uint64_t> targetSerials{0};
+
+// Gap fill sets kept past their use, so that a list recorded with them stays valid.
+constexpr size_t RetiredGapFillSetsKept = 8;
+
 }  // namespace
 
 RenderTarget::RenderTarget(uint32_t address, uint32_t type, const rhi::RenderMultisampling& multisampling, bool usesHDR)
-    : multisampling(multisampling), addressForName(address), type(type), usesHDR(usesHDR) {}
+    : multisampling(multisampling), addressForName(address), serial(++targetSerials), type(type), usesHDR(usesHDR) {}
 
 RenderTarget::~RenderTarget() { releaseTextures(); }
 
@@ -62,6 +68,8 @@ void RenderTarget::releaseTextures() {
     resolveDescriptorSet.reset();
     downsampleDescriptorSet.reset();
     writeInputDescriptorSet.reset();
+    gapFillDescriptorSet.reset();
+    retiredGapFillSets.clear();
     targetFramebuffer.reset();
     resolveFramebuffer.reset();
     textureView.reset();
@@ -350,18 +358,24 @@ void RenderTarget::gapFill(RenderWorker* worker, RenderTarget* src, const Shader
     rhi::RenderCommandList* list = worker->commandList.get();
     rhi::RenderTexture* t = getResolvedTexture();
     if (!gapFillTexture || gapFillWidth != width || gapFillHeight != height) {
-        gapFillDescriptorSet.reset();
+        retireGapFillSet();
         gapFillTexture = worker->device->createTexture(rhi::RenderTextureDesc::Texture2D(
             width, height, 1, format, rhi::RenderTextureFlag::STORAGE | rhi::RenderTextureFlag::UNORDERED_ACCESS));
         if (gapFillTexture) gapFillTexture->setName("Render Target Gap Fill");
         gapFillWidth = width;
         gapFillHeight = height;
     }
-    if (!gapFillDescriptorSet) gapFillDescriptorSet = std::make_unique<GapFillDescriptorSet>(worker->device);
+    const GapFillSetSources sources{src->serial, src->textureRevision, textureRevision};
+    if (gapFillDescriptorSet && !(gapFillSetSources == sources)) retireGapFillSet();
+    if (!gapFillDescriptorSet) {
+        gapFillDescriptorSet = std::make_unique<GapFillDescriptorSet>(worker->device);
+        rhi::RenderDescriptorSet* fresh = gapFillDescriptorSet->descriptorSet.get();
+        fresh->setTexture(gapFillDescriptorSet->gInput, t, RenderTextureLayout::SHADER_READ, getResolvedTextureView());
+        fresh->setTexture(gapFillDescriptorSet->gDepth, src->texture.get(), RenderTextureLayout::SHADER_READ, src->textureView.get());
+        fresh->setTexture(gapFillDescriptorSet->gOutput, gapFillTexture.get(), RenderTextureLayout::GENERAL);
+        gapFillSetSources = sources;
+    }
     rhi::RenderDescriptorSet* set = gapFillDescriptorSet->descriptorSet.get();
-    set->setTexture(gapFillDescriptorSet->gInput, t, RenderTextureLayout::SHADER_READ, getResolvedTextureView());
-    set->setTexture(gapFillDescriptorSet->gDepth, src->texture.get(), RenderTextureLayout::SHADER_READ, src->textureView.get());
-    set->setTexture(gapFillDescriptorSet->gOutput, gapFillTexture.get(), RenderTextureLayout::GENERAL);
 
     const GapFillConstants k = gapFillConstants();
     const interop::GapFillCB constants{{k.width, k.height}, k.maxGap, k.maxGapBelow, k.horizonY, {0, 0, 0}};
@@ -383,6 +397,12 @@ void RenderTarget::gapFill(RenderWorker* worker, RenderTarget* src, const Shader
     record(list, RenderBarrierStage::COPY, c);
     list->copyTexture(t, gapFillTexture.get());
     list->barriers(RenderBarrierStage::GRAPHICS_AND_COMPUTE, RenderTextureBarrier{t, RenderTextureLayout::SHADER_READ});
+}
+
+void RenderTarget::retireGapFillSet() {
+    if (!gapFillDescriptorSet) return;
+    if (retiredGapFillSets.size() >= RetiredGapFillSetsKept) retiredGapFillSets.erase(retiredGapFillSets.begin());
+    retiredGapFillSets.push_back(std::move(gapFillDescriptorSet));
 }
 
 void RenderTarget::downsample(RenderWorker* worker, const ShaderLibrary& library) {

@@ -6,6 +6,7 @@
 // worker it is given, which the caller has begun; pipelines come from the shader library.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "rhi/rhi.h"
 
@@ -102,6 +103,17 @@ struct RenderTarget {
     std::unique_ptr<TextureCopyDescriptorSet> resolveDescriptorSet;
     std::unique_ptr<BoxFilterDescriptorSet> downsampleDescriptorSet;
     std::unique_ptr<GapFillDescriptorSet> gapFillDescriptorSet;
+    // What the gap fill set was written with. A set is written once: one that a pass earlier
+    // in the list being recorded binds must not change, so other textures get a new set and
+    // the old one is kept a while (a few, until the textures go).
+    struct GapFillSetSources {
+        uint64_t sourceSerial = 0;
+        uint64_t sourceRevision = 0;
+        uint64_t ownRevision = 0;
+        bool operator==(const GapFillSetSources&) const = default;
+    };
+    GapFillSetSources gapFillSetSources;
+    std::vector<std::unique_ptr<GapFillDescriptorSet>> retiredGapFillSets;
     std::unique_ptr<FbWriteInputDescriptorSet> writeInputDescriptorSet;
     std::unique_ptr<rhi::RenderTexture> gapFillTexture;
     uint32_t gapFillWidth = 0;
@@ -112,6 +124,9 @@ struct RenderTarget {
     uint32_t width = 0;
     uint32_t height = 0;
     uint64_t textureRevision = 0;
+    // Unique among all targets the process makes: a target at the address of a deleted one
+    // is still another target.
+    const uint64_t serial;
     uint32_t type = Color;
     TargetScale resolutionScale;
     uint32_t downsampleMultiplier = 1;
@@ -122,6 +137,7 @@ struct RenderTarget {
 
 private:
     void releaseTextures();
+    void retireGapFillSet();
     void ensureTargetFramebuffer(RenderWorker* worker);
     void drawResolve(RenderWorker* worker, TextureCopyDescriptorSet* set, float x, float y, float w, float h,
                      const ShaderLibrary& library);

@@ -45,7 +45,7 @@ void CSMain(uint3 id : SV_DispatchThreadID) {
     if (gConstants.fmt == 5) {
         gOutputChangeDepth[texel] = float4(Depth16ToFloat(word), 0.0, 0.0, 0.0);
     } else {
-        gOutputChangeColor[texel] = UINTToFloat4(word, gConstants.siz, gConstants.fmt);
+        gOutputChangeColor[texel] = UINTToFloat4(word, gConstants.siz, gConstants.fmt, gConstants.usesHDR != 0);
     }
     gOutputChangeBoolean[texel] = 1;
 #ifdef COMPARE

@@ -42,7 +42,7 @@ void CSMain(uint3 id : SV_DispatchThreadID) {
     } else if (siz == 2 && fmt == 0) {
         word = Float4ToRGBA16(color, dither, gConstants.usesHDR != 0);
     } else if (siz == 3 && fmt == 0) {
-        word = Float4ToRGBA32(color);
+        word = Float4ToRGBA32(color, gConstants.usesHDR != 0);
     }
     gOutput[index] = SwapForSiz(word, siz);
 #endif

@@ -44,16 +44,26 @@ float4 RGBA16ToFloat4(uint w) {
     return float4(Expand5((w >> 11) & 31), Expand5((w >> 6) & 31), Expand5((w >> 1) & 31), (w & 1) != 0 ? 1.0 : 0.0);
 }
 
-float4 RGBA32ToFloat4(uint w) {
-    return float4(float(w >> 24), float((w >> 16) & 0xFF), float((w >> 8) & 0xFF), float(w & 0xFF)) / 255.0;
+// A 32-bit pixel's fourth byte keeps the pixel's coverage in its top three bits (0xE0 at full
+// coverage: the blender and the video interface read it there). A target's alpha keeps the
+// coverage as its value modulo 8, so the byte is held rotated left by three bits: the coverage
+// becomes the low three bits and the byte's other five bits ride above them, coming back
+// unchanged when the target is written out.
+uint CoverageByteToTargetAlpha(uint b) { return ((b << 3) | (b >> 5)) & 0xFF; }
+uint TargetAlphaToCoverageByte(uint a) { return ((a & 7) << 5) | ((a >> 3) & 0x1F); }
+
+float4 RGBA32ToFloat4(uint w, bool usesHDR) {
+    float coverageRange = usesHDR ? 65535.0 : 255.0;
+    return float4(float3(float(w >> 24), float((w >> 16) & 0xFF), float((w >> 8) & 0xFF)) / 255.0,
+                  float(CoverageByteToTargetAlpha(w & 0xFF)) / coverageRange);
 }
 
 float4 I8ToFloat4(uint w) { return (float(w & 0xFF) / 255.0).xxxx; }
 
-float4 UINTToFloat4(uint w, uint siz, uint fmt) {
+float4 UINTToFloat4(uint w, uint siz, uint fmt, bool usesHDR) {
     if (siz == 1) return I8ToFloat4(w);
     if (siz == 2 && fmt == 0) return RGBA16ToFloat4(w);
-    if (siz == 3 && fmt == 0) return RGBA32ToFloat4(w);
+    if (siz == 3 && fmt == 0) return RGBA32ToFloat4(w, usesHDR);
     return float4(0.0, 0.0, 0.0, 0.0);
 }
 
@@ -67,9 +77,11 @@ uint Float4ToRGBA16(float4 color, uint dither, bool usesHDR) {
     return (c.r << 11) | (c.g << 6) | (c.b << 1) | alpha;
 }
 
-uint Float4ToRGBA32(float4 color) {
-    float4 c = clamp(color, 0.0, 1.0) * 255.0;
-    return (uint(roundEven(c.r)) << 24) | (uint(roundEven(c.g)) << 16) | (uint(roundEven(c.b)) << 8) | uint(roundEven(c.a));
+uint Float4ToRGBA32(float4 color, bool usesHDR) {
+    float3 c = clamp(color.rgb, 0.0, 1.0) * 255.0;
+    float coverageRange = usesHDR ? 65535.0 : 255.0;
+    uint alpha = uint(roundEven(clamp(color.a, 0.0, 1.0) * coverageRange));
+    return (uint(roundEven(c.r)) << 24) | (uint(roundEven(c.g)) << 16) | (uint(roundEven(c.b)) << 8) | TargetAlphaToCoverageByte(alpha);
 }
 
 // Sixteen rounds of the Tiny Encryption Algorithm's mixing on (a, b).

@@ -12,20 +12,25 @@
 // What is exact:
 //  - Tile addressing: shift, upper-left offset, clamp (to lr - ul), mirror and mask per axis,
 //    on integer texel coordinates; raw TMEM texels decoded as the texture decode pass does.
+//  - Texture rectangles: S and T at each console pixel in the console's fixed point (start
+//    s10.5, step s5.10), the same at every output scale.
 //  - Filters: point; three-point (the console's triangle filterMode) and bilinear with 5-bit
 //    fractions after the half-texel offset; average (2 x 2 box). Copy mode samples points.
 //  - Combiner: (A - B) x C + D per cycle, colour and alpha, every input code, with
 //    C + (C >> 7) as the multiplier (255 acts as 1.0) and rounding to nearest.
-//  - Blender: (P x A + M x B) / (A + B) per cycle in float; memory colour is carried as
-//    X + k x memory through both cycles and reaches the blend unit as source X / (1 - k)
-//    with factor 1 - k (dual-source blending), which covers the fast paths of draw flags
-//    bits 5 and 6 without special cases. Without FORCE_BL the last cycle passes P.
+//  - Blender: (P x A + M x B) / (A + B) per cycle on the top five bits of the alpha: A =
+//    alpha >> 3, B = ((255 - alpha) >> 3) + 1 for 1 - A, 32 for one and memory alpha, 0 for
+//    zero (so A + B = 32 for 1 - A), truncated as the blender's shift truncates. Memory colour
+//    is carried as X + k x memory through both cycles and reaches the blend unit as source
+//    X / (1 - k) with factor 1 - k (dual-source blending), which covers the fast paths of
+//    draw flags bits 5 and 6 without special cases. Without FORCE_BL the last cycle passes P.
 //  - Coverage: every pixel is fully covered; memory alpha receives the coverage in 1/255
-//    steps (1/65535 with HDR targets): 7 (full coverage, flag set), or 8 when coverage is
-//    added (wrap and save), which leaves the stored coverage modulo 8 unchanged.
+//    steps (1/65535 with HDR targets): 7 (full coverage, flag set), or nothing when coverage
+//    is added (wrap and save), which leaves the stored coverage modulo 8 unchanged.
 //  - Noise (combiner input, alpha dither threshold, RGB noise dither) is an integer hash of
 //    the target pixel, the frame count and a salt.
 // What is approximated:
+//  - A blend with the memory colour rounds in the GPU's blend unit, not by truncation.
 //  - Memory alpha as a blender B input is 1.0; the stored alpha is coverage, not colour.
 //  - Each combiner cycle is clamped to 0..255 (no 9-bit wrap); the first cycle's combined
 //    inputs read 0.
@@ -423,10 +428,15 @@ BlendValue blendCycle(uint omL, uint cycle, bool full, BlendValue combined, int 
         return vp;
     }
     BlendValue vm = blendColorInput(selM, combined, p);
-    int a = selA == 0u ? combinedAlpha : (selA == 1u ? toInt255(p.fogColor).a : (selA == 2u ? shadeAlpha : 0));
-    int b = selB == 0u ? 255 - a : (selB == 3u ? 0 : 255);
+    int alpha = selA == 0u ? combinedAlpha : (selA == 1u ? toInt255(p.fogColor).a : (selA == 2u ? shadeAlpha : 0));
+    int a = alpha >> 3;
+    int b = selB == 0u ? ((255 - alpha) >> 3) + 1 : (selB == 3u ? 0 : 32);
     if (a + b == 0) {
         return vp;
+    }
+    if (vp.k == 0.0 && vm.k == 0.0) {
+        // Whole colours, truncated as the blender's shift truncates.
+        return blendValue(float3((int3(vp.x) * a + int3(vm.x) * b) / (a + b)), 0.0);
     }
     float fa = float(a);
     float fb = float(b);
@@ -456,6 +466,28 @@ bool rasterReadsMemory(uint omL, uint omH) {
 
 // ---------------------------------------------------------------- pixel stage
 
+// A texture rectangle steps S and T in exact fixed point: s10.5 at its first pixel and s5.10
+// per pixel, so at every console pixel both are whole multiples of 1/1024 texel, and the texel
+// is the floor of that value. The interpolated coordinate comes within a rounding error of
+// it; snapping to the 1/1024 grid gives the console's value exactly, also where it lies on a
+// texel boundary. The value is taken at the console pixel (the rectangle's geometry places the
+// first pixel's upper-left corner on the start coordinate), so at any output scale a console
+// pixel reads the texels the console reads. Upscaled rectangles add the target pixel's offset
+// inside its console pixel, on the same exact steps.
+float2 rectangleCoordinate(RenderParams rp, float2 position, float2 uv, float2 uvDx, float2 uvDy) {
+    float2 scale = FbParams.resolutionScale;
+    float2 native = floor((position - 0.5) / scale);
+    float2 delta = native * scale + 0.5 - position;  // to the console pixel's first target pixel
+    float2 atPixel = round((uv + uvDx * delta.x + uvDy * delta.y) * 1024.0) * (1.0 / 1024.0);
+    if ((rp.flags & DRAW_FLAG_UPSCALE) == 0u) {
+        return atPixel;
+    }
+    float2 stepX = round(uvDx * scale.x * 1024.0) * (1.0 / 1024.0);
+    float2 stepY = round(uvDy * scale.y * 1024.0) * (1.0 / 1024.0);
+    float2 inside = -delta / scale;
+    return atPixel + stepX * inside.x + stepY * inside.y;
+}
+
 bool alphaPasses(int alpha, int threshold) {
     return threshold == 0 ? alpha > 0 : alpha >= threshold;
 }
@@ -478,17 +510,12 @@ bool RasterPS(const RenderParams rp, float4 vertexPosition, float2 vertexUV, flo
         return true;  // fill draws are clears; nothing reaches here with meaning
     }
 
-    // Rectangles drawn at the console's resolution read their texels where the console
-    // would: at the native pixel, whatever the target's scale.
     float2 uv = vertexUV;
-    if ((rp.flags & DRAW_FLAG_RECTANGLE) != 0u && (rp.flags & DRAW_FLAG_UPSCALE) == 0u) {
-        float2 scale = FbParams.resolutionScale;
-        float2 native = floor((vertexPosition.xy - 0.5) / scale);
-        float2 delta = native * scale + 0.5 - vertexPosition.xy;
-        uv += ddx(vertexUV) * delta.x + ddy(vertexUV) * delta.y;
+    float2 uvDx = ddx(vertexUV);
+    float2 uvDy = ddy(vertexUV);
+    if ((rp.flags & DRAW_FLAG_RECTANGLE) != 0u) {
+        uv = rectangleCoordinate(rp, vertexPosition.xy, vertexUV, uvDx, uvDy);
     }
-    float2 uvDx = ddx(uv);
-    float2 uvDy = ddy(uv);
 
     if (cycleType == 2u) {
         int4 texel = sampleTile(rasterTile(rp, indices, 0u), uv, uvDx, uvDy, 0u, tlut);
@@ -630,7 +657,8 @@ bool RasterPS(const RenderParams rp, float4 vertexPosition, float2 vertexUV, flo
         source = source + noise * FrParams.ditherNoiseStrength;
     }
 
-    float alpha = (cvgAdd ? float(coverage) : float(max(coverage, 1) - 1)) / coverageRange;
+    // Coverage is kept modulo 8: a fully covered pixel adds nothing to the stored coverage.
+    float alpha = (cvgAdd ? float(coverage & 7) : float(max(coverage, 1) - 1)) / coverageRange;
     resultColor = float4(clamp(source, 0.0, 255.0) / 255.0, alpha);
     resultAlpha = float4(0.0, 0.0, 0.0, keep);
     return true;

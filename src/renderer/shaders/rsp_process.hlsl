@@ -71,8 +71,10 @@ void CSMain(uint3 id : SV_DispatchThreadID) {
     if (fogIndex == 0) {
         alpha = float(srcCol[4 * v + 3]) / 255.0;
     } else {
+        // The fog factor is linear in the normalised depth z / w over its whole range, -1 (near
+        // plane) to 1 (far plane), in front of z / w = 0 as well: only the result is clamped.
         RSPFog fog = rspFogVector[fogIndex - 1];
-        alpha = clamp((max(clip.z, 0.0) / w * fog.mul + fog.offset) / 255.0, 0.0, 1.0);
+        alpha = clamp((clip.z / w * fog.mul + fog.offset) / 255.0, 0.0, 1.0);
     }
 
     float2 tc;

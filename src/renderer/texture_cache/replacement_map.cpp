@@ -125,6 +125,7 @@ void ReplacementMap::clear(std::vector<Texture*>& released) {
     hashVersionsInUse.clear();
     lowMipTextures.clear();
     packs.clear();
+    packNames.clear();
     waitingReplacements.clear();
     singleDirectory = false;
     usedBytes = 0;

@@ -78,6 +78,7 @@ public:
     std::vector<std::unordered_set<std::string>> streamedPaths;
     std::vector<std::multimap<std::string, ResolvedReplacement>> waitingReplacements;
     std::vector<ReplacementPack> packs;
+    std::vector<std::string> packNames;   // each pack's path as messages show it
     // Editing the database of a pack loaded as the only folder (nothing happens otherwise).
     // The setters and updateEntry answer whether pack 0's resolved record of the hash
     // changed, so the caller re-resolves the textures that use it.

@@ -43,6 +43,7 @@ void TextureCache::clearReplacements() {
     map.packGeneration++;
     std::lock_guard streamLock(streamDescriptionMutex);
     streamFileSystems.clear();
+    streamPackNames.clear();
     streamPackGeneration = map.packGeneration;
 }
 
@@ -51,6 +52,7 @@ void TextureCache::publishPackFileSystems() {
     map.packGeneration++;
     std::lock_guard lock(streamDescriptionMutex);
     streamFileSystems = map.fileSystems;
+    streamPackNames = map.packNames;
     streamPackGeneration = map.packGeneration;
 }
 
@@ -63,19 +65,14 @@ bool TextureCache::loadReplacementPacks(const std::vector<ReplacementPack>& pack
     map.packs = packs;
 
     LoadedPackSet set;
-    bool listOpen = false;
+    // A pack that cannot be opened is left out; the others load.
+    const bool allOpened = openReplacementPacks(packs, set);
+    loaderCommandList->begin();
     try {
-        if (!openReplacementPacks(packs, set)) {
-            return false;
-        }
-        loaderCommandList->begin();
-        listOpen = true;
         readReplacementPacks(set, *copyWorker->device, *loaderCommandList, map.lowMipTextures);
     } catch (const std::exception& error) {
-        // A pack that cannot even be looked at (its status or listing failed) ends the load
-        // like one that cannot be opened.
-        if (listOpen) loaderCommandList->end();
-        fprintf(stderr, "Failed to open a texture pack: %s\n", error.what());
+        loaderCommandList->end();
+        fprintf(stderr, "Failed to read the texture packs: %s\n", error.what());
         return false;
     }
     loaderCommandList->end();
@@ -90,6 +87,7 @@ bool TextureCache::loadReplacementPacks(const std::vector<ReplacementPack>& pack
     bool preloading = false;
     {
         std::lock_guard streamLock(streamDescriptionMutex);
+        preloadBudgetBytes = map.limitBytes > map.usedBytes ? map.limitBytes - map.usedBytes : 0;
         for (uint32_t pack = 0; pack < map.streamedPaths.size(); pack++) {
             for (const std::string& path : map.streamedPaths[pack]) {
                 streamDescriptionQueue.push_back({pack, path, true, map.packGeneration});
@@ -102,7 +100,7 @@ bool TextureCache::loadReplacementPacks(const std::vector<ReplacementPack>& pack
         waitForAllStreamThreads(false);
     }
     refreshReplacements(true, 0);
-    return true;
+    return allOpened;
 }
 
 bool TextureCache::addReplacement(uint64_t hash, const std::string& relativePath, uint32_t shift) {
@@ -116,7 +114,9 @@ bool TextureCache::addReplacement(uint64_t hash, const std::string& relativePath
     std::string path = relativePath;
     std::replace(path.begin(), path.end(), '\\', '/');
     std::vector<uint8_t> bytes;
-    if (!readReplacementFile(*map.fileSystems[0], path, bytes, maximumReplacementFileBytes)) {
+    const std::string packName = map.packNames.empty() ? std::string() : map.packNames[0];
+    if (readReplacementImage(copyWorker->device, *map.fileSystems[0], path, bytes, maximumReplacementFileBytes,
+                             replacementImageLimitBytes, packName) == 0) {
         return false;
     }
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "application/render_worker.h"
 #include "shaders/descriptor_sets.h"
@@ -116,10 +118,36 @@ void TextureCache::waitForAllStreamThreads(bool clearQueueImmediately) {
     }
 }
 
+namespace {
+
+bool withinImageLimit(uint64_t textureBytes, uint64_t limit, const std::string& packName, const std::string& relativePath) {
+    if (textureBytes <= limit) return true;
+    // Once per file: a texture the game draws again asks for its replacement again.
+    static std::mutex reportedMutex;
+    static std::unordered_set<std::string> reported;
+    {
+        std::lock_guard lock(reportedMutex);
+        if (!reported.insert(packName + '\n' + relativePath).second) return false;
+    }
+    fprintf(stderr, "Texture pack %s: %s would take %llu MiB, more than the %llu MiB a replacement picture may (not loaded)\n",
+            packName.c_str(), relativePath.c_str(), static_cast<unsigned long long>((textureBytes + (1 << 20) - 1) >> 20),
+            static_cast<unsigned long long>(limit >> 20));
+    return false;
+}
+
+}  // namespace
+
+uint64_t readReplacementImage(rhi::RenderDevice* device, const FileSystem& fileSystem, const std::string& relativePath,
+                              std::vector<uint8_t>& bytes, uint64_t fileLimit, uint64_t imageLimit, const std::string& packName) {
+    if (!readReplacementFile(fileSystem, relativePath, bytes, fileLimit, packName)) return 0;
+    const uint64_t textureBytes = TextureCache::textureBytesOfImage(device, bytes.data(), bytes.size());
+    return withinImageLimit(textureBytes, imageLimit, packName, relativePath) ? textureBytes : 0;
+}
+
 bool readReplacementFile(const FileSystem& fileSystem, const std::string& relativePath, std::vector<uint8_t>& bytes,
-                         uint64_t maximumBytes) {
+                         uint64_t maximumBytes, const std::string& packName) {
     const uint64_t size = fileSystem.fileSize(relativePath);
-    if (size == 0 || size > maximumBytes || size > SIZE_MAX) {
+    if (size == 0 || size > SIZE_MAX || !withinImageLimit(size, maximumBytes, packName, relativePath)) {
         bytes.clear();
         return false;
     }
@@ -140,8 +168,37 @@ bool readReplacementFile(const FileSystem& fileSystem, const std::string& relati
 }
 
 void TextureCache::setTexturePoolLimit(uint64_t bytes) {
-    std::lock_guard lock(textureMapMutex);
-    textureMap.replacementMap.limitBytes = bytes;
+    {
+        std::lock_guard lock(textureMapMutex);
+        textureMap.replacementMap.limitBytes = bytes;
+    }
+    std::lock_guard lock(streamDescriptionMutex);
+    preloadBudgetBytes = bytes;
+}
+
+void TextureCache::setReplacementImageLimit(uint64_t bytes) {
+    replacementImageLimitBytes = bytes;
+    maximumReplacementFileBytes = bytes;
+}
+
+bool TextureCache::takePreloadBudget(uint64_t bytes, const std::string& packName, const std::string& relativePath) {
+    uint64_t left = 0;
+    {
+        std::lock_guard lock(streamDescriptionMutex);
+        if (bytes <= preloadBudgetBytes) {
+            preloadBudgetBytes -= bytes;
+            return true;
+        }
+        left = preloadBudgetBytes;
+    }
+    fprintf(stderr, "Texture pack %s: preloading %s would take more of the texture pool than is left (%llu MiB): it is loaded when first drawn\n",
+            packName.c_str(), relativePath.c_str(), static_cast<unsigned long long>(left >> 20));
+    return false;
+}
+
+void TextureCache::returnPreloadBudget(uint64_t bytes) {
+    std::lock_guard lock(streamDescriptionMutex);
+    preloadBudgetBytes += bytes;
 }
 
 void TextureCache::getTexturePoolStats(uint64_t& usedBytes, uint64_t& cachedBytes, uint64_t& limitBytes) {

@@ -76,9 +76,16 @@ struct StreamResult {
 inline const uint8_t* wholeTMEM(const std::vector<uint8_t>& bytes) { return bytes.size() >= 4096 ? bytes.data() : nullptr; }
 
 // Reads a whole pack file into `bytes`. False (and `bytes` left empty) for a missing or empty
-// file, one larger than `maximumBytes`, one whose buffer cannot be allocated, or a failed read.
+// file, one larger than `maximumBytes` (with a line naming the pack and the file), one whose
+// buffer cannot be allocated, or a failed read.
 bool readReplacementFile(const FileSystem& fileSystem, const std::string& relativePath, std::vector<uint8_t>& bytes,
-                         uint64_t maximumBytes);
+                         uint64_t maximumBytes, const std::string& packName);
+// Reads a replacement picture (readReplacementFile, files up to `fileLimit`) and answers the
+// bytes its texture takes, from its header; 0, with nothing to load, for a file that cannot be
+// read or is no usable picture, and for a picture whose texture would take more than
+// `imageLimit` (one line naming the pack and the file, once per file).
+uint64_t readReplacementImage(rhi::RenderDevice* device, const FileSystem& fileSystem, const std::string& relativePath,
+                              std::vector<uint8_t>& bytes, uint64_t fileLimit, uint64_t imageLimit, const std::string& packName);
 
 // The texture dumper hands it new hashes through TextureUploadTarget.
 class TextureCache : public TextureUploadTarget {
@@ -103,9 +110,10 @@ public:
         std::unique_ptr<rhi::RenderBuffer> stagingBuffer;
     };
 
-    // Replacement files larger than this are never read: a pack's declared sizes are not
-    // trusted to size buffers.
-    static constexpr uint64_t DefaultMaximumReplacementFileBytes = 512ull << 20;
+    // A replacement picture whose texture would take more is not loaded (nor a file larger
+    // than that read): a small file can declare a picture of gigabytes. Far below what a
+    // device can hold (16384 x 16384 RGBA8 is 1 GiB), well above what a pack needs.
+    static constexpr uint64_t DefaultReplacementImageLimitBytes = 128ull << 20;
 
     // Without workers (null) the cache keeps its maps only: no GPU objects and no threads.
     TextureCache(RenderWorker* directWorker, RenderWorker* copyWorker, uint32_t streamWorkerCount, ShaderLibrary* shaderLibrary);
@@ -139,6 +147,8 @@ public:
 
     // Bytes the loaded replacement textures may take.
     void setTexturePoolLimit(uint64_t bytes);
+    // Bytes one replacement picture's texture may take, and its file; set before packs load.
+    void setReplacementImageLimit(uint64_t bytes);
     void setMemoryBudget(uint64_t bytes) { setTexturePoolLimit(bytes); }
     void getTexturePoolStats(uint64_t& usedBytes, uint64_t& cachedBytes, uint64_t& limitBytes);
     void poolStatistics(uint64_t& usedBytes, uint64_t& cachedBytes, uint64_t& limitBytes) {
@@ -170,6 +180,9 @@ public:
     // other or unusable file, or one larger than the device's largest texture.
     static Texture* loadTextureFromBytes(rhi::RenderDevice* device, rhi::RenderCommandList* commandList, const uint8_t* bytes,
                                          size_t size, std::unique_ptr<rhi::RenderBuffer>& staging);
+    // The bytes loadTextureFromBytes would make the texture of (its staging size, as the pool
+    // counts it), read from the file's header alone; 0 for a file it would not make one of.
+    static uint64_t textureBytesOfImage(rhi::RenderDevice* device, const uint8_t* bytes, size_t size);
 
     // Makes a texture of every usable record of a pack's low-mip cache file whose path is not
     // in `lowMipTextures` yet, inserts them there and adds their bytes to `lowMipBytes`. The
@@ -225,7 +238,11 @@ public:
     // What the stream threads read packs through, and the generation it belongs to; guarded
     // by streamDescriptionMutex, so the threads never need the texture-map lock.
     std::vector<std::shared_ptr<FileSystem>> streamFileSystems;
+    std::vector<std::string> streamPackNames;
     uint64_t streamPackGeneration = 0;
+    // What preloads may still take of the texture pool: its limit, less what a pack load found
+    // in use (low-mip textures) and what preloads took since; streamDescriptionMutex.
+    uint64_t preloadBudgetBytes = 0;
     std::deque<StreamDescription> streamDescriptionQueue;
     std::mutex streamDescriptionMutex;  // the queue and streamThreadsActive
     std::condition_variable streamDescriptionChanged;
@@ -246,9 +263,16 @@ public:
     int32_t lockCounter = 0;
     std::unordered_map<uint64_t, DynamicReplacement> dynamicReplacements;
     uint32_t streamWorkerCount = 0;
-    uint64_t maximumReplacementFileBytes = DefaultMaximumReplacementFileBytes;
+    std::atomic<uint64_t> maximumReplacementFileBytes{DefaultReplacementImageLimitBytes};
+    std::atomic<uint64_t> replacementImageLimitBytes{DefaultReplacementImageLimitBytes};
     // A developer switch (F4) the framebuffer renderer copies into its per-frame state.
     uint8_t developerToggle = 0;
+
+    // A preload of `bytes` takes its share of what the pool has left for preloads; false, with
+    // a line naming the pack and the file, when that is not enough (the file is then loaded
+    // when first drawn, and may be evicted like any other).
+    bool takePreloadBudget(uint64_t bytes, const std::string& packName, const std::string& relativePath);
+    void returnPreloadBudget(uint64_t bytes);
 
 private:
     // Publishes a finished stream's texture and releases the records parked for its path.

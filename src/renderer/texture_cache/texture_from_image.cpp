@@ -17,6 +17,9 @@ constexpr uint32_t RowAlignment = 256;
 
 uint32_t deviceTextureLimit(rhi::RenderDevice* device) { return device->getCapabilities().maxTextureSize; }
 
+// Staging rows start 256 bytes apart.
+uint64_t stagingRowPitch(uint32_t rowBytes) { return (uint64_t(rowBytes) + RowAlignment - 1) / RowAlignment * RowAlignment; }
+
 // Copies `rows` rows of `rowBytes` to the staging memory `rowPitch` apart, in one piece when
 // the source rows are already that far apart.
 void copyRows(uint8_t* destination, const uint8_t* source, uint32_t rows, uint32_t rowBytes, uint32_t rowPitch) {
@@ -40,7 +43,7 @@ void Texture::setRGBA32(rhi::RenderDevice* device, rhi::RenderCommandList* comma
     mipmaps = 1;
     texture = device->createTexture(rhi::RenderTextureDesc::Texture2D(width, height, 1, rgba8));
 
-    const uint32_t rowPitch = (rowBytes + RowAlignment - 1) / RowAlignment * RowAlignment;
+    const uint32_t rowPitch = uint32_t(stagingRowPitch(rowBytes));
     const uint64_t size = uint64_t(height) * rowPitch;
     staging = device->createBuffer(rhi::RenderBufferDesc::UploadBuffer(size));
     copyRows(static_cast<uint8_t*>(staging->map()), pixels, height, rowBytes, rowPitch);
@@ -97,13 +100,47 @@ bool Texture::setDDS(rhi::RenderDevice* device, rhi::RenderCommandList* commandL
     return true;
 }
 
+namespace {
+
+// The width and height a PNG file declares, when it is one the loader would decode.
+bool pngSize(rhi::RenderDevice* device, const uint8_t* bytes, size_t size, int& width, int& height) {
+    int channels = 0;
+    if (size > size_t(INT32_MAX) || !stbi_info_from_memory(bytes, int(size), &width, &height, &channels) || width <= 0 ||
+        height <= 0) {
+        return false;
+    }
+    const uint32_t limit = deviceTextureLimit(device);
+    return limit == 0 || (uint32_t(width) <= limit && uint32_t(height) <= limit);
+}
+
+uint32_t magicOf(const uint8_t* bytes, size_t size) {
+    uint32_t magic = 0;
+    if (bytes != nullptr && size >= 4) std::memcpy(&magic, bytes, 4);
+    return magic;
+}
+
+}  // namespace
+
+uint64_t TextureCache::textureBytesOfImage(rhi::RenderDevice* device, const uint8_t* bytes, size_t size) {
+    const uint32_t magic = magicOf(bytes, size);
+    if (magic == DDSMagic) {
+        DDSDescriptor descriptor;
+        DDSLayout layout;
+        if (decodeDDSHeader(bytes, size, descriptor) || !computeDDSLayout(descriptor, size, deviceTextureLimit(device), layout)) {
+            return 0;
+        }
+        return layout.stagingSize;
+    }
+    int width = 0, height = 0;
+    if (magic != PNGMagic || !pngSize(device, bytes, size, width, height)) {
+        return 0;
+    }
+    return uint64_t(height) * stagingRowPitch(uint32_t(width) * 4);
+}
+
 Texture* TextureCache::loadTextureFromBytes(rhi::RenderDevice* device, rhi::RenderCommandList* commandList, const uint8_t* bytes,
                                             size_t size, std::unique_ptr<rhi::RenderBuffer>& staging) {
-    if (bytes == nullptr || size < 4) {
-        return nullptr;
-    }
-    uint32_t magic;
-    std::memcpy(&magic, bytes, 4);
+    const uint32_t magic = magicOf(bytes, size);
     if (magic == DDSMagic) {
         auto texture = std::make_unique<Texture>();
         if (!texture->setDDS(device, commandList, bytes, size, staging)) {
@@ -111,16 +148,9 @@ Texture* TextureCache::loadTextureFromBytes(rhi::RenderDevice* device, rhi::Rend
         }
         return texture.release();
     }
-    if (magic != PNGMagic || size > size_t(INT32_MAX)) {
-        return nullptr;
-    }
     // The declared size is checked before anything is decoded.
     int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(bytes, int(size), &width, &height, &channels) || width <= 0 || height <= 0) {
-        return nullptr;
-    }
-    const uint32_t limit = deviceTextureLimit(device);
-    if (limit != 0 && (uint32_t(width) > limit || uint32_t(height) > limit)) {
+    if (magic != PNGMagic || !pngSize(device, bytes, size, width, height)) {
         return nullptr;
     }
     stbi_uc* pixels = stbi_load_from_memory(bytes, int(size), &width, &height, &channels, 4);

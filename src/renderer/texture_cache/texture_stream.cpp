@@ -33,7 +33,9 @@ void TextureCache::StreamThread::loop() {
     setCurrentThreadPriority(ThreadPriority::BelowNormal);
     std::vector<uint8_t> bytes;
     std::shared_ptr<FileSystem> fileSystem;
+    std::string packName;
     uint64_t maximumBytes = 0;
+    uint64_t imageLimit = 0;
     while (running) {
         StreamDescription request;
         {
@@ -50,17 +52,26 @@ void TextureCache::StreamThread::loop() {
             // A request of an older pack list names a pack that is gone: it is dropped.
             const auto& fileSystems = textureCache->streamFileSystems;
             fileSystem.reset();
+            packName.clear();
             if (request.generation == textureCache->streamPackGeneration && request.fileSystemIndex < fileSystems.size()) {
                 fileSystem = fileSystems[request.fileSystemIndex];
+                if (request.fileSystemIndex < textureCache->streamPackNames.size()) {
+                    packName = textureCache->streamPackNames[request.fileSystemIndex];
+                }
             }
             maximumBytes = textureCache->maximumReplacementFileBytes;
+            imageLimit = textureCache->replacementImageLimitBytes;
         }
         if (request.relativePath.empty()) {
             continue;
         }
 
         const int64_t start = Timer::current();
-        const bool read = fileSystem != nullptr && readReplacementFile(*fileSystem, request.relativePath, bytes, maximumBytes);
+        // Sizes come from the file's header, before anything is decoded.
+        const uint64_t textureBytes =
+            fileSystem == nullptr ? 0
+                                  : readReplacementImage(worker->device, *fileSystem, request.relativePath, bytes, maximumBytes,
+                                                         imageLimit, packName);
         fileSystem.reset();
         const int64_t microseconds = Timer::deltaMicroseconds(start);
         {
@@ -68,7 +79,11 @@ void TextureCache::StreamThread::loop() {
             textureCache->streamLoadMicroseconds += uint64_t(microseconds);
             textureCache->streamLoadCount++;
         }
-        if (!read) {
+        if (textureBytes == 0) {
+            continue;
+        }
+        // Preloads stay resident: together they keep within what the texture pool has left.
+        if (request.fromPreload && !textureCache->takePreloadBudget(textureBytes, packName, request.relativePath)) {
             continue;
         }
 
@@ -77,6 +92,7 @@ void TextureCache::StreamThread::loop() {
         Texture* texture = loadTextureFromBytes(worker->device, list, bytes.data(), bytes.size(), stagingBuffer);
         list->end();
         if (texture == nullptr) {
+            if (request.fromPreload) textureCache->returnPreloadBudget(textureBytes);
             continue;
         }
         worker->execute();

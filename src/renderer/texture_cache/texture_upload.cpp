@@ -27,6 +27,11 @@ constexpr auto DecodedFormat = rhi::RenderFormat::R8G8B8A8_UNORM;
 std::atomic<uint64_t> tmemTextureNames{0};
 std::atomic<uint64_t> decodedTextureNames{0};
 
+bool decodableSize(uint32_t width, uint32_t height, rhi::RenderDevice* device) {
+    const uint32_t limit = device->getCapabilities().maxTextureSize;
+    return width >= 1 && height >= 1 && (limit == 0 || (width <= limit && height <= limit));
+}
+
 // What one batch binds to a hash.
 struct ReplacementResult {
     uint64_t hash = 0;
@@ -177,11 +182,15 @@ void TextureCache::uploadThreadLoop() {
                     rhi::RenderTextureCopyLocation::PlacedFootprint(tmemUploadBuffers[i].get(), TMEMFormat, size, 1, 1, size));
             }
             beforeBarriers.push_back({texture->tmemTexture.get(), rhi::RenderTextureLayout::SHADER_READ});
-            if (upload.decodeTMEM) {
-                texture->format = uint32_t(DecodedFormat);
+            // A tile of no texels (or more than the device can hold) gets no decoded texture:
+            // the slot keeps its TMEM copy, as an upload without decoding does.
+            if (upload.decodeTMEM && decodableSize(upload.width, upload.height, device)) {
                 texture->texture = device->createTexture(rhi::RenderTextureDesc::Texture2D(
                     upload.width, upload.height, 1, DecodedFormat,
                     rhi::RenderTextureFlag::STORAGE | rhi::RenderTextureFlag::UNORDERED_ACCESS));
+            }
+            if (texture->texture) {
+                texture->format = uint32_t(DecodedFormat);
                 texture->texture->setName("Texture Cache RGBA32 #" + std::to_string(decodedTextureNames++));
                 BoxFilterDescriptorSet& set = *decodeDescriptorSets[i];
                 set.descriptorSet->setTexture(set.gInput, texture->tmemTexture.get(), rhi::RenderTextureLayout::SHADER_READ);
@@ -220,6 +229,7 @@ void TextureCache::uploadThreadLoop() {
             Texture* result = nullptr;
             bool counted = false;
             std::shared_ptr<FileSystem> fileSystem;
+            std::string packName;
             bool streamDue = false;
             {
                 std::lock_guard lock(textureMapMutex);
@@ -234,6 +244,9 @@ void TextureCache::uploadThreadLoop() {
                 else if (record.operation != ReplacementOperation::Stream) {
                     if (record.packIndex < replacements.fileSystems.size()) {
                         fileSystem = replacements.fileSystems[record.packIndex];
+                    }
+                    if (record.packIndex < replacements.packNames.size()) {
+                        packName = replacements.packNames[record.packIndex];
                     }
                     if (fileSystem == nullptr) {
                         continue;
@@ -268,7 +281,8 @@ void TextureCache::uploadThreadLoop() {
             }
 
             if (fileSystem != nullptr) {
-                if (!readReplacementFile(*fileSystem, record.relativePath, fileBytes, maximumReplacementFileBytes)) {
+                if (readReplacementImage(device, *fileSystem, record.relativePath, fileBytes, maximumReplacementFileBytes,
+                                         replacementImageLimitBytes, packName) == 0) {
                     continue;
                 }
                 replacementUploadBuffers.emplace_back();
@@ -316,7 +330,7 @@ void TextureCache::uploadThreadLoop() {
         }
         for (size_t i = 0; i < uploadCount; i++) {
             const TextureUpload& upload = batch[i];
-            if (!upload.decodeTMEM) {
+            if (!newTextures[i].second->texture) {
                 continue;
             }
             interop::TextureDecodeCB constants{};

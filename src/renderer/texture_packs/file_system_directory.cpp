@@ -1,5 +1,6 @@
 #include "texture_packs/file_system_directory.h"
 
+#include <cstdio>
 #include <fstream>
 #include <system_error>
 
@@ -21,8 +22,16 @@ FileSystemDirectoryIterator::FileSystemDirectoryIterator(const fs::path& root)
 }
 
 bool FileSystemDirectoryIterator::reportable(const fs::directory_entry& entry) const {
-    // Status through links; a query that fails for another reason than absence raises.
-    if (!fs::is_regular_file(entry.status())) {
+    // Status through links. An entry whose status cannot be read (a link in a loop, a link
+    // to where the program may not look) is passed over: the rest of the pack still counts.
+    std::error_code statusError;
+    const fs::file_status status = entry.status(statusError);
+    if (statusError && statusError != std::errc::no_such_file_or_directory) {
+        fprintf(stderr, "Texture pack %s: %s passed over: %s\n", utf8FromPath(root_).c_str(),
+                utf8FromPath(entry.path().lexically_relative(root_)).c_str(), statusError.message().c_str());
+        return false;
+    }
+    if (!fs::is_regular_file(status)) {
         return false;
     }
     if (!entry.is_symlink()) {

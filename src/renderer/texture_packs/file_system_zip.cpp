@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "texture_packs/path_safety.h"
-#include "texture_packs/zip_directory.h"
+#include "platform/zip.h"
 
 namespace Prism {
 
@@ -18,14 +18,12 @@ namespace {
 
 using ZipIndex = std::unordered_map<std::string, ZipEntry>;
 
-constexpr uint32_t LocalSignature = 0x04034B50;
 constexpr uint64_t LocalHeaderSize = 30;
 // Deflate cannot produce more than 1032 bytes per input byte (a 258-byte match in two
 // bits); Zstandard not more than one 128 KiB block per four-byte RLE block.
 constexpr uint64_t DeflateMaxRatio = 1032;
 constexpr uint64_t ZstdMaxRatio = 32768;
 constexpr uint64_t RatioSlack = 1024;
-
 
 bool compressionOf(uint16_t method, ZipCompression& compression) {
     switch (method) {
@@ -63,30 +61,78 @@ const char* sizeProblem(const ZipEntry& entry) {
     return nullptr;
 }
 
-bool inflateRaw(const uint8_t* source, uint64_t sourceSize, uint8_t* destination,
-                uint64_t destinationSize) {
+// Compressed bytes are read a piece at a time: memory stays small whatever the entry.
+constexpr uint64_t ReadPiece = 256 << 10;
+
+// Feeds the compressed bytes at `offset` to `step` a piece at a time; `step` (piece, size,
+// last) answers whether to go on. False when a read fails or `step` stops.
+template <typename Step>
+bool readPieces(const ArchiveFile& file, uint64_t offset, uint64_t size, std::vector<uint8_t>& piece, Step&& step) {
+    piece.resize(size_t(std::min(size, ReadPiece)));
+    uint64_t done = 0;
+    do {
+        const uint64_t count = std::min(size - done, ReadPiece);
+        if (!file.read(offset + done, piece.data(), count)) return false;
+        done += count;
+        if (!step(piece.data(), count, done == size)) return false;
+    } while (done < size);
+    return true;
+}
+
+bool inflateRaw(const ArchiveFile& file, uint64_t offset, uint64_t sourceSize, uint8_t* destination, uint64_t destinationSize) {
     uint8_t spare = 0;
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
         return false;
     }
-    stream.next_in = const_cast<Bytef*>(source);
-    stream.avail_in = static_cast<uInt>(sourceSize);
     stream.next_out = destinationSize != 0 ? destination : &spare;
     stream.avail_out = static_cast<uInt>(destinationSize);
-    int result = inflate(&stream, Z_FINISH);
-    uint64_t produced = stream.total_out;
+    bool ended = false;
+    std::vector<uint8_t> piece;
+    readPieces(file, offset, sourceSize, piece, [&](uint8_t* bytes, uint64_t count, bool) {
+        stream.next_in = bytes;
+        stream.avail_in = static_cast<uInt>(count);
+        while (stream.avail_in > 0) {
+            const int result = inflate(&stream, Z_NO_FLUSH);
+            if (result == Z_STREAM_END) {
+                ended = true;   // what follows the stream's end is not looked at
+                return false;
+            }
+            // No progress (output full, more to come: more than declared) or bad data.
+            if (result != Z_OK) return false;
+        }
+        return true;
+    });
+    const uint64_t produced = stream.total_out;
     inflateEnd(&stream);
     // Output shorter than declared would leave stale bytes in the caller's buffer.
-    return result == Z_STREAM_END && produced == destinationSize;
+    return ended && produced == destinationSize;
 }
 
-bool decompressZstd(const uint8_t* source, uint64_t sourceSize, uint8_t* destination,
+bool decompressZstd(const ArchiveFile& file, uint64_t offset, uint64_t sourceSize, uint8_t* destination,
                     uint64_t destinationSize) {
+    ZSTD_DCtx* context = ZSTD_createDCtx();
+    if (context == nullptr) {
+        return false;
+    }
     uint8_t spare = 0;
-    size_t result = ZSTD_decompress(destinationSize != 0 ? destination : &spare, destinationSize,
-                                    source, sourceSize);
-    return !ZSTD_isError(result) && result == destinationSize;
+    ZSTD_outBuffer output{destinationSize != 0 ? destination : &spare, size_t(destinationSize), 0};
+    size_t remaining = 1;   // bytes the current frame still needs; 0 at a frame's end
+    std::vector<uint8_t> piece;
+    const bool read = readPieces(file, offset, sourceSize, piece, [&](uint8_t* bytes, uint64_t count, bool) {
+        ZSTD_inBuffer input{bytes, size_t(count), 0};
+        while (input.pos < input.size) {
+            const size_t before = output.pos;
+            const size_t consumed = input.pos;
+            remaining = ZSTD_decompressStream(context, &output, &input);
+            if (ZSTD_isError(remaining)) return false;
+            // Input left with no output room and no progress: more output than declared.
+            if (output.pos == output.size && input.pos == consumed && output.pos == before) return false;
+        }
+        return true;
+    });
+    ZSTD_freeDCtx(context);
+    return read && remaining == 0 && output.pos == destinationSize;
 }
 
 }  // namespace
@@ -113,7 +159,7 @@ struct FileSystemZip::State {
     ZipIndex index;
     FileSystemIterator endHandle;
     std::filesystem::path archivePath;
-    MappedFile mappedFile;
+    ArchiveFile archiveFile;
     std::string rootPrefix;
     bool opened = false;
 };
@@ -132,6 +178,30 @@ void refuse(const std::filesystem::path& archive, const std::string& name, const
             name.c_str(), why);
 }
 
+// Reads the end records and the central directory from the archive's last bytes: first the
+// part where the end record can lie, then from where the records say the directory starts.
+bool readDirectory(const std::filesystem::path& archive, const ArchiveFile& file, platform::ZipCentralDirectory& directory) {
+    constexpr uint64_t Tail = 22 + 0xFFFF + 20;   // end record, longest comment, zip64 locator
+    const uint64_t size = file.size();
+    uint64_t base = size > Tail ? size - Tail : 0;
+    std::vector<uint8_t> bytes;
+    // Each pass reads from lower down: the zip64 end record, then the directory.
+    for (int pass = 0; pass < 3; pass++) {
+        if (size - base > ZipMaxDirectoryBytes + Tail + 56) {
+            fprintf(stderr, "Texture pack %s: central directory larger than %llu MiB.\n", utf8FromPath(archive).c_str(),
+                    static_cast<unsigned long long>(ZipMaxDirectoryBytes >> 20));
+            return false;
+        }
+        bytes.resize(size_t(size - base));
+        if (!file.read(base, bytes.data(), bytes.size())) return false;
+        uint64_t needFrom = base;
+        if (platform::read_zip_central_directory(bytes.data(), base, size, directory, &needFrom)) return true;
+        if (needFrom >= base) return false;
+        base = needFrom;
+    }
+    return false;
+}
+
 }  // namespace
 
 FileSystemZip::FileSystemZip(const std::filesystem::path& archivePath, const std::string& rootFolder)
@@ -139,16 +209,14 @@ FileSystemZip::FileSystemZip(const std::filesystem::path& archivePath, const std
     State& state = *state_;
     state.archivePath = archivePath;
     state.rootPrefix = rootFolder.empty() ? std::string() : rootFolder + "/";
-    if (state.mappedFile.open(archivePath)) {
-        const uint8_t* data = state.mappedFile.data();
-        const uint64_t size = static_cast<uint64_t>(state.mappedFile.size());
-        ZipCentralDirectory directory;
-        state.opened = readZipCentralDirectory(data, size, directory);
+    if (state.archiveFile.open(archivePath)) {
+        platform::ZipCentralDirectory directory;
+        state.opened = readDirectory(archivePath, state.archiveFile, directory);
         if (state.opened) {
             // Name → candidate; a later entry of the same name replaces an earlier one.
             std::vector<Candidate> candidates;
             std::unordered_map<std::string, size_t> byName;
-            for (ZipCentralEntry& central : directory.entries) {
+            for (platform::ZipCentralEntry& central : directory.entries) {
                 if (central.folder) {
                     continue;
                 }
@@ -170,9 +238,9 @@ FileSystemZip::FileSystemZip(const std::filesystem::path& archivePath, const std
                     continue;
                 }
                 ZipEntry& entry = candidate.entry;
-                entry.localHeaderOffset = central.localHeaderOffset;
-                entry.compressedSize = central.compressedSize;
-                entry.uncompressedSize = central.uncompressedSize;
+                entry.localHeaderOffset = central.local_header_offset;
+                entry.compressedSize = central.compressed_size;
+                entry.uncompressedSize = central.uncompressed_size;
                 entry.crc32 = central.crc32;
                 // The local name has the central name's length in a sound archive.
                 uint64_t nameBytes = name.size() + state.rootPrefix.size();
@@ -232,7 +300,7 @@ FileSystemZip::FileSystemZip(const std::filesystem::path& archivePath, const std
         std::make_shared<FileSystemZipIterator>(state.index.end(), state.index.end()));
 }
 
-FileSystemZip::~FileSystemZip() { state_->mappedFile.close(); }
+FileSystemZip::~FileSystemZip() { state_->archiveFile.close(); }
 
 std::unique_ptr<FileSystem> FileSystemZip::create(const std::filesystem::path& archivePath,
                                                   const std::string& rootFolder) {
@@ -261,31 +329,24 @@ bool FileSystemZip::readFile(const std::string& path, uint8_t* destination, size
     if (capacity < entry.uncompressedSize) {
         return false;
     }
-    const uint8_t* archive = state_->mappedFile.data();
+    const ArchiveFile& file = state_->archiveFile;
     const uint64_t limit = entry.dataLimit;
-    if (limit - entry.localHeaderOffset < LocalHeaderSize) {
+    uint8_t header[platform::zip_local_header_size];
+    if (entry.localHeaderOffset > limit || limit - entry.localHeaderOffset < sizeof header ||
+        !file.read(entry.localHeaderOffset, header, sizeof header)) {
         return false;
     }
-    const uint8_t* header = archive + entry.localHeaderOffset;
-    if (le32(header) != LocalSignature) {
+    uint64_t dataStart = 0;
+    if (!platform::zip_local_data_start(header, entry.localHeaderOffset, entry.compressedSize, limit, dataStart)) {
         return false;
     }
-    uint64_t dataStart =
-        entry.localHeaderOffset + LocalHeaderSize + le16(header + 26) + le16(header + 28);
-    if (dataStart > limit || limit - dataStart < entry.compressedSize) {
-        return false;
-    }
-    const uint8_t* data = archive + dataStart;
     switch (entry.compression) {
     case ZipCompression::Deflate:
-        return inflateRaw(data, entry.compressedSize, destination, entry.uncompressedSize);
+        return inflateRaw(file, dataStart, entry.compressedSize, destination, entry.uncompressedSize);
     case ZipCompression::Zstd:
-        return decompressZstd(data, entry.compressedSize, destination, entry.uncompressedSize);
+        return decompressZstd(file, dataStart, entry.compressedSize, destination, entry.uncompressedSize);
     case ZipCompression::Stored:
-        if (entry.uncompressedSize != 0) {
-            memcpy(destination, data, entry.uncompressedSize);
-        }
-        return true;
+        return entry.uncompressedSize == 0 || file.read(dataStart, destination, entry.uncompressedSize);
     }
     return false;
 }

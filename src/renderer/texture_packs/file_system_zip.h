@@ -1,7 +1,8 @@
 #pragma once
-// A texture pack shipped as one zip archive. The archive is mapped for the file system's
+// A texture pack shipped as one zip archive. The archive stays open for the file system's
 // whole life; the central directory is read once into an index, and every read goes from
-// the mapping into the caller's buffer: a copy (stored), raw deflate, or Zstandard.
+// the file into the caller's buffer: read straight in (stored), or through raw deflate or
+// Zstandard a piece at a time.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -9,7 +10,7 @@
 #include <unordered_map>
 
 #include "texture_packs/file_system.h"
-#include "texture_packs/mapped_file.h"
+#include "texture_packs/archive_file.h"
 
 namespace Prism {
 
@@ -31,13 +32,16 @@ struct ZipEntry {
     uint64_t dataLimit = 0;
 };
 
-// Largest entry an archive may declare. Callers allocate fileSize() bytes before reading,
-// so a crafted size must be refused up front.
-inline constexpr uint64_t ZipMaxEntryBytes = uint64_t(1) << 30;
+// Largest entry an archive may declare: more than any file of a real pack (the largest, a
+// low-mip cache, is held to the same). Callers allocate fileSize() bytes before reading, so a
+// crafted size must be refused up front.
+inline constexpr uint64_t ZipMaxEntryBytes = uint64_t(256) << 20;
+// Largest central directory read: some hundred thousand entries with long names.
+inline constexpr uint64_t ZipMaxDirectoryBytes = uint64_t(64) << 20;
 
 class FileSystemZip : public FileSystem {
 public:
-    // Null when the archive cannot be mapped or its central directory cannot be read.
+    // Null when the archive cannot be opened or its central directory cannot be read.
     static std::unique_ptr<FileSystem> create(const std::filesystem::path& archivePath,
                                               const std::string& rootFolder);
 

@@ -12,11 +12,17 @@ namespace Prism {
 
 std::optional<ReplacementDatabase> loadPackDatabase(const FileSystem& fileSystem, uint32_t packIndex,
                                                     ResolvedReplacementMap& resolvedMap,
-                                                    ReplacementPreloadSet* preloadSet) {
+                                                    ReplacementPreloadSet* preloadSet, const std::string& packName) {
     ReplacementDatabase database;
     try {
         uint64_t size = fileSystem.fileSize(ReplacementDatabaseFilename);
         if (size == 0) {
+            return std::nullopt;
+        }
+        if (size > PackDatabaseMaxBytes) {
+            fprintf(stderr, "Texture pack %s: %s is %llu bytes, more than a pack database can be (%llu MiB): not read\n",
+                    packName.c_str(), ReplacementDatabaseFilename, static_cast<unsigned long long>(size),
+                    static_cast<unsigned long long>(PackDatabaseMaxBytes >> 20));
             return std::nullopt;
         }
         std::vector<uint8_t> bytes(size);
@@ -25,10 +31,10 @@ std::optional<ReplacementDatabase> loadPackDatabase(const FileSystem& fileSystem
         }
         database = parseReplacementDatabase(bytes.data(), bytes.size());
     } catch (const nlohmann::json::exception& error) {
-        fprintf(stderr, "JSON parsing error: %s\n", error.what());
+        fprintf(stderr, "Texture pack %s: JSON parsing error: %s\n", packName.c_str(), error.what());
         return std::nullopt;
     } catch (const std::exception& error) {
-        fprintf(stderr, "Failed to read the database of texture pack %u: %s\n", packIndex, error.what());
+        fprintf(stderr, "Texture pack %s: failed to read its database: %s\n", packName.c_str(), error.what());
         return std::nullopt;
     }
     if (database.configuration.hashVersion >= 6) {
@@ -40,8 +46,7 @@ std::optional<ReplacementDatabase> loadPackDatabase(const FileSystem& fileSystem
     try {
         database.resolvePaths(fileSystem, packIndex, packMap, nullptr);
     } catch (const std::exception& error) {
-        fprintf(stderr, "Failed to resolve the replacements of texture pack %u: %s\n", packIndex,
-                error.what());
+        fprintf(stderr, "Texture pack %s: failed to resolve its replacements: %s\n", packName.c_str(), error.what());
         return std::nullopt;
     }
     for (auto& [hash, resolved] : packMap) {

@@ -5,6 +5,7 @@
 // pack's contribution, with a message; loading the other packs goes on.
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "texture_packs/replacement_database.h"
 
@@ -12,11 +13,15 @@ namespace Prism {
 
 class FileSystem;
 
+// Largest database read: a pack of some hundred thousand replacements is a fraction of it.
+inline constexpr uint64_t PackDatabaseMaxBytes = uint64_t(32) << 20;
+
 // The pack's database when it was read and resolved; resolvedMap and preloadSet then hold
 // the pack's entries. Without a value they are left exactly as they were. A database of
-// hash version 6 or later is not for this renderer and is passed over silently.
+// hash version 6 or later is not for this renderer and is passed over silently; one larger
+// than PackDatabaseMaxBytes is not read. Messages name the pack by `packName`.
 std::optional<ReplacementDatabase> loadPackDatabase(const FileSystem& fileSystem, uint32_t packIndex,
                                                     ResolvedReplacementMap& resolvedMap,
-                                                    ReplacementPreloadSet* preloadSet);
+                                                    ReplacementPreloadSet* preloadSet, const std::string& packName);
 
 }  // namespace Prism

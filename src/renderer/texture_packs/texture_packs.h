@@ -4,9 +4,9 @@
 //   file_system.h            Prism::FileSystem, the one interface to a pack's files, and
 //                            the shared iterator handle
 //   file_system_directory.h  Prism::FileSystemDirectory: a pack that is a folder on disk
-//   mapped_file.h            MappedFile: a read-only memory mapping of a whole file
-//   zip_directory.h          the zip central directory reader (end record, zip64, entries)
-//   file_system_zip.h        Prism::FileSystemZip: a pack that is a zip archive
+//   archive_file.h           ArchiveFile: an archive read at offsets, checked for changes
+//   file_system_zip.h        Prism::FileSystemZip: a pack that is a zip archive (its central
+//                            directory read by platform/zip.h)
 //   replacement_database.h   the pack database records, their JSON form and operations
 //                            (index, hashes as text, wildcard filters)
 //   replacement_paths.cpp    ReplacementDatabase::resolvePaths and the filter re-application

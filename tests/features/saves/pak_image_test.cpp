@@ -196,6 +196,56 @@ TEST_F(PakTest, APackReplacedOnDiskIsTakenAfterAQuietSecond) {
     EXPECT_EQ(buffer_bytes(), block_of(third, 0x4000 / 32));
 }
 
+// Another program replaces the pack while the game saves (writes less than a quiet second
+// apart, so no reload looks at it): before the next block write rewrites the file, the pack
+// that program put there is kept in backups/, each under a name of its own, and the game's
+// save goes on over it.
+TEST_F(PakTest, APackReplacedDuringASaveIsKeptBeforeTheNextWriteGoesOver) {
+    const Bytes image = formatted_pack(1, 0x10);
+    write_bytes(pack(), image);
+    read_block(0);
+    write_block(5, Bytes(32, 0x55));
+    take_err();
+    Bytes game = image;
+    std::fill_n(game.begin() + 5 * 32, 32, 0x55);
+
+    const Bytes others[] = {formatted_pack(2, 0x40), formatted_pack(3, 0x70)};
+    const std::string kept[] = {"morva-replaced-20240501-120000.mpk", "morva-replaced-20240501-120000-2.mpk"};
+    for (int i = 0; i < 2; i++) {
+        replace_file(pack(), others[i]);
+        advance(0.1);
+        write_block(6 + i, Bytes(32, static_cast<uint8_t>(0x66 + i)));
+        std::fill_n(game.begin() + (6 + i) * 32, 32, static_cast<uint8_t>(0x66 + i));
+        EXPECT_EQ(take_err(), "Controller Pak: " + pack().string() +
+                                  " changed on disk during a save: the game's save goes ahead, the other file is kept as " +
+                                  (backups() / kept[i]).string() + "\n");
+        EXPECT_EQ(read_bytes(backups() / kept[i]), others[i]);
+        EXPECT_EQ(read_bytes(pack()), game);
+    }
+    // The layer's own writes are not taken for another program's.
+    advance(0.1);
+    write_block(8, Bytes(32, 0x88));
+    EXPECT_EQ(take_err(), "");
+}
+
+// The pack reached through a link (kept in a synced folder, say): every write goes to the
+// file the link leads to, and the link stays.
+TEST_F(PakTest, APackReachedThroughALinkStaysALink) {
+    const fs::path real = dir / "elsewhere" / "real.mpk";
+    fs::create_directories(real.parent_path());
+    write_bytes(real, formatted_pack(1, 0x10));
+    fs::create_symlink(fs::path("elsewhere") / "real.mpk", pack());
+    read_block(0);
+    write_block(9, Bytes(32, 0x99));
+    EXPECT_TRUE(fs::is_symlink(pack()));
+    EXPECT_EQ(block_of(read_bytes(real), 9), Bytes(32, 0x99));
+    EXPECT_FALSE(fs::exists(pack().string() + ".tmp"));
+    advance(2);
+    read_block(9);
+    EXPECT_EQ(buffer_bytes(), Bytes(32, 0x99));
+    EXPECT_EQ(take_err().find("changed"), std::string::npos) << "its own write is not taken for a change";
+}
+
 TEST_F(PakTest, AReplacementThatDiffersOnlyInItsIdentityIsTakenSilently) {
     write_bytes(pack(), formatted_pack(1, 0x10));
     read_block(0);
@@ -361,7 +411,7 @@ int fail_chosen_step(platform::WriteStep step, bool after) {
 TEST_F(PakTest, EveryFailedStepOfARewriteIsFatalAndLeavesThePack) {
     g_keep = 0;  // only the pack's own rewrite goes through the writer
     const Bytes image = formatted_pack(1, 0x10);
-    const std::string tmp_line = "Controller Pak: cannot write " + pack().string() + ".tmp\n";
+    const std::string tmp_line = "Controller Pak: cannot write " + pack().string() + ".tmp: " + std::strerror(EIO) + "\n";
     const std::pair<platform::WriteStep, std::string> cases[] = {
         {platform::WriteStep::open, tmp_line},
         {platform::WriteStep::write, tmp_line},

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gfx/gfx.h"
+#include "image_data.h"
 #include "kit.h"
 
 namespace {
@@ -15,13 +16,7 @@ protected:
     static constexpr uint32_t kList = 0x80400000;
     void SetUp() override {
         kit::RdramTest::SetUp();
-        kit::wf32(0x800D5524, 320.0f);
-        kit::wf32(0x800D5528, 240.0f);
-        kit::wf32(0x800D552C, 4.0f);
-        kit::wf32(0x800D5530, 1024.0f);
-        for (uint32_t a : {0x800D5568u, 0x800D5588u, 0x800D55A8u, 0x800D55C8u}) kit::wf32(a, 4.0f);
-        kit::wf32(0x800D55DC, 32.0f);
-        kit::wf32(0x800D55E0, 32.0f);
+        gfxtest::plant_image_drawing_data();
         kit::wf32(game::gfx::image_scale_x, 1.0f);
         kit::wf32(game::gfx::image_scale_y, 1.0f);
     }

@@ -4,13 +4,16 @@
 // answer from a host table, the text table at 0x800DA0D8 (each text says its offset), the
 // game tables the windows read, and doubles for the routines of areas not built here: the
 // widget factories and list helpers behave as the game's (real list widgets and labels are
-// made), the character queries answer from host tables, the screens and actions are recorded.
+// made), the character queries answer from host tables, the screens and actions are recorded;
+// armour items are built by the game's own InitArmourItem over the character code's item
+// set-up and release doubles (../combat/item_doubles.h).
 #include <array>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "../combat/item_doubles.h"
 #include "../widgets/widget_fixture.h"
 #include "hooks/hooks.h"
 #include "party_menu/party_menu.h"
@@ -20,6 +23,8 @@ namespace partytest {
 namespace pm = game::party_menu;
 namespace wf = game::widgets::wf;
 
+inline constexpr uint32_t kArmourNumbers = 0x800E0C50;  // the armour table's id-number list
+
 // Console addresses of the doubles' routines.
 namespace at {
 inline constexpr uint32_t popup_init = 0x80055C98, popup_confirm = 0x80055E10, text_box = 0x80055ED4;
@@ -27,7 +32,7 @@ inline constexpr uint32_t new_text_widget = 0x80044E34, selected_entry = 0x800B2
 inline constexpr uint32_t add_text_label = 0x800B2BC8, add_list = 0x800B31A4;
 inline constexpr uint32_t init_entry_list = 0x8002B110, add_entry = 0x8002B668;
 inline constexpr uint32_t item_details = 0x80032A64, equipment_details = 0x8003414C;
-inline constexpr uint32_t init_armour = 0x8006E060, release_item = 0x8006E0F0, id_image = 0x8006C2D4;
+inline constexpr uint32_t id_image = 0x8006C2D4;
 inline constexpr uint32_t max_hp = 0x8006E8D4, hp = 0x8006E93C, is_dead = 0x8006EA54;
 inline constexpr uint32_t item_setup = 0x80072860, free_item = 0x800728D8, has_id = 0x80072DB0;
 inline constexpr uint32_t lay_hands = 0x80077778, heal = 0x8007798C, restore = 0x80077C10, brew = 0x80077E98;
@@ -110,9 +115,10 @@ protected:
     }
     void empty_slot(uint32_t slot) { kit::w32(party_ + 4 * slot, 0); }
 
-    // Game tables: items 0..4 with ids 0x0501.., armour rows 0..7 with ids 0x0601.. and names
-    // "Armour k", the goods ids at positions 30..32, skill-level names by id, six statistic
-    // names.
+    // Game tables: items 0..4 with ids 0x0501.., armour rows 0..7 with ids 0x0601.. (numbers
+    // 1..8 in the armour list), names "Armour k", item bytes +0x1B..+0x1F of 10 + k, 20 + k,
+    // -k, 30 + k, 40 + k, a pair, no carried spell and an effect of kind 3; the goods ids at
+    // positions 30..32, skill-level names by id, six statistic names.
     void plant_tables() {
         const uint32_t items = kit::alloc(48 * 8), item_db = kit::alloc(0x20);
         for (uint32_t i = 0; i < 8; i++) kit::w16(items + 48 * i, static_cast<uint16_t>(0x0501 + i));
@@ -122,7 +128,19 @@ protected:
         for (uint32_t i = 0; i < 8; i++) {
             kit::w16(rows + 52 * i, static_cast<uint16_t>(0x0601 + i));
             kit::write_string(rows + 52 * i + 2, "Armour " + std::to_string(i));
+            const uint32_t row = rows + 52 * i;
+            kit::w8(row + 0x1B, static_cast<uint8_t>(10 + i));
+            kit::w8(row + 0x1C, static_cast<uint8_t>(20 + i));
+            kit::w8(row + 0x1D, static_cast<uint8_t>(-static_cast<int>(i)));
+            kit::w8(row + 0x1E, static_cast<uint8_t>(30 + i));
+            kit::w8(row + 0x1F, static_cast<uint8_t>(40 + i));
+            kit::w8(row + 0x26, static_cast<uint8_t>(i));
+            kit::w8(row + 0x2B, 0xFF);
+            kit::w8(row + 0x2D, 3);
+            kit::wf32(row + 0x30, 1.5f);
+            kit::w8(kArmourNumbers + i, static_cast<uint8_t>(1 + i));
         }
+        kit::w8(armour_db + 0x02, 8);
         kit::w32(armour_db + 0x04, rows);
         kit::w32(pm::armour_database, armour_db);
         for (uint32_t k = 0; k < 40; k++) kit::w16(pm::goods_ids + 2 * k, static_cast<uint16_t>(0x0900 + k));
@@ -195,8 +213,7 @@ protected:
         const auto screen = [](uint8_t*, recomp_context* ctx) { return kit::call(game::WidgetInit, kit::arg_u32(ctx, 0)).u32(); };
         rec().at(at::item_details, "ItemDetailsScreen", 2, screen);
         rec().at(at::equipment_details, "EquipmentDetailsScreen", 2, screen);
-        rec().at(at::init_armour, "InitArmourRecord", 2);
-        rec().at(at::release_item, "ReleaseItemRecord", 1);
+        itemdoubles::install(rec());
         rec().at(at::item_setup, "ItemKindSetup", 2);
         rec().at(at::free_item, "FreeItemBuffers", 1);
         rec().at(at::id_image, "GetIdImage", 2, [](uint8_t*, recomp_context* ctx) { return 1000 + kit::arg_u32(ctx, 1); });

@@ -285,15 +285,25 @@ TEST_F(SkillWindowsTest, DetailsAndCraftingOfTheSelectedRow) {
         EXPECT_EQ(args_of("MechanicCraftItem"), (std::vector<uint32_t>{party_, 2, 0x0607, 0x0504, 43}));
         EXPECT_EQ(args_of("BuildTextBox"), (std::vector<uint32_t>{items, text(result ? 0x740 : 0x73C)}));
     }
+    // Details: a real armour item of row 6 on the stack, shown, then released; closing the
+    // screen gives the heap back all it took.
     rec().clear();
+    const uint32_t before = leaked();
     kit::call(game::SkillItemListShowCharacter, items);
-    EXPECT_EQ(rec().names(), (std::vector<std::string>{"WidgetGetSelectedEntry", "InitArmourRecord",
-                                                       "EquipmentDetailsScreen", "ReleaseItemRecord"}));
-    const uint32_t record = args_of("InitArmourRecord").at(0);
-    EXPECT_EQ(args_of("InitArmourRecord").at(1), 0x0607u);
+    EXPECT_EQ(rec().names(), (std::vector<std::string>{"WidgetGetSelectedEntry", "InitItem",
+                                                       "EquipmentDetailsScreen", "DestroyItem"}));
+    const uint32_t record = args_of("InitItem").at(0);
+    EXPECT_EQ(args_of("InitItem").at(1), 0x0607u);
     EXPECT_EQ(args_of("EquipmentDetailsScreen").at(1), record);
-    EXPECT_EQ(args_of("ReleaseItemRecord").at(0), record);
-    EXPECT_EQ(windows().back(), args_of("EquipmentDetailsScreen").at(0));
+    EXPECT_EQ(args_of("DestroyItem").at(0), record);
+    EXPECT_EQ(kit::r16(record), 0x0607u);
+    EXPECT_EQ(kit::read_bytes(record + 0x24, 4), (std::vector<uint8_t>{16, 26, 0xFA, 46}));
+    EXPECT_EQ(kit::r8(record + 0x17), 36);
+    const uint32_t screen = args_of("EquipmentDetailsScreen").at(0);
+    EXPECT_EQ(windows().back(), screen);
+    kit::call(game::WidgetListRemove, window_list_, screen);
+    kit::call(game::WidgetDestroy, screen, 1u);
+    EXPECT_EQ(leaked(), before);
 }
 
 }  // namespace

@@ -318,31 +318,42 @@ private:
     std::vector<Block> blocks_;
 };
 
-// A font planted directly: one current sheet of `rows` x `columns` cells of cw x ch pixels,
-// glyph widths given, colour 200, 150, 100, 255, default scale 1. The character map sends
-// 'a'.. to glyphs 0.. in order, ' ' to `space_glyph`, and every other code to '+'.
+// A font planted directly: sheets of `rows` x `columns` cells of cw x ch pixels (one by
+// default, id 1; the first is current), all with the same image and glyph widths, colour
+// 200, 150, 100, 255, default scale 1. The character map sends 'a'.. to glyphs 0.. in order,
+// ' ' to `space_glyph`, and every other code to '+'.
 struct FontDesc {
     uint16_t cw = 6, ch = 8;
     uint8_t rows = 4, columns = 4;
     std::vector<uint16_t> widths;
     uint8_t space_glyph = 15;
+    std::vector<uint32_t> sheet_ids = {1};
 };
 inline uint32_t plant_font(const FontDesc& s) {
-    const uint32_t font = kit::alloc(32, 8), table = kit::alloc(24, 8);
+    const uint32_t sheets = static_cast<uint32_t>(s.sheet_ids.size());
+    const uint32_t font = kit::alloc(32, 8), table = kit::alloc(24 * sheets, 8);
     const uint32_t image = kit::alloc(0x18, 8);
-    kit::w16(image + 0x0A, static_cast<uint16_t>(s.cw * s.columns));
-    kit::w16(image + 0x0C, static_cast<uint16_t>(s.ch * s.rows));
+    const uint16_t image_width = static_cast<uint16_t>(s.cw * s.columns), image_height = static_cast<uint16_t>(s.ch * s.rows);
+    kit::w16(image + 0x0A, image_width);
+    kit::w16(image + 0x0C, image_height);
     const uint32_t widths = kit::alloc(2u * s.rows * s.columns, 8);
     for (uint32_t g = 0; g < s.widths.size(); g++) kit::w16(widths + 2 * g, s.widths[g]);
-    kit::w32(table + 0x00, 1);
-    kit::w32(table + 0x04, image);
-    kit::w32(table + 0x10, widths);
-    kit::w8(table + 0x14, s.rows);
-    kit::w8(table + 0x15, s.columns);
+    for (uint32_t i = 0; i < sheets; i++) {
+        const uint32_t sheet = table + 24 * i;
+        kit::w32(sheet + 0x00, s.sheet_ids[i]);
+        kit::w32(sheet + 0x04, image);
+        kit::w16(sheet + 0x08, s.cw);
+        kit::w16(sheet + 0x0A, s.ch);
+        kit::w16(sheet + 0x0C, image_width);
+        kit::w16(sheet + 0x0E, image_height);
+        kit::w32(sheet + 0x10, widths);
+        kit::w8(sheet + 0x14, s.rows);
+        kit::w8(sheet + 0x15, s.columns);
+    }
     kit::w32(font + 0x00, table);
     kit::w32(font + 0x04, image);
-    kit::w8(font + 0x09, 1);
-    kit::w8(font + 0x0A, 1);
+    kit::w8(font + 0x09, static_cast<uint8_t>(sheets));
+    kit::w8(font + 0x0A, static_cast<uint8_t>(sheets));
     kit::w16(font + 0x0C, s.cw);
     kit::w16(font + 0x0E, s.ch);
     kit::wf32(font + 0x14, 1.0f);

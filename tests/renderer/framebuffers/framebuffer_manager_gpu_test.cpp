@@ -256,6 +256,36 @@ TEST_F(ManagerGpuTest, ReinterpretationsScaleTheWidthByTheTexelSizeRatio) {
     EXPECT_EQ(manager->reinterpretDescriptorSets.size(), 1u);  // reused by each list
 }
 
+// Reinterpretations chained in one list (a copy read as another format, that one again, and
+// a copy into itself, as a damaged list may ask): each reads its source only once it has been
+// written, no image is read and written by one pass, and the list stays valid.
+TEST_F(ManagerGpuTest, ChainedReinterpretationsInOneListReadWhatTheLastOneWrote) {
+    drawnFramebuffer(64, 48);
+    const uint64_t source = manager->acquireTileCopy(64, 48);
+    std::set<RenderTarget*> resized;
+    manager->performAndRecord(worker.get(), {FramebufferManager::makeTileCopyOperation(source, {kAddress, 2, 0, 0, 0, 64, 32, 64, 0})},
+                              scale, targets, resized, cache, *lib, nullptr, 0, 0);
+    flush();
+    const size_t messages = validationErrors().size();
+    const uint64_t middle = manager->acquireTileCopy(64, 32), last = manager->acquireTileCopy(64, 32);
+    const uint32_t shift[2] = {0, 0}, mask[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+    auto reinterpret = [&](uint64_t from, uint64_t to) {
+        return FramebufferManager::makeReinterpretOperation(from, 2, 0, to, 2, 0, 1, 1, shift, mask, 0, 0);
+    };
+    manager->performAndRecord(worker.get(), {reinterpret(source, middle), reinterpret(middle, last), reinterpret(last, last)}, scale,
+                              targets, resized, cache, *lib, nullptr, 0, 0);
+    flush();
+    EXPECT_EQ(validationErrors().size(), messages);
+    const TileCopy& end = manager->tileCopies.at(last);
+    ASSERT_NE(end.texture, nullptr);
+    EXPECT_EQ(end.width, 128u) << "the copy into itself left it as the chain made it";
+    // Same size, same format all along: the last copy holds the source's texels.
+    const auto first = read(manager->tileCopies.at(source).texture.get());
+    const auto back = read(end.texture.get());
+    const uint32_t stride = manager->tileCopies.at(source).textureWidth, endStride = end.textureWidth;
+    EXPECT_EQ(crop(back, endStride, 0, 0, 128, 64), crop(first, stride, 0, 0, 128, 64));
+}
+
 TEST_F(ManagerGpuTest, TwoCopiesOfOneMultisampledTargetResolveItOnceAndShareOnePass) {
     auto recording = recordingWorker();
     targets.setMultisampling(makeMultisampling(4, true));

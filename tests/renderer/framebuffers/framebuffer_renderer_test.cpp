@@ -383,6 +383,50 @@ TEST_F(FramebufferRendererTest, DrawsInsideAVertexTestRunUseTheTestedIndices) {
     EXPECT_EQ(I[6].vertexTest.indexCount, 3u);
 }
 
+// A 16-bit fill word is two pixels: the upper half for even columns, the lower half for odd
+// ones. A fill of columns 3 to 9 at scale 2 clears with the upper half, then clears the odd
+// columns 3, 5, 7 and 9 (target pixels 6-8, ..., 18-20) with the lower half; colour and depth
+// alike. Equal halves need no columns.
+TEST_F(FramebufferRendererTest, AFillWordOfTwoHalvesClearsTheOddColumnsWithItsLowerHalf) {
+    const struct {
+        const char* what;
+        bool withColor;
+        uint32_t fill;
+        Float4 even, odd;
+        uint32_t columns;
+    } cases[] = {
+        {"colour", true, 0xF80107C1u, decodeRGBA16(0xF801), decodeRGBA16(0x07C1), 4},
+        {"depth", false, 0xFFFC0000u, Float4(decodeDepth16(0xFFFC), 0, 0, 0), Float4(decodeDepth16(0), 0, 0, 0), 4},
+        {"equal halves", true, 0x07C107C1u, decodeRGBA16(0x07C1), decodeRGBA16(0x07C1), 0},
+    };
+    for (const auto& c : cases) {
+        workload->reset();
+        startPair();
+        addProjection(Projection::TypeRectangle);
+        DrawCall& fill = addDraw(otherMode(0, kCycleFill));
+        fill.rect = FixedRect(3 * 4, 0, 10 * 4 - 1, 240 * 4);
+        fill.fillColor = c.fill;
+        renderer->prepareDummyTargets(rec.get(), false, 1.0f, rhi::RenderMultisampling{});
+        build(c.withColor);
+        ASSERT_EQ(renderer->instructions.size(), 1u) << c.what;
+        const RenderInstruction& I = renderer->instructions[0];
+        EXPECT_EQ(I.clearRect.left, 6) << c.what;
+        EXPECT_EQ(I.clearRect.right, 20) << c.what;
+        const float even[4] = {c.even.x, c.even.y, c.even.z, c.even.w}, odd[4] = {c.odd.x, c.odd.y, c.odd.z, c.odd.w};
+        for (int k = 0; k < 4; k++) EXPECT_EQ(I.clearValue[k], even[k]) << c.what << " " << k;
+        ASSERT_EQ(I.clearColumnCount, c.columns) << c.what;
+        for (uint32_t i = 0; i < c.columns; i++) {
+            const rhi::RenderRect& r = renderer->clearColumns[I.clearColumnStart + i];
+            EXPECT_EQ(r.left, int32_t(6 + 4 * i)) << c.what << " column " << i;
+            EXPECT_EQ(r.right, int32_t(8 + 4 * i)) << c.what << " column " << i;
+            EXPECT_EQ(r.bottom, 480) << c.what << " column " << i;
+        }
+        if (c.columns != 0) {
+            for (int k = 0; k < 4; k++) EXPECT_EQ(I.clearOddValue[k], odd[k]) << c.what << " " << k;
+        }
+    }
+}
+
 TEST_F(FramebufferRendererTest, FillDrawsClearWithTheirColourDepthOrHighlight) {
     struct Case {
         const char* what;
@@ -393,7 +437,8 @@ TEST_F(FramebufferRendererTest, FillDrawsClearWithTheirColourDepthOrHighlight) {
     };
     const Case cases[] = {
         {"16-bit colour", true, 2, 0xF801F801u, 0, decodeRGBA16(0xF801)},
-        {"32-bit colour", true, 3, 0x11223344u, 0, decodeRGBA32(0x11223344u)},
+        // The fourth byte held as the target's coverage: 0x44 rotated left by three bits.
+        {"32-bit colour", true, 3, 0x11223344u, 0, Float4(0x11 / 255.0f, 0x22 / 255.0f, 0x33 / 255.0f, 0x22 / 255.0f)},
         {"highlight wins", true, 2, 0xF801F801u, 0xFF0000FFu, decodeRGBA32(0xFF0000FFu)},
         {"depth without colour", false, 2, 0xFFFCFFFCu, 0, Float4(decodeDepth16(0xFFFC), 0, 0, 0)},
     };
@@ -599,7 +644,7 @@ TEST_F(FramebufferRendererTest, AVertexDepthTestMakesTheNextDrawBindItsBuffersAn
 TEST_F(FramebufferRendererTest, APairWithoutAColourTargetRecordsOnlyItsClears) {
     startPair();
     addProjection(Projection::TypeRectangle);
-    addDraw(otherMode(0, kCycleFill), px(0, 0, 320, 240)).fillColor = 0xFFFC;
+    addDraw(otherMode(0, kCycleFill), px(0, 0, 320, 240)).fillColor = 0xFFFCFFFC;  // both pixels of the word
     addDraw(otherMode(kZCompare | kZModeDecal, kCycleOne));
     addProjection3D();
     addDraw(otherMode(kZCompare, kCycleOne)).vertexTestState = 1;

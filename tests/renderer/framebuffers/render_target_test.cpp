@@ -150,6 +150,35 @@ TEST_F(RenderTargetTest, GapFillConstantsFollowTheVerticalScale) {
     EXPECT_TRUE(recorded(*rec).commands.empty()) << "a missing or differently sized source is skipped";
 }
 
+// Gap fills of one target recorded on one list, as two pairs of one frame draw it: the set a
+// pass bound is never rewritten while the list holds it (that would make the list invalid),
+// whether the next fill reads the same depth target, another one, or one made anew at the
+// same size.
+TEST_F(RenderTargetTest, GapFillsOfOneTargetInOneListLeaveTheListValid) {
+    auto lib = library();
+    RenderTarget color(0x1000, RenderTarget::Color, {}, false);
+    auto first = std::make_unique<RenderTarget>(0x1000, RenderTarget::Depth, rhi::RenderMultisampling{}, false);
+    RenderTarget second(0x2000, RenderTarget::Depth, {}, false);
+    color.resize(worker.get(), 64, 40);
+    first->resize(worker.get(), 64, 40);
+    second.resize(worker.get(), 64, 40);
+    flush();
+    const size_t messages = validationErrors().size();
+    color.gapFill(worker.get(), first.get(), *lib);
+    color.gapFill(worker.get(), first.get(), *lib);
+    color.gapFill(worker.get(), &second, *lib);
+    color.gapFill(worker.get(), first.get(), *lib);
+    flush();
+    EXPECT_EQ(validationErrors().size(), messages);
+
+    first = std::make_unique<RenderTarget>(0x1000, RenderTarget::Depth, rhi::RenderMultisampling{}, false);
+    first->resize(worker.get(), 64, 40);
+    flush();
+    color.gapFill(worker.get(), first.get(), *lib);
+    flush();
+    EXPECT_EQ(validationErrors().size(), messages) << "a depth target made anew is read through a set of its own";
+}
+
 TEST_F(RenderTargetTest, CopiedTexturesKeepTheirAspectAtTheSmallerScale) {
     auto lib = library();
     auto rec = recordingWorker();

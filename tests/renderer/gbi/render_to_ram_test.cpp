@@ -372,6 +372,21 @@ TEST_F(RenderToRAMTest, FuzzedListsAreSubmittedAndRenderedToRAM) {
     EXPECT_EQ(validationErrors().size(), messages);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// A seed and length at which random lists once failed (a tile copy read and written by one
+// pass); with the sanitizers only, where the fuzzers run long.
+using RenderToRAMSeed77 = RenderToRAMTest;
+TEST_F(RenderToRAMSeed77, FuzzedListsOfASeedThatOnceFailed) {
+    emulator.framebuffer.renderToRAM = true;
+    WorkloadQueue queue;
+    state->ext.workloadQueue = &queue;
+    state->setCurrentWorkload(&queue.writeWorkload());
+    const size_t messages = validationErrors().size();
+    submitFuzzedLists(77, 1774);
+    EXPECT_EQ(validationErrors().size(), messages);
+}
+#endif
+
 // Whole frames rendered to RAM through the framebuffer renderer, with the application's shader
 // cache and uploaders: the pictures land in the memory image as console pixels. Each picture is
 // also written as a PNG in the test's folder (render_to_ram_<case>.png).
@@ -390,8 +405,26 @@ struct Capture {
     }
 };
 
+struct RectFormat;
+
 class RenderToRAMPixelsTest : public RenderToRAMTest {
 protected:
+    // The random lists of `seed` rendered to RAM with the state's draw recorder, then again
+    // drawn by the workload thread: no crash, no validation message, nothing written past the
+    // memory image.
+    void drawFuzzedListsBothWays(uint32_t seed, int cases) {
+        emulator.framebuffer.renderToRAM = true;
+        const size_t messages = validationErrors().size();
+        submitFuzzedLists(seed, cases);
+        EXPECT_EQ(validationErrors().size(), messages) << "rendered to RAM, seed " << seed;
+        if (HasFatalFailure()) return;
+
+        startWorkloadThread();
+        submitFuzzedLists(seed, cases);
+        drawing->waitForProcessed(state->workloadCounter);
+        stopWorkloadThread();
+        EXPECT_EQ(validationErrors().size(), messages) << "drawn by the workload thread, seed " << seed;
+    }
     static constexpr uint32_t textAt = 0x10000, dataAt = 0x20000, listAt = 0x8000, assetsAt = 0x30000;
     static constexpr uint32_t depthAddress = 0x00080000;
 
@@ -603,6 +636,18 @@ protected:
     // descriptors are the submitted workload's; the decoded texture is the model's decode of
     // texture memory as the frame left it.
     std::vector<uint32_t> modelPicture(const Workload& w, uint32_t fillRGBA8) const;
+    // The raster model's record of one draw call of a frame: its words, parameters, tiles and
+    // texture descriptors as submitted, its textures the model's decode of texture memory as
+    // the frame left it.
+    rastermodel::Draw modelDraw(const Workload& w, const DrawCall& call) const;
+    // A list of the fixture's own under F3DEX2: segment 6 at the assets, a 320-wide colour image
+    // of `siz` at colorAddress, the depth image, a 320 x 240 scissor, no dither, then `body`;
+    // a full sync submits the frame.
+    void runOwnList(const std::vector<uint32_t>& body, uint32_t siz = 2);
+    // The texture of a format in memory and the list that loads it and draws the sixteen
+    // rectangles of the texture-rectangle test; what the model draws for them.
+    std::vector<uint32_t> rectangleList(const RectFormat& format);
+    std::vector<uint32_t> modelRectangles(const Workload& w) const;
 
 public:
     // What the workload-thread helper reaches of the fixture.
@@ -727,28 +772,26 @@ void RenderToRAMPixelsTest::drawOwnFrame(bool textured, bool fill) {
     interpreter->processDisplayLists(listAt, reinterpret_cast<DisplayListCursor>(memory.bytes.data() + listAt));
 }
 
-std::vector<uint32_t> RenderToRAMPixelsTest::modelPicture(const Workload& w, uint32_t fillRGBA8) const {
-    // The frame's last draw: the triangle (the fill rectangle comes before it).
-    const DrawCall* triangle = nullptr;
+// The draw calls of the frame's pairs, in the order they were drawn.
+std::vector<const DrawCall*> drawCallsOf(const Workload& w) {
+    std::vector<const DrawCall*> calls;
     for (uint32_t p = 0; p < w.fbPairCount; p++) {
         const FramebufferPair& pair = w.fbPairs[p];
         for (uint32_t j = 0; j < pair.projectionCount; j++) {
             const Projection& projection = pair.projections[j];
-            for (uint32_t c = 0; c < projection.drawCallCount; c++) {
-                if (projection.drawCalls[c].triangleCount != 0) triangle = &projection.drawCalls[c];
-            }
+            for (uint32_t c = 0; c < projection.drawCallCount; c++) calls.push_back(&projection.drawCalls[c]);
         }
     }
+    return calls;
+}
+
+rastermodel::Draw RenderToRAMPixelsTest::modelDraw(const Workload& w, const DrawCall& call) const {
     rastermodel::Draw draw;
-    if (triangle == nullptr) {
-        ADD_FAILURE() << "the frame has no triangle";
-        return {};
-    }
-    std::memcpy(&draw.rp, &triangle->shaderDescription, sizeof(draw.rp));
-    draw.params = w.rdpParams.at(triangle->callIndex);
-    for (uint32_t t = 0; t < triangle->tileCount; t++) {
-        draw.rdpTiles.push_back(w.rdpTiles.at(triangle->tileIndex + t));
-        draw.gpuTiles.push_back(w.gpuTiles.at(triangle->tileIndex + t));
+    std::memcpy(&draw.rp, &call.shaderDescription, sizeof(draw.rp));
+    draw.params = w.rdpParams.at(call.callIndex);
+    for (uint32_t t = 0; t < call.tileCount; t++) {
+        draw.rdpTiles.push_back(w.rdpTiles.at(call.tileIndex + t));
+        draw.gpuTiles.push_back(w.gpuTiles.at(call.tileIndex + t));
     }
     draw.fb.resolutionScale = {1.0f, 1.0f};
     // Every texture index the tiles name holds texture memory and its decode by the tile.
@@ -758,6 +801,7 @@ std::vector<uint32_t> RenderToRAMPixelsTest::modelPicture(const Workload& w, uin
         if (draw.images.size() <= index) draw.images.resize(index + 1);
         std::memcpy(draw.tmem[index].data(), state->rdp->tmem, 4096);
     }
+    const uint32_t tlut = draw.rp.omH & 0xC000u;
     for (size_t t = 0; t < draw.gpuTiles.size(); t++) {
         const RDPTile& tile = draw.rdpTiles[t];
         rastermodel::Image& image = draw.images[draw.gpuTiles[t].textureIndex];
@@ -766,12 +810,26 @@ std::vector<uint32_t> RenderToRAMPixelsTest::modelPicture(const Workload& w, uin
         image.texels.clear();
         for (uint32_t y = 0; y < image.height; y++) {
             for (uint32_t x = 0; x < image.width; x++) {
-                const auto c = rastermodel::decodeTMEMTexel(state->rdp->tmem, tile.fmt, tile.siz, tile.address, tile.stride, 0,
+                const auto c = rastermodel::decodeTMEMTexel(state->rdp->tmem, tile.fmt, tile.siz, tile.address, tile.stride, tlut,
                                                             tile.palette, x, y);
                 image.texels.push_back(c[0] | c[1] << 8 | c[2] << 16 | c[3] << 24);
             }
         }
     }
+    return draw;
+}
+
+std::vector<uint32_t> RenderToRAMPixelsTest::modelPicture(const Workload& w, uint32_t fillRGBA8) const {
+    // The frame's last draw: the triangle (the fill rectangle comes before it).
+    const DrawCall* triangle = nullptr;
+    for (const DrawCall* call : drawCallsOf(w)) {
+        if (call->triangleCount != 0) triangle = call;
+    }
+    if (triangle == nullptr) {
+        ADD_FAILURE() << "the frame has no triangle";
+        return {};
+    }
+    const rastermodel::Draw draw = modelDraw(w, *triangle);
     const rastermodel::PipelineState pipeline = rastermodel::pipelineState(draw.rp);
     // Signed distances (pixels) of a point from the three edges, positive inside.
     const float corners[3][2] = {{80, 180}, {240, 180}, {160, 60}};
@@ -1061,8 +1119,8 @@ Capture captureFromWorkloadThread(RenderToRAMPixelsTest& test, rhi::RenderDevice
     state.setCurrentWorkload(&drawing.writeWorkload());
 
     drawFrame();
-    drawing.waitForProcessed(1);
-    if (drawn) drawn(drawing.workloads[0]);
+    drawing.waitForProcessed(state.workloadCounter);
+    if (drawn) drawn(drawing.workloads[state.lastWorkloadIndex]);
 
     std::promise<Capture> answered;
     {
@@ -1262,17 +1320,472 @@ TEST_F(RenderToRAMPixelsTest, GapsBetweenTrianglesAreFilledLikeTheModel) {
 // rendered to RAM with the state's draw recorder, then drawn by the workload thread. No crash, no
 // validation message, nothing written past the memory image. (One test: the fixture's shader
 // cache is the costly part under the sanitizers.)
-TEST_F(RenderToRAMPixelsTest, FuzzedListsAreDrawnToRAMAndByTheWorkloadThread) {
-    const size_t messages = validationErrors().size();
-    submitFuzzedLists(4949, 24);
-    EXPECT_EQ(validationErrors().size(), messages) << "rendered to RAM";
-    if (HasFatalFailure()) return;
+TEST_F(RenderToRAMPixelsTest, FuzzedListsAreDrawnToRAMAndByTheWorkloadThread) { drawFuzzedListsBothWays(4949, 24); }
 
-    startWorkloadThread();
-    submitFuzzedLists(4949, 24);
-    drawing->waitForProcessed(state->workloadCounter);
-    stopWorkloadThread();
-    EXPECT_EQ(validationErrors().size(), messages) << "drawn by the workload thread";
+#if defined(__SANITIZE_ADDRESS__)
+// Seeds and lengths at which random lists once failed, both ways (seed 1: a decoded texture of
+// no texels; 77: the same, later; 424242: a descriptor set rewritten while a recorded list bound
+// it); with the sanitizers only, where the fuzzers run long. One suite each: each its own CTest
+// entry, run side by side.
+using RenderToRAMPixelsSeed1 = RenderToRAMPixelsTest;
+using RenderToRAMPixelsSeed77 = RenderToRAMPixelsTest;
+using RenderToRAMPixelsSeed424242 = RenderToRAMPixelsTest;
+TEST_F(RenderToRAMPixelsSeed1, FuzzedListsOfASeedThatOnceFailed) { drawFuzzedListsBothWays(1, 216); }
+TEST_F(RenderToRAMPixelsSeed77, FuzzedListsOfASeedThatOnceFailed) { drawFuzzedListsBothWays(77, 2522); }
+TEST_F(RenderToRAMPixelsSeed424242, FuzzedListsOfASeedThatOnceFailed) { drawFuzzedListsBothWays(424242, 1381); }
+#endif
+
+
+// ---------------------------------------------------------------- pixels the console draws its own way
+
+
+// A 16 x 16 texture of each format the texture unit reads, its texels as the console's loads
+// put them: 4-, 8- and 16-bit images as one 16-bit block, 32-bit ones split over the two halves
+// of texture memory, colour-indexed ones with a 256-entry RGBA16 palette. Every texel differs
+// from every other of its row and of its column (RGBA16, RGBA32 and CI8: from every other
+// texel), also after the 16-bit framebuffer's five bits a channel.
+struct RectFormat {  // declared before the fixture
+    const char* name;
+    uint32_t fmt, siz;
+    uint32_t (*texel)(uint32_t x, uint32_t y);
+};
+uint32_t rowMix(uint32_t x, uint32_t y) { return (x + 5 * y) & 15u; }
+const RectFormat kRectFormats[] = {
+    {"rgba16", 0, 2, [](uint32_t x, uint32_t y) { return x << 11 | y << 6 | ((x * 3 + y) & 31u) << 1 | 1u; }},
+    {"rgba32", 0, 3, [](uint32_t x, uint32_t y) { return (x * 16 + 8) << 24 | (y * 16 + 8) << 16 | ((x ^ y) * 16) << 8 | 0xFFu; }},
+    {"ia16", 3, 2, [](uint32_t x, uint32_t y) { return (rowMix(x, y) * 16 + 8) << 8 | 0xFFu; }},
+    {"ia8", 3, 1, [](uint32_t x, uint32_t y) { return rowMix(x, y) << 4 | 0xFu; }},
+    {"ia4", 3, 0, [](uint32_t x, uint32_t y) { return (rowMix(x, y) & 7u) << 1 | 1u; }},
+    {"i8", 4, 1, [](uint32_t x, uint32_t y) { return rowMix(x, y) * 16 + 8; }},
+    {"i4", 4, 0, [](uint32_t x, uint32_t y) { return rowMix(x, y); }},
+    {"ci8", 2, 1, [](uint32_t x, uint32_t y) { return x + 16 * y; }},
+    {"ci4", 2, 0, [](uint32_t x, uint32_t y) { return rowMix(x, y); }},
+};
+uint16_t paletteEntry(uint32_t i) { return uint16_t((i & 31u) << 11 | ((i >> 5) & 7u) << 6 | ((i * 7) & 31u) << 1 | 1u); }
+
+// Eight rectangles of 16 x 16 pixels in copy mode (upper half of the picture) and eight in one
+// cycle (the same places 120 rows lower), each at a whole pixel and starting on a whole texel:
+// rectangle k starts at texel (3k mod 16, 7k mod 16) of the wrapping texture.
+constexpr int32_t kRectX[8] = {0, 17, 42, 75, 118, 163, 211, 287};
+constexpr int32_t kRectY[8] = {0, 3, 14, 27, 41, 58, 77, 101};
+constexpr uint32_t kRectTextureAt = 0x38000, kRectPaletteAt = 0x3A000;
+
+rastermodel::TextureRectangle rectOf(uint32_t k, bool copy) {
+    rastermodel::TextureRectangle r;
+    r.s = int16_t((3 * k % 16) * 32);
+    r.t = int16_t((7 * k % 16) * 32);
+    r.dsdx = int16_t(copy ? 4096 : 1024);
+    r.dtdy = 1024;
+    r.copy = copy;
+    return r;
+}
+
+std::vector<uint32_t> RenderToRAMPixelsTest::rectangleList(const RectFormat& f) {
+    const uint32_t bits = 4u << f.siz, rowBytes = 16 * bits / 8;
+    std::vector<uint8_t> bytes;
+    for (uint32_t y = 0; y < 16; y++) {
+        for (uint32_t x = 0; x < 16; x++) {
+            const uint32_t v = f.texel(x, y);
+            if (bits == 4) {
+                if ((x & 1u) == 0) bytes.push_back(uint8_t(v << 4));
+                else bytes.back() |= uint8_t(v & 15u);
+            } else {
+                for (int shift = int(bits) - 8; shift >= 0; shift -= 8) bytes.push_back(uint8_t(v >> shift));
+            }
+        }
+    }
+    memory.writeConsole(kRectTextureAt, bytes);
+    std::vector<uint8_t> palette;
+    for (uint32_t i = 0; i < 256; i++) palette.insert(palette.end(), {uint8_t(paletteEntry(i) >> 8), uint8_t(paletteEntry(i))});
+    memory.writeConsole(kRectPaletteAt, palette);
+
+    std::vector<uint32_t> list;
+    if (f.fmt == 2) {
+        list.insert(list.end(), {
+            0xFD100000, kRectPaletteAt,  // texture image: the palette
+            0xF5000100, 0x07000000,      // load tile 7 at TMEM word 256
+            0xF0000000, 0x073FC000,      // load 256 palette entries
+            0xE3001001, 0x00008000,      // palette of RGBA16
+        });
+    } else {
+        list.insert(list.end(), {0xE3001001, 0x00000000});  // no palette
+    }
+    const uint32_t lineWords = f.siz == 3 ? 4 : rowBytes / 8;
+    if (f.siz == 3) {
+        list.insert(list.end(), {
+            0xFD180000, kRectTextureAt,  // texture image, 32-bit
+            0xF5180000, 0x07000000,      // load tile 7: RGBA 32-bit, split over both halves
+            0xF3000000, 0x070FF100,      // load block: 256 texels, 8 words a row
+        });
+    } else {
+        const uint32_t texels16 = 16 * rowBytes / 2;
+        list.insert(list.end(), {
+            0xFD100000, kRectTextureAt,  // texture image, loaded as 16-bit texels
+            0xF5100000, 0x07000000,      // load tile 7 at TMEM 0
+            0xF3000000, 0x07000000u | (texels16 - 1) << 12 | (2048 / (rowBytes / 8)),
+        });
+    }
+    list.insert(list.end(), {
+        0xF5000000u | f.fmt << 21 | f.siz << 19 | lineWords << 9, 4u << 14 | 4u << 4,  // tile 0: wrap 16 x 16
+        0xF2000000, 0x0003C03C,                                                        // tile 0 size 16 x 16
+    });
+    for (bool copy : {true, false}) {
+        if (copy) {
+            list.insert(list.end(), {0xE3000A01, 0x00200000});  // copy cycle
+        } else {
+            list.insert(list.end(), {
+                0xE3000A01, 0x00000000,  // one cycle, point sampled (the default filter)
+                0xFCFFFFFF, 0xFFFCF279,  // combine: texel 0
+                0xE200001C, 0x0F0A4000,  // opaque surface
+            });
+        }
+        for (uint32_t k = 0; k < 8; k++) {
+            const rastermodel::TextureRectangle r = rectOf(k, copy);
+            const uint32_t x = uint32_t(kRectX[k]), y = uint32_t(kRectY[k]) + (copy ? 0 : 120);
+            // Copy mode's lower-right edge is inclusive, one cycle's exclusive.
+            const uint32_t lrx = (x + (copy ? 15 : 16)) * 4, lry = (y + (copy ? 15 : 16)) * 4;
+            list.insert(list.end(), {
+                0xE4000000u | lrx << 12 | lry, x * 4 << 12 | y * 4,
+                0xE1000000, uint32_t(uint16_t(r.s)) << 16 | uint16_t(r.t),
+                0xF1000000, uint32_t(uint16_t(r.dsdx)) << 16 | uint16_t(r.dtdy),
+            });
+        }
+    }
+    return list;
+}
+
+// What the model draws for the sixteen rectangles (RGBA8, red in the low byte, the alpha byte
+// the stored coverage); kUnknown elsewhere.
+std::vector<uint32_t> RenderToRAMPixelsTest::modelRectangles(const Workload& w) const {
+    std::vector<uint32_t> picture(size_t(width) * 240, kUnknown);
+    std::vector<const DrawCall*> rects;
+    for (const DrawCall* call : drawCallsOf(w)) {
+        if (call->tileCount != 0) rects.push_back(call);
+    }
+    EXPECT_EQ(rects.size(), 16u);
+    for (size_t i = 0; i < rects.size() && i < 16; i++) {
+        const bool copy = i < 8;
+        const rastermodel::TextureRectangle r = rectOf(uint32_t(i % 8), copy);
+        const rastermodel::Draw draw = modelDraw(w, *rects[i]);
+        const int32_t x0 = rects[i]->rect.left(false), y0 = rects[i]->rect.top(false);
+        EXPECT_EQ(x0, kRectX[i % 8]) << i;
+        for (int32_t dy = 0; dy < 16; dy++) {
+            for (int32_t dx = 0; dx < 16; dx++) {
+                rastermodel::Fragment f;
+                f.x = float(x0 + dx) + 0.5f;
+                f.y = float(y0 + dy) + 0.5f;
+                const rastermodel::TexelCoordinate c = rastermodel::textureRectangleAt(r, dx, dy);
+                f.u = c.s;
+                f.v = c.t;
+                f.dudx = float(r.copy ? r.dsdx / 4 : r.dsdx) / 1024.0f;
+                f.dvdy = 1.0f;
+                const rastermodel::PixelResult result = rastermodel::shade(draw, f);
+                EXPECT_TRUE(result.written && result.exact) << i << ": " << dx << ", " << dy;
+                auto byte = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+                picture[size_t(y0 + dy) * width + size_t(x0 + dx)] =
+                    byte(result.color.r) | byte(result.color.g) << 8 | byte(result.color.b) << 16 | byte(result.color.a) << 24;
+            }
+        }
+    }
+    return picture;
+}
+
+// The 16-bit word the framebuffer holds for a model pixel: five bits a channel (no dither) and
+// the top bit of the three-bit coverage.
+uint16_t rgba5551Of(uint32_t rgba8) {
+    const uint32_t coverage = (rgba8 >> 24) & 7u;
+    return uint16_t(((rgba8 & 255u) >> 3) << 11 | (((rgba8 >> 8) & 255u) >> 3) << 6 | (((rgba8 >> 16) & 255u) >> 3) << 1 | coverage >> 2);
+}
+
+// Texture rectangles starting on whole texels, as HUD pictures, fonts and backgrounds do: pixel
+// ulx + i reads texel s + i exactly (the console steps S and T in fixed point), in copy mode and
+// in one cycle, for every texture format, at eight places of the screen. Rendered to RAM at
+// scale 1 (16-bit words) and drawn by the workload thread at scale 2 (every target pixel of a
+// console pixel shows that console pixel's texel), each against the model.
+TEST_F(RenderToRAMPixelsTest, TextureRectanglesOnWholeTexelsReadTheTexelsOfTheirFixedPointSteps) {
+    for (const RectFormat& f : kRectFormats) {
+        SCOPED_TRACE(f.name);
+        const std::vector<uint32_t> list = rectangleList(f);
+        memory.writeConsole(colorAddress, std::vector<uint8_t>(240 * rowBytes, 0));
+        // A ring of its own for each frame: the fixture's, with nothing taking its frames, holds
+        // only three.
+        WorkloadQueue ring;
+        state->ext.workloadQueue = &ring;
+        state->setCurrentWorkload(&ring.writeWorkload());
+        runOwnList(list);
+        state->ext.workloadQueue = &queue;
+        state->setCurrentWorkload(&queue.writeWorkload());
+        writePicture(std::string("rectangles_") + f.name, colorAddress, 240);
+        const std::vector<uint32_t> model = modelRectangles(ring.workloads[state->lastWorkloadIndex]);
+        // The model reads the texel of the fixed-point coordinate: rectangle 1's pixel (2, 3)
+        // shows texel (3 + 2, 7 + 3).
+        EXPECT_EQ(model[size_t(kRectY[1] + 3) * width + size_t(kRectX[1] + 2)] & 0xFFFFFFu,
+                  model[size_t(kRectY[0] + 10) * width + size_t(kRectX[0] + 5)] & 0xFFFFFFu);
+        uint32_t wrong = 0;
+        for (uint32_t y = 0; y < 240; y++) {
+            for (uint32_t x = 0; x < width; x++) {
+                const uint32_t expected = model[size_t(y) * width + x];
+                if (expected == kUnknown) continue;
+                if (pixel(colorAddress, x, y) != rgba5551Of(expected) && wrong++ < 8) {
+                    ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex << pixel(colorAddress, x, y) << " instead of "
+                                  << rgba5551Of(expected);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+
+        std::vector<uint32_t> scaled;
+        const Capture a = captureFromWorkloadThread(
+            *this, device_, 2.0, 240, [&] { runOwnList(list); },
+            [&](const Workload& w) { scaled = modelRectangles(w); });
+        emulator.framebuffer.renderToRAM = true;  // the next format renders to RAM again
+        ASSERT_EQ(a.width, 640u);
+        ASSERT_EQ(a.height, 480u);
+        std::vector<uint32_t> rgba(size_t(a.width) * a.height);
+        std::memcpy(rgba.data(), a.pixels.data(), a.pixels.size());
+        testkit::writePicture(std::string("render_to_ram_rectangles_") + f.name + "_scale2.png", rgba.data(), a.width, a.height, 1, true);
+        wrong = 0;
+        for (uint32_t y = 0; y < 480; y++) {
+            for (uint32_t x = 0; x < 640; x++) {
+                const uint32_t expected = scaled[size_t(y / 2) * width + x / 2];
+                if (expected == kUnknown) continue;
+                const std::array<uint8_t, 3> want{uint8_t(expected), uint8_t(expected >> 8), uint8_t(expected >> 16)};
+                if (a.at(x, y) != want && wrong++ < 8) {
+                    ADD_FAILURE() << "scale 2 (" << x << ", " << y << "): " << int(a.at(x, y)[0]) << " " << int(a.at(x, y)[1]) << " "
+                                  << int(a.at(x, y)[2]) << " instead of " << int(want[0]) << " " << int(want[1]) << " " << int(want[2]);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
+// A 16-bit fill word is two pixels: its upper half goes to even columns, its lower half to odd
+// ones, in a colour image and in a depth image (filled as the colour image) alike. Pixels the
+// fills do not reach keep what memory held.
+TEST_F(RenderToRAMPixelsTest, AFillWordOfTwoDifferentHalvesDrawsTheirColumnPattern) {
+    constexpr uint32_t kColourFill = 0xF80107C1u, kDepthFill = 0xFFFC5550u;
+    memory.writeConsole(colorAddress, std::vector<uint8_t>(240 * rowBytes, 0x5A));
+    memory.writeConsole(depthAddress, std::vector<uint8_t>(240 * rowBytes, 0x3C));
+    runOwnList({
+        0xE3000A01, 0x00300000,  // fill cycle
+        0xF7000000, kColourFill,
+        0xF6320190, 0x0000C028,  // fill rectangle (3, 10)-(200, 100)
+        0xFF10013F, depthAddress,  // the depth image as the colour image
+        0xF7000000, kDepthFill,
+        0xF6260118, 0x0001C050,  // fill rectangle (7, 20)-(152, 70)
+    });
+    writePicture("two_colour_fill", colorAddress, 240);
+    writePicture("two_colour_fill_depth", depthAddress, 240);
+    struct Image {
+        uint32_t address, fill;
+        int32_t left, top, right, bottom;  // inclusive
+        uint16_t before;
+    };
+    const Image images[] = {{colorAddress, kColourFill, 3, 10, 200, 100, 0x5A5A}, {depthAddress, kDepthFill, 7, 20, 152, 70, 0x3C3C}};
+    for (const Image& image : images) {
+        uint32_t wrong = 0;
+        for (int32_t y = 0; y < 240; y++) {
+            for (int32_t x = 0; x < int32_t(width); x++) {
+                const bool inside = x >= image.left && x <= image.right && y >= image.top && y <= image.bottom;
+                const uint16_t expected = !inside ? image.before : (x & 1) == 0 ? uint16_t(image.fill >> 16) : uint16_t(image.fill);
+                if (pixel(image.address, uint32_t(x), uint32_t(y)) != expected && wrong++ < 8) {
+                    ADD_FAILURE() << std::hex << image.address << " (" << std::dec << x << ", " << y << "): " << std::hex
+                                  << pixel(image.address, uint32_t(x), uint32_t(y)) << " instead of " << expected;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << std::hex << image.address;
+    }
+}
+
+// Console pixel (x, y) of a 320-wide 32-bit image at `address`, 0xRRGGBBAA.
+uint32_t pixel32(const MemoryImage& memory, uint32_t address, uint32_t x, uint32_t y) {
+    const std::vector<uint8_t> b = memory.readConsole(address + (y * width + x) * 4, 4);
+    return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+}
+
+void writePicture32(const MemoryImage& memory, const std::string& name, uint32_t address, uint32_t height) {
+    std::vector<uint32_t> rgb;
+    for (uint32_t y = 0; y < height; y++) {
+        for (uint32_t x = 0; x < width; x++) rgb.push_back(__builtin_bswap32(pixel32(memory, address, x, y)) | 0xFF000000u);
+    }
+    testkit::writePicture("render_to_ram_" + name + ".png", rgb.data(), width, height, 1, true);
+}
+
+// The blender over alphas 0x00 to 0xFF: primitive colour (240, 128, 16) with alpha a over the
+// blend colour (32, 64, 96) (row 0) and over memory filled with that colour (row 1), into a
+// 32-bit image. The blender weighs by the top five bits: a >> 3 and ((255 - a) >> 3) + 1 over
+// 32, truncated. Row 0 is exact; row 1 goes through the GPU's blend unit, which rounds: within
+// one step where the model says so.
+TEST_F(RenderToRAMPixelsTest, TheBlenderWeighsByTheTopFiveBitsOfAlpha) {
+    std::vector<uint32_t> alphas = {0x07, 0x37};
+    for (uint32_t a = 0; a <= 0xFF; a += 0x11) alphas.push_back(a);
+    std::vector<uint32_t> list = {
+        0xE3000A01, 0x00300000,  // fill cycle: the picture (32, 64, 96)
+        0xF7000000, 0x204060FFu,
+        0xF64FC3BC, 0x00000000,
+        0xE3000A01, 0x00000000,  // one cycle
+        0xFCFFFFFF, 0xFFFDF6FB,  // combine: primitive colour and alpha
+        0xF9000000, 0x204060FFu,  // blend colour
+    };
+    const uint32_t modes[2] = {0x00A04000u, 0x00504040u};  // P combined, A its alpha, M blend colour / memory, B 1 - A; forced
+    for (uint32_t row = 0; row < 2; row++) {
+        list.insert(list.end(), {0xE200001C, modes[row]});
+        for (uint32_t i = 0; i < alphas.size(); i++) {
+            const uint32_t x = 8 + 16 * i, y = 20 + 40 * row;
+            list.insert(list.end(), {0xFA000000, 0xF08010u << 8 | alphas[i], 0xF6000000u | (x + 12) * 4 << 12 | (y + 24) * 4, x * 4 << 12 | y * 4});
+        }
+    }
+    runOwnList(list, 3);
+    writePicture32(memory, "blend_table", colorAddress, 120);
+    const std::vector<const DrawCall*> calls = drawCallsOf(queue.workloads[state->lastWorkloadIndex]);
+    ASSERT_EQ(calls.size(), 1 + 2 * alphas.size());
+    for (uint32_t row = 0; row < 2; row++) {
+        for (uint32_t i = 0; i < alphas.size(); i++) {
+            const uint32_t a = alphas[i];
+            const rastermodel::Draw draw = modelDraw(queue.workloads[state->lastWorkloadIndex], *calls[1 + row * alphas.size() + i]);
+            rastermodel::Fragment f;
+            const rastermodel::PixelResult result = rastermodel::shade(draw, f);
+            const uint32_t memoryColour = 0x00604020u;
+            const uint32_t expected = rastermodel::blendInto(rastermodel::pipelineState(draw.rp), result, memoryColour);
+            if (row == 0) {
+                // The documented sums themselves, for the alphas of the report.
+                const uint32_t wa = a >> 3, wb = ((255 - a) >> 3) + 1;
+                const uint32_t sums = (240 * wa + 32 * wb) / 32 | ((128 * wa + 64 * wb) / 32) << 8 | ((16 * wa + 96 * wb) / 32) << 16;
+                EXPECT_EQ(expected & 0xFFFFFFu, sums) << std::hex << a;
+            }
+            const uint32_t x = 8 + 16 * i + 4, y = 20 + 40 * row + 10;
+            const uint32_t got = pixel32(memory, colorAddress, x, y);
+            for (uint32_t c = 0; c < 3; c++) {
+                const int g = int((got >> (24 - 8 * c)) & 0xFF), e = int((expected >> (8 * c)) & 0xFF);
+                EXPECT_LE(std::abs(g - e), result.exact ? 0 : 1) << "row " << row << " alpha " << std::hex << a << " channel " << c;
+            }
+            EXPECT_EQ(got & 0xFFu, 0xE0u) << "full coverage, row " << row << " alpha " << std::hex << a;
+        }
+    }
+    // The alphas the report measured: 0x37 gives (71, 76, 81), 0xFF (233, 126, 18), 0x07 the blend colour.
+    EXPECT_EQ(pixel32(memory, colorAddress, 8 + 16 * 1 + 4, 30) >> 8, 0x474C51u);
+    EXPECT_EQ(pixel32(memory, colorAddress, 8 + 16 * (alphas.size() - 1) + 4, 30) >> 8, 0xE97E12u);
+    EXPECT_EQ(pixel32(memory, colorAddress, 8 + 4, 30) >> 8, 0x204060u);
+}
+
+// The fog over depth: sixteen quads at z / w from -0.9375 to 0.9375 (identity projection, a
+// modelview of 1/64), fog multiplier and offset 128 and 128, primitive colour (240, 128, 16)
+// fogged towards (32, 64, 96) by the shade alpha. The microcode's fog is multiplier x z / w +
+// offset clamped to 0..255 over the whole depth range: 8, 24, ..., 248, also in front of
+// z / w = 0 (nothing holds it at the offset there). Drawn into a 32-bit image, against the
+// model exactly.
+TEST_F(RenderToRAMPixelsTest, TheFogFollowsDepthOverItsWholeRange) {
+    static constexpr float sixtyFourth[4][4] = {{1 / 64.0f, 0, 0, 0}, {0, 1 / 64.0f, 0, 0}, {0, 0, 1 / 64.0f, 0}, {0, 0, 0, 1}};
+    static constexpr float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    fixedMatrix(assetsAt, sixtyFourth);
+    fixedMatrix(assetsAt + 0x40, identity);
+    const int16_t vp[8] = {640, 480, 511, 0, 640, 480, 511, 0};
+    for (uint32_t i = 0; i < 8; i++) half(assetsAt + 0x80 + 2 * i, vp[i]);
+    std::vector<uint32_t> list = {
+        0xE3000A01, 0x00300000,  // fill cycle: black
+        0xF7000000, 0x000000FFu,
+        0xF64FC3BC, 0x00000000,
+        0xE3000A01, 0x00000000,  // one cycle
+        0xFCFFFFFF, 0xFFFDF6FB,  // combine: primitive colour
+        0xFA000000, 0xF08010FFu,
+        0xF8000000, 0x204060FFu,  // fog colour
+        0xE200001C, 0xC8004000,  // P fog colour, A shade alpha, M combined, B 1 - A; forced
+        0xD9000000, 0x00A10004,  // clipping, shade, smooth, fog; no depth buffer
+        0xDB080000, 0x00800080,  // fog multiplier 128, offset 128
+        0xDA380007, 0x06000040,  // projection, loaded
+        0xDA380003, 0x06000000,  // modelview, loaded
+        0xDC080008, 0x06000080,  // viewport
+    };
+    // Quad k: model x from 8k - 64 to 8k - 56 (screen 20k to 20k + 20), y +-16 (rows 90 to
+    // 150), z = 8k - 60.
+    for (uint32_t k = 0; k < 16; k++) {
+        const int16_t x0 = int16_t(8 * k - 64), x1 = int16_t(x0 + 8), z = int16_t(8 * k - 60);
+        const uint32_t at = 0x200 + 0x40 * k;
+        const int16_t corners[4][2] = {{x0, -16}, {x1, -16}, {x1, 16}, {x0, 16}};
+        for (uint32_t v = 0; v < 4; v++) records::vertex(memory.bytes.data(), assetsAt + at + 16 * v, corners[v][0], corners[v][1], z, 0, 0, 0x808080FFu);
+        list.insert(list.end(), {0x01004008, 0x06000000u + at, 0x06000204, 0x00000406});  // vertices 0-3, triangles (0, 1, 2), (0, 2, 3)
+    }
+    runOwnList(list, 3);
+    writePicture32(memory, "fog_sweep", colorAddress, 240);
+    std::vector<const DrawCall*> triangles;
+    for (const DrawCall* call : drawCallsOf(queue.workloads[state->lastWorkloadIndex])) {
+        if (call->triangleCount != 0 && (call->otherMode >> 52 & 3u) == 0) triangles.push_back(call);  // one cycle: not the fill
+    }
+    ASSERT_FALSE(triangles.empty());
+    const rastermodel::Draw draw = modelDraw(queue.workloads[state->lastWorkloadIndex], *triangles.back());
+    for (uint32_t k = 0; k < 16; k++) {
+        const int32_t fog = std::clamp(2 * (8 * int32_t(k) - 60) + 128, 0, 255);  // 128 x z / w + 128
+        rastermodel::Fragment f;
+        f.smooth = {128 / 255.0f, 128 / 255.0f, 128 / 255.0f, float(fog) / 255.0f};
+        f.flat = f.smooth;
+        const rastermodel::PixelResult result = rastermodel::shade(draw, f);
+        ASSERT_TRUE(result.exact) << k;
+        const uint32_t expected = rastermodel::blendInto(rastermodel::pipelineState(draw.rp), result, 0xFF000000u);
+        for (uint32_t y : {100u, 120u, 140u}) {
+            for (uint32_t x : {20 * k + 4, 20 * k + 10, 20 * k + 16}) {
+                EXPECT_EQ(pixel32(memory, colorAddress, x, y) >> 8, __builtin_bswap32(expected) >> 8)
+                    << "quad " << k << " (fog " << fog << ") at " << x << ", " << y;
+            }
+        }
+    }
+    // Fog 8 at z / w = -0.9375: weights 1 and 32 - 1 give ((32 x 1 + 240 x 31) / 32, ...).
+    EXPECT_EQ(pixel32(memory, colorAddress, 10, 120) >> 8, uint32_t((32 + 240 * 31) / 32) << 16 | uint32_t((64 + 128 * 31) / 32) << 8 |
+                                                                uint32_t((96 + 16 * 31) / 32));
+}
+
+// The fourth byte of a 32-bit pixel keeps the pixel's coverage in its top three bits: 0xE0
+// where a draw fully covered it. A draw that adds its coverage (wrap) adds a full coverage,
+// which leaves the three bits as they were: 0xE0 over the first draw, the game's own bits over
+// a pixel the game wrote. A fill writes its word, and a pixel no draw reached keeps the byte the
+// game wrote, all eight bits, through the GPU's target and back.
+TEST_F(RenderToRAMPixelsTest, ThirtyTwoBitPixelsKeepTheirCoverageInTheTopThreeBitsOfAlpha) {
+    std::vector<uint8_t> before;
+    for (uint32_t i = 0; i < width * 240; i++) before.insert(before.end(), {0x12, 0x34, 0x56, uint8_t(i * 37)});
+    memory.writeConsole(colorAddress, before);
+    runOwnList({
+        0xE3000A01, 0x00300000,  // fill cycle
+        0xF7000000, 0x11223344u,
+        0xF6014050, 0x00000000,  // fill rectangle (0, 0)-(5, 20)
+        0xE3000A01, 0x00000000,  // one cycle
+        0xFCFFFFFF, 0xFFFDF6FB,  // combine: primitive colour
+        0xFA000000, 0xF08010FFu,
+        0xE200001C, 0x0F0A4000,  // opaque surface
+        0xF6050140, 0x00028028,  // rectangle (10, 10)-(20, 80)
+        0xE200001C, 0x0F0A4100,  // the same, adding its coverage (wrap)
+        0xF60A0140, 0x0003C028,  // rectangle (15, 10)-(40, 80)
+    }, 3);
+    writePicture32(memory, "alpha_bytes", colorAddress, 100);
+    const struct {
+        uint32_t x, y, word;
+    } expected[] = {
+        {2, 5, 0x11223344u},                                      // filled
+        {12, 40, 0xF08010E0u},                                    // drawn, full coverage
+        {17, 40, 0xF08010E0u},                                    // drawn again adding coverage
+        {7, 3, 0x12345600u | uint8_t((3 * width + 7) * 37)},      // not drawn
+        {12, 90, 0x12345600u | uint8_t((90 * width + 12) * 37)},  // below the drawn rows
+    };
+    for (const auto& e : expected) {
+        EXPECT_EQ(pixel32(memory, colorAddress, e.x, e.y), e.word) << e.x << ", " << e.y;
+    }
+    const uint32_t game = uint8_t((40 * width + 30) * 37);
+    EXPECT_EQ(pixel32(memory, colorAddress, 30, 40) & 0xFFFFFFE0u, 0xF0801000u | (game & 0xE0u)) << "added over the game's pixel";
+}
+
+void RenderToRAMPixelsTest::runOwnList(const std::vector<uint32_t>& body, uint32_t siz) {
+    interpreter->loadUCodeGBI(textAt, dataAt, true);
+    std::vector<uint32_t> list = {
+        0xDB060018, assetsAt,                         // segment 6
+        0xFF00013Fu | siz << 19, colorAddress,        // colour image, 320 wide
+        0xFE000000, depthAddress,
+        0xED000000, 0x005003C0,                       // scissor 320 x 240
+        0xE3001803, 0x000000F0,                       // no colour or alpha dither
+    };
+    list.insert(list.end(), body.begin(), body.end());
+    list.insert(list.end(), {0xE9000000, 0x00000000, 0xDF000000, 0x00000000});
+    for (size_t i = 0; i < list.size(); i++) words(listAt + uint32_t(i) * 4, {list[i]});
+    interpreter->processDisplayLists(listAt, reinterpret_cast<DisplayListCursor>(memory.bytes.data() + listAt));
 }
 
 }  // namespace

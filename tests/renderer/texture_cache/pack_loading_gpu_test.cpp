@@ -3,6 +3,8 @@
 // own textures) and the copies that fill them.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "kit.h"
 #include "low_mip_file.h"
 #include "pack_fixture.h"
@@ -100,11 +102,30 @@ TEST_F(PackReadingTest, ABadLowMipCacheDropsOnlyItsOwnTextures) {
     rhitest::RecordingCommandList recording;
     testing::internal::CaptureStderr();
     readReplacementPacks(set, *device_, recording, lowMips);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to load low mip cache.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Texture pack " + packs[1].path.string() + ": failed to load low mip cache.\n");
     ASSERT_EQ(lowMips.size(), 1u);
     EXPECT_EQ(lowMips.count("g.png"), 1u);
     EXPECT_EQ(set.lowMipBytes, 16u);
     EXPECT_EQ(recording.all(rhitest::RecordedCommand::Kind::CopyTextureRegion).size(), 1u);
+}
+
+// A low-mip cache far larger than any pack needs (a sparse file of 6 GiB in a folder pack) is
+// not read: one line naming the pack, at once; the pack's database still counts.
+TEST_F(PackReadingTest, AHugeLowMipCacheIsNotRead) {
+    const fs::path root = folderPack("huge", DatabaseV5, "", {"a.png", "s.png"});
+    { std::ofstream(root / "prism-low-mip-cache.bin").flush(); }
+    fs::resize_file(root / "prism-low-mip-cache.bin", uint64_t(6) << 30);
+    LoadedPackSet set;
+    ASSERT_TRUE(openReplacementPacks({{root, ""}}, set));
+    rhitest::RecordingCommandList recording;
+    testing::internal::CaptureStderr();
+    readReplacementPacks(set, *device_, recording, lowMips);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Texture pack " + root.string() +
+                  ": prism-low-mip-cache.bin is 6442450944 bytes, more than a low-mip cache can be (256 MiB): not read\n");
+    EXPECT_TRUE(lowMips.empty());
+    EXPECT_TRUE(set.lowMipUploadBuffers.empty());
+    EXPECT_EQ(set.resolvedMaps[0].size(), 2u);
 }
 
 TEST_F(PackReadingTest, ASingleFolderKeepsItsDatabase) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "kit.h"
 #include "pack_fixture.h"
 #include "texture_cache/texture.h"
@@ -51,34 +53,47 @@ TEST_F(PackOpeningTest, OnlyAListOfOneFolderIsASingleDirectory) {
     }
 }
 
-TEST_F(PackOpeningTest, APackThatCannotBeOpenedEndsTheListWithItsMessage) {
-    const struct {
-        const char* name;
-        std::vector<std::string> packs;
-        const char* message;
-        size_t opened;
-    } cases[] = {
-        {"missing second", {"one", "missing", "two"}, "Failed to identify what type of filesystem the path is.\n", 1},
-        {"below a file", {"pack.zip/inner"}, "Failed to identify what type of filesystem the path is.\n", 0},
-        {"not an archive", {"two", "not-a-zip.zip"}, "Failed to load file system as a pack for replacements.\n", 1},
-    };
-    for (const auto& c : cases) {
-        std::vector<ReplacementPack> list;
-        for (const auto& name : c.packs) list.push_back(pack(name));
-        LoadedPackSet set;
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(openReplacementPacks(list, set)) << c.name;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.name;
-        EXPECT_EQ(set.fileSystems.size(), c.opened) << c.name;
-    }
-}
-
-TEST_F(PackOpeningTest, StatusErrorsOtherThanNotFoundRaise) {
+// A pack that cannot be opened is left out with a line naming it; the packs around it open.
+// Archives broken in the ways a download or a copy breaks them, and what is no archive at all.
+TEST_F(PackOpeningTest, APackThatCannotBeOpenedIsLeftOutWithALineNamingIt) {
+    const packs_test::Bytes sound = packs_test::buildZip({{"prism.json", 0, packs_test::bytesOf("{}")}});
+    packs_test::writeFile(folder.path() / "empty.rtz", packs_test::Bytes{});
+    packs_test::writeFile(folder.path() / "cut.rtz", packs_test::Bytes(sound.begin(), sound.end() - 10));
+    packs_test::Bytes noise(4096);
+    for (size_t i = 0; i < noise.size(); i++) noise[i] = uint8_t(i * 131 + 7);
+    packs_test::writeFile(folder.path() / "noise.rtz", noise);
+    ASSERT_EQ(mkfifo((folder.path() / "fifo.rtz").c_str(), 0600), 0);
     // A link to itself: its status fails with "too many levels of links", not "not found".
     fs::create_symlink(folder.path() / "loop", folder.path() / "loop");
-    LoadedPackSet set;
-    EXPECT_THROW(openReplacementPacks({pack("one"), pack("loop")}, set), fs::filesystem_error);
-    EXPECT_EQ(set.fileSystems.size(), 1u);
+
+    const struct {
+        const char* name;
+        const char* why;
+    } cases[] = {
+        {"missing", "not found"},
+        {"pack.zip/inner", "not found"},
+        {"not-a-zip.zip", "failed to load file system as a pack for replacements"},
+        {"empty.rtz", "failed to load file system as a pack for replacements"},
+        {"cut.rtz", "failed to load file system as a pack for replacements"},
+        {"noise.rtz", "failed to load file system as a pack for replacements"},
+        {"fifo.rtz", "neither a folder nor a pack archive"},
+        {"loop", "its status cannot be read (Too many levels of symbolic links)"},
+    };
+    for (const auto& c : cases) {
+        LoadedPackSet set;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(openReplacementPacks({pack("one"), pack(c.name), pack("pack.zip")}, set)) << c.name;
+        const std::string messages = testing::internal::GetCapturedStderr();
+        const std::string line = "Texture pack " + (folder.path() / c.name).string() + " skipped: " + c.why + "\n";
+        EXPECT_NE(messages.find(line), std::string::npos) << c.name << "\n" << messages;
+        ASSERT_EQ(set.packs.size(), 2u) << c.name;
+        EXPECT_EQ(set.packs[0].path, folder.path() / "one");
+        EXPECT_EQ(set.packs[1].path, folder.path() / "pack.zip");
+        EXPECT_EQ(set.packNames[1], (folder.path() / "pack.zip").string());
+        EXPECT_EQ(set.fileSystems.size(), 2u) << c.name;
+        EXPECT_EQ(set.resolvedMaps.size(), 2u) << c.name;
+        EXPECT_EQ(set.preloadSets.size(), 2u) << c.name;
+    }
 }
 
 TEST(PackInstalling, TheSetReplacesThePacksAndCountsTheLowMipBytes) {

@@ -4,6 +4,9 @@
 // stand-in, preload, the pool limit, dynamic replacements, the stream threads and bad files.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -33,6 +36,60 @@ namespace {
 using namespace Prism;
 
 std::vector<uint8_t> pngFile(uint32_t width, uint32_t height, uint8_t seed) { return texturetest::makePNG(width, height, nullptr, seed); }
+
+// A PNG of width x height texels of one bit each, all black: some kilobytes as a file (its
+// rows deflate to almost nothing), a gigabyte and more once decoded.
+std::vector<uint8_t> blackBilevelPNG(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto put32 = [](std::vector<uint8_t>& out, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
+    };
+    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        put32(png, uint32_t(data.size()));
+        std::vector<uint8_t> body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        png.insert(png.end(), body.begin(), body.end());
+        put32(png, uint32_t(crc32(0, body.data(), uInt(body.size()))));
+    };
+    std::vector<uint8_t> header;
+    put32(header, width);
+    put32(header, height);
+    header.insert(header.end(), {1, 0, 0, 0, 0});   // one bit, grey, deflate, no filter, no interlace
+    chunk("IHDR", header);
+    // Each row: filter byte 0, then the row's bits, all 0.
+    const std::vector<uint8_t> row(1 + (width + 7) / 8, 0);
+    z_stream stream{};
+    deflateInit(&stream, 9);
+    std::vector<uint8_t> compressed;
+    std::vector<uint8_t> out(1 << 16);
+    for (uint32_t y = 0; y <= height; y++) {
+        const bool last = y == height;
+        stream.next_in = last ? nullptr : const_cast<uint8_t*>(row.data());
+        stream.avail_in = last ? 0 : uInt(row.size());
+        int result = Z_OK;
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = uInt(out.size());
+            result = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            compressed.insert(compressed.end(), out.data(), out.data() + (out.size() - stream.avail_out));
+        } while (stream.avail_out == 0 || (last && result != Z_STREAM_END));
+    }
+    deflateEnd(&stream);
+    chunk("IDAT", compressed);
+    chunk("IEND", {});
+    return png;
+}
+
+// Peak resident memory of this process since the last reset (the kernel's high-water mark).
+uint64_t residentPeakBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+void resetResidentPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -233,6 +290,30 @@ TEST_F(TextureCacheGpu, AnUploadWithoutBytesMakesAOneTexelTmemTextureAndASlot) {
     EXPECT_EQ(raw->creationFrame, frame);
 }
 
+// A tile of no texels, or wider than any texture the device can make, asks for a decode a
+// texture cannot hold: the slot keeps only its TMEM copy (as without decoding), and the other
+// uploads of the batch are decoded as usual.
+TEST_F(TextureCacheGpu, ADecodeOfNoTexelsOrTooManyKeepsOnlyTheTmemCopy) {
+    makeCache();
+    const uint32_t tooWide = device_->getCapabilities().maxTextureSize + 1;
+    const struct {
+        uint64_t hash;
+        uint32_t width, height;
+    } cases[] = {{0x30, 8192, 0}, {0x31, 0, 8}, {0x32, tooWide, 1}};
+    for (const auto& c : cases) cache->queueTMEMUpload(c.hash, frame, tmem.data(), 4096, c.width, c.height, 0, tile, true);
+    upload(0x33, true, true);
+    cache->waitForUploads();
+    for (const auto& c : cases) {
+        Texture* texture = cache->getTexture(lookup(c.hash).slot);
+        EXPECT_EQ(texture->texture, nullptr) << std::hex << c.hash;
+        EXPECT_EQ(texture->format, 51u) << std::hex << c.hash;
+        EXPECT_EQ(texture->tmemTexture->getDesc().width, 4096u) << std::hex << c.hash;
+    }
+    Texture* decoded = cache->getTexture(lookup(0x33).slot);
+    ASSERT_NE(decoded->texture, nullptr);
+    EXPECT_EQ(decoded->format, 20u);
+}
+
 TEST_F(TextureCacheGpu, UploadsQueuedDuringABatchFormTheNextOne) {
     makeCache();
     {
@@ -341,12 +422,12 @@ TEST_F(TextureCacheGpu, RecordsOfOnePathParkOnceAndRequestOneStream) {
     EXPECT_EQ(waiting.count("shared.png"), 0u);
 }
 
-TEST_F(TextureCacheGpu, PreloadedTexturesBindUncountedAndStayUnderALimitOfZero) {
+TEST_F(TextureCacheGpu, PreloadedTexturesBindUncountedAndStayWhenThePoolIsFull) {
     makeCache(2);
     writeFile(folder / "pre.png", pngFile(16, 8, 7));
     writeFile(folder / "stall.png", pngFile(16, 8, 8));
     addPack(folder.path(), {{0x41, "pre.png", ReplacementOperation::Preload}, {0x42, "stall.png", ReplacementOperation::Stall}});
-    cache->setTexturePoolLimit(0);
+    cache->setTexturePoolLimit(8 * 256);   // room for the preload alone
     pushStream(0, "pre.png", true);
     settle();
     upload(0x41);
@@ -359,7 +440,7 @@ TEST_F(TextureCacheGpu, PreloadedTexturesBindUncountedAndStayUnderALimitOfZero) 
     cache->getTexturePoolStats(used, cached, limit);
     EXPECT_EQ(used, 2u * 8u * 256u) << "preloaded and in use both count as used";
 
-    // Once the stall texture's slot is evicted its replacement is unused: a limit of 0 drops it
+    // Once the stall texture's slot is evicted its replacement is unused: a full pool drops it
     // at the end of the next batch; the preloaded one stays.
     std::vector<uint64_t> evicted;
     ASSERT_TRUE(cache->evict(frame + 200, evicted));
@@ -509,7 +590,7 @@ TEST(ReplacementFileRead, OversizedAndUnallocatableFilesAreDropped) {
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> bytes(3, 9);
-        EXPECT_EQ(readReplacementFile(Claims(c.claimed), "a.png", bytes, c.cap), c.read) << c.claimed;
+        EXPECT_EQ(readReplacementFile(Claims(c.claimed), "a.png", bytes, c.cap, "claims"), c.read) << c.claimed;
         EXPECT_EQ(bytes.size(), c.read ? c.claimed : 0u);
     }
 }
@@ -647,25 +728,33 @@ TEST_F(PackLoadingGpu, FolderAndZipPacksReplaceUploadsAtTheirScaleAndClearLeaves
     }
 }
 
-TEST_F(PackLoadingGpu, AMissingSecondPackLeavesNoPackInUse) {
+// One pack that cannot be opened (missing, or an archive of random bytes) is left out with a
+// line naming it; the good packs around it are in use.
+TEST_F(PackLoadingGpu, AMissingOrBrokenPackIsLeftOutAndTheOthersStayInUse) {
     makeCache();
     const ReplacementPack good = folderPack("good", packFiles(false));
-    ASSERT_TRUE(cache->loadReplacementPack(good));
-    upload(StallHash);
-    cache->waitForUploads();
-    ASSERT_TRUE(lookup(StallHash).replaced);
+    std::vector<uint8_t> noise(2048);
+    for (size_t i = 0; i < noise.size(); i++) noise[i] = uint8_t(i * 77 + 3);
+    writeFile(folder / "broken.rtz", noise);
+    const ReplacementPack broken{folder / "broken.rtz", ""}, missing{folder / "missing", ""};
 
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(cache->loadReplacementPacks({good, {folder / "missing", ""}}));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to identify what type of filesystem the path is.\n");
+    EXPECT_FALSE(cache->loadReplacementPacks({missing, good, broken}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Texture pack " + missing.path.string() + " skipped: not found\nTexture pack " + broken.path.string() +
+                  " skipped: failed to load file system as a pack for replacements\n");
+    upload(StallHash);
     upload(PreloadHash);
     cache->waitForUploads();
     settle();
-    EXPECT_FALSE(lookup(StallHash).replaced);
-    EXPECT_FALSE(lookup(PreloadHash).replaced);
+    EXPECT_TRUE(lookup(StallHash).replaced);
+    EXPECT_TRUE(lookup(PreloadHash).replaced);
     std::lock_guard lock(cache->textureMapMutex);
-    EXPECT_TRUE(cache->textureMap.replacementMap.hashVersionsInUse.empty());
-    EXPECT_FALSE(cache->textureMap.replacementMap.singleDirectory);
+    const ReplacementMap& map = cache->textureMap.replacementMap;
+    EXPECT_EQ(map.hashVersionsInUse, std::vector<uint32_t>{5});
+    ASSERT_EQ(map.packs.size(), 1u);
+    EXPECT_EQ(map.packs[0].path, good.path);
+    EXPECT_FALSE(map.singleDirectory);   // three packs were asked for
 }
 
 TEST_F(PackLoadingGpu, AnEmptyListSucceedsAndAStatusErrorFailsTheLoad) {
@@ -708,6 +797,95 @@ TEST_F(PackLoadingGpu, ALowMipOnlyPackServesStreamsOfOtherPacksAndTheLaterLowMip
     reads->hold = false;
     settle();
     EXPECT_EQ(lookup(StreamHash).dimensions[0], 48.0f);
+}
+
+// A pack of some hundred kilobytes whose pictures declare 16384 x 16384 texels (one bit each,
+// so tiny as files): none is decoded, in any operation, each refused with a line naming the
+// pack and the file, and loading and drawing take far less memory than one of them would
+// decoded. A small picture of the same pack is preloaded as usual.
+TEST_F(PackLoadingGpu, HugePicturesOfATinyPackAreRefusedBeforeTheyAreDecoded) {
+    makeCache(4);
+    const uint32_t side = std::min<uint32_t>(16384, device_->getCapabilities().maxTextureSize);
+    const std::vector<uint8_t> huge = blackBilevelPNG(side, side);
+    std::map<std::string, std::vector<uint8_t>> files = {{"small.png", pngFile(16, 8, 3)}};
+    std::string database = R"({"configuration": {"hashVersion": 5, "defaultShift": "none"}, "textures": [)";
+    auto entry = [&](const std::string& name, uint64_t hash, const char* operation) {
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+        database += std::string(database.back() == '[' ? "" : ",") + R"({"path": ")" + name + R"(", "hashes": {"prism": ")" +
+                    hex + R"("}, "operation": ")" + operation + R"("})";
+    };
+    std::vector<std::string> hugeNames;
+    for (int i = 0; i < 12; i++) hugeNames.push_back("huge" + std::to_string(i));
+    hugeNames.push_back("stall-huge");
+    hugeNames.push_back("stream-huge");
+    for (size_t i = 0; i < hugeNames.size(); i++) {
+        files[hugeNames[i] + ".png"] = huge;
+        entry(hugeNames[i], 0x7000 + i, i < 12 ? "preload" : i == 12 ? "stall" : "stream");
+    }
+    entry("small", 0x7100, "preload");
+    files["prism.json"] = packs_test::bytesOf(database + "]}");
+    const ReplacementPack pack = folderPack("tiny", files);
+
+    resetResidentPeak();
+    const uint64_t before = residentPeakBytes();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(cache->loadReplacementPack(pack));
+    for (uint64_t hash : {0x700Cull, 0x700Dull, 0x7100ull}) upload(hash);
+    cache->waitForUploads();
+    settle();
+    const std::string messages = testing::internal::GetCapturedStderr();
+    const uint64_t grown = residentPeakBytes() - before;
+    EXPECT_LT(grown, 300ull << 20) << "peak resident memory grew by " << (grown >> 20) << " MiB";
+
+    const uint64_t decodedMiB = uint64_t(side) * side * 4 >> 20;
+    for (const std::string& name : hugeNames) {
+        const std::string line = "Texture pack " + pack.path.string() + ": " + name + ".png would take " +
+                                 std::to_string(decodedMiB) + " MiB, more than the 128 MiB a replacement picture may (not loaded)\n";
+        EXPECT_NE(messages.find(line), std::string::npos) << name << "\n" << messages;
+    }
+    EXPECT_FALSE(lookup(0x700C).replaced);
+    EXPECT_FALSE(lookup(0x700D).replaced);
+    EXPECT_TRUE(lookup(0x7100).replaced);
+    uint64_t used = 0, cached = 0;
+    pool(used, cached);
+    EXPECT_EQ(used, 8u * 256u) << "only the small picture is resident";
+}
+
+// Preloads together keep within what the texture pool has left: those that do not fit are
+// left out with a line each, and loaded when first drawn like stall loads (evictable).
+TEST_F(PackLoadingGpu, PreloadsBeyondWhatThePoolHasLeftLoadWhenFirstDrawn) {
+    makeCache(2);
+    std::map<std::string, std::vector<uint8_t>> files;
+    std::string database = R"({"configuration": {"hashVersion": 5, "defaultShift": "none"}, "textures": [)";
+    for (int i = 0; i < 4; i++) {
+        files["p" + std::to_string(i) + ".png"] = pngFile(16, 8, uint8_t(i));
+        database += std::string(i ? "," : "") + R"({"path": "p)" + std::to_string(i) + R"(", "hashes": {"prism": "000000000000720)" +
+                    std::to_string(i) + R"("}, "operation": "preload"})";
+    }
+    files["prism.json"] = packs_test::bytesOf(database + "]}");
+    cache->setTexturePoolLimit(2 * 8 * 256);   // room for two of the four
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(cache->loadReplacementPack(folderPack("four", files)));
+    settle();
+    const std::string messages = testing::internal::GetCapturedStderr();
+    size_t refused = 0;
+    for (size_t at = 0; (at = messages.find("would take more of the texture pool than is left", at)) != std::string::npos; at++) {
+        refused++;
+    }
+    EXPECT_EQ(refused, 2u) << messages;
+    uint64_t used = 0, cached = 0;
+    pool(used, cached);
+    EXPECT_EQ(used, 2u * 8 * 256);
+
+    for (uint64_t hash = 0x7200; hash < 0x7204; hash++) upload(hash);
+    cache->waitForUploads();
+    int counted = 0;
+    for (uint64_t hash = 0x7200; hash < 0x7204; hash++) {
+        EXPECT_TRUE(lookup(hash).replaced) << std::hex << hash;
+        counted += boundCounted(hash) ? 1 : 0;
+    }
+    EXPECT_EQ(counted, 2) << "the two loaded when drawn are evictable, the preloaded two are not";
 }
 
 TEST_F(PackLoadingGpu, ADatabaseOfHashVersion6IsPassedOverSilently) {

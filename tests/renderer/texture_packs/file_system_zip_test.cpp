@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -95,7 +97,7 @@ TEST_F(ZipTest, ArchivesWithoutEntriesOpenAndEmptyFilesDoNot) {
     testing::internal::CaptureStderr();
     auto zeroBytes = open({});
     EXPECT_EQ(zeroBytes, nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "mmap failed with error 22.\n");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(" is empty.\n"), std::string::npos);
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(FileSystemZip::create(folder_ / "missing.zip", ""), nullptr);
@@ -150,9 +152,11 @@ TEST_F(ZipTest, CraftedEntriesAreRefused) {
         {"huge zip64 size", {.name = "x.png", .content = content, .declaredSize = uint64_t(1) << 40, .zip64 = true},
          "declared size too large"},
         {"stored sizes differ", {.name = "x.png", .content = content, .declaredSize = 4000000}, "stored sizes differ"},
-        {"deflate ratio", {.name = "x.png", .method = 8, .content = content, .declaredSize = 900000000},
+        {"more than a pack file needs", {.name = "x.png", .method = 8, .content = content, .declaredSize = 300u << 20},
+         "declared size too large"},
+        {"deflate ratio", {.name = "x.png", .method = 8, .content = content, .declaredSize = 200000000},
          "declared size beyond what deflate can produce"},
-        {"zstd ratio", {.name = "x.png", .method = 93, .content = content, .declaredSize = 900000000},
+        {"zstd ratio", {.name = "x.png", .method = 93, .content = content, .declaredSize = 200000000},
          "declared size beyond what Zstandard can produce"},
         {"offset past end", {.name = "x.png", .content = content, .centralOffset = 1u << 30},
          "data lies past the end of the archive"},
@@ -196,6 +200,72 @@ TEST_F(ZipTest, LaterEntryOfTheSameNameWins) {
                                {.name = "a.png", .content = bytesOf("newer")}}));
     ASSERT_NE(pack, nullptr);
     EXPECT_EQ(listAndRead(*pack)["a.png"].content, bytesOf("newer"));
+}
+
+// A directory too big for the archive's last 64 KiB is read from where the end records say it
+// starts, with and without the zip64 end record.
+TEST_F(ZipTest, ALargeDirectoryIsReadFromWhereItStarts) {
+    std::vector<ZipBuildEntry> entries;
+    for (int i = 0; i < 2000; i++) {
+        entries.push_back({.name = "textures/with-a-long-folder-name/picture" + std::to_string(i) + ".png",
+                           .content = bytesOf(std::to_string(i))});
+    }
+    for (bool zip64 : {false, true}) {
+        SCOPED_TRACE(zip64 ? "zip64" : "plain");
+        auto pack = open(buildZip(entries, {.zip64End = zip64}));
+        ASSERT_NE(pack, nullptr);
+        EXPECT_EQ(names(*pack).size(), 2000u);
+        Bytes read(4);
+        ASSERT_EQ(pack->fileSize("textures/with-a-long-folder-name/picture1999.png"), 4u);
+        EXPECT_TRUE(pack->readFile("textures/with-a-long-folder-name/picture1999.png", read.data(), read.size()));
+        EXPECT_EQ(read, bytesOf("1999"));
+    }
+}
+
+// Another program rewrites or cuts the archive in place while the pack is in use: its reads
+// fail, with one line naming it, and nothing ends the program.
+TEST_F(ZipTest, AnArchiveRewrittenInPlaceIsNoLongerRead) {
+    Bytes big(300000);
+    for (size_t i = 0; i < big.size(); i++) big[i] = uint8_t(i * 31 / 7);
+    const Bytes archive = buildZip({{.name = "stored.bin", .content = big}, {.name = "deflated.bin", .method = 8, .content = big}});
+    const struct {
+        const char* what;
+        Bytes replacement;
+    } cases[] = {
+        {"cut", Bytes(archive.begin(), archive.begin() + 100)},
+        {"emptied", {}},
+        {"longer", [&] {
+             Bytes longer = archive;
+             longer.resize(archive.size() + 5000, 0x55);
+             return longer;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path path = folder_ / (std::string("rewritten-") + c.what + ".zip");
+        writeFile(path, archive);
+        auto pack = FileSystemZip::create(path, "");
+        ASSERT_NE(pack, nullptr);
+        Bytes read(big.size());
+        ASSERT_TRUE(pack->readFile("stored.bin", read.data(), read.size()));
+        writeFile(path, c.replacement);   // the same file, truncated and written again
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(pack->readFile("stored.bin", read.data(), read.size()));
+        EXPECT_FALSE(pack->readFile("deflated.bin", read.data(), read.size()));
+        const std::string messages = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(messages, "Texture pack " + path.string() +
+                                " changed on disk while in use: it is not read again until the packs are loaded again.\n");
+    }
+}
+
+// What is not a regular file is not an archive, and opening it does not wait (a FIFO would
+// block an ordinary open until a writer came).
+TEST_F(ZipTest, AFifoIsRefusedAtOnce) {
+    const std::filesystem::path path = folder_ / "fifo.rtz";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(FileSystemZip::create(path, ""), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), path.string() + " is not a regular file.\n");
 }
 
 }  // namespace

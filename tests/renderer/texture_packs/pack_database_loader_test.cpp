@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <fstream>
+
 #include "pack_fixture.h"
 #include "kit.h"
 #include "texture_packs/file_system_directory.h"
@@ -43,13 +45,13 @@ TEST(PackDatabaseLoader, OnePacksTroubleOnlyDropsThatPack) {
     testing::internal::CaptureStderr();
     std::vector<bool> loaded;
     for (size_t i = 0; i < packs.size(); i++) {
-        loaded.push_back(loadPackDatabase(*packs[i], uint32_t(i), maps[i], &preloads[i]).has_value());
+        loaded.push_back(loadPackDatabase(*packs[i], uint32_t(i), maps[i], &preloads[i], "pack" + std::to_string(i)).has_value());
     }
     std::string messages = testing::internal::GetCapturedStderr();
     EXPECT_EQ(loaded, (std::vector<bool>{false, false, false, false, true}));
-    EXPECT_NE(messages.find("JSON parsing error: [json.exception.type_error.302] type must be array, but is object\n"),
+    EXPECT_NE(messages.find("Texture pack pack0: JSON parsing error: [json.exception.type_error.302] type must be array, but is object\n"),
               std::string::npos);
-    EXPECT_NE(messages.find("Failed to resolve the replacements of texture pack 1: "), std::string::npos);
+    EXPECT_NE(messages.find("Texture pack pack1: failed to resolve its replacements: "), std::string::npos);
     for (size_t i = 0; i + 1 < packs.size(); i++) EXPECT_TRUE(maps[i].empty()) << i;
     ASSERT_EQ(maps[4].size(), 1u);
     EXPECT_EQ(maps[4].at(0xa1).relativePath, "a.png");
@@ -73,14 +75,50 @@ TEST(PackDatabaseLoader, UnreadableSubfolderOnDisk) {
         FileSystemDirectory first(top / "first");
         FileSystemDirectory second(top / "second");
         ResolvedReplacementMap firstMap, secondMap;
-        bool firstLoaded = loadPackDatabase(first, 0, firstMap, nullptr).has_value();
-        bool secondLoaded = loadPackDatabase(second, 1, secondMap, nullptr).has_value();
+        bool firstLoaded = loadPackDatabase(first, 0, firstMap, nullptr, "first").has_value();
+        bool secondLoaded = loadPackDatabase(second, 1, secondMap, nullptr, "second").has_value();
         printf("%d %zu %d %zu\n", firstLoaded, firstMap.size(), secondLoaded, secondMap.size());
     });
     fs::permissions(top / "first/locked", fs::perms(0755));
     ASSERT_EQ(child.exit_code, 0) << child.err;
     EXPECT_EQ(child.out, "0 0 1 1\n");
-    EXPECT_EQ(child.err.rfind("Failed to resolve the replacements of texture pack 0: ", 0), 0u) << child.err;
+    EXPECT_EQ(child.err.rfind("Texture pack first: failed to resolve its replacements: ", 0), 0u) << child.err;
+}
+
+// Links in a loop inside a folder pack are passed over with a line; the pack's other files
+// still resolve.
+TEST(PackDatabaseLoader, ALinkLoopInsideAFolderPackIsPassedOver) {
+    TempFolder top;
+    writeFile(top / "pack/prism.json", Database);
+    writeFile(top / "pack/a.png", "a");
+    fs::create_directories(top / "pack/sub");
+    fs::create_symlink(top / "pack/sub/loop", top / "pack/sub/loop");
+    FileSystemDirectory pack(top / "pack");
+    ResolvedReplacementMap map;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(loadPackDatabase(pack, 0, map, nullptr, "looped").has_value());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Texture pack " + (top / "pack").string() + ": sub/loop passed over: Too many levels of symbolic links\n");
+    ASSERT_EQ(map.size(), 1u);
+    EXPECT_EQ(map.at(0xa1).relativePath, "a.png");
+}
+
+// A database far larger than any pack needs (a sparse file of 6 GiB in a folder pack) is not
+// read: one line, at once, nothing allocated for it.
+TEST(PackDatabaseLoader, AHugeDatabaseIsNotRead) {
+    TempFolder top;
+    writeFile(top / "pack/a.png", "a");
+    {
+        std::ofstream(top / "pack/prism.json").flush();
+    }
+    fs::resize_file(top / "pack/prism.json", uint64_t(6) << 30);
+    FileSystemDirectory pack(top / "pack");
+    ResolvedReplacementMap map;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(loadPackDatabase(pack, 0, map, nullptr, "big").has_value());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Texture pack big: prism.json is 6442450944 bytes, more than a pack database can be (32 MiB): not read\n");
+    EXPECT_TRUE(map.empty());
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "texture_packs/file_system_directory.h"
 #include "texture_packs/file_system_zip.h"
 #include "texture_packs/replacement_database.h"
-#include "texture_packs/zip_directory.h"
+#include "platform/zip.h"
 
 namespace fs = std::filesystem;
 using namespace packs_test;
@@ -78,8 +78,8 @@ Resolved resolve(const Prism::FileSystem& pack) {
 std::set<uint16_t> methodsOf(const fs::path& archive) {
     std::ifstream stream(archive, std::ios::binary);
     Bytes bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    Prism::ZipCentralDirectory directory;
-    EXPECT_TRUE(Prism::readZipCentralDirectory(bytes.data(), bytes.size(), directory));
+    platform::ZipCentralDirectory directory;
+    EXPECT_TRUE(platform::read_zip_central_directory(bytes.data(), bytes.size(), directory));
     std::set<uint16_t> methods;
     for (const auto& entry : directory.entries) {
         if (!entry.folder) methods.insert(entry.method);

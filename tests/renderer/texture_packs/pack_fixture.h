@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "texture_packs/file_system.h"
+#include "zip_builder.h"
 
 namespace packs_test {
 
@@ -36,25 +37,11 @@ void writeFile(const std::filesystem::path& path, const std::string& text);
 // Runs a shell command; true when it exits with 0.
 bool run(const std::string& command);
 
-// One entry of a hand-built archive.
-struct ZipBuildEntry {
-    std::string name;
-    uint16_t method = 0;  // 0 stored, 8 raw deflate, 93 Zstandard; others store the content
-    Bytes content;        // uncompressed
-    std::optional<Bytes> compressed;         // given instead of compressing `content`
-    std::optional<uint64_t> declaredSize;    // uncompressed size written in the headers
-    std::optional<uint64_t> centralOffset;   // local header offset written in the directory
-    bool zip64 = false;                      // sizes and offset through the zip64 extra field
-    uint32_t localSignature = 0x04034B50;
-};
-
-struct ZipBuildOptions {
-    bool zip64End = false;  // zip64 end record and locator
-};
-
-Bytes buildZip(const std::vector<ZipBuildEntry>& entries, ZipBuildOptions options = {});
-Bytes deflateRaw(const Bytes& content);
-Bytes compressZstd(const Bytes& content);
+using kit::buildZip;
+using kit::compressZstd;
+using kit::deflateRaw;
+using kit::ZipBuildEntry;
+using kit::ZipBuildOptions;
 
 // Every file a file system lists (separators made '/'), with its size and bytes as read.
 struct ListedFile {

@@ -8,7 +8,7 @@
 #include "fuzz.h"
 #include "pack_fixture.h"
 #include "texture_packs/file_system_zip.h"
-#include "texture_packs/zip_directory.h"
+#include "platform/zip.h"
 
 using namespace packs_test;
 
@@ -29,44 +29,6 @@ std::vector<Bytes> seedArchives() {
     };
 }
 
-void mutate(Bytes& archive, std::mt19937& random) {
-    if (archive.empty()) return;
-    auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
-    // Most mutations hit the directory and end records, which sit at the end.
-    auto position = [&]() {
-        size_t tail = std::min<size_t>(archive.size(), 160);
-        return pick(2) == 0 ? pick(archive.size()) : archive.size() - 1 - pick(tail);
-    };
-    static const uint64_t interesting[] = {0, 1, 0x7F, 0xFF, 0xFFFF, 0xFFFFFFFF, 0x7FFFFFFF, 0x80000000,
-                                           0xFFFFFFFFFFFFFFFF, 46, 22, 30};
-    switch (pick(5)) {
-    case 0:
-        archive[position()] ^= uint8_t(1u << pick(8));
-        break;
-    case 1:
-        archive[position()] = uint8_t(random());
-        break;
-    case 2: {
-        size_t at = position();
-        size_t width = size_t(1) << pick(4);  // 1, 2, 4 or 8 bytes
-        uint64_t value = interesting[pick(std::size(interesting))];
-        if (pick(3) == 0) value = archive.size() - pick(64);
-        for (size_t i = 0; i < width && at + i < archive.size(); i++) archive[at + i] = uint8_t(value >> (8 * i));
-        break;
-    }
-    case 3:
-        archive.resize(pick(archive.size() + 1));
-        break;
-    case 4: {
-        // Splice a copy of some bytes elsewhere (duplicates headers and signatures).
-        size_t from = pick(archive.size());
-        size_t length = std::min<size_t>(1 + pick(64), archive.size() - from);
-        Bytes piece(archive.begin() + from, archive.begin() + from + length);
-        archive.insert(archive.begin() + position(), piece.begin(), piece.end());
-        break;
-    }
-    }
-}
 
 TEST(ZipFuzz, DamagedArchivesAreReadOnlyWithinBounds) {
     // Thousands of small archives: in memory-backed storage where the system has it.
@@ -82,13 +44,13 @@ TEST(ZipFuzz, DamagedArchivesAreReadOnlyWithinBounds) {
         SCOPED_TRACE(fuzz.at(i));
         Bytes archive = seeds[i % seeds.size()];
         int mutations = 1 + int(random() % 4);
-        for (int m = 0; m < mutations; m++) mutate(archive, random);
+        for (int m = 0; m < mutations; m++) kit::mutate_bytes(archive, random);
 
         // Exact-size heap copy: any read past its end is caught by AddressSanitizer.
         auto* exact = new uint8_t[archive.size() + (archive.empty() ? 1 : 0)];
         std::copy(archive.begin(), archive.end(), exact);
-        Prism::ZipCentralDirectory directory;
-        if (Prism::readZipCentralDirectory(archive.empty() ? nullptr : exact, archive.size(), directory)) {
+        platform::ZipCentralDirectory directory;
+        if (platform::read_zip_central_directory(archive.empty() ? nullptr : exact, archive.size(), directory)) {
             EXPECT_LE(directory.offset, archive.size());
             EXPECT_LE(directory.entries.size() * 46, archive.size());
         }

@@ -33,8 +33,8 @@ TEST(ExportsTest, QueriesTakeTheModContextMutex) {
     std::unique_lock held(recomp::mods::mod_context_mutex());
     std::atomic<bool> answered{false};
     std::thread t([&] {
-        EXPECT_EQ(recomp::get_mod_id(0), "");  // no mods are loaded: every index answers empty
-        EXPECT_EQ(recomp::get_dependency_state(0, "x"), recomp::mods::DependencyState::Missing);
+        EXPECT_EQ(recomp::get_mod_id(0), "");  // no mods are opened: every index answers empty
+        EXPECT_EQ(recomp::get_dependency_state(0, "x"), recomp::mods::DependencyStatus::NotADependency);
         EXPECT_EQ(recomp::get_mod_config_value(0, "opt").kind, recomp::mods::ConfigValue::Kind::None);
         answered = true;
     });
@@ -47,14 +47,16 @@ TEST(ExportsTest, QueriesTakeTheModContextMutex) {
 
 TEST(ModContextTest, RegistersGameIdsOnceInOrder) {
     recomp::mods::ModContext context;
-    context.register_game_id("b");
-    context.register_game_id("a");
-    context.register_game_id("b");
-    EXPECT_EQ(context.game_ids(), (std::vector<std::string>{"b", "a"}));
+    context.register_mod_game_id("b");
+    context.register_mod_game_id("a");
+    context.register_mod_game_id("b");
+    EXPECT_EQ(context.mod_game_ids(), (std::vector<std::string>{"b", "a"}));
     uint32_t size = 123;
     EXPECT_TRUE(context.load_mods(recomp::GameEntry{}, nullptr, 0x81000000, size).empty());
     EXPECT_EQ(size, 0u);
-    EXPECT_TRUE(context.scan_mod_folder("/nonexistent").empty());
+    const auto errors = context.scan_mod_folder("/nonexistent");  // a folder that cannot be listed
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].error, recomp::mods::ModOpenError::FileError);
     EXPECT_EQ(recomp::mods::mod_load_error_text(0), "Good");
 }
 

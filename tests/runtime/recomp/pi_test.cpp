@@ -267,6 +267,7 @@ TEST_F(PiTest, ChangeSaveFileSwitchesOnlyToPlainNames) {
     const std::pair<const char*, const char*> refused[] = {
         {"mod.id", ""},         {"mod.id", ".."},        {"mod.id", "a/b"},   {"mod.id", "/etc/passwd"},
         {"mod.id", "a\\b"},     {"..", "slot"},          {"a/b", "slot"},     {"/tmp", "slot"},
+        {"c:", "slot"},         {"mod.id", "x:stream"},
     };
     for (auto [folder, name] : refused) {
         testing::internal::CaptureStderr();

@@ -2,7 +2,6 @@
 // and started again: the boot's work in rdram, the order of shutdown, and that every runtime
 // thread has ended when start_runtime returns.
 #include <gtest/gtest.h>
-#include <xxhash.h>
 
 #include <atomic>
 #include <thread>
@@ -15,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "null_renderer.h"
+#include "start_game.h"
 #include "consoleos/consoleos.h"
 #include "consoleos/timers.h"
 #include "platform/threads.h"
@@ -32,106 +31,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kMainOffset = 0x100, kIdleOffset = 0x200;  // in the code section
-constexpr uint32_t kMainThread = 0x80400000, kIdleThread = 0x80400040;
-constexpr uint32_t kQueue = 0x80400100, kQueueArray = 0x80400120;
-constexpr uint32_t kTimer = 0x80400200, kDmaBuffer = 0x80400300;
-constexpr uint32_t kStacks = 0x80410000;
-
-// What the game saw, written on console threads and read by the test after start_runtime.
-struct Observed {
-    std::atomic<int> entries{0};
-    bool on_start_thread = false;
-    bool boot_values = false;
-    bool code_copied = false;
-    bool odd_float = false;
-    uint32_t dma_bytes[7] = {};
-    int timer_messages = 0;
-    std::atomic<bool> ran{false};
-    std::atomic<int> pumps{0};
-    std::atomic<int> pumps_after_ran{0};
-    std::string error;
-    std::atomic<bool> error_shown{false};
-} g;
-
-std::vector<uint8_t> g_image;
-
-uint64_t sx(uint32_t v) { return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(v))); }
-
-// Calls into the operating-system layer the way translated code does.
-void call(GameFunction f, uint8_t* rdram, recomp_context* ctx, std::initializer_list<uint32_t> args,
-          std::initializer_list<uint32_t> stack = {}) {
-    ctx->gpr[reg::sp] -= 0x40;
-    const uint32_t sp = static_cast<uint32_t>(ctx->gpr[reg::sp]);
-    int i = 0;
-    for (uint32_t a : args) ctx->gpr[reg::a0 + i++] = sx(a);
-    int k = 0;
-    for (uint32_t s : stack) recomp::mem_u32(rdram, sp + 16 + 4 * k++) = s;
-    f(rdram, ctx);
-    ctx->gpr[reg::sp] += 0x40;
-}
-
-void create_thread(uint8_t* rdram, recomp_context* ctx, uint32_t thread, uint32_t id, uint32_t offset, int32_t pri) {
-    call(game::osCreateThread_recomp, rdram, ctx, {thread, id, 0x80000400u + offset, 0},
-         {kStacks + 0x2000 * id, static_cast<uint32_t>(pri)});
-}
-
-uint32_t receive(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t slot = kQueue + 0x80;
-    call(game::osRecvMesg_recomp, rdram, ctx, {kQueue, slot, 1});
-    return recomp::mem_u32(rdram, slot);
-}
-
-}  // namespace
-
-namespace game {
-
-GAME_FUNC(test_idle_thread) { consoleos::run_idle_loop(rdram); }
-
-// The game's main thread: a DMA of 7 bytes at an odd cartridge address, a periodic timer, a
-// save-memory write; then it blocks for good.
-GAME_FUNC(test_main_thread) {
-    create_thread(rdram, ctx, kIdleThread, 1, kIdleOffset, 0);
-    call(osStartThread_recomp, rdram, ctx, {kIdleThread});
-    call(osCreateMesgQueue_recomp, rdram, ctx, {kQueue, kQueueArray, 8});
-    call(osPiStartDma_recomp, rdram, ctx, {0, 0, 0, 0x10001003u}, {kDmaBuffer + 1, 7, kQueue});
-    receive(rdram, ctx);
-    for (int i = 0; i < 7; i++) g.dma_bytes[i] = recomp::mem_u8(rdram, kDmaBuffer + 1 + i);
-    // Countdown 0, interval 1 ms (46,875 counts).
-    call(osSetTimer_recomp, rdram, ctx, {kTimer, 0, 0, 0}, {0, 46875, kQueue, 0x7100});
-    for (int i = 0; i < 3; i++)
-        if (receive(rdram, ctx) == 0x7100) g.timer_messages++;
-    for (int i = 0; i < 16; i++) recomp::mem_u8(rdram, kDmaBuffer + i) = static_cast<uint8_t>(0xA0 + i);
-    recomp::do_dma(rdram, kQueue, kDmaBuffer, recomp::phys_save_base + 0x10, 16, 1);
-    g.ran = true;
-    for (;;) receive(rdram, ctx);
-}
-
-GAME_FUNC(test_entry) {
-    g.entries++;
-    g.on_start_thread = platform::thread_name() == platform::shorten_thread_name("Game Start Thread") &&
-                        consoleos::is_game_thread() && consoleos::current_thread() == 0;
-    g.boot_values = recomp::mem_u32(rdram, 0x80000300) == 1 && recomp::mem_u32(rdram, 0x80000308) == 0xB0000000u &&
-                    recomp::mem_u32(rdram, 0x8000030C) == 0 && recomp::mem_u32(rdram, 0x80000318) == 0x800000;
-    bool same = true;
-    for (uint32_t i = 0; i < 0x100000; i += 0x1111)
-        same = same && recomp::mem_u8(rdram, 0x80000400 + i) == g_image[0x1000 + i];
-    g.code_copied = same;
-    g.odd_float = ctx->odd_float == &ctx->fpr[0].u32.hi && ctx->float_mode == 0;
-    ctx->gpr[reg::sp] = sx(0x803FFFF0);
-    create_thread(rdram, ctx, kMainThread, 2, kMainOffset, 10);
-    call(osStartThread_recomp, rdram, ctx, {kMainThread});  // from the "Game Start Thread": runs at once
-}
-
-}  // namespace game
-
-namespace {
-
-CodeFunction g_functions[] = {
-    {game::test_main_thread, kMainOffset, 0x100},
-    {game::test_idle_thread, kIdleOffset, 0x100},
-};
-CodeSection g_section{0x1000, 0x80000400, 0x100000, g_functions, 2, nullptr, 0, 0};
+kit::StartObserved& g = kit::start_observed();
+const std::vector<uint8_t>& g_image = kit::start_game_image();
+constexpr auto pump = kit::pump_until_ran;
+constexpr auto pump_then_quit = kit::pump_then_quit;
+constexpr auto pump_until_error = kit::pump_until_error;
 
 int host_thread_count() {
     int n = 0;
@@ -143,94 +47,7 @@ int host_thread_count() {
     return n;
 }
 
-// The event pump: quits once the game has done its work and a few more pumps went by.
-void pump(void*) {
-    g.pumps++;
-    if (g.ran && ++g.pumps_after_ran == 5) recomp::quit();
-    if (g.pumps > 20000) recomp::quit();  // 20 s: the game never got there
-}
-void pump_then_quit(void*) {
-    if (++g.pumps == 30) recomp::quit();
-}
-// Quits a few pumps after the boot reported an error (the start-up threads can take a while
-// on a loaded machine), or after 20 s.
-void pump_until_error(void*) {
-    g.pumps++;
-    if (g.error_shown && ++g.pumps_after_ran == 5) recomp::quit();
-    if (g.pumps > 20000) recomp::quit();
-}
-void record_error(const char* text) {
-    g.error = text;
-    g.error_shown = true;
-}
-
-class RuntimeStartTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        g_image.assign(0x101000 + 0x40, 0);
-        for (std::size_t i = 0; i < g_image.size(); i++) g_image[i] = static_cast<uint8_t>(i * 7 + 3);
-        const uint8_t mark[] = {0x80, 0x37, 0x12, 0x40};
-        std::copy(std::begin(mark), std::end(mark), g_image.begin());
-        const std::string name = "MORVA TEST";
-        std::copy(name.begin(), name.end(), g_image.begin() + 0x20);
-        recomp::register_code_sections(&g_section, 1, 1);
-        std::thread([] {}).join();  // a sanitizer starts its helper thread with the first thread
-    }
-
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("morva-start-" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        recomp::reset_games_for_test();
-        recomp::set_config_folder(dir_);
-        recomp::GameEntry entry;
-        entry.rom_hash = XXH3_64bits(g_image.data(), g_image.size());
-        entry.internal_name = "MORVA TEST";
-        entry.display_name = "Morva Test";
-        entry.game_id = "test";
-        entry.mod_game_id = "morva";
-        entry.save_type = 3;  // SRAM, so the save writer has something to write
-        entry.entrypoint_address = static_cast<int64_t>(0xFFFFFFFF80000400ull);
-        entry.entrypoint = game::test_entry;
-        recomp::register_game(entry);
-        {
-            std::ofstream f(dir_ / "image.z64", std::ios::binary);
-            f.write(reinterpret_cast<const char*>(g_image.data()), static_cast<std::streamsize>(g_image.size()));
-        }
-        ASSERT_EQ(recomp::check_and_store_rom(dir_ / "image.z64", "test"), recomp::RomCheck::Valid);
-        reset_observed();
-        recomp::reset_runtime_for_test();
-    }
-
-    void TearDown() override {
-        recomp::reset_runtime_for_test();
-        fs::remove_all(dir_);
-    }
-
-    static void reset_observed() {
-        g.entries = 0;
-        g.on_start_thread = g.boot_values = g.code_copied = g.odd_float = false;
-        std::fill(std::begin(g.dma_bytes), std::end(g.dma_bytes), 0);
-        g.timer_messages = 0;
-        g.ran = false;
-        g.pumps = 0;
-        g.pumps_after_ran = 0;
-        g.error.clear();
-        g.error_shown = false;
-    }
-
-    static recomp::RuntimeConfig config(void (*update)(void*)) {
-        recomp::RuntimeConfig c;
-        c.version = {0, 1, 0, "-dev"};
-        c.window.update_gfx = update;
-        c.error.message_box = record_error;
-        c.renderer.create_render_context = kit::null_renderer;
-        c.retry_when_full[5] = true;
-        return c;
-    }
-
-    fs::path dir_;
-};
+class RuntimeStartTest : public kit::StartGameTest {};
 
 TEST_F(RuntimeStartTest, BootsTheSelectedGameAndEndsEveryThreadOnQuit) {
     const int threads_before = host_thread_count();
@@ -263,8 +80,8 @@ TEST_F(RuntimeStartTest, BootsTheSelectedGameAndEndsEveryThreadOnQuit) {
     // The mod folders and the mod list path are in place for the mod system.
     EXPECT_TRUE(fs::is_directory(dir_ / "mods"));
     EXPECT_TRUE(fs::is_directory(dir_ / "mod_config"));
-    EXPECT_EQ(recomp::mods::mod_context().mod_list_path(), dir_ / "mods.json");
-    EXPECT_EQ(recomp::mods::mod_context().config_folder(), dir_ / "mod_config");
+    EXPECT_EQ(recomp::mods::mod_context().mods_config_path(), dir_ / "mods.json");
+    EXPECT_EQ(recomp::mods::mod_context().mod_config_directory(), dir_ / "mod_config");
     EXPECT_EQ(recomp::get_mods_folder(), dir_ / "mods");
     EXPECT_EQ(recomp::get_runtime_version().suffix, "-dev");
 }
@@ -292,6 +109,21 @@ TEST_F(RuntimeStartTest, QuitBeforeAnyGameIsSelectedEndsWithoutBooting) {
     EXPECT_EQ(g.entries, 0);
     EXPECT_EQ(recomp::game_status(), recomp::GameStatus::Quit);
     EXPECT_EQ(host_thread_count(), threads_before);
+}
+
+// Mod folders that cannot be made (files stand where they belong, as unwritable as a
+// read-only data folder) give a line each, and the runtime goes on without mods.
+TEST_F(RuntimeStartTest, ModFoldersThatCannotBeMadeLeaveTheRuntimeWithoutMods) {
+    for (const char* name : {"mods", "mod_config"}) std::ofstream(dir_ / name) << "a file";
+    recomp::quit();
+    testing::internal::CaptureStdout();
+    recomp::start_runtime(config(nullptr));
+    const std::string out = testing::internal::GetCapturedStdout();
+    for (const char* name : {"mods", "mod_config"}) {
+        EXPECT_NE(out.find("Mods: cannot make " + (dir_ / name).string() + " (Not a directory); no mods this time\n"), std::string::npos)
+            << out;
+    }
+    EXPECT_EQ(recomp::game_status(), recomp::GameStatus::Quit);
 }
 
 TEST_F(RuntimeStartTest, QuitWhileWaitingForTheGameEndsTheStartThread) {

@@ -37,7 +37,10 @@ struct ProgramRun {
 class App {
 public:
     // Standard error goes to `err_fd` when given (a terminal), else to a file.
-    App(const std::vector<std::string>& args, std::map<std::string, std::string> env, bool display, int err_fd = -1)
+    // With `unprivileged`, a program started by root runs as nobody (so that folders root made
+    // are read-only to it, as they are to a player's program).
+    App(const std::vector<std::string>& args, std::map<std::string, std::string> env, bool display, int err_fd = -1,
+        bool unprivileged = false)
         : out_(dir_ / "out.txt"), err_(dir_ / "err.txt") {
         pid_ = fork();
         if (pid_ == 0) {
@@ -45,6 +48,7 @@ public:
             const int e = err_fd >= 0 ? err_fd : ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(o, 1);
             dup2(e, 2);
+            if (unprivileged && getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
             const int null = ::open("/dev/null", O_RDONLY);
             dup2(null, 0);
             if (!display) unsetenv("DISPLAY");
@@ -619,6 +623,62 @@ TEST_F(ProgramTest, AFreezeIsNotedOnceWithItsEnd) {
     EXPECT_NE(hang.find("Last state: test game\n"), std::string::npos) << hang;
     EXPECT_EQ(hang.find("FREEZE at ", hang.find("FREEZE at ") + 1), std::string::npos) << "one note";
     EXPECT_NE(hang.find("FREEZE over at "), std::string::npos) << hang;
+}
+
+// A second program started on a data folder another one is using is refused before it touches
+// anything there (not the first one's log, settings or saves); once the first has ended, the
+// folder is free again.
+TEST_F(ProgramTest, ASecondProgramOnTheSameDataFolderIsRefused) {
+    const std::string digest = make_image(home / "game.z64");
+    App first({"--rom", (home / "game.z64").string()}, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "wait"}}), false);
+    // A loaded machine may start the program slowly: wait up to a minute for its game.
+    std::string log;
+    for (int i = 0; i < 600 && log.find("Game: ") == std::string::npos; i++) {
+        std::this_thread::sleep_for(100ms);
+        log = kit::read_file(data() / "logs" / "last-run.log");
+    }
+    ASSERT_NE(log.find("Game: "), std::string::npos) << log;
+
+    const ProgramRun second = App({}, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "quit"}}), false).wait(60s);
+    EXPECT_EQ(second.exit_code, 1);
+    EXPECT_EQ(second.err, "Morva Velmaran is already running on the data folder " + data().string() + ": close it first.\n");
+    EXPECT_EQ(kit::read_file(data() / "logs" / "last-run.log").rfind(log, 0), 0u) << "the first program's log is its own";
+    EXPECT_FALSE(fs::exists(data() / "logs" / "previous-run.log"));
+
+    first.wait(1ms);  // ends it
+    const ProgramRun third = App({}, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "quit"}}), false).wait(60s);
+    EXPECT_EQ(third.exit_code, 0) << third.err;
+}
+
+// A data folder the program may not write (its mod folders not made yet): one line says the
+// mods are off, and the game still starts and ends as it should.
+TEST_F(ProgramTest, AReadOnlyDataFolderLeavesTheGameWithoutModsNotWithoutAStart) {
+    const std::string digest = make_image(home / "game.z64");
+    const ProgramRun setup = App({"--rom", (home / "game.z64").string()},
+                                 env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "quit"}}), false)
+                                 .wait(60s);
+    ASSERT_EQ(setup.exit_code, 0) << setup.err;
+    fs::remove_all(data() / "mods");
+    fs::remove_all(data() / "mod_config");
+    // Read-only to the program: to root's program run as nobody, everything root made is; to
+    // anyone else's, a folder without write permission is.
+    const bool root = getuid() == 0;
+    for (const auto& entry : fs::recursive_directory_iterator(home.path())) {
+        fs::permissions(entry.path(), fs::perms::others_read | fs::perms::group_read | (entry.is_directory() ? fs::perms::others_exec | fs::perms::group_exec : fs::perms::none),
+                        fs::perm_options::add);
+    }
+    fs::permissions(home.path(), fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    if (!root) fs::permissions(data(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
+    const ProgramRun r =
+        App({}, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "quit"}}), false, -1, true).wait(60s);
+    fs::permissions(data(), fs::perms::owner_all, fs::perm_options::add);
+    const std::string shown = r.out + r.err;
+    EXPECT_EQ(r.exit_code, 0) << shown;
+    EXPECT_NE(shown.find("Mods: cannot make " + (data() / "mods").string() + " (Permission denied); no mods this time\n"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("CRASH"), std::string::npos) << shown;
+    EXPECT_FALSE(fs::exists(data() / "mods"));
 }
 
 }  // namespace

@@ -41,11 +41,17 @@ float4 rgba16ToFloat4(uint32_t w) {
     return {expand5((w >> 11) & 31), expand5((w >> 6) & 31), expand5((w >> 1) & 31), (w & 1) != 0 ? 1.0f : 0.0f};
 }
 
-float4 uintToFloat4(uint32_t w, uint32_t siz, uint32_t fmt) {
+// The console's 32-bit pixel keeps the pixel's coverage in the top three bits of its fourth
+// byte. A target keeps coverage as its alpha value modulo 8: the byte goes in rotated left by
+// three bits (coverage to the low bits) and comes out rotated back.
+static uint32_t coverageByteToAlpha(uint32_t b) { return ((b << 3) | (b >> 5)) & 0xFF; }
+static uint32_t alphaToCoverageByte(uint32_t a) { return ((a & 7) << 5) | ((a >> 3) & 0x1F); }
+
+float4 uintToFloat4(uint32_t w, uint32_t siz, uint32_t fmt, bool usesHDR) {
     const auto byte = [w](uint32_t shift) { return float((w >> shift) & 0xFF) / 255.0f; };
     if (siz == 1) return {byte(0), byte(0), byte(0), byte(0)};
     if (siz == 2 && fmt == 0) return rgba16ToFloat4(w);
-    if (siz == 3 && fmt == 0) return {byte(24), byte(16), byte(8), byte(0)};
+    if (siz == 3 && fmt == 0) return {byte(24), byte(16), byte(8), float(coverageByteToAlpha(w & 0xFF)) / (usesHDR ? 65535.0f : 255.0f)};
     return {0, 0, 0, 0};
 }
 
@@ -61,9 +67,10 @@ uint32_t float4ToRGBA16(float4 color, uint32_t dither, bool usesHDR) {
     return (r << 11) | (g << 6) | (b << 1) | alpha;
 }
 
-uint32_t float4ToRGBA32(float4 color) {
+uint32_t float4ToRGBA32(float4 color, bool usesHDR) {
     auto channel = [](float c) { return uint32_t(roundEven(std::clamp(c, 0.0f, 1.0f) * 255.0f)); };
-    return (channel(color.x) << 24) | (channel(color.y) << 16) | (channel(color.z) << 8) | channel(color.w);
+    const uint32_t alpha = uint32_t(roundEven(std::clamp(color.w, 0.0f, 1.0f) * (usesHDR ? 65535.0f : 255.0f)));
+    return (channel(color.x) << 24) | (channel(color.y) << 16) | (channel(color.z) << 8) | alphaToCoverageByte(alpha);
 }
 
 uint32_t ditherPatternValue(uint32_t pattern, uint32_t x, uint32_t y, uint32_t seed) {
@@ -86,7 +93,7 @@ uint32_t colorElement(float4 color, uint32_t x, uint32_t y, uint32_t width, uint
     } else if (siz == 2 && fmt == 0) {
         word = float4ToRGBA16(color, dither, usesHDR);
     } else if (siz == 3 && fmt == 0) {
-        word = float4ToRGBA32(color);
+        word = float4ToRGBA32(color, usesHDR);
     }
     return swapForSiz(word, siz);
 }

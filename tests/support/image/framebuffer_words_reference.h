@@ -19,10 +19,12 @@ float depth16ToFloat(uint32_t word);
 uint32_t floatToDepth16(float depth);
 float4 rgba16ToFloat4(uint32_t word);
 // A colour word (already in host order) as the framebuffer read decodes it: 8-bit intensity,
-// RGBA16, RGBA32, anything else (0, 0, 0, 0).
-float4 uintToFloat4(uint32_t word, uint32_t siz, uint32_t fmt);
+// RGBA16, RGBA32 (its fourth byte, the coverage byte, rotated to the target's coverage unit),
+// anything else (0, 0, 0, 0).
+float4 uintToFloat4(uint32_t word, uint32_t siz, uint32_t fmt, bool usesHDR);
 uint32_t float4ToRGBA16(float4 color, uint32_t dither, bool usesHDR);
-uint32_t float4ToRGBA32(float4 color);
+// The coverage (alpha modulo 8) goes to the top three bits of the fourth byte.
+uint32_t float4ToRGBA32(float4 color, bool usesHDR);
 uint32_t ditherPatternValue(uint32_t pattern, uint32_t x, uint32_t y, uint32_t seed);
 
 // The buffer element the colour write-back stores for texel (x, y) of a target `width` texels

@@ -288,6 +288,17 @@ BlendValue blendColorInput(uint32_t code, const BlendValue& combined, const RDPP
     }
 }
 
+// The console's blender weighs its two colours by five bits: the first weight is the top five
+// bits of the chosen alpha (alpha >> 3); the second, for the "1 - alpha" choice, is the top five
+// bits of 255 - alpha plus one, so the two add up to 32 and a full alpha still lets 1/32 of
+// the second colour through; "one" (and memory alpha, which the renderer takes as full) weighs
+// 32, "zero" 0. The sum is divided out with a shift, which truncates.
+int firstWeight(int alpha) { return alpha / 8; }
+int secondWeight(uint32_t selB, int alpha) {
+    if (selB == 0) return (255 - alpha) / 8 + 1;
+    return selB == 3 ? 0 : 32;
+}
+
 BlendValue blendCycle(uint32_t omL, uint32_t cycle, bool full, const BlendValue& combined, int combinedAlpha, int shadeAlpha,
                       const RDPParams& p) {
     uint32_t shift = cycle == 0 ? 2 : 0;
@@ -296,11 +307,17 @@ BlendValue blendCycle(uint32_t omL, uint32_t cycle, bool full, const BlendValue&
     BlendValue vp = blendColorInput(selP, combined, p);
     if (!full) return vp;
     BlendValue vm = blendColorInput(selM, combined, p);
-    int a = selA == 0 ? combinedAlpha : selA == 1 ? toInt255(p.fogColor)[3] : selA == 2 ? shadeAlpha : 0;
-    int b = selB == 0 ? 255 - a : selB == 3 ? 0 : 255;
+    int alpha = selA == 0 ? combinedAlpha : selA == 1 ? toInt255(p.fogColor)[3] : selA == 2 ? shadeAlpha : 0;
+    int a = firstWeight(alpha), b = secondWeight(selB, alpha);
     if (a + b == 0) return vp;
-    float fa = float(a), fb = float(b), sum = float(a + b);
     BlendValue r;
+    if (vp.k == 0.0f && vm.k == 0.0f) {
+        for (int ch = 0; ch < 3; ch++) r.x[ch] = float((int(vp.x[ch]) * a + int(vm.x[ch]) * b) / (a + b));
+        r.k = 0.0f;
+        return r;
+    }
+    // With the memory colour in it the sum is left to the blend unit, which rounds.
+    float fa = float(a), fb = float(b), sum = float(a + b);
     for (int ch = 0; ch < 3; ch++) r.x[ch] = (vp.x[ch] * fa + vm.x[ch] * fb) / sum;
     r.k = (vp.k * fa + vm.k * fb) / sum;
     return r;
@@ -423,14 +440,8 @@ PixelResult shade(const Draw& d, const Fragment& f) {
     out.written = true;
     if (cycleType == 3) return out;
 
+    // A rectangle's fragment carries the console pixel's own coordinate (textureRectangleAt).
     float u = f.u, v = f.v;
-    if ((rp.flags & DRAW_FLAG_RECTANGLE) != 0 && (rp.flags & DRAW_FLAG_UPSCALE) == 0) {
-        float sx = d.fb.resolutionScale.x, sy = d.fb.resolutionScale.y;
-        float dx = std::floor((f.x - 0.5f) / sx) * sx + 0.5f - f.x;
-        float dy = std::floor((f.y - 0.5f) / sy) * sy + 0.5f - f.y;
-        u += f.dudx * dx + f.dudy * dy;
-        v += f.dvdx * dx + f.dvdy * dy;
-    }
 
     if (cycleType == 2) {
         I4 texel = sampleTile(d, tile(0), f, u, v, 0, tlut);
@@ -544,13 +555,25 @@ PixelResult shade(const Draw& d, const Fragment& f) {
         float n = float(noise(px, py, d.frame.frameCount, 2) & 7u) - 3.5f;
         for (int ch = 0; ch < 3; ch++) source[ch] = source[ch] + n * d.frame.ditherNoiseStrength;
     }
-    float alpha = (cvgAdd ? float(coverage) : float(std::max(coverage, 1) - 1)) / coverageRange;
+    // The stored coverage is three bits: added coverage counts modulo 8 (full coverage adds 0).
+    float alpha = (cvgAdd ? float(coverage % 8) : float(std::max(coverage, 1) - 1)) / coverageRange;
     out.color = {std::clamp(source[0], 0.0f, 255.0f) / 255.0f, std::clamp(source[1], 0.0f, 255.0f) / 255.0f,
                  std::clamp(source[2], 0.0f, 255.0f) / 255.0f, alpha};
     out.keep = keep;
     out.exact = keep == 1.0f && !hardwareFiltered;
     for (float v : source) out.exact = out.exact && v == std::floor(v);
     return out;
+}
+
+TexelCoordinate textureRectangleAt(const TextureRectangle& r, int32_t dx, int32_t dy) {
+    // s and t are s10.5 (1/32 texel), the steps s5.10 (1/1024 texel); copy mode steps a
+    // quarter of dsdx per pixel. At column dx and row dy of the rectangle S = s + dx x step,
+    // T = t + dy x step in 1/1024 texel (a flipped rectangle swaps the pixel's column and row).
+    const int32_t stepS = r.copy ? int32_t(r.dsdx) >> 2 : int32_t(r.dsdx);
+    const int32_t alongS = r.flip ? dy : dx, alongT = r.flip ? dx : dy;
+    const int64_t s = int64_t(r.s) * 32 + int64_t(stepS) * alongS;
+    const int64_t t = int64_t(r.t) * 32 + int64_t(r.dtdy) * alongT;
+    return {float(double(s) / 1024.0), float(double(t) / 1024.0)};
 }
 
 uint32_t tileFlags(const std::vector<RDPTile>& tiles) {

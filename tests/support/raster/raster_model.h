@@ -1,8 +1,9 @@
 #pragma once
-// A CPU model of the raster program (src/renderer/shaders/raster.hlsl): the same texture unit,
-// combiner, blender and coverage equations, one pixel at a time, written from the console's
-// behaviour as the shader's header describes it. Tests draw with the GPU shaders and compare
-// every pixel with this model.
+// A CPU model of the raster program (src/renderer/shaders/raster.hlsl): the console's texture
+// unit, combiner, blender and coverage, one pixel at a time, written from the console's
+// documented behaviour (texture rectangles step in fixed point, the blender weighs by the top
+// five bits of alpha and truncates, a pixel's stored coverage is three bits). Tests draw with
+// the GPU shaders and compare every pixel with this model.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -48,7 +49,21 @@ struct Draw {
     bool ubershader = false;
 };
 
-// What the pixel stage sees at one pixel centre (target pixels).
+// A texture rectangle as its command gives it: s, t in s10.5, dsdx, dtdy in s5.10 (dsdx four
+// times the per-pixel step in copy mode), flipped or not.
+struct TextureRectangle {
+    int16_t s = 0, t = 0, dsdx = 1024, dtdy = 1024;
+    bool flip = false, copy = false;
+};
+struct TexelCoordinate {
+    float s = 0, t = 0;  // texels
+};
+// The texture coordinate at the console pixel dx columns right of and dy rows below the
+// rectangle's first pixel: exact, as the console's fixed-point stepping gives it.
+TexelCoordinate textureRectangleAt(const TextureRectangle& rectangle, int32_t dx, int32_t dy);
+
+// What the pixel stage sees at one pixel centre (target pixels). For a rectangle (u, v) is the
+// texture coordinate of the console pixel the target pixel lies in (textureRectangleAt).
 struct Fragment {
     float x = 0, y = 0, z = 0;
     float u = 0, v = 0;

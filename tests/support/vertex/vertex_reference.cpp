@@ -71,7 +71,9 @@ ProcessedVertex processVertex(const ProcessInputs& in, uint32_t v, float curFram
         out.col.w = float(in.normColors[4 * v + 3]) / 255.0f;
     } else {
         const RSPFog& fog = in.fogs[in.fogIndices[v] - 1];
-        out.col.w = clampf((std::max(clip.z, 0.0f) / w * fog.mul + fog.offset) / 255.0f, 0.0f, 1.0f);
+        // The microcode's fog: multiplier x z / w + offset over the whole depth range (the
+        // console's fog positions 0 to 1000 map onto z / w from -1 to 1), clamped to 0..255.
+        out.col.w = clampf((clip.z / w * fog.mul + fog.offset) / 255.0f, 0.0f, 1.0f);
     }
 
     const uint32_t lookAtIndex = in.lookAtIndices[v];

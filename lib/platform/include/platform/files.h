@@ -1,4 +1,6 @@
 #pragma once
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -19,8 +21,14 @@ struct WriteFailure {
 // that replaces one file many times a second may leave that to the file system.
 enum class FolderSync { after_rename, none };
 
+// What a write to `path` replaces: the end of its chain of symbolic links (a link whose target
+// is missing leads to that target, which the write then makes), or `path` itself when it is no
+// link. A chain that loops, or is longer than the system follows, gives `path`.
+std::filesystem::path write_target(const std::filesystem::path& path);
+
 // Replaces `target` with `data` without ever leaving a partly written file: the bytes go to
-// the sibling `target` + ".tmp", which is flushed to disk and renamed over the target.
+// the sibling ".tmp" of the file the target stands for (write_target: a link stays a link, and
+// the file it leads to gets the bytes), which is flushed to disk and renamed over that file.
 // On failure the target is untouched, the temporary file is removed, and false is returned
 // with a one-line reason in `error` and the failed step in `failure` (when given).
 // A folder that cannot be synced after the rename does not undo it and is not a failure.
@@ -33,5 +41,30 @@ bool write_file_atomic(const std::filesystem::path& target, std::string_view dat
 // running it. nullptr removes the probe.
 using WriteStepProbe = int (*)(WriteStep step, bool after);
 void set_write_step_probe(WriteStepProbe probe);
+
+// One program per folder: an exclusive lock on `folder` (on the file `instance.lock` in it)
+// held for the rest of the process and let go by the system when the process ends, however it
+// ends. A holder that is ending (a restart) is waited for up to `wait`.
+enum class FolderLock {
+    held,         // this process holds it
+    busy,         // another process holds it
+    unavailable,  // no lock file can be opened there (a read-only folder): nothing is held
+};
+FolderLock lock_folder(const std::filesystem::path& folder, std::chrono::milliseconds wait, std::string* error = nullptr);
+// Lets the lock go early, for a process that hands over to a new one of its own (a restart).
+void unlock_folder();
+
+// Reads the whole file into `text`. Only a regular file is read: a folder, a FIFO or a device
+// is refused at once, never waited on, and so is a file larger than `max_bytes`. Returns the
+// reason it could not be read ("Is a directory", "not a regular file", "larger than N bytes",
+// the system's message), or "" when `text` holds the file.
+std::string read_regular_file(const std::filesystem::path& path, std::string& text,
+                              uint64_t max_bytes = UINT64_MAX);
+
+// The first opening bracket (1-based byte) of JSON text that goes deeper than `max_nesting`
+// levels of arrays and objects, or 0. Brackets inside strings do not count. Text is checked
+// with this before it is parsed, so that nothing deeper ever reaches code that walks a
+// document recursively.
+std::size_t json_too_deep_at(std::string_view text, int max_nesting);
 
 } // namespace platform

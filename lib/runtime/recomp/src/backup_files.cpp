@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/files.h"
+
 namespace recomp {
 namespace fs = std::filesystem;
 
@@ -47,16 +49,21 @@ void sync_folder(const fs::path& folder) {
         ::close(fd);
     }
 }
+
+// Copies an existing target over its backup; false when that copy failed.
+bool keep_backup(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return true;
+    fs::copy_file(path, backup_path(path), fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
 }  // namespace
 
 bool finalize_output_file_with_backup(const fs::path& path) {
     std::error_code ec;
     const fs::path tmp = temp_path(path);
     if (!fs::is_regular_file(tmp, ec)) return false;
-    if (fs::exists(path, ec)) {
-        fs::copy_file(path, backup_path(path), fs::copy_options::overwrite_existing, ec);
-        if (ec) return false;
-    }
+    if (!keep_backup(path)) return false;
     // The temporary file reaches the disk before it replaces the target, and the replacement
     // is one rename, so an interruption leaves either the old or the new file, never a
     // truncated one.
@@ -65,6 +72,10 @@ bool finalize_output_file_with_backup(const fs::path& path) {
     if (ec) return false;
     sync_folder(path.parent_path());
     return true;
+}
+
+bool write_file_with_backup(const fs::path& path, std::string_view data) {
+    return keep_backup(path) && platform::write_file_atomic(path, data);
 }
 
 }  // namespace recomp

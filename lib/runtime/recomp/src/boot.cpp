@@ -35,7 +35,7 @@ bool load_mods(const GameEntry& entry, uint8_t* rdram, uint32_t& mod_area_end) {
     }
     std::string text = "Error loading mods:\n\n";
     for (const auto& e : errors) {
-        const auto details = mods::mod_context().find_mod_details(e.mod_id);
+        const auto details = mods::mod_context().get_details_for_mod(e.mod_id);
         text += details ? details->display_name : e.mod_id;
         text += ": " + mods::mod_load_error_text(e.error);
         if (!e.error_param.empty()) text += " (" + e.error_param + ")";

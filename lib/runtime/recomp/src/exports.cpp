@@ -44,28 +44,28 @@ void clear_mod_exports() {
 }
 
 std::string get_mod_display_name(std::size_t i) {
-    return locked([&](mods::ModContext& c) { return c.display_name(i); });
+    return locked([&](mods::ModContext& c) { return c.get_mod_display_name(i); });
 }
 std::filesystem::path get_mod_path(std::size_t i) {
-    return locked([&](mods::ModContext& c) { return c.mod_path(i); });
+    return locked([&](mods::ModContext& c) { return c.get_mod_path(i); });
 }
 mods::UnmetImport get_unmet_import(std::size_t i, std::size_t import_index) {
-    return locked([&](mods::ModContext& c) { return c.unmet_import(i, import_index); });
+    return locked([&](mods::ModContext& c) { return c.get_mod_import_info(i, import_index); });
 }
-mods::DependencyState get_dependency_state(std::size_t i, const std::string& dependency_id) {
-    return locked([&](mods::ModContext& c) { return c.dependency_state(i, dependency_id); });
+mods::DependencyStatus get_dependency_state(std::size_t i, const std::string& dependency_id) {
+    return locked([&](mods::ModContext& c) { return c.get_dependency_status(i, dependency_id); });
 }
 mods::ConfigValue get_mod_config_value(std::size_t i, const std::string& option_id) {
-    return locked([&](mods::ModContext& c) { return c.config_value(i, option_id); });
+    return locked([&](mods::ModContext& c) { return c.get_mod_config_value(i, option_id); });
 }
 Version get_mod_version(std::size_t i) {
-    return locked([&](mods::ModContext& c) { return c.mod_version(i); });
+    return locked([&](mods::ModContext& c) { return c.get_mod_version(i); });
 }
 std::string get_mod_id(std::size_t i) {
-    return locked([&](mods::ModContext& c) { return c.mod_id(i); });
+    return locked([&](mods::ModContext& c) { return c.get_mod_id(i); });
 }
-bool is_mod_auto_enabled(const mods::ModDetails& mod) {
-    return locked([&](mods::ModContext& c) { return c.is_auto_enabled(mod); });
+bool is_mod_auto_enabled(const std::string& mod_id) {
+    return locked([&](mods::ModContext& c) { return c.is_mod_auto_enabled(mod_id); });
 }
 
 }  // namespace recomp

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "consoleos/events.h"
@@ -40,11 +41,17 @@ void notify_status() { g_status.notify_all(); }
 
 void prepare_mod_folders() {
     const fs::path config = get_config_folder();
-    fs::create_directories(config / "mods");
-    fs::create_directories(config / "mod_config");
+    // A folder that cannot be made (a read-only data folder) leaves the game without mods, not
+    // without a start.
+    for (const char* name : {"mods", "mod_config"}) {
+        std::error_code ec;
+        fs::create_directories(config / name, ec);
+        if (ec) std::printf("Mods: cannot make %s (%s); no mods this time\n", (config / name).string().c_str(), ec.message().c_str());
+    }
+    std::fflush(stdout);
     // No other thread exists yet.
-    mods::mod_context().set_mod_list_path(config / "mods.json");
-    mods::mod_context().set_config_folder(config / "mod_config");
+    mods::mod_context().set_mods_config_path(config / "mods.json");
+    mods::mod_context().set_mod_config_directory(config / "mod_config");
 }
 
 void scan_mods() {
@@ -57,7 +64,7 @@ void scan_mods() {
         std::printf("Error opening mod %s: %s (%s)\n", e.mod_path.string().c_str(),
                     mods::mod_open_error_text(e.error).c_str(), e.error_param.c_str());
     std::fflush(stdout);
-    mods::mod_context().finish_scan();
+    mods::mod_context().load_mods_config();
 }
 
 }  // namespace
@@ -124,7 +131,7 @@ void start_game(const std::string& game_id, const std::string& game_mode) {
     g_status.store(static_cast<int32_t>(GameStatus::Started));
     notify_status();
     std::lock_guard mods_lock(mods::mod_context_mutex());
-    mods::mod_context().set_game_mode(game_mode);
+    mods::mod_context().set_latest_game_mode(game_mode);
 }
 
 void quit() {

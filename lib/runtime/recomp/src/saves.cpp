@@ -186,7 +186,8 @@ void init_saving(uint8_t* rdram, const std::string& game_id) {
 
 bool is_plain_file_name(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
-    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+    // ':' too: on Windows it names a drive or a file's alternate stream.
+    return name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
 }
 
 bool change_save_file(const std::string& folder, const std::string& name) {

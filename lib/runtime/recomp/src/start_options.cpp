@@ -14,9 +14,9 @@ namespace recomp {
 void list_game_modes(const std::string& mod_game_id) {
     std::lock_guard lock(mods::mod_context_mutex());
     auto& context = mods::mod_context();
-    for (const auto& mod : context.game_mode_mods(mod_game_id)) {
-        if (!mod.is_game_mode) continue;
-        const bool on = context.is_enabled(mod) || context.is_auto_enabled(mod);
+    for (const auto& mod : context.get_all_mod_details(mod_game_id)) {
+        if (!mod.custom_gamemode) continue;
+        const bool on = context.is_mod_enabled(mod.mod_id) || context.is_mod_auto_enabled(mod.mod_id);
         std::fprintf(stderr, "\"%s\" (%s)%s\n", mod.mod_id.c_str(), mod.display_name.c_str(), on ? "" : " (Disabled)");
     }
 }
@@ -69,14 +69,14 @@ void parse_start_options(int argc, char** argv) {
         std::vector<mods::ModDetails> modes;
         {
             std::lock_guard lock(mods::mod_context_mutex());
-            modes = mods::mod_context().game_mode_mods(chosen->mod_game_id);
+            modes = mods::mod_context().get_all_mod_details(chosen->mod_game_id);
         }
         for (const auto& mod : modes) {
-            if (!mod.is_game_mode || mod.mod_id != *mode) continue;
+            if (!mod.custom_gamemode || mod.mod_id != *mode) continue;
             bool on = false;
             {
                 std::lock_guard lock(mods::mod_context_mutex());
-                on = mods::mod_context().is_enabled(mod) || mods::mod_context().is_auto_enabled(mod);
+                on = mods::mod_context().is_mod_enabled(mod.mod_id) || mods::mod_context().is_mod_auto_enabled(mod.mod_id);
             }
             if (on) {
                 taken = true;

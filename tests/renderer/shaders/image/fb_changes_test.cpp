@@ -93,7 +93,7 @@ TEST_F(FbChangesTest, ChangedWordsOfEveryFormatAreDecodedAtTheOffset) {
                 if (c.fmt == 5) {
                     EXPECT_FLOAT_EQ(gotDepth.at(tx, ty).x, fbref::depth16ToFloat(host));
                 } else {
-                    const imageref::float4 e = fbref::uintToFloat4(host, c.siz, c.fmt), g = gotColor.at(tx, ty);
+                    const imageref::float4 e = fbref::uintToFloat4(host, c.siz, c.fmt, false), g = gotColor.at(tx, ty);
                     EXPECT_FLOAT_EQ(g.x, e.x);
                     EXPECT_FLOAT_EQ(g.y, e.y);
                     EXPECT_FLOAT_EQ(g.z, e.z);

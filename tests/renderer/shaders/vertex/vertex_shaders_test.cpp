@@ -266,10 +266,11 @@ TEST_F(ProcessTest, TheCasesGiveTheirDocumentedValues) {
         EXPECT_NEAR(cur.tc[v].x, 32768.0f / 65536.0f * 512.0f, 1e-3f) << kVertices[v].name;
         EXPECT_NEAR(cur.tc[v].y, 16384.0f / 65536.0f * 512.0f, 1e-3f) << kVertices[v].name;
     }
-    // w = 0: w becomes 0.000001, and the fog divides by it too: the depth in front of the eye
-    // is below zero, so only the fog offset is left (100 / 255) instead of 0 / 0.
+    // w = 0: w becomes 0.000001, and the fog divides by it too: a depth below zero over the
+    // tiny w is far in front of the near half, where the multiplier -500 gives full fog
+    // (clamped to 255 / 255) instead of 0 / 0.
     EXPECT_EQ(cur.pos[11].w, 0.000001f);
-    EXPECT_NEAR_REL(cur.col[11].w, 100.0f / 255.0f, "fog at w zero");
+    EXPECT_NEAR_REL(cur.col[11].w, 1.0f, "fog at w zero");
     for (float c : {cur.pos[11].x, cur.pos[11].y, cur.pos[11].z, cur.col[11].w}) EXPECT_TRUE(std::isfinite(c));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 // Files written so that a failed or interrupted write never destroys the last good copy:
 // new contents go to "<path>.temp", the old file is kept as "<path>.bak", and readers fall
@@ -17,6 +18,10 @@ std::ofstream open_output_file_with_backup(const std::filesystem::path& path,
 // moves the temporary file over the target. False when a step failed; the target is then
 // untouched.
 bool finalize_output_file_with_backup(const std::filesystem::path& path);
+// Keeps the old file as the backup, then replaces the target with `data` through the
+// platform's atomic write ("<path>.tmp", synced, renamed). False when a step failed; the
+// target is then untouched.
+bool write_file_with_backup(const std::filesystem::path& path, std::string_view data);
 
 std::filesystem::path backup_path(const std::filesystem::path& path);
 std::filesystem::path temp_path(const std::filesystem::path& path);

@@ -25,10 +25,10 @@ void clear_mod_exports();
 std::string get_mod_display_name(std::size_t mod_index);
 std::filesystem::path get_mod_path(std::size_t mod_index);
 mods::UnmetImport get_unmet_import(std::size_t mod_index, std::size_t import_index);
-mods::DependencyState get_dependency_state(std::size_t mod_index, const std::string& dependency_id);
+mods::DependencyStatus get_dependency_state(std::size_t mod_index, const std::string& dependency_id);
 mods::ConfigValue get_mod_config_value(std::size_t mod_index, const std::string& option_id);
 Version get_mod_version(std::size_t mod_index);
 std::string get_mod_id(std::size_t mod_index);
-bool is_mod_auto_enabled(const mods::ModDetails& mod);
+bool is_mod_auto_enabled(const std::string& mod_id);
 
 }  // namespace recomp

@@ -49,8 +49,8 @@ std::vector<uint8_t> save_buffer_copy();
 // Joins the writer (at shutdown, after the exit flag); anything still pending is written.
 void join_save_writer();
 
-// True when `name` can stand as one file-name component: not empty, no '/', '\\' or NUL,
-// not "." or "..".
+// True when `name` can stand as one file-name component: not empty, no '/', '\\', ':' or
+// NUL, not "." or "..".
 bool is_plain_file_name(const std::string& name);
 
 }  // namespace recomp

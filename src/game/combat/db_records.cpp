@@ -1,0 +1,221 @@
+// The record readers: one record of a cartridge data file, read into a buffer on the stack,
+// moved field by field into its record in the heap. The files keep wider numbers least
+// significant byte first; ids where 0 means none become 0xFFFF, spell ids become spell-table
+// indexes (0xFF for none), and a few bytes are scaled.
+#include "call.h"
+#include "combat/local.h"
+#include "libs/memory/memory.h"
+#include "loader/loader.h"
+
+namespace game {
+
+using namespace combat;
+
+namespace {
+
+// The f32 scales of the read-only data.
+constexpr uint32_t entity_factor_scale = 0x800D2CDC, armour_factor_scale = 0x800D2C08;
+constexpr uint32_t weapon_factor_scale = 0x800D30EC, misc_item_factor_scale = 0x800D3018;
+
+// One file record in the reader's buffer (F[i]) and the record it is moved into.
+struct Moves {
+    uint8_t* rdram;
+    recomp_context* ctx;
+    uint32_t buffer, out;
+
+    uint32_t f(uint32_t i) const { return mem_u8(rdram, buffer + i); }
+    uint32_t le(uint32_t i) const { return f(i) | f(i + 1) << 8; }
+    void byte(uint32_t at, uint32_t i) const { mem_u8(rdram, out + at) = static_cast<uint8_t>(f(i)); }
+    void bytes(uint32_t at, uint32_t first, uint32_t n) const {
+        for (uint32_t k = 0; k < n; k++) byte(at + k, first + k);
+    }
+    void u16(uint32_t at, uint32_t i) const { mem_u16(rdram, out + at) = static_cast<uint16_t>(le(i)); }
+    // An id where 0 means none (0xFFFF).
+    void id(uint32_t at, uint32_t i) const {
+        mem_u16(rdram, out + at) = static_cast<uint16_t>(abi::call(ReadRomIdOrNone, rdram, ctx, buffer + i));
+    }
+    // A spell id as the index of its loaded spell record (0xFF for none).
+    void spell(uint32_t at, uint32_t i) const {
+        mem_u8(rdram, out + at) = static_cast<uint8_t>(abi::call(FindSpellIndex, rdram, ctx, le(i)));
+    }
+    // The name bytes as they are, then the reader's own terminator.
+    void name(uint32_t at, uint32_t length) const {
+        abi::call(game::memcpy, rdram, ctx, out + at, buffer, length);
+        mem_u8(rdram, out + at + length) = 0;
+    }
+    void scaled(uint32_t at, uint32_t i, uint32_t scale) const {
+        const float v = static_cast<float>(static_cast<int32_t>(f(i))) * recomp::load_f32(rdram, scale);
+        recomp::store_f32(rdram, out + at, v);
+    }
+};
+
+// The reader's frame: RomRead of the file record at file base + offset into a stack buffer,
+// the table's moves into record a1 of the header's array, the offset advanced.
+template <typename Fill>
+void read_record(uint8_t* rdram, recomp_context* ctx, const Table& t, Fill fill) {
+    const uint32_t header = abi::a0(ctx), index = abi::a1(ctx) & 0xFFu, offset_at = abi::a2(ctx);
+    StackFrame locals(ctx, 0x18 + t.file_size);
+    const uint32_t buffer = locals.base() + 0x18;
+    call_game(rdram, ctx, RomRead,
+              {buffer, t.file + mem_u32(rdram, offset_at), t.file_size, 1, t.read_tag, t.read_line});
+    fill(Moves{rdram, ctx, buffer, records_of(rdram, t, header) + index * t.size});
+    mem_u32(rdram, offset_at) += t.file_size;
+}
+
+// What armour, weapon and other-item records share from their item byte on: the pair kept in
+// the item's 2-byte sub-record, a spell, the carried spell with its rank, and the effect kind
+// with its scaled factor (at `factor_at`).
+void item_tail(const Moves& r, uint32_t at, uint32_t from, uint32_t factor_at, uint32_t scale) {
+    r.byte(at, from);
+    r.byte(at + 1, from + 1);
+    r.spell(at + 2, from + 2);
+    r.byte(at + 3, from + 4);
+    r.byte(at + 4, from + 5);
+    r.spell(at + 5, from + 6);
+    r.byte(at + 6, from + 8);
+    r.byte(at + 7, from + 9);
+    r.scaled(factor_at, from + 10, scale);
+}
+
+}  // namespace
+
+GAME_FUNC(ReadRomIdOrNone) {
+    const uint32_t at = abi::a0(ctx);
+    const uint32_t v = mem_u8(rdram, at) | mem_u8(rdram, at + 1) << 8;
+    abi::ret(ctx, v == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(static_cast<int16_t>(v)));
+}
+
+GAME_FUNC(ReturnMinusOne) { abi::ret(ctx, 0xFFFFFFFFu); }
+
+GAME_FUNC(ReadEntityRecord) {
+    read_record(rdram, ctx, entity, [](const Moves& r) {
+        r.u16(0x00, 41);
+        r.name(0x02, 20);
+        r.byte(0x17, 40);
+        mem_u8(r.rdram, r.out + 0x18) = static_cast<uint8_t>((r.f(45) != 0 ? 1 : 0) | (r.f(46) != 0 ? 2 : 0));
+        r.byte(0x19, 43);
+        r.byte(0x1A, 44);
+        r.byte(0x1B, 76);
+        r.byte(0x1C, 77);
+        r.byte(0x1D, 78);
+        r.byte(0x1E, 97);
+        r.byte(0x1F, 114);
+        r.byte(0x20, 85);
+        r.byte(0x21, 86);
+        r.bytes(0x22, 47, 12);
+        r.bytes(0x2E, 59, 11);
+        r.bytes(0x39, 70, 6);
+        for (uint32_t j = 0; j < 3; j++) r.id(0x40 + 2 * j, 79 + 2 * j);
+        for (uint32_t j = 0; j < 5; j++) r.id(0x46 + 2 * j, 87 + 2 * j);
+        r.bytes(0x50, 98, 5);
+        r.bytes(0x55, 103, 5);
+        r.bytes(0x5A, 108, 4);
+        r.id(0x5E, 112);
+        r.id(0x60, 115);
+        r.byte(0x62, 117);
+        r.byte(0x63, 118);
+        r.byte(0x64, 120);
+        r.scaled(0x68, 119, entity_factor_scale);
+        r.scaled(0x6C, 121, entity_factor_scale);
+        for (uint32_t j = 0; j < 4; j++) r.id(0x70 + 2 * j, 122 + 2 * j);
+        r.bytes(0x78, 130, 4);
+        mem_u16(r.rdram, r.out + 0x7C) = static_cast<uint16_t>(r.f(134) * 50);
+        r.byte(0x7E, 135);
+    });
+}
+
+GAME_FUNC(ReadSpellRecord) {
+    read_record(rdram, ctx, spell, [](const Moves& r) {
+        r.u16(0x00, 23);
+        r.name(0x02, 23);
+        r.bytes(0x1A, 25, 11);
+    });
+}
+
+GAME_FUNC(ReadArmourRecord) {
+    read_record(rdram, ctx, armour, [](const Moves& r) {
+        r.u16(0x00, 23);
+        r.name(0x02, 23);
+        r.byte(0x1A, 25);
+        r.bytes(0x1B, 26, 5);
+        r.u16(0x20, 31);
+        r.bytes(0x22, 33, 4);
+        item_tail(r, 0x26, 37, 0x30, armour_factor_scale);
+    });
+}
+
+GAME_FUNC(ReadWeaponRecord) {
+    read_record(rdram, ctx, weapon, [](const Moves& r) {
+        r.u16(0x00, 21);
+        r.name(0x02, 21);
+        r.bytes(0x18, 23, 4);
+        r.u16(0x1C, 27);
+        r.byte(0x1E, 29);
+        const uint32_t q = 5 * r.f(30) / 3;
+        mem_u8(r.rdram, r.out + 0x1F) = static_cast<uint8_t>(q >= 256 ? 255 : q);
+        r.bytes(0x20, 31, 6);
+        item_tail(r, 0x26, 37, 0x30, weapon_factor_scale);
+    });
+}
+
+GAME_FUNC(ReadMiscItemRecord) {
+    read_record(rdram, ctx, misc_item, [](const Moves& r) {
+        r.u16(0x00, 20);
+        r.name(0x02, 20);
+        r.u16(0x18, 22);
+        r.bytes(0x1A, 24, 4);
+        r.u16(0x1E, 28);
+        r.bytes(0x20, 30, 3);
+        item_tail(r, 0x23, 33, 0x2C, misc_item_factor_scale);
+    });
+}
+
+// Six entries from file byte 34: the first two with their least and most counts (5 bytes),
+// the other four with an id and a chance (3 bytes).
+GAME_FUNC(ReadLootRecord) {
+    read_record(rdram, ctx, loot, [](const Moves& r) {
+        r.name(0x00, 20);
+        r.u16(0x16, 20);
+        r.u16(0x18, 22);
+        r.u16(0x1A, 24);
+        r.bytes(0x1C, 26, 2);
+        r.bytes(0x1E, 28, 3);
+        r.bytes(0x21, 31, 3);
+        uint32_t at = 34;
+        for (uint32_t j = 0; j < 6; j++) {
+            r.u16(0x24 + 2 * j, at);
+            r.byte(0x30 + j, at + 2);
+            if (j < 2) {
+                r.byte(0x36 + j, at + 3);
+                r.byte(0x38 + j, at + 4);
+            }
+            at += j < 2 ? 5 : 3;
+        }
+    });
+}
+
+// 23 entries from file byte 2: twenty with three bytes each beside the id, then three ids.
+GAME_FUNC(ReadShopRecord) {
+    read_record(rdram, ctx, shop, [](const Moves& r) {
+        r.u16(0x00, 0);
+        uint32_t at = 2;
+        for (uint32_t j = 0; j < 23; j++) {
+            r.u16(0x02 + 2 * j, at);
+            if (j < 20) {
+                r.byte(0x30 + j, at + 2);
+                r.byte(0x44 + j, at + 3);
+                r.byte(0x58 + j, at + 4);
+            }
+            at += j < 20 ? 5 : 2;
+        }
+    });
+}
+
+GAME_FUNC(ReadFigureRecord) {
+    read_record(rdram, ctx, figure, [](const Moves& r) {
+        r.u16(0x00, 22);
+        r.name(0x02, 22);
+    });
+}
+
+}  // namespace game

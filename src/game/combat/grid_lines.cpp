@@ -1,0 +1,113 @@
+// Lines across the fight: the straight line of sight on the grid, stepped cell by cell along
+// its longer axis (the two end cells are not tested), and the three-dimensional line of fire
+// between two points against the world's collision and the fighters standing near the line.
+#include "call.h"
+#include "combat/local.h"
+#include "objects/objects.h"
+
+namespace game {
+
+using namespace combat;
+
+namespace {
+
+constexpr float fire_cast_radius = 0.1f;
+
+uint32_t rise_below2(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x1, uint32_t y1, uint32_t x2,
+                     uint32_t y2) {
+    return call_game(rdram, ctx, GridRiseBelow2, {grid, x1 & 0xFFu, y1 & 0xFFu, x2 & 0xFFu, y2 & 0xFFu});
+}
+
+float f0_of(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::initializer_list<uint32_t> words) {
+    call_game(rdram, ctx, f, words);
+    return abi::f0(ctx);
+}
+
+}  // namespace
+
+GAME_FUNC(GridLineClear) {
+    const uint32_t grid = abi::a0(ctx), x1 = abi::a1(ctx) & 0xFFu, y1 = abi::a2(ctx) & 0xFFu;
+    const uint32_t x2 = abi::a3(ctx) & 0xFFu, y2 = abi::arg(rdram, ctx, 4) & 0xFFu;
+    const int32_t dx = s8(x1 - x2), dy = s8(y1 - y2);
+    if (dx == 0 && dy == 0) {
+        abi::ret(ctx, 1);
+        return;
+    }
+    // Stepped along x when the line is flatter than a diagonal, else along y; `a` is the
+    // stepped coordinate, `b` the one computed from it.
+    const bool along_x = (dy < 0 ? -dy : dy) < (dx < 0 ? -dx : dx);
+    const uint32_t a1 = along_x ? x1 : y1, a2 = along_x ? x2 : y2, b1 = along_x ? y1 : x1;
+    const float slope = along_x ? static_cast<float>(dy) / static_cast<float>(dx)
+                                : static_cast<float>(dx) / static_cast<float>(dy);
+    const float base = static_cast<float>(b1) - static_cast<float>(a1) * slope;
+    const float threshold = recomp::load_f32(rdram, along_x ? line_x_threshold : line_y_threshold);
+    const int32_t step = a1 < a2 ? 1 : -1;
+
+    uint32_t prev_x = x1, prev_y = y1;
+    for (int32_t a = static_cast<int32_t>(a1) + step; a != static_cast<int32_t>(a2); a += step) {
+        const uint32_t b = to_unsigned(static_cast<float>(a) * slope + base, threshold) & 0xFFu;
+        const uint32_t x = along_x ? static_cast<uint32_t>(a) : b, y = along_x ? b : static_cast<uint32_t>(a);
+        uint32_t clear = 1;
+        if (abi::call(GridAreaOffGrid, rdram, ctx, grid, x, y, 1) != 0)
+            clear = 0;
+        else if ((mem_u8(rdram, terrain_at(grid, x, y)) & cell_blocked) != 0 &&
+                 rise_below2(rdram, ctx, grid, x, y, x2, y2) != 0)
+            clear = 0;  // a blocked cell, unless the far end stands at least 2 higher
+        else if (rise_below2(rdram, ctx, grid, prev_x, prev_y, x, y) == 0 &&
+                 rise_below2(rdram, ctx, grid, prev_x, prev_y, x2, y2) != 0)
+            clear = 0;  // a wall the far end does not overtop
+        if (clear == 0) {
+            abi::ret(ctx, 0);
+            return;
+        }
+        prev_x = x, prev_y = y;
+    }
+    abi::ret(ctx, 1);
+}
+
+// The fighters are tested against the whole line through both points, not only the segment
+// between them. A fighting slot without an actor has nothing standing in the way.
+GAME_FUNC(LineOfFireClear) {
+    const uint32_t from = abi::a1(ctx), to = abi::a2(ctx), shooter = abi::a3(ctx) & 0xFFu;
+    const uint32_t target = abi::arg(rdram, ctx, 4) & 0xFFu;
+    StackFrame locals(ctx, 0x50);
+    const uint32_t d = locals.base(), n = d + 0x10, w = n + 0x10, q = w + 0x10, scratch = q + 0x10;
+    call_game(rdram, ctx, Vec3Sub, {d, to, from});
+    for (uint32_t i = 0; i < 3; i++) mem_u32(rdram, n + 4 * i) = mem_u32(rdram, d + 4 * i);
+    const float length = f0_of(rdram, ctx, Vec3Normalize, {n});
+    if (length <= recomp::load_f32(rdram, fire_shortest)) {
+        abi::ret(ctx, 1);
+        return;
+    }
+    const uint32_t owner = mem_u32(rdram, terrain_record) + tr_collision;
+    if (call_game(rdram, ctx, RayCastCollision, {owner, from, to, float_word(fire_cast_radius), scratch, 0, 0}) != 0) {
+        abi::ret(ctx, 0);
+        return;
+    }
+    const uint32_t record = record_of(rdram);
+    for (uint32_t u = 0; u < mem_u8(rdram, record + cr_slot_count); u++) {
+        if (u == shooter || u == target) continue;
+        const uint32_t c = mem_u32(rdram, record + cr_combatants + 4 * u);
+        if (c == 0) continue;
+        if (abi::call_at(rdram, ctx, is_dead, {mem_u32(rdram, c + cb_character)}) != 0) continue;
+        if (abi::call(CombatantFlagBit6, rdram, ctx, c) != 0) continue;
+        const uint32_t actor = mem_u32(rdram, actor_table + 4 * u);
+        if (actor == 0) continue;
+        const uint32_t p = actor + actor_position;
+        call_game(rdram, ctx, Vec3Sub, {w, p, from});
+        float t = f0_of(rdram, ctx, Vec3Dot, {d, w});
+        if (t == 0.0f) continue;
+        t = t / length;
+        call_game(rdram, ctx, Vec3Scale, {n, float_word(t)});
+        call_game(rdram, ctx, Vec3Add, {q, from, n});
+        const float distance = f0_of(rdram, ctx, Vec3Distance, {q, p});
+        if (recomp::load_f32(rdram, actor + actor_radius) >= distance) {
+            abi::ret(ctx, 0);
+            return;
+        }
+        call_game(rdram, ctx, Vec3Scale, {n, float_word(recomp::load_f32(rdram, fire_restore) / t)});
+    }
+    abi::ret(ctx, 1);
+}
+
+}  // namespace game

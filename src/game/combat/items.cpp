@@ -1,0 +1,71 @@
+// Items built from their database rows and containers filled from their loot records. The
+// item set-up and release of the character code, and the world's dice, are called at their
+// console addresses.
+#include "call.h"
+#include "combat/local.h"
+
+namespace game {
+
+using namespace combat;
+
+// The common item set-up, then the five bytes an armour or shield item keeps of its row.
+GAME_FUNC(InitArmourItem) {
+    const uint32_t item = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
+    abi::call_at(rdram, ctx, init_item, {item, id});
+    const uint32_t row = record_at(rdram, armour, lookup(rdram, ctx, id));
+    mem_u8(rdram, item + 0x17) = mem_u8(rdram, row + 0x1E);
+    mem_u8(rdram, item + 0x24) = mem_u8(rdram, row + 0x1B);
+    mem_u8(rdram, item + 0x25) = mem_u8(rdram, row + 0x1C);
+    mem_u8(rdram, item + 0x26) = mem_u8(rdram, row + 0x1D);
+    mem_u8(rdram, item + 0x27) = mem_u8(rdram, row + 0x1F);
+}
+
+GAME_FUNC(ReleaseItem) { abi::call_at(rdram, ctx, destroy_item, {abi::a0(ctx)}); }
+
+// One entry by chance (percent, 0 never, 100 always): the item with a count of 1, or a count
+// between least and most when ranged. Gives the next slot.
+GAME_FUNC(AddLootEntry) {
+    const uint32_t container = abi::a0(ctx), chance = abi::a1(ctx) & 0xFFu;
+    const uint32_t least = abi::a2(ctx) & 0xFFu, most = abi::a3(ctx) & 0xFFu;
+    const uint32_t slot = abi::arg(rdram, ctx, 4) & 0xFFu, item = abi::arg(rdram, ctx, 5) & 0xFFFFu;
+    const uint32_t ranged = abi::arg(rdram, ctx, 6);
+    if (chance == 0) {
+        abi::ret(ctx, slot);
+        return;
+    }
+    const uint32_t roll = abi::call_at(rdram, ctx, roll_dice, {1, 100}) & 0xFFFFu;
+    if (chance < roll) {
+        abi::ret(ctx, slot);
+        return;
+    }
+    const uint32_t count = ranged != 0 ? abi::call_at(rdram, ctx, random_in_range, {least, most}) : 1;
+    const uint32_t entry = container + container_entries + 4 * slot;
+    mem_u16(rdram, entry) = static_cast<uint16_t>(item);
+    mem_u16(rdram, entry + 2) = static_cast<uint16_t>(count);
+    abi::ret(ctx, (slot + 1) & 0xFFu);
+}
+
+// The amount, then an extra pick among three other items (rolled first, so it takes slot 0
+// when it comes), then the record's six entries in order.
+GAME_FUNC(FillContainerLoot) {
+    const uint32_t header = abi::a0(ctx), container = abi::a1(ctx);
+    const uint32_t k = lookup(rdram, ctx, mem_u16(rdram, container + container_loot_id));
+    const uint32_t rec = records_of(rdram, loot, header) + k * loot_size;
+    const uint32_t amount =
+        abi::call_at(rdram, ctx, random_in_range, {mem_u16(rdram, rec + 0x18), mem_u16(rdram, rec + 0x1A)});
+    mem_u16(rdram, container + container_amount) = static_cast<uint16_t>(2 * amount);
+    const uint32_t pick = abi::call_at(rdram, ctx, random_in_range, {extra_pick_first, extra_pick_first + 2});
+    uint32_t slot = call_game(rdram, ctx, AddLootEntry,
+                              {container, mem_u8(rdram, rec + 0x21), mem_u8(rdram, rec + 0x22),
+                               mem_u8(rdram, rec + 0x23), 0, mem_u16(rdram, misc_item_ids + 2 * pick), 1});
+    for (uint32_t j = 0; j < 6; j++) {
+        const bool ranged = j < 2;
+        slot = call_game(rdram, ctx, AddLootEntry,
+                         {container, mem_u8(rdram, rec + 0x30 + j), ranged ? mem_u8(rdram, rec + 0x36 + j) : 0u,
+                          ranged ? mem_u8(rdram, rec + 0x38 + j) : 0u, slot, mem_u16(rdram, rec + 0x24 + 2 * j),
+                          ranged ? 1u : 0u});
+    }
+    abi::ret(ctx, slot);
+}
+
+}  // namespace game

@@ -1,0 +1,104 @@
+#pragma once
+// What the database files share: one description per table (where its header, list and
+// records are, and where its cartridge file is), and the record and lookup helpers.
+#include <cstdint>
+
+#include "abi.h"
+#include "combat/combat.h"
+#include "recomp/float_conv.h"
+#include "recomp/memory.h"
+
+namespace game::combat {
+
+using recomp::mem_u16;
+using recomp::mem_u32;
+using recomp::mem_u8;
+
+struct Table {
+    uint32_t global;      // word: the heap header
+    uint32_t count_at;    // header offset of the record count the lookups use
+    uint32_t numbers;     // id-number list (0: none)
+    uint32_t records_at;  // header offset of the record array word
+    uint32_t size;        // record size in memory
+    uint32_t file;        // cartridge bus address of the data file
+    uint32_t file_size;   // record size in the file
+    uint32_t groups;      // groups of a grouped file (0: a plain file)
+    uint32_t first_at;    // header offset of the groups' first-index bytes
+    uint32_t heap_tag;    // source tag of the record array's allocation and free
+    uint32_t read_tag;    // source tag and line of the reader's cartridge reads
+    uint32_t read_line;
+    GameFunction reader;
+};
+
+inline constexpr Table entity{entity_table, 0, entity_numbers, 0x10, entity_size, 0xB1FC2BB0, 136, 7, 8,
+                              0x800D2CC0, 0x800D2CC4, 704, ReadEntityRecord};
+inline constexpr Table spell{spell_table, 0, spell_numbers, 0x10, spell_size, 0xB1FCC1F0, 36, 6, 7,
+                             0x800D3040, 0x800D3044, 78, ReadSpellRecord};
+// Two groups whose counts sit before the total (+0, +1; the total at +2).
+inline constexpr Table armour{armour_table, 2, armour_numbers, 4, armour_size, 0xB1FCB520, 48, 2, 0,
+                              0x800D2BF0, 0x800D2BF4, 102, ReadArmourRecord};
+inline constexpr Table weapon{weapon_table, 0, weapon_numbers, 0x18, weapon_size, 0xB1FCA140, 48, 11, 12,
+                              0x800D30D0, 0x800D30D4, 78, ReadWeaponRecord};
+inline constexpr Table misc_item{misc_item_table, 0, misc_item_ids, 0x18, misc_item_size, 0xB1FCCA60, 44, 11, 12,
+                                 0x800D3000, 0x800D3004, 79, ReadMiscItemRecord};
+inline constexpr Table loot{loot_table, 0, loot_numbers, 4, loot_size, 0xB1FD23E0, 56, 0, 0,
+                            0x800D2C60, 0x800D2C64, 71, ReadLootRecord};
+inline constexpr Table shop{shop_table, 0, 0, 4, shop_size, 0xB1FD31B0, 108, 0, 0,
+                            0x800D3020, 0x800D3024, 71, ReadShopRecord};
+inline constexpr Table figure{figure_table, 0, figure_numbers, 4, figure_size, 0xB1FD5160, 24, 0, 0,
+                              0x800D2CA0, 0x800D2CA4, 63, ReadFigureRecord};
+
+inline uint32_t header_of(uint8_t* rdram, const Table& t) { return mem_u32(rdram, t.global); }
+inline uint32_t records_of(uint8_t* rdram, const Table& t, uint32_t header) {
+    return mem_u32(rdram, header + t.records_at);
+}
+// Record `index` of the table its global names.
+inline uint32_t record_at(uint8_t* rdram, const Table& t, uint32_t index) {
+    return records_of(rdram, t, header_of(rdram, t)) + index * t.size;
+}
+
+inline uint16_t id_type(uint32_t id) { return static_cast<uint16_t>((id >> 8) & 0xFFu); }
+
+// The record index of a game id (LookupDatabaseIndex).
+inline uint32_t lookup(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
+    return abi::call(LookupDatabaseIndex, rdram, ctx, id & 0xFFFFu) & 0xFFu;
+}
+
+// Copies `bytes` of game data into a frame's local array: the game keeps these lists as
+// local constant arrays, one copy per call.
+inline void copy_local(uint8_t* rdram, uint32_t dst, uint32_t src, uint32_t bytes) {
+    for (uint32_t i = 0; i < bytes; i++) mem_u8(rdram, dst + i) = mem_u8(rdram, src + i);
+}
+
+// Rounding half away from zero with a pair of doubles {R1, R2} of the game data: v > 0 gives
+// trunc(v + R1), anything else -trunc(R2 - v); the low byte is the cell.
+inline uint8_t round_half_away(uint8_t* rdram, float v, uint32_t pair) {
+    const double d = v;
+    if (d > 0.0) return static_cast<uint8_t>(recomp::trunc_w_d(d + recomp::load_f64(rdram, pair)));
+    return static_cast<uint8_t>(0u - static_cast<uint32_t>(recomp::trunc_w_d(recomp::load_f64(rdram, pair + 8) - d)));
+}
+
+// The game's float-to-unsigned conversion: at or above the threshold (a float of the game
+// data) the threshold is taken off first and bit 31 set.
+inline uint32_t to_unsigned(float v, float threshold) {
+    if (v >= threshold) return static_cast<uint32_t>(recomp::trunc_w_s(v - threshold)) | 0x80000000u;
+    return static_cast<uint32_t>(recomp::trunc_w_s(v));
+}
+
+// The combat record and its grid.
+inline uint32_t record_of(uint8_t* rdram) { return mem_u32(rdram, combat_record); }
+inline uint32_t terrain_at(uint32_t grid, uint32_t x, uint32_t y) { return grid + x * grid_stride + y; }
+inline uint32_t visited_at(uint32_t grid, uint32_t x, uint32_t y) { return grid + grid_visited + x * grid_stride + y; }
+inline uint32_t grid_w(uint8_t* rdram, uint32_t grid) { return mem_u8(rdram, grid + grid_width); }
+inline uint32_t grid_h(uint8_t* rdram, uint32_t grid) { return mem_u8(rdram, grid + grid_height); }
+// Whether cell (x, y) of signed-byte coordinates lies on the grid.
+inline bool on_grid(uint8_t* rdram, uint32_t grid, int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && static_cast<uint32_t>(x) < grid_w(rdram, grid) &&
+           static_cast<uint32_t>(y) < grid_h(rdram, grid);
+}
+inline int32_t s8(uint32_t v) { return static_cast<int8_t>(v); }
+
+// Drops the terrain heights kept for a grid (arena.cpp): the next build casts afresh.
+void forget_terrain_copy();
+
+}  // namespace game::combat

@@ -1,0 +1,79 @@
+// The combat record's set-up and its message lines: the current line the screen shows, a
+// pending line to show once the current one is done, and a next line that waits (bit 0x4 of
+// the message bits) to become the pending one. Lines are copied without a limit; callers keep
+// each text within 255 characters and its NUL.
+#include "call.h"
+#include "combat/local.h"
+#include "hooks/hooks.h"
+#include "objects/objects.h"
+#include "util/util.h"
+
+namespace game {
+
+using namespace combat;
+
+namespace {
+
+void fill_zero(uint8_t* rdram, recomp_context* ctx, uint32_t at, uint32_t size) {
+    abi::call(memset, rdram, ctx, at, 0, size);
+}
+
+// Copies the text into one of the record's lines and adds the bits.
+void set_line(uint8_t* rdram, recomp_context* ctx, uint32_t line) {
+    const uint32_t record = abi::a0(ctx), text = abi::a1(ctx), bits = abi::a2(ctx);
+    abi::call(CopyString, rdram, ctx, record + line, text);
+    mem_u32(rdram, record + cr_message_bits) |= bits;
+}
+
+void show(uint8_t* rdram, recomp_context* ctx, uint32_t text) { abi::call_at(rdram, ctx, show_combat_text, {text}); }
+
+}  // namespace
+
+GAME_FUNC(InitCombatRecord) {
+    const uint32_t record = abi::a0(ctx);
+    fill_zero(rdram, ctx, record, record_size);
+    mem_u32(rdram, record + cr_walk_wait) = 0;
+    mem_u32(rdram, record + cr_word4FB8) = 0;
+    mem_u32(rdram, record + cr_loot) = 0;
+    mem_u16(rdram, combat_screen_flag) = 1;
+    mem_u8(rdram, record + cr_byte13) = 0;
+    mem_u32(rdram, record + cr_texts) = abi::call_at(rdram, ctx, load_text_table, {combat_texts_rom, combat_texts_size});
+    for (uint32_t line : {cr_message, cr_pending, cr_next}) fill_zero(rdram, ctx, record + line, message_size);
+    for (uint32_t word : {cr_message_bits, cr_reserve_refused, cr_word52C8, cr_word52CC}) mem_u32(rdram, record + word) = 0;
+    abi::call(Vec2Set, rdram, ctx, record + cr_flight_origin, 0, 0);
+    mem_u32(rdram, record + cr_can_flee) = 0;
+    mem_u32(rdram, record + cr_counter) = 0;
+}
+
+// The battle log sees the call first; the screen is handed the caller's text, not the copy.
+GAME_FUNC(ShowCombatMessage) {
+    const uint32_t record = abi::a0(ctx), text = abi::a1(ctx), bits = abi::a2(ctx);
+    hooks::get().morva_battle_log(rdram, ctx);
+    abi::call(CopyString, rdram, ctx, record + cr_message, text);
+    mem_u32(rdram, record + cr_message_bits) |= bits;
+    show(rdram, ctx, text);
+}
+
+GAME_FUNC(SetPendingCombatMessage) { set_line(rdram, ctx, cr_pending); }
+
+GAME_FUNC(SetNextCombatMessage) { set_line(rdram, ctx, cr_next); }
+
+GAME_FUNC(RedrawCombatMessage) { show(rdram, ctx, abi::a0(ctx) + cr_message); }
+
+GAME_FUNC(ShowPendingCombatMessage) {
+    const uint32_t record = abi::a0(ctx);
+    if ((mem_u32(rdram, record + cr_message_bits) & next_message_waits) != 0) {
+        abi::call(CopyString, rdram, ctx, record + cr_pending, record + cr_next);
+        mem_u32(rdram, record + cr_message_bits) &= ~next_message_waits;
+    }
+    abi::call(ShowCombatMessage, rdram, ctx, record, record + cr_pending, 0);
+}
+
+GAME_FUNC(ShowNextCombatMessage) {
+    const uint32_t record = abi::a0(ctx);
+    abi::call(ShowCombatMessage, rdram, ctx, record, record + cr_next, 0);
+}
+
+GAME_FUNC(CombatCounterAboveThree) { abi::ret(ctx, mem_u32(rdram, abi::a0(ctx) + cr_counter) > 3 ? 1 : 0); }
+
+}  // namespace game

@@ -1,0 +1,153 @@
+// Sounds tied to frames of actor animations ("keys"). Each frame the actor update passes the
+// actor, its animation, the frame and the frame count: mode keys (a row of three picked by the
+// actor's sound kind and its last code), attack keys (a list per sound kind) and a one-shot
+// sound queued on the actor are tried, each placed in the world by the actor's position.
+#include "events/local.h"
+#include "gfx/gfx.h"
+#include "heap/heap.h"
+#include "loader/loader.h"
+#include "random/random.h"
+
+namespace game {
+
+using namespace events;
+
+namespace {
+
+// The frame a key sounds on: position / K of the frame count (f32), at least frame 1.
+uint32_t key_frame(uint8_t* rdram, uint32_t key, uint32_t divisor, uint32_t bound, uint32_t count) {
+    const float at = static_cast<float>(mem_u16(rdram, key + k_position)) / ld(rdram, divisor) *
+                     static_cast<float>(count);
+    const uint32_t kf = to_unsigned(at, ld(rdram, bound)) & 0xFFFFu;
+    return kf == 0 ? 1 : kf;
+}
+
+bool sounds_now(uint8_t* rdram, uint32_t key, uint32_t divisor, uint32_t bound, uint32_t anim, uint32_t frame,
+                uint32_t count) {
+    return mem_u8(rdram, key + k_anim) == anim && key_frame(rdram, key, divisor, bound, count) == frame;
+}
+
+// A volume byte scaled by the sound-effect setting (f32).
+uint32_t scaled_volume(uint8_t* rdram, uint32_t volume, uint32_t bound) {
+    return to_unsigned(static_cast<float>(volume) * ld(rdram, effect_volume), ld(rdram, bound)) & 0xFFu;
+}
+
+// Loads the sound into one of the actor's sound slots and starts it there.
+void play_effect(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint32_t key, uint32_t kind, uint32_t number,
+                 uint32_t volume, uint32_t pan) {
+    const uint32_t slot = call_at(rdram, ctx, calls::call_object_effect, {actor, key, kind, number});
+    const uint32_t data = mem_u32(rdram, mem_u32(rdram, slot + sl_item) + 0x08) + 8;
+    call_game(rdram, ctx, DcmAddSound, {slot + sl_slot, slot + sl_handle, data, volume, pan, 0, unlimited_length, 0});
+}
+
+uint32_t mode_rows(uint32_t mode) {
+    switch (mode) {
+        case 1:
+        case 2: return mode_rows_12;
+        case 3: return mode_rows_3;
+        case 4: return mode_rows_4;
+        default: return mode_rows_5;
+    }
+}
+
+}  // namespace
+
+GAME_FUNC(LoadAnimSoundTable) {
+    const uint32_t block = heap_alloc(rdram, ctx, anim_table_size, anim_table_tag, 0);
+    call_game(rdram, ctx, RomRead, {block, anim_table_rom, anim_table_size, 1, anim_table_rom_tag, anim_table_rom_line});
+    for (uint32_t off : {t_kinds, t_attack_keys, t_key_lists})
+        mem_u32(rdram, block + off) = abi::call(func_8009CFA8, rdram, ctx, block, mem_u32(rdram, block + off));
+    abi::ret(ctx, block);
+}
+
+GAME_FUNC(FreeAnimSoundTable) {
+    if (const uint32_t block = abi::a0(ctx); block != 0) heap_free(rdram, ctx, block, anim_table_tag, 0);
+}
+
+GAME_FUNC(PlayAnimationSoundKeys) {
+    const uint32_t actor = abi::a0(ctx), anim = abi::a1(ctx) & 0xFFFFu;
+    const uint32_t frame = abi::a2(ctx) & 0xFFFFu, count = abi::a3(ctx) & 0xFFFFu;
+    StackFrame f(ctx, keys_frame_size);
+    const uint32_t sp = f.base();
+    SavedRegister s0(ctx, reg::s0, actor), s1(ctx, reg::s1, anim), s2(ctx, reg::s2, frame), s3(ctx, reg::s3, count);
+
+    const uint32_t table = mem_u32(rdram, anim_table);
+    const uint32_t entry = mem_u32(rdram, table + t_kinds) + kind_entry_size * mem_u16(rdram, actor + a_sound_kind);
+    if (const uint16_t code = mem_u16(rdram, actor + a_code); code >= 3) mem_u16(rdram, actor + a_last_code) = code;
+    call_at(rdram, ctx, calls::actor_sound_position, {actor, sp + keys_position});
+    call_game(rdram, ctx, ComputeSoundVolumePan,
+              {sp + keys_position, float_word(key_range), listener, sp + keys_volume, sp + keys_pan});
+    hook(rdram, ctx, &sound_hooks::Hooks::sfx_key_log);
+
+    const uint32_t volume = mem_u8(rdram, sp + keys_volume), pan = mem_u8(rdram, sp + keys_pan);
+    const uint32_t mode = mem_u16(rdram, entry + ke_mode);
+    if (volume == 0 || mode == 0) return;
+    uint32_t v = volume;
+    if (mode == 1) v = to_unsigned(static_cast<double>(volume) * ld64(rdram, mode1_factor), ld64(rdram, mode1_bound)) & 0xFFu;
+    if (mode == 2) v = to_unsigned(static_cast<double>(volume) * ld64(rdram, mode2_factor), ld64(rdram, mode2_bound)) & 0xFFu;
+    if (v != 0 && mode <= 5) {
+        const uint32_t row = mode_rows(mode) + row_length * mem_u16(rdram, actor + a_last_code);
+        call_game(rdram, ctx, PlayModeSoundKeys, {actor, mode_keys, anim, frame, count, v, pan, row, row_length, effect_mode});
+    }
+    call_game(rdram, ctx, PlayAttackSoundKeys, {actor, table, entry, anim, frame, count, volume, pan});
+    call_game(rdram, ctx, PlayPendingAnimSound, {actor, anim, frame, count, volume, pan});
+}
+
+GAME_FUNC(PlayModeSoundKeys) {
+    const uint32_t actor = arg(rdram, ctx, 0), table = arg(rdram, ctx, 1);
+    const uint32_t anim = arg(rdram, ctx, 2) & 0xFFFFu, frame = arg(rdram, ctx, 3) & 0xFFFFu;
+    const uint32_t count = arg(rdram, ctx, 4) & 0xFFFFu, volume = arg(rdram, ctx, 5) & 0xFFu;
+    const uint32_t pan = arg(rdram, ctx, 6) & 0xFFu, row = arg(rdram, ctx, 7);
+    const uint32_t length = arg(rdram, ctx, 8) & 0xFFu, kind = arg(rdram, ctx, 9) & 0xFFFFu;
+    const uint32_t v = scaled_volume(rdram, volume, mode_volume_bound);
+    if (v == 0) return;
+    for (uint32_t i = 0; i < length; i++) {
+        const uint32_t key = table + key_size * mem_u8(rdram, row + i);
+        if (!sounds_now(rdram, key, mode_key_divisor, mode_frame_bound, anim, frame, count)) continue;
+        if (mem_u8(rdram, key + k_choices) != 0) play_effect(rdram, ctx, actor, key, kind, 0, v, pan);
+    }
+}
+
+GAME_FUNC(PlayAttackSoundKeys) {
+    const uint32_t actor = arg(rdram, ctx, 0), table = arg(rdram, ctx, 1), entry = arg(rdram, ctx, 2);
+    const uint32_t anim = arg(rdram, ctx, 3) & 0xFFFFu, frame = arg(rdram, ctx, 4) & 0xFFFFu;
+    const uint32_t count = arg(rdram, ctx, 5) & 0xFFFFu, volume = arg(rdram, ctx, 6) & 0xFFu;
+    const uint32_t pan = arg(rdram, ctx, 7) & 0xFFu;
+    const uint32_t v = scaled_volume(rdram, volume, attack_volume_bound);
+    SavedRegister s1(ctx, reg::s1, v), s2(ctx, reg::s2, actor);
+    recomp::set_gpr32(ctx, reg::t4, anim);
+    recomp::set_gpr32(ctx, reg::t3, frame);
+    recomp::set_gpr32(ctx, reg::t2, count);
+    hook(rdram, ctx, &sound_hooks::Hooks::sfx_attack_log);
+    if (v == 0) return abi::ret(ctx, 1);
+
+    const uint32_t n = mem_u16(rdram, entry + ke_count), first = mem_u16(rdram, entry + ke_first);
+    const uint32_t keys = mem_u32(rdram, table + t_attack_keys), lists = mem_u32(rdram, table + t_key_lists);
+    for (uint32_t i = 0; i < n; i++) {
+        const uint32_t key = keys + key_size * mem_u16(rdram, lists + 2 * (first + i));
+        if (!sounds_now(rdram, key, attack_key_divisor, attack_frame_bound, anim, frame, count)) continue;
+        const uint32_t choices = mem_u8(rdram, key + k_choices);
+        const uint32_t sound = choices != 0
+                                   ? mem_u8(rdram, key + k_sounds + abi::call(RandomBelow, rdram, ctx, random_state, choices))
+                                   : call_at(rdram, ctx, calls::actor_weapon_sound, {actor, 0});
+        abi::ret(ctx, sound);
+        hook(rdram, ctx, &sound_hooks::Hooks::sfx_attack_match_log);
+        if (sound != 0) play_effect(rdram, ctx, actor, 0, effect_attack, sound, v, pan);
+        return abi::ret(ctx, 1);
+    }
+    abi::ret(ctx, 0);
+}
+
+// The one-shot waits for its animation; the frame is not looked at.
+GAME_FUNC(PlayPendingAnimSound) {
+    const uint32_t actor = arg(rdram, ctx, 0), anim = arg(rdram, ctx, 1) & 0xFFFFu;
+    const uint32_t volume = arg(rdram, ctx, 4) & 0xFFu, pan = arg(rdram, ctx, 5) & 0xFFu;
+    const uint32_t waiting = mem_u16(rdram, actor + a_pending_anim);
+    if (waiting == 0 || waiting != anim) return abi::ret(ctx, 0);
+    play_effect(rdram, ctx, actor, 0, effect_one_shot, mem_u16(rdram, actor + a_pending_sound), volume, pan);
+    mem_u16(rdram, actor + a_pending_anim) = 0;
+    mem_u16(rdram, actor + a_pending_sound) = 0;
+    abi::ret(ctx, 1);
+}
+
+}  // namespace game

@@ -1,0 +1,102 @@
+#pragma once
+// Helpers shared by the files of this area: typed fields, floats at console addresses, calls
+// by console address and calls that give back f0, the unsigned conversions and the edition's
+// hook points; the scene record, the party and the dialogue box.
+#include <cstdint>
+#include <initializer_list>
+
+#include "abi.h"
+#include "audio/audio.h"
+#include "call.h"
+#include "events/events.h"
+#include "hooks/hooks.h"
+#include "recomp/float_conv.h"
+#include "recomp/memory.h"
+
+namespace game::events {
+
+using recomp::mem_s16;
+using recomp::mem_u16;
+using recomp::mem_u32;
+using recomp::mem_u8;
+
+inline float ld(uint8_t* rdram, uint32_t a) { return recomp::load_f32(rdram, a); }
+inline double ld64(uint8_t* rdram, uint32_t a) { return recomp::load_f64(rdram, a); }
+inline void st(uint8_t* rdram, uint32_t a, float f) { recomp::store_f32(rdram, a, f); }
+
+inline uint32_t arg(uint8_t* rdram, recomp_context* ctx, int i) { return abi::arg(rdram, ctx, i); }
+inline float arg_f(uint8_t* rdram, recomp_context* ctx, int i) { return word_float(abi::arg(rdram, ctx, i)); }
+inline void ret_f(recomp_context* ctx, float f) { recomp::set_fpr_float(ctx, 0, f); }
+
+// A routine of another area at its console address; gives back v0.
+inline uint32_t call_at(uint8_t* rdram, recomp_context* ctx, uint32_t address, std::initializer_list<uint32_t> args) {
+    return abi::call_at(rdram, ctx, address, args);
+}
+// A game function with word arguments; gives back f0.
+inline float call_f(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::initializer_list<uint32_t> words) {
+    call_game(rdram, ctx, f, words);
+    return recomp::fpr_float(ctx, 0);
+}
+
+// The game's float-to-unsigned conversion: a value at or above the bound (2^31) is reduced
+// by it and gets bit 31; the truncation is the shared one (NaN gives 0x80000000).
+inline uint32_t to_unsigned(float v, float bound) {
+    if (v >= bound) return static_cast<uint32_t>(recomp::trunc_w_s(v - bound)) | 0x80000000u;
+    return static_cast<uint32_t>(recomp::trunc_w_s(v));
+}
+inline uint32_t to_unsigned(double v, double bound) {
+    if (v >= bound) return static_cast<uint32_t>(recomp::trunc_w_d(v - bound)) | 0x80000000u;
+    return static_cast<uint32_t>(recomp::trunc_w_d(v));
+}
+// The one-shot volume and pan bytes keep their bound in no named constant: the value itself.
+inline constexpr double unsigned_bound = 2147483648.0;
+
+// The edition's hook point `slot` of the sound hooks, when one is installed.
+inline void hook(uint8_t* rdram, recomp_context* ctx, GameFunction sound_hooks::Hooks::*slot) {
+    if (const GameFunction f = sound_hooks::current().*slot) f(rdram, ctx);
+}
+
+// Fields of a source's play block and owner.
+inline uint32_t block_of(uint8_t* rdram, uint32_t source) { return mem_u32(rdram, source + s_block); }
+inline uint32_t owner_of(uint8_t* rdram, uint32_t source) { return mem_u32(rdram, source + s_owner); }
+inline uint16_t play_flags(uint8_t* rdram, uint32_t block) { return mem_u16(rdram, block + b_flags); }
+inline bool in_use(uint8_t* rdram, uint32_t source) { return mem_u8(rdram, source + s_in_use) != 0; }
+inline bool voice_in_use(uint8_t* rdram, uint32_t voice) { return mem_u16(rdram, voice + v_in_use) != 0; }
+
+// The engine slot field and handle field of a play block, as StopSoundSlot takes them.
+void stop_block_sound(uint8_t* rdram, recomp_context* ctx, uint32_t block);
+
+// ---- Map events and conversations ----
+
+// The running scene (0 when none), the party, the dialogue box and the window list.
+inline uint32_t scene_of(uint8_t* rdram) { return mem_u32(rdram, scene); }
+inline uint32_t party_of(uint8_t* rdram) { return mem_u32(rdram, party_record); }
+inline uint32_t box_of(uint8_t* rdram) { return mem_u32(rdram, dialogue_box); }
+inline uint32_t windows_of(uint8_t* rdram) { return mem_u32(rdram, window_list); }
+inline uint32_t state_of_scene(uint32_t s) { return s + sc_state; }
+inline bool fading(uint8_t* rdram) { return mem_u16(rdram, fade_state) != 0; }
+
+// The speaker slots a record names, at most the sixteen the state holds.
+inline uint32_t speaker_count(uint8_t* rdram, uint32_t record) {
+    const uint32_t n = mem_u8(rdram, record + r_speakers);
+    return n < speaker_limit ? n : speaker_limit;
+}
+inline uint32_t speaker_slot(uint32_t state, uint32_t i) { return state + st_speakers + speaker_size * i; }
+// The actor of a speaker slot, 0 for no slot.
+inline uint32_t slot_actor(uint8_t* rdram, uint32_t slot) { return slot == 0 ? 0 : mem_u32(rdram, slot + sp_actor); }
+// The slot of the speaker in focus (state +0x10A).
+uint32_t focus_slot(uint8_t* rdram, recomp_context* ctx, uint32_t state, uint32_t record);
+
+// A dialogue sound: PlaySoundEffect at the centre with the effect volume, 300 ticks.
+void play_dialogue_sound(uint8_t* rdram, recomp_context* ctx, uint32_t id);
+// A chart query or add over the place of the running scene: (object key, map, row, column,
+// code 0x11, kind), and for the add the lifetime 10.
+uint32_t find_place_entry(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t kind);
+uint32_t chart_place_entry(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t kind);
+
+// A method of an object whose first word is its method table (8-byte entries {s16
+// this-delta, s16, u32 function}); gives back v0.
+uint32_t call_method(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t slot, uint32_t x1 = 0,
+                     uint32_t x2 = 0);
+
+}  // namespace game::events

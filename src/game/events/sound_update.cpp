@@ -1,0 +1,185 @@
+// The per-frame pass over the sound manager: every bound source is measured against the
+// listener, faded, panned, given its sound item and started or re-started in the engine's
+// slots, and released once faded out of range; voices whose lifetime runs out are freed.
+// Sources sit on the loaded map's 3 x 3 block grid by their area code.
+#include "assets/assets.h"
+#include "events/local.h"
+#include "objects/objects.h"
+#include "queues/queues.h"
+#include "random/random.h"
+
+namespace game {
+
+using namespace events;
+
+namespace events {
+void stop_block_sound(uint8_t* rdram, recomp_context* ctx, uint32_t block) {
+    abi::call(StopSoundSlot, rdram, ctx, mem_u8(rdram, block + b_slot), mem_u32(rdram, block + b_handle));
+}
+}  // namespace events
+
+namespace {
+
+// A level as the engine takes it: the truncation read as s16, held within 0..255.
+uint32_t level_byte(double v) {
+    const int16_t s = static_cast<int16_t>(recomp::trunc_w_d(v));
+    return s < 0 ? 0u : s > 255 ? 255u : static_cast<uint32_t>(s);
+}
+
+// The next delay of a repeating sound, in ticks: (min + a random part of max - min) x REPEAT.
+int16_t repeat_delay(uint8_t* rdram, recomp_context* ctx, uint32_t b) {
+    const float lo = ld(rdram, b + b_repeat_min), hi = ld(rdram, b + b_repeat_max);
+    const float r = call_f(rdram, ctx, RandomFloatScaled, {random_state, float_word(hi - lo)});
+    return static_cast<int16_t>(recomp::trunc_w_d(static_cast<double>(lo + r) * ld64(rdram, repeat_ticks)));
+}
+
+// One source's pass. `step` is the fade of this pass, elapsed / FADE.
+void update_source(uint8_t* rdram, recomp_context* ctx, uint32_t s, uint32_t point, int16_t elapsed, double step) {
+    const uint32_t b = block_of(rdram, s);
+    const float d = call_f(rdram, ctx, Vec3Distance, {s + s_position, point});
+    const uint32_t range = mem_u32(rdram, owner_of(rdram, s) + o_range);
+    if (d > word_float(range)) {
+        if (ld(rdram, b + b_gain) > 0.0f) {
+            float g = static_cast<float>(static_cast<double>(ld(rdram, b + b_gain)) - step);
+            if (g < 0.0f) g = 0.0f;
+            st(rdram, b + b_gain, g);
+            abi::call(UpdateSourceVoice, rdram, ctx, s);
+        }
+        if (ld(rdram, b + b_gain) <= 0.0f && mem_u32(rdram, s + s_item) != 0)
+            abi::call(ReleaseSoundSourceItem, rdram, ctx, s);
+        return;
+    }
+    const uint16_t flags = play_flags(rdram, b);
+    const float g = call_f(rdram, ctx, SoundDistanceGain, {s, range, listener});
+    if (flags & play_ramp) {
+        const float gain = ld(rdram, b + b_gain), top = ld(rdram, gain_max);
+        if (gain < top) {
+            const float up = static_cast<float>(static_cast<double>(gain) + step);
+            st(rdram, b + b_gain, up > top ? top : up);
+        }
+    } else {
+        st(rdram, b + b_gain, g);
+    }
+    if (!(flags & play_fixed_pan)) st(rdram, b + b_pan, call_f(rdram, ctx, SoundPanFromListener, {s, float_word(g), listener}));
+
+    if (mem_u32(rdram, s + s_item) == 0) {
+        if (call_at(rdram, ctx, calls::load_gate, {load_gate_sound}) == 0) return;
+        abi::call(LoadSoundSourceItem, rdram, ctx, s);
+    }
+    int16_t timer = static_cast<int16_t>(mem_s16(rdram, s + s_timer) - elapsed);
+    if (timer <= 0) {
+        if (flags & play_repeat) {
+            stop_block_sound(rdram, ctx, b);
+            mem_u16(rdram, s + s_flags) |= start_wanted;
+            timer = repeat_delay(rdram, ctx, b);
+        } else {
+            timer = 0;
+        }
+    }
+    mem_s16(rdram, s + s_timer) = timer;
+    if (!(mem_u16(rdram, s + s_flags) & delayed_start) || timer == 0) abi::call(UpdateSourceVoice, rdram, ctx, s);
+}
+
+}  // namespace
+
+GAME_FUNC(UpdateSoundSources) {
+    const uint32_t m = abi::a0(ctx), point = abi::a1(ctx);
+    const int16_t elapsed = static_cast<int16_t>(abi::a2(ctx));
+    for (uint32_t i = 0; i < source_limit; i++) {
+        const uint32_t s = source_at(rdram, m, i);
+        if (!in_use(rdram, s)) continue;
+        update_source(rdram, ctx, s, point, elapsed, static_cast<double>(elapsed) / ld64(rdram, fade_ticks));
+    }
+    for (uint32_t i = 0; i < voice_limit; i++) {
+        const uint32_t v = voice_at(rdram, m, i);
+        if (!voice_in_use(rdram, v)) continue;
+        int16_t left = mem_s16(rdram, v + v_lifetime);
+        if (left < held_lifetime) {
+            left = static_cast<int16_t>(left - elapsed);
+            mem_s16(rdram, v + v_lifetime) = left;
+        }
+        if (left > 0) continue;
+        if (const uint32_t s = mem_u32(rdram, v + v_source); s != 0) mem_u32(rdram, s + s_key) = 0;
+        abi::call(FreeSoundVoice, rdram, ctx, m, v);
+    }
+}
+
+GAME_FUNC(UpdateSourceVoice) {
+    const uint32_t s = abi::a0(ctx);
+    const uint32_t item = mem_u32(rdram, s + s_item);
+    if (item == 0) return;
+    const uint32_t b = block_of(rdram, s);
+    const double scale = ld64(rdram, volume_scale);
+    const float level = ld(rdram, b + b_volume) * ld(rdram, b + b_gain);
+    const uint32_t loud = level_byte(static_cast<double>(level) * scale);
+    const float place = ld(rdram, pan_scale) * (ld(rdram, pan_bias) + ld(rdram, b + b_pan));
+    const uint32_t pan = level_byte(static_cast<double>(place) * scale);
+    const uint16_t flags = play_flags(rdram, b);
+    const float factor = ld(rdram, (flags & play_ambient) ? ambient_volume : effect_volume);
+    const uint32_t volume = static_cast<uint32_t>(recomp::trunc_w_s(static_cast<float>(static_cast<int32_t>(loud)) * factor)) & 0xFFu;
+
+    const uint32_t slot = mem_u8(rdram, b + b_slot), handle = mem_u32(rdram, b + b_handle);
+    if (abi::call(func_80090AEC, rdram, ctx, slot, handle) != 0) {
+        abi::call(SetSoundDuration, rdram, ctx, slot, handle, unlimited_length);
+        abi::call(SetSoundVolume, rdram, ctx, slot, handle, volume);
+        abi::call(SetSoundPan, rdram, ctx, slot, handle, pan);
+        return;
+    }
+    if (call_at(rdram, ctx, calls::kind_handler, {owner_of(rdram, s), 0}) == 0) return;
+    uint16_t source_flags = mem_u16(rdram, s + s_flags);
+    if (!(source_flags & start_wanted)) return;
+    source_flags &= static_cast<uint16_t>(~start_wanted);
+    uint32_t loop = 0;
+    if (flags & play_loop) {
+        source_flags |= start_wanted;
+        loop = 1;
+    }
+    mem_u16(rdram, s + s_flags) = source_flags;
+    call_game(rdram, ctx, DcmAddSound,
+              {b + b_slot, b + b_handle, mem_u32(rdram, item + 0x08) + 8, volume, pan, loop, engine_length, 0});
+}
+
+GAME_FUNC(UpdateSoundSourcePosition) {
+    const uint32_t s = abi::a0(ctx);
+    abi::call(Vec3Copy, rdram, ctx, owner_of(rdram, s), s + s_position);
+    StackFrame frame(ctx, 8);
+    call_at(rdram, ctx, calls::area_offset, {mem_u8(rdram, s + s_area), frame.base()});
+    st(rdram, s + s_position, ld(rdram, s + s_position) + ld(rdram, frame.base()));
+    st(rdram, s + s_position + 8, ld(rdram, s + s_position + 8) + ld(rdram, frame.base() + 4));
+}
+
+GAME_FUNC(ShiftSoundSourceAreas) {
+    const uint32_t m = abi::a0(ctx);
+    const uint32_t row = static_cast<uint32_t>(static_cast<int16_t>(abi::a1(ctx)));
+    const uint32_t column = static_cast<uint32_t>(static_cast<int16_t>(abi::a2(ctx)));
+    for (uint32_t i = 0; i < source_limit; i++) {
+        const uint32_t s = source_at(rdram, m, i);
+        if (!in_use(rdram, s)) continue;
+        mem_u8(rdram, s + s_area) =
+            static_cast<uint8_t>(call_at(rdram, ctx, calls::rebase_area, {row, column, mem_u8(rdram, s + s_area)}));
+        abi::call(UpdateSoundSourcePosition, rdram, ctx, s);
+    }
+}
+
+// Sound ids come from map blocks, which asset overrides and mods supply: an id the cartridge's
+// directory does not hold loads nothing, and the source stays silent.
+GAME_FUNC(LoadSoundSourceItem) {
+    const uint32_t s = abi::a0(ctx);
+    if (mem_u32(rdram, s + s_item) != 0) return;
+    const uint32_t id = mem_u32(rdram, block_of(rdram, s) + b_sound);
+    if (id >= abi::call(GetAssetCount, rdram, ctx)) return;
+    mem_u32(rdram, s + s_item) = abi::call(LoadBundleItemPlain, rdram, ctx, id);
+}
+
+GAME_FUNC(ReleaseSoundSourceItem) {
+    const uint32_t s = abi::a0(ctx);
+    if (mem_u32(rdram, s + s_item) == 0) return;
+    const uint32_t b = block_of(rdram, s);
+    stop_block_sound(rdram, ctx, b);
+    abi::call(QueueFree, rdram, ctx, free_queue, s + s_item, free_kind_sound, 0);
+    mem_u8(rdram, b + b_slot) = 0;
+    mem_u32(rdram, b + b_handle) = 0;
+    mem_u16(rdram, s + s_flags) |= start_wanted;
+}
+
+}  // namespace game
