@@ -29,6 +29,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// How long a program that ends by itself may take: one that starts its renderer on the software
+// device beside a full test run has taken a quarter of a minute to set it up, and more than
+// forty seconds to reach a crash at its start.
+constexpr auto kProgramEnds = std::chrono::seconds(300);
+
 struct ProgramRun {
     int exit_code = -1;
     std::string out, err;
@@ -80,8 +85,8 @@ public:
         if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
         return ended_;
     }
-    // Waits for the end, killing the program after `limit`.
-    ProgramRun wait(std::chrono::milliseconds limit = 120s) {
+    // Waits for the end, killing the program after `limit` (its exit code then -2).
+    ProgramRun wait(std::chrono::milliseconds limit = kProgramEnds) {
         const auto end = std::chrono::steady_clock::now() + limit;
         ProgramRun r;
         while (!ended()) {
@@ -133,6 +138,18 @@ std::string find_window(const std::string& title, App& app) {
         if (app.ended() || std::chrono::steady_clock::now() > deadline) return "";
         std::this_thread::sleep_for(100ms);
     }
+}
+
+// The text of a file a running program writes, once it holds `part` (or as it is after
+// kProgramEnds).
+std::string text_once_it_holds(const fs::path& file, const std::string& part) {
+    const auto deadline = std::chrono::steady_clock::now() + kProgramEnds;
+    std::string text = kit::read_file(file);
+    while (text.find(part) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(100ms);
+        text = kit::read_file(file);
+    }
+    return text;
 }
 
 std::vector<std::string> zip_names(const fs::path& p) {
@@ -314,21 +331,26 @@ TEST_F(ProgramTest, FromATerminalTheLogIsShownThereToo) {
         tcsetattr(child_side, TCSANOW, &raw);
         App app(c.args, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", c.entry}}), false, child_side);
         ::close(child_side);
-        // Read until the program has ended (every writer gone); a loaded machine may take a
-        // minute to get a program that starts its renderer to its crash.
+        // Read until the program has ended (every writer gone): what the terminal shows is
+        // compared only once the program has written all it will.
         std::string shown;
-        const auto give_up = std::chrono::steady_clock::now() + 120s;
-        for (;;) {
+        bool ended = false;
+        const auto give_up = std::chrono::steady_clock::now() + kProgramEnds;
+        while (std::chrono::steady_clock::now() < give_up) {
             pollfd p{terminal, POLLIN, 0};
             if (poll(&p, 1, 100) > 0) {
                 char buf[4096];
                 const ssize_t n = ::read(terminal, buf, sizeof buf);
-                if (n <= 0) break;  // every writer gone: the program has ended
+                if (n <= 0) {
+                    ended = true;  // every writer gone: the program has ended
+                    break;
+                }
                 shown.append(buf, static_cast<std::size_t>(n));
             }
-            if (std::chrono::steady_clock::now() > give_up) break;
         }
         ::close(terminal);
+        EXPECT_TRUE(ended) << c.name << ": the program still ran after " << kProgramEnds.count() << " s; the terminal showed:\n"
+                           << shown;
         const ProgramRun r = app.wait();
         EXPECT_EQ(r.exit_code, 1) << c.name;
         const std::string log = kit::read_file(data() / "logs" / "last-run.log");
@@ -495,7 +517,9 @@ TEST_F(ProgramTest, DrawsTheTriangleOfAnF3DEX2TaskInTheWindow) {
                               << log;
         EXPECT_GT(n.inside, 1000) << c.png;
         EXPECT_GT(n.outside, 3000) << c.png;
-        if (c.pictureAspect > 1.5f) EXPECT_GT(n.beside, 3000) << c.png << ": black above and below";
+        if (c.pictureAspect > 1.5f) {
+            EXPECT_GT(n.beside, 3000) << c.png << ": black above and below";
+        }
         const ProgramRun r = end_with_shift_escape(*w.app, w.window);
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(r.err.find("Unable to find a matching GBI"), std::string::npos) << r.err;
@@ -577,7 +601,7 @@ TEST_F(ProgramTest, FatalExitsWhileTheGameRunsEndAsThemselves) {
                                       {"MORVA_TEST_ENTRY", c.mode},
                                       {"SDL_AUDIODRIVER", c.audio_driver}}),
                                  false)
-                                 .wait(120s);
+                                 .wait();
         stored = true;
         const std::string log = kit::read_file(data() / "logs" / "last-run.log");
         EXPECT_EQ(r.exit_code, 1) << c.mode << "\n" << log;
@@ -600,7 +624,7 @@ TEST_F(ProgramTest, AStackOverflowOnTheGameThreadIsACrash) {
     const std::string digest = make_image(home / "game.z64");
     const ProgramRun r = App({"--rom", (home / "game.z64").string()},
                              env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "overflow"}}), false)
-                             .wait(120s);
+                             .wait();
     expect_crash_ended(r, ", writing address 0x");
 }
 
@@ -612,12 +636,8 @@ TEST_F(ProgramTest, AFreezeIsNotedOnceWithItsEnd) {
     // Frames stop after half a second for three seconds: one freeze note a second after the
     // last frame, one "over" line when frames come again. The program is then ended from
     // outside (the test game never quits by itself).
-    std::string hang;
-    // A loaded machine may start the program slowly: wait up to a minute for the "over" line.
-    for (int i = 0; i < 600 && hang.find("FREEZE over at ") == std::string::npos; i++) {
-        std::this_thread::sleep_for(100ms);
-        hang = kit::read_file(data() / "logs" / "hang.txt");
-    }
+    // A loaded machine may start the program slowly: wait for the "over" line.
+    const std::string hang = text_once_it_holds(data() / "logs" / "hang.txt", "FREEZE over at ");
     app.wait(1ms);  // ends it
     EXPECT_NE(hang.find("FREEZE at "), std::string::npos) << hang;
     EXPECT_NE(hang.find("Last state: test game\n"), std::string::npos) << hang;
@@ -631,22 +651,18 @@ TEST_F(ProgramTest, AFreezeIsNotedOnceWithItsEnd) {
 TEST_F(ProgramTest, ASecondProgramOnTheSameDataFolderIsRefused) {
     const std::string digest = make_image(home / "game.z64");
     App first({"--rom", (home / "game.z64").string()}, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "wait"}}), false);
-    // A loaded machine may start the program slowly: wait up to a minute for its game.
-    std::string log;
-    for (int i = 0; i < 600 && log.find("Game: ") == std::string::npos; i++) {
-        std::this_thread::sleep_for(100ms);
-        log = kit::read_file(data() / "logs" / "last-run.log");
-    }
+    // A loaded machine may start the program slowly: wait for its game.
+    const std::string log = text_once_it_holds(data() / "logs" / "last-run.log", "Game: ");
     ASSERT_NE(log.find("Game: "), std::string::npos) << log;
 
-    const ProgramRun second = App({}, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "quit"}}), false).wait(60s);
+    const ProgramRun second = App({}, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "quit"}}), false).wait();
     EXPECT_EQ(second.exit_code, 1);
     EXPECT_EQ(second.err, "Morva Velmaran is already running on the data folder " + data().string() + ": close it first.\n");
     EXPECT_EQ(kit::read_file(data() / "logs" / "last-run.log").rfind(log, 0), 0u) << "the first program's log is its own";
     EXPECT_FALSE(fs::exists(data() / "logs" / "previous-run.log"));
 
     first.wait(1ms);  // ends it
-    const ProgramRun third = App({}, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "quit"}}), false).wait(60s);
+    const ProgramRun third = App({}, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "quit"}}), false).wait();
     EXPECT_EQ(third.exit_code, 0) << third.err;
 }
 
@@ -656,7 +672,7 @@ TEST_F(ProgramTest, AReadOnlyDataFolderLeavesTheGameWithoutModsNotWithoutAStart)
     const std::string digest = make_image(home / "game.z64");
     const ProgramRun setup = App({"--rom", (home / "game.z64").string()},
                                  env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "quit"}}), false)
-                                 .wait(60s);
+                                 .wait();
     ASSERT_EQ(setup.exit_code, 0) << setup.err;
     fs::remove_all(data() / "mods");
     fs::remove_all(data() / "mod_config");
@@ -670,7 +686,7 @@ TEST_F(ProgramTest, AReadOnlyDataFolderLeavesTheGameWithoutModsNotWithoutAStart)
     fs::permissions(home.path(), fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
     if (!root) fs::permissions(data(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
     const ProgramRun r =
-        App({}, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "quit"}}), false, -1, true).wait(60s);
+        App({}, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "quit"}}), false, -1, true).wait();
     fs::permissions(data(), fs::perms::owner_all, fs::perm_options::add);
     const std::string shown = r.out + r.err;
     EXPECT_EQ(r.exit_code, 0) << shown;
