@@ -29,6 +29,7 @@ packages=(
   libvulkan-dev libvulkan-volk-dev spirv-headers glslang-tools spirv-tools vulkan-validationlayers vulkan-tools
   xvfb xauth xdotool x11-utils
   liblzo2-dev libucl-dev
+  libcapstone-dev
   libeigen3-dev
   libglm-dev
 )

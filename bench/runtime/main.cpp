@@ -9,7 +9,8 @@ int main(int argc, char** argv) {
          {"get_function vs std::unordered_map::find:", "BM_GetFunction", "BM_UnorderedMapFind"},
          {"runtime heap vs glibc malloc/free:", "BM_RecompHeap", "BM_GlibcMallocSamePattern"},
          {"1 MiB cartridge DMA vs memcpy:", "BM_CartridgeDma1MiB", "BM_Memcpy1MiB"},
-         {"scan of 200 mods vs minizip reading mod.json:", "BM_ScanModFolder", "BM_MinizipReadManifests"}});
+         {"scan of 200 mods vs minizip reading mod.json:", "BM_ScanModFolder", "BM_MinizipReadManifests"},
+         {"1M MIPS words decoded with text vs capstone:", "BM_DecodeAndDisassemble", "BM_CapstoneDisasm"}});
     consoleos::end_console_threads();
     return status;
 }

@@ -17,6 +17,7 @@
 #include "start_game.h"
 #include "consoleos/consoleos.h"
 #include "consoleos/timers.h"
+#include "mipsrecomp/decoder.h"
 #include "platform/threads.h"
 #include "recomp/games.h"
 #include "recomp/heap.h"
@@ -51,6 +52,7 @@ class RuntimeStartTest : public kit::StartGameTest {};
 
 TEST_F(RuntimeStartTest, BootsTheSelectedGameAndEndsEveryThreadOnQuit) {
     const int threads_before = host_thread_count();
+    MipsRecomp::set_decoder_options({});  // every pseudo form on, as before any start
     recomp::start_game("test");
     testing::internal::CaptureStdout();
     recomp::start_runtime(config(pump));
@@ -84,6 +86,10 @@ TEST_F(RuntimeStartTest, BootsTheSelectedGameAndEndsEveryThreadOnQuit) {
     EXPECT_EQ(recomp::mods::mod_context().mod_config_directory(), dir_ / "mod_config");
     EXPECT_EQ(recomp::get_mods_folder(), dir_ / "mods");
     EXPECT_EQ(recomp::get_runtime_version().suffix, "-dev");
+    // The live recompiler's decoder reports the forms its operation tables are keyed for:
+    // beq $a0, $zero stays beq, beq $zero, $zero is b.
+    EXPECT_EQ(MipsRecomp::decode(0x10800003, 0x80000000).id, MipsRecomp::InstrId::beq);
+    EXPECT_EQ(MipsRecomp::decode(0x10000003, 0x80000000).id, MipsRecomp::InstrId::b);
 }
 
 TEST_F(RuntimeStartTest, StartsAndStopsRepeatedlyWithoutAThreadLeftBehind) {

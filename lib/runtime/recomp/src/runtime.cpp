@@ -12,6 +12,8 @@
 #include "consoleos/mesgqueue.h"
 #include "consoleos/threads.h"
 #include "consoleos/timers.h"
+#include "mipsrecomp/decoder.h"
+#include "mipsrecomp/operations.h"
 #include "platform/clock.h"
 #include "recomp/errors.h"
 #include "recomp/games.h"
@@ -87,6 +89,9 @@ void start_runtime(const RuntimeConfig& config) {
     for (int i = 0; i < consoleos::message_source_count; i++) retry[i] = config.retry_when_full[i];
     consoleos::set_retry_flags(retry);
 
+    // The live recompiler's decoder and tables, before any mod is scanned or loaded.
+    MipsRecomp::configure_decoder();
+    MipsRecomp::build_operation_tables();
     prepare_mod_folders();
     scan_mods();
 
