@@ -442,88 +442,98 @@ TEST_F(ProgramTest, ShowsTheGamesVideoInterfacePictureInTheWindow) {
 // A picture wider than the game's holds the game's full-width view stretched as long as
 // perspective projections are not narrowed for it, and unstretched once they are: samples
 // where the two coverages differ are not checked.
-TEST_F(ProgramTest, DrawsTheTriangleOfAnF3DEX2TaskInTheWindow) {
-    MORVA_START_TEST_DISPLAY(video);
-    const std::string digest = make_image(home / "game.z64");
-    struct Case {
-        const char* aspect;  // the setting; null: the default
-        float pictureAspect;
-        const char* png;
-    };
-    const Case cases[] = {
-        {"4:3", 4.0f / 3.0f, "program_f3dex2_triangle_4_3.png"},
-        {nullptr, 16.0f / 9.0f, "program_f3dex2_triangle_16_9.png"},
-    };
-    bool stored = false;
-    for (const Case& c : cases) {
-        fs::remove(data() / "settings.json");
-        if (c.aspect != nullptr) {
-            fs::create_directories(data());
-            kit::write_file(data() / "settings.json", std::string("{\"graphics\": {\"aspect\": \"") + c.aspect + "\"}}\n");
-        }
-        const Windowed w = start_windowed(
-            stored ? std::vector<std::string>{} : std::vector<std::string>{"--rom", (home / "game.z64").string()},
-            env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_WINDOW_TITLE", "Morva Triangle Window"}, {"MORVA_TEST_ENTRY", "triangle"}}),
-            "Morva Triangle Window");
-        stored = true;
-        ASSERT_FALSE(w.window.empty()) << kit::read_file(data() / "logs" / "last-run.log");
+//
+// Each aspect is a case of its own, its own entry: a program that sets up its renderer on the
+// software device beside a full test run may take minutes to show its first frame.
+struct TriangleAspect {
+    const char* aspect;  // the setting; null: the default
+    float pictureAspect;
+    const char* png;
+    const char* title;  // the window's, no part of another's: the cases may run side by side
+};
 
-        struct Counts {
-            int inside = 0, outside = 0, beside = 0, wrong = 0;
-        };
-        const auto check = [&](const rhitest::WindowPicture& p) {
-            Counts n;
-            // The picture's source size is the game's 320 x 240 widened to the picture's aspect.
-            const float widen = c.pictureAspect / (4.0f / 3.0f);
-            const Prism::VideoInterfacePlacement placement = Prism::VideoInterfacePass::computeViewport(
-                p.width, p.height, kit::lowResolutionVI(triangle_frame::kColorImage), {widen, 1.0f, 1.0f, 1.0f}, 1, true);
-            if (p.pixels.empty() || !placement.drawable) {
-                n.wrong = -1;
-                return n;
-            }
-            const rhi::RenderViewport& v = placement.viewport;
-            const float pixel = v.height / 240.0f;  // window pixels per game line
-            for (uint32_t y = 2; y < p.height; y += 7) {
-                for (uint32_t x = 2; x < p.width; x += 7) {
-                    const uint32_t got = p.at(x, y) & 0xFFFFFFu;
-                    const float wx = x + 0.5f, wy = y + 0.5f;
-                    if (wx < v.x || wy < v.y || wx >= v.x + v.width || wy >= v.y + v.height) {
-                        n.beside++;
-                        n.wrong += got != 0;
-                        continue;
-                    }
-                    const float gy = (wy - v.y) / pixel;
-                    const float stretched = (wx - v.x) / (v.width / 320.0f);
-                    const float unstretched = 160.0f + (wx - v.x - v.width / 2) / pixel;
-                    // Filtering and edge rules may blend a pixel or two along the edges.
-                    if (!triangle_frame::clearOfEdges(stretched, gy, 1.0f) || !triangle_frame::clearOfEdges(unstretched, gy, 1.0f)) continue;
-                    const bool in = triangle_frame::inside(stretched, gy);
-                    if (in != triangle_frame::inside(unstretched, gy)) continue;
-                    (in ? n.inside : n.outside)++;
-                    n.wrong += got != ((in ? triangle_frame::shadeRGBA() : triangle_frame::fillRGBA()) & 0xFFFFFFu);
-                }
-            }
-            return n;
-        };
-        // The first frame waits for the renderer's pipelines, which a software device under load
-        // takes a minute or more to build; then the game presents every frame.
-        const rhitest::WindowPicture shown = rhitest::captureWindowWhen(
-            std::stoull(w.window), [&](const rhitest::WindowPicture& p) { return check(p).wrong == 0; }, 240000,
-            [] { std::this_thread::sleep_for(50ms); });
-        rhitest::savePicture(c.png, shown);
-        const Counts n = check(shown);
-        const std::string log = kit::read_file(data() / "logs" / "last-run.log");
-        EXPECT_EQ(n.wrong, 0) << c.png << ": " << n.inside << " inside, " << n.outside << " outside, " << n.beside << " beside\n"
-                              << log;
-        EXPECT_GT(n.inside, 1000) << c.png;
-        EXPECT_GT(n.outside, 3000) << c.png;
-        if (c.pictureAspect > 1.5f) {
-            EXPECT_GT(n.beside, 3000) << c.png << ": black above and below";
-        }
-        const ProgramRun r = end_with_shift_escape(*w.app, w.window);
-        EXPECT_EQ(r.exit_code, 0) << r.err;
-        EXPECT_EQ(r.err.find("Unable to find a matching GBI"), std::string::npos) << r.err;
+class ProgramTriangleTest : public ProgramTest {
+protected:
+    void expectTriangleShown(const TriangleAspect& c);
+};
+
+TEST_F(ProgramTriangleTest, DrawsTheTriangleOfAnF3DEX2TaskInTheWindowAt4To3) {
+    MORVA_START_TEST_DISPLAY(video);
+    expectTriangleShown({"4:3", 4.0f / 3.0f, "program_f3dex2_triangle_4_3.png", "Morva Triangle at 4 by 3"});
+}
+
+TEST_F(ProgramTriangleTest, DrawsTheTriangleOfAnF3DEX2TaskInTheWindowAtTheDefaultAspect) {
+    MORVA_START_TEST_DISPLAY(video);
+    expectTriangleShown({nullptr, 16.0f / 9.0f, "program_f3dex2_triangle_16_9.png", "Morva Triangle at the default aspect"});
+}
+
+void ProgramTriangleTest::expectTriangleShown(const TriangleAspect& c) {
+    const std::string digest = make_image(home / "game.z64");
+    if (c.aspect != nullptr) {
+        fs::create_directories(data());
+        kit::write_file(data() / "settings.json", std::string("{\"graphics\": {\"aspect\": \"") + c.aspect + "\"}}\n");
     }
+    const Windowed w = start_windowed(
+        {"--rom", (home / "game.z64").string()},
+        env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_WINDOW_TITLE", c.title}, {"MORVA_TEST_ENTRY", "triangle"}}), c.title);
+    ASSERT_FALSE(w.window.empty()) << kit::read_file(data() / "logs" / "last-run.log");
+
+    struct Counts {
+        int inside = 0, outside = 0, beside = 0, wrong = 0;
+    };
+    const auto check = [&](const rhitest::WindowPicture& p) {
+        Counts n;
+        // The picture's source size is the game's 320 x 240 widened to the picture's aspect.
+        const float widen = c.pictureAspect / (4.0f / 3.0f);
+        const Prism::VideoInterfacePlacement placement = Prism::VideoInterfacePass::computeViewport(
+            p.width, p.height, kit::lowResolutionVI(triangle_frame::kColorImage), {widen, 1.0f, 1.0f, 1.0f}, 1, true);
+        if (p.pixels.empty() || !placement.drawable) {
+            n.wrong = -1;
+            return n;
+        }
+        const rhi::RenderViewport& v = placement.viewport;
+        const float pixel = v.height / 240.0f;  // window pixels per game line
+        for (uint32_t y = 2; y < p.height; y += 7) {
+            for (uint32_t x = 2; x < p.width; x += 7) {
+                const uint32_t got = p.at(x, y) & 0xFFFFFFu;
+                const float wx = x + 0.5f, wy = y + 0.5f;
+                if (wx < v.x || wy < v.y || wx >= v.x + v.width || wy >= v.y + v.height) {
+                    n.beside++;
+                    n.wrong += got != 0;
+                    continue;
+                }
+                const float gy = (wy - v.y) / pixel;
+                const float stretched = (wx - v.x) / (v.width / 320.0f);
+                const float unstretched = 160.0f + (wx - v.x - v.width / 2) / pixel;
+                // Filtering and edge rules may blend a pixel or two along the edges.
+                if (!triangle_frame::clearOfEdges(stretched, gy, 1.0f) || !triangle_frame::clearOfEdges(unstretched, gy, 1.0f)) continue;
+                const bool in = triangle_frame::inside(stretched, gy);
+                if (in != triangle_frame::inside(unstretched, gy)) continue;
+                (in ? n.inside : n.outside)++;
+                n.wrong += got != ((in ? triangle_frame::shadeRGBA() : triangle_frame::fillRGBA()) & 0xFFFFFFu);
+            }
+        }
+        return n;
+    };
+    // The first frame waits for the renderer's pipelines, which a software device on a
+    // machine busy with other work has taken more than four minutes to build; then the game
+    // presents every frame.
+    const rhitest::WindowPicture shown = rhitest::captureWindowWhen(
+        std::stoull(w.window), [&](const rhitest::WindowPicture& p) { return check(p).wrong == 0; }, 540000,
+        [] { std::this_thread::sleep_for(50ms); });
+    rhitest::savePicture(c.png, shown);
+    const Counts n = check(shown);
+    const std::string log = kit::read_file(data() / "logs" / "last-run.log");
+    EXPECT_EQ(n.wrong, 0) << c.png << ": " << n.inside << " inside, " << n.outside << " outside, " << n.beside << " beside\n"
+                          << log;
+    EXPECT_GT(n.inside, 1000) << c.png;
+    EXPECT_GT(n.outside, 3000) << c.png;
+    if (c.pictureAspect > 1.5f) {
+        EXPECT_GT(n.beside, 3000) << c.png << ": black above and below";
+    }
+    const ProgramRun r = end_with_shift_escape(*w.app, w.window);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err.find("Unable to find a matching GBI"), std::string::npos) << r.err;
 }
 
 TEST_F(ProgramTest, ACrashInTheGameWritesTheNoteAndAReport) {
