@@ -122,11 +122,11 @@ endfunction()
 # A GoogleTest executable on the shared Vulkan device fixture (tests/support/rhi): the
 # validation layers are on, synchronization validation included, and any validation error
 # fails the test that caused it. morva_gpu_test(NAME SOURCES ... LIBS ... [SANITIZE]
-# [SANITIZE_FILTER filter])
+# [SANITIZE_FILTER filter] [PROPERTIES ...])
 # Its suites run one process each, like every test program's, so the device (most of a second to
 # make under the validation layers) is made once per suite, not once per case.
 function(morva_gpu_test name)
-  cmake_parse_arguments(T "SANITIZE" "SANITIZE_FILTER" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SANITIZE" "SANITIZE_FILTER" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   set(sanitize)
   if(T_SANITIZE)
     set(sanitize SANITIZE)
@@ -135,7 +135,7 @@ function(morva_gpu_test name)
     list(APPEND sanitize SANITIZE_FILTER ${T_SANITIZE_FILTER})
   endif()
   morva_test(${name} SOURCES ${T_SOURCES} LIBS morva_rhi_testkit ${T_LIBS} ${sanitize}
-    PROPERTIES ENVIRONMENT "VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT")
+    PROPERTIES ENVIRONMENT "VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT" ${T_PROPERTIES})
   if(MORVA_SANITIZE)
     # The leak checker ignores what the Vulkan loader, the validation layer and the software
     # driver keep past the end of the program (tests/support/rhi/driver_leaks.supp).
