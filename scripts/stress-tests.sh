@@ -30,7 +30,19 @@ stop_load() {
   fi
   load=()
 }
-trap stop_load EXIT INT TERM
+suite=
+# Stopped from outside: the suite's run and the load end with the script.
+stop() {
+  if [ -n "$suite" ]; then
+    kill -- -"$suite" 2>/dev/null || true
+    wait "$suite" 2>/dev/null || true
+  fi
+  stop_load
+  exit "$1"
+}
+trap stop_load EXIT
+trap 'stop 130' INT
+trap 'stop 143' TERM
 
 declare -A failed_runs=()
 for run in $(seq 1 "$runs"); do
@@ -41,9 +53,14 @@ for run in $(seq 1 "$runs"); do
   log="$build/stress/run-$run.log"
   start=$(date +%s)
   set +e
-  (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" \
-    ctest --output-on-failure -j "$cores" --timeout 600) > "$log" 2>&1
+  # In the background and waited for, so that a signal to the script is handled at once; in a
+  # process group of its own, so that the X server, CTest and the tests all end with it.
+  (cd "$build" && exec setsid xvfb-run -a -s "-screen 0 1920x1080x24" \
+    ctest --output-on-failure -j "$cores" --timeout 600) > "$log" 2>&1 &
+  suite=$!
+  wait "$suite"
   status=$?
+  suite=
   set -e
   stop_load
   failures=()
