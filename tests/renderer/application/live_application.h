@@ -78,11 +78,12 @@ protected:
 
     rhi::RenderWindow window() const { return app->appWindow->renderWindow(); }
     // `refresh` makes the application present again (other tests' windows may have covered
-    // this one on the shared display).
+    // this one on the shared display). A present waits for pipelines the software device builds
+    // slowly on a busy machine: the picture may take minutes to come.
     rhitest::WindowPicture capture(const std::function<bool(const rhitest::WindowPicture&)>& ready,
                                    const std::function<void()>& refresh) {
         const rhi::RenderWindow w = window();
-        return rhitest::captureWindowWhen(w.display, uint64_t(w.window), ready, 10000, refresh);
+        return rhitest::captureWindowWhen(w.display, uint64_t(w.window), ready, 240000, refresh);
     }
     // Where source texel (sx, sy) of a 320 x 240 picture lands in the window.
     struct Point {
