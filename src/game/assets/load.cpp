@@ -1,4 +1,6 @@
 // LoadBundleItem: entry, read, unpack, relocate and set up, shared by holder counts.
+#include <cstring>
+
 #include "assets/assets.h"
 #include "call.h"
 #include "crash/crash.h"
@@ -32,6 +34,16 @@ void add_holder(uint8_t* rdram, int32_t id) {
     const auto& hooks = asset_hooks::current();
     if (hooks.extra_holder && hooks.extra_holder(rdram, id)) return;
     mem_s8(rdram, holder_slot(rdram, id)) = static_cast<int8_t>(mem_s8(rdram, holder_slot(rdram, id)) + 1);
+}
+
+// Clears console bytes [at, at + n): whole words at once where the range covers them (a
+// word's four bytes are the same host bytes in either order).
+void zero_bytes(uint8_t* rdram, uint32_t at, uint32_t n) {
+    uint32_t i = 0;
+    for (; i < n && ((at + i) & 3) != 0; i++) mem_u8(rdram, at + i) = 0;
+    const uint32_t words = (n - i) / 4;
+    if (words != 0) std::memset(&mem_u32(rdram, at + i), 0, 4u * words);
+    for (i += 4 * words; i < n; i++) mem_u8(rdram, at + i) = 0;
 }
 
 void read_data(uint8_t* rdram, recomp_context* ctx, const uint32_t entry, uint32_t dst) {
@@ -95,7 +107,7 @@ GAME_FUNC(LoadBundleItem) {
             add_holder(rdram, id);
         } else {
             item = heap_alloc(rdram, ctx, header + unpacked, A::module_tag, 0);
-            for (uint32_t i = 0; i < header + unpacked; i++) mem_u8(rdram, item + i) = 0;
+            zero_bytes(rdram, item, header + unpacked);
             read_data(rdram, ctx, entry, item + header);
             mem_u32(rdram, item) = word0;
             mem_u32(rdram, item + 4) = 0;

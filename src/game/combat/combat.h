@@ -87,9 +87,7 @@ inline constexpr uint32_t spell_picture_pairs = 0x800D3058;  // 55 {u8 spell ind
 inline constexpr uint32_t spell_picture_count = 55;
 inline constexpr uint32_t no_armour_model = 14585;
 
-// Items, containers and what they call of the character code.
-inline constexpr uint32_t init_item = 0x80073EB0;     // (item, u16 id)
-inline constexpr uint32_t destroy_item = 0x80073F58;  // (item)
+// Items and containers.
 inline constexpr uint32_t item_size = 40;
 inline constexpr uint32_t container_loot_id = 0x10, container_amount = 0x16, container_entries = 0x1C;
 inline constexpr uint32_t extra_pick_first = 30;  // other-item ids 30..32 of the list
@@ -173,15 +171,12 @@ inline constexpr uint32_t arena_round_width = 0x800D2730, arena_round_height = 0
 inline constexpr uint32_t arena_cast_offset = 0x800D2750, arena_height_threshold = 0x800D2754;
 inline constexpr uint32_t no_ground = 0x80;
 
-// What the fight's code calls of code not built yet, and of the world, the character code,
-// the text tables and the combat screens, at their console addresses.
+// What the fight's code calls of code not built yet, and of the world, the text tables and
+// the combat screens, at their console addresses.
 inline constexpr uint32_t set_combatant_facing = 0x8005F8BC;  // (combatant, u8 direction)
 inline constexpr uint32_t init_combat_ai = 0x8005BA7C;        // (AI record, u16 id, combatant)
 inline constexpr uint32_t free_combat_ai_item = 0x8005BD90;   // (AI record)
 inline constexpr uint32_t update_party_from_globals = 0x80023AA4;  // () -> 1 when the party holds the id
-inline constexpr uint32_t get_base_stat = 0x8007B4D0;         // (stats, u8 statistic) -> base value
-inline constexpr uint32_t raise_stat = 0x8007B358;            // (stats, u8 statistic, delta)
-inline constexpr uint32_t is_dead = 0x8006EA54;               // (character) -> 1 or 0
 inline constexpr uint32_t load_text_table = 0x80083450;       // (cartridge address, size) -> texts
 inline constexpr uint32_t show_combat_text = 0x80087A00;      // (text): the combat message line
 }  // namespace combat

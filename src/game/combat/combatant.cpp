@@ -3,6 +3,7 @@
 // word and the helpers on the two float pairs a combatant starts with (its position and its
 // position at the start of its turn).
 #include "call.h"
+#include "characters/characters.h"
 #include "combat/local.h"
 #include "heap/heap.h"
 #include "util/util.h"
@@ -98,9 +99,9 @@ GAME_FUNC(InitCombatant) {
 
     if (id == (0x200u | mem_u8(rdram, boosted_number)) && abi::call_at(rdram, ctx, update_party_from_globals, {}) != 0) {
         const uint32_t stats = mem_u32(rdram, character + ch_stats);
-        const int32_t base = static_cast<int32_t>(abi::call_at(rdram, ctx, get_base_stat, {stats, boosted_stat}));
+        const int32_t base = static_cast<int32_t>(abi::call(GetBaseStat, rdram, ctx, stats, boosted_stat));
         const int32_t rise = static_cast<int32_t>(boosted_least) - base;
-        if (rise > 0) abi::call_at(rdram, ctx, raise_stat, {stats, boosted_stat, static_cast<uint32_t>(rise)});
+        if (rise > 0) abi::call(RaiseStat, rdram, ctx, stats, boosted_stat, static_cast<uint32_t>(rise));
     }
 }
 

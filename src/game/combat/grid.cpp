@@ -5,6 +5,7 @@
 // Cells are read and written only where the tests above place them on the grid, so any
 // coordinates and footprint sizes stay inside the grid's bytes.
 #include "call.h"
+#include "characters/characters.h"
 #include "combat/local.h"
 #include "libs/math/math.h"
 #include "recomp/fatal.h"
@@ -161,7 +162,7 @@ GAME_FUNC(GridRebuildOccupancy) {
     const uint32_t record = record_of(rdram);
     for (uint32_t i = 0; i < mem_u8(rdram, record + cr_slot_count); i++) {
         const uint32_t c = mem_u32(rdram, record + cr_combatants + 4 * i);
-        if (abi::call_at(rdram, ctx, is_dead, {mem_u32(rdram, c + cb_character)}) != 0) continue;
+        if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + cb_character)) != 0) continue;
         if (abi::call(CombatantFlagBit6, rdram, ctx, c) != 0) continue;
         const uint32_t x = abi::call(Vec2RoundX, rdram, ctx, c), y = abi::call(Vec2RoundY, rdram, ctx, c);
         abi::call(GridMarkArea, rdram, ctx, grid, static_cast<uint32_t>(s8(x)), static_cast<uint32_t>(s8(y)),

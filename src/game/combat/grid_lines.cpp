@@ -2,6 +2,7 @@
 // its longer axis (the two end cells are not tested), and the three-dimensional line of fire
 // between two points against the world's collision and the fighters standing near the line.
 #include "call.h"
+#include "characters/characters.h"
 #include "combat/local.h"
 #include "objects/objects.h"
 
@@ -89,7 +90,7 @@ GAME_FUNC(LineOfFireClear) {
         if (u == shooter || u == target) continue;
         const uint32_t c = mem_u32(rdram, record + cr_combatants + 4 * u);
         if (c == 0) continue;
-        if (abi::call_at(rdram, ctx, is_dead, {mem_u32(rdram, c + cb_character)}) != 0) continue;
+        if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + cb_character)) != 0) continue;
         if (abi::call(CombatantFlagBit6, rdram, ctx, c) != 0) continue;
         const uint32_t actor = mem_u32(rdram, actor_table + 4 * u);
         if (actor == 0) continue;

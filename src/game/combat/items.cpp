@@ -1,7 +1,7 @@
 // Items built from their database rows and containers filled from their loot records. The
-// item set-up and release of the character code, and the world's dice, are called at their
-// console addresses.
+// world's dice are called at their console addresses.
 #include "call.h"
+#include "characters/characters.h"
 #include "combat/local.h"
 
 namespace game {
@@ -11,7 +11,7 @@ using namespace combat;
 // The common item set-up, then the five bytes an armour or shield item keeps of its row.
 GAME_FUNC(InitArmourItem) {
     const uint32_t item = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
-    abi::call_at(rdram, ctx, init_item, {item, id});
+    abi::call(InitItem, rdram, ctx, item, id);
     const uint32_t row = record_at(rdram, armour, lookup(rdram, ctx, id));
     mem_u8(rdram, item + 0x17) = mem_u8(rdram, row + 0x1E);
     mem_u8(rdram, item + 0x24) = mem_u8(rdram, row + 0x1B);
@@ -20,7 +20,7 @@ GAME_FUNC(InitArmourItem) {
     mem_u8(rdram, item + 0x27) = mem_u8(rdram, row + 0x1F);
 }
 
-GAME_FUNC(ReleaseItem) { abi::call_at(rdram, ctx, destroy_item, {abi::a0(ctx)}); }
+GAME_FUNC(ReleaseItem) { abi::call(DestroyItem, rdram, ctx, abi::a0(ctx)); }
 
 // One entry by chance (percent, 0 never, 100 always): the item with a count of 1, or a count
 // between least and most when ranged. Gives the next slot.

@@ -40,6 +40,7 @@ void own_potion_brewed(uint8_t*, recomp_context*) {}
 uint32_t own_sound_test(uint32_t id) { return id; }
 void own_intro_skip_mark(uint8_t*) {}
 void own_battle_log(uint8_t*, recomp_context*) {}
+void own_party_hit(uint8_t*, recomp_context*) {}
 
 void own_fair_chart(uint8_t*, recomp_context*) {}
 uint32_t own_fair_chart_query(uint8_t*, recomp_context*) { return 0; }
@@ -93,6 +94,7 @@ void own_camera_eye_goal(uint8_t* rdram, recomp_context* ctx) {
     recomp::store_f32(rdram, out + 8, gz * distance + f(camera + cam_look_at + 8));
 }
 void own_camera_wall_clearance(uint8_t*, recomp_context*) {}
+void own_flush_far_props(uint8_t*, recomp_context*) {}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -107,7 +109,9 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_fair_chart_query,
                      own_fair_chart_query,
                      own_refpoint_fallback,
-                     own_dialogue_walk_fallback};
+                     own_dialogue_walk_fallback,
+                     own_party_hit,
+                     own_flush_far_props};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -144,6 +148,8 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_fair_group_in_chart, h.morva_fair_group_in_chart, kOwn.morva_fair_group_in_chart);
     pick(g_hooks.morva_refpoint_fallback, h.morva_refpoint_fallback, kOwn.morva_refpoint_fallback);
     pick(g_hooks.morva_dialogue_walk_fallback, h.morva_dialogue_walk_fallback, kOwn.morva_dialogue_walk_fallback);
+    pick(g_hooks.morva_ach_party_hit, h.morva_ach_party_hit, kOwn.morva_ach_party_hit);
+    pick(g_hooks.morva_flush_far_props, h.morva_flush_far_props, kOwn.morva_flush_far_props);
 }
 
 void reset() { g_hooks = kOwn; }

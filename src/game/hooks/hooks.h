@@ -82,6 +82,14 @@ using RefpointFallback = void (*)(uint8_t* rdram, recomp_context* ctx);
 // actor's own position, or the walk is left out when there is no actor either; the first 20
 // are logged.
 using DialogueWalkFallback = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
+// First step of TakeDamage, with its registers as they came (a0 the character, a1 the
+// damage): it may note that a party member was hurt; it changes no register. The game's
+// own: nothing.
+using PartyHit = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First step of leaving the world and of dropping the map's models: the edition lets go of its
+// far-view props (game copies go to the game's free queue). The game reads nothing from it.
+// The game's own: nothing.
+using FlushFarProps = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -109,6 +117,8 @@ struct Hooks {
     FairChartQuery morva_fair_group_in_chart;
     RefpointFallback morva_refpoint_fallback;
     DialogueWalkFallback morva_dialogue_walk_fallback;
+    PartyHit morva_ach_party_hit;
+    FlushFarProps morva_flush_far_props;
 };
 
 // The installed hooks (the game's own until set).

@@ -11,6 +11,20 @@
 //   intro_screens.cpp  the five intro screens, their fade paced by controller events, and
 //                   the image and text-line drawing they share
 //   labels.cpp      appending to a multi-line label text, the map screen's steps
+//   sections.cpp    the 3 x 3 grid of map sections round the party: its slots, the section
+//                   table, re-centring it on a section, loading a section's record at once and
+//                   its neighbours' models through the load queue, placing arrived models
+//   section_memory.cpp  releasing a section, dropping the grid's models to defragment the
+//                   heap, and the heap watches of the walking mode and of fights on the map
+//   world_entry.cpp entering and leaving the world, the ring of remembered map points, the
+//                   map's ambient sound loop
+//   ref_points.cpp  reference points of a section by number or name, the remembered map
+//                   point nearest to or farthest from a place
+//   map_exits.cpp   map exits and walking over a section's edge: pending exits, grid codes
+//                   re-based on a new centre, the party moved and the camera placed
+//   section_parts.cpp  the surface kinds, a loaded section's parts made ready, and what
+//                   touching a part does
+//   local.h         the helpers these files share
 //   empty_bodies.cpp  the game's one empty function, which many console addresses share
 //   standins.cpp    the least bodies of the routines the boot and frame code call, until
 //                   this area's own code takes their place
@@ -176,11 +190,230 @@ inline constexpr uint32_t reset_chart = 0x80056740;
 inline constexpr uint32_t load_potion_names = 0x80079E50, free_potion_names = 0x80079E8C;
 // The intro's text table: (cartridge address, size) -> array of texts; (array).
 inline constexpr uint32_t load_text_table = 0x80083450, free_text_table = 0x800835C4;
+// What the map sections call of the world's actors, groups, camera, sky and weather, of the
+// HUD and of the map screen.
+inline constexpr uint32_t refresh_section_objects = 0x80017AF8;  // (record, u8 code)
+inline constexpr uint32_t spawn_section_groups = 0x8000EEE0;     // (groups, record, serial, u8 code)
+inline constexpr uint32_t release_section_groups = 0x8000F294;   // (groups, serial)
+inline constexpr uint32_t unload_actor_resources = 0x80014EB0;   // ()
+inline constexpr uint32_t init_actor_table = 0x80011E2C;         // (rig, capacity, 3)
+inline constexpr uint32_t free_actor_table = 0x80011FA8;         // ()
+inline constexpr uint32_t place_actor = 0x80011A64;              // (actor, f32 height, u16, u16) -> 0 failed
+inline constexpr uint32_t clear_current_actor = 0x80015DDC, set_current_actor = 0x80015E30;  // (), (actor)
+inline constexpr uint32_t init_camera_rig = 0x80015DB8;          // (rig, record, eye, u16 mode)
+inline constexpr uint32_t shift_camera_rig = 0x80015EC8;         // (rig, offset)
+inline constexpr uint32_t init_camera_director = 0x8001678C, free_camera_director = 0x80016860;  // (director)
+inline constexpr uint32_t clear_contact_camera = 0x80015D9C;     // ()
+inline constexpr uint32_t set_contact_camera = 0x80015D70;       // (object, point)
+inline constexpr uint32_t shift_effect_particles = 0x80017918;   // (system, offset)
+inline constexpr uint32_t actor_in_trigger = 0x8001141C;         // (object, actor, 0) -> 1 inside
+inline constexpr uint32_t use_event_trigger = 0x80010D68;        // (object, 0, u16 0x7FFF)
+inline constexpr uint32_t set_up_sky = 0x8001DEA8;               // (s16 kind, u16 picture, f32 fade)
+inline constexpr uint32_t clear_weather = 0x8001E010, stop_weather = 0x8001E030;  // (weather)
+inline constexpr uint32_t apply_section_kind = 0x80025CA0;       // (s16 x, s16 z): region and sky
+inline constexpr uint32_t enter_area = 0x80026264;               // (s16 map, s16, s16, 0): the HUD
+inline constexpr uint32_t set_hud_shown_a = 0x800254B4, set_hud_shown_b = 0x800254C8;  // (u8)
+inline constexpr uint32_t map_lights_init = 0x8004DA20, map_lights_free = 0x8004DAA0;  // (lights)
+inline constexpr uint32_t map_screen_place = 0x8004AF0C;         // (map screen, s16 x, s16 z)
+inline constexpr uint32_t map_piece_found = 0x8004960C;          // (s16 x, s16 z)
 }  // namespace calls
 
 // Game data: the format that appends a text to a label.
 inline constexpr uint32_t label_format = 0x800CD488;
 inline constexpr uint32_t map_screen_code = 0xFFFF;
+
+// ---- Map sections ----
+// The grid: nine MapSectionSlot records, x slot outer, z slot inner.
+namespace grid {
+inline constexpr uint32_t slots = 0x800D8168, slot_size = 32, centre_slot = 0x800D81E8;
+inline constexpr uint32_t slot_count = 9;
+// MapSectionSlot.
+inline constexpr uint32_t sl_ground_id = 0x00;  // s32
+inline constexpr uint32_t sl_ground = 0x04;     // ModelInstance
+inline constexpr uint32_t sl_record_id = 0x08;  // s32
+inline constexpr uint32_t sl_item = 0x0C;       // loaded item, its SectionRecord 8 bytes in
+inline constexpr uint32_t sl_second_id = 0x10;  // s32
+inline constexpr uint32_t sl_second = 0x14;     // ModelInstance
+inline constexpr uint32_t sl_serial = 0x18;     // u32 load serial
+inline constexpr uint32_t sl_fade = 0x1C;       // u8, 255 fully shown
+inline constexpr uint32_t sl_code = 0x1D;       // u8 grid code
+inline constexpr uint32_t sl_state = 0x1E;      // u8 state bits
+inline constexpr uint8_t ground_unplaced = 1, second_unplaced = 2, reset_state = 7, kept_state = 3;
+inline constexpr uint8_t centre_code = 0x11, fully_shown = 255;
+inline constexpr uint32_t record_offset = 8;  // a loaded item's SectionRecord
+
+// SectionRecord fields.
+inline constexpr uint32_t r_hidden = 0x1A;        // u8 hidden-neighbour mask
+inline constexpr uint32_t r_shown = 0x1B;         // u8
+inline constexpr uint32_t r_part_count = 0x24;    // u16
+inline constexpr uint32_t r_object_count = 0x28;  // u16
+inline constexpr uint32_t r_parts = 0x3C;         // word: 32-byte SectionPart entries
+inline constexpr uint32_t r_objects = 0x44;       // word: 108-byte MapObject records
+inline constexpr uint32_t object_size = 108, part_size = 32;
+// MapObject fields read here.
+inline constexpr uint32_t o_position = 0x00, o_flags = 0x14, o_kind = 0x16;  // f32[3], u16, u16
+inline constexpr uint32_t o_number = 0x28;        // u16: a reference point's number
+inline constexpr uint32_t o_name = 0x2C;          // a reference point's name
+inline constexpr uint32_t o_facing = 0x3C;        // f32[3]: a reference point's facing
+inline constexpr uint32_t o_models = 0x30, model_entry_size = 12;  // a kind-0 object's instances
+inline constexpr uint32_t o_model_count = 0x68, o_model_flags = 0x6A;  // u16 each
+inline constexpr uint16_t object_active = 0x8000, models_as_records = 2;
+inline constexpr uint16_t kind_prop = 0, kind_ref_point = 6, kind_exit = 7, kind_camera = 8, kind_trigger = 9;
+
+// The section table (game data): 22 rows of 30 entries {s16 ground, s16 record, s16 second}.
+inline constexpr uint32_t table = 0x800DCBD0, table_row = 180, table_entry = 6;
+inline constexpr int16_t first_x = 1, last_x = 21, first_z = 1, last_z = 29;
+// Eight {u16 x slot, u16 z slot} pairs: the neighbour bit k of the hidden mask names.
+inline constexpr uint32_t neighbours = 0x800CD59C, neighbours_size = 32;
+// Ground ids swapped while game flag 0x1399 is set.
+inline constexpr uint32_t swap_flag = 0x1399;
+inline constexpr int32_t swap_from_a = 0x11F9, swap_to_a = 0x35AF, swap_from_b = 0xEA9, swap_to_b = 0x35BA;
+// Load kinds of HeapHasRoomFor: five u32 free-memory minima, then five largest-block minima.
+inline constexpr uint32_t free_minima = 0x800CD4C8, block_minima = 0x800CD4DC;
+inline constexpr uint32_t load_ground = 3, load_second = 4;
+inline constexpr uint32_t load_type_model = 1;  // the load queue makes a model instance
+
+// The grid's globals.
+inline constexpr uint32_t centre_x = 0x800D83FA, centre_z = 0x800D83FC;  // s16 section indices
+inline constexpr uint32_t map_id = 0x800D8414, map_id_2 = 0x800D8416, map_id_3 = 0x800D8418;  // s16
+inline constexpr uint32_t current_map = 0x800D8288, current_map_copy = 0x800D87F0;  // the centre's record
+inline constexpr uint32_t extent_x = 0x800D8404, extent_z = 0x800D8408;  // f32 W and D
+inline constexpr uint32_t next_serial = 0x800DA0C4;
+inline constexpr uint32_t flush_request = 0x800DA39A;   // u16
+inline constexpr uint32_t heap_short = 0x800DA398;      // u16
+inline constexpr uint32_t sounds_again = 0x800DA394;    // u16: register the sections' sounds again
+inline constexpr uint32_t load_queue = 0x800D9EB4;
+inline constexpr uint32_t groups = 0x800D80D8;          // the roaming groups' table
+inline constexpr uint32_t sky_kind = 0x800D94D8;        // s16
+inline constexpr uint32_t sky_picture = 0x800D842C;     // u16
+inline constexpr uint32_t weather = 0x800D841C;         // s16 requested kind, then the active one
+inline constexpr uint32_t fog_amount = 0x800D8428;      // word
+inline constexpr uint32_t clock_haze = 0x0C;            // the clock record's haze word
+inline constexpr int16_t sky_open = 3, sky_inside = 4;
+inline constexpr float sky_settle = 600.0f;
+inline constexpr uint16_t sky_picture_weather = 2;
+// A centre section without ids: the crash text, with the party's place.
+inline constexpr uint32_t crash_text = 0x800DA104, crash_format = 0x800CD5BC;
+inline constexpr uint32_t combatants = 0x800D9488;      // the fight's actor per combatant
+inline constexpr uint32_t fight_record = 0x800E0BF0;    // word: its +0x2C the acting combatant
+inline constexpr uint32_t fr_acting = 0x2C, cb_slot = 0x20;
+
+// The memory watch.
+inline constexpr uint32_t flush_cooldown = 0x800DA39C;    // u16
+inline constexpr uint32_t trigger_cooldown = 0x800DA39E;  // u16
+inline constexpr uint32_t fight_cooldown = 0x800DA396;    // u16
+inline constexpr uint32_t frame_skip = 0x800DACA4;        // u16, read by the main loop
+inline constexpr uint32_t flush_stamp = 0x800DA384, view_stamp = 0x800DA388;  // u32 frame stamps
+inline constexpr uint32_t frame_counter = 0x800D8090;
+inline constexpr uint32_t ratio_limit = 0x800CD4C0;       // f64: largest block / free memory
+inline constexpr uint32_t fight_free_limit = 0x800CD4A0, fight_block_limit = 0x800CD4A4;  // f32
+inline constexpr uint32_t fragmented_blocks = 41;
+inline constexpr uint16_t flush_quiet = 120, trigger_quiet = 180;
+inline constexpr uint16_t skip_frames = 2;
+}  // namespace grid
+
+// Entering and leaving the world, map points, the ambient sound.
+namespace entry {
+inline constexpr uint32_t world_active = 0x800D8298;  // u16
+inline constexpr uint32_t world_kind = 0x800D90A6;    // s16: 0, 1 or 2
+inline constexpr uint32_t pending_exit = 0x800D9064, pending_offset = 0x800D9068;
+inline constexpr uint32_t entry_x = 0x800D840C, entry_z = 0x800D8410;  // f32
+inline constexpr uint32_t effect_a = 0x800D84A4, effect_b = 0x800D84A8;  // f32
+inline constexpr uint32_t camera_rig = 0x800D829C;
+inline constexpr uint32_t camera_director = 0x800D9694;
+inline constexpr uint32_t effects = 0x800D84B8;       // the field's particle system
+inline constexpr uint32_t map_lights = 0x800D8900;
+inline constexpr uint32_t cleared_on_entry = 0x800DB154;  // u16
+inline constexpr uint32_t recording = 0x800DA38C;     // u16: map points are recorded
+inline constexpr uint32_t entry_stamp = 0x800DA390;   // u32: the frame the world was entered
+// Game data.
+inline constexpr uint32_t effect_textures = 0x800CD860, effect_textures_size = 68, effect_texture_count = 17;
+inline constexpr uint32_t effect_kind1 = 0x800CD8A4, effect_kind0_b = 0x800CD8A8, effect_kind0_a = 0x800CD8AC;
+// Actor and effect capacities per world kind.
+inline constexpr uint32_t effects_default = 384;
+inline constexpr uint32_t actor_table_mode = 3;
+inline constexpr uint16_t rig_mode_kind2 = 3;
+
+// The ring of map points and the entry point.
+inline constexpr uint32_t points = 0x800D90E0, point_count = 15, point_size = 44;
+inline constexpr uint32_t point_index = 0x800D9374, point_spare = 0x800D9376, point_countdown = 0x800D9378;
+inline constexpr uint32_t entry_point = 0x800D906C;
+// MapPoint.
+inline constexpr uint32_t mp_position = 0x00, mp_facing = 0x0C, mp_eye = 0x14;
+inline constexpr uint32_t mp_x = 0x20, mp_z = 0x22, mp_map = 0x24, mp_map_2 = 0x26, mp_map_3 = 0x28;
+inline constexpr uint32_t nearest_start = 0x800CD4A8;  // f32 (game data)
+inline constexpr int32_t point_scale = 100;
+
+// The ambient sound record.
+inline constexpr uint32_t ambient = 0x800D9098;
+inline constexpr uint32_t am_item = 0x00, am_handle = 0x04, am_slot = 0x08, am_requested = 0x0A, am_current = 0x0C;
+inline constexpr uint32_t ambient_level = 0x800DA0E4;  // f32
+inline constexpr uint32_t start_volume = 0x800CD8B0, frame_volume = 0x800CD8B8;  // f32 (game data)
+inline constexpr uint32_t ambient_pan = 128;
+}  // namespace entry
+
+// Map exits and the section crossing.
+namespace exits {
+inline constexpr uint32_t edge_exit = 0x800E6620, edge_offset = 0x800E6690, load_exit = 0x800E66A0;
+// An exit object.
+inline constexpr uint32_t e_map = 0x28, e_x = 0x2A, e_z = 0x2C, e_arrive = 0x2E, e_look = 0x36;  // 16-bit
+inline constexpr uint16_t no_arrival = 0x7FF8;
+// The camera rig.
+inline constexpr uint32_t rig_height = 0x800D8308;   // f32: rig +0x6C
+inline constexpr uint32_t rig_forward = 0x30;
+inline constexpr uint32_t rig_settle = 0x800D831C;   // u16: rig +0x80
+inline constexpr uint16_t settle_after_exit = 5;
+inline constexpr uint32_t place_word = 0x800D8430;
+inline constexpr uint32_t map_screen_position = 0x800D95A4;  // f32[3] in the map-screen record
+// The fade an exit starts.
+inline constexpr uint32_t fade_speed_word = 0x800CD508;
+inline constexpr uint32_t recent_frames = 3;
+// Game data.
+inline constexpr uint32_t lowest_height = 0x800CD618, put_back_height = 0x800CD628, put_back_speed = 0x800CD62C;
+inline constexpr uint32_t lowest_speed = 0x800CD620;    // f64
+inline constexpr uint32_t shortest_facing = 0x800CD608; // f64
+inline constexpr uint32_t camera_back = 0x800CD610, camera_rise = 0x800CD614;
+}  // namespace exits
+
+// Actors (1920-byte records): the fields the section code reads and writes.
+namespace actor {
+inline constexpr uint32_t count = 0x800D8440;  // s16
+inline constexpr uint32_t array = 0x800D844C;  // word
+inline constexpr uint32_t size = 1920;
+inline constexpr uint32_t in_use = 0x02;       // s16
+inline constexpr uint32_t flags = 0x1E;        // u16: bit 0 the current actor
+inline constexpr uint32_t facing = 0x20;       // f32 x, z
+inline constexpr uint32_t height = 0x64;       // f32
+inline constexpr uint32_t position = 0x68, velocity = 0x74;  // f32[3]
+inline constexpr uint32_t surface = 0x100;     // u16
+inline constexpr uint32_t keep_code = 0x70A, no_fall_check = 0x70B, code = 0x70D;  // u8
+}  // namespace actor
+
+// Section parts and surface kinds.
+namespace parts {
+inline constexpr uint32_t kinds = 0x800D828C, records_a = 0x800D8290, records_b = 0x800D8294;  // words
+inline constexpr uint32_t kind_count = 26, kind_size = 12, record_a_size = 40, record_b_size = 28;
+inline constexpr uint32_t k_record_b = 0x00, k_record_a = 0x04;
+inline constexpr uint32_t assignment = 0x800DA3A4;  // 26 byte pairs {A index, B index} (game data)
+inline constexpr uint32_t tag = 0x800CD4F0;
+inline constexpr uint32_t a1_value = 0x800CD4F4;  // f32 at record A1 +0x04
+inline constexpr uint32_t b0_far = 0x800CD4F8, b0_near = 0x800CD4FC, b1_far = 0x800CD500, b1_near = 0x800CD504;
+inline constexpr uint32_t ra_value = 0x04, rb_near = 0x04, rb_far = 0x18;
+// SectionPart.
+inline constexpr uint32_t p_surface = 0x18;  // word, over the u16 index at +0x1A
+inline constexpr uint32_t p_index = 0x1A, p_flags = 0x1C, p_kind = 0x1E;  // u16 each
+inline constexpr uint16_t prepared = 0x1000, hidden = 1;
+inline constexpr uint16_t kind_plain = 0x0000, kind_counted = 0x1000, kind_linked = 0x2000, kind_ready = 0x3000,
+                          kind_debug = 0x4000;
+// Touching a part.
+inline constexpr uint32_t body_flags = 0x1C, body_owner = 0x3C, body_position = 0x04;
+inline constexpr uint16_t body_no_objects = 0x400;
+inline constexpr uint32_t slippery_countdown = 0x800DA380;  // u16
+inline constexpr uint16_t slippery_first = 14, slippery_last = 25, slippery_ticks = 20;
+inline constexpr uint32_t field_action = 0x800D8164;  // u8: 3 walking
+inline constexpr uint32_t action_request = 0x800DB064;  // s16: -1 none
+inline constexpr uint8_t action_walking = 3;
+}  // namespace parts
 }  // namespace world
 
 // Dice.
@@ -235,7 +468,65 @@ GAME_FUNC(StepMapScreen);      // (mode, code): code 0xFFFF runs a step, others 
 GAME_FUNC(MapPiecesCallback);  // reached by address from game data
 GAME_FUNC(MapScreenCallback);  // reached by address from game data
 
+// Map sections: the grid and section loading.
+GAME_FUNC(LoadMapSection);          // (s16 x, s16 z): re-centres the grid
+GAME_FUNC(GetMapTableEntry);        // (u8 code) -> the slot's SectionRecord or 0
+GAME_FUNC(ResetSectionSlot);        // (slot, x slot, z slot)
+GAME_FUNC(ResetSectionSlots);       // ()
+GAME_FUNC(SetSectionGrid);          // (s16 x, s16 z)
+GAME_FUNC(ApplySectionModelSwaps);  // (slot)
+GAME_FUNC(ReuseLoadedSection);      // (old nine slots, slot)
+GAME_FUNC(LoadSectionData);         // (slot)
+GAME_FUNC(HeapHasRoomFor);          // (load kind) -> 1/0
+GAME_FUNC(PlaceSectionModel);       // (instance or 0, u8 code)
+GAME_FUNC(FinishSectionLoads);      // ()
+
+// Section release and the memory watch.
+GAME_FUNC(FreeMapSection);          // (slot, use the free queue, keep)
+GAME_FUNC(FreeAllMapSections);      // ()
+GAME_FUNC(ReleaseSectionGrid);      // ()
+GAME_FUNC(FlushMapMemory);          // ()
+GAME_FUNC(CheckMapHeap);            // () -> 1 when the walking mode is to flush
+GAME_FUNC(CheckFightHeap);          // () -> 1 when it reloaded the actors' models
+
+// Entering and leaving the world, map points, the ambient sound.
+GAME_FUNC(EnterWorld);              // (s16 kind, s16 resume)
+GAME_FUNC(LeaveWorld);              // (u16 keep ambient)
+GAME_FUNC(ResetMapPoints);          // (point)
+GAME_FUNC(RecordMapPoint);          // (leader or 0, point)
+GAME_FUNC(StopAmbientSound);        // (u16 forget)
+GAME_FUNC(CheckAmbientChange);      // ()
+GAME_FUNC(UpdateAmbientSound);      // ()
+
+// Reference points and map points.
+GAME_FUNC(FindRefPoint);            // (record, u16 number) -> object or 0
+GAME_FUNC(FindRefPointByName);      // (record, name, must exist) -> object or 0
+GAME_FUNC(FindMapPoint);            // (position, x, s16 z, s16 map; u16 nearest) -> point or 0
+
+// Map exits and section crossing.
+GAME_FUNC(TakeMapExit);             // (actor or 0, exit, offset or 0)
+GAME_FUNC(CheckLeaderLeftSection);  // (actor)
+GAME_FUNC(MakeEdgeExit);            // (map, x, z, offset)
+GAME_FUNC(MakeLoadExit);            // (map, x, z, position)
+GAME_FUNC(RequestMapExit);          // (exit)
+GAME_FUNC(ShiftActorAndView);       // (offset, actor)
+GAME_FUNC(RebaseGridCode);          // (s16 x, s16 z, u8 code) -> the code round the new centre
+GAME_FUNC(RebaseActorGridCodes);    // (s16 x, s16 z)
+
+// Section parts and surface kinds.
+GAME_FUNC(AllocSurfaceTables);      // ()
+GAME_FUNC(FreeSurfaceTables);       // ()
+GAME_FUNC(PrepareSectionParts);     // (record)
+GAME_FUNC(OnTouchSectionPart);      // (body, part): the collision code's touch callback
+
 // Least bodies.
 GAME_FUNC(func_8001C17C);  // the world's one-time set-up
+
+// Other names other code knows these addresses by.
+inline constexpr auto& UpdateWorldFrame = EnterWorld;
+inline constexpr auto& SetMapLoadState = LeaveWorld;
+inline constexpr auto& func_8000AE84 = FlushMapMemory;
+inline constexpr auto& func_8000B8FC = RebaseGridCode;
+inline constexpr auto& func_80009D60 = HeapHasRoomFor;
 
 }  // namespace game

@@ -228,6 +228,35 @@ TEST_F(PakTest, EmulatorFilesGiveTheRightControllersPackOrTheirOutcome) {
     }
 }
 
+// The note table's 16 entries end at 0x4FF: the game's code in the last entry marks a pack
+// as the game's, the same four bytes at 0x500 (the first data page) do not.
+TEST_F(PakTest, OnlyTheSixteenNoteEntriesMarkAnEmulatorPackAsTheGames) {
+    const struct {
+        const char* name;
+        std::size_t code_at;  // in controller 2's pack; controller 1's is formatted, without notes
+        int taken;
+    } cases[] = {
+        {"the game's code in the 16th entry", 0x300 + 15 * 32, 2},
+        {"the game's code just past the table", 0x500, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_over();
+        Bytes file(131072, 0xEE);
+        for (int i = 0; i < 4; i++) {
+            Bytes one = formatted_pack(static_cast<uint8_t>(20 + i), static_cast<uint8_t>(0x50 + i));
+            if (i == 1) std::copy_n("NMVE", 4, one.begin() + static_cast<long>(c.code_at));
+            std::copy(one.begin(), one.end(), file.begin() + static_cast<long>(i * pack_size));
+        }
+        write_bytes(pack(), file);
+        read_block(40);
+        const std::size_t first = (c.taken - 1) * pack_size;
+        const Bytes taken(file.begin() + static_cast<long>(first), file.begin() + static_cast<long>(first + pack_size));
+        EXPECT_NE(take_err().find("took controller " + std::to_string(c.taken) + "'s pack"), std::string::npos);
+        EXPECT_EQ(read_bytes(pack()), taken);
+    }
+}
+
 TEST_F(PakTest, OddFilesPutInThePacksPlaceDuringPlayLoseNothing) {
     const Bytes image = formatted_pack(1, 0x10);
     struct Case {

@@ -2,8 +2,8 @@
 // Fixture for the game databases: console memory with the game's function table (the engine
 // fixture's, with its recording doubles) and heap,
 // tables planted where the game keeps them (header, global, id-number list, records: values
-// the tests choose), the item doubles, scripted dice, and the cartridge's data files as one
-// generated image that a RomRead double or a cartridge-DMA double serves.
+// the tests choose), scripted dice, and the cartridge's data files as one generated image that
+// a RomRead double or a cartridge-DMA double serves.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -14,7 +14,6 @@
 #include "../engine_fixture.h"
 #include "combat/combat.h"
 #include "heap/heap.h"
-#include "item_doubles.h"
 #include "kit.h"
 #include "recorder.h"
 

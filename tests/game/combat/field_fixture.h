@@ -3,10 +3,11 @@
 // (its address in the game's word) whose bytes around the grid are guard bytes, an encounter
 // record naming the arena, the world's terrain record, the game data the code reads (rounding
 // doubles, thresholds, step tables, line-of-fire constants) and doubles for what the fight
-// calls of code not built here:
+// calls of code not built here, and of the character code:
 //   recording doubles   SetCombatantFacing, InitCombatAI, FreeCombatAIItem, LoadTextTable and
 //                       the combat screen's message line
-//   character doubles   written from what the character code does, on fixture records:
+//   character doubles   written from what the character code does, on fixture records (a
+//                       test names who has fallen instead of planting statistics and caps):
 //                       IsDead (a statistics record and no hit points left: the fixture names
 //                       the fallen), GetBaseStat and RaiseStat (the base, raw and current bytes
 //                       of a statistic, capped at kStatCap), and the world's

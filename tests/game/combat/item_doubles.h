@@ -1,6 +1,6 @@
 #pragma once
-// Doubles for the item set-up and release of the character code (not built yet), written from
-// what that code does: InitItem clears the 36-byte common item, stores the id and, for armour
+// Doubles for the item set-up and release of the character code, kept by the party menu's
+// tests, written from what that code does: InitItem clears the 36-byte common item, stores the id and, for armour
 // and shield ids (0x500..0x6FF), keeps three sub-records of the armour row in the game heap
 // (the pair +0x26/+0x27 at +0x18, the carried spell +0x2B/+0x2C at +0x1C, the effect kind
 // +0x2D with its factor +0x30 at +0x20), each only when the row has one. DestroyItem frees them.

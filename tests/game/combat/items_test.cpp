@@ -1,5 +1,6 @@
 // Armour items built from their rows and released, containers filled from their loot records
 // by scripted dice, and the fixed model and picture-key tables.
+#include "../characters/pending_doubles.h"
 #include "combat_fixture.h"
 
 namespace combattest {
@@ -9,7 +10,7 @@ class ItemsTest : public DatabaseTest {
 protected:
     void SetUp() override {
         DatabaseTest::SetUp();
-        itemdoubles::install(rec());
+        pending::install_effect_records(rec());
         dice_.install(rec());
     }
     Dice dice_;
@@ -21,17 +22,22 @@ TEST_F(ItemsTest, ArmourItemFromItsRowAndItsRelease) {
     const uint32_t row = rows + 52;
     for (uint32_t i = 0; i < 52; i++) kit::w8(row + i, static_cast<uint8_t>(0x40 + i));
     kit::w8(row + 0x1D, 0xFD);  // -3 to statistic 2
-    kit::w8(row + 0x26, 0xFF);  // no pair
-    kit::w8(row + 0x2B, 7);     // a carried spell
-    kit::w8(row + 0x2D, 0);     // no effect
+    kit::w8(row + 0x24, 0xFF);  // no modifier
+    kit::w8(row + 0x26, 0xFF);  // no second modifier
+    kit::w8(row + 0x28, 0xFF);  // no spell charge
+    kit::w8(row + 0x2B, 7);     // a worn effect
+    kit::w8(row + 0x2D, 0);     // no factor
     const uint32_t item = kit::alloc(40);
     for (uint32_t i = 0; i < 40; i++) kit::w8(item + i, 0xCC);
     const uint32_t used = heap_used(), blocks = heap_blocks_used();
 
     kit::call(game::InitArmourItem, item, 0xABCD0609u);
-    EXPECT_EQ(rec().names(), (std::vector<std::string>{"InitItem"}));
-    EXPECT_EQ(rec().calls_of("InitItem")[0].args, (std::vector<uint32_t>{item, 0x0609}));
+    // The character code's item set-up: the row's worn effect is the item's one block.
+    EXPECT_EQ(rec().names(), (std::vector<std::string>{"InitStatusEffect"}));
+    EXPECT_EQ(rec().calls_of("InitStatusEffect")[0].args,
+              (std::vector<uint32_t>{kit::r32(item + 0x1C), 7, 0x40 + 0x2C, 0xFFFFFFFF, 0x40 + 0x2C, 0}));
     EXPECT_EQ(kit::r16(item), 0x0609u);
+    EXPECT_EQ(kit::r32(item + 0x04), row + 2);
     EXPECT_EQ(kit::r8(item + 0x17), 0x40 + 0x1E);
     EXPECT_EQ(kit::r8(item + 0x24), 0x40 + 0x1B);
     EXPECT_EQ(kit::r8(item + 0x25), 0x40 + 0x1C);
@@ -42,12 +48,14 @@ TEST_F(ItemsTest, ArmourItemFromItsRowAndItsRelease) {
     EXPECT_EQ(heap_blocks_used(), blocks + 1);
 
     // Both addresses release through the character code's item release.
+    const uint32_t effect = kit::r32(item + 0x1C);
     kit::call(0x8007B714u, item);
-    EXPECT_EQ(rec().calls_of("DestroyItem").at(0).args, (std::vector<uint32_t>{item}));
+    EXPECT_EQ(rec().calls_of("ReleaseStatusVisual").at(0).args, (std::vector<uint32_t>{effect}));
+    EXPECT_EQ(kit::r32(item + 0x1C), 0u);
     EXPECT_EQ(heap_used(), used);
     kit::call(game::InitArmourItem, item, 0x0609u);
     kit::call(0x8006E0F0u, item);
-    EXPECT_EQ(rec().calls_of("DestroyItem").size(), 2u);
+    EXPECT_EQ(rec().calls_of("ReleaseStatusVisual").size(), 2u);
     EXPECT_EQ(heap_used(), used);
 }
 

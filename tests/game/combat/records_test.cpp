@@ -3,6 +3,7 @@
 // the loaded spell records, scaled bytes), and every byte the layout leaves out untouched.
 #include <functional>
 
+#include "abi.h"
 #include "combat_fixture.h"
 
 namespace combattest {

@@ -67,6 +67,27 @@ TEST_F(TrackTest, EndModesBeyondTwoHoldTheLastValues) {
     EXPECT_EQ(track_counter(rec), 1u);
 }
 
+// At its last step a track with end mode 0, 1 or 2 restarts from its first key; any other
+// mode, below 0 as well as above 2, holds the last values.
+TEST_F(TrackTest, EndModesZeroToTwoRestartAndEveryOtherHolds) {
+    const struct {
+        int32_t mode;
+        bool restarts;
+    } cases[] = {{0, true}, {1, true}, {2, true}, {3, false}, {-1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const uint32_t rec = load_track(c.mode);
+        kit::call(game::StepAnimationRecord, rec, 8);
+        if (c.restarts) {
+            EXPECT_TRUE(same_bits(track_values(rec), {10.0f, 1.0f, 0.5f, 0.25f}));
+            EXPECT_EQ(track_counter(rec), 1u);
+        } else {
+            EXPECT_TRUE(same_bits(track_values(rec), {100.0f, 0.0f, 0.0f, 0.0f}));
+            EXPECT_EQ(track_counter(rec), 8u);
+        }
+    }
+}
+
 // Two records on the same node and on a run of floats, blended by their weights.
 class BlendTest : public ModelsTest {
 protected:

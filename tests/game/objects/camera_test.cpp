@@ -345,6 +345,34 @@ TEST_F(CameraStepTest, ZeroTicksEaseNothingButStillCastAndCallTheHooks) {
     EXPECT_EQ(rec.calls().size(), 1u);
 }
 
+// The distance timer counts down by the step's ticks; the step that takes it to 0 or below
+// stops it at 0 and brings the default distance back. A stopped timer changes nothing.
+TEST_F(CameraStepTest, TheDistanceTimerRunsOutIntoTheDefaultDistance) {
+    const struct {
+        const char* name;
+        int16_t timer;
+        int ticks;  // per step
+        std::vector<int16_t> timers;  // after each step
+    } cases[] = {
+        {"timer 5, one tick a step", 5, 1, {4, 3, 2, 1, 0}},
+        {"timer 5, two ticks a step", 5, 2, {3, 1, 0}},
+        {"timer 0", 0, 1, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        camera_ = make_camera({0, 5, -10}, 0);
+        set_f(o::cam_distance, 4.0f);
+        set_f(o::cam_default_distance, 10.0f);
+        kit::w16(camera_ + o::cam_distance_timer, static_cast<uint16_t>(c.timer));
+        for (std::size_t step = 0; step < c.timers.size(); step++) {
+            follow(c.ticks);
+            EXPECT_EQ(kit::rs16(camera_ + o::cam_distance_timer), c.timers[step]) << "step " << step;
+            const bool ran_out = c.timer != 0 && step + 1 == c.timers.size();
+            EXPECT_EQ(f(o::cam_distance), ran_out ? 10.0f : 4.0f) << "step " << step;
+        }
+    }
+}
+
 TEST_F(CameraStepTest, OrbitStateOneZeroesTheHeightAngleTwoKeepsIt) {
     record_hooks();
     kit::load_game_functions();

@@ -141,6 +141,8 @@ TEST_F(ContactsTest, HeadingAgainstAnEdgeTakesTheEdgePointAtTheHeadingsParameter
     const Case misses[] = {{"parallel to the heading", {1, 0, 0}, {1, 0, 4}},
                            {"parallel, offset", {0, 0, 0}, {0, 0, 3}},
                            {"beyond the edge's end", {0.5f, 0, 1}, {3, 0, 1}},
+                           // The heading crosses x = 0 past B: u = 3 / 2.5 = 1.2 along AB.
+                           {"beyond the edge's far end", {-3, 0, 1}, {-0.5f, 0, 1}},
                            {"beyond the heading", {-1, 0, 3}, {1, 0, 3}},
                            {"behind", {-1, 0, -1}, {1, 0, -1}}};
     for (const Case& c : misses) {

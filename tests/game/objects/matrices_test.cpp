@@ -57,29 +57,34 @@ TEST_F(MatricesTest, MulIsTheThirdArgumentTimesTheSecond) {
     }
 }
 
-TEST_F(MatricesTest, MulIntoOneOfItsInputsSeesTheElementsAlreadyWritten) {
-    Inputs in(11);
+// A routine called with its output on A, on B, and one element past B (so that the order in
+// which elements are written shows), against its reference on host memory aliased the same way.
+template <typename Routine, typename Sim>
+void expect_into_inputs(Routine routine, Sim sim, uint32_t seed) {
+    Inputs in(seed);
     for (int k = 0; k < 10; k++) {
         const Mat4 a = in.array<16>(), b = in.array<16>();
         Mat4 a_sim = a, b_sim = b;
-        sim_mul(a_sim.data(), a_sim.data(), b.data());  // out = A
-        sim_mul(b_sim.data(), a.data(), b_sim.data());  // out = B
+        sim(a_sim.data(), a_sim.data(), b.data());  // out = A
+        sim(b_sim.data(), a.data(), b_sim.data());  // out = B
         const uint32_t pa = floats(a), pb = floats(b);
-        kit::call(game::MtxMul, pa, pa, pb);
+        kit::call(routine, pa, pa, pb);
         EXPECT_TRUE(same_bits(get(pa), a_sim));
         put(pa, a);
-        kit::call(game::MtxMul, pb, pa, pb);
+        kit::call(routine, pb, pa, pb);
         EXPECT_TRUE(same_bits(get(pb), b_sim));
-        // Overlapping by part of a matrix: out one element past B, so that the order in
-        // which elements are written shows.
         const uint32_t both = floats(std::array<float, 20>{});
         put(both, b);
         std::array<float, 20> mem{};
         std::copy(b.begin(), b.end(), mem.begin());
-        sim_mul(mem.data() + 1, a.data(), mem.data());
-        kit::call(game::MtxMul, both + 4, pa, both);
+        sim(mem.data() + 1, a.data(), mem.data());
+        kit::call(routine, both + 4, pa, both);
         EXPECT_TRUE(same_bits(get<20>(both), mem));
     }
+}
+
+TEST_F(MatricesTest, MulIntoOneOfItsInputsSeesTheElementsAlreadyWritten) {
+    expect_into_inputs(game::MtxMul, sim_mul, 11);
 }
 
 TEST_F(MatricesTest, ConcatenationsWithFixedColumnThree) {
@@ -124,6 +129,31 @@ TEST_F(MatricesTest, ConcatenationsWithFixedColumnThree) {
     EXPECT_EQ(kit::rf32(out + 60), 3.0f);
     kit::call(game::MtxConcatScaled, out, pi, pi);
     EXPECT_EQ(kit::rf32(out + 60), 5.0f);
+}
+
+// MtxConcatScaled in the console order on host memory (pointers may alias): the upper three
+// columns column by column, rows 0 to 3, each element stored at once; then elements 3, 7
+// and 11; then element 15.
+void sim_concat_scaled(float* out, const float* a, const float* b, float w) {
+    for (int c = 0; c < 3; c++)
+        for (int r = 0; r < 4; r++) {
+            float s;
+            if (r < 3) {
+                s = (b[4 * r] * a[c] + b[4 * r + 1] * a[4 + c]) + b[4 * r + 2] * a[8 + c];
+            } else {
+                s = (((b[12] * a[c]) * a[3] + (b[13] * a[4 + c]) * a[7]) + (b[14] * a[8 + c]) * a[11]) + a[12 + c];
+            }
+            out[4 * r + c] = s;
+        }
+    for (int r = 0; r < 3; r++) out[4 * r + 3] = a[4 * r + 3] * b[4 * r + 3];
+    out[15] = w;
+}
+
+TEST_F(MatricesTest, ConcatScaledIntoOneOfItsInputsSeesTheElementsAlreadyWritten) {
+    kit::wf32(o::concat_scaled_w, 1.0f);
+    expect_into_inputs(
+        game::MtxConcatScaled, [](float* out, const float* a, const float* b) { sim_concat_scaled(out, a, b, 1.0f); },
+        15);
 }
 
 TEST_F(MatricesTest, ThreeByThreeMulIsTheSecondTimesTheThirdSummedFromZero) {

@@ -117,6 +117,35 @@ TEST_F(PfsTest, ResultCodes) {
     EXPECT_EQ(allocate(company, game_code, "SEVENTEEN", 1), 8u);
 }
 
+// A file of every free byte (123 pages, 5 to 127): its chain ends on the inode page's last
+// entry, it describes itself and reads and writes up to its last block, and nothing is left.
+TEST_F(PfsTest, AFileCanFillTheCardToItsLastPage) {
+    ASSERT_EQ(init(), 0u);
+    int32_t file = -1;
+    ASSERT_EQ(allocate(company, game_code, "ALL", 31488, &file), 0u);
+    EXPECT_EQ(file, 0);
+    const Bytes img = image();
+    for (uint32_t page = 5; page < 127; page++) EXPECT_EQ(inode_of(img, page), page + 1) << page;
+    EXPECT_EQ(inode_of(img, 127), pfs::page_end);
+    EXPECT_EQ(be16_at(img, dir_at + 6), 5);
+    EXPECT_EQ(free_bytes(), 0);
+
+    const uint32_t state = kit::alloc(32);
+    EXPECT_EQ(lib(0x800BC000u, handle, file, state), 0u);
+    EXPECT_EQ(kit::r32(state + pfs::s_size), 31488u);
+
+    const uint32_t buf = kit::alloc(32), back = kit::alloc(32);
+    const Bytes last(32, 0x7F);
+    kit::write_bytes(buf, last.data(), last.size());
+    EXPECT_EQ(rw(file, 1, 31488 - 32, 32, buf), 0u);
+    EXPECT_EQ(rw(file, 0, 31488 - 32, 32, back), 0u);
+    EXPECT_EQ(kit::read_bytes(back, 32), last);
+    const Bytes written = image();
+    EXPECT_EQ(Bytes(written.begin() + 127 * 256 + 224, written.end()), last) << "page 127's last block";
+
+    EXPECT_EQ(allocate(company, game_code, "MORE", 1), 7u) << "no byte is left";
+}
+
 TEST_F(PfsTest, AHandleThatIsNotInitialisedIsRefusedEverywhere) {
     ASSERT_EQ(init(), 0u);
     int32_t file = -1;

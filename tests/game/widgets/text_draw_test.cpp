@@ -142,6 +142,36 @@ TEST_F(TextDrawTest, AClippedGlyphLosesItsOverhangInSourcePixels) {
     EXPECT_TRUE(draws().empty());
 }
 
+// A sheet of 3 rows and 6 columns (6 x 8 cells): glyph g lies in column g / 3, row g % 3,
+// whatever the drawing routine. Power-of-two row counts would hide a division that is off.
+TEST_F(TextDrawTest, ASheetOfThreeRowsPlacesGlyphsDownEachColumn) {
+    FontDesc s;
+    s.rows = 3;
+    s.columns = 6;
+    s.widths = std::vector<uint16_t>(18, 5);
+    s.space_glyph = 17;
+    font_ = plant_font(s);
+    // 'd' (3): column 1 row 0; 'c' (2): column 0 row 2; 'q' (16): column 5 row 1.
+    const std::vector<std::vector<uint32_t>> cells = {{6, 0, 11, 8}, {0, 16, 5, 24}, {30, 8, 35, 16}};
+    const struct {
+        const char* name;
+        std::function<void()> draw;
+    } routines[] = {
+        {"plain", [&] { kit::call(game::FontDrawText, font_, cursor_, kit::alloc_string("dcq"), 0, 0, 1.0f, 1.0f); }},
+        {"wrapped", [&] { wrapped("dcq", 0, 0, 0, 100, 0, 0, 320, 240); }},
+        {"one glyph", [&] {
+             for (uint8_t c : {'d', 'c', 'q'}) glyph(c, 0, 0, 0, 0, 320, 240);
+         }},
+    };
+    for (const auto& r : routines) {
+        rec().clear();
+        r.draw();
+        std::vector<std::vector<uint32_t>> sources;
+        for (const Draw& d : draws()) sources.push_back({d.left, d.top, d.right, d.bottom});
+        EXPECT_EQ(sources, cells) << r.name;
+    }
+}
+
 // Codes 127 and up take their palette entry's colour through the palette hook: the game's
 // own reads the palette in game data, an installed one answers for it.
 TEST_F(TextDrawTest, HighCodesAreDrawnInTheirPaletteColour) {

@@ -7,6 +7,8 @@
 
 #include "float_checks.h"
 #include "framebuffers/frame_interpolation.h"
+#include "framebuffers/game_frame_pass.h"
+#include "framebuffers/world_pass.h"
 #include "game_frame_fixture.h"
 
 namespace {
@@ -444,6 +446,35 @@ TEST_F(TileAndLookAtInterpolation, UploadsGoToTheTileAndLookAtBuffersOnlyForInte
         EXPECT_TRUE(u.formats.empty());
         EXPECT_EQ(u.target, &w.drawBuffers[e.slot]);
     }
+}
+
+// The passes a drawn frame runs each go through an upload list of their own (tiles, look-at
+// records, world transforms, view-projections): a frame whose tiles and look-at records both
+// blend hands over two uploads, neither in place of the other.
+TEST_F(TileAndLookAtInterpolation, TheFramesTileAndLookAtPassesUploadThroughTheirOwnLists) {
+    scroll({0, 12, 24});
+    Workload& w = currentWorkload();
+    w.lookAts = {RSPLookAt{}, RSPLookAt{}};
+    UploadBatch batches[4];
+    RecordingUploader* recordings[4];
+    for (int i = 0; i < 4; i++) recordings[i] = recordInto(batches[i]);
+    WorldPass worldPass;
+    GameFramePasses passes = makeGameFramePasses(batches, worldPass);
+    const InterpolationContext c = context(0.5f, 0.0f);
+    GameFrameRecording recording;
+    for (GameFramePass::Index index : {GameFramePass::Tiles, GameFramePass::LookAts}) {
+        passes[index]->prepare(c, 0);
+        passes[index]->record(recording);
+    }
+    EXPECT_EQ(recording.uploaders, (std::vector<BufferUploader*>{recordings[0], recordings[1]}));
+    const void* expected[2] = {w.interpTiles.data(), w.interpLookAts.data()};
+    for (int i = 0; i < 2; i++) {
+        ASSERT_EQ(recordings[i]->submissions.size(), 1u) << i;
+        ASSERT_EQ(recordings[i]->submissions[0].size(), 1u) << i;
+        EXPECT_EQ(recordings[i]->submissions[0][0].data, expected[i]) << i;
+    }
+    EXPECT_TRUE(recordings[2]->submissions.empty());
+    EXPECT_TRUE(recordings[3]->submissions.empty());
 }
 
 }  // namespace

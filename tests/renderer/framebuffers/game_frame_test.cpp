@@ -348,27 +348,34 @@ TEST_F(GameFrames, VertexDeltasFollowTheGroupModes) {
 }
 
 TEST_F(GameFrames, TextureCoordinatesTakeTheShortWayRoundTheWrap) {
+    // S and T each against their own period: a step longer than half the period loses a
+    // whole number of periods, rounded half away from zero.
     struct Case {
         const char* name;
-        float wrap;
-        float delta;
+        float wrapS, wrapT;
+        float s[3], t[3];  // the coordinates of three frames
+        float deltaS, deltaT;
     } cases[] = {
-        {"wrap 1", 1.0f, 0.05f - 0.95f + 1.0f},
-        {"no wrap", 0.0f, 0.05f - 0.95f},
+        {"wrap 1", 1.0f, 1.0f, {0.95f, 0.95f, 0.05f}, {0.5f, 0.5f, 0.5f}, 0.05f - 0.95f + 1.0f, 0.0f},
+        {"no wrap", 0.0f, 0.0f, {0.95f, 0.95f, 0.05f}, {0.5f, 0.5f, 0.5f}, 0.05f - 0.95f, 0.0f},
+        // 0.9 is over half of S's period but not of T's: S wraps, T moves straight on.
+        {"S period 1, T period 4, S crosses", 1.0f, 4.0f, {0.95f, 0.95f, 0.05f}, {0.5f, 0.5f, 1.5f}, 0.1f, 1.0f},
+        // T falls 3.25 across its wrap: 4 - 3.25 forward, where S's period would give -0.25.
+        {"S period 1, T period 4, T crosses", 1.0f, 4.0f, {0.25f, 0.25f, 0.5f}, {3.5f, 3.5f, 0.25f}, 0.25f, 0.75f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (float s : {0.95f, 0.95f, 0.05f}) {
+        for (int frame = 0; frame < 3; frame++) {
             WorkloadBuilder b = next();
             addCamera(b);
-            b.w.texcoordWrap = {c.wrap, c.wrap};
+            b.w.texcoordWrap = {c.wrapS, c.wrapT};
             MatrixGroup g = group(4);
             g.texcoords = 1;
-            b.addWorld(identityMatrix(), g, 2, {}, s, 0.5f);
+            b.addWorld(identityMatrix(), g, 2, {}, c.s[frame], c.t[frame]);
             advance();
         }
-        EXPECT_NEAR(currentWorkload().texcoordDeltas[0], c.delta, 1e-6f);
-        EXPECT_EQ(currentWorkload().texcoordDeltas[1], 0.0f);
+        EXPECT_NEAR(currentWorkload().texcoordDeltas[0], c.deltaS, 1e-6f);
+        EXPECT_EQ(currentWorkload().texcoordDeltas[1], c.deltaT);
     }
 }
 

@@ -134,6 +134,45 @@ TEST_F(PairTargetsTest, ATargetStartsFromAClearItsMemoryRowsOrTheOtherKindsPictu
     }
 }
 
+// The copy from the other kind's target covers the changed rectangle at the target's scale, cut
+// to what both targets hold (here 128 x 80 and 128 x 64); a change without a rectangle copies all
+// of that, and a rectangle wholly outside it copies nothing.
+TEST_F(PairTargetsTest, TheCopyFromTheOtherKindStaysInsideBothTargets) {
+    const struct {
+        const char* name;
+        FixedRect changed;  // quarter pixels; scale 2
+        bool copied;
+        float x, y, w, h;
+    } cases[] = {
+        {"no rectangle", FixedRect(), true, 0, 0, 128, 64},
+        {"reaching past both targets", FixedRect(224, 120, 288, 200), true, 112, 60, 16, 4},
+        {"below the shorter target", FixedRect(32, 136, 96, 152), false, 0, 0, 0, 0},
+        {"right of both targets", FixedRect(260, 16, 300, 80), false, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        FramebufferManager fm;
+        RenderTargetManager rtm;
+        Framebuffer& fb = *fm.getOrCreate(address, 2, fbWidth, fbHeight);
+        RenderTarget& target = *rtm.get(RenderTargetKey(address, fbWidth, 2, RenderTarget::Color));
+        target.resolutionScale = {2.0f, 2.0f, 0};
+        target.resize(rec.get(), fbWidth * 2, fbHeight * 2);
+        rtm.get(RenderTargetKey(address, fbWidth, 2, RenderTarget::Depth))->resize(rec.get(), fbWidth * 2, 64);
+        fb.syncedRows = fbHeight;
+        fb.modifiedRect = c.changed;
+        fb.modifiedKind = Framebuffer::DepthKind;
+        recorded(*rec).commands.clear();
+        const TargetSync sync = syncTarget(rec.get(), *lib, rtm, fb, target, Framebuffer::ColorKind, false, 0, nullptr);
+        EXPECT_EQ(sync.copiedFromOtherKind, c.copied) << c.name;
+        EXPECT_EQ(indexOf(lib->renderTargetDepthToColor) >= 0, c.copied) << c.name;
+        if (!c.copied) continue;
+        const auto* viewport = recorded(*rec).all(Kind::Viewports).back();
+        EXPECT_EQ(viewport->viewports[0].x, c.x) << c.name;
+        EXPECT_EQ(viewport->viewports[0].y, c.y) << c.name;
+        EXPECT_EQ(viewport->viewports[0].width, c.w) << c.name;
+        EXPECT_EQ(viewport->viewports[0].height, c.h) << c.name;
+    }
+}
+
 TEST_F(PairTargetsTest, TheShownMultisampledPairGoesToTheInterpolationTargetAndGapsAreFilledWhereDepthTellsOfThem) {
     auto lib4 = library(4);
     rhi::RenderMultisampling four;

@@ -437,6 +437,65 @@ TEST_F(FinalizeTest, PresetLightsArePlacedAtTheDrawsWorldTranslation) {
     EXPECT_EQ(light.groupBits, 6u);
 }
 
+// Each tint and attenuation of a placed light takes its own colour channel: a colour tint
+// multiplies both light colours by (channel - 1) x amount + 1 per component, an alpha
+// attenuation the radius by the same of the alpha. Primitive and environment colours differ
+// in every channel, so a tint that read the other colour shows.
+TEST_F(FinalizeTest, PresetLightsAreTintedAndAttenuatedByTheDrawsColours) {
+    struct Tints {
+        float primColor, primAlpha, envColor, envAlpha;
+    };
+    const struct {
+        const char* name;
+        Tints tints;
+        Prism::float3 diffuse, specular;
+        float radius;
+    } cases[] = {
+        // Light: diffuse (1, 1, 1), specular (0.5, 1, 2), radius 10 x scale 2.
+        // Primitive (0.5, 1, 0.25, 0.5), environment (0.25, 0.5, 1, 0.75).
+        {"environment colour, full", {0, 0, 1, 0}, {0.25f, 0.5f, 1.0f}, {0.125f, 0.5f, 2.0f}, 20.0f},
+        {"environment colour, half", {0, 0, 0.5f, 0}, {0.625f, 0.75f, 1.0f}, {0.3125f, 0.75f, 2.0f}, 20.0f},
+        {"primitive alpha, full", {0, 1, 0, 0}, {1, 1, 1}, {0.5f, 1, 2}, 10.0f},
+        {"environment alpha, half", {0, 0, 0, 0.5f}, {1, 1, 1}, {0.5f, 1, 2}, 17.5f},
+        {"all four", {1, 1, 1, 0.5f}, {0.125f, 0.5f, 0.25f}, {0.0625f, 0.5f, 0.5f}, 8.75f},
+    };
+    Prism::PresetLights lamp;
+    Prism::PresetLightEntry on;
+    on.enabled = true;
+    on.description.attenuationRadius = 10.0f;
+    on.description.diffuseColor = {1.0f, 1.0f, 1.0f};
+    on.description.specularColor = {0.5f, 1.0f, 2.0f};
+    lamp.lights["a"] = on;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();  // a new state and an empty workload for each case
+        state->lightsPresets["lamp"] = lamp;
+        Prism::PresetMaterial preset;
+        preset.lightPresetName = "lamp";
+        preset.lightScale = 2.0f;
+        preset.lightPrimColorTint = c.tints.primColor;
+        preset.lightPrimAlphaAttenuation = c.tints.primAlpha;
+        preset.lightEnvColorTint = c.tints.envColor;
+        preset.lightEnvAlphaAttenuation = c.tints.envAlpha;
+        state->presetLibrary.materials.push_back(preset);
+        state->presetMatcher = [](const DrawCall&, std::vector<uint32_t>& out) { out.push_back(0); };
+        workload.worldTransforms = {Prism::float4x4::identity()};
+        DrawCall& call = addDraw(1, 0x30);
+        call.primColor = {0.5f, 1.0f, 0.25f, 0.5f};
+        call.envColor = {0.25f, 0.5f, 1.0f, 0.75f};
+        state->finalizeMaterials();
+        ASSERT_EQ(lastProjection().sceneLightCount, 1u);
+        const Prism::SceneLight& light = lastProjection().sceneLights[0];
+        EXPECT_FLOAT_EQ(light.diffuseColor.x, c.diffuse.x);
+        EXPECT_FLOAT_EQ(light.diffuseColor.y, c.diffuse.y);
+        EXPECT_FLOAT_EQ(light.diffuseColor.z, c.diffuse.z);
+        EXPECT_FLOAT_EQ(light.specularColor.x, c.specular.x);
+        EXPECT_FLOAT_EQ(light.specularColor.y, c.specular.y);
+        EXPECT_FLOAT_EQ(light.specularColor.z, c.specular.z);
+        EXPECT_FLOAT_EQ(light.attenuationRadius, c.radius);
+    }
+}
+
 TEST_F(FinalizeTest, APerspectiveProjectionGetsItsEstimatedLight) {
     addDraw(1, 0x30);
     Prism::LightSample sample;

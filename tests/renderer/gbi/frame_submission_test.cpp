@@ -226,6 +226,83 @@ TEST_F(FrameSubmissionTest, RenderingToRAMFollowsTheOverrideElseTheConfiguration
     }
 }
 
+// Without rendering to RAM the workload thread's targets start from the memory image as the
+// frame found it: a closed pair keeps the rows it drew over (4 rows of 640 bytes here) under its
+// index, once, until a later pair of the frame needs more rows. Rendering to RAM loads its rows
+// itself and keeps nothing.
+TEST_F(FrameSubmissionTest, APairKeepsTheRowsItDrawsOverUnlessFramesRenderToRAM) {
+    constexpr uint32_t colorAt = 0x00020000;
+    for (uint32_t i = 0; i < 8 * 640; i++) memory[colorAt + i] = uint8_t(i * 7);
+    auto closePair = [&](uint32_t rows) {
+        Workload& w = *state->currentWorkload();
+        addPair(w, colorAt);
+        FramebufferPair& pair = w.fbPairs[w.fbPairCount - 1];
+        pair.colorRect = pair.drawRect = FixedRect(0, 0, 320 * 4, int32_t(rows) * 4);
+        state->submitFramebufferPair(5);
+    };
+    for (bool toRAM : {false, true}) {
+        SCOPED_TRACE(toRAM ? "rendering to RAM" : "drawn by the workload thread");
+        state->submitWorkload();  // a new frame: nothing kept yet
+        emulator.framebuffer.renderToRAM = toRAM;
+        const RAMImageCache& kept = state->currentWorkload()->ramImageCache;
+        closePair(4);
+        closePair(4);  // the same rows again
+        closePair(6);  // more rows
+        if (toRAM) {
+            EXPECT_TRUE(kept.entries.empty());
+            continue;
+        }
+        ASSERT_EQ(kept.entries.size(), 2u);
+        const uint32_t sizes[2] = {4 * 640, 6 * 640}, pairs[2] = {0, 2};
+        for (int i = 0; i < 2; i++) {
+            EXPECT_EQ(kept.entries[i].position, pairs[i]);
+            EXPECT_EQ(kept.entries[i].address, int32_t(colorAt));
+            ASSERT_EQ(kept.entries[i].size, sizes[i]);
+            EXPECT_EQ(std::memcmp(kept.bytes(kept.entries[i]), memory.data() + colorAt, sizes[i]), 0);
+        }
+    }
+}
+
+// Before a list runs after the game's CPU may have written framebuffers, the state keeps their
+// memory images as the list finds them, under the workload's current pair.
+TEST_F(FrameSubmissionTest, ListsStartByKeepingTheFramebuffersAsTheyFindThem) {
+    constexpr uint32_t colorAt = 0x00040000;
+    Framebuffer& fb = *state->framebufferManager.getOrCreate(colorAt, 2, 320, 2);
+    fb.ramHashBytes = 2 * 640;
+    for (uint32_t i = 0; i < 2 * 640; i++) memory[colorAt + i] = uint8_t(i * 3);
+    const std::vector<uint8_t> found(memory.begin() + colorAt, memory.begin() + colorAt + 2 * 640);
+    state->framebufferChangesPending = 1;
+    state->beginProcessing();
+    std::fill(memory.begin() + colorAt, memory.begin() + colorAt + 2 * 640, 0xEE);  // the list draws on
+    const RAMImageCache& kept = state->currentWorkload()->ramImageCache;
+    ASSERT_EQ(kept.entries.size(), 1u);
+    EXPECT_EQ(kept.entries[0].address, int32_t(colorAt));
+    ASSERT_EQ(kept.entries[0].size, 2u * 640);
+    EXPECT_EQ(std::vector<uint8_t>(kept.bytes(kept.entries[0]), kept.bytes(kept.entries[0]) + 2 * 640), found);
+    EXPECT_EQ(state->framebufferChangesPending, 0);
+    // Until a frame is rendered to RAM again nothing more is kept.
+    state->beginProcessing();
+    EXPECT_EQ(kept.entries.size(), 1u);
+}
+
+// The frame renderers sample the texture cache's textures through one source the state makes
+// once; without a texture cache there is none (and reinterpreted framebuffers get no palettes).
+TEST_F(FrameSubmissionTest, TheTextureSourceComesFromTheTextureCacheAndIsMadeOnce) {
+    EXPECT_EQ(state->paletteTextures, nullptr);
+    EXPECT_EQ(state->ownTextures, nullptr);
+    TextureCache cache(nullptr, nullptr, 0, nullptr);  // its maps only
+    services.textureCache = &cache;
+    state->setup(services);
+    PaletteTextureSource* source = state->paletteTextures;
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(dynamic_cast<PaletteTextureSource*>(state->ownTextures.get()), source);
+    state->setup(services);
+    EXPECT_EQ(state->paletteTextures, source) << "a second set-up keeps the source the recorders hold";
+    services.textureCache = nullptr;
+    state->setup(services);
+    EXPECT_EQ(state->paletteTextures, source);
+}
+
 TEST_F(FrameSubmissionTest, PresentEarlyShowsTheLastPairDrawingAShownFramebuffer) {
     struct Case {
         const char* name;

@@ -291,6 +291,38 @@ TEST_F(WalkTest, HostileListsEndWithOneLine) {
     EXPECT_EQ(recorded(), (std::vector<uint32_t>{9, endMark}));
 }
 
+// The image ends 4 KiB before the fixture's buffer, and the buffer past it holds a record
+// command: a walk that ran a command lying past the image's end would record its word. The
+// last whole command of the image still runs, reached straight or by a jump.
+TEST_F(WalkTest, TheLastCommandOfTheImageRunsAndNothingPastItIsRead) {
+    const uint32_t end = memorySize - 0x1000;
+    state->rdramSize = end;
+    constexpr uint32_t pastEnd = 0xBAD;
+    words(end, {command(opRecord), pastEnd, command(opRecord), pastEnd});
+    words(end - 16, {command(opRecord), 1, command(opRecord), 2});
+    const struct {
+        const char* name;
+        uint32_t start;
+        std::vector<uint32_t> expected;
+        const char* line;
+    } cases[] = {
+        {"a list running to the last 8 bytes", end - 16, {1, 2}, "leaves the memory image"},
+        {"a branch to the last command", 0x100, {2}, "leaves the memory image"},
+        {"a branch to the end of the image", 0x200, {}, "outside the memory image"},
+    };
+    words(0x100, {command(opCall, 0x010000), end - 8});
+    words(0x200, {command(opCall, 0x010000), end});
+    for (const auto& c : cases) {
+        recorded().clear();
+        testing::internal::CaptureStderr();
+        walk(c.start);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(recorded(), c.expected) << c.name;
+        EXPECT_NE(err.find(c.line), std::string::npos) << c.name << ": " << err;
+        EXPECT_TRUE(state->walkStopped) << c.name;
+    }
+}
+
 // Random words: every walk ends and nothing outside the memory image is read (the image is a
 // heap block of its own, so AddressSanitizer sees any read past it). Standard error is left
 // alone so that a sanitizer's report reaches the test's output.

@@ -976,6 +976,56 @@ TEST_F(RenderToRAMPixelsTest, ADepthImageUsedAsColourStartsFromItsDepthTarget) {
     EXPECT_EQ(differing, 0u);
 }
 
+// A later pair of the frame that keeps the depth image tests against the depth the earlier pair
+// drew, not against memory, where that depth lands only when the frame's pairs have run. The
+// second frame's first pair draws the triangle, the second pair the same triangle two units
+// farther back (smaller, wholly behind the first) into another colour image, where it stays
+// hidden. The first frame makes both images known (its triangle off screen, its second pair a fill
+// only), so that in the second both pairs run in one batch: a new image starts a batch of its own.
+TEST_F(RenderToRAMPixelsTest, ALaterPairTestsDepthAgainstWhatTheEarlierPairDrew) {
+    constexpr uint32_t otherColor = 0x00200000;
+    static constexpr float offScreen[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {100, 0, -10, 1}};
+    static constexpr float fartherBack[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -12, 1}};
+    std::vector<uint8_t> far;
+    for (uint32_t i = 0; i < width * 240; i++) far.insert(far.end(), {0xFF, 0xFC});
+    memory.writeConsole(depthAddress, far);
+    fixedMatrix(assetsAt + 0x140, fartherBack);
+    interpreter->loadUCodeGBI(textAt, dataAt, true);
+    for (int frame = 0; frame < 2; frame++) {
+        SCOPED_TRACE(frame);
+        uint32_t next = triangle_frame::writeFrame(memory.bytes.data(), {assetsAt, listAt, colorAddress, depthAddress}, kFill,
+                                                   kShade, true);
+        if (frame == 0) fixedMatrix(assetsAt, offScreen);
+        words(next, {
+            0xFF10013F, otherColor,  // another colour image; the same depth image
+            0xE3000A01, 0x00300000,  // fill cycle
+            0xF7000000, uint32_t(kFill) << 16 | kFill,
+            0xF64FC3BC, 0x00000000,  // fill rectangle (0, 0)-(319, 239)
+        });
+        next += 8 * 4;
+        if (frame == 1) {
+            words(next, {
+                0xE3000A01, 0x00000000,  // one cycle: the first triangle's modes, depth compared and written
+                0xDA380003, 0x06000140,  // modelview, loaded: two units farther back
+                0x01003006, 0x06000100,  // vertices 0-2
+                0x05000204, 0x00000000,  // triangle (0, 1, 2)
+            });
+            next += 8 * 4;
+        }
+        triangle_frame::endFrame(memory.bytes.data(), next);
+        const uint32_t batches = state->renderToRAMBatches;
+        interpreter->processDisplayLists(listAt, reinterpret_cast<DisplayListCursor>(memory.bytes.data() + listAt));
+        EXPECT_EQ(state->renderToRAMBatches - batches, frame == 0 ? 2u : 1u);
+        EXPECT_EQ(pixel(colorAddress, 160, 140), frame == 0 ? kFill : kShade5551) << "the first triangle";
+        uint32_t drawn = 0;
+        for (uint32_t y = 0; y < 240; y++) {
+            for (uint32_t x = 0; x < width; x++) drawn += pixel(otherColor, x, y) != kFill;
+        }
+        EXPECT_EQ(drawn, 0u) << "pixels of the farther triangle drawn in front of the nearer one";
+    }
+    writePicture("later_pair_behind", otherColor, 240);
+}
+
 // Without rendering to RAM the workload thread draws the frame at the output's scale; a capture
 // of the colour image asked for with the next frame returns its pixels as opaque RGBA8.
 TEST_F(RenderToRAMWorkloadPixelsTest, TheWorkloadThreadDrawsTheFrameAndACaptureReturnsItAtScaleTwo) {

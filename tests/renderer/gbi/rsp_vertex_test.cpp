@@ -1,6 +1,8 @@
 // Vertex loads and what they record: transforms once per change, lights, fog and look-at
 // vectors once per change, texture coordinates, the three vertex formats, the extended
 // position arrays and changes to recorded vertices.
+#include <array>
+
 #include "rsp_fixture.h"
 
 namespace gbitest {
@@ -50,6 +52,45 @@ TEST_F(VertexTest, LoadBoundsAndSharedTransforms) {
     EXPECT_EQ(workload.positionDeltas.size(), 12u);
     EXPECT_EQ(workload.texcoordDeltas.size(), 8u);
     EXPECT_EQ(rsp().vertexIndices[3], 3u);
+}
+
+// A load that ends on the last of the 256 slots fills it, in every format; one slot more is
+// refused whole.
+TEST_F(VertexTest, ALoadEndingOnTheLastSlotFillsIt) {
+    // Standard and extended vertices at 0x3000, PD vertices (12 bytes) at 0x3400.
+    vertex(0x3000, 5, 6, 7);
+    vertex(0x3010, 8, 9, 10);
+    vertex(0x3018, 8, 9, 10);  // the second extended vertex (24 bytes each) over the standard one
+    for (uint32_t i = 0; i < 2; i++) {
+        half(0x3400 + 12 * i, int16_t(5 + 3 * i));
+        half(0x3402 + 12 * i, int16_t(6 + 3 * i));
+        half(0x3404 + 12 * i, int16_t(7 + 3 * i));
+    }
+    using Load = void (RSP::*)(uint32_t, uint32_t, uint32_t);
+    const struct {
+        const char* name;
+        Load load;
+        uint32_t address;
+    } formats[] = {
+        {"standard", &RSP::loadVertices, 0x3000},
+        {"PD", &RSP::loadVerticesPD, 0x3400},
+        {"extended", &RSP::loadVerticesEX, 0x3000},
+    };
+    const std::array<uint8_t, 16> zero{};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.name);
+        workload.reset();
+        std::memset(rsp().vertices[253], 0, 3 * 16);
+        (rsp().*f.load)(f.address, 3, 254);
+        EXPECT_TRUE(workload.positions.empty()) << "three vertices from slot 254 would pass the last slot";
+        EXPECT_EQ(std::memcmp(rsp().vertices[254], zero.data(), 16), 0);
+        (rsp().*f.load)(f.address, 2, 254);
+        // The slot keeps x, y and z as console halves: x at byte 0 of the first word.
+        EXPECT_EQ(workload.positions, (std::vector<float>{5, 6, 7, 8, 9, 10}));
+        EXPECT_EQ(rsp().vertexIndices[254], 0u);
+        EXPECT_EQ(rsp().vertexIndices[255], 1u);
+        EXPECT_NE(std::memcmp(rsp().vertices[255], zero.data(), 16), 0);
+    }
 }
 
 TEST_F(VertexTest, LightsFogAndLookAtAreRecordedOncePerChange) {

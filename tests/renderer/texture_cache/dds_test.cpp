@@ -244,6 +244,36 @@ TEST(DDSLayout, UnusableFilesAreRefused) {
     EXPECT_TRUE(computeDDSLayout(decoded(complete), complete.size(), 16384, layout));
 }
 
+// A texture has at most one mip per halving of its larger side down to 1: 16 gives 5
+// (16, 8, 4, 2, 1), whichever of the two sides it is. Every file holds all the bytes its
+// mips need (4-byte texels), so only the count decides.
+TEST(DDSLayout, TheMipLimitFollowsTheLargerSide) {
+    const DX10 rgba{28};
+    const struct {
+        const char* name;
+        uint32_t width, height, mips;
+        size_t data;
+        bool accepted;
+    } cases[] = {
+        // 4x16, 2x8, 1x4, 1x2, 1x1 (a sixth level would be 1x1 again).
+        {"4x16 with 5 mips", 4, 16, 5, (64 + 16 + 4 + 2 + 1) * 4, true},
+        {"4x16 with 6 mips", 4, 16, 6, (64 + 16 + 4 + 2 + 1 + 1) * 4, false},
+        {"16x4 with 5 mips", 16, 4, 5, (64 + 16 + 4 + 2 + 1) * 4, true},
+        {"16x4 with 6 mips", 16, 4, 6, (64 + 16 + 4 + 2 + 1 + 1) * 4, false},
+    };
+    for (const auto& c : cases) {
+        const auto file = makeDDS(c.width, c.height, c.mips, {}, &rgba, c.data);
+        DDSLayout layout;
+        EXPECT_EQ(computeDDSLayout(decoded(file), file.size(), 16384, layout), c.accepted) << c.name;
+        if (c.accepted) {
+            ASSERT_EQ(layout.mips.size(), c.mips) << c.name;
+            EXPECT_EQ(layout.mips[4].width, 1u) << c.name;
+            EXPECT_EQ(layout.mips[4].height, 1u) << c.name;
+            EXPECT_EQ(layout.sourceSize, c.data) << c.name;
+        }
+    }
+}
+
 // Mutated and truncated headers: the decode and layout read only the bytes given (a heap
 // block of exactly that size, for the address sanitizer) and accept only files that hold
 // every mip they declare.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "texture_cache/texture.h"
+#include "texture_cache/frame_textures.h"
 #include "texture_cache/texture_cache.h"
 
 namespace {
@@ -294,6 +295,47 @@ protected:
         ASSERT_TRUE(cache.evict(frame + 8, evicted));
     }
 };
+
+// What a frame draws for a texture hash: the replacement bound to it while replacements are
+// shown (decoded, at its own size, scale and mipmaps), else the texture made from texture
+// memory, decoded only when the cache made an image of it (these have no GPU objects).
+TEST_F(TextureCacheLock, AFrameDrawsAReplacementOnlyWhereOneIsBoundAndShown) {
+    Texture* replacement = makeTexture(64, 32, 3, 1000);
+    {
+        std::lock_guard lock(cache.textureMapMutex);
+        cache.textureMap.replacementMap.addLoadedTexture(replacement, 0, "a.dds", true);
+        cache.textureMap.add(1, 0, makeTexture(16, 8));  // slot 0, replaced below
+        cache.textureMap.add(2, 0, makeTexture(16, 4));  // slot 1, never replaced
+        cache.textureMap.replace(1, replacement, false, true);
+    }
+    Prism::TextureCacheFrameSource frame(cache);
+    const struct {
+        const char* name;
+        uint64_t hash;
+        bool enabled;
+        uint8_t developerToggle;
+        bool decoded, mipmaps;
+        float width, height, depth, scale;
+    } cases[] = {
+        {"replaced and shown", 1, true, 0, true, true, 64, 32, 3, 4},
+        {"not replaced", 2, true, 0, false, false, 16, 4, 1, 1},
+        {"replaced, hidden by the developer switch", 1, true, 1, false, false, 16, 8, 1, 1},
+        {"replaced, replacements off", 1, false, 0, false, false, 16, 8, 1, 1},
+    };
+    for (const auto& c : cases) {
+        cache.textureMap.replacementsEnabled = c.enabled;
+        cache.developerToggle = c.developerToggle;
+        const Prism::TextureUse use = frame.useTexture(c.hash, 5);
+        EXPECT_EQ(use.index, uint32_t(c.hash - 1)) << c.name;
+        EXPECT_EQ(use.decoded, c.decoded) << c.name;
+        EXPECT_EQ(use.mipmaps, c.mipmaps) << c.name;
+        EXPECT_EQ(use.dimensions.x, c.width) << c.name;
+        EXPECT_EQ(use.dimensions.y, c.height) << c.name;
+        EXPECT_EQ(use.dimensions.z, c.depth) << c.name;
+        EXPECT_EQ(use.tcScale.x, c.scale) << c.name;
+        EXPECT_EQ(use.tcScale.y, c.scale) << c.name;
+    }
+}
 
 TEST_F(TextureCacheLock, EvictedTexturesLiveUntilTheCountNextFallsToZero) {
     cache.incrementLock();

@@ -1,0 +1,219 @@
+// Items by id: the high byte is the kind, which picks the database table describing the item
+// (armour and shields, weapons, potions, everything else). An item header (20 bytes) holds
+// the id, name, requirement, price and its modifier and spell-charge blocks; an item record
+// (36 bytes) adds four general bytes, a second modifier, a worn effect and a factor. Each
+// owns its blocks; the holder owns the header or record itself.
+#include "characters/local.h"
+#include "world/world.h"
+
+namespace game {
+
+using namespace characters;
+
+namespace {
+
+// Where a table's rows are and which row bytes an item reads.
+struct Columns {
+    uint32_t global, rows_at, size;
+    bool other_ids;  // rows by LookupOtherIdIndex, else by LookupDatabaseIndex
+    uint32_t price, requirement, modifier, modifier2, spell, charges, spell_rank, effect, effect_rank, factor,
+        factor_value;
+};
+constexpr Columns kArmour{combat::armour_table, 0x04, combat::armour_size, false, 0x20, 0x23, 0x24, 0x26,
+                          0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x30};
+// A weapon row keeps its spell's rank in the byte after its price.
+constexpr Columns kWeapon{combat::weapon_table, 0x18, combat::weapon_size, false, 0x1C, 0x23, 0x24, 0x26,
+                          0x28, 0x29, 0x1E, 0x2B, 0x2C, 0x2D, 0x30};
+constexpr Columns kGeneral{combat::misc_item_table, 0x18, combat::misc_item_size, true, 0x1E, 0x20, 0x21, 0x23,
+                           0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2C};
+// The general row's four bytes, in the order of the record's +0x14..+0x17.
+constexpr uint32_t kGeneralBytes[4] = {0x1A, 0x1B, 0x1D, 0x1C};
+
+uint32_t kind_of(uint32_t id) { return (id >> 8) & 0xFFu; }
+
+uint32_t row_of(uint8_t* rdram, recomp_context* ctx, const Columns& t, uint32_t id) {
+    const uint32_t index =
+        t.other_ids ? abi::call(LookupOtherIdIndex, rdram, ctx, id & 0xFFFFu) : lookup(rdram, ctx, id);
+    return mem_u32(rdram, mem_u32(rdram, t.global) + t.rows_at) + index * t.size;
+}
+
+bool has(uint8_t* rdram, uint32_t at) { return mem_s8(rdram, at) != -1; }
+
+// A 2-byte modifier {code, amount} from two row bytes, held at `holder`.
+void new_modifier(uint8_t* rdram, recomp_context* ctx, uint32_t holder, uint32_t row_at, uint32_t block_tag) {
+    const uint32_t m = alloc(rdram, ctx, modifier_size, block_tag);
+    mem_u32(rdram, holder) = m;
+    abi::call(SetItemModifier, rdram, ctx, m, mem_u8(rdram, row_at), mem_u8(rdram, row_at + 1));
+}
+
+void base_setup(uint8_t* rdram, recomp_context* ctx, const Columns& t, uint32_t base, uint32_t id) {
+    clear_words(rdram, base, item_base_size);
+    const uint32_t row = row_of(rdram, ctx, t, id);
+    mem_u16(rdram, base + i_id) = static_cast<uint16_t>(id);
+    mem_u32(rdram, base + i_name) = row + r_name;
+    mem_u8(rdram, base + i_requirement) = mem_u8(rdram, row + t.requirement);
+    mem_u16(rdram, base + i_price) = mem_u16(rdram, row + t.price);
+    if (has(rdram, row + t.modifier)) new_modifier(rdram, ctx, base + i_modifier, row + t.modifier, item_base_tag);
+    if (has(rdram, row + t.spell)) {
+        const uint32_t h = alloc(rdram, ctx, charge_size, item_base_tag);
+        mem_u32(rdram, base + i_charge) = h;
+        call_at(rdram, ctx, calls::new_item_spell_charge,
+                {h, mem_u8(rdram, row + t.spell), mem_u8(rdram, row + t.charges), mem_u8(rdram, row + t.spell_rank)});
+    }
+}
+
+// The header again by `setup` (which clears it), then the record's own blocks.
+void record_setup(uint8_t* rdram, recomp_context* ctx, const Columns& t, GameFunction setup, uint32_t r) {
+    const uint32_t id = mem_u16(rdram, r + i_id);
+    abi::call(setup, rdram, ctx, r, id);
+    const uint32_t row = row_of(rdram, ctx, t, id);
+    if (t.other_ids)
+        for (uint32_t j = 0; j < 4; j++) mem_u8(rdram, r + i_bytes + j) = mem_u8(rdram, row + kGeneralBytes[j]);
+    if (has(rdram, row + t.modifier2)) new_modifier(rdram, ctx, r + i_modifier2, row + t.modifier2, item_tag);
+    if (has(rdram, row + t.effect)) {
+        const uint32_t e = alloc(rdram, ctx, effect_size, item_tag);
+        mem_u32(rdram, r + i_effect) = e;
+        const uint32_t rank = mem_u8(rdram, row + t.effect_rank);
+        call_at(rdram, ctx, calls::init_status_effect, {e, mem_u8(rdram, row + t.effect), rank, lasting, rank, 0});
+    }
+    if (mem_u8(rdram, row + t.factor) != 0) {
+        const uint32_t f = alloc(rdram, ctx, factor_size, item_tag);
+        mem_u32(rdram, r + i_factor) = f;
+        mem_u8(rdram, f) = mem_u8(rdram, row + t.factor);
+        mem_u32(rdram, f + 4) = mem_u32(rdram, row + t.factor_value);
+    }
+}
+
+// Frees the block a word holds, if any, and clears the word.
+void drop(uint8_t* rdram, recomp_context* ctx, uint32_t holder, uint32_t block_tag) {
+    const uint32_t block = mem_u32(rdram, holder);
+    if (block == 0) return;
+    release(rdram, ctx, block, block_tag);
+    mem_u32(rdram, holder) = 0;
+}
+
+}  // namespace
+
+GAME_FUNC(InitExperienceRecord) {
+    const uint32_t x = abi::a0(ctx);
+    const uint32_t index = lookup(rdram, ctx, abi::a1(ctx));
+    const uint32_t row = mem_u32(rdram, mem_u32(rdram, combat::entity_table) + rows_at) + index * row_size;
+    mem_u8(rdram, x + 0) = mem_u8(rdram, row + 0x19);
+    mem_u8(rdram, x + 1) = mem_u8(rdram, row + 0x1E);
+    mem_u8(rdram, x + 2) = mem_u8(rdram, row + 0x1F);
+    mem_u8(rdram, x + 3) = mem_u8(rdram, row + 0x1D);
+    mem_u32(rdram, x + x_total) = 0;
+    mem_u32(rdram, x + x_spendable) = 0;
+    uint8_t flags = mem_u8(rdram, row + r_flags);
+    if (mem_u8(rdram, row + r_hands) == 2) flags |= two_hands;
+    mem_u8(rdram, x + x_flags) = flags;
+    if (index == marked_index && abi::call(GetGameFlag, rdram, ctx, marked_flag) != 0)
+        mem_u8(rdram, x + x_flags) = static_cast<uint8_t>(flags | flag_590_mark);
+}
+
+GAME_FUNC(GetHandsNeeded) { abi::ret(ctx, (mem_u8(rdram, abi::a0(ctx) + x_flags) & two_hands) ? 2 : 1); }
+
+// Whatever the header held before is not freed: callers free it first or pass a cleared one.
+GAME_FUNC(ItemKindSetup) {
+    const uint32_t base = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
+    switch (kind_of(id)) {
+        case kind_armour:
+        case kind_shield: abi::call(ArmourBaseSetup, rdram, ctx, base, id); break;
+        case kind_weapon: abi::call(WeaponBaseSetup, rdram, ctx, base, id); break;
+        case kind_potion: abi::call(PotionBaseSetup, rdram, ctx, base, id); break;
+        default: abi::call(GeneralBaseSetup, rdram, ctx, base, id); break;
+    }
+}
+
+// The spell record a spell-charge block holds is released with it: left alone, every charged
+// item destroyed would keep 36 bytes of the heap until the heap ran out.
+GAME_FUNC(FreeItemBuffers) {
+    const uint32_t item = abi::a0(ctx);
+    const uint32_t charge = mem_u32(rdram, item + i_charge);
+    if (charge != 0) call_at(rdram, ctx, calls::free_item_spell_charge, {charge});
+    drop(rdram, ctx, item + i_modifier, item_base_tag);
+    drop(rdram, ctx, item + i_charge, item_base_tag);
+}
+
+GAME_FUNC(ArmourBaseSetup) { base_setup(rdram, ctx, kArmour, abi::a0(ctx), abi::a1(ctx) & 0xFFFFu); }
+GAME_FUNC(WeaponBaseSetup) { base_setup(rdram, ctx, kWeapon, abi::a0(ctx), abi::a1(ctx) & 0xFFFFu); }
+GAME_FUNC(GeneralBaseSetup) { base_setup(rdram, ctx, kGeneral, abi::a0(ctx), abi::a1(ctx) & 0xFFFFu); }
+
+// Potions have no rows: a price array and a table of names, both by the id's index.
+GAME_FUNC(PotionBaseSetup) {
+    const uint32_t base = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
+    clear_words(rdram, base, item_base_size);
+    const uint32_t index = lookup(rdram, ctx, id);
+    mem_u16(rdram, base + i_id) = static_cast<uint16_t>(id);
+    mem_u16(rdram, base + i_price) = mem_u16(rdram, potion_prices + 2 * index);
+    mem_u32(rdram, base + i_name) = mem_u32(rdram, mem_u32(rdram, potion_names) + 4 * index);
+}
+
+GAME_FUNC(GetItemPrice) {
+    const uint32_t id = mem_u16(rdram, abi::a0(ctx) + i_id);
+    switch (kind_of(id)) {
+        case kind_armour:
+        case kind_shield: abi::ret(ctx, mem_u16(rdram, row_of(rdram, ctx, kArmour, id) + kArmour.price)); break;
+        case kind_weapon: abi::ret(ctx, mem_u16(rdram, row_of(rdram, ctx, kWeapon, id) + kWeapon.price)); break;
+        case kind_potion: abi::ret(ctx, mem_u16(rdram, potion_prices + 2 * lookup(rdram, ctx, id))); break;
+        default: abi::ret(ctx, mem_u16(rdram, row_of(rdram, ctx, kGeneral, id) + kGeneral.price)); break;
+    }
+}
+
+// 0xFF leaves the charges as they are.
+GAME_FUNC(SetItemCharges) {
+    const uint32_t charge = mem_u32(rdram, abi::a0(ctx) + i_charge);
+    const uint8_t charges = static_cast<uint8_t>(abi::a1(ctx));
+    if (charges != 0xFF && charge != 0) mem_u8(rdram, charge + charge_count) = charges;
+}
+
+GAME_FUNC(InitItem) {
+    const uint32_t r = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
+    clear_words(rdram, r, item_record_size);
+    mem_u16(rdram, r + i_id) = static_cast<uint16_t>(id);
+    switch (kind_of(id)) {
+        case kind_weapon: abi::call(WeaponItemSetup, rdram, ctx, r); break;
+        case kind_armour:
+        case kind_shield: abi::call(ArmourItemSetup, rdram, ctx, r); break;
+        case kind_potion: abi::call(PotionItemSetup, rdram, ctx, r); break;
+        default: abi::call(GeneralItemSetup, rdram, ctx, r); break;
+    }
+}
+
+GAME_FUNC(DestroyItem) {
+    const uint32_t r = abi::a0(ctx);
+    abi::call(FreeItemBuffers, rdram, ctx, r);
+    drop(rdram, ctx, r + i_modifier2, item_tag);
+    if (const uint32_t e = mem_u32(rdram, r + i_effect); e != 0) call_at(rdram, ctx, calls::release_status_visual, {e});
+    drop(rdram, ctx, r + i_effect, item_tag);
+    drop(rdram, ctx, r + i_factor, item_tag);
+}
+
+GAME_FUNC(ArmourItemSetup) { record_setup(rdram, ctx, kArmour, ArmourBaseSetup, abi::a0(ctx)); }
+GAME_FUNC(WeaponItemSetup) { record_setup(rdram, ctx, kWeapon, WeaponBaseSetup, abi::a0(ctx)); }
+GAME_FUNC(GeneralItemSetup) { record_setup(rdram, ctx, kGeneral, GeneralBaseSetup, abi::a0(ctx)); }
+
+GAME_FUNC(PotionItemSetup) {
+    const uint32_t r = abi::a0(ctx);
+    abi::call(PotionBaseSetup, rdram, ctx, r, mem_u16(rdram, r + i_id));
+}
+
+GAME_FUNC(CloneItemModifier) {
+    const uint32_t m = abi::a0(ctx);
+    if (m == 0) {
+        abi::ret(ctx, 0);
+        return;
+    }
+    const uint32_t copy = alloc(rdram, ctx, modifier_size, modifier_copy_tag);
+    mem_u8(rdram, copy) = mem_u8(rdram, m);
+    mem_u8(rdram, copy + 1) = mem_u8(rdram, m + 1);
+    abi::ret(ctx, copy);
+}
+
+GAME_FUNC(SetItemModifier) {
+    const uint32_t m = abi::a0(ctx);
+    mem_u8(rdram, m) = static_cast<uint8_t>(abi::a1(ctx));
+    mem_u8(rdram, m + 1) = static_cast<uint8_t>(abi::a2(ctx));
+}
+
+}  // namespace game

@@ -1,0 +1,178 @@
+// The character record: built from the character's row by NewCharacter and one of three
+// set-up routines, used in place, and emptied by DeleteCharacter (the owner frees the 72
+// bytes). The record owns every sub-record it points to.
+#include "call.h"
+#include "characters/local.h"
+#include "gfx/gfx.h"
+#include "libs/memory/memory.h"
+#include "queues/queues.h"
+#include "util/util.h"
+
+namespace game {
+
+using namespace characters;
+
+namespace {
+
+uint32_t id_of(uint8_t* rdram, uint32_t c) { return mem_u16(rdram, c + c_id); }
+uint32_t row_word(uint8_t* rdram, uint32_t row, uint32_t at) { return mem_u16(rdram, row + at); }
+
+uint32_t add_weapon(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t id) {
+    return call_at(rdram, ctx, calls::add_weapon, {c, id, 0});
+}
+bool wields(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + c_weapon) != 0; }
+
+// A zeroed block of the module held at a field of the record.
+uint32_t new_zeroed(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t field, uint32_t size) {
+    const uint32_t block = alloc(rdram, ctx, size, tag);
+    clear_words(rdram, block, size);
+    mem_u32(rdram, c + field) = block;
+    return block;
+}
+
+// Adds `count` of an item to the party's inventory (its virtual slot 6).
+void add_to_party(uint8_t* rdram, recomp_context* ctx, uint32_t id, uint32_t count) {
+    const uint32_t inventory = mem_u32(rdram, mem_u32(rdram, party_record) + party_inventory);
+    const uint32_t entry = mem_u32(rdram, inventory) + 8u * inventory_add_slot;
+    const uint32_t self = inventory + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry)));
+    abi::call(recomp::get_function(mem_u32(rdram, entry + 4)), rdram, ctx, self, id, count);
+}
+
+// Runs `step` on the block a field holds, if any, then frees it and clears the field.
+template <typename Step>
+void release_field(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t field, Step step) {
+    const uint32_t block = mem_u32(rdram, c + field);
+    if (block == 0) return;
+    step(block);
+    release(rdram, ctx, block, tag);
+    mem_u32(rdram, c + field) = 0;
+}
+void release_item(uint8_t* rdram, recomp_context* ctx, uint32_t holder) {
+    const uint32_t item = mem_u32(rdram, holder);
+    if (item == 0) return;
+    abi::call(ReleaseItem, rdram, ctx, item);
+    release(rdram, ctx, item, tag);
+    mem_u32(rdram, holder) = 0;
+}
+
+}  // namespace
+
+GAME_FUNC(NewCharacter) {
+    const uint32_t c = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu, kind = abi::a2(ctx) & 0xFFu;
+    abi::call(memset, rdram, ctx, c, 0, record_size);
+    const uint32_t row = character_row(rdram, ctx, id);
+    mem_u16(rdram, c + c_id) = static_cast<uint16_t>(id);
+    mem_u32(rdram, c + c_name) = row + r_name;
+    abi::call(strlen, rdram, ctx, row + r_name);  // the name is measured, not copied
+
+    abi::call(InitStats, rdram, ctx, new_zeroed(rdram, ctx, c, c_stats, stats_size), id);
+    abi::call(InitExperienceRecord, rdram, ctx, new_zeroed(rdram, ctx, c, c_experience, experience_size), id);
+    abi::call(InitSkills, rdram, ctx, new_zeroed(rdram, ctx, c, c_skills, skills_size), id);
+    new_zeroed(rdram, ctx, c, c_armour, armour_pair_size);
+    if (row_word(rdram, row, r_armour) != no_id)
+        call_at(rdram, ctx, calls::add_armour, {c, row_word(rdram, row, r_armour), 0});
+    // A character without the Shield skill is refused its shield.
+    if (row_word(rdram, row, r_shield) != no_id)
+        call_at(rdram, ctx, calls::add_shield, {c, row_word(rdram, row, r_shield), 0});
+    abi::call(ItemListInit, rdram, ctx, new_zeroed(rdram, ctx, c, c_worn, list_size), worn_capacity);
+
+    // The spells keep the row's positions: a position without a spell stays empty.
+    const uint32_t spells = new_zeroed(rdram, ctx, c, c_spells, list_size);
+    call_at(rdram, ctx, calls::alloc_spell_list, {spells, spell_slots});
+    for (uint32_t i = 0; i < spell_slots; i++) {
+        const uint32_t spell = row_word(rdram, row, r_spells + 2 * i);
+        if (spell == no_id) continue;
+        const uint32_t e = alloc(rdram, ctx, spell_record_size, tag);
+        mem_u32(rdram, mem_u32(rdram, spells) + 4 * i) = e;
+        call_at(rdram, ctx, calls::init_spell, {e, spell, mem_u8(rdram, row + r_spell_ranks + i)});
+        mem_u8(rdram, spells + 4) = static_cast<uint8_t>(mem_u8(rdram, spells + 4) + 1);
+    }
+    new_zeroed(rdram, ctx, c, c_effects, 4 * effect_slots);
+
+    // The set-up routine of the kind: its address comes from the game data.
+    {
+        StackFrame routines(ctx, 4 * setup_kinds);
+        for (uint32_t k = 0; k < setup_kinds; k++)
+            mem_u32(rdram, routines.base() + 4 * k) = mem_u32(rdram, setup_routines + 4 * k);
+        const uint32_t routine = mem_u32(rdram, routines.base() + 4 * kind);
+        abi::call(recomp::get_function(routine), rdram, ctx, c, row);
+    }
+    mem_u8(rdram, c + c_spell_source) = 0;
+    mem_u8(rdram, c + c_fresh) = fresh_mark;
+}
+
+// A party member: portrait, potion slots, the experience of its level, and the first weapon
+// of the row wielded with any further one handed to the party.
+GAME_FUNC(CharacterSetupFull) {
+    const uint32_t c = abi::a0(ctx), row = abi::a1(ctx);
+    const uint32_t picture =
+        abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, combat::entity_table), id_of(rdram, c));
+    mem_u32(rdram, c + c_portrait) = abi::call(LoadBundleImage, rdram, ctx, picture & 0xFFFFu);
+    new_zeroed(rdram, ctx, c, c_potions, 4 * potion_slots);
+    const uint32_t lv = static_cast<uint32_t>(base_stat(rdram, ctx, stats_of(rdram, c), level));
+    mem_u32(rdram, mem_u32(rdram, c + c_experience) + x_total) = mem_u32(rdram, level_thresholds + 4 * lv);
+    mem_u32(rdram, c + c_weapon) = 0;
+    if (row_word(rdram, row, r_weapons) != no_id) add_weapon(rdram, ctx, c, row_word(rdram, row, r_weapons));
+    for (uint32_t at : {r_weapons + 2, r_weapons + 4}) {
+        const uint32_t id = row_word(rdram, row, at);
+        if (id == no_id) continue;
+        if (wields(rdram, c))
+            add_to_party(rdram, ctx, id, 1);
+        else
+            add_weapon(rdram, ctx, c, id);
+    }
+}
+
+// Potion slots and one weapon: the third of the row, else the first; never the second.
+GAME_FUNC(CharacterSetupPotionSlots) {
+    const uint32_t c = abi::a0(ctx), row = abi::a1(ctx);
+    new_zeroed(rdram, ctx, c, c_potions, 4 * potion_slots);
+    mem_u32(rdram, c + c_weapon) = 0;
+    if (row_word(rdram, row, r_weapons + 4) != no_id) add_weapon(rdram, ctx, c, row_word(rdram, row, r_weapons + 4));
+    if (row_word(rdram, row, r_weapons) != no_id && !wields(rdram, c))
+        add_weapon(rdram, ctx, c, row_word(rdram, row, r_weapons));
+}
+
+// The first weapon of the row the character may use; no portrait, no potion slots.
+GAME_FUNC(CharacterSetupWeapons) {
+    const uint32_t c = abi::a0(ctx), row = abi::a1(ctx);
+    mem_u32(rdram, c + c_weapon) = 0;
+    for (uint32_t at : {r_weapons, r_weapons + 2, r_weapons + 4}) {
+        const uint32_t id = row_word(rdram, row, at);
+        if (id != no_id && !wields(rdram, c)) add_weapon(rdram, ctx, c, id);
+    }
+}
+
+// Every field is released only when set and then cleared, so a second call does nothing.
+// Equipment is destroyed without undoing what it gave the statistics and skills.
+GAME_FUNC(DeleteCharacter) {
+    const uint32_t c = abi::a0(ctx);
+    release_field(rdram, ctx, c, c_experience, [](uint32_t) {});
+    release_field(rdram, ctx, c, c_armour, [&](uint32_t pair) {
+        release_item(rdram, ctx, pair);
+        release_item(rdram, ctx, pair + 4);
+    });
+    release_item(rdram, ctx, c + c_weapon);
+    release_field(rdram, ctx, c, c_worn, [&](uint32_t list) { abi::call(ItemListFree, rdram, ctx, list); });
+    release_field(rdram, ctx, c, c_spells,
+                  [&](uint32_t list) { call_at(rdram, ctx, calls::free_spell_entries, {list}); });
+    release_field(rdram, ctx, c, c_effects, [&](uint32_t) { call_at(rdram, ctx, calls::free_all_effects, {c}); });
+    release_field(rdram, ctx, c, c_potions,
+                  [&](uint32_t) { call_at(rdram, ctx, calls::remove_all_potion_effects, {c}); });
+    if (mem_u32(rdram, c + c_portrait) != 0)
+        abi::call(QueueFree, rdram, ctx, free_queue, c + c_portrait, free_picture, 0);
+    release_field(rdram, ctx, c, c_stats, [](uint32_t) {});
+    release_field(rdram, ctx, c, c_skills, [](uint32_t) {});
+}
+
+GAME_FUNC(IsSpecialCharacter) {
+    const uint32_t id = abi::a0(ctx) & 0xFFFFu;
+    uint32_t special = 0;
+    if ((id >> 8) == 2) {
+        const uint32_t index = lookup(rdram, ctx, id);
+        for (uint32_t s : special_indexes) special |= index == s ? 1u : 0u;
+    }
+    abi::ret(ctx, special);
+}
+
+}  // namespace game

@@ -1,0 +1,146 @@
+// Releasing map sections and watching the heap. The heap is small and fragments as sections,
+// actors and objects come and go: when it has too many free blocks for its largest one, or a
+// neighbour's model was refused, the grid's models are dropped (the records stay) and the
+// actors' models loaded again, so that the free memory becomes one block; the section ring
+// streams the models back.
+#include "assets/assets.h"
+#include "events/events.h"
+#include "heap/heap.h"
+#include "hooks/hooks.h"
+#include "queues/queues.h"
+#include "world/local.h"
+
+namespace game {
+namespace {
+
+using namespace world;
+using namespace world::grid;
+
+constexpr uint32_t kFlushMapMemory = 0x8000AE84;
+constexpr uint16_t kFreeRecord = 0, kFreeInstance = 1;
+
+void queue_free(uint8_t* rdram, recomp_context* ctx, uint32_t holder, uint16_t kind) {
+    abi::call(QueueFree, rdram, ctx, free_queue, holder, kind, 0);
+}
+
+// The heap's free-block count, free bytes and largest free block, the last two as floats.
+struct HeapState {
+    uint32_t blocks;
+    float free, largest;
+};
+HeapState heap_state(uint8_t* rdram, recomp_context* ctx) {
+    HeapState h;
+    h.blocks = abi::call(HeapGetCount, rdram, ctx);
+    h.free = static_cast<float>(abi::call(HeapGetFree, rdram, ctx));
+    h.largest = static_cast<float>(abi::call(HeapLargestFree, rdram, ctx));
+    return h;
+}
+
+// Counts a cooldown down by one call; true while it still runs.
+bool cooling(uint8_t* rdram, uint32_t cooldown) {
+    if (half(rdram, cooldown) != 0) half(rdram, cooldown) -= 1;
+    return half(rdram, cooldown) != 0;
+}
+
+void release_grid(uint8_t* rdram, recomp_context* ctx) {
+    for (uint32_t k = 0; k < slot_count; k++) abi::call(FreeMapSection, rdram, ctx, slots + slot_size * k, 1, 0);
+}
+
+}  // namespace
+
+GAME_FUNC(FreeMapSection) {
+    const uint32_t slot = abi::a0(ctx), use_queue = abi::a1(ctx), keep = abi::a2(ctx);
+    if (use_queue != 0) {
+        if (word(rdram, slot + sl_ground) != 0) {
+            queue_free(rdram, ctx, slot + sl_ground, kFreeInstance);
+            byte(rdram, slot + sl_state) |= ground_unplaced;
+        }
+        if (word(rdram, slot + sl_second) != 0) {
+            queue_free(rdram, ctx, slot + sl_second, kFreeInstance);
+            byte(rdram, slot + sl_state) |= second_unplaced;
+        }
+    }
+    const uint32_t item = word(rdram, slot + sl_item);
+    if (item != 0) {
+        const uint32_t record = item + record_offset, serial = word(rdram, slot + sl_serial);
+        if (keep == 0) {
+            call(rdram, ctx, calls::release_section_groups, {groups, serial});
+            abi::call(StopSoundsOfKey, rdram, ctx, sound_manager, serial);
+        }
+        // The props' own models go whatever is kept: they are made again when drawn.
+        for (uint32_t i = 0, n = half(rdram, record + r_object_count); i < n; i++) {
+            const uint32_t object = object_at(rdram, record, i);
+            if (half(rdram, object + o_kind) != kind_prop) continue;
+            const uint16_t kind = (half(rdram, object + o_model_flags) & models_as_records) ? kFreeRecord : kFreeInstance;
+            for (uint32_t k = 0; k < half(rdram, object + o_model_count); k++) {
+                const uint32_t holder = object + o_models + model_entry_size * k;
+                if (word(rdram, holder) != 0) queue_free(rdram, ctx, holder, kind);
+            }
+        }
+        if (keep == 0) {
+            abi::call(FreeBundleResource, rdram, ctx, item);
+            word(rdram, slot + sl_item) = 0;
+        }
+    }
+    if (keep == 0)
+        for (uint32_t field : {sl_ground_id, sl_record_id, sl_second_id}) word(rdram, slot + field) = 0;
+}
+
+GAME_FUNC(FreeAllMapSections) { release_grid(rdram, ctx); }
+
+// No caller in the game. Its console body also hands the grid's own addresses (not heap
+// blocks) to HeapFree, which would stop the game: only the release is kept.
+GAME_FUNC(ReleaseSectionGrid) { release_grid(rdram, ctx); }
+
+GAME_FUNC(FlushMapMemory) {
+    hooks::get().morva_flush_far_props(rdram, ctx);
+    half(rdram, flush_cooldown) = flush_quiet;
+    half(rdram, flush_request) = 1;
+    // A second flush before the field view has run again would find nothing to gain.
+    if (word(rdram, flush_stamp) == word(rdram, view_stamp)) crash_from(rdram, ctx, kFlushMapMemory);
+    word(rdram, flush_stamp) = word(rdram, frame_counter);
+    // The centre and two corners keep their models; every slot keeps its record and ids.
+    for (uint32_t x = 0; x < 3; x++)
+        for (uint32_t z = 0; z < 3; z++) abi::call(FreeMapSection, rdram, ctx, slot_at(x, z), x == z ? 0 : 1, 1);
+    call(rdram, ctx, calls::unload_actor_resources, {});
+}
+
+GAME_FUNC(CheckMapHeap) {
+    const HeapState h = heap_state(rdram, ctx);
+    const float ratio = h.largest / h.free;
+    if (half(rdram, flush_cooldown) != 0) {
+        half(rdram, flush_cooldown) -= 1;
+        abi::ret(ctx, 0);
+        return;
+    }
+    const bool quiet = cooling(rdram, trigger_cooldown);
+    bool trigger = false;
+    if (half(rdram, streaming_hold) == 0 && !quiet) {
+        trigger = (shalf(rdram, map_id) == 0 && h.blocks >= fragmented_blocks &&
+                   static_cast<double>(ratio) < ld64(rdram, ratio_limit)) ||
+                  half(rdram, heap_short) != 0;
+    }
+    if (trigger) {
+        half(rdram, heap_short) = 0;
+        half(rdram, flush_request) = 1;
+        half(rdram, trigger_cooldown) = trigger_quiet;
+        half(rdram, frame_skip) = skip_frames;
+    }
+    abi::ret(ctx, trigger ? 1 : 0);
+}
+
+GAME_FUNC(CheckFightHeap) {
+    const HeapState h = heap_state(rdram, ctx);
+    const bool quiet = cooling(rdram, fight_cooldown);
+    if (half(rdram, streaming_hold) != 0 || quiet || h.blocks < fragmented_blocks ||
+        !(h.free > ld(rdram, fight_free_limit)) || !(h.largest < ld(rdram, fight_block_limit))) {
+        abi::ret(ctx, 0);
+        return;
+    }
+    half(rdram, fight_cooldown) = trigger_quiet;
+    half(rdram, frame_skip) = skip_frames;
+    call(rdram, ctx, calls::unload_actor_resources, {});
+    abi::ret(ctx, 1);
+}
+
+}  // namespace game

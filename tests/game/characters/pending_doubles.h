@@ -1,0 +1,175 @@
+#pragma once
+// Recording doubles for the parts of the character code not built yet, written from what
+// those parts do: spell records and lists, status effects, potion slots, and equipment put on
+// a character. Each is recorded under its name with its arguments. They stay simple where the
+// tests do not look: a spell record keeps its id and rank only, a status effect leaves its
+// school byte alone, an equipped piece is a cleared record holding its id, and removing a
+// potion effect undoes nothing.
+//
+// The blocks they make and free go through `Blocks`: the game heap by default, or a test's
+// tracked heap, so that they do not count among the heap calls of the code under test.
+#include <cstdint>
+#include <functional>
+#include <map>
+
+#include "abi.h"
+#include "characters/characters.h"
+#include "kit.h"
+#include "recorder.h"
+
+namespace pending {
+
+namespace ch = game::characters;
+
+// Making and freeing the doubles' own blocks (left uncleared, as the heap gives them).
+struct Blocks {
+    std::function<uint32_t(uint32_t size, uint32_t tag)> make;
+    std::function<void(uint32_t block, uint32_t tag)> drop;
+};
+inline Blocks game_heap() {
+    return {[](uint32_t size, uint32_t tag) { return kit::call(game::HeapAlloc, size, tag, 0).u32(); },
+            [](uint32_t block, uint32_t tag) { kit::call(game::HeapFree, block, tag, 0); }};
+}
+
+// Status-effect records: InitStatusEffect fills one, ReleaseStatusVisual only records.
+inline void install_effect_records(kit::Recorder& rec) {
+    rec.at(ch::calls::init_status_effect, "InitStatusEffect", 6, [](uint8_t*, recomp_context* ctx) {
+        const uint32_t e = kit::arg_u32(ctx, 0);
+        kit::w8(e + 0x00, static_cast<uint8_t>(kit::arg_u32(ctx, 1)));
+        kit::w8(e + 0x01, static_cast<uint8_t>(kit::arg_u32(ctx, 2)));
+        kit::w8(e + 0x03, static_cast<uint8_t>(kit::arg_u32(ctx, 4)));
+        kit::w32(e + 0x04, kit::arg_u32(ctx, 5));
+        kit::w32(e + 0x08, kit::arg_u32(ctx, 3));
+        kit::w32(e + 0x14, 0xFFFF);
+        return 0u;
+    });
+    rec.at(ch::calls::release_status_visual, "ReleaseStatusVisual", 1);
+}
+
+// Spell records, spell lists and the spell-charge blocks of items.
+inline void install_spells(kit::Recorder& rec, const Blocks& blocks) {
+    rec.at(ch::calls::init_spell, "InitSpell", 3, [](uint8_t*, recomp_context* ctx) {
+        const uint32_t r = kit::arg_u32(ctx, 0);
+        kit::w16(r + 0x00, static_cast<uint16_t>(kit::arg_u32(ctx, 1)));
+        kit::w8(r + 0x14, static_cast<uint8_t>(kit::arg_u32(ctx, 2)));
+        kit::w32(r + 0x0C, 0);
+        kit::w32(r + 0x10, 0);
+        return 0u;
+    });
+    rec.at(ch::calls::alloc_spell_list, "AllocSpellList", 2, [blocks](uint8_t*, recomp_context* ctx) {
+        const uint32_t list = kit::arg_u32(ctx, 0), n = kit::arg_u32(ctx, 1) & 0xFF;
+        uint32_t array = 0;
+        if (n != 0) {
+            array = blocks.make(4 * n, ch::spell_tag);
+            for (uint32_t j = 0; j < n; j++) kit::w32(array + 4 * j, 0);
+        }
+        kit::w32(list, array);
+        kit::w8(list + 4, 0);
+        return 0u;
+    });
+    rec.at(ch::calls::free_spell_entries, "FreeSpellEntries", 1, [blocks](uint8_t*, recomp_context* ctx) {
+        const uint32_t list = kit::arg_u32(ctx, 0), array = kit::r32(list);
+        if (array == 0) return 0u;
+        for (uint32_t j = 0; j < kit::r8(list + 4); j++) {
+            const uint32_t r = kit::r32(array + 4 * j);
+            if (r == 0) continue;
+            kit::call(game::FreeItemBuffers, r);
+            blocks.drop(r, ch::spell_tag);
+            kit::w32(array + 4 * j, 0);
+        }
+        blocks.drop(array, ch::spell_tag);
+        kit::w32(list, 0);
+        return 0u;
+    });
+    rec.at(ch::calls::new_item_spell_charge, "NewItemSpellCharge", 4, [blocks](uint8_t*, recomp_context* ctx) {
+        const uint32_t h = kit::arg_u32(ctx, 0), position = kit::arg_u32(ctx, 1) & 0xFF;
+        const uint32_t spell = blocks.make(ch::spell_record_size, ch::spell_tag);
+        kit::w32(h, spell);
+        kit::call(ch::calls::init_spell, spell, 0x300u | kit::r8(0x800E2B40 + position), kit::arg_u32(ctx, 3) & 0xFF);
+        kit::w8(h + 4, static_cast<uint8_t>(kit::arg_u32(ctx, 2)));
+        return 0u;
+    });
+    rec.at(ch::calls::free_item_spell_charge, "FreeItemSpellCharge", 1, [blocks](uint8_t*, recomp_context* ctx) {
+        const uint32_t h = kit::arg_u32(ctx, 0), spell = kit::r32(h);
+        if (spell == 0) return 0u;
+        kit::call(game::FreeItemBuffers, spell);
+        blocks.drop(spell, ch::spell_tag);
+        kit::w32(h, 0);
+        return 0u;
+    });
+}
+
+// The status-effect and potion slots of a character: ending one effect, freeing them all.
+inline void install_effect_slots(kit::Recorder& rec, const Blocks& blocks) {
+    const auto end = [blocks](uint32_t c, uint32_t slot) {
+        const uint32_t at = kit::r32(c + ch::c_effects) + 4 * slot, e = kit::r32(at);
+        if (e == 0) return;
+        kit::call(ch::calls::release_status_visual, e);
+        blocks.drop(e, ch::tag);
+        kit::w32(at, 0);
+    };
+    rec.at(ch::calls::end_effect, "func_800724B8", 3, [end](uint8_t*, recomp_context* ctx) {
+        end(kit::arg_u32(ctx, 0), kit::arg_u32(ctx, 1) & 0xFF);
+        return 0u;
+    });
+    rec.at(ch::calls::free_all_effects, "FreeAllEffects", 1, [end](uint8_t*, recomp_context* ctx) {
+        const uint32_t c = kit::arg_u32(ctx, 0);
+        if (kit::r32(c + ch::c_effects) != 0)
+            for (uint32_t j = 0; j < ch::effect_slots; j++) end(c, j);
+        return 0u;
+    });
+    rec.at(ch::calls::remove_all_potion_effects, "RemoveAllPotionEffects", 1, [blocks](uint8_t*, recomp_context* ctx) {
+        const uint32_t slots = kit::r32(kit::arg_u32(ctx, 0) + ch::c_potions);
+        if (slots == 0) return 0u;
+        for (uint32_t j = 0; j < ch::potion_slots; j++)
+            if (const uint32_t p = kit::r32(slots + 4 * j); p != 0) {
+                blocks.drop(p, ch::tag);
+                kit::w32(slots + 4 * j, 0);
+            }
+        return 0u;
+    });
+    // Current Endurance, Stamina and level back to 0.
+    rec.at(ch::calls::drain_hit_points, "func_80071E28", 1, [](uint8_t*, recomp_context* ctx) {
+        const uint32_t s = kit::r32(kit::arg_u32(ctx, 0) + ch::c_stats);
+        for (uint32_t i : {ch::endurance, ch::stamina, ch::level})
+            kit::call(game::AddStatDelta, s, i, -kit::call(game::GetStat, s, i).s32());
+        return 0u;
+    });
+}
+
+// Equipment put on by the set-up: the armour pair's slots and the weapon. A shield is refused
+// (1) to a character without the Shield skill; a weapon is refused with the code `refusals`
+// gives its id (none: 0, taken).
+struct Equipment {
+    std::map<uint16_t, uint32_t> refusals;
+    void install(kit::Recorder& rec, const Blocks& blocks) {
+        const auto piece = [blocks](uint32_t c, uint32_t slot, uint32_t id) {
+            const uint32_t a = blocks.make(40, ch::tag);
+            for (uint32_t i = 0; i < 40; i += 4) kit::w32(a + i, 0);
+            kit::w16(a, static_cast<uint16_t>(id));
+            kit::w32(kit::r32(c + ch::c_armour) + 4 * slot, a);
+        };
+        rec.at(ch::calls::add_armour, "CharacterAddArmour", 3, [piece](uint8_t*, recomp_context* ctx) {
+            piece(kit::arg_u32(ctx, 0), 0, kit::arg_u32(ctx, 1) & 0xFFFF);
+            return 0u;
+        });
+        rec.at(ch::calls::add_shield, "CharacterAddShield", 3, [piece](uint8_t*, recomp_context* ctx) {
+            const uint32_t c = kit::arg_u32(ctx, 0);
+            if (kit::call(game::GetSkillLevelC, kit::r32(c + ch::c_skills)).u32() == 0) return 1u;
+            piece(c, 1, kit::arg_u32(ctx, 1) & 0xFFFF);
+            return 0u;
+        });
+        rec.at(ch::calls::add_weapon, "CharacterAddWeapon", 3, [this, blocks](uint8_t*, recomp_context* ctx) {
+            const uint32_t c = kit::arg_u32(ctx, 0);
+            const uint16_t id = static_cast<uint16_t>(kit::arg_u32(ctx, 1));
+            if (auto r = refusals.find(id); r != refusals.end()) return r->second;
+            const uint32_t w = blocks.make(44, ch::tag);
+            for (uint32_t i = 0; i < 44; i += 4) kit::w32(w + i, 0);
+            kit::w16(w, id);
+            kit::w32(c + ch::c_weapon, w);
+            return 0u;
+        });
+    }
+};
+
+}  // namespace pending
