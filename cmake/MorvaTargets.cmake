@@ -7,6 +7,44 @@ function(morva_game_code target)
   target_compile_options(${target} PRIVATE -falign-functions=16 -fno-ipa-icf -fno-ipa-icf-functions)
 endfunction()
 
+# Compiles a target's sources a few to a unit, the files of one folder together: a unit reads the
+# headers its files share once for all of them. morva_unity_by_folder(TARGET BATCH n)
+# Files of one folder are batched in name order, at most `n` to a unit, and never with another
+# folder's files: code of one area shares its names and `using namespace` lines, which would make
+# another area's names ambiguous. So file-local names (anonymous namespaces, statics) must not
+# repeat between files of one folder; a file that cannot follow that is named in SKIP and
+# compiles alone.
+function(morva_unity_by_folder target)
+  cmake_parse_arguments(U "" "BATCH" "SKIP" ${ARGN})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # At the end of the folder's list file, so that sources added later (generated shader
+  # tables) are grouped too: a source left out of every group would compile alone.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _morva_unity_groups [[${target}]] [[${U_BATCH}]] [[${U_SKIP}]])")
+endfunction()
+function(_morva_unity_groups target batch skip)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  list(SORT sources)
+  foreach(source ${sources})
+    if(NOT source MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+    file(RELATIVE_PATH relative ${source_dir} ${path})
+    if(relative IN_LIST skip)
+      continue()
+    endif()
+    get_filename_component(folder ${relative} DIRECTORY)
+    string(MAKE_C_IDENTIFIER "dir_${folder}" key)
+    if(NOT DEFINED _count_${key})
+      set(_count_${key} 0)
+    endif()
+    math(EXPR group "${_count_${key}} / ${batch}")
+    math(EXPR _count_${key} "${_count_${key}} + 1")
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${key}_${group}")
+  endforeach()
+endfunction()
+
 # A GoogleTest executable: morva_test(NAME SOURCES ... LIBS ... [PROPERTIES ...] [SANITIZE]
 #                                     [SANITIZE_FILTER filter] [PER_CASE])
 #
@@ -84,11 +122,11 @@ endfunction()
 # A GoogleTest executable on the shared Vulkan device fixture (tests/support/rhi): the
 # validation layers are on, synchronization validation included, and any validation error
 # fails the test that caused it. morva_gpu_test(NAME SOURCES ... LIBS ... [SANITIZE]
-# [SANITIZE_FILTER filter])
+# [SANITIZE_FILTER filter] [PROPERTIES ...])
 # Its suites run one process each, like every test program's, so the device (most of a second to
 # make under the validation layers) is made once per suite, not once per case.
 function(morva_gpu_test name)
-  cmake_parse_arguments(T "SANITIZE" "SANITIZE_FILTER" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SANITIZE" "SANITIZE_FILTER" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   set(sanitize)
   if(T_SANITIZE)
     set(sanitize SANITIZE)
@@ -97,7 +135,7 @@ function(morva_gpu_test name)
     list(APPEND sanitize SANITIZE_FILTER ${T_SANITIZE_FILTER})
   endif()
   morva_test(${name} SOURCES ${T_SOURCES} LIBS morva_rhi_testkit ${T_LIBS} ${sanitize}
-    PROPERTIES ENVIRONMENT "VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT")
+    PROPERTIES ENVIRONMENT "VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT" ${T_PROPERTIES})
   if(MORVA_SANITIZE)
     # The leak checker ignores what the Vulkan loader, the validation layer and the software
     # driver keep past the end of the program (tests/support/rhi/driver_leaks.supp).

@@ -32,7 +32,7 @@ class DependencyTest : public ::testing::TestWithParam<DependencyCase> {};
 
 constexpr VkPipelineStageFlags kVS = VK_PIPELINE_STAGE_VERTEX_SHADER_BIT, kFS = VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
                                kCS = VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, kCopy = VK_PIPELINE_STAGE_TRANSFER_BIT,
-                               kColor = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, kAll = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
+                               kColorStage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, kAll = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
                                kVertexInput = VK_PIPELINE_STAGE_VERTEX_INPUT_BIT, kIndirect = VK_PIPELINE_STAGE_DRAW_INDIRECT_BIT;
 constexpr VkAccessFlags kShaderRead = VK_ACCESS_SHADER_READ_BIT, kShaderWrite = VK_ACCESS_SHADER_WRITE_BIT,
                         kCopyRead = VK_ACCESS_TRANSFER_READ_BIT, kCopyWrite = VK_ACCESS_TRANSFER_WRITE_BIT,
@@ -72,14 +72,14 @@ INSTANTIATE_TEST_SUITE_P(
                        {kCS, kCS, kShaderWrite, kShaderRead | kShaderWrite}},
         DependencyCase{"NewTextureChainsAtItsFirstUse", {{}, true}, true, L(RenderTextureLayout::COPY_DEST), RenderBarrierStage::COPY, true,
                        true, {kCopy, kCopy, 0, kCopyWrite}},
-        DependencyCase{"DrawnImageSampledByPixelShaders", {{kColor, kColorRead | kColorWrite}, true}, true,
-                       L(RenderTextureLayout::SHADER_READ), RenderBarrierStage::GRAPHICS, true, true, {kColor, kVS | kFS, kColorWrite, kShaderRead}},
+        DependencyCase{"DrawnImageSampledByPixelShaders", {{kColorStage, kColorRead | kColorWrite}, true}, true,
+                       L(RenderTextureLayout::SHADER_READ), RenderBarrierStage::GRAPHICS, true, true, {kColorStage, kVS | kFS, kColorWrite, kShaderRead}},
         DependencyCase{"SampledImageNowReadByComputeToo", {{kVS | kFS, kShaderRead}, true}, true, L(RenderTextureLayout::SHADER_READ),
                        RenderBarrierStage::COMPUTE, false, true, {kVS | kFS, kVS | kFS | kCS, 0, kShaderRead}},
         DependencyCase{"StorageImageBetweenDispatches", {{kCS, kShaderRead | kShaderWrite}, true}, true, L(RenderTextureLayout::GENERAL),
                        RenderBarrierStage::COMPUTE, false, true, {kCS, kCS, kShaderWrite, kShaderRead | kShaderWrite}},
         DependencyCase{"PresentedImageDrawnAgain", {{}, true}, true, L(RenderTextureLayout::COLOR_WRITE), RenderBarrierStage::GRAPHICS, true,
-                       true, {kColor, kColor, 0, kColorRead | kColorWrite}},
+                       true, {kColorStage, kColorStage, 0, kColorRead | kColorWrite}},
         DependencyCase{"CopyQueueNamesNoShaderStage", {{kVS | kFS, kShaderRead}, true}, true, L(RenderTextureLayout::COPY_DEST),
                        RenderBarrierStage::COPY, true, true,
                        {kAll, kAll, VK_ACCESS_MEMORY_WRITE_BIT, VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT}, VK_QUEUE_TRANSFER_BIT}),
@@ -87,10 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DependencyChain, PresentLeavesNothingButTheAcquireToWaitFor) {
   vk::StageSet stages;
-  vk::SyncState state{{kColor, kColorRead | kColorWrite}, true};
+  vk::SyncState state{{kColorStage, kColorRead | kColorWrite}, true};
   vk::Dependency d;
   ASSERT_TRUE(vk::dependencyFor(state, vk::textureUse(RenderTextureLayout::PRESENT, RenderBarrierStage::GRAPHICS, stages), true, stages, &d));
-  EXPECT_EQ(d.srcStages, kColor);
+  EXPECT_EQ(d.srcStages, kColorStage);
   EXPECT_EQ(d.srcAccess, kColorWrite);
   EXPECT_EQ(d.dstAccess, 0u);
   EXPECT_EQ(state.use.stages, 0u) << "the next barrier waits at its own stages, where the acquire semaphore's wait reaches";
@@ -98,14 +98,14 @@ TEST(DependencyChain, PresentLeavesNothingButTheAcquireToWaitFor) {
 
 // ---------------------------------------------------------------- on the device
 
-constexpr uint32_t kSize = 32;
+constexpr uint32_t kBarrierSize = 32;
 constexpr RenderFormat kColorFormat = RenderFormat::R8G8B8A8_UNORM;
 
 class BarrierTest : public RhiTest {
 protected:
   void SetUp() override {
     RhiTest::SetUp();
-    target_ = device_->createTexture(RenderTextureDesc::ColorTarget(kSize, kSize, kColorFormat));
+    target_ = device_->createTexture(RenderTextureDesc::ColorTarget(kBarrierSize, kBarrierSize, kColorFormat));
     const RenderTexture* colors[] = {target_.get()};
     framebuffer_ = device_->createFramebuffer(RenderFramebufferDesc{colors, 1, nullptr, false});
     layout_ = flatLayout(device_);
@@ -119,7 +119,7 @@ protected:
 
   // A full-screen triangle in the colour (alpha-blended over what is there), cut by the scissor.
   void draw(RenderRect scissor, FlatParams params) {
-    list_->setViewports(RenderViewport{0, 0, float(kSize), float(kSize), 0, 1});
+    list_->setViewports(RenderViewport{0, 0, float(kBarrierSize), float(kBarrierSize), 0, 1});
     list_->setScissors(scissor);
     list_->setPipeline(pipeline_.get());
     list_->setGraphicsPipelineLayout(layout_.get());
@@ -156,10 +156,10 @@ TEST_F(BarrierTest, BarriersThatNeedNothingKeepTheRenderPassGoing) {
   draw({0, 0, 32, 8}, {{0, 0, 1, 0.5f}, {}, 0});
   EXPECT_EQ(renderingInstances(), 2u);
   auto pixels = readTexture(target_.get());
-  EXPECT_TRUE(near(pixels[4 * kSize + 4], rgba(128, 0, 128))) << hex(pixels[4 * kSize + 4]);
-  EXPECT_TRUE(near(pixels[4 * kSize + 28], rgba(0, 128, 128))) << hex(pixels[4 * kSize + 28]);
-  EXPECT_EQ(hex(pixels[20 * kSize + 4]), hex(rgba(255, 0, 0)));
-  EXPECT_EQ(hex(pixels[20 * kSize + 28]), hex(rgba(0, 255, 0)));
+  EXPECT_TRUE(near(pixels[4 * kBarrierSize + 4], rgba(128, 0, 128))) << hex(pixels[4 * kBarrierSize + 4]);
+  EXPECT_TRUE(near(pixels[4 * kBarrierSize + 28], rgba(0, 128, 128))) << hex(pixels[4 * kBarrierSize + 28]);
+  EXPECT_EQ(hex(pixels[20 * kBarrierSize + 4]), hex(rgba(255, 0, 0)));
+  EXPECT_EQ(hex(pixels[20 * kBarrierSize + 28]), hex(rgba(0, 255, 0)));
 }
 
 TEST_F(BarrierTest, DispatchBetweenDrawsKeepsTheDrawsInOrder) {
@@ -178,7 +178,7 @@ TEST_F(BarrierTest, DispatchBetweenDrawsKeepsTheDrawsInOrder) {
   draw({0, 0, 32, 32}, {{0, 0, 1, 0.5f}, {}, 0});
   EXPECT_EQ(renderingInstances(), 2u);
   auto pixels = readTexture(target_.get());
-  EXPECT_TRUE(near(pixels[16 * kSize + 16], rgba(128, 0, 128))) << hex(pixels[16 * kSize + 16]);
+  EXPECT_TRUE(near(pixels[16 * kBarrierSize + 16], rgba(128, 0, 128))) << hex(pixels[16 * kBarrierSize + 16]);
 }
 
 TEST_F(BarrierTest, UnorderedAccessBarrierOrdersOneDispatchAfterAnother) {

@@ -27,7 +27,7 @@ void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 // 0.2, 0.4, 0.6, 1.0 are exact in 8 and 16 bits (51, 102, 153, 255 and 13107, 26214, 39321,
 // 65535); stored as sRGB they would be about 124, 170, 203, 255.
-constexpr float kColor[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+constexpr float kClearColor[4] = {0.2f, 0.4f, 0.6f, 1.0f};
 
 uint32_t floatBits(float f) {
   uint32_t u;
@@ -60,7 +60,7 @@ TEST_P(FormatTest, DrawnValueReadsBackAsTheFormatStoresIt) {
   ASSERT_NE(pipeline, nullptr);
 
   FlatParams params{};
-  std::memcpy(params.color, kColor, sizeof(kColor));
+  std::memcpy(params.color, kClearColor, sizeof(kClearColor));
   for (size_t i = 0; i < c.channels.size() && c.integer; i++) {
     const uint32_t bits = uint32_t(c.channels[i]);
     std::memcpy(&params.second[i], &bits, 4);

@@ -13,10 +13,10 @@ namespace {
 class SwapChainTest : public RhiTest {
 protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (DISPLAY is unset)";
+    if (!testdisplay::named()) GTEST_SKIP() << testdisplay::kNoDisplay;
     RhiTest::SetUp();
     window_ = std::make_unique<TestWindow>("rhi swap chain", 320, 240);
-    ASSERT_NE(window_->window(), nullptr) << window_->error;
+    if (!window_->window()) GTEST_FAIL() << window_->error;
   }
 
   void TearDown() override {
@@ -44,7 +44,7 @@ TEST_F(SwapChainTest, PresentsFramesAndSurvivesResize) {
   EXPECT_FALSE(swapChain->isEmpty());
   for (int frame = 0; frame < 5; frame++) ASSERT_TRUE(presentFrame(frame / 5.0f)) << "frame " << frame;
 
-  ASSERT_TRUE(window_->resizeWindow(480, 360));
+  ASSERT_TRUE(window_->resizeWindow(480, 360)) << window_->error;
   ASSERT_TRUE(swapChain->resize());
   EXPECT_EQ(swapChain->getWidth(), 480u);
   EXPECT_EQ(swapChain->getHeight(), 360u);

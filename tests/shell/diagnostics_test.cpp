@@ -259,13 +259,17 @@ TEST_F(SessionTest, WatchdogNotesOneFreezeAndItsEnd) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     testing::internal::CaptureStderr();
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // frames stop: one freeze
-    for (int i = 0; i < 20; i++) {
+    // Frames stop until the freeze is noted, then come again until its end is noted (each
+    // waited for: the watchdog is a thread of its own, late on a busy machine).
+    const auto noted = [&](const char* line) {
+        return kit::read_file(dir / "logs" / "hang.txt").find(line) != std::string::npos;
+    };
+    kit::wait_until([&] { return noted("FREEZE at "); });
+    kit::wait_until([&] {
         morva::mark_game_frame("menu");
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return noted("FREEZE over at ");
+    });
     morva::end_session();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const std::string err = testing::internal::GetCapturedStderr();
     const std::string notes = kit::read_file(dir / "logs" / "hang.txt");
     EXPECT_EQ(err, notes);

@@ -90,7 +90,7 @@ TEST(RestartTest, PassesArgumentsAsAnArrayAndExitsZero) {
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     auto r = kit::run_forked([&] { morva::restart({"--rom", "a \"b\" c.z64", "$HOME"}, script); });
     EXPECT_EQ(r.exit_code, 0);
-    for (int i = 0; i < 100 && kit::read_file(out).empty(); i++) usleep(20000);
+    kit::wait_until([&] { return !kit::read_file(out).empty(); });
     EXPECT_EQ(kit::read_file(out), "--rom\na \"b\" c.z64\n$HOME\n");
     auto failed = kit::run_forked([&] { morva::restart({}, dir / "missing"); std::printf("returned"); });
     EXPECT_EQ(failed.exit_code, 0);
@@ -114,7 +114,7 @@ TEST(VariantSwitchTest, SavesTheChoiceAndRestarts) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "Switching to Morva Plus\n");
     EXPECT_NE(kit::read_file(dir / "settings.json").find("\"rom_patch\": \"morva-plus\""), std::string::npos);
-    for (int i = 0; i < 100 && kit::read_file(out).empty(); i++) usleep(20000);
+    kit::wait_until([&] { return !kit::read_file(out).empty(); });
     EXPECT_EQ(kit::read_file(out), "--plus\n");
 }
 

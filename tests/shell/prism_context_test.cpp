@@ -13,6 +13,7 @@
 #include "kit.h"
 #include "prism_context.h"
 #include "settings.h"
+#include "test_display.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ using consoleos::renderer::GraphicsConfig;
 class PrismContextTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (DISPLAY is unset)";
+        MORVA_START_TEST_DISPLAY(video);
         settings::reset_for_test();
         reset_renderer_requests_for_test();
         settings::graphics().texture_packs.clear();
@@ -33,6 +34,7 @@ protected:
     }
     void TearDown() override {
         context.reset();
+        video.stop();
         settings::reset_for_test();
     }
     void make() {
@@ -42,6 +44,7 @@ protected:
     }
     Prism::QueueSharedState& shared() { return *context->application()->sharedQueueState; }
 
+    testdisplay::Video video;
     GraphicsConfig config;
     std::unique_ptr<PrismContext> context;
     std::string errors;

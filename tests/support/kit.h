@@ -8,6 +8,8 @@
 //   vtable          builds a virtual table of console function addresses
 //   run_forked      runs a fatal path in a child and captures its streams and exit code
 //   ManualClock     an injectable clock stepped by hand
+//   wait_until      polls a condition that another thread or process makes true, with a
+//                   generous deadline
 //   plant_printf_tables  the console's formatted-output tables, for the game's sprintf
 // null_renderer.h: a renderer context that draws nothing, for runtime start-ups.
 //   TempDir         a scratch folder removed with its contents at the end
@@ -231,6 +233,10 @@ private:
     platform::steady_time now_{};
     std::vector<platform::steady_time> sleepers_;
 };
+
+// Polls `done` every few milliseconds until it holds or `timeout` passes: for what another
+// thread or process makes true, late on a busy machine. Whether it held.
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 class ScopedClock {
 public:

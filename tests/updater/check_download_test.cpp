@@ -128,7 +128,7 @@ TEST_F(UpdaterFlow, DownloadStagesChangedFilesAndMarksThemReady) {
 TEST_F(UpdaterFlow, ListedNumbersAndSizesAreTakenAsWritten) {
     ut::write_file(install / "morva-app", "old program");
     ut::publish(served, url(), two_files, keys);
-    ut::set_env("MORVA_UPDATE_RATE", "500k");  // the whole file would take over 16 s
+    ut::set_env("MORVA_UPDATE_RATE", "100k");  // the whole file would take over 80 s
     const auto start = std::chrono::steady_clock::now();
     check_then_download(*this, [this] {
         json list = ut::update_list(two_files, url());
@@ -143,7 +143,8 @@ TEST_F(UpdaterFlow, ListedNumbersAndSizesAreTakenAsWritten) {
     EXPECT_EQ(ut::read_file(work() / "new/data/a.txt"), "new data");
     EXPECT_EQ(s.bytes_done, 19u);
     EXPECT_EQ(s.bytes_total, 19u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "not downloaded whole";
+    // A busy machine may take many seconds for the rest; never the 80 of the whole file.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "not downloaded whole";
 }
 
 TEST_F(UpdaterFlow, DownloadRefusalsLeaveNothingToApply) {

@@ -108,9 +108,9 @@ void track_event(uint8_t* rdram, recomp_context* ctx, uint32_t e, uint32_t tr, c
 }  // namespace
 
 GAME_FUNC(SoundSeqInit) {
-    mem_u32(rdram, player + 0x00) = 0;
-    mem_u32(rdram, player + 0x04) = 0;
-    mem_u32(rdram, player + 0x08) = 0x80090C94u;
+    mem_u32(rdram, sound_seq::player + 0x00) = 0;
+    mem_u32(rdram, sound_seq::player + 0x04) = 0;
+    mem_u32(rdram, sound_seq::player + 0x08) = 0x80090C94u;
     const uint32_t table = heap_alloc(rdram, ctx, entry_count * entry_size, audio_mgr::stack_tag, 600);
     abi::call(bzero, rdram, ctx, table, entry_count * entry_size);
     mem_u32(rdram, entries) = table;
@@ -124,7 +124,7 @@ GAME_FUNC(SoundSeqInit) {
     mem_u32(rdram, free_entries) = free_table;
     for (uint32_t i = 0; i < entry_count; i++) mem_u8(rdram, free_table + i) = static_cast<uint8_t>(i);
     mem_u8(rdram, in_use) = 0;
-    abi::call(AudioAddPlayer, rdram, ctx, player);
+    abi::call(AudioAddPlayer, rdram, ctx, sound_seq::player);
 }
 
 GAME_FUNC(DcmAddSound) {

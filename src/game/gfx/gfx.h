@@ -10,8 +10,16 @@
 #include <cstdint>
 
 #include "recomp/context.h"
+#include "recomp/memory.h"
 
 namespace game {
+
+// Writes one display-list command (its two words) at `gfx` and moves `gfx` past it.
+inline void append_command(uint8_t* rdram, uint32_t& gfx, uint32_t w0, uint32_t w1) {
+    recomp::mem_u32(rdram, gfx) = w0;
+    recomp::mem_u32(rdram, gfx + 4) = w1;
+    gfx += 8;
+}
 
 namespace gfx {
 inline constexpr uint32_t image_scale_x = 0x800E49A0;  // float

@@ -26,12 +26,6 @@ const Format kFormats[9] = {
     {2, 1, 16, 4, 2048, 0x800D55C8},  {3, 1, 16, 4, 4096, 0x800D55C8}, {4, 1, 16, 4, 4096, 0x800D55C8},
 };
 
-void put(uint8_t* rdram, uint32_t& gfx, uint32_t w0, uint32_t w1) {
-    mem_u32(rdram, gfx) = w0;
-    mem_u32(rdram, gfx + 4) = w1;
-    gfx += 8;
-}
-
 // A rectangle corner in 10.2: below 1 it is written as 0; cut to 12 bits.
 uint32_t corner(float c) {
     const int32_t v = recomp::trunc_w_s(c);
@@ -64,8 +58,8 @@ GAME_FUNC(DrawImageRegion) {
     float Y = y * gy * c4;
     const float width = static_cast<float>(static_cast<int32_t>(x1 - x0)) * sx * c4;
 
-    put(rdram, gfx, 0xE7000000, 0);
-    put(rdram, gfx, 0xFA000000, r << 24 | g << 16 | b << 8 | a);
+    append_command(rdram, gfx, 0xE7000000, 0);
+    append_command(rdram, gfx, 0xFA000000, r << 24 | g << 16 | b << 8 | a);
     const float step = load_f32(rdram, 0x800D5530);
     const int32_t dsdx = recomp::trunc_w_s(step / sx), dtdy = recomp::trunc_w_s(step / sy);
 
@@ -75,15 +69,15 @@ GAME_FUNC(DrawImageRegion) {
     }
     const Format& f = kFormats[format - 1];
     if (format == 4 || format == 7) {
-        put(rdram, gfx, 0xE3001001, 0x8000);
-        put(rdram, gfx, 0xFD100000, mem_u32(rdram, image + 0x10));
-        put(rdram, gfx, 0xE8000000, 0);
-        put(rdram, gfx, 0xF5000100, 0x07000000);
-        put(rdram, gfx, 0xE6000000, 0);
-        put(rdram, gfx, 0xF0000000, format == 4 ? 0x073FC000u : 0x0703C000u);
-        put(rdram, gfx, 0xE7000000, 0);
+        append_command(rdram, gfx, 0xE3001001, 0x8000);
+        append_command(rdram, gfx, 0xFD100000, mem_u32(rdram, image + 0x10));
+        append_command(rdram, gfx, 0xE8000000, 0);
+        append_command(rdram, gfx, 0xF5000100, 0x07000000);
+        append_command(rdram, gfx, 0xE6000000, 0);
+        append_command(rdram, gfx, 0xF0000000, format == 4 ? 0x073FC000u : 0x0703C000u);
+        append_command(rdram, gfx, 0xE7000000, 0);
     } else {
-        put(rdram, gfx, 0xE3001001, 0);
+        append_command(rdram, gfx, 0xE3001001, 0);
     }
 
     const bool four_bit = f.bits == 4;
@@ -118,20 +112,20 @@ GAME_FUNC(DrawImageRegion) {
         const uint32_t rows = strip < full ? n : last;
         if (rows == 0) break;
         const float height = static_cast<float>(static_cast<int32_t>(rows)) * sy * strip_float;
-        put(rdram, gfx, 0xFD000000u | f.tile_format << 21 | f.size << 19 | ((timg_width - 1) & 0xFFF), pixels);
-        put(rdram, gfx, tile_word, 0x07080200);
-        put(rdram, gfx, 0xE6000000, 0);
-        put(rdram, gfx, 0xF4000000u | (load_x0 * 4) << 12 | (t * 4), 0x07000000u | (load_x1 * 4) << 12 | ((t + rows) * 4));
-        put(rdram, gfx, 0xE7000000, 0);
-        put(rdram, gfx, tile0_word, 0x00080200);
-        put(rdram, gfx, 0xF2000000u | (x0 * 4) << 12 | (t * 4), ((x1 - 1) * 4) << 12 | ((t + rows) * 4));
-        put(rdram, gfx, 0xF2000000u, ((w - 1) * 4) << 12 | (rows * 4));
-        put(rdram, gfx, 0xE4000000u | corner(X + width) << 12 | corner(Y + height), corner(X) << 12 | corner(Y));
+        append_command(rdram, gfx, 0xFD000000u | f.tile_format << 21 | f.size << 19 | ((timg_width - 1) & 0xFFF), pixels);
+        append_command(rdram, gfx, tile_word, 0x07080200);
+        append_command(rdram, gfx, 0xE6000000, 0);
+        append_command(rdram, gfx, 0xF4000000u | (load_x0 * 4) << 12 | (t * 4), 0x07000000u | (load_x1 * 4) << 12 | ((t + rows) * 4));
+        append_command(rdram, gfx, 0xE7000000, 0);
+        append_command(rdram, gfx, tile0_word, 0x00080200);
+        append_command(rdram, gfx, 0xF2000000u | (x0 * 4) << 12 | (t * 4), ((x1 - 1) * 4) << 12 | ((t + rows) * 4));
+        append_command(rdram, gfx, 0xF2000000u, ((w - 1) * 4) << 12 | (rows * 4));
+        append_command(rdram, gfx, 0xE4000000u | corner(X + width) << 12 | corner(Y + height), corner(X) << 12 | corner(Y));
         const int32_t xi = recomp::trunc_w_s(X), yi = recomp::trunc_w_s(Y);
         const int32_t s = xi < 0 ? static_cast<int32_t>(static_cast<uint32_t>(-xi) * static_cast<uint32_t>(dsdx)) >> 7 : 0;
         const int32_t tt = yi < 0 ? static_cast<int32_t>(static_cast<uint32_t>(-yi) * static_cast<uint32_t>(dtdy)) >> 7 : 0;
-        put(rdram, gfx, 0xE1000000, static_cast<uint32_t>(s) << 16 | (static_cast<uint32_t>(tt) & 0xFFFF));
-        put(rdram, gfx, 0xF1000000, static_cast<uint32_t>(dsdx) << 16 | (static_cast<uint32_t>(dtdy) & 0xFFFF));
+        append_command(rdram, gfx, 0xE1000000, static_cast<uint32_t>(s) << 16 | (static_cast<uint32_t>(tt) & 0xFFFF));
+        append_command(rdram, gfx, 0xF1000000, static_cast<uint32_t>(dsdx) << 16 | (static_cast<uint32_t>(dtdy) & 0xFFFF));
         Y = Y + height;
         t += rows;
     }

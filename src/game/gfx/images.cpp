@@ -11,12 +11,6 @@ using recomp::load_f32;
 using recomp::mem_u16;
 using recomp::mem_u32;
 
-void put(uint8_t* rdram, uint32_t& gfx, uint32_t w0, uint32_t w1) {
-    mem_u32(rdram, gfx) = w0;
-    mem_u32(rdram, gfx + 4) = w1;
-    gfx += 8;
-}
-
 // A corner in 10.2 fixed point for a texture rectangle: (c * 4) as s16, 0 when negative, 12 bits.
 uint32_t rect_field(int32_t c) {
     const int16_t v = static_cast<int16_t>(c * 4);
@@ -63,24 +57,24 @@ GAME_FUNC(BeginImageDrawing) {
     const int32_t width = static_cast<int32_t>(abi::a2(ctx)), height = static_cast<int32_t>(abi::a3(ctx));
     recomp::store_f32(rdram, gfx::image_scale_x, static_cast<float>(width) / load_f32(rdram, 0x800D5524));
     recomp::store_f32(rdram, gfx::image_scale_y, static_cast<float>(height) / load_f32(rdram, 0x800D5528));
-    put(rdram, gfx, 0xE7000000, 0);
-    put(rdram, gfx, 0xE3000A01, 0);
-    put(rdram, gfx, 0xE3000800, 0x00800000);
-    put(rdram, gfx, 0xE3001801, 0);
-    put(rdram, gfx, 0xE3001A01, 0);
-    put(rdram, gfx, 0xE3000C00, 0);
-    put(rdram, gfx, 0xE3000F00, 0);
-    put(rdram, gfx, 0xE3001201, 0x00002000);
-    put(rdram, gfx, 0xE3001402, 0x00000C00);
-    put(rdram, gfx, 0xE3000D01, 0);
-    put(rdram, gfx, 0xE3001700, 0);
-    put(rdram, gfx, 0xD9000000, 0);
-    put(rdram, gfx, 0xD7000000, 0);
-    put(rdram, gfx, 0xE200001C, (flags & 2) ? 0x00504240u : 0x0F0A4000u);
+    append_command(rdram, gfx, 0xE7000000, 0);
+    append_command(rdram, gfx, 0xE3000A01, 0);
+    append_command(rdram, gfx, 0xE3000800, 0x00800000);
+    append_command(rdram, gfx, 0xE3001801, 0);
+    append_command(rdram, gfx, 0xE3001A01, 0);
+    append_command(rdram, gfx, 0xE3000C00, 0);
+    append_command(rdram, gfx, 0xE3000F00, 0);
+    append_command(rdram, gfx, 0xE3001201, 0x00002000);
+    append_command(rdram, gfx, 0xE3001402, 0x00000C00);
+    append_command(rdram, gfx, 0xE3000D01, 0);
+    append_command(rdram, gfx, 0xE3001700, 0);
+    append_command(rdram, gfx, 0xD9000000, 0);
+    append_command(rdram, gfx, 0xD7000000, 0);
+    append_command(rdram, gfx, 0xE200001C, (flags & 2) ? 0x00504240u : 0x0F0A4000u);
     if (flags & 4)
-        put(rdram, gfx, 0xFC119623, 0xFF2FFFFF);
+        append_command(rdram, gfx, 0xFC119623, 0xFF2FFFFF);
     else
-        put(rdram, gfx, 0xFCFFFFFF, 0xFFFCF279);
+        append_command(rdram, gfx, 0xFCFFFFFF, 0xFFFCF279);
     abi::ret(ctx, gfx);
 }
 
@@ -99,21 +93,21 @@ GAME_FUNC(DrawTintedRect) {
     const int16_t dsdx = static_cast<int16_t>(recomp::trunc_w_s((k / static_cast<float>(lrx - ulx)) * m));
     const int16_t dtdy = static_cast<int16_t>(recomp::trunc_w_s((k / static_cast<float>(lry - uly)) * m));
 
-    put(rdram, gfx, 0xE7000000, 0);
-    put(rdram, gfx, 0xFA000000, r << 24 | g << 16 | b << 8 | a);
-    put(rdram, gfx, 0xE3001001, 0);
-    put(rdram, gfx, 0xFD680007, gfx::tint_texture);
-    put(rdram, gfx, 0xF5680800, 0x07080200);
-    put(rdram, gfx, 0xE6000000, 0);
-    put(rdram, gfx, 0xF4000000, 0x07070070);
-    put(rdram, gfx, 0xE7000000, 0);
-    put(rdram, gfx, 0xF5680800, 0x00080200);
-    put(rdram, gfx, 0xF2000000, 0x00070070);
-    put(rdram, gfx, 0xE4000000 | rect_field(lrx) << 12 | rect_field(lry), rect_field(ulx) << 12 | rect_field(uly));
+    append_command(rdram, gfx, 0xE7000000, 0);
+    append_command(rdram, gfx, 0xFA000000, r << 24 | g << 16 | b << 8 | a);
+    append_command(rdram, gfx, 0xE3001001, 0);
+    append_command(rdram, gfx, 0xFD680007, gfx::tint_texture);
+    append_command(rdram, gfx, 0xF5680800, 0x07080200);
+    append_command(rdram, gfx, 0xE6000000, 0);
+    append_command(rdram, gfx, 0xF4000000, 0x07070070);
+    append_command(rdram, gfx, 0xE7000000, 0);
+    append_command(rdram, gfx, 0xF5680800, 0x00080200);
+    append_command(rdram, gfx, 0xF2000000, 0x00070070);
+    append_command(rdram, gfx, 0xE4000000 | rect_field(lrx) << 12 | rect_field(lry), rect_field(ulx) << 12 | rect_field(uly));
     const int32_t s = edge_start(static_cast<int16_t>(ulx * 4), static_cast<int16_t>(ulx * 4) < 0, dsdx);
     const int32_t t = edge_start(static_cast<int16_t>(uly * 4), uly * 4 < 0, dtdy);
-    put(rdram, gfx, 0xE1000000, static_cast<uint32_t>(s) << 16 | (static_cast<uint32_t>(t) & 0xFFFF));
-    put(rdram, gfx, 0xF1000000, static_cast<uint32_t>(static_cast<uint16_t>(dsdx)) << 16 | static_cast<uint16_t>(dtdy));
+    append_command(rdram, gfx, 0xE1000000, static_cast<uint32_t>(s) << 16 | (static_cast<uint32_t>(t) & 0xFFFF));
+    append_command(rdram, gfx, 0xF1000000, static_cast<uint32_t>(static_cast<uint16_t>(dsdx)) << 16 | static_cast<uint16_t>(dtdy));
     abi::ret(ctx, gfx);
 }
 

@@ -9,12 +9,6 @@ namespace {
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-void put(uint8_t* rdram, uint32_t& gfx, uint32_t w0, uint32_t w1) {
-    mem_u32(rdram, gfx) = w0;
-    mem_u32(rdram, gfx + 4) = w1;
-    gfx += 8;
-}
-
 }  // namespace
 
 GAME_FUNC(EmitMaterialState) {
@@ -29,26 +23,26 @@ GAME_FUNC(EmitMaterialState) {
     if (f & 0x10) g |= 0x200000;
     if (!(f & 0x8)) g |= 0x20000;
     if (item == 0) {
-        put(rdram, gfx, 0xFCFFFE03, 0xFF0E79FF);
+        append_command(rdram, gfx, 0xFCFFFE03, 0xFF0E79FF);
     } else {
         const uint32_t h = mem_u32(rdram, item + 0x10);
         const int32_t last = recomp::mem_s8(rdram, h + 6);
         if (!(f & 0x1)) {
             const int32_t detail = (recomp::mem_u16(rdram, h + 2) & 0x40) ? 1 : 0;
-            put(rdram, gfx, 0xD7000002u | (static_cast<uint32_t>(last - detail) & 7) << 11, 0x80008000);
+            append_command(rdram, gfx, 0xD7000002u | (static_cast<uint32_t>(last - detail) & 7) << 11, 0x80008000);
         } else {
-            put(rdram, gfx, 0xD7000002u | (static_cast<uint32_t>(last) & 7) << 11,
+            append_command(rdram, gfx, 0xD7000002u | (static_cast<uint32_t>(last) & 7) << 11,
                 static_cast<uint32_t>(mem_u8(rdram, h + 4)) << 22 | static_cast<uint32_t>(mem_u8(rdram, h + 5)) << 6);
             g |= 0x40000;
             if (f & 0x2) g |= 0x80000;
         }
-        put(rdram, gfx, 0xE3001201, (f & 0x80) ? 0u : 0x2000u);
-        put(rdram, gfx, 0xFC127E03, 0xFF0FF3FF);
+        append_command(rdram, gfx, 0xE3001201, (f & 0x80) ? 0u : 0x2000u);
+        append_command(rdram, gfx, 0xFC127E03, 0xFF0FF3FF);
         gfx = abi::call(LoadTexture, rdram, ctx, gfx, item, material);
     }
-    put(rdram, gfx, 0xD9000000, 0);
-    put(rdram, gfx, 0xD9FFFFFF, g);
-    put(rdram, gfx, 0xE3000A01, 0x100000);
+    append_command(rdram, gfx, 0xD9000000, 0);
+    append_command(rdram, gfx, 0xD9FFFFFF, g);
+    append_command(rdram, gfx, 0xE3000A01, 0x100000);
     for (uint32_t i = 0; i < 96; i += 4) mem_u32(rdram, gfx::emitted_state + i) = mem_u32(rdram, gfx::draw_state + i);
     abi::ret(ctx, gfx);
 }

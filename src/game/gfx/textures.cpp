@@ -17,12 +17,6 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-void put(uint8_t* rdram, uint32_t& gfx, uint32_t w0, uint32_t w1) {
-    mem_u32(rdram, gfx) = w0;
-    mem_u32(rdram, gfx + 4) = w1;
-    gfx += 8;
-}
-
 int32_t call_s32(uint8_t* rdram, recomp_context* ctx, GameFunction f, uint32_t x0, uint32_t x1 = 0, uint32_t x2 = 0) {
     return static_cast<int32_t>(abi::call(f, rdram, ctx, x0, x1, x2));
 }
@@ -69,10 +63,10 @@ GAME_FUNC(BuildTextureUpload) {
         return;
     }
     const uint32_t header = mem_u32(rdram, item + 0x10);
-    put(rdram, gfx, 0xE7000000, 0);
-    put(rdram, gfx, 0xE8000000, 0);
-    put(rdram, gfx, 0xDB06002C, gfx::physical(mem_u32(rdram, header + 0x0C)));
-    put(rdram, gfx, 0xDB060030, gfx::physical(mem_u32(rdram, header + 0x10)));
+    append_command(rdram, gfx, 0xE7000000, 0);
+    append_command(rdram, gfx, 0xE8000000, 0);
+    append_command(rdram, gfx, 0xDB06002C, gfx::physical(mem_u32(rdram, header + 0x0C)));
+    append_command(rdram, gfx, 0xDB060030, gfx::physical(mem_u32(rdram, header + 0x10)));
     const int16_t format = mem_s16(rdram, header);
     if (format < 0 || format > 8) crash_from(rdram, ctx, 0x80093CAC);
     const int32_t code = call_s32(rdram, ctx, func_80093748, static_cast<uint32_t>(format));
@@ -86,33 +80,33 @@ GAME_FUNC(BuildTextureUpload) {
     }
     auto load_block = [&](uint32_t image_word, uint32_t tile_word, int32_t count) {
         const int32_t last = count - 1 < 2047 ? count - 1 : 2047;
-        put(rdram, gfx, image_word, 0x0B000000);
-        put(rdram, gfx, tile_word, 0x07000000);
-        put(rdram, gfx, 0xE6000000, 0);
-        put(rdram, gfx, 0xF3000000, 0x07000000u | (static_cast<uint32_t>(last) & 0xFFF) << 12);
+        append_command(rdram, gfx, image_word, 0x0B000000);
+        append_command(rdram, gfx, tile_word, 0x07000000);
+        append_command(rdram, gfx, 0xE6000000, 0);
+        append_command(rdram, gfx, 0xF3000000, 0x07000000u | (static_cast<uint32_t>(last) & 0xFFF) << 12);
     };
     switch (format) {
         case 8:
             load_block(0xFD180000, 0xF5180000, total / 4);
-            put(rdram, gfx, 0xE7000000, 0);
-            put(rdram, gfx, 0xE3001001, 0);
+            append_command(rdram, gfx, 0xE7000000, 0);
+            append_command(rdram, gfx, 0xE3001001, 0);
             break;
         case 2:
         case 5:
             load_block(0xFD100000, 0xF5100000, format == 2 ? total / 2 : (total * 2) / 4);
-            put(rdram, gfx, 0xE7000000, 0);
-            put(rdram, gfx, 0xE3001001, 0x8000);
-            put(rdram, gfx, 0xFD100000, 0x0C000000);
-            put(rdram, gfx, 0xE8000000, 0);
-            put(rdram, gfx, 0xF5000100, 0x07000000);
-            put(rdram, gfx, 0xE6000000, 0);
-            put(rdram, gfx, 0xF0000000, format == 2 ? 0x073FC000u : 0x0703C000u);
-            put(rdram, gfx, 0xE7000000, 0);
+            append_command(rdram, gfx, 0xE7000000, 0);
+            append_command(rdram, gfx, 0xE3001001, 0x8000);
+            append_command(rdram, gfx, 0xFD100000, 0x0C000000);
+            append_command(rdram, gfx, 0xE8000000, 0);
+            append_command(rdram, gfx, 0xF5000100, 0x07000000);
+            append_command(rdram, gfx, 0xE6000000, 0);
+            append_command(rdram, gfx, 0xF0000000, format == 2 ? 0x073FC000u : 0x0703C000u);
+            append_command(rdram, gfx, 0xE7000000, 0);
             break;
         default:
             load_block(0xFD100000, 0xF5100000, total / 2);
-            put(rdram, gfx, 0xE7000000, 0);
-            put(rdram, gfx, 0xE3001001, 0);
+            append_command(rdram, gfx, 0xE7000000, 0);
+            append_command(rdram, gfx, 0xE3001001, 0);
             break;
     }
     abi::ret(ctx, gfx);
@@ -125,10 +119,10 @@ GAME_FUNC(LoadTexture) {
     const uint32_t m = material != 0 ? (mem_u32(rdram, material) & 0xFFFF) : 0;
     const uint16_t hflags = mem_u16(rdram, header + 2);
     const int32_t last = mem_s8(rdram, header + 6);
-    put(rdram, gfx, 0xE7000000, 0);
-    put(rdram, gfx, 0xE8000000, 0);
-    put(rdram, gfx, 0xE3000D01, (hflags & 0x40) ? 0x40000u : (hflags & 0x80) ? 0x20000u : 0u);
-    put(rdram, gfx, 0xE3000F00, last >= 1 ? 0x10000u : 0u);
+    append_command(rdram, gfx, 0xE7000000, 0);
+    append_command(rdram, gfx, 0xE8000000, 0);
+    append_command(rdram, gfx, 0xE3000D01, (hflags & 0x40) ? 0x40000u : (hflags & 0x80) ? 0x20000u : 0u);
+    append_command(rdram, gfx, 0xE3000F00, last >= 1 ? 0x10000u : 0u);
     const uint32_t cms = ((m & 0x4000) ? 1u : 0u) | ((m & 0x1000) ? 0u : 2u);
     const uint32_t cmt = ((m & 0x8000) ? 1u : 0u) | ((m & 0x2000) ? 0u : 2u);
     const int16_t format = mem_s16(rdram, header);
@@ -148,10 +142,10 @@ GAME_FUNC(LoadTexture) {
         else if (format <= 7) line = round_up(w, 16) / 16;
         else line = round_up(w, 2) / 4;
         const uint32_t lu = static_cast<uint32_t>(l);
-        put(rdram, gfx, kTileWords[format] | (static_cast<uint32_t>(line) & 0x1FF) << 9 | (tmem & 0x1FF),
+        append_command(rdram, gfx, kTileWords[format] | (static_cast<uint32_t>(line) & 0x1FF) << 9 | (tmem & 0x1FF),
             (lu & 7) << 24 | (cmt & 3) << 18 | (log2(h) & 0xF) << 14 | (shift(h0, h) & 0xF) << 10 | cms << 8 |
                 (log2(w) & 0xF) << 4 | (shift(w0, w) & 0xF));
-        put(rdram, gfx, 0xF2000000,
+        append_command(rdram, gfx, 0xF2000000,
             (lu & 7) << 24 | ((static_cast<uint32_t>(w - 1) << 2) & 0xFFF) << 12 | ((static_cast<uint32_t>(h - 1) << 2) & 0xFFF));
         tmem += static_cast<uint32_t>(h * line);
         w = call_s32(rdram, ctx, func_80093824, static_cast<uint32_t>(w));

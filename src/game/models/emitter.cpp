@@ -28,15 +28,16 @@ using recomp::mem_u8;
 constexpr uint32_t kEmitter = 0x80097A90, kMeshColour = 0x80097618;
 
 // Draw program header (the model item + 0x10) fields.
-constexpr uint32_t kLightCount = 0x04, kNodes = 0x18, kLights = 0x28, kMeshes = 0x2C, kTextures = 0x30;
+constexpr uint32_t kProgramLightCount = 0x04, kProgramNodes = 0x18, kProgramLights = 0x28, kProgramMeshes = 0x2C,
+                   kProgramTextures = 0x30;
 constexpr uint32_t kCommandCount = 0x14, kCommands = 0x38;
 // Per-node record: two fixed-point matrix buffers, the world matrix and its position row.
 constexpr uint32_t kRecordBuffer = 0x40, kRecordWorld = 0xC0, kRecordPosition = 0xF0;
 constexpr uint32_t kNodeScale = 0x28;
 // Mesh record and mesh data fields.
-constexpr uint32_t kMeshLookAt = 0x08, kMeshBlocks = 0x50, kMeshMarks = 0x54, kMeshData = 0x58;
-constexpr uint32_t kDataListCount = 0x04, kDataSkip = 0x28, kDataLists = 0x2C, kDataSegment14 = 0x30,
-                   kDataVertices = 0x34, kDataMaterials = 0x40;
+constexpr uint32_t kDrawMeshLookAt = 0x08, kDrawMeshBlocks = 0x50, kDrawMeshMarks = 0x54, kDrawMeshData = 0x58;
+constexpr uint32_t kDrawDataListCount = 0x04, kDrawDataSkip = 0x28, kDrawDataLists = 0x2C, kDrawDataSegment14 = 0x30,
+                   kDrawDataVertices = 0x34, kDrawDataMaterials = 0x40;
 
 struct Out {
     uint8_t* rdram;
@@ -56,7 +57,6 @@ struct Out {
     }
 };
 
-uint32_t parity_of(uint8_t* rdram, uint32_t instance) { return mem_u8(rdram, instance + inst_matrix_buffer) & 1u; }
 uint32_t entry(uint8_t* rdram, uint32_t list, uint32_t i) { return word(rdram, list + 4 * i); }
 
 float clamp_to(float v, float limit) { return v < 0.0f ? 0.0f : (v > limit ? limit : v); }
@@ -100,8 +100,8 @@ void emit_lights(uint8_t* rdram, Out& out, uint32_t instance, uint32_t header, u
         out.one_light(default_ambient);
         return;
     }
-    const int32_t n = mem_s32(rdram, header + kLightCount);
-    const uint32_t lights = word(rdram, header + kLights);
+    const int32_t n = mem_s32(rdram, header + kProgramLightCount);
+    const uint32_t lights = word(rdram, header + kProgramLights);
     build_own_lights(rdram, instance, lights, n, parity);
     if (n == 1) {
         out.one_light(instance + inst_ambient);
@@ -132,7 +132,7 @@ void build_facing_matrix(uint8_t* rdram, recomp_context* ctx, uint32_t instance,
 
 void emit_node_matrix(uint8_t* rdram, recomp_context* ctx, Out& out, uint32_t instance, uint32_t header,
                       uint32_t index, uint32_t parity) {
-    const uint32_t node = word(rdram, header + kNodes) + 64 * index;
+    const uint32_t node = word(rdram, header + kProgramNodes) + 64 * index;
     word(rdram, emit_node) = node;
     const uint32_t record = word(rdram, node + 0x0C);
     const uint32_t buffer = record + kRecordBuffer * parity;
@@ -154,7 +154,7 @@ void emit_node_matrix(uint8_t* rdram, recomp_context* ctx, Out& out, uint32_t in
 // Reflective materials: a look-at pair from the viewer towards the current node, into the
 // mesh's records for this parity.
 void emit_reflection(uint8_t* rdram, recomp_context* ctx, Out& out, uint32_t mesh, uint32_t parity) {
-    const uint32_t look_at = word(rdram, mesh + kMeshLookAt) + 0x20 * parity;
+    const uint32_t look_at = word(rdram, mesh + kDrawMeshLookAt) + 0x20 * parity;
     const uint32_t node = word(rdram, emit_node);
     const V3 at = node != 0 ? load3(rdram, word(rdram, node + 0x0C) + kRecordPosition) : V3{0.0f, 0.0f, 0.0f};
     StackFrame frame(ctx, 64);
@@ -168,23 +168,23 @@ void emit_reflection(uint8_t* rdram, recomp_context* ctx, Out& out, uint32_t mes
 
 void emit_draw(uint8_t* rdram, recomp_context* ctx, Out& out, uint32_t index, uint32_t parity) {
     const uint32_t mesh = word(rdram, emit_mesh);
-    const uint32_t data = word(rdram, mesh + kMeshData);
-    const uint32_t list = entry(rdram, word(rdram, data + kDataLists), index);
+    const uint32_t data = word(rdram, mesh + kDrawMeshData);
+    const uint32_t list = entry(rdram, word(rdram, data + kDrawDataLists), index);
     if (list == 0) return;
     if (word(rdram, list) == word(rdram, skipped_list_command) && word(rdram, list + 4) == word(rdram, skipped_list_command + 4))
         return;
-    if (word(rdram, data + kDataSkip) & 1u) return;
-    const uint32_t material = word(rdram, data + kDataMaterials) + 20 * index;
+    if (word(rdram, data + kDrawDataSkip) & 1u) return;
+    const uint32_t material = word(rdram, data + kDrawDataMaterials) + 20 * index;
     word(rdram, emit_material) = material;
     const float limit = ld(rdram, transparency_limit);
     if (!(ld(rdram, data) < limit && ld(rdram, material + 0x10) < limit)) return;
-    if (index >= word(rdram, data + kDataListCount)) {
+    if (index >= word(rdram, data + kDrawDataListCount)) {
         StackFrame frame(ctx, 128);
-        call_game(rdram, ctx, sprintf, {frame.base(), draw_index_format, index, word(rdram, data + kDataListCount)});
+        call_game(rdram, ctx, sprintf, {frame.base(), draw_index_format, index, word(rdram, data + kDrawDataListCount)});
         crash_from(rdram, ctx, kEmitter);
     }
-    const uint32_t block = entry(rdram, word(rdram, mesh + kMeshBlocks), index);
-    const uint32_t mark = word(rdram, mesh + kMeshMarks) + index;
+    const uint32_t block = entry(rdram, word(rdram, mesh + kDrawMeshBlocks), index);
+    const uint32_t mark = word(rdram, mesh + kDrawMeshMarks) + index;
     if (mem_u8(rdram, mark) != 0) {
         Out built{rdram, abi::call(EmitMaterialState, rdram, ctx, block)};
         built.put(0xDF000000u, 0);
@@ -233,7 +233,7 @@ GAME_FUNC(func_80097A90) {
                     out.put(0xD7000000u, 0);
                     word(rdram, emit_texture) = 0;
                 } else {
-                    const uint32_t texture = entry(rdram, word(rdram, header + kTextures), operand);
+                    const uint32_t texture = entry(rdram, word(rdram, header + kProgramTextures), operand);
                     word(rdram, emit_texture) = texture;
                     out.at = abi::call(PrepareMeshTextures, rdram, ctx, out.at, texture);
                 }
@@ -241,11 +241,11 @@ GAME_FUNC(func_80097A90) {
             case 2: emit_node_matrix(rdram, ctx, out, instance, header, operand, parity); break;
             case 3: crash_from(rdram, ctx, kEmitter);
             case 4: {
-                const uint32_t mesh = entry(rdram, word(rdram, header + kMeshes), operand);
+                const uint32_t mesh = entry(rdram, word(rdram, header + kProgramMeshes), operand);
                 word(rdram, emit_mesh) = mesh;
-                const uint32_t data = word(rdram, mesh + kMeshData);
-                out.put(0xDB060028u, gfx::physical(word(rdram, data + kDataVertices)));
-                out.put(0xDB060038u, gfx::physical(word(rdram, data + kDataSegment14)));
+                const uint32_t data = word(rdram, mesh + kDrawMeshData);
+                out.put(0xDB060028u, gfx::physical(word(rdram, data + kDrawDataVertices)));
+                out.put(0xDB060038u, gfx::physical(word(rdram, data + kDrawDataSegment14)));
                 break;
             }
             case 5: emit_draw(rdram, ctx, out, operand, parity); break;
@@ -279,7 +279,7 @@ GAME_FUNC(func_80097618) {
     Out out{rdram, abi::a0(ctx)};
     const uint32_t instance = word(rdram, emit_instance), material = word(rdram, emit_material);
     const uint32_t texture = word(rdram, emit_texture);
-    const uint32_t mesh_data = word(rdram, word(rdram, emit_mesh) + kMeshData);
+    const uint32_t mesh_data = word(rdram, word(rdram, emit_mesh) + kDrawMeshData);
     const bool textured = texture != 0;
     const uint32_t* scales = textured ? textured_scales : untextured_scales;
     uint8_t rgb[3];

@@ -27,7 +27,6 @@ constexpr uint16_t kComputedDirectly = 0x2, kWalked = 0x10, kHierarchyRoot = 0x1
 constexpr uint32_t kDirect = 0x80, kWorld = 0xC0;
 
 uint32_t data_of(uint8_t* rdram, uint32_t node) { return word(rdram, node + 0x0C); }
-uint32_t parity_of(uint8_t* rdram, uint32_t instance) { return mem_u8(rdram, instance + inst_matrix_buffer) & 1u; }
 
 void copy_matrix(uint8_t* rdram, uint32_t from, uint32_t to) {
     if (!overlaps(from, 64, to, 64)) {

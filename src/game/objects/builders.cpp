@@ -13,8 +13,6 @@ using namespace objects;
 
 namespace {
 
-float e4(uint8_t* rdram, uint32_t m, int r, int c) { return ld(rdram, el4(m, r, c)); }
-
 // Elements 12, 13, 14, 3, 7 and 11 cleared and element 15 from the game's data.
 void finish_affine(uint8_t* rdram, uint32_t out, uint32_t w_address) {
     for (int c = 0; c < 3; c++) st(rdram, el4(out, 3, c), 0.0f);

@@ -10,12 +10,6 @@ namespace game {
 
 using namespace objects;
 
-namespace {
-
-uint16_t& u16_at(uint8_t* rdram, uint32_t a) { return recomp::mem_u16(rdram, a); }
-
-}  // namespace
-
 GAME_FUNC(CameraInit) {
     const uint32_t camera = arg(rdram, ctx, 0), grid = arg(rdram, ctx, 1), eye = arg(rdram, ctx, 2);
     const uint16_t mode = static_cast<uint16_t>(arg(rdram, ctx, 3));

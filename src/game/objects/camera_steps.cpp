@@ -13,7 +13,6 @@ using namespace objects;
 
 namespace {
 
-uint16_t& u16_at(uint8_t* rdram, uint32_t a) { return recomp::mem_u16(rdram, a); }
 int16_t& s16_at(uint8_t* rdram, uint32_t a) { return recomp::mem_s16(rdram, a); }
 
 uint32_t ray_cast(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t from, uint32_t to, float radius,

@@ -13,8 +13,6 @@ using namespace objects;
 
 namespace {
 
-uint32_t sext(int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
-
 void set_delta(uint8_t* rdram, recomp_context* ctx, uint32_t p, uint32_t d) {
     call_game(rdram, ctx, ParticleSetDelta,
               {p, word(rdram, d), word(rdram, d + 4), word(rdram, d + 8), word(rdram, d + 12)});

@@ -19,10 +19,19 @@ inline float ld(uint8_t* rdram, uint32_t a) { return recomp::load_f32(rdram, a);
 inline void st(uint8_t* rdram, uint32_t a, float f) { recomp::store_f32(rdram, a, f); }
 inline double ld64(uint8_t* rdram, uint32_t a) { return recomp::load_f64(rdram, a); }
 inline uint32_t& word(uint8_t* rdram, uint32_t a) { return recomp::mem_u32(rdram, a); }
+inline uint16_t& u16_at(uint8_t* rdram, uint32_t a) { return recomp::mem_u16(rdram, a); }
+
+// Which of a model instance's two matrix buffers is current.
+inline uint32_t parity_of(uint8_t* rdram, uint32_t instance) { return recomp::mem_u8(rdram, instance + inst_matrix_buffer) & 1u; }
 
 // Element (row, col) of a 4x4 or 3x3 float matrix at console address m.
 inline uint32_t el4(uint32_t m, int row, int col) { return m + 16u * row + 4u * col; }
 inline uint32_t el3(uint32_t m, int row, int col) { return m + 12u * row + 4u * col; }
+// Element (row, col) of the 4x4 float matrix at m.
+inline float e4(uint8_t* rdram, uint32_t m, int r, int c) { return ld(rdram, el4(m, r, c)); }
+
+// A signed halfword as the word the console's lh loads.
+inline uint32_t sext(int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
 
 inline void ret_f(recomp_context* ctx, float f) { recomp::set_fpr_float(ctx, 0, f); }
 inline void ret_w(recomp_context* ctx, uint32_t w) { recomp::set_gpr32(ctx, reg::v0, w); }

@@ -24,7 +24,6 @@ uint32_t alloc_block(uint8_t* rdram, recomp_context* ctx, uint32_t size) {
 }
 void free_block(uint8_t* rdram, recomp_context* ctx, uint32_t block) { heap_free(rdram, ctx, block, particle_tag, 0); }
 
-uint32_t sext(int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
 
 // Every record of a pool set up with its own index, the free stack holding all of them in
 // order, none used.

@@ -17,8 +17,6 @@ using namespace objects;
 
 namespace {
 
-uint32_t sext(int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
-
 // Adds dt x d[i] x m to `n` floats of the target's field.
 void add_scaled(uint8_t* rdram, uint32_t field, uint32_t d, uint32_t n, float dt, float m) {
     for (uint32_t i = 0; i < 4 * n; i += 4) st(rdram, field + i, ld(rdram, field + i) + dt * ld(rdram, d + i) * m);

@@ -11,7 +11,6 @@ using namespace objects;
 
 namespace {
 
-float e4(uint8_t* rdram, uint32_t m, int r, int c) { return ld(rdram, el4(m, r, c)); }
 float e3(uint8_t* rdram, uint32_t m, int r, int c) { return ld(rdram, el3(m, r, c)); }
 
 // B(r, 0..n-1) . A(0..n-1, c), from the first product on.

@@ -15,7 +15,7 @@ namespace {
 constexpr uint32_t kLevelSkill = 0;
 constexpr uint32_t kItemRecordSize = 24;
 
-uint32_t entry_of(uint32_t position) { return skill_levels + skill_level_size * position; }
+uint32_t level_entry_of(uint32_t position) { return skill_levels + skill_level_size * position; }
 
 // One of two texts by a row id: `low` below 4, else `high`.
 uint32_t answer_text(uint8_t* rdram, uint32_t n, uint32_t low, uint32_t high) {
@@ -35,8 +35,8 @@ GAME_FUNC(func_80002E50) {
 GAME_FUNC(FindSkillLevelEntry) {
     const uint8_t id = static_cast<uint8_t>(abi::a0(ctx));
     for (uint32_t i = 0; i < skill_level_count; i++)
-        if (mem_u8(rdram, entry_of(i) + sl_id) == id) {
-            abi::ret(ctx, entry_of(i));
+        if (mem_u8(rdram, level_entry_of(i) + sl_id) == id) {
+            abi::ret(ctx, level_entry_of(i));
             return;
         }
     abi::ret(ctx, 0);
@@ -76,7 +76,7 @@ GAME_FUNC(SkillLevelListInit) {
         const uint32_t list = mem_u32(rdram, window + w_list);
         const uint32_t names = mem_u32(rdram, level_names);
         for (uint32_t i = 0; i < skill_level_count; i++) {
-            const uint32_t entry = entry_of(i);
+            const uint32_t entry = level_entry_of(i);
             if (static_cast<int32_t>(mem_u8(rdram, entry + sl_level)) > level) continue;
             append_text_row(rdram, ctx, list, mem_u32(rdram, names + 4u * mem_u8(rdram, entry + sl_id)), i);
         }
@@ -89,7 +89,7 @@ GAME_FUNC(func_800031F4) {
     const uint32_t window = abi::a0(ctx);
     const uint32_t row = close_without_list(rdram, ctx, window) ? 0 : selected_row(rdram, ctx, window);
     if (row != 0) {
-        const uint32_t entry = entry_of(mem_u8(rdram, row + row_value_byte));
+        const uint32_t entry = level_entry_of(mem_u8(rdram, row + row_value_byte));
         const uint32_t id = mem_u8(rdram, entry + sl_id);
         uint32_t answer;
         if (abi::call(HasEntryGoods, rdram, ctx, entry) == 0) {
@@ -114,7 +114,7 @@ GAME_FUNC(func_80003344) {
     const uint32_t window = abi::a0(ctx);
     const uint32_t row = selected_row(rdram, ctx, window);
     if (row != 0) {
-        const uint32_t entry = entry_of(mem_u8(rdram, row + row_value_byte));
+        const uint32_t entry = level_entry_of(mem_u8(rdram, row + row_value_byte));
         constexpr RecordScreen kItemScreen{kItemRecordSize, calls::item_kind_setup, calls::item_details_screen,
                                            calls::free_item_buffers};
         show_record_screen(rdram, ctx, kItemScreen, potion_kind | mem_u8(rdram, entry + sl_id));

@@ -26,7 +26,7 @@ Command read_command(uint8_t* rdram, uint32_t tree, uint32_t node, uint32_t i) {
 
 // Calls the callback whose address the word `callback` holds with (state, tree, kind,
 // argument); gives its v0.
-uint32_t call_callback(uint8_t* rdram, recomp_context* ctx, uint32_t callback, uint32_t state, uint32_t tree,
+uint32_t call_dialogue_callback(uint8_t* rdram, recomp_context* ctx, uint32_t callback, uint32_t state, uint32_t tree,
                        uint8_t kind, uint16_t argument) {
     return abi::call(recomp::get_function(mem_u32(rdram, callback)), rdram, ctx, state, tree, kind, argument);
 }
@@ -55,7 +55,7 @@ GAME_FUNC(DialogEvalNode) {
         const Command c = read_command(rdram, tree, node, i);
         if (c.kind == 0) break;
         if (c.kind >= 23 && c.kind <= 31) {
-            abi::ret(ctx, call_callback(rdram, ctx, d::evaluation_callback, state, tree, c.kind, c.argument));
+            abi::ret(ctx, call_dialogue_callback(rdram, ctx, d::evaluation_callback, state, tree, c.kind, c.argument));
             return;
         }
     }
@@ -97,10 +97,10 @@ GAME_FUNC(DialogRunNodeCommands) {
         if (c.kind == 0) break;
         switch (c.kind) {
             case 5: case 7: case 9: case 11: case 13: case 14:
-                call_callback(rdram, ctx, d::stage_callback, state, tree, c.kind, c.argument);
+                call_dialogue_callback(rdram, ctx, d::stage_callback, state, tree, c.kind, c.argument);
                 break;
             case 4: case 6: case 8: case 10: case 12: case 17: case 18:
-                call_callback(rdram, ctx, d::stage_callback, state, tree, c.kind, plus_base(rdram, state, c.argument));
+                call_dialogue_callback(rdram, ctx, d::stage_callback, state, tree, c.kind, plus_base(rdram, state, c.argument));
                 break;
             default: break;
         }
@@ -129,7 +129,7 @@ GAME_FUNC(DialogRunNodeAction) {
                 break;
             default: break;
         }
-        call_callback(rdram, ctx, d::action_callback, state, tree, c.kind, argument);
+        call_dialogue_callback(rdram, ctx, d::action_callback, state, tree, c.kind, argument);
         return;
     }
 }

@@ -13,12 +13,6 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-namespace {
-
-uint32_t data_of(uint8_t* rdram, uint32_t w) { return mem_u32(rdram, w + wf::class_data); }
-
-}  // namespace
-
 // A grid keeps all 16 bits of the gap; a list and a pane keep the low 8.
 GAME_FUNC(WidgetSetEntrySpacing) {
     const uint32_t w = abi::a0(ctx), gap = abi::a1(ctx);

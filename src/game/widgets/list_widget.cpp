@@ -20,7 +20,6 @@ using recomp::mem_u8;
 
 namespace {
 
-uint32_t data_of(uint8_t* rdram, uint32_t list) { return mem_u32(rdram, list + wf::class_data); }
 uint32_t entry_at(uint8_t* rdram, uint32_t data, uint32_t i) {
     return mem_u32(rdram, mem_u32(rdram, data + ld::entries) + 4u * i);
 }

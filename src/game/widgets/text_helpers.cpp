@@ -14,8 +14,6 @@ using recomp::mem_u32;
 
 namespace {
 
-uint32_t data_of(uint8_t* rdram, uint32_t w) { return mem_u32(rdram, w + wf::class_data); }
-
 // Where a text widget keeps the left and right edges of its text's span: a label in its clip
 // rectangle, a text box in its wrap edges. False for other kinds.
 struct Span {

@@ -26,6 +26,9 @@ inline constexpr uint32_t image = 0x6C, state = 0x70, height = 0x72, width = 0x7
 inline constexpr uint32_t size = 0x7C;
 }  // namespace wf
 
+// A widget's class data (the record of its kind).
+inline uint32_t data_of(uint8_t* rdram, uint32_t w) { return recomp::mem_u32(rdram, w + wf::class_data); }
+
 // WidgetList record: first and last window.
 inline constexpr uint32_t list_first = 0x00, list_last = 0x04;
 

@@ -146,7 +146,6 @@ float determinant3(const Float4x4& m) {
     return dot3(u.r[0], cross3(u.r[1], u.r[2]));
 }
 
-float length3(const Float4& v) { return std::sqrt(dot3(v, v)); }
 
 Float4 projectPoint(const Float4& point, const Float4x4& viewProj) {
     const Float4 p = point * viewProj;

@@ -71,7 +71,7 @@ struct ReinterpretDispatch {
     rhi::RenderDescriptorSet* set;
 };
 
-// Per-thread scratch of the second phase, kept between calls.
+// Per-thread phaseScratch of the second phase, kept between calls.
 struct Scratch {
     std::vector<TileCopyDraw> tileCopyDraws;
     std::set<RenderTarget*> tileCopySources;
@@ -87,7 +87,7 @@ struct Scratch {
         barriers.clear();
     }
 };
-thread_local Scratch scratch;
+thread_local Scratch phaseScratch;
 
 // Whether dispatch `next` touches nothing that dispatches [start, next) write, and writes
 // nothing they read.
@@ -244,29 +244,29 @@ void FramebufferManager::prepareReinterpretation(RenderWorker* worker, const Fra
 void FramebufferManager::uploadRAMChanges(RenderWorker* worker, RAMImageCache& cache, const ShaderLibrary& library,
                                           PaletteTextureSource* palettes, const std::vector<FramebufferOperation>& operations,
                                           RenderTargetManager& targets, uint32_t ramImageKey, uint64_t textureCacheFrame) {
-    scratch.clear();
+    phaseScratch.clear();
     for (const FramebufferOperation& op : operations) {
         if (op.kind == 3) recordReinterpretation(worker, op, palettes, textureCacheFrame, library.usesHDR);
         else if (op.kind == 2) recordTileCopy(worker, op, cache, targets, ramImageKey, library);
         else if (op.kind == 1) recordRAMCopy(worker, op, targets, library);
     }
     rhi::RenderCommandList* list = worker->commandList.get();
-    auto& barriers = scratch.barriers;
-    if (!scratch.newTextures.empty()) {
-        for (rhi::RenderTexture* texture : scratch.newTextures) barriers.push_back({texture, RenderTextureLayout::COLOR_WRITE});
+    auto& barriers = phaseScratch.barriers;
+    if (!phaseScratch.newTextures.empty()) {
+        for (rhi::RenderTexture* texture : phaseScratch.newTextures) barriers.push_back({texture, RenderTextureLayout::COLOR_WRITE});
         recordBarriers(list, RenderBarrierStage::GRAPHICS, barriers);
-        for (rhi::RenderTexture* texture : scratch.newTextures) list->discardTexture(texture);
+        for (rhi::RenderTexture* texture : phaseScratch.newTextures) list->discardTexture(texture);
     }
-    if (!scratch.tileCopyDraws.empty()) {
-        for (const TileCopyDraw& draw : scratch.tileCopyDraws) barriers.push_back({draw.destination, RenderTextureLayout::COLOR_WRITE});
-        for (RenderTarget* source : scratch.tileCopySources) {
+    if (!phaseScratch.tileCopyDraws.empty()) {
+        for (const TileCopyDraw& draw : phaseScratch.tileCopyDraws) barriers.push_back({draw.destination, RenderTextureLayout::COLOR_WRITE});
+        for (RenderTarget* source : phaseScratch.tileCopySources) {
             barriers.push_back({source->getResolvedTexture(), RenderTextureLayout::SHADER_READ});
         }
         recordBarriers(list, RenderBarrierStage::GRAPHICS, barriers);
         list->setPipeline(library.tileCopy.pipeline.get());
         list->setGraphicsPipelineLayout(library.tileCopy.layout.get());
         rhi::RenderDescriptorSet* bound = nullptr;
-        for (const TileCopyDraw& draw : scratch.tileCopyDraws) {
+        for (const TileCopyDraw& draw : phaseScratch.tileCopyDraws) {
             list->setFramebuffer(draw.framebuffer);
             list->setViewports(rhi::RenderViewport{0.0f, 0.0f, draw.width, draw.height, 0.0f, 1.0f});
             list->setScissors(rhi::RenderRect{0, 0, int32_t(std::lroundf(draw.width)), int32_t(std::lroundf(draw.height))});
@@ -279,12 +279,12 @@ void FramebufferManager::uploadRAMChanges(RenderWorker* worker, RAMImageCache& c
             list->setGraphicsPushConstants(0, &constants, 0, sizeof(constants));
             list->drawInstanced(3, 1, 0, 0);
         }
-        for (const TileCopyDraw& draw : scratch.tileCopyDraws) barriers.push_back({draw.destination, RenderTextureLayout::SHADER_READ});
+        for (const TileCopyDraw& draw : phaseScratch.tileCopyDraws) barriers.push_back({draw.destination, RenderTextureLayout::SHADER_READ});
         recordBarriers(list, RenderBarrierStage::GRAPHICS | RenderBarrierStage::COMPUTE, barriers);
     }
     // Without the reinterpretation shader in this build there is nothing to dispatch.
     if (library.fbReinterpret.pipeline) {
-        const std::vector<ReinterpretDispatch>& dispatches = scratch.reinterpretDispatches;
+        const std::vector<ReinterpretDispatch>& dispatches = phaseScratch.reinterpretDispatches;
         for (size_t start = 0, end = 0; start < dispatches.size(); start = end) {
             // One run shares its barriers: it ends before a dispatch that reads or writes what
             // an earlier one of the run writes, or writes what it reads (a chain A to B to C
@@ -368,9 +368,9 @@ void FramebufferManager::recordTileCopy(RenderWorker* worker, const FramebufferO
         f->clearChanges();
     }
     color->resolve(worker, library);
-    scratch.tileCopySources.insert(color);
+    phaseScratch.tileCopySources.insert(color);
     if (copy.textureIsNew) {
-        scratch.newTextures.push_back(copy.texture.get());
+        phaseScratch.newTextures.push_back(copy.texture.get());
         copy.textureIsNew = false;
     }
     if (!color->tileCopyDescriptorSet) {
@@ -381,7 +381,7 @@ void FramebufferManager::recordTileCopy(RenderWorker* worker, const FramebufferO
     const uint32_t width = std::min(color->width, copy.left + copy.width) - std::min(copy.left, color->width);
     const uint32_t height = std::min(color->height, copy.top + copy.height) - std::min(copy.top, color->height);
     if (width == 0 || height == 0) return;
-    scratch.tileCopyDraws.push_back({color->getResolvedTexture(), copy.texture.get(), copy.framebuffer.get(),
+    phaseScratch.tileCopyDraws.push_back({color->getResolvedTexture(), copy.texture.get(), copy.framebuffer.get(),
                                      color->tileCopyDescriptorSet->descriptorSet.get(), float(copy.left), float(copy.top),
                                      float(width), float(height)});
 }
@@ -409,7 +409,7 @@ void FramebufferManager::recordReinterpretation(RenderWorker* worker, const Fram
     constants.ditherOffset = {destination.sourceLeft, destination.sourceTop};
     constants.usesHDR = usesHDR ? 1 : 0;
     if (destination.textureIsNew) {
-        scratch.newTextures.push_back(destination.texture.get());
+        phaseScratch.newTextures.push_back(destination.texture.get());
         destination.textureIsNew = false;
     }
 
@@ -435,7 +435,7 @@ void FramebufferManager::recordReinterpretation(RenderWorker* worker, const Fram
         palette = placeholderTexture.get();
     }
     set.descriptorSet->setTexture(set.gDepth, palette, RenderTextureLayout::SHADER_READ);
-    scratch.reinterpretDispatches.push_back({source.texture.get(), destination.texture.get(), constants, set.descriptorSet.get()});
+    phaseScratch.reinterpretDispatches.push_back({source.texture.get(), destination.texture.get(), constants, set.descriptorSet.get()});
 }
 
 }  // namespace Prism

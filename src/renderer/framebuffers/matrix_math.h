@@ -10,6 +10,7 @@
 // Every operation is a pure value function: no allocation, no lock, no failure. NaN and
 // infinite elements pass through the arithmetic; nothing here converts a float to an integer.
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 namespace Prism {
@@ -64,6 +65,8 @@ inline float dot3(const Float4& a, const Float4& b) {
     simd::V4 p = a.vec() * b.vec();
     return (p[0] + p[1]) + p[2];
 }
+// Length of x, y, z.
+inline float length3(const Float4& v) { return std::sqrt(dot3(v, v)); }
 // Cross product of x, y, z; w is 0.
 inline Float4 cross3(const Float4& a, const Float4& b) {
     return Float4(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);

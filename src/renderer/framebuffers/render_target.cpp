@@ -21,11 +21,11 @@ using rhi::RenderTextureBarrier;
 using rhi::RenderTextureLayout;
 
 // Barriers of one pass, gathered in the recording thread's list (kept between passes).
-thread_local std::vector<RenderTextureBarrier> barrierScratch;
+thread_local std::vector<RenderTextureBarrier> targetBarrierScratch;
 
 std::vector<RenderTextureBarrier>& barriers() {
-    barrierScratch.clear();
-    return barrierScratch;
+    targetBarrierScratch.clear();
+    return targetBarrierScratch;
 }
 
 void record(rhi::RenderCommandList* list, uint32_t stages, const std::vector<RenderTextureBarrier>& list_) {

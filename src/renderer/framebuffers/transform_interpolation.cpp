@@ -14,7 +14,6 @@ constexpr float twoPi = 6.2831855f;
 // flipped transform use it so they match what the blend itself produces.
 constexpr float halfTurn = 0.99999988f;
 
-float length3(const Float4& v) { return std::sqrt(dot3(v, v)); }
 
 // Quaternion of an orthonormal row basis (row-vector convention).
 Quaternion rowsToQuaternion(const Float4 (&u)[3]) {

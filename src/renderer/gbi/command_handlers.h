@@ -28,6 +28,8 @@ void moveWordClipOrFog(RSP& rsp, uint32_t index, uint32_t offset, uint32_t value
 
 // A command set's constants, by key (GBIConstant order).
 void fillConstantMap(GBI& gbi, const std::array<uint32_t, 11>& values);
+// A command that does nothing.
+inline void nothing(RendererState*, DisplayListCursor*) {}
 
 // Task start: the geometry state starts over, then the family's reset.
 void restartGeometry(RendererState* state);

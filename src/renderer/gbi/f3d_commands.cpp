@@ -14,7 +14,6 @@ namespace {
 
 RSP& rspOf(RendererState* state) { return *state->rsp; }
 
-void nothing(RendererState*, DisplayListCursor*) {}
 
 void matrix(RendererState* state, DisplayListCursor* cursor) {
     rspOf(state).loadMatrix((*cursor)[1], static_cast<uint8_t>(extractW0(*cursor, 16, 8)));

@@ -12,26 +12,25 @@
 namespace Prism {
 namespace {
 
-RSP& rspOf(RendererState* state) { return *state->rsp; }
+RSP& stateRsp(RendererState* state) { return *state->rsp; }
 
-void nothing(RendererState*, DisplayListCursor*) {}
 
 // ---------------------------------------------------------------- F3DEX
 
 void vertexEX(RendererState* state, DisplayListCursor* cursor) {
-    rspOf(state).loadVertices((*cursor)[1], extractW0(*cursor, 10, 6), extractW0(*cursor, 17, 7));
+    stateRsp(state).loadVertices((*cursor)[1], extractW0(*cursor, 10, 6), extractW0(*cursor, 17, 7));
 }
 
 void quadEX(RendererState* state, DisplayListCursor* cursor) {
     const DisplayListCursor c = *cursor;
     const uint32_t a = extractW1(c, 25, 7), b = extractW1(c, 17, 7), cc = extractW1(c, 9, 7), d = extractW1(c, 1, 7);
-    rspOf(state).drawTriangle(a, b, cc);
-    rspOf(state).drawTriangle(a, cc, d);
+    stateRsp(state).drawTriangle(a, b, cc);
+    stateRsp(state).drawTriangle(a, cc, d);
 }
 
 void triangleEX(RendererState* state, DisplayListCursor* cursor) {
     const DisplayListCursor c = *cursor;
-    rspOf(state).drawTriangle(extractW1(c, 17, 7), extractW1(c, 9, 7), extractW1(c, 1, 7));
+    stateRsp(state).drawTriangle(extractW1(c, 17, 7), extractW1(c, 9, 7), extractW1(c, 1, 7));
 }
 
 // ---------------------------------------------------------------- F3DEX2
@@ -40,35 +39,35 @@ void vertex2(RendererState* state, DisplayListCursor* cursor) {
     const uint32_t count = extractW0(*cursor, 12, 8);
     const uint32_t end = extractW0(*cursor, 1, 7);
     // A count past the end wraps the first slot past the buffer; the load refuses it.
-    rspOf(state).loadVertices((*cursor)[1], count, end - count);
+    stateRsp(state).loadVertices((*cursor)[1], count, end - count);
 }
 
 void triangle2(RendererState* state, DisplayListCursor* cursor) {
     const DisplayListCursor c = *cursor;
-    rspOf(state).drawTriangle(extractW0(c, 17, 7), extractW0(c, 9, 7), extractW0(c, 1, 7));
+    stateRsp(state).drawTriangle(extractW0(c, 17, 7), extractW0(c, 9, 7), extractW0(c, 1, 7));
 }
 
 void special1(RendererState* state, DisplayListCursor* cursor) {
     const GBI* gbi = state->ext.interpreter != nullptr ? state->ext.interpreter->currentGBI : nullptr;
-    if (extractW0(*cursor, 0, 8) == 1 && gbi != nullptr && gbi->flags.h) rspOf(state).computeModelViewProj();
+    if (extractW0(*cursor, 0, 8) == 1 && gbi != nullptr && gbi->flags.h) stateRsp(state).computeModelViewProj();
 }
 
 void texture2(RendererState* state, DisplayListCursor* cursor) {
     const DisplayListCursor c = *cursor;
-    rspOf(state).setTexture(static_cast<uint8_t>(extractW0(c, 8, 3)), static_cast<uint8_t>(extractW0(c, 11, 3)),
+    stateRsp(state).setTexture(static_cast<uint8_t>(extractW0(c, 8, 3)), static_cast<uint8_t>(extractW0(c, 11, 3)),
                             static_cast<uint8_t>(extractW0(c, 1, 7)), static_cast<uint16_t>(extractW1(c, 16, 16)),
                             static_cast<uint16_t>(extractW1(c, 0, 16)));
 }
 
-void popMatrix2(RendererState* state, DisplayListCursor* cursor) { rspOf(state).popMatrix((*cursor)[1] >> 6); }
+void popMatrix2(RendererState* state, DisplayListCursor* cursor) { stateRsp(state).popMatrix((*cursor)[1] >> 6); }
 
 void geometryMode2(RendererState* state, DisplayListCursor* cursor) {
-    rspOf(state).modifyGeometryMode(extractW0(*cursor, 0, 24), (*cursor)[1]);
+    stateRsp(state).modifyGeometryMode(extractW0(*cursor, 0, 24), (*cursor)[1]);
 }
 
 void matrix2(RendererState* state, DisplayListCursor* cursor) {
     // F3DEX2 inverts the push bit: parameters 0 push.
-    RSP& rsp = rspOf(state);
+    RSP& rsp = stateRsp(state);
     rsp.loadMatrix((*cursor)[1], static_cast<uint8_t>(extractW0(*cursor, 0, 8) ^ rsp.matrixPushBit));
 }
 
@@ -76,7 +75,7 @@ void moveWord2(RendererState* state, DisplayListCursor* cursor) {
     const uint32_t index = extractW0(*cursor, 16, 8);
     const uint32_t offset = extractW0(*cursor, 0, 16);
     const uint32_t value = (*cursor)[1];
-    RSP& rsp = rspOf(state);
+    RSP& rsp = stateRsp(state);
     switch (index) {
     case 0: rsp.modifyMatrix(static_cast<uint16_t>(offset), value); break;
     case 2: rsp.setNumLights(value / 24); break;
@@ -95,7 +94,7 @@ void moveMem2(RendererState* state, DisplayListCursor* cursor) {
     const uint32_t index = extractW0(*cursor, 0, 8);
     const uint32_t offset = extractW0(*cursor, 8, 8);
     const uint32_t address = (*cursor)[1];
-    RSP& rsp = rspOf(state);
+    RSP& rsp = stateRsp(state);
     switch (index) {
     case 8: rsp.setViewport(address); break;
     case 10: {
@@ -121,20 +120,20 @@ std::pair<uint32_t, uint32_t> otherModeField(DisplayListCursor c) {
 
 void setOtherModeL2(RendererState* state, DisplayListCursor* cursor) {
     const auto [length, shift] = otherModeField(*cursor);
-    rspOf(state).setOtherModeL(length, shift, (*cursor)[1]);
+    stateRsp(state).setOtherModeL(length, shift, (*cursor)[1]);
 }
 
 void setOtherModeH2(RendererState* state, DisplayListCursor* cursor) {
     const auto [length, shift] = otherModeField(*cursor);
-    rspOf(state).setOtherModeH(length, shift, (*cursor)[1]);
+    stateRsp(state).setOtherModeH(length, shift, (*cursor)[1]);
 }
 
 void setOtherMode2(RendererState* state, DisplayListCursor* cursor) {
-    rspOf(state).setOtherMode(extractW0(*cursor, 0, 24), (*cursor)[1]);
+    stateRsp(state).setOtherMode(extractW0(*cursor, 0, 24), (*cursor)[1]);
 }
 
 void branchW(RendererState* state, DisplayListCursor* cursor) {
-    rspOf(state).branchW(state->rdpHalf1, static_cast<uint16_t>(extractW0(*cursor, 1, 7)), (*cursor)[1], cursor);
+    stateRsp(state).branchW(state->rdpHalf1, static_cast<uint16_t>(extractW0(*cursor, 1, 7)), (*cursor)[1], cursor);
 }
 
 }  // namespace
@@ -146,17 +145,17 @@ void loadUCode(RendererState* state, DisplayListCursor* cursor) {
 }
 
 void branchZ(RendererState* state, DisplayListCursor* cursor) {
-    rspOf(state).branchZ(state->rdpHalf1, static_cast<uint16_t>(extractW0(*cursor, 1, 11)), (*cursor)[1], cursor);
+    stateRsp(state).branchZ(state->rdpHalf1, static_cast<uint16_t>(extractW0(*cursor, 1, 11)), (*cursor)[1], cursor);
 }
 
 void triangle2(RendererState* state, DisplayListCursor* cursor) {
     const DisplayListCursor c = *cursor;
-    rspOf(state).drawTriangle(extractW0(c, 17, 7), extractW0(c, 9, 7), extractW0(c, 1, 7));
-    rspOf(state).drawTriangle(extractW1(c, 17, 7), extractW1(c, 9, 7), extractW1(c, 1, 7));
+    stateRsp(state).drawTriangle(extractW0(c, 17, 7), extractW0(c, 9, 7), extractW0(c, 1, 7));
+    stateRsp(state).drawTriangle(extractW1(c, 17, 7), extractW1(c, 9, 7), extractW1(c, 1, 7));
 }
 
 void modifyVertex(RendererState* state, DisplayListCursor* cursor) {
-    rspOf(state).modifyVertex(static_cast<uint16_t>(extractW0(*cursor, 1, 15)),
+    stateRsp(state).modifyVertex(static_cast<uint16_t>(extractW0(*cursor, 1, 15)),
                               static_cast<uint16_t>(extractW0(*cursor, 16, 8)), (*cursor)[1]);
 }
 

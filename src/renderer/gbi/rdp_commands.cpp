@@ -14,7 +14,6 @@ using Handler = GBIHandler;
 
 RDP& rdpOf(RendererState* state) { return *state->rdp; }
 
-void nothing(RendererState*, DisplayListCursor*) {}
 
 // lrx w0 12:12, lry w0 0:12, tile w1 24:3, ulx w1 12:12, uly w1 0:12.
 void texRectFields(DisplayListCursor c, int32_t& ulx, int32_t& uly, int32_t& lrx, int32_t& lry, uint8_t& tile) {

@@ -20,7 +20,6 @@ namespace {
 
 // TMEM is 4096 bytes; an RGBA32 ("split") tile keeps red and green in the low half and blue
 // and alpha at the same offsets in the high half.
-constexpr uint32_t tmemBytes = 4096;
 constexpr uint32_t tmemHalf = 0x800;
 
 bool isSplit(const TileDescriptor& t) { return t.siz == 3 && t.fmt == 0; }

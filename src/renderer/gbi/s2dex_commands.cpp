@@ -13,7 +13,6 @@ namespace Prism {
 namespace S2DEX {
 namespace {
 
-void nothing(RendererState*, DisplayListCursor*) {}
 
 // The handlers the S2DEX sets borrow from the family they grew out of, taken from that
 // family's own table so that they stay one piece of code.

@@ -15,7 +15,6 @@
 namespace Prism {
 namespace {
 
-constexpr uint32_t tmemBytes = 4096;
 
 // Host-order words to console byte order: each 32-bit word byte-swapped, and on a row with
 // its halves exchanged the two words exchanged as well (one 64-bit swap).

@@ -8,6 +8,9 @@
 
 namespace Prism {
 
+// TMEM's size in bytes.
+inline constexpr uint32_t tmemBytes = 4096;
+
 // `count` rows of `words` whole words from `source` (host words of the memory image, `rowBytes`
 // apart) into `tmem` from byte d (a multiple of 8), `lineBytes` apart there and wrapping at
 // its end; the halves are exchanged on the first row when rowXor is 4, then on every other.

@@ -13,7 +13,7 @@ namespace {
 
 using spv::Op;
 
-constexpr uint32_t HeaderWords = 5;
+constexpr uint32_t SpecializerHeaderWords = 5;
 
 constexpr uint32_t instructionWord(uint32_t count, Op opcode) { return count << 16 | uint32_t(opcode); }
 
@@ -104,7 +104,7 @@ bool SpirvSpecializer::specialize(const SpirvModule& parsed, const Specializatio
     }
 
     // Compact in place: the write position never passes the read position.
-    uint32_t write = HeaderWords;
+    uint32_t write = SpecializerHeaderWords;
     for (const auto& instruction : parsed.instructions) {
         const uint32_t p = instruction.wordIndex;
         if (words[p] == SpirvNone) continue;
@@ -295,7 +295,7 @@ void SpirvSpecializer::foldBranch(uint32_t instruction) {
         // The merge instruction right before the branch goes with it.
         uint32_t start = p;
         uint32_t mergeLabel = SpirvNone;
-        if (instruction > 0 && p >= HeaderWords + 3) {
+        if (instruction > 0 && p >= SpecializerHeaderWords + 3) {
             const uint32_t q = module->instructions[instruction - 1].wordIndex;
             if (q == p - 3 && words[q] == instructionWord(3, Op::OpSelectionMerge)) {
                 start = q;

@@ -17,7 +17,7 @@ namespace {
 
 constexpr uint64_t RecordHeaderSize = 28;
 
-uint32_t readU32(const uint8_t* bytes, uint64_t offset) {
+uint32_t readLittleEndian32(const uint8_t* bytes, uint64_t offset) {
     return uint32_t(bytes[offset]) | uint32_t(bytes[offset + 1]) << 8 | uint32_t(bytes[offset + 2]) << 16 |
            uint32_t(bytes[offset + 3]) << 24;
 }
@@ -72,14 +72,14 @@ bool readLowMipRecords(const uint8_t* bytes, size_t size, std::vector<LowMipReco
     uint64_t cursor = 0;
     while (cursor < size) {
         if (size - cursor < RecordHeaderSize) return false;
-        if (readU32(bytes, cursor) != LowMipCacheMagic || readU32(bytes, cursor + 4) > LowMipCacheMaxVersion) return false;
+        if (readLittleEndian32(bytes, cursor) != LowMipCacheMagic || readLittleEndian32(bytes, cursor + 4) > LowMipCacheMaxVersion) return false;
         LowMipRecord record;
-        record.width = readU32(bytes, cursor + 8);
-        record.height = readU32(bytes, cursor + 12);
-        record.dxgiFormat = readU32(bytes, cursor + 16);
+        record.width = readLittleEndian32(bytes, cursor + 8);
+        record.height = readLittleEndian32(bytes, cursor + 12);
+        record.dxgiFormat = readLittleEndian32(bytes, cursor + 16);
         record.renderFormat = toRenderFormat(record.dxgiFormat);
-        record.mipCount = readU32(bytes, cursor + 20);
-        const uint64_t pathLength = readU32(bytes, cursor + 24);
+        record.mipCount = readLittleEndian32(bytes, cursor + 20);
+        const uint64_t pathLength = readLittleEndian32(bytes, cursor + 24);
         const uint64_t arrays = cursor + RecordHeaderSize;
         const uint64_t pathStart = arrays + 8 * uint64_t(record.mipCount);
         if (pathStart > size || pathLength > size - pathStart) return false;
@@ -91,8 +91,8 @@ bool readLowMipRecords(const uint8_t* bytes, size_t size, std::vector<LowMipReco
         uint64_t data = pathStart + pathLength;
         for (uint32_t i = 0; i < record.mipCount; i++) {
             LowMipLevel& level = record.levels[i];
-            level.size = readU32(bytes, arrays + 4 * uint64_t(i));
-            rowPitches[i] = readU32(bytes, arrays + 4 * (uint64_t(record.mipCount) + i));
+            level.size = readLittleEndian32(bytes, arrays + 4 * uint64_t(i));
+            rowPitches[i] = readLittleEndian32(bytes, arrays + 4 * (uint64_t(record.mipCount) + i));
             level.offset = alignData(data);
             if (level.offset > size || level.size > size - level.offset) return false;
             data = level.offset + level.size;

@@ -14,7 +14,7 @@ namespace Prism {
 
 namespace {
 
-constexpr uint32_t TMEMBytes = 4096;
+constexpr uint32_t DumpTMEMBytes = 4096;
 constexpr uint32_t TMEMWords = 512;
 constexpr uint32_t DumpSizeLimit = 4096;
 
@@ -92,8 +92,8 @@ SourceRange TextureDumper::loadSource(const LoadOperation& op) {
 }
 
 uint64_t TextureDumper::hashRawRange(const uint8_t* tmem, uint32_t start, uint32_t length) {
-    start = std::min(start, TMEMBytes);
-    length = std::min(length, TMEMBytes - start);
+    start = std::min(start, DumpTMEMBytes);
+    length = std::min(length, DumpTMEMBytes - start);
     XXH3_state_t* state = XXH3_createState();
     XXH3_64bits_reset(state);
     XXH3_64bits_update(state, tmem + start, length);
@@ -116,7 +116,7 @@ uint64_t TextureDumper::loadTexture(const TextureDumpView& view, const TileDescr
                 cache.setDynamicReplacement(hash, std::move(replacement));
             }
         }
-        cache.queueTMEMUpload(hash, creationFrame, view.tmem, TMEMBytes, width, height, tlut, tile, true);
+        cache.queueTMEMUpload(hash, creationFrame, view.tmem, DumpTMEMBytes, width, height, tlut, tile, true);
     }
     if (!view.dumpFolder.empty()) {
         dumpTexture(hash, view, tile, width, height, tlut);
@@ -129,7 +129,7 @@ uint64_t TextureDumper::loadRawTexture(const TextureDumpView& view, const TileDe
                                        uint32_t tlut) {
     const uint64_t hash = hashRawRange(view.tmem, start, length);
     if (knownHashes.insert(hash).second) {
-        cache.queueTMEMUpload(hash, creationFrame, view.tmem, TMEMBytes, width, height, 0, TileDescriptor{}, false);
+        cache.queueTMEMUpload(hash, creationFrame, view.tmem, DumpTMEMBytes, width, height, 0, TileDescriptor{}, false);
     }
     const bool dumpable = width >= 1 && width <= DumpSizeLimit && height >= 1 && height <= DumpSizeLimit;
     if (!view.dumpFolder.empty() && dumpable) {
@@ -159,7 +159,7 @@ void TextureDumper::dumpTexture(uint64_t hash, const TextureDumpView& view, cons
     std::snprintf(base, sizeof(base), "%016" PRIx64 ".v%u", hash, TextureDumpHashVersion);
     const auto file = [&](const char* suffix) { return view.dumpFolder / (std::string(base) + suffix); };
 
-    writeBinary(file(".tmem"), view.tmem, TMEMBytes);
+    writeBinary(file(".tmem"), view.tmem, DumpTMEMBytes);
 
     // The source texels: the larger of what the load brought in and what the tile reads.
     const LoadOperation& op = view.loadOperations[tile.tmem % TMEMWords];

@@ -20,7 +20,7 @@ namespace Prism {
 
 namespace {
 
-constexpr uint32_t TMEMBytes = 4096;
+constexpr uint32_t UploadTMEMBytes = 4096;
 constexpr auto TMEMFormat = rhi::RenderFormat::R8_UINT;
 constexpr auto DecodedFormat = rhi::RenderFormat::R8G8B8A8_UNORM;
 
@@ -137,7 +137,7 @@ void TextureCache::uploadThreadLoop() {
         {
             std::lock_guard lock(uploadPoolMutex);
             while (tmemUploadBuffers.size() < uploadCount) {
-                tmemUploadBuffers.push_back(uploadPool->createBuffer(rhi::RenderBufferDesc::UploadBuffer(TMEMBytes)));
+                tmemUploadBuffers.push_back(uploadPool->createBuffer(rhi::RenderBufferDesc::UploadBuffer(UploadTMEMBytes)));
             }
         }
         while (decodeDescriptorSets.size() < uploadCount) {

@@ -27,7 +27,7 @@ struct Spot {
     int x = 0, y = 0, w = 0, h = 0;
 };
 
-std::mutex g_mutex;
+std::mutex g_pointer_mutex;
 Spot g_motion;
 int g_motion_serial = 0;
 Spot g_click;
@@ -96,19 +96,19 @@ void on_pointer_event(const SDL_Event& e) {
     switch (e.type) {
         case SDL_KEYDOWN: {
             if (e.key.repeat) break;
-            std::lock_guard lock(g_mutex);
+            std::lock_guard lock(g_pointer_mutex);
             queue_if_listening(controls::make_binding(controls::kind_key, static_cast<uint32_t>(e.key.keysym.scancode)));
             break;
         }
         case SDL_MOUSEMOTION: {
             int w = 0, h = 0;
             if (!SDL_GetRelativeMouseMode() && window_size(e.motion.windowID, &w, &h)) {
-                std::lock_guard lock(g_mutex);
+                std::lock_guard lock(g_pointer_mutex);
                 g_motion = {e.motion.x, e.motion.y, w, h};
                 g_motion_serial++;
             }
             if (now_ms() - g_last_look_poll_ms.load() <= look_poll_gap_ms) {
-                std::lock_guard lock(g_mutex);
+                std::lock_guard lock(g_pointer_mutex);
                 g_dx += e.motion.xrel;
                 g_dy += e.motion.yrel;
             }
@@ -118,7 +118,7 @@ void on_pointer_event(const SDL_Event& e) {
             int w = 0, h = 0;
             const bool record = e.button.button == SDL_BUTTON_LEFT && !SDL_GetRelativeMouseMode() &&
                                 window_size(e.button.windowID, &w, &h);
-            std::lock_guard lock(g_mutex);
+            std::lock_guard lock(g_pointer_mutex);
             queue_if_listening(controls::make_binding(controls::kind_mouse, e.button.button));
             if (record) {
                 g_click = {e.button.x, e.button.y, w, h};
@@ -130,7 +130,7 @@ void on_pointer_event(const SDL_Event& e) {
             if (e.wheel.y == 0) break;
             const bool flipped = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED;
             const int dir = (e.wheel.y > 0) != flipped ? 0 : 1;
-            std::lock_guard lock(g_mutex);
+            std::lock_guard lock(g_pointer_mutex);
             g_wheel_deadline_ns[dir] = now_ns() + wheel_hold_ns;
             queue_if_listening(controls::make_binding(controls::kind_wheel, static_cast<uint32_t>(dir)));
             break;
@@ -164,7 +164,7 @@ void mouse_look_delta(float* x, float* y) {
     const bool invert = controls::mouse_invert_y();
     int dx, dy;
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_pointer_mutex);
         dx = g_dx;
         dy = g_dy;
         g_dx = g_dy = 0;
@@ -183,7 +183,7 @@ void mouse_look_delta(float* x, float* y) {
 }
 
 bool pointer_click(float* x, float* y, int* serial) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_pointer_mutex);
     if (g_click_serial == 0 || g_click.h <= 0) return false;
     float gx, gy;
     map_to_game_screen(static_cast<float>(g_click.x), static_cast<float>(g_click.y), g_click.w, g_click.h, &gx, &gy);
@@ -211,7 +211,7 @@ bool pointer_position(float* x, float* y, int* serial) {
         if (serial) *serial = static_cast<int>(static_cast<uint32_t>(s) | scripted_serial_bit);
         return true;
     }
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_pointer_mutex);
     if (g_motion_serial == 0 || g_motion.h <= 0) return false;
     float gx, gy;
     map_to_game_screen(static_cast<float>(g_motion.x), static_cast<float>(g_motion.y), g_motion.w, g_motion.h, &gx, &gy);
@@ -222,7 +222,7 @@ bool pointer_position(float* x, float* y, int* serial) {
 }
 
 void set_pointer_targets(const float* rects, int count) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_pointer_mutex);
     g_targets.clear();
     if (count < 0) {
         g_targets_deadline_ms = 0;
@@ -234,14 +234,14 @@ void set_pointer_targets(const float* rects, int count) {
 }
 
 void set_pointer_scene(int scene) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_pointer_mutex);
     g_scene = static_cast<uint8_t>(scene);
     g_queue.clear();
 }
 
 bool next_binding_event(uint32_t* word) {
     const ScriptedInput scripted = read_input_file();
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_pointer_mutex);
     if (g_scene == 1) {
         for (uint32_t h : scripted.held) {
             const bool seen = std::any_of(g_previous_held.begin(), g_previous_held.end(),
@@ -257,7 +257,7 @@ bool next_binding_event(uint32_t* word) {
 }
 
 bool left_button_counts(bool down, float scripted_x, float scripted_y) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_pointer_mutex);
     if (!down) {
         g_left_latch = false;
         g_left_counts = false;
@@ -271,12 +271,12 @@ bool left_button_counts(bool down, float scripted_x, float scripted_y) {
 }
 
 bool wheel_held(int direction) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_pointer_mutex);
     return now_ns() < g_wheel_deadline_ns[direction == 0 ? 0 : 1];
 }
 
 void reset_pointer_for_test() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_pointer_mutex);
     g_motion = {};
     g_motion_serial = 0;
     g_click = {};

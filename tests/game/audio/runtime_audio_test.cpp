@@ -234,11 +234,14 @@ TEST(RuntimeAudioTest, AudioThreadHandsOneFramePerRetraceSizedFromTheQueue) {
     EXPECT_EQ(seen.size(), kSizeFor.size());
 
     // About one frame per retrace: the retraces between the first and the last handed frame
-    // against the frames handed in between (a loaded machine may run a little behind, never ahead).
+    // against the frames handed in between. Never ahead; behind where the game's threads missed
+    // retraces, as they do on the console when a full message queue drops them: a machine busy
+    // with other work has handed seven frames for every ten retraces. A frame every other
+    // retrace is half of them at most.
     const double retraces = static_cast<double>(g.handed.back().retrace - g.handed.front().retrace);
     const double frames = static_cast<double>(g.handed.size() - 1);
     EXPECT_LE(frames, retraces + 2) << retraces;
-    EXPECT_GE(frames, 0.75 * retraces) << retraces;
+    EXPECT_GE(frames, 0.55 * retraces) << retraces;
 
     // The melody: its first note on the left at 441 Hz, the second 500 ms later on the right
     // at 330.75 Hz (the frames before DcmAddSound are silent).

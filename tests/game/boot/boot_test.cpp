@@ -2,6 +2,8 @@
 // retraces: stand-ins serve the retraces and the signal-processor tasks as the runtime's
 // video-interface and task threads do, and stand-in app-mode and audio threads take part.
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <thread>
@@ -10,6 +12,8 @@
 #include "boot/boot.h"
 #include "console.h"
 #include "consoleos/consoleos.h"
+#include "consoleos/run_queue.h"
+#include "consoleos/threads.h"
 #include "frame/frame.h"
 #include "hooks/hooks.h"
 #include "libs/sched/sched.h"
@@ -35,10 +39,12 @@ struct World {
     std::condition_variable cv;
     std::vector<Entry> log;
     std::vector<std::pair<uint32_t, int32_t>> created;  // (id, priority) in creation order
+    std::vector<uint32_t> threads;                      // their OSThread records
     uint32_t painted_at_start = 0;
     uint32_t vi_queue = 0, vi_message = 0;
     uint32_t current_fb = 0, next_fb = 0;
     std::deque<uint32_t> tasks;
+    bool task_running = false;  // the task stand-in is ending a task
     bool stop = false;
     uint32_t max_in_flight = 0;
     std::atomic<uint64_t> clock{0};
@@ -78,6 +84,7 @@ protected:
             const uint32_t t = consoleos::current_thread();
             std::lock_guard lock(g_world->m);
             g_world->created.emplace_back(kit::r32(t + 0x14), kit::rs32(t + 4));
+            g_world->threads.push_back(t);
         });
         consoleos::set_thread_start_hook([](uint8_t* rdram, recomp_context*) {
             if (consoleos::current_thread() != fr::thread) return;
@@ -228,9 +235,9 @@ protected:
             }
         });
     }
-    // The VI thread's part: `n` retraces a few milliseconds apart; a swap shows from the
-    // retrace after it. The task thread's part: each task ends at once, a graphics task
-    // posting signal-processor done and then display-processor done.
+    // The VI thread's part: `n` retraces, each once the game has done all the one before let it
+    // do; a swap shows from the retrace after it. The task thread's part: each task ends at
+    // once, a graphics task posting signal-processor done and then display-processor done.
     void run_retraces(int n) {
         task_thread_ = std::thread([] {
             for (;;) {
@@ -241,6 +248,7 @@ protected:
                     if (g_world->stop) return;
                     task = g_world->tasks.front();
                     g_world->tasks.pop_front();
+                    g_world->task_running = true;
                 }
                 const bool graphics = kit::r32(task) == 1;
                 note({"sp done", kit::r32(task + 0x30)});
@@ -249,10 +257,12 @@ protected:
                     note({"dp done", kit::r32(task - 0x10 + 0x0C)});
                     consoleos::post_event_message(consoleos::os_event::dp, MessageSource::dp_done);
                 }
+                std::lock_guard lock(g_world->m);
+                g_world->task_running = false;
             }
         });
         for (int i = 0; i < n; i++) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(8));
+            ASSERT_TRUE(wait_until_quiet()) << "before retrace " << i + 1 << ": " << busy_threads();
             uint32_t q, m;
             {
                 std::lock_guard lock(g_world->m);
@@ -262,11 +272,49 @@ protected:
             }
             ASSERT_NE(q, 0u) << "the scheduler never asked for retraces";
             consoleos::post_host_message(q, m, false, MessageSource::retrace);
-            // On a loaded machine, give the game time to take each retrace in.
-            for (int w = 0; w < 500 && kit::r32(kSched + sc::retrace_count) < static_cast<uint32_t>(i + 1); w++)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (retraces(kit::rdram()) < static_cast<uint32_t>(i + 1) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_EQ(retraces(kit::rdram()), static_cast<uint32_t>(i + 1)) << "the game did not take retrace " << i + 1 << " in";
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        ASSERT_TRUE(wait_until_quiet()) << "after the last retrace: " << busy_threads();
+    }
+    // Whether the game has done all it can until the next retrace: the task stand-in has nothing
+    // left, and every console thread waits on a message queue but the idle thread, which holds
+    // the processor only when no other thread can run. Seen twice a few milliseconds apart with
+    // nothing noted between, so that a message still on its way to a thread counts as work.
+    bool quiet_now(std::size_t& noted) {
+        std::lock_guard lock(world_.m);
+        if (!world_.tasks.empty() || world_.task_running) return false;
+        for (uint32_t t : world_.threads) {
+            const uint32_t queue = kit::r32(t + consoleos::os_thread::queue);
+            if (t != game::boot::idle_thread && (queue == 0 || queue == consoleos::run_queue)) return false;
+        }
+        const bool same = noted == world_.log.size();
+        noted = world_.log.size();
+        return same;
+    }
+    bool wait_until_quiet() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::size_t noted = SIZE_MAX;
+        int seen = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            seen = quiet_now(noted) ? seen + 1 : 0;
+            if (seen == 3) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+    // The console threads that can still run or are running, for a failure's message.
+    std::string busy_threads() {
+        std::lock_guard lock(world_.m);
+        std::string out = std::to_string(world_.tasks.size()) + " tasks waiting; threads running or runnable:";
+        for (uint32_t t : world_.threads) {
+            const uint32_t queue = kit::r32(t + consoleos::os_thread::queue);
+            if (t != game::boot::idle_thread && (queue == 0 || queue == consoleos::run_queue))
+                out += " id " + std::to_string(kit::r32(t + consoleos::os_thread::id));
+        }
+        return out;
     }
     void stop_all() {
         if (!g_world) return;
@@ -282,7 +330,8 @@ protected:
     // Waits until the boot has reached the idle loop: the idle thread at priority 0 and the
     // main thread registered with the scheduler.
     bool settled() {
-        for (int i = 0; i < 500; i++) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
             if (kit::rs32(game::boot::idle_thread + 4) == 0 && kit::r32(kSched + sc::clients) == fr::client) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }

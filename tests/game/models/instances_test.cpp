@@ -9,12 +9,6 @@ using namespace modeltest;
 
 constexpr uint32_t kTag = M::instance_tag;
 
-void dirty_heap() {
-    const uint32_t a = kit::call(game::HeapAlloc, 0x2000, kTag, 0).u32();
-    for (uint32_t i = 0; i < 0x2000; i += 4) kit::w32(a + i, 0xCDCDCDCDu);
-    kit::call(game::HeapFree, a, kTag, 0);
-}
-
 bool all_zero(uint32_t a, uint32_t size) {
     for (uint32_t i = 0; i < size; i += 4)
         if (kit::r32(a + i) != 0) return false;
@@ -38,7 +32,7 @@ TEST_F(ModelsTest, CreatedInstanceStartsZeroedWithItsDefaultsAndSlots) {
         ids.push_back(add_model(desc));
     }
     open();
-    dirty_heap();
+    dirty_heap(0x2000, kTag, 0xCDCDCDCDu);
     for (std::size_t k = 0; k < 2; k++) {
         SCOPED_TRACE(k);
         const uint32_t inst = kit::call(game::CreateModelInstance, ids[k]).u32();

@@ -11,13 +11,6 @@ constexpr uint32_t kNodeRecord = 0x188;
 
 uint32_t block_size(uint32_t block) { return kit::call(game::func_8008E944, block).u32(); }
 
-// Leaves a pattern in free heap memory, so that what the set-up clears is seen to be cleared.
-void dirty_heap() {
-    const uint32_t a = kit::call(game::HeapAlloc, 0x4000, 0, 0).u32();
-    for (uint32_t i = 0; i < 0x4000; i += 4) kit::w32(a + i, 0xABABABABu);
-    kit::call(game::HeapFree, a, 0, 0);
-}
-
 TEST_F(ModelsTest, SetUpLaysOutThePrivateBlockAndReleaseGivesEverythingBack) {
     const int32_t camera = add_camera();
     const int32_t lights[2] = {add_light(), add_light()};
@@ -35,7 +28,7 @@ TEST_F(ModelsTest, SetUpLaysOutThePrivateBlockAndReleaseGivesEverythingBack) {
     desc.entry_count = 2;
     const int32_t id = add_model(desc);
     open();
-    dirty_heap();
+    dirty_heap(0x4000, 0, 0xABABABABu);
     static uint32_t hooked;
     hooked = 0;
     game::model_hooks::install({.model_setup = [](uint8_t*, recomp_context*, uint32_t m) { hooked = m; }});

@@ -27,6 +27,14 @@ namespace M = game::models;
 
 inline uint32_t fbits(float f) { return game::abi::float_bits(f); }
 
+// Leaves `pattern` in `bytes` of free heap memory (taken and given back under `tag`), so that
+// what a set-up clears is seen to be cleared.
+inline void dirty_heap(uint32_t bytes, uint32_t tag, uint32_t pattern) {
+    const uint32_t a = kit::call(game::HeapAlloc, bytes, tag, 0).u32();
+    for (uint32_t i = 0; i < bytes; i += 4) kit::w32(a + i, pattern);
+    kit::call(game::HeapFree, a, tag, 0);
+}
+
 // A big-endian item image built field by field.
 struct Blob {
     Bytes b;

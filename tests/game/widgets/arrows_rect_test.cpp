@@ -5,7 +5,6 @@
 namespace widgettest {
 namespace {
 
-constexpr uint32_t kGfx = 0x80400000u;
 constexpr uint32_t kWatched = 0x7C;
 
 class LinkedWidgetTest : public WidgetTest {

@@ -5,12 +5,11 @@
 namespace widgettest {
 namespace {
 
-constexpr uint32_t kGfx = 0x80400000u;
 // GridData fields.
 constexpr uint32_t kGridCursor = 0x06, kGridGap = 0x08, kGridColumns = 0x0A, kGridCount = 0x0C;
 constexpr uint32_t kGridOffset = 0x10;
 // ScrollPaneData fields.
-constexpr uint32_t kStep = 0x00, kSecondNow = 0x02, kScroll = 0x04, kSecondTarget = 0x06, kTarget = 0x08;
+constexpr uint32_t kPaneStep = 0x00, kSecondNow = 0x02, kPaneScroll = 0x04, kSecondTarget = 0x06, kTarget = 0x08;
 constexpr uint32_t kPaneCursor = 0x11, kPaneCount = 0x12, kPaneGap = 0x13;
 
 class EntriesTest : public WidgetTest {
@@ -186,7 +185,7 @@ protected:
         return pane;
     }
     static void update(uint32_t pane) { EXPECT_EQ(kit::call(fn::pane_update, pane).u32(), 0u); }
-    static int16_t now(uint32_t pane) { return kit::rs16(data(pane) + kScroll); }
+    static int16_t now(uint32_t pane) { return kit::rs16(data(pane) + kPaneScroll); }
     static int16_t target(uint32_t pane) { return kit::rs16(data(pane) + kTarget); }
     static uint8_t cursor(uint32_t pane) { return kit::r8(data(pane) + kPaneCursor); }
     static uint32_t down(uint32_t pane) { return kit::call(game::WidgetOnDown, pane, 0, 0).u32(); }
@@ -336,7 +335,7 @@ TEST_F(ScrollPaneTest, TargetsStopAtTheEndsOfTheContent) {
     down(pane);
     EXPECT_EQ(target(pane), -210);
     // At rest at -20 with the first entry 20 above the clip's top edge: the target stays at 0.
-    kit::w16(data(pane) + kScroll, static_cast<uint16_t>(-20));
+    kit::w16(data(pane) + kPaneScroll, static_cast<uint16_t>(-20));
     kit::w16(data(pane) + kTarget, static_cast<uint16_t>(-20));
     kit::call(game::WidgetSetPosition, entries[0], 64, -10);
     up(pane);

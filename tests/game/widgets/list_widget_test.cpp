@@ -6,7 +6,6 @@
 namespace widgettest {
 namespace {
 
-constexpr uint32_t kGfx = 0x80400000u;
 // ListData fields.
 constexpr uint32_t kStep = 0x01, kPeriod = 0x0A, kCounter = 0x0B, kHighlightColour = 0x0C, kScroll = 0x12;
 constexpr uint32_t kEntries = 0x18, kCapacity = 0x1C, kHighlight = 0x1E, kCount = 0x20, kGap = 0x22, kLayout = 0x23;

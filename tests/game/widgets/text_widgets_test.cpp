@@ -9,7 +9,6 @@
 namespace widgettest {
 namespace {
 
-constexpr uint32_t kGfx = 0x80400000u;
 constexpr uint32_t kNewDeleteTag = 0x800D5264;
 constexpr uint32_t kBoxTag = 0x800D5CF0, kShadowTag = 0x800D5DE0, kLabelTag = 0x800D5EF0, kHelpersTag = 0x800D6500;
 

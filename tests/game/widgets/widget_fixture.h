@@ -23,6 +23,9 @@ namespace widgettest {
 namespace w = game::widgets;
 namespace wf = game::widgets::wf;
 
+// Where the tests' display lists are written.
+inline constexpr uint32_t kGfx = 0x80400000u;
+
 inline constexpr uint32_t kHeap = 0x80300000, kHeapSize = 0x80000;
 inline constexpr uint32_t kDrawTintedRect = 0x8009CBE8;
 inline constexpr uint32_t kDrawImageRegion = 0x8009AA80, kFreeBundleImage = 0x8009CB54, kLoadBundleImage = 0x8009A7E8;

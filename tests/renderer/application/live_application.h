@@ -15,6 +15,7 @@
 #include "recording_device.h"
 #include "rgba5551_pattern.h"
 #include "rhi_fixture.h"
+#include "test_display.h"
 #include "vi/vi.h"
 #include "vi_picture.h"
 #include "window_capture.h"
@@ -33,12 +34,13 @@ inline uint32_t rgbaOf5551(uint16_t c) { return rgba5551::rgba(c); }
 class LiveApplication : public rhitest::RhiTest {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (DISPLAY is unset)";
+        MORVA_START_TEST_DISPLAY(video);
         RhiTest::SetUp();
     }
     void TearDown() override {
         app.reset();
-        if (std::getenv("DISPLAY")) RhiTest::TearDown();
+        if (video.started()) RhiTest::TearDown();
+        video.stop();
     }
 
     // Sets up the application; `configure` runs before set-up.
@@ -76,11 +78,12 @@ protected:
 
     rhi::RenderWindow window() const { return app->appWindow->renderWindow(); }
     // `refresh` makes the application present again (other tests' windows may have covered
-    // this one on the shared display).
+    // this one on the shared display). A present waits for pipelines the software device builds
+    // slowly on a busy machine: the picture may take minutes to come.
     rhitest::WindowPicture capture(const std::function<bool(const rhitest::WindowPicture&)>& ready,
                                    const std::function<void()>& refresh) {
         const rhi::RenderWindow w = window();
-        return rhitest::captureWindowWhen(w.display, uint64_t(w.window), ready, 10000, refresh);
+        return rhitest::captureWindowWhen(w.display, uint64_t(w.window), ready, 240000, refresh);
     }
     // Where source texel (sx, sy) of a 320 x 240 picture lands in the window.
     struct Point {
@@ -105,6 +108,7 @@ protected:
 
     static void countInterrupt() { interruptChecks++; }
     static inline int interruptChecks = 0;
+    testdisplay::Video video;
     std::vector<uint8_t> memory = std::vector<uint8_t>(4u << 20);
     uint32_t miRegister = 0;
     uint32_t viRegisters[14] = {};

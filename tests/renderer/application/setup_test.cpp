@@ -21,6 +21,7 @@
 #include "rhi_fixture.h"
 #include "shaders/shader_cache.h"
 #include "shaders/shader_library.h"
+#include "test_display.h"
 #include "texture_cache/texture_cache.h"
 
 namespace {
@@ -49,7 +50,7 @@ std::string setupLines(const std::string& text) {
 class SetupTest : public rhitest::RhiTest {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (DISPLAY is unset)";
+        MORVA_START_TEST_DISPLAY(video);
         RhiTest::SetUp();
     }
 
@@ -71,6 +72,7 @@ protected:
         return app;
     }
 
+    testdisplay::Video video;
     std::vector<uint8_t> memory = std::vector<uint8_t>(1 << 20);
     uint32_t miRegister = 0;
     std::vector<API> requested;
@@ -93,9 +95,12 @@ TEST_F(SetupTest, OwnWindowSetUpOnTheDevice) {
     EXPECT_EQ(requested, std::vector<API>{API::Vulkan}) << "Automatic is Vulkan";
     EXPECT_EQ(app->createdGraphicsAPI, API::Vulkan);
 
-    for (int i = 0; i < 20; i++) SDL_PumpEvents();
+    // Centred on the 1920 x 1080 test display once the X server has placed it.
     int x = 0, y = 0;
-    SDL_GetWindowPosition(app->appWindow->sdlWindow, &x, &y);
+    testdisplay::pumpUntil([&] {
+        SDL_GetWindowPosition(app->appWindow->sdlWindow, &x, &y);
+        return x == 320 && y == 180;
+    });
     EXPECT_EQ(x, 320);
     EXPECT_EQ(y, 180);
     ASSERT_NE(app->swapChain, nullptr);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "queues/application_window.h"
+#include "test_display.h"
 #include <SDL.h>
 
 namespace {
@@ -27,16 +29,35 @@ public:
 
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (DISPLAY is unset)";
+    void SetUp() override { MORVA_START_TEST_DISPLAY(video); }
+
+    // The window's place and size and its full-screen and maximised flags as SDL last heard them.
+    struct State {
+        int x = 0, y = 0, w = 0, h = 0;
+        bool fullScreen = false, maximised = false;
+    };
+    static State state(SDL_Window* window) {
+        State s;
+        SDL_GetWindowPosition(window, &s.x, &s.y);
+        SDL_GetWindowSize(window, &s.w, &s.h);
+        const uint32_t flags = SDL_GetWindowFlags(window);
+        s.fullScreen = flags & SDL_WINDOW_FULLSCREEN;
+        s.maximised = flags & SDL_WINDOW_MAXIMIZED;
+        return s;
     }
-    // Lets the window system deliver what it owes the window.
-    static void settle() {
-        for (int i = 0; i < 20; i++) {
-            SDL_PumpEvents();
-            SDL_Delay(5);
-        }
+    // Waits for the window system to deliver what it owes the window, until `done` holds of its
+    // state; gives the last state seen either way.
+    static State settle(SDL_Window* window, const std::function<bool(const State&)>& done) {
+        State s;
+        testdisplay::pumpUntil([&] {
+            s = state(window);
+            return done(s);
+        });
+        return s;
     }
+    static bool centred(const State& s) { return s.x == 320 && s.y == 180 && s.w == 1280 && s.h == 720; }
+
+    testdisplay::Video video;
 };
 
 TEST(RefreshRate, RatesEndingInNineCountAsTheNextTen) {
@@ -57,37 +78,34 @@ TEST_F(WindowTest, TheOwnWindowIsCentredAndComesBackFromFullScreenAsItWas) {
         StubListener listener;
         ApplicationWindow window;
         ASSERT_TRUE(window.setupOwnWindow("Prism", &listener));
-        settle();
-        int x = 0, y = 0, w = 0, h = 0;
-        SDL_GetWindowPosition(window.sdlWindow, &x, &y);
-        SDL_GetWindowSize(window.sdlWindow, &w, &h);
-        EXPECT_EQ(x, 320) << c.name;
-        EXPECT_EQ(y, 180) << c.name;
-        EXPECT_EQ(w, 1280) << c.name;
-        EXPECT_EQ(h, 720) << c.name;
+        State s = settle(window.sdlWindow, centred);
+        EXPECT_EQ(s.x, 320) << c.name;
+        EXPECT_EQ(s.y, 180) << c.name;
+        EXPECT_EQ(s.w, 1280) << c.name;
+        EXPECT_EQ(s.h, 720) << c.name;
         EXPECT_NE(window.renderWindow().window, 0u) << "the swap chain's X11 window";
         EXPECT_TRUE(window.detectWindowMoved()) << "the first look always counts as a move";
         EXPECT_FALSE(window.detectWindowMoved());
 
         if (c.maximised) {
             SDL_MaximizeWindow(window.sdlWindow);
-            settle();
+            s = settle(window.sdlWindow, [](const State& now) { return now.maximised; });
+            EXPECT_TRUE(s.maximised) << c.name;
         }
         window.setFullScreen(true);
-        settle();
+        s = settle(window.sdlWindow, [](const State& now) { return now.fullScreen; });
         EXPECT_TRUE(SDL_GetWindowFlags(window.sdlWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) << c.name;
         window.setFullScreen(false);
-        settle();
-        const uint32_t flags = SDL_GetWindowFlags(window.sdlWindow);
-        EXPECT_FALSE(flags & SDL_WINDOW_FULLSCREEN) << c.name;
-        EXPECT_EQ((flags & SDL_WINDOW_MAXIMIZED) != 0, c.maximised) << c.name;
+        s = settle(window.sdlWindow, [&](const State& now) {
+            return !now.fullScreen && now.maximised == c.maximised && (c.maximised || centred(now));
+        });
+        EXPECT_FALSE(s.fullScreen) << c.name;
+        EXPECT_EQ(s.maximised, c.maximised) << c.name;
         if (!c.maximised) {
-            SDL_GetWindowPosition(window.sdlWindow, &x, &y);
-            SDL_GetWindowSize(window.sdlWindow, &w, &h);
-            EXPECT_EQ(x, 320);
-            EXPECT_EQ(y, 180);
-            EXPECT_EQ(w, 1280);
-            EXPECT_EQ(h, 720);
+            EXPECT_EQ(s.x, 320);
+            EXPECT_EQ(s.y, 180);
+            EXPECT_EQ(s.w, 1280);
+            EXPECT_EQ(s.h, 720);
         }
     }
 }

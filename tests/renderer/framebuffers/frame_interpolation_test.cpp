@@ -15,7 +15,6 @@ namespace {
 
 using namespace framebuffers_test;
 
-constexpr uint32_t automatic = 0xFFFFFFFFu;
 constexpr float quarterTurn = 1.5707964f;
 
 Float4x4 scaledX(Float4x4 m, float a) {

@@ -15,7 +15,7 @@ namespace {
 
 using namespace Prism;
 
-constexpr uint32_t kAddress = 0x1000;
+constexpr uint32_t kFramebufferAddress = 0x1000;
 
 class ManagerGpuTest : public TargetTest {
 protected:
@@ -33,7 +33,7 @@ protected:
 
     // A 16-bit colour framebuffer drawn this frame, its target sized for scale 2.
     Framebuffer* drawnFramebuffer(uint32_t width, uint32_t height) {
-        Framebuffer* f = manager->getOrCreate(kAddress, 2, width, height);
+        Framebuffer* f = manager->getOrCreate(kFramebufferAddress, 2, width, height);
         f->ramHashBytes = width * 2 * height;
         f->modifiedKind = Framebuffer::ColorKind;
         RenderTarget* target = colorTarget(*f);
@@ -78,7 +78,7 @@ TEST_F(ManagerGpuTest, ACPUWriteIsFoundByItsHashAndDrawnIntoTheTarget) {
     manager->findChangedFramebuffers(memory.span(), changed, true);
     ASSERT_TRUE(changed.empty());
 
-    memory.writeConsole(kAddress, pictureBytes(64, 48));
+    memory.writeConsole(kFramebufferAddress, pictureBytes(64, 48));
     manager->findChangedFramebuffers(memory.span(), changed, true);
     ASSERT_EQ(changed, std::vector<Framebuffer*>{f});
     std::vector<FramebufferOperation> ops;
@@ -115,10 +115,10 @@ TEST_F(ManagerGpuTest, AFramebufferTheCPURewroteForAQuarterIsDiscarded) {
         memory = MemoryImage(0x80000);
         Framebuffer* f = drawnFramebuffer(320, 240);
         ASSERT_EQ(f->ramHashBytes, 153600u);
-        memory.writeConsole(kAddress, pictureBytes(320, 240));
+        memory.writeConsole(kFramebufferAddress, pictureBytes(320, 240));
         drawPicture(f);  // the first conversion takes every texel
         f->cpuChangedBytes = c.changedBefore;
-        memory.writeConsole(kAddress + 640 * 10, std::vector<uint8_t>(c.changedPixels * 2, 0x5A));
+        memory.writeConsole(kFramebufferAddress + 640 * 10, std::vector<uint8_t>(c.changedPixels * 2, 0x5A));
         std::vector<Framebuffer*> changed;
         manager->findChangedFramebuffers(memory.span(), changed, true);
         ASSERT_EQ(changed.size(), 1u);
@@ -126,7 +126,7 @@ TEST_F(ManagerGpuTest, AFramebufferTheCPURewroteForAQuarterIsDiscarded) {
         std::vector<uint32_t> discards;
         manager->uploadChangedFramebuffers(worker.get(), changed, memory.span(), true, ops, discards, *lib);
         EXPECT_EQ(f->cpuChangedBytes, c.changedBefore + int32_t(c.changedPixels * 2));
-        EXPECT_EQ(discards, c.discarded ? std::vector<uint32_t>{kAddress} : std::vector<uint32_t>{});
+        EXPECT_EQ(discards, c.discarded ? std::vector<uint32_t>{kFramebufferAddress} : std::vector<uint32_t>{});
         EXPECT_EQ(ops.size(), c.discarded ? 0u : 1u);
         flush();
         manager->endFrame();
@@ -135,13 +135,13 @@ TEST_F(ManagerGpuTest, AFramebufferTheCPURewroteForAQuarterIsDiscarded) {
 
 TEST_F(ManagerGpuTest, TileCopiesHoldTheTargetsRectangleAtScale) {
     Framebuffer* f = drawnFramebuffer(160, 120);
-    memory.writeConsole(kAddress, pictureBytes(160, 120));
+    memory.writeConsole(kFramebufferAddress, pictureBytes(160, 120));
     drawPicture(f);
     const auto target = read(colorTarget(*f)->texture.get());
 
     // Two copies of one target in one list: 100 x 50 at (10, 20) and 40 x 30 at (0, 0).
-    const TileCopyRegion first{kAddress, 2, 0, 10, 20, 110, 70, 100, 0};
-    const TileCopyRegion second{kAddress, 2, 0, 0, 0, 40, 30, 40, 0};
+    const TileCopyRegion first{kFramebufferAddress, 2, 0, 10, 20, 110, 70, 100, 0};
+    const TileCopyRegion second{kFramebufferAddress, 2, 0, 0, 0, 40, 30, 40, 0};
     const uint64_t a = manager->acquireTileCopy(100, 50), b = manager->acquireTileCopy(40, 30);
     const std::vector<FramebufferOperation> ops{FramebufferManager::makeTileCopyOperation(a, first),
                                                 FramebufferManager::makeTileCopyOperation(b, second)};
@@ -163,15 +163,15 @@ TEST_F(ManagerGpuTest, TileCopiesHoldTheTargetsRectangleAtScale) {
 }
 
 TEST_F(ManagerGpuTest, ACopyOfATargetGrownForItIsRefilledFromTheStoredImage) {
-    Framebuffer* f = manager->getOrCreate(kAddress, 2, 64, 48);
+    Framebuffer* f = manager->getOrCreate(kFramebufferAddress, 2, 64, 48);
     f->ramHashBytes = 64 * 2 * 48;
     f->modifiedKind = Framebuffer::ColorKind;
-    memory.writeConsole(kAddress, pictureBytes(64, 48));
+    memory.writeConsole(kFramebufferAddress, pictureBytes(64, 48));
     manager->storeRAMImages(cache, memory.span(), 3);
 
     const uint64_t id = manager->acquireTileCopy(64, 48);
     std::set<RenderTarget*> resized;
-    manager->performAndRecord(worker.get(), {FramebufferManager::makeTileCopyOperation(id, {kAddress, 2, 0, 0, 0, 64, 48, 64, 0})},
+    manager->performAndRecord(worker.get(), {FramebufferManager::makeTileCopyOperation(id, {kFramebufferAddress, 2, 0, 0, 0, 64, 48, 64, 0})},
                               scale, targets, resized, cache, *lib, nullptr, 3, 0);
     EXPECT_EQ(resized, std::set<RenderTarget*>{colorTarget(*f)});
     const TileCopy& copy = manager->tileCopies.at(id);
@@ -186,19 +186,19 @@ TEST_F(ManagerGpuTest, ACopyOfATargetGrownForItIsRefilledFromTheStoredImage) {
 
 TEST_F(ManagerGpuTest, ACopyOfAFramebufferLastDrawnAsDepthFirstCopiesTheDepthTarget) {
     auto recording = recordingWorker();
-    Framebuffer* f = manager->getOrCreate(kAddress, 2, 64, 48);
+    Framebuffer* f = manager->getOrCreate(kFramebufferAddress, 2, 64, 48);
     f->usedAsDepth = 1;
     f->modifiedKind = Framebuffer::DepthKind;
     f->modifiedRect = FixedRect(4 << 2, 2 << 2, 40 << 2, 30 << 2);
     RenderTarget* color = colorTarget(*f);
-    RenderTarget* depth = targets.get({kAddress, 64, 2, RenderTarget::Depth});
+    RenderTarget* depth = targets.get({kFramebufferAddress, 64, 2, RenderTarget::Depth});
     color->resize(recording.get(), 128, 96);
     depth->resize(recording.get(), 128, 96);
     recorded(*recording).commands.clear();
 
     const uint64_t id = manager->acquireTileCopy(64, 48);
     std::set<RenderTarget*> resized;
-    manager->performAndRecord(recording.get(), {FramebufferManager::makeTileCopyOperation(id, {kAddress, 2, 5, 0, 0, 64, 48, 64, 0})},
+    manager->performAndRecord(recording.get(), {FramebufferManager::makeTileCopyOperation(id, {kFramebufferAddress, 2, 5, 0, 0, 64, 48, 64, 0})},
                               scale, targets, resized, cache, *lib, nullptr, 0, 0);
     EXPECT_TRUE(resized.empty());
     EXPECT_EQ(f->modifiedKind, uint32_t(Framebuffer::NotModified));
@@ -221,7 +221,7 @@ TEST_F(ManagerGpuTest, ReinterpretationsScaleTheWidthByTheTexelSizeRatio) {
     const uint64_t source = manager->acquireTileCopy(64, 48);
     std::set<RenderTarget*> resized;
     // The source copy is recorded too: the reinterpretation pass reads its texture.
-    manager->performAndRecord(worker.get(), {FramebufferManager::makeTileCopyOperation(source, {kAddress, 2, 0, 0, 0, 64, 32, 64, 0})},
+    manager->performAndRecord(worker.get(), {FramebufferManager::makeTileCopyOperation(source, {kFramebufferAddress, 2, 0, 0, 0, 64, 32, 64, 0})},
                               scale, targets, resized, cache, *lib, nullptr, 0, 0);
     ASSERT_EQ(manager->tileCopies.at(source).width, 128u);
     struct Case {
@@ -289,7 +289,7 @@ TEST_F(ManagerGpuTest, ChainedReinterpretationsInOneListReadWhatTheLastOneWrote)
 TEST_F(ManagerGpuTest, TwoCopiesOfOneMultisampledTargetResolveItOnceAndShareOnePass) {
     auto recording = recordingWorker();
     targets.setMultisampling(makeMultisampling(4, true));
-    Framebuffer* f = manager->getOrCreate(kAddress, 2, 64, 48);
+    Framebuffer* f = manager->getOrCreate(kFramebufferAddress, 2, 64, 48);
     RenderTarget* color = colorTarget(*f);
     color->resize(recording.get(), 128, 96);
     color->markResolveNeeded();
@@ -298,8 +298,8 @@ TEST_F(ManagerGpuTest, TwoCopiesOfOneMultisampledTargetResolveItOnceAndShareOneP
     const uint64_t a = manager->acquireTileCopy(16, 16), b = manager->acquireTileCopy(8, 8);
     std::set<RenderTarget*> resized;
     manager->performAndRecord(recording.get(),
-                              {FramebufferManager::makeTileCopyOperation(a, {kAddress, 2, 0, 0, 0, 16, 16, 16, 0}),
-                               FramebufferManager::makeTileCopyOperation(b, {kAddress, 2, 0, 8, 8, 16, 16, 8, 0})},
+                              {FramebufferManager::makeTileCopyOperation(a, {kFramebufferAddress, 2, 0, 0, 0, 16, 16, 16, 0}),
+                               FramebufferManager::makeTileCopyOperation(b, {kFramebufferAddress, 2, 0, 8, 8, 16, 16, 8, 0})},
                               scale, targets, resized, cache, *lib, nullptr, 0, 0);
     using Kind = rhitest::RecordedCommand::Kind;
     const auto& list = recorded(*recording);

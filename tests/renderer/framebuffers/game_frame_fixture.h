@@ -16,6 +16,9 @@ namespace framebuffers_test {
 
 using namespace Prism;
 
+// The id of an automatic matrix group, which the renderer matches with the previous frame on its own.
+inline constexpr uint32_t automatic = 0xFFFFFFFFu;
+
 class RecordingUploader : public BufferUploader {
 public:
     void submit(RenderWorker*, const std::vector<BufferUpload>& uploads) override { submissions.push_back(uploads); }

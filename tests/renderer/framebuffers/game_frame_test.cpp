@@ -10,8 +10,6 @@ namespace {
 
 using namespace framebuffers_test;
 
-constexpr uint32_t automatic = 0xFFFFFFFFu;
-
 // ---------------------------------------------------------------- grouping
 
 TEST_F(GameFrames, AWorkloadWithoutPairsAddsOnlyItsId) {

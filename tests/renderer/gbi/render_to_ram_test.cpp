@@ -393,6 +393,10 @@ TEST_F(RenderToRAMSeed77, FuzzedListsOfASeedThatOnceFailed) {
 // A pixel of the model's picture that coverage decides.
 constexpr uint32_t kUnknown = 0xFFFFFFFFu;
 
+// How long a capture may take to be answered: the workload thread serves it after the frames
+// before it, whose pipelines a software device beside a full test run is slow to build.
+constexpr auto kCaptureAnswered = std::chrono::minutes(5);
+
 // What a capture of the colour image returned.
 struct Capture {
     std::vector<uint8_t> pixels;  // RGBA8
@@ -596,7 +600,7 @@ protected:
         }
         state->submitWorkload();
         auto future = answered.get_future();
-        if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        if (future.wait_for(kCaptureAnswered) != std::future_status::ready) {
             ADD_FAILURE() << "no capture";
             return {};
         }
@@ -675,6 +679,11 @@ protected:
     GBICommandSets sets = builtInCommandSets();
     std::unique_ptr<Interpreter> interpreter;
 };
+// The frames drawn by the workload thread and the pixels the console draws its own way are
+// suites of their own: each suite is one CTest entry, its cases in one process, and a machine
+// busy with other work took ten minutes for all of them in one.
+using RenderToRAMWorkloadPixelsTest = RenderToRAMPixelsTest;
+using RenderToRAMConsolePixelsTest = RenderToRAMPixelsTest;
 
 constexpr uint16_t kFill = 0x07C1;        // green, RGBA 5551
 constexpr uint32_t kShade = 0xC0408020u;  // RGBA8 (192, 64, 128)
@@ -1019,7 +1028,7 @@ TEST_F(RenderToRAMPixelsTest, ALaterPairTestsDepthAgainstWhatTheEarlierPairDrew)
 
 // Without rendering to RAM the workload thread draws the frame at the output's scale; a capture
 // of the colour image asked for with the next frame returns its pixels as opaque RGBA8.
-TEST_F(RenderToRAMPixelsTest, TheWorkloadThreadDrawsTheFrameAndACaptureReturnsItAtScaleTwo) {
+TEST_F(RenderToRAMWorkloadPixelsTest, TheWorkloadThreadDrawsTheFrameAndACaptureReturnsItAtScaleTwo) {
     const Capture a = captureFromWorkloadThread(*this, device_, 2.0, 240, [this] { drawTriangleFrame(); });
     // The frame was timed on the GPU.
     EXPECT_GT(a.longestGPUTime, 0.0);
@@ -1095,7 +1104,7 @@ TEST_F(RenderToRAMPixelsTest, ATexturedTriangleRenderedToRAMIsWhatTheRasterModel
 }
 
 // The same frame drawn by the workload thread at scale 1 and captured.
-TEST_F(RenderToRAMPixelsTest, ATexturedTriangleDrawnByTheWorkloadThreadIsWhatTheRasterModelDraws) {
+TEST_F(RenderToRAMWorkloadPixelsTest, ATexturedTriangleDrawnByTheWorkloadThreadIsWhatTheRasterModelDraws) {
     std::vector<uint32_t> model;
     const Capture a = captureFromWorkloadThread(
         *this, device_, 1.0, 240, [this] { drawOwnFrame(true); },
@@ -1110,7 +1119,7 @@ TEST_F(RenderToRAMPixelsTest, ATexturedTriangleDrawnByTheWorkloadThreadIsWhatThe
 
 // Without rendering to RAM the workload thread's target of a framebuffer starts from what its
 // memory holds: a picture there stays under a triangle drawn over it without a clear.
-TEST_F(RenderToRAMPixelsTest, TheWorkloadThreadDrawsOverThePictureTheFramebufferMemoryHolds) {
+TEST_F(RenderToRAMWorkloadPixelsTest, TheWorkloadThreadDrawsOverThePictureTheFramebufferMemoryHolds) {
     auto old = [](uint32_t x, uint32_t y) { return uint16_t(((x / 4) & 31u) << 11 | ((y / 4) & 31u) << 6 | 10u << 1 | 1u); };
     std::vector<uint8_t> picture;
     for (uint32_t y = 0; y < 240; y++) {
@@ -1191,7 +1200,7 @@ Capture captureFromWorkloadThread(RenderToRAMPixelsTest& test, rhi::RenderDevice
     state.submitWorkload();  // the next frame, empty: the thread serves the capture first
     auto future = answered.get_future();
     Capture a;
-    if (future.wait_for(std::chrono::seconds(30)) == std::future_status::ready) {
+    if (future.wait_for(kCaptureAnswered) == std::future_status::ready) {
         a = future.get();
     } else {
         ADD_FAILURE() << "no capture answer";
@@ -1208,7 +1217,7 @@ Capture captureFromWorkloadThread(RenderToRAMPixelsTest& test, rhi::RenderDevice
 // colour image later in the frame gets its picture from its depth target. Every pixel the triangle
 // covered shows the colour of its depth word, the same word rendering to RAM writes at the same
 // scale; the second image's own drawing goes over it.
-TEST_F(RenderToRAMPixelsTest, WithoutRenderingToRAMADepthImageUsedAsColourShowsItsDepthTarget) {
+TEST_F(RenderToRAMWorkloadPixelsTest, WithoutRenderingToRAMADepthImageUsedAsColourShowsItsDepthTarget) {
     drawTriangleFrame();
     const std::vector<uint8_t> depthWords = memory.readConsole(depthAddress, 240 * rowBytes);
 
@@ -1285,7 +1294,7 @@ uint32_t differingFromTriangle(const std::array<std::array<float, 2>, 3>& corner
 // (80, 180), (240, 180) and (160, 60). Without the camera pass the same frame comes out widened
 // about the centre, to (53.3, 180), (266.7, 180), (160, 60). Every pixel is compared with the
 // coverage of the expected triangle.
-TEST_F(RenderToRAMPixelsTest, AWiderOutputKeepsTheProportionsOfThePerspectivePicture) {
+TEST_F(RenderToRAMWorkloadPixelsTest, AWiderOutputKeepsTheProportionsOfThePerspectivePicture) {
     const std::array<std::array<float, 2>, 3> kept = {{{80.0f, 180.0f}, {240.0f, 180.0f}, {160.0f, 60.0f}}};
     const std::array<std::array<float, 2>, 3> widened = {{{160.0f - 80.0f * 4.0f / 3.0f, 180.0f},
                                                           {160.0f + 80.0f * 4.0f / 3.0f, 180.0f}, {160.0f, 60.0f}}};
@@ -1313,7 +1322,7 @@ TEST_F(RenderToRAMPixelsTest, AWiderOutputKeepsTheProportionsOfThePerspectivePic
 // pixel a unit across, three quarters down; column 59 is left out). The frame is drawn without and with the gap fill; the second picture is, texel for
 // texel, the gap-fill model applied to the first (gaps: every texel no triangle covered, where the
 // depth target keeps its clear).
-TEST_F(RenderToRAMPixelsTest, GapsBetweenTrianglesAreFilledLikeTheModel) {
+TEST_F(RenderToRAMWorkloadPixelsTest, GapsBetweenTrianglesAreFilledLikeTheModel) {
     static constexpr float pixelUnits[4][4] = {{0.0625f, 0, 0, 0}, {0, 0.0625f, 0, 0}, {0, 0, 0.0625f, 0}, {0, 0, -10, 1}};
     const int16_t corners[6][2] = {{-140, 70}, {-101, 70}, {-101, 110}, {-100, 70}, {-60, 70}, {-100, 110}};
     Capture pictures[2];
@@ -1552,7 +1561,7 @@ uint16_t rgba5551Of(uint32_t rgba8) {
 // in one cycle, for every texture format, at eight places of the screen. Rendered to RAM at
 // scale 1 (16-bit words) and drawn by the workload thread at scale 2 (every target pixel of a
 // console pixel shows that console pixel's texel), each against the model.
-TEST_F(RenderToRAMPixelsTest, TextureRectanglesOnWholeTexelsReadTheTexelsOfTheirFixedPointSteps) {
+TEST_F(RenderToRAMConsolePixelsTest, TextureRectanglesOnWholeTexelsReadTheTexelsOfTheirFixedPointSteps) {
     for (const RectFormat& f : kRectFormats) {
         SCOPED_TRACE(f.name);
         const std::vector<uint32_t> list = rectangleList(f);
@@ -1613,7 +1622,7 @@ TEST_F(RenderToRAMPixelsTest, TextureRectanglesOnWholeTexelsReadTheTexelsOfTheir
 // A 16-bit fill word is two pixels: its upper half goes to even columns, its lower half to odd
 // ones, in a colour image and in a depth image (filled as the colour image) alike. Pixels the
 // fills do not reach keep what memory held.
-TEST_F(RenderToRAMPixelsTest, AFillWordOfTwoDifferentHalvesDrawsTheirColumnPattern) {
+TEST_F(RenderToRAMConsolePixelsTest, AFillWordOfTwoDifferentHalvesDrawsTheirColumnPattern) {
     constexpr uint32_t kColourFill = 0xF80107C1u, kDepthFill = 0xFFFC5550u;
     memory.writeConsole(colorAddress, std::vector<uint8_t>(240 * rowBytes, 0x5A));
     memory.writeConsole(depthAddress, std::vector<uint8_t>(240 * rowBytes, 0x3C));
@@ -1668,7 +1677,7 @@ void writePicture32(const MemoryImage& memory, const std::string& name, uint32_t
 // 32-bit image. The blender weighs by the top five bits: a >> 3 and ((255 - a) >> 3) + 1 over
 // 32, truncated. Row 0 is exact; row 1 goes through the GPU's blend unit, which rounds: within
 // one step where the model says so.
-TEST_F(RenderToRAMPixelsTest, TheBlenderWeighsByTheTopFiveBitsOfAlpha) {
+TEST_F(RenderToRAMConsolePixelsTest, TheBlenderWeighsByTheTopFiveBitsOfAlpha) {
     std::vector<uint32_t> alphas = {0x07, 0x37};
     for (uint32_t a = 0; a <= 0xFF; a += 0x11) alphas.push_back(a);
     std::vector<uint32_t> list = {
@@ -1726,7 +1735,7 @@ TEST_F(RenderToRAMPixelsTest, TheBlenderWeighsByTheTopFiveBitsOfAlpha) {
 // offset clamped to 0..255 over the whole depth range: 8, 24, ..., 248, also in front of
 // z / w = 0 (nothing holds it at the offset there). Drawn into a 32-bit image, against the
 // model exactly.
-TEST_F(RenderToRAMPixelsTest, TheFogFollowsDepthOverItsWholeRange) {
+TEST_F(RenderToRAMConsolePixelsTest, TheFogFollowsDepthOverItsWholeRange) {
     static constexpr float sixtyFourth[4][4] = {{1 / 64.0f, 0, 0, 0}, {0, 1 / 64.0f, 0, 0}, {0, 0, 1 / 64.0f, 0}, {0, 0, 0, 1}};
     static constexpr float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     fixedMatrix(assetsAt, sixtyFourth);
@@ -1790,7 +1799,7 @@ TEST_F(RenderToRAMPixelsTest, TheFogFollowsDepthOverItsWholeRange) {
 // which leaves the three bits as they were: 0xE0 over the first draw, the game's own bits over
 // a pixel the game wrote. A fill writes its word, and a pixel no draw reached keeps the byte the
 // game wrote, all eight bits, through the GPU's target and back.
-TEST_F(RenderToRAMPixelsTest, ThirtyTwoBitPixelsKeepTheirCoverageInTheTopThreeBitsOfAlpha) {
+TEST_F(RenderToRAMConsolePixelsTest, ThirtyTwoBitPixelsKeepTheirCoverageInTheTopThreeBitsOfAlpha) {
     std::vector<uint8_t> before;
     for (uint32_t i = 0; i < width * 240; i++) before.insert(before.end(), {0x12, 0x34, 0x56, uint8_t(i * 37)});
     memory.writeConsole(colorAddress, before);

@@ -10,7 +10,7 @@ using namespace rhi;
 
 namespace {
 
-constexpr uint32_t kWidth = 64, kHeight = 48;
+constexpr uint32_t kScreenWidth = 64, kScreenHeight = 48;
 
 class FullScreenTest : public rhitest::RhiTest {};
 
@@ -30,27 +30,27 @@ TEST_F(FullScreenTest, EveryPixelCentreGetsItsPlaceInTheTarget) {
   auto pipeline = device_->createGraphicsPipeline(desc);
   ASSERT_NE(pipeline, nullptr);
 
-  auto target = device_->createTexture(RenderTextureDesc::ColorTarget(kWidth, kHeight, RenderFormat::R8G8B8A8_UNORM));
+  auto target = device_->createTexture(RenderTextureDesc::ColorTarget(kScreenWidth, kScreenHeight, RenderFormat::R8G8B8A8_UNORM));
   const RenderTexture* colors[] = {target.get()};
   auto framebuffer = device_->createFramebuffer(RenderFramebufferDesc{colors, 1, nullptr, false});
   list_->barriers(RenderBarrierStage::GRAPHICS, RenderTextureBarrier{target.get(), RenderTextureLayout::COLOR_WRITE});
   list_->setFramebuffer(framebuffer.get());
   // Blue marks a pixel the triangle missed.
   list_->clearColor(0, RenderColor{0, 0, 1, 1});
-  list_->setViewports(RenderViewport{0, 0, float(kWidth), float(kHeight), 0, 1});
-  list_->setScissors(RenderRect{0, 0, int32_t(kWidth), int32_t(kHeight)});
+  list_->setViewports(RenderViewport{0, 0, float(kScreenWidth), float(kScreenHeight), 0, 1});
+  list_->setScissors(RenderRect{0, 0, int32_t(kScreenWidth), int32_t(kScreenHeight)});
   list_->setPipeline(pipeline.get());
   list_->setGraphicsPipelineLayout(layout.get());
   list_->drawInstanced(3, 1, 0, 0);
   const auto pixels = readTexture(target.get());
 
-  ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight);
+  ASSERT_EQ(pixels.size(), size_t(kScreenWidth) * kScreenHeight);
   int wrong = 0;
-  for (uint32_t y = 0; y < kHeight; y++) {
-    for (uint32_t x = 0; x < kWidth; x++) {
-      const uint32_t p = pixels[y * kWidth + x];
+  for (uint32_t y = 0; y < kScreenHeight; y++) {
+    for (uint32_t x = 0; x < kScreenWidth; x++) {
+      const uint32_t p = pixels[y * kScreenWidth + x];
       const float u = float(p & 0xFF) / 255.0f, v = float((p >> 8) & 0xFF) / 255.0f;
-      const float expectU = (float(x) + 0.5f) / kWidth, expectV = (float(y) + 0.5f) / kHeight;
+      const float expectU = (float(x) + 0.5f) / kScreenWidth, expectV = (float(y) + 0.5f) / kScreenHeight;
       const bool ok = std::fabs(u - expectU) <= 1.0f / 255.0f && std::fabs(v - expectV) <= 1.0f / 255.0f && (p >> 16) == 0xFF00;
       if (!ok && wrong++ < 5) ADD_FAILURE() << "pixel (" << x << ", " << y << ") = " << rhitest::hex(p) << ", expected u " << expectU << " v " << expectV;
     }

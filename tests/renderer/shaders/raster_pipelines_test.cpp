@@ -39,8 +39,8 @@ using rhi::RenderComparisonFunction;
 
 // ---------------------------------------------------------------- words of a description
 
-constexpr uint32_t kOneCycle = 0u << 20, kTwoCycle = 1u << 20, kCopy = 2u << 20, kFill = 3u << 20;
-constexpr uint32_t kForceBlend = 1u << 14, kZCompare = 1u << 4, kZUpdate = 1u << 5, kCvgAdd = 1u << 8;
+constexpr uint32_t kOmOneCycle = 0u << 20, kOmTwoCycle = 1u << 20, kOmCopy = 2u << 20, kOmFill = 3u << 20;
+constexpr uint32_t kOmForceBlend = 1u << 14, kOmZCompare = 1u << 4, kOmZUpdate = 1u << 5, kOmCvgAdd = 1u << 8;
 constexpr uint32_t zMode(uint32_t mode) { return mode << 10; }
 // Blender selectors of the first cycle (P bits 30-31, A 26-27, M 22-23, B 18-19) and of the second.
 constexpr uint32_t first(uint32_t p, uint32_t a, uint32_t m, uint32_t b) { return p << 30 | a << 26 | m << 22 | b << 18; }
@@ -140,31 +140,31 @@ TEST(RasterPipelineState, FollowsTheDescriptionsWords) {
     const uint32_t cull = DRAW_FLAG_CULLING, noClip = DRAW_FLAG_NO_NEAR_CLIPPING, hdr = DRAW_FLAG_USES_HDR;
     const Row rows[] = {
         // Copy mode keeps only coverage, clipping and the colour format, whatever omL holds.
-        {"copy mode with every other-mode bit", describe(everything, kCopy, everything), false, false, true, false, false, true, true},
-        {"copy mode, nothing set", describe(first(kMemory, 0, 0, 0), kCopy, cull), false, false, false, false, false, false, false},
+        {"copy mode with every other-mode bit", describe(everything, kOmCopy, everything), false, false, true, false, false, true, true},
+        {"copy mode, nothing set", describe(first(kMemory, 0, 0, 0), kOmCopy, cull), false, false, false, false, false, false, false},
         // One cycle without FORCE_BL: only P1 = memory blends.
-        {"one cycle, P1 memory", describe(first(kMemory, 0, 0, 0), kOneCycle), true, false, false, false, false, false, false},
-        {"one cycle, P1 0 and M1 memory", describe(first(0, 0, kMemory, 0), kOneCycle), false, false, false, false, false, false, false},
-        {"one cycle, P1 memory with A1 zero", describe(first(kMemory, kZero, 0, 0), kOneCycle), true, false, false, false, false, false, false},
+        {"one cycle, P1 memory", describe(first(kMemory, 0, 0, 0), kOmOneCycle), true, false, false, false, false, false, false},
+        {"one cycle, P1 0 and M1 memory", describe(first(0, 0, kMemory, 0), kOmOneCycle), false, false, false, false, false, false, false},
+        {"one cycle, P1 memory with A1 zero", describe(first(kMemory, kZero, 0, 0), kOmOneCycle), true, false, false, false, false, false, false},
         // With FORCE_BL a memory input blends unless its coefficient is zero.
-        {"force blend, M1 memory, B1 0", describe(kForceBlend | first(0, 0, kMemory, 0), kOneCycle), true, false, false, false, false, false, false},
-        {"force blend, M1 memory, B1 zero", describe(kForceBlend | first(0, 0, kMemory, kZero), kOneCycle), false, false, false, false, false, false,
+        {"force blend, M1 memory, B1 0", describe(kOmForceBlend | first(0, 0, kMemory, 0), kOmOneCycle), true, false, false, false, false, false, false},
+        {"force blend, M1 memory, B1 zero", describe(kOmForceBlend | first(0, 0, kMemory, kZero), kOmOneCycle), false, false, false, false, false, false,
          false},
-        {"force blend, P1 memory, A1 zero", describe(kForceBlend | first(kMemory, kZero, 0, 0), kOneCycle), false, false, false, false, false, false,
+        {"force blend, P1 memory, A1 zero", describe(kOmForceBlend | first(kMemory, kZero, 0, 0), kOmOneCycle), false, false, false, false, false, false,
          false},
         // Two cycles: the second cycle decides first, then the first cycle's rule with FORCE_BL.
-        {"two cycles, P2 memory", describe(second(kMemory, kZero, 0, 0), kTwoCycle), true, false, false, false, false, false, false},
-        {"two cycles, only the first reads memory", describe(first(0, 0, kMemory, 0), kTwoCycle), true, false, false, false, false, false, false},
-        {"two cycles, force blend, M2 memory with B2 zero", describe(kForceBlend | second(0, 0, kMemory, kZero), kTwoCycle), false, false, false,
+        {"two cycles, P2 memory", describe(second(kMemory, kZero, 0, 0), kOmTwoCycle), true, false, false, false, false, false, false},
+        {"two cycles, only the first reads memory", describe(first(0, 0, kMemory, 0), kOmTwoCycle), true, false, false, false, false, false, false},
+        {"two cycles, force blend, M2 memory with B2 zero", describe(kOmForceBlend | second(0, 0, kMemory, kZero), kOmTwoCycle), false, false, false,
          false, false, false, false},
-        {"two cycles, nothing reads memory", describe(first(2, 0, 0, 0) | second(0, 1, 2, 0), kTwoCycle), false, false, false, false, false, false,
+        {"two cycles, nothing reads memory", describe(first(2, 0, 0, 0) | second(0, 1, 2, 0), kOmTwoCycle), false, false, false, false, false, false,
          false},
-        {"fill never blends", describe(first(kMemory, 0, kMemory, 0) | second(kMemory, 0, 0, 0), kFill), false, false, false, false, false, false,
+        {"fill never blends", describe(first(kMemory, 0, kMemory, 0) | second(kMemory, 0, 0, 0), kOmFill), false, false, false, false, false, false,
          false},
         // Depth: Z mode 3 (decal) turns the test off, not the write.
-        {"z compare and update", describe(kZCompare | kZUpdate | zMode(2), kOneCycle), false, false, false, true, true, false, false},
-        {"z compare in Z mode 3", describe(kZCompare | kZUpdate | zMode(3), kOneCycle), false, false, false, false, true, false, false},
-        {"flags", describe(kCvgAdd, kTwoCycle, cull | noClip | hdr), false, true, true, false, false, true, true},
+        {"z compare and update", describe(kOmZCompare | kOmZUpdate | zMode(2), kOmOneCycle), false, false, false, true, true, false, false},
+        {"z compare in Z mode 3", describe(kOmZCompare | kOmZUpdate | zMode(3), kOmOneCycle), false, false, false, false, true, false, false},
+        {"flags", describe(kOmCvgAdd, kOmTwoCycle, cull | noClip | hdr), false, true, true, false, false, true, true},
     };
     rhi::RenderMultisampling multisampling;
     multisampling.sampleCount = 4;
@@ -349,7 +349,7 @@ TEST_F(RasterPipelineTest, RasterShaderSpecialisesTheModulesItsDescriptionChoose
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "flags " << row.flags << ", " << row.samples << " samples");
         PipelineLog log(device_);
-        const ShaderDescription d{0x00127E24u, 0xFFFFF3F9u, kForceBlend | first(0, 0, kMemory, 0) | kZCompare, kOneCycle, row.flags};
+        const ShaderDescription d{0x00127E24u, 0xFFFFF3F9u, kOmForceBlend | first(0, 0, kMemory, 0) | kOmZCompare, kOmOneCycle, row.flags};
         RasterShader shader(&log, d, layout_, rhi::RenderShaderFormat::SPIRV, samples(row.samples), nullptr, modules_);
         ASSERT_NE(shader.pipeline, nullptr);
         EXPECT_EQ(shader.description.omL, d.omL);

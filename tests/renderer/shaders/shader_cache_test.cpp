@@ -24,10 +24,11 @@ using namespace std::chrono_literals;
 
 ShaderDescription describe(uint32_t n) { return {n, n * 3 + 1, 0x00200000u + n, 0x0F0A4000u ^ n, n & 8}; }
 
-// Waits up to ten seconds for `done` to hold.
+// Waits for `done` to hold, up to five minutes: the compiler threads run only when a core has
+// nothing else to do, which on a machine busy with other work may be seldom.
 template <class Predicate>
 bool eventually(Predicate done) {
-    const auto limit = std::chrono::steady_clock::now() + 10s;
+    const auto limit = std::chrono::steady_clock::now() + 5min;
     while (!done()) {
         if (std::chrono::steady_clock::now() > limit) return false;
         std::this_thread::sleep_for(1ms);

@@ -11,7 +11,7 @@ namespace {
 using Prism::SpirvModule;
 using Prism::SpirvNone;
 
-constexpr uint32_t OpSource = 3, OpTypeInt = 21, OpConstant = 43, OpIAdd = 128, OpPhi = 245, OpDecorate = 71;
+using namespace spirvkit::opcodes;
 
 struct ParseResult {
     bool ok;

@@ -15,11 +15,8 @@ using Prism::SpirvModule;
 using Prism::SpirvSpecializer;
 using spirvkit::Instruction;
 
-enum : uint32_t {
-    OpSource = 3, OpName = 5, OpMemberName = 6, OpConstant = 43, OpSpecConstant = 50, OpDecorate = 71,
-    OpPhi = 245, OpSelectionMerge = 247, OpLabel = 248, OpBranch = 249, OpBranchConditional = 250, OpSwitch = 251,
-    DecorationSpecId = 1, DecorationRelaxedPrecision = 0
-};
+using namespace spirvkit::opcodes;
+enum : uint32_t { DecorationSpecId = 1, DecorationRelaxedPrecision = 0 };
 
 struct Specialised {
     bool ok = false;

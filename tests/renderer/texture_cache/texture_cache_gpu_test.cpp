@@ -502,17 +502,18 @@ TEST_F(TextureCacheGpu, StreamRequestsQueuedWhileTheThreadIsBusyRunNewestFirst) 
     makeCache(1);
     for (const char* name : {"x.png", "a.png", "b.png", "c.png"}) writeFile(folder / name, pngFile(4, 4, uint8_t(name[0])));
     LoggingFolder* pack = addPack(folder.path(), {});
-    {
-        // The thread takes x, then waits for the map to find the pack while a, b, c queue up.
-        std::unique_lock lock(cache->textureMapMutex);
-        pushStream(0, "x.png", false);
-        for (int i = 0; i < 20000; i++) {
+    // The thread takes x and is held reading it while a, b, c queue up.
+    pack->hold = true;
+    pushStream(0, "x.png", false);
+    const bool taken = kit::wait_until(
+        [&] {
             std::lock_guard queueLock(cache->streamDescriptionMutex);
-            if (cache->streamDescriptionQueue.empty()) break;
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        for (const char* name : {"a.png", "b.png", "c.png"}) pushStream(0, name, false);
-    }
+            return cache->streamDescriptionQueue.empty();
+        },
+        std::chrono::minutes(2));
+    for (const char* name : {"a.png", "b.png", "c.png"}) pushStream(0, name, false);
+    pack->hold = false;
+    ASSERT_TRUE(taken) << "the stream thread never took x";
     settle();
     EXPECT_EQ(pack->log(), (std::vector<std::string>{"x.png", "c.png", "b.png", "a.png"}));
 }

@@ -1,5 +1,6 @@
 // The count from the steady clock, the time and address calls, and the "Timer Thread":
 // expiry order, periodic timers in real time, and a timer set again while it is active.
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -126,27 +127,52 @@ TEST_F(TimersTest, PeriodicTimerOf10msPostsAHundredMessagesASecond) {
     const uint32_t timer = kit::alloc(0x20, 8);
     const auto set_at = std::chrono::steady_clock::now();
     set_timer(timer, 0, 468'750, queue_, 0x10);
-    std::this_thread::sleep_until(set_at + 1s);
-    // On a loaded machine this thread may wake late: count against the time that really
-    // passed before and after the stop, not against the second that was asked for.
+    // Counted over two seconds against the time that really passed, the messages taken as they
+    // arrive. A timer thread kept from running for more than 100 ms starts again from then by
+    // design, dropping the expiries it missed: a gap of more than 100 ms between two arrivals
+    // (a stalled timer thread, or a stalled test thread that then finds a burst) is not counted
+    // against the timer.
+    std::vector<uint32_t> got;
+    auto last_arrival = set_at;
+    std::chrono::steady_clock::duration stalled{};
+    const auto take = [&] {
+        const std::vector<uint32_t> now_got = drain();
+        const auto now = std::chrono::steady_clock::now();
+        if (now_got.empty()) return;
+        if (now - last_arrival > 100ms) stalled += now - last_arrival;
+        last_arrival = now;
+        got.insert(got.end(), now_got.begin(), now_got.end());
+    };
+    while (std::chrono::steady_clock::now() < set_at + 2s) {
+        std::this_thread::sleep_for(5ms);
+        take();
+    }
     const auto before_stop = std::chrono::steady_clock::now() - set_at;
     consoleos::stop_timer_thread();
     const auto after_stop = std::chrono::steady_clock::now() - set_at;
-    const std::vector<uint32_t> got = drain();
-    // A timer thread starved for more than 100 ms starts again from now by design, dropping
-    // up to ten expiries; allow one such stall.
-    EXPECT_GE(got.size(), static_cast<size_t>(before_stop / 10ms) - 12);
-    EXPECT_LE(got.size(), static_cast<size_t>(after_stop / 10ms) + 2);
+    take();
+    EXPECT_GE(static_cast<int64_t>(got.size()), static_cast<int64_t>((before_stop - stalled) / 10ms) - 3)
+        << "over " << before_stop / 1ms << " ms, " << stalled / 1ms << " ms of it in gaps over 100 ms";
+    EXPECT_LE(static_cast<int64_t>(got.size()), static_cast<int64_t>(after_stop / 10ms) + 2) << "over " << after_stop / 1ms << " ms";
+    EXPECT_EQ(std::count(got.begin(), got.end(), 0x10u), static_cast<std::ptrdiff_t>(got.size()));
 }
 
 TEST_F(TimersTest, SettingAnActiveTimerAgainReplacesItsExpiry) {
     consoleos::start_timer_thread(rdram_);
     const uint32_t a = kit::alloc(0x20, 8), b = kit::alloc(0x20, 8);
+    const auto set_at = std::chrono::steady_clock::now();
     set_timer(a, ns_to_count(200'000'000), 0, queue_, 0xA0);  // 200 ms
     set_timer(b, ns_to_count(60'000'000), 0, queue_, 0xB0);   // 60 ms
     set_timer(a, ns_to_count(20'000'000), 0, queue_, 0xA1);   // again: 20 ms, another message
-    std::this_thread::sleep_for(350ms);
-    EXPECT_EQ(drain(), (std::vector<uint32_t>{0xA1, 0xB0})) << "the first setting of a is gone";
+    // Both messages, then until well past the 200 ms of the first setting of a.
+    std::vector<uint32_t> got;
+    while (got.size() < 2 && std::chrono::steady_clock::now() < set_at + 30s) {
+        std::this_thread::sleep_for(5ms);
+        for (uint32_t m : drain()) got.push_back(m);
+    }
+    std::this_thread::sleep_until(std::max(std::chrono::steady_clock::now(), set_at + 350ms));
+    for (uint32_t m : drain()) got.push_back(m);
+    EXPECT_EQ(got, (std::vector<uint32_t>{0xA1, 0xB0})) << "the first setting of a is gone";
 }
 
 }  // namespace

@@ -84,10 +84,10 @@ TEST_F(GfxThreadTest, GraphicsTaskIsDoneOnTheSignalProcessorBeforeDrawingAndOnTh
     EXPECT_EQ(while_drawing, std::vector<uint32_t>{0x5D});
     // The display-processor message is posted once drawing has returned.
     std::vector<uint32_t> after;
-    for (int i = 0; i < 5000 && after.empty(); i++) {
+    kit::wait_until([&] {
         after = drain(q);
-        if (after.empty()) std::this_thread::sleep_for(1ms);
-    }
+        return !after.empty();
+    });
     EXPECT_EQ(after, std::vector<uint32_t>{0xD9});
     // The renderer got a copy of the whole record.
     for (uint32_t i = 0; i < 16; i++) EXPECT_EQ(reinterpret_cast<const uint32_t*>(&rec_.tasks[0])[i], kit::r32(task + 4 * i));
@@ -105,10 +105,10 @@ TEST_F(GfxThreadTest, TasksGoToTheirOwnThreads) {
     });
     ASSERT_TRUE(rec_.wait([&] { return rec_.tasks.size() == 1; }));
     std::vector<uint32_t> done;
-    for (int i = 0; i < 1000 && done.size() < 2; i++) {
+    kit::wait_until([&] {
         for (uint32_t m : drain(q)) done.push_back(m);
-        std::this_thread::sleep_for(1ms);
-    }
+        return done.size() >= 2;
+    });
     EXPECT_EQ(done, (std::vector<uint32_t>{0x5D, 0x5D}));  // one from each thread
     EXPECT_EQ(rec_.tasks[0].type, 1u);
     ASSERT_EQ(g_runs.size(), 1u);

@@ -95,13 +95,13 @@ TEST_F(RspTaskTest, TaskThreadRunsTheTaskAndPostsTheSignalProcessorEvent) {
     const uint32_t t = audio_task(0x80100000);
     kit::on_game_thread([&] { kit::call(game::osSpTaskStartGo_recomp, t); });
     std::vector<uint32_t> got;
-    for (int i = 0; i < 2000 && got.empty(); i++) {
+    kit::wait_until([&] {
         kit::on_game_thread([&] {
             const kit::Received r = kit::recv(q, false);
             if (r.result == 0) got.push_back(r.message);
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+        return !got.empty();
+    });
     EXPECT_EQ(got, std::vector<uint32_t>{0x44});
     EXPECT_EQ(g_seen.runs, 1);
     EXPECT_TRUE(rec_.tasks.empty());

@@ -221,11 +221,19 @@ TEST_F(PiTest, ABurstOfWritesIsWrittenOncePerPassNotOncePerWrite) {
     // two identical events in a row.
     inotify_add_watch(fd, (dir_ / "saves").c_str(), IN_MOVED_FROM | IN_MOVED_TO);
     const uint32_t source = kit::alloc(256, 8);
+    const auto burst_start = std::chrono::steady_clock::now();
     for (uint32_t i = 0; i < 200; i++) {
         kit::w8(source + i, static_cast<uint8_t>(i));
         recomp::save_write(rdram_, source + i, i, 1);
     }
-    std::this_thread::sleep_for(300ms);
+    const auto burst = std::chrono::steady_clock::now() - burst_start;
+    // Until the file holds the whole burst, and a few passes more for any write still to come.
+    const fs::path file = dir_ / "saves" / "game.bin";
+    EXPECT_TRUE(kit::wait_until([&] {
+        const std::string bytes = kit::read_file(file);
+        return bytes.size() >= 200 && static_cast<uint8_t>(bytes[199]) == 199;
+    }));
+    std::this_thread::sleep_for(50ms);
     int writes = 0;
     alignas(inotify_event) char events[4096];
     for (ssize_t n; (n = read(fd, events, sizeof events)) > 0;)
@@ -235,11 +243,11 @@ TEST_F(PiTest, ABurstOfWritesIsWrittenOncePerPassNotOncePerWrite) {
             p += sizeof(inotify_event) + e->len;
         }
     close(fd);
-    // A pass takes at most 129 signals: two passes, or three if the burst itself was held up
-    // for a whole 10 ms wait.
+    // A pass takes at most 129 signals: two passes, and one more for each whole 10 ms wait the
+    // burst itself was held up for (a busy machine may stop the writing thread for a while).
     EXPECT_GE(writes, 2);
-    EXPECT_LE(writes, 3);
-    const std::string bytes = kit::read_file(dir_ / "saves" / "game.bin");
+    EXPECT_LE(writes, 3 + static_cast<int>(burst / 10ms)) << "the burst took " << burst / 1ms << " ms";
+    const std::string bytes = kit::read_file(file);
     for (uint32_t i = 0; i < 200; i++) ASSERT_EQ(static_cast<uint8_t>(bytes.at(i)), i);
 }
 

@@ -14,10 +14,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "kit.h"
 #include "rgba5551_pattern.h"
+#include "test_display.h"
 #include "triangle_frame.h"
 #include "vi/video_interface_pass.h"
 #include "vi_picture.h"
@@ -26,6 +28,11 @@
 namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// How long a program that ends by itself may take: one that starts its renderer on the software
+// device beside a full test run has taken a quarter of a minute to set it up, and more than
+// forty seconds to reach a crash at its start.
+constexpr auto kProgramEnds = std::chrono::seconds(300);
 
 struct ProgramRun {
     int exit_code = -1;
@@ -52,6 +59,9 @@ public:
             if (!display) unsetenv("DISPLAY");
             unsetenv("MORVA_SETTINGS_DIR");
             setenv("SDL_AUDIODRIVER", "dummy", 1);
+            // The test display taken as the test process takes it: through X11 only.
+            if (display)
+                for (auto& [k, v] : testdisplay::programEnvironment()) setenv(k.c_str(), v.c_str(), 1);
             for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
             std::vector<std::string> all{MORVA_TEST_APP};
             all.insert(all.end(), args.begin(), args.end());
@@ -62,21 +72,34 @@ public:
             _exit(127);
         }
     }
-    // Waits for the end, killing the program after `limit`.
-    ProgramRun wait(std::chrono::milliseconds limit = 60s) {
+    ~App() {
+        if (pid_ > 0 && !ended()) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status_, 0);
+        }
+    }
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+    // Whether the program has ended (it is not waited for).
+    bool ended() {
+        if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+        return ended_;
+    }
+    // Waits for the end, killing the program after `limit` (its exit code then -2).
+    ProgramRun wait(std::chrono::milliseconds limit = kProgramEnds) {
         const auto end = std::chrono::steady_clock::now() + limit;
-        int status = 0;
         ProgramRun r;
-        while (waitpid(pid_, &status, WNOHANG) == 0) {
+        while (!ended()) {
             if (std::chrono::steady_clock::now() > end) {
                 kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
+                waitpid(pid_, &status_, 0);
+                ended_ = true;
                 r.exit_code = -2;
                 break;
             }
             std::this_thread::sleep_for(20ms);
         }
-        if (r.exit_code != -2 && WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+        if (r.exit_code != -2 && WIFEXITED(status_)) r.exit_code = WEXITSTATUS(status_);
         r.out = kit::read_file(out_);
         r.err = kit::read_file(err_);
         return r;
@@ -86,6 +109,8 @@ private:
     kit::TempDir dir_;
     fs::path out_, err_;
     pid_t pid_ = -1;
+    int status_ = 0;
+    bool ended_ = false;
 };
 
 std::string sh(const std::string& cmd) {
@@ -98,15 +123,33 @@ std::string sh(const std::string& cmd) {
     return out;
 }
 
-// The id of the window with that title (waiting up to 30 s for it); empty when none came.
-std::string find_window(const std::string& title) {
-    std::string window;
-    for (int i = 0; i < 300 && window.empty(); i++) {
+// How long a program may take to show its window: a loaded machine starts it slowly.
+constexpr auto kWindowShown = 120s;
+
+// The id of the window with that title, waiting for it while `app` runs; empty when none came.
+std::string find_window(const std::string& title, App& app) {
+    const auto deadline = std::chrono::steady_clock::now() + kWindowShown;
+    for (;;) {
+        std::string window = sh("xdotool search --name '" + title + "' 2>/dev/null | head -1");
+        if (!window.empty()) {
+            window.pop_back();
+            return window;
+        }
+        if (app.ended() || std::chrono::steady_clock::now() > deadline) return "";
         std::this_thread::sleep_for(100ms);
-        window = sh("xdotool search --name '" + title + "' 2>/dev/null | head -1");
     }
-    if (!window.empty()) window.pop_back();
-    return window;
+}
+
+// The text of a file a running program writes, once it holds `part` (or as it is after
+// kProgramEnds).
+std::string text_once_it_holds(const fs::path& file, const std::string& part) {
+    const auto deadline = std::chrono::steady_clock::now() + kProgramEnds;
+    std::string text = kit::read_file(file);
+    while (text.find(part) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(100ms);
+        text = kit::read_file(file);
+    }
+    return text;
 }
 
 std::vector<std::string> zip_names(const fs::path& p) {
@@ -181,7 +224,41 @@ protected:
         EXPECT_FALSE(fs::exists(data() / "session-running"));
         return {note, reports[0]};
     }
+    // A windowed program: the program and its window's id (empty when none came).
+    struct Windowed {
+        std::unique_ptr<App> app;
+        std::string window;
+    };
+    // Starts the program on the test display and finds its window. A busy X server may turn the
+    // program's connection away; the program then ends at once, unable to start SDL, and is
+    // started again a few times from the data folder as it was before, each refusal logged.
+    Windowed start_windowed(const std::vector<std::string>& args, const std::map<std::string, std::string>& vars,
+                            const std::string& title) {
+        kit::TempDir before;
+        const bool had_data = fs::exists(data());
+        if (had_data) fs::copy(data(), before / "data", fs::copy_options::recursive);
+        constexpr int kAttempts = 4;
+        for (int attempt = 1;; attempt++) {
+            Windowed w{std::make_unique<App>(args, vars, true), ""};
+            w.window = find_window(title, *w.app);
+            if (!w.window.empty() || attempt == kAttempts) return w;
+            const std::string log = kit::read_file(data() / "logs" / "last-run.log");
+            const auto refused = log.find("Failed to initialize SDL2: ");
+            if (!w.app->ended() || refused == std::string::npos) return w;
+            std::fprintf(stderr, "Test display: the program could not start SDL (attempt %d of %d): %s; trying again\n", attempt,
+                         kAttempts, log.substr(refused, log.find('\n', refused) - refused).c_str());
+            w.app->wait();
+            fs::remove_all(data());
+            if (had_data) fs::copy(before / "data", data(), fs::copy_options::recursive);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200 * attempt));
+        }
+    }
+    // Shift+Escape into the window until the program ends (a key sent while it is still starting
+    // may come before it listens); how it ended, killed after kWindowedExit.
+    static ProgramRun end_with_shift_escape(App& app, const std::string& window);
+
     kit::TempDir home;
+    testdisplay::Video video;  // the test display, checked before a windowed program starts
 };
 
 TEST_F(ProgramTest, VersionAnswersWithoutTouchingTheDataFolder) {
@@ -254,19 +331,26 @@ TEST_F(ProgramTest, FromATerminalTheLogIsShownThereToo) {
         tcsetattr(child_side, TCSANOW, &raw);
         App app(c.args, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", c.entry}}), false, child_side);
         ::close(child_side);
+        // Read until the program has ended (every writer gone): what the terminal shows is
+        // compared only once the program has written all it will.
         std::string shown;
-        const auto give_up = std::chrono::steady_clock::now() + 30s;
-        for (;;) {
+        bool ended = false;
+        const auto give_up = std::chrono::steady_clock::now() + kProgramEnds;
+        while (std::chrono::steady_clock::now() < give_up) {
             pollfd p{terminal, POLLIN, 0};
             if (poll(&p, 1, 100) > 0) {
                 char buf[4096];
                 const ssize_t n = ::read(terminal, buf, sizeof buf);
-                if (n <= 0) break;  // every writer gone: the program has ended
+                if (n <= 0) {
+                    ended = true;  // every writer gone: the program has ended
+                    break;
+                }
                 shown.append(buf, static_cast<std::size_t>(n));
             }
-            if (std::chrono::steady_clock::now() > give_up) break;
         }
         ::close(terminal);
+        EXPECT_TRUE(ended) << c.name << ": the program still ran after " << kProgramEnds.count() << " s; the terminal showed:\n"
+                           << shown;
         const ProgramRun r = app.wait();
         EXPECT_EQ(r.exit_code, 1) << c.name;
         const std::string log = kit::read_file(data() / "logs" / "last-run.log");
@@ -280,20 +364,28 @@ TEST_F(ProgramTest, FromATerminalTheLogIsShownThereToo) {
 // built, which beside other device tests can take a minute or more.
 constexpr auto kWindowedExit = 150s;
 
+ProgramRun ProgramTest::end_with_shift_escape(App& app, const std::string& window) {
+    const auto deadline = std::chrono::steady_clock::now() + kWindowedExit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        sh("xdotool windowactivate --sync " + window + " 2>/dev/null; xdotool key --window " + window + " shift+Escape 2>/dev/null");
+        for (int i = 0; i < 50 && !app.ended(); i++) std::this_thread::sleep_for(100ms);
+        if (app.ended()) break;
+    }
+    return app.wait(1ms);
+}
+
 TEST_F(ProgramTest, PlaysUntilShiftEscapeInAWindow) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (xvfb-run)";
+    MORVA_START_TEST_DISPLAY(video);
     const std::string digest = make_image(home / "game.z64");
     fs::create_directories(data());
     kit::write_file(data() / "session-running", "then\n");  // a stale marker: the last run didn't end
-    App app({"--rom", (home / "game.z64").string()},
-            env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_WINDOW_TITLE", "Morva Test Window"}}), true);
-    const std::string window = find_window("Morva Test Window");
-    ASSERT_FALSE(window.empty()) << kit::read_file(data() / "logs" / "last-run.log");
-    const std::string geometry = sh("xdotool getwindowgeometry " + window);
+    const Windowed w = start_windowed({"--rom", (home / "game.z64").string()},
+                                      env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_WINDOW_TITLE", "Morva Test Window"}}),
+                                      "Morva Test Window");
+    ASSERT_FALSE(w.window.empty()) << kit::read_file(data() / "logs" / "last-run.log");
+    const std::string geometry = sh("xdotool getwindowgeometry " + w.window);
     EXPECT_NE(geometry.find("1280x960"), std::string::npos) << geometry;
-    std::this_thread::sleep_for(500ms);
-    sh("xdotool windowactivate --sync " + window + " 2>/dev/null; xdotool key --window " + window + " shift+Escape");
-    const ProgramRun r = app.wait(kWindowedExit);
+    const ProgramRun r = end_with_shift_escape(*w.app, w.window);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     const std::string log = kit::read_file(data() / "logs" / "last-run.log");
     EXPECT_NE(log.find("Stored the NTSC-U 1.0 ROM.\n"), std::string::npos) << log;
@@ -313,13 +405,13 @@ TEST_F(ProgramTest, PlaysUntilShiftEscapeInAWindow) {
 }
 
 TEST_F(ProgramTest, ShowsTheGamesVideoInterfacePictureInTheWindow) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (xvfb-run)";
+    MORVA_START_TEST_DISPLAY(video);
     const std::string digest = make_image(home / "game.z64");
-    App app({"--rom", (home / "game.z64").string()},
-            env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_WINDOW_TITLE", "Morva Picture Window"}, {"MORVA_TEST_ENTRY", "vi-picture"}}),
-            true);
-    const std::string window = find_window("Morva Picture Window");
-    ASSERT_FALSE(window.empty()) << kit::read_file(data() / "logs" / "last-run.log");
+    const Windowed w = start_windowed(
+        {"--rom", (home / "game.z64").string()},
+        env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_WINDOW_TITLE", "Morva Picture Window"}, {"MORVA_TEST_ENTRY", "vi-picture"}}),
+        "Morva Picture Window");
+    ASSERT_FALSE(w.window.empty()) << kit::read_file(data() / "logs" / "last-run.log");
     // The 1280 x 960 window holds the 320 x 240 picture four times over, from its corner.
     const auto mismatches = [](const rhitest::WindowPicture& p) {
         if (p.width != 1280 || p.height != 960) return -1;
@@ -329,14 +421,14 @@ TEST_F(ProgramTest, ShowsTheGamesVideoInterfacePictureInTheWindow) {
                 bad += p.at(x * 4 + 2, y * 4 + 2) != rgba5551::rgba(rgba5551::texel(x, y));
         return bad;
     };
-    // The game presents every frame: raising the window is all a refresh takes.
+    // The game presents every frame: raising the window is all a refresh takes. The first frame
+    // waits for the renderer's pipelines, which a software device under load is slow to build.
     const rhitest::WindowPicture shown = rhitest::captureWindowWhen(
-        std::stoull(window), [&](const rhitest::WindowPicture& p) { return mismatches(p) == 0; }, 20000,
+        std::stoull(w.window), [&](const rhitest::WindowPicture& p) { return mismatches(p) == 0; }, 150000,
         [] { std::this_thread::sleep_for(50ms); });
     rhitest::savePicture("program_vi_picture.png", shown);
     EXPECT_EQ(mismatches(shown), 0) << kit::read_file(data() / "logs" / "last-run.log");
-    sh("xdotool windowactivate --sync " + window + " 2>/dev/null; xdotool key --window " + window + " shift+Escape");
-    const ProgramRun r = app.wait(kWindowedExit);
+    const ProgramRun r = end_with_shift_escape(*w.app, w.window);
     EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
@@ -350,87 +442,98 @@ TEST_F(ProgramTest, ShowsTheGamesVideoInterfacePictureInTheWindow) {
 // A picture wider than the game's holds the game's full-width view stretched as long as
 // perspective projections are not narrowed for it, and unstretched once they are: samples
 // where the two coverages differ are not checked.
-TEST_F(ProgramTest, DrawsTheTriangleOfAnF3DEX2TaskInTheWindow) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (xvfb-run)";
-    const std::string digest = make_image(home / "game.z64");
-    struct Case {
-        const char* aspect;  // the setting; null: the default
-        float pictureAspect;
-        const char* png;
-    };
-    const Case cases[] = {
-        {"4:3", 4.0f / 3.0f, "program_f3dex2_triangle_4_3.png"},
-        {nullptr, 16.0f / 9.0f, "program_f3dex2_triangle_16_9.png"},
-    };
-    bool stored = false;
-    for (const Case& c : cases) {
-        fs::remove(data() / "settings.json");
-        if (c.aspect != nullptr) {
-            fs::create_directories(data());
-            kit::write_file(data() / "settings.json", std::string("{\"graphics\": {\"aspect\": \"") + c.aspect + "\"}}\n");
-        }
-        App app(stored ? std::vector<std::string>{} : std::vector<std::string>{"--rom", (home / "game.z64").string()},
-                env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_WINDOW_TITLE", "Morva Triangle Window"}, {"MORVA_TEST_ENTRY", "triangle"}}),
-                true);
-        stored = true;
-        const std::string window = find_window("Morva Triangle Window");
-        ASSERT_FALSE(window.empty()) << kit::read_file(data() / "logs" / "last-run.log");
+//
+// Each aspect is a case of its own, its own entry: a program that sets up its renderer on the
+// software device beside a full test run may take minutes to show its first frame.
+struct TriangleAspect {
+    const char* aspect;  // the setting; null: the default
+    float pictureAspect;
+    const char* png;
+    const char* title;  // the window's, no part of another's: the cases may run side by side
+};
 
-        struct Counts {
-            int inside = 0, outside = 0, beside = 0, wrong = 0;
-        };
-        const auto check = [&](const rhitest::WindowPicture& p) {
-            Counts n;
-            // The picture's source size is the game's 320 x 240 widened to the picture's aspect.
-            const float widen = c.pictureAspect / (4.0f / 3.0f);
-            const Prism::VideoInterfacePlacement placement = Prism::VideoInterfacePass::computeViewport(
-                p.width, p.height, kit::lowResolutionVI(triangle_frame::kColorImage), {widen, 1.0f, 1.0f, 1.0f}, 1, true);
-            if (p.pixels.empty() || !placement.drawable) {
-                n.wrong = -1;
-                return n;
-            }
-            const rhi::RenderViewport& v = placement.viewport;
-            const float pixel = v.height / 240.0f;  // window pixels per game line
-            for (uint32_t y = 2; y < p.height; y += 7) {
-                for (uint32_t x = 2; x < p.width; x += 7) {
-                    const uint32_t got = p.at(x, y) & 0xFFFFFFu;
-                    const float wx = x + 0.5f, wy = y + 0.5f;
-                    if (wx < v.x || wy < v.y || wx >= v.x + v.width || wy >= v.y + v.height) {
-                        n.beside++;
-                        n.wrong += got != 0;
-                        continue;
-                    }
-                    const float gy = (wy - v.y) / pixel;
-                    const float stretched = (wx - v.x) / (v.width / 320.0f);
-                    const float unstretched = 160.0f + (wx - v.x - v.width / 2) / pixel;
-                    // Filtering and edge rules may blend a pixel or two along the edges.
-                    if (!triangle_frame::clearOfEdges(stretched, gy, 1.0f) || !triangle_frame::clearOfEdges(unstretched, gy, 1.0f)) continue;
-                    const bool in = triangle_frame::inside(stretched, gy);
-                    if (in != triangle_frame::inside(unstretched, gy)) continue;
-                    (in ? n.inside : n.outside)++;
-                    n.wrong += got != ((in ? triangle_frame::shadeRGBA() : triangle_frame::fillRGBA()) & 0xFFFFFFu);
-                }
-            }
-            return n;
-        };
-        // The first frame waits for the renderer's pipelines, which a software device under load
-        // takes a minute or more to build; then the game presents every frame.
-        const rhitest::WindowPicture shown = rhitest::captureWindowWhen(
-            std::stoull(window), [&](const rhitest::WindowPicture& p) { return check(p).wrong == 0; }, 150000,
-            [] { std::this_thread::sleep_for(50ms); });
-        rhitest::savePicture(c.png, shown);
-        const Counts n = check(shown);
-        const std::string log = kit::read_file(data() / "logs" / "last-run.log");
-        EXPECT_EQ(n.wrong, 0) << c.png << ": " << n.inside << " inside, " << n.outside << " outside, " << n.beside << " beside\n"
-                              << log;
-        EXPECT_GT(n.inside, 1000) << c.png;
-        EXPECT_GT(n.outside, 3000) << c.png;
-        if (c.pictureAspect > 1.5f) EXPECT_GT(n.beside, 3000) << c.png << ": black above and below";
-        sh("xdotool windowactivate --sync " + window + " 2>/dev/null; xdotool key --window " + window + " shift+Escape");
-        const ProgramRun r = app.wait(kWindowedExit);
-        EXPECT_EQ(r.exit_code, 0) << r.err;
-        EXPECT_EQ(r.err.find("Unable to find a matching GBI"), std::string::npos) << r.err;
+class ProgramTriangleTest : public ProgramTest {
+protected:
+    void expectTriangleShown(const TriangleAspect& c);
+};
+
+TEST_F(ProgramTriangleTest, DrawsTheTriangleOfAnF3DEX2TaskInTheWindowAt4To3) {
+    MORVA_START_TEST_DISPLAY(video);
+    expectTriangleShown({"4:3", 4.0f / 3.0f, "program_f3dex2_triangle_4_3.png", "Morva Triangle at 4 by 3"});
+}
+
+TEST_F(ProgramTriangleTest, DrawsTheTriangleOfAnF3DEX2TaskInTheWindowAtTheDefaultAspect) {
+    MORVA_START_TEST_DISPLAY(video);
+    expectTriangleShown({nullptr, 16.0f / 9.0f, "program_f3dex2_triangle_16_9.png", "Morva Triangle at the default aspect"});
+}
+
+void ProgramTriangleTest::expectTriangleShown(const TriangleAspect& c) {
+    const std::string digest = make_image(home / "game.z64");
+    if (c.aspect != nullptr) {
+        fs::create_directories(data());
+        kit::write_file(data() / "settings.json", std::string("{\"graphics\": {\"aspect\": \"") + c.aspect + "\"}}\n");
     }
+    const Windowed w = start_windowed(
+        {"--rom", (home / "game.z64").string()},
+        env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_WINDOW_TITLE", c.title}, {"MORVA_TEST_ENTRY", "triangle"}}), c.title);
+    ASSERT_FALSE(w.window.empty()) << kit::read_file(data() / "logs" / "last-run.log");
+
+    struct Counts {
+        int inside = 0, outside = 0, beside = 0, wrong = 0;
+    };
+    const auto check = [&](const rhitest::WindowPicture& p) {
+        Counts n;
+        // The picture's source size is the game's 320 x 240 widened to the picture's aspect.
+        const float widen = c.pictureAspect / (4.0f / 3.0f);
+        const Prism::VideoInterfacePlacement placement = Prism::VideoInterfacePass::computeViewport(
+            p.width, p.height, kit::lowResolutionVI(triangle_frame::kColorImage), {widen, 1.0f, 1.0f, 1.0f}, 1, true);
+        if (p.pixels.empty() || !placement.drawable) {
+            n.wrong = -1;
+            return n;
+        }
+        const rhi::RenderViewport& v = placement.viewport;
+        const float pixel = v.height / 240.0f;  // window pixels per game line
+        for (uint32_t y = 2; y < p.height; y += 7) {
+            for (uint32_t x = 2; x < p.width; x += 7) {
+                const uint32_t got = p.at(x, y) & 0xFFFFFFu;
+                const float wx = x + 0.5f, wy = y + 0.5f;
+                if (wx < v.x || wy < v.y || wx >= v.x + v.width || wy >= v.y + v.height) {
+                    n.beside++;
+                    n.wrong += got != 0;
+                    continue;
+                }
+                const float gy = (wy - v.y) / pixel;
+                const float stretched = (wx - v.x) / (v.width / 320.0f);
+                const float unstretched = 160.0f + (wx - v.x - v.width / 2) / pixel;
+                // Filtering and edge rules may blend a pixel or two along the edges.
+                if (!triangle_frame::clearOfEdges(stretched, gy, 1.0f) || !triangle_frame::clearOfEdges(unstretched, gy, 1.0f)) continue;
+                const bool in = triangle_frame::inside(stretched, gy);
+                if (in != triangle_frame::inside(unstretched, gy)) continue;
+                (in ? n.inside : n.outside)++;
+                n.wrong += got != ((in ? triangle_frame::shadeRGBA() : triangle_frame::fillRGBA()) & 0xFFFFFFu);
+            }
+        }
+        return n;
+    };
+    // The first frame waits for the renderer's pipelines, which a software device on a
+    // machine busy with other work has taken more than four minutes to build; then the game
+    // presents every frame.
+    const rhitest::WindowPicture shown = rhitest::captureWindowWhen(
+        std::stoull(w.window), [&](const rhitest::WindowPicture& p) { return check(p).wrong == 0; }, 540000,
+        [] { std::this_thread::sleep_for(50ms); });
+    rhitest::savePicture(c.png, shown);
+    const Counts n = check(shown);
+    const std::string log = kit::read_file(data() / "logs" / "last-run.log");
+    EXPECT_EQ(n.wrong, 0) << c.png << ": " << n.inside << " inside, " << n.outside << " outside, " << n.beside << " beside\n"
+                          << log;
+    EXPECT_GT(n.inside, 1000) << c.png;
+    EXPECT_GT(n.outside, 3000) << c.png;
+    if (c.pictureAspect > 1.5f) {
+        EXPECT_GT(n.beside, 3000) << c.png << ": black above and below";
+    }
+    const ProgramRun r = end_with_shift_escape(*w.app, w.window);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err.find("Unable to find a matching GBI"), std::string::npos) << r.err;
 }
 
 TEST_F(ProgramTest, ACrashInTheGameWritesTheNoteAndAReport) {
@@ -465,16 +568,24 @@ TEST_F(ProgramTest, ACrashInTheGameWritesTheNoteAndAReport) {
     EXPECT_EQ(kit::read_file(data() / "logs" / "previous-run.log"), log);
 }
 
-// The last line of a log ("" for none).
+// The last line of a log ("" for none) that another thread of the program may not have written
+// after it: the updater checks for updates on a thread of its own, and its lines ("Updates: ")
+// may land before or after a fatal line of the game's thread, so they are left out.
 std::string last_line(const std::string& log) {
-    if (log.empty()) return "";
-    const auto end = log.back() == '\n' ? log.size() - 1 : log.size();
-    const auto start = log.rfind('\n', end - 1);
-    return log.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+    std::string last;
+    std::size_t start = 0;
+    while (start < log.size()) {
+        std::size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(start, end - start);
+        if (line.rfind("Updates: ", 0) != 0) last = line;
+        start = end + 1;
+    }
+    return last;
 }
 
 // Every fatal exit raised while the game and the runtime's threads run ends as itself: its
-// text last in the log, exit code 1, no crash note, no report and no session marker.
+// text last in the log (but for the updater's lines), exit code 1, no crash note, no report and no session marker.
 TEST_F(ProgramTest, FatalExitsWhileTheGameRunsEndAsThemselves) {
     const std::string digest = make_image(home / "game.z64");
     struct Case {
@@ -500,7 +611,7 @@ TEST_F(ProgramTest, FatalExitsWhileTheGameRunsEndAsThemselves) {
                                       {"MORVA_TEST_ENTRY", c.mode},
                                       {"SDL_AUDIODRIVER", c.audio_driver}}),
                                  false)
-                                 .wait(30s);
+                                 .wait();
         stored = true;
         const std::string log = kit::read_file(data() / "logs" / "last-run.log");
         EXPECT_EQ(r.exit_code, 1) << c.mode << "\n" << log;
@@ -523,7 +634,7 @@ TEST_F(ProgramTest, AStackOverflowOnTheGameThreadIsACrash) {
     const std::string digest = make_image(home / "game.z64");
     const ProgramRun r = App({"--rom", (home / "game.z64").string()},
                              env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "overflow"}}), false)
-                             .wait(30s);
+                             .wait();
     expect_crash_ended(r, ", writing address 0x");
 }
 
@@ -535,12 +646,8 @@ TEST_F(ProgramTest, AFreezeIsNotedOnceWithItsEnd) {
     // Frames stop after half a second for three seconds: one freeze note a second after the
     // last frame, one "over" line when frames come again. The program is then ended from
     // outside (the test game never quits by itself).
-    std::string hang;
-    // A loaded machine may start the program slowly: wait up to a minute for the "over" line.
-    for (int i = 0; i < 600 && hang.find("FREEZE over at ") == std::string::npos; i++) {
-        std::this_thread::sleep_for(100ms);
-        hang = kit::read_file(data() / "logs" / "hang.txt");
-    }
+    // A loaded machine may start the program slowly: wait for the "over" line.
+    const std::string hang = text_once_it_holds(data() / "logs" / "hang.txt", "FREEZE over at ");
     app.wait(1ms);  // ends it
     EXPECT_NE(hang.find("FREEZE at "), std::string::npos) << hang;
     EXPECT_NE(hang.find("Last state: test game\n"), std::string::npos) << hang;
@@ -554,22 +661,18 @@ TEST_F(ProgramTest, AFreezeIsNotedOnceWithItsEnd) {
 TEST_F(ProgramTest, ASecondProgramOnTheSameDataFolderIsRefused) {
     const std::string digest = make_image(home / "game.z64");
     App first({"--rom", (home / "game.z64").string()}, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "wait"}}), false);
-    // A loaded machine may start the program slowly: wait up to a minute for its game.
-    std::string log;
-    for (int i = 0; i < 600 && log.find("Game: ") == std::string::npos; i++) {
-        std::this_thread::sleep_for(100ms);
-        log = kit::read_file(data() / "logs" / "last-run.log");
-    }
+    // A loaded machine may start the program slowly: wait for its game.
+    const std::string log = text_once_it_holds(data() / "logs" / "last-run.log", "Game: ");
     ASSERT_NE(log.find("Game: "), std::string::npos) << log;
 
-    const ProgramRun second = App({}, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "quit"}}), false).wait(60s);
+    const ProgramRun second = App({}, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "quit"}}), false).wait();
     EXPECT_EQ(second.exit_code, 1);
     EXPECT_EQ(second.err, "Morva Velmaran is already running on the data folder " + data().string() + ": close it first.\n");
     EXPECT_EQ(kit::read_file(data() / "logs" / "last-run.log").rfind(log, 0), 0u) << "the first program's log is its own";
     EXPECT_FALSE(fs::exists(data() / "logs" / "previous-run.log"));
 
     first.wait(1ms);  // ends it
-    const ProgramRun third = App({}, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "quit"}}), false).wait(60s);
+    const ProgramRun third = App({}, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "quit"}}), false).wait();
     EXPECT_EQ(third.exit_code, 0) << third.err;
 }
 
@@ -579,7 +682,7 @@ TEST_F(ProgramTest, AReadOnlyDataFolderLeavesTheGameWithoutModsNotWithoutAStart)
     const std::string digest = make_image(home / "game.z64");
     const ProgramRun setup = App({"--rom", (home / "game.z64").string()},
                                  env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "quit"}}), false)
-                                 .wait(60s);
+                                 .wait();
     ASSERT_EQ(setup.exit_code, 0) << setup.err;
     fs::remove_all(data() / "mods");
     fs::remove_all(data() / "mod_config");
@@ -593,7 +696,7 @@ TEST_F(ProgramTest, AReadOnlyDataFolderLeavesTheGameWithoutModsNotWithoutAStart)
     fs::permissions(home.path(), fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
     if (!root) fs::permissions(data(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
     const ProgramRun r =
-        App({}, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "quit"}}), false, -1, true).wait(60s);
+        App({}, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "quit"}}), false, -1, true).wait();
     fs::permissions(data(), fs::perms::owner_all, fs::perm_options::add);
     const std::string shown = r.out + r.err;
     EXPECT_EQ(r.exit_code, 0) << shown;

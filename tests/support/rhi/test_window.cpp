@@ -1,7 +1,6 @@
 #include "test_window.h"
 
-#include <chrono>
-#include <thread>
+#include <string>
 // After the interface headers: the X11 headers behind SDL_syswm.h define macros such as None.
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -9,23 +8,14 @@
 namespace rhitest {
 
 TestWindow::TestWindow(const char* title, int width, int height) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = SDL_GetError();
-    return;
-  }
-  window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
-  if (!window_) {
-    error = SDL_GetError();
-    return;
-  }
+  error = video_.start();
+  if (!error.empty()) return;
+  window_ = testdisplay::createWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                      SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE, error);
+  if (!window_) return;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) {
-    error = "not an X11 window";
-    SDL_DestroyWindow(window_);
-    window_ = nullptr;
-    return;
-  }
+  SDL_GetWindowWMInfo(window_, &info);
   native_ = {info.info.x11.display, uint64_t(info.info.x11.window)};
 }
 
@@ -34,6 +24,7 @@ TestWindow::~TestWindow() {
   acquire_.reset();
   swapChain_.reset();
   if (window_) SDL_DestroyWindow(window_);
+  video_.stop();
   SDL_Quit();  // all of SDL, so its D-Bus connection is closed too
 }
 
@@ -70,12 +61,13 @@ bool TestWindow::presentFrame(rhi::RenderCommandList* list, rhi::RenderCommandFe
 
 bool TestWindow::resizeWindow(int width, int height) {
   SDL_SetWindowSize(window_, width, height);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!swapChain_->needsResize() && std::chrono::steady_clock::now() < deadline) {
-    SDL_PumpEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return swapChain_->needsResize();
+  if (testdisplay::pumpUntil([&] { return swapChain_->needsResize(); })) return true;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  error = "asked for " + std::to_string(width) + " x " + std::to_string(height) + ": after 30 s the window is " + std::to_string(w) +
+          " x " + std::to_string(h) + " and the swap chain still sees its " + std::to_string(swapChain_->getWidth()) + " x " +
+          std::to_string(swapChain_->getHeight());
+  return false;
 }
 
 } // namespace rhitest

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "rhi/rhi.h"
+#include "test_display.h"
 
 struct SDL_Window;
 
@@ -14,7 +15,8 @@ namespace rhitest {
 
 class TestWindow {
 public:
-  // Opens the window; on failure `error` says why and window() is null.
+  // Opens the window on the test display (test_display.h); on failure `error` says why, in one
+  // line, and window() is null.
   TestWindow(const char* title, int width, int height);
   TestWindow(const TestWindow&) = delete;
   TestWindow& operator=(const TestWindow&) = delete;
@@ -35,11 +37,13 @@ public:
   using Recorder = std::function<void(rhi::RenderCommandList* list, const rhi::RenderFramebuffer* framebuffer)>;
   bool presentFrame(rhi::RenderCommandList* list, rhi::RenderCommandFence* fence, const Recorder& record);
 
-  // Asks for a new window size and waits (up to 5 s: the X server applies it
-  // asynchronously) until the swap chain sees it; returns whether it did.
+  // Asks for a new window size and waits (up to 30 s: the X server applies it
+  // asynchronously, a busy one late) until the swap chain sees it; returns whether it did,
+  // with `error` saying what was seen when it did not.
   bool resizeWindow(int width, int height);
 
 private:
+  testdisplay::Video video_;
   SDL_Window* window_ = nullptr;
   rhi::RenderWindow native_;
   rhi::RenderDevice* device_ = nullptr;

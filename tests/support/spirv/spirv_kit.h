@@ -8,6 +8,15 @@
 
 namespace spirvkit {
 
+// The opcodes the tests look for.
+namespace opcodes {
+enum : uint32_t {
+    OpSource = 3, OpName = 5, OpMemberName = 6, OpTypeInt = 21, OpConstant = 43, OpSpecConstant = 50, OpDecorate = 71,
+    OpIAdd = 128, OpPhi = 245, OpSelectionMerge = 247, OpLabel = 248, OpBranch = 249, OpBranchConditional = 250,
+    OpSwitch = 251,
+};
+}  // namespace opcodes
+
 // The words of an assembled fixture (`name` without extension); fails the test when missing.
 std::vector<uint32_t> fixture(const std::string& name);
 

@@ -14,8 +14,6 @@ namespace {
 recomp::InputCallbacks g_input;
 std::atomic<uint32_t> g_count{max_controllers};
 
-uint32_t arg(recomp_context* ctx, int r) { return static_cast<uint32_t>(ctx->gpr[r]); }
-
 // Fills the status records of the served ports; a port without a response keeps its type
 // and status bytes.
 void fill_status(uint8_t* rdram, uint32_t array, uint32_t ports) {
@@ -84,8 +82,8 @@ using namespace consoleos;
 
 GAME_FUNC(osContInit_recomp) {
     g_count.store(max_controllers);
-    const uint32_t pattern_address = arg(ctx, reg::a1);
-    const uint32_t array = arg(ctx, reg::a2);
+    const uint32_t pattern_address = recomp::gpr32(ctx, reg::a1);
+    const uint32_t array = recomp::gpr32(ctx, reg::a2);
     recomp::mem_u8(rdram, pattern_address) = 0;
     fill_status(rdram, array, max_controllers);
     uint8_t pattern = 0;
@@ -96,7 +94,7 @@ GAME_FUNC(osContInit_recomp) {
 }
 
 GAME_FUNC(osContSetCh_recomp) {
-    const uint32_t count = arg(ctx, reg::a0) & 0xFF;
+    const uint32_t count = recomp::gpr32(ctx, reg::a0) & 0xFF;
     g_count.store(count < max_controllers ? count : max_controllers);
     recomp::set_gpr32(ctx, reg::v0, 0);
 }
@@ -106,7 +104,7 @@ GAME_FUNC(osContStartQuery_recomp) {
     recomp::set_gpr32(ctx, reg::v0, 0);
 }
 
-GAME_FUNC(osContGetQuery_recomp) { fill_status(rdram, arg(ctx, reg::a0), g_count.load()); }
+GAME_FUNC(osContGetQuery_recomp) { fill_status(rdram, recomp::gpr32(ctx, reg::a0), g_count.load()); }
 
 GAME_FUNC(osContStartReadData_recomp) {
     if (g_input.poll_input) g_input.poll_input();
@@ -115,7 +113,7 @@ GAME_FUNC(osContStartReadData_recomp) {
 }
 
 GAME_FUNC(osContGetReadData_recomp) {
-    const uint32_t array = arg(ctx, reg::a0);
+    const uint32_t array = recomp::gpr32(ctx, reg::a0);
     const uint32_t ports = g_count.load();
     for (uint32_t i = 0; i < ports; i++) {
         uint16_t buttons = 0;
@@ -131,10 +129,10 @@ GAME_FUNC(osContGetReadData_recomp) {
 }
 
 GAME_FUNC(osMotorInit_recomp) {
-    const uint32_t record = arg(ctx, reg::a1);
-    const uint32_t channel = arg(ctx, reg::a2);
+    const uint32_t record = recomp::gpr32(ctx, reg::a1);
+    const uint32_t channel = recomp::gpr32(ctx, reg::a2);
     recomp::mem_u32(rdram, record + os_pfs::status) = 0;
-    recomp::mem_u32(rdram, record + os_pfs::queue) = arg(ctx, reg::a0);
+    recomp::mem_u32(rdram, record + os_pfs::queue) = recomp::gpr32(ctx, reg::a0);
     recomp::mem_u32(rdram, record + os_pfs::channel) = channel;
     recomp::mem_u8(rdram, record + os_pfs::active_bank) = 0xFF;
     uint32_t result = 4;  // no rumble accessory answers
@@ -155,13 +153,13 @@ GAME_FUNC(osMotorInit_recomp) {
 }
 
 GAME_FUNC(__osMotorAccess_recomp) {
-    const uint32_t record = arg(ctx, reg::a0);
+    const uint32_t record = recomp::gpr32(ctx, reg::a0);
     if ((recomp::mem_u32(rdram, record + os_pfs::status) & 0x08) == 0) {
         recomp::set_gpr32(ctx, reg::v0, 5);
         return;
     }
     if (g_input.set_rumble)
-        g_input.set_rumble(static_cast<int>(recomp::mem_u32(rdram, record + os_pfs::channel)), arg(ctx, reg::a1) != 0);
+        g_input.set_rumble(static_cast<int>(recomp::mem_u32(rdram, record + os_pfs::channel)), recomp::gpr32(ctx, reg::a1) != 0);
     recomp::set_gpr32(ctx, reg::v0, 0);
 }
 

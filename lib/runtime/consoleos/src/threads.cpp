@@ -35,7 +35,6 @@ std::mutex g_live_mutex;
 std::vector<UltraThreadContext*> g_live;
 
 inline uint64_t sign_extend(uint32_t v) { return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(v))); }
-inline uint32_t arg(recomp_context* ctx, int r) { return static_cast<uint32_t>(ctx->gpr[r]); }
 
 // Hands the ended thread's host side to the cleaner, unless end_console_threads reaps it.
 void retire(UltraThreadContext* self) {
@@ -158,11 +157,11 @@ using namespace consoleos::detail;
 GAME_FUNC(osInitialize_recomp) {}
 
 GAME_FUNC(osCreateThread_recomp) {
-    const uint32_t thread = arg(ctx, reg::a0);
-    const uint32_t id = arg(ctx, reg::a1);
-    const uint32_t entry = arg(ctx, reg::a2);
-    const uint32_t arg0 = arg(ctx, reg::a3);
-    const uint32_t sp = arg(ctx, reg::sp);
+    const uint32_t thread = recomp::gpr32(ctx, reg::a0);
+    const uint32_t id = recomp::gpr32(ctx, reg::a1);
+    const uint32_t entry = recomp::gpr32(ctx, reg::a2);
+    const uint32_t arg0 = recomp::gpr32(ctx, reg::a3);
+    const uint32_t sp = recomp::gpr32(ctx, reg::sp);
     const uint32_t stack_top = mem_u32(rdram, sp + 16);
     const int32_t priority = mem_s32(rdram, sp + 20);
 
@@ -189,7 +188,7 @@ GAME_FUNC(osCreateThread_recomp) {
 }
 
 GAME_FUNC(osStartThread_recomp) {
-    const uint32_t thread = arg(ctx, reg::a0);
+    const uint32_t thread = recomp::gpr32(ctx, reg::a0);
     if (t_current_thread != 0) {
         schedule_thread(rdram, thread);
         check_preemption(rdram);
@@ -201,12 +200,12 @@ GAME_FUNC(osStartThread_recomp) {
 }
 
 GAME_FUNC(osStopThread_recomp) {
-    const uint32_t thread = arg(ctx, reg::a0);
+    const uint32_t thread = recomp::gpr32(ctx, reg::a0);
     if (t_current_thread != 0 && (thread == 0 || thread == t_current_thread)) yield_to_next(rdram);
 }
 
 GAME_FUNC(osDestroyThread_recomp) {
-    uint32_t thread = arg(ctx, reg::a0);
+    uint32_t thread = recomp::gpr32(ctx, reg::a0);
     if (thread == 0) thread = t_current_thread;
     if (thread == 0) return;
     if (thread == t_current_thread) throw thread_terminated();
@@ -219,8 +218,8 @@ GAME_FUNC(osDestroyThread_recomp) {
 }
 
 GAME_FUNC(osSetThreadPri_recomp) {
-    uint32_t thread = arg(ctx, reg::a0);
-    const int32_t priority = static_cast<int32_t>(arg(ctx, reg::a1));
+    uint32_t thread = recomp::gpr32(ctx, reg::a0);
+    const int32_t priority = static_cast<int32_t>(recomp::gpr32(ctx, reg::a1));
     if (thread == 0) thread = t_current_thread;
     if (thread == 0 || thread_priority(rdram, thread) == priority) return;
     mem_s32(rdram, thread + os_thread::priority) = priority;
@@ -234,7 +233,7 @@ GAME_FUNC(osSetThreadPri_recomp) {
 }
 
 GAME_FUNC(osGetThreadPri_recomp) {
-    uint32_t thread = arg(ctx, reg::a0);
+    uint32_t thread = recomp::gpr32(ctx, reg::a0);
     if (thread == 0) thread = t_current_thread;
     recomp::set_gpr32(ctx, reg::v0, thread == 0 ? 0u : mem_u32(rdram, thread + os_thread::priority));
 }

@@ -162,28 +162,24 @@ void reset_vi() {
 namespace game {
 using consoleos::events_mutex;
 
-namespace {
-uint32_t arg(recomp_context* ctx, int r) { return static_cast<uint32_t>(ctx->gpr[r]); }
-}  // namespace
-
 GAME_FUNC(osViSetMode_recomp) {
     std::lock_guard lock(events_mutex());
     consoleos::ViState& n = consoleos::next();
-    n.mode = &recomp::mem_u32(rdram, arg(ctx, reg::a0));
+    n.mode = &recomp::mem_u32(rdram, recomp::gpr32(ctx, reg::a0));
     n.control = consoleos::mode_word(n.mode, consoleos::os_vi_mode::control);
 }
 
 GAME_FUNC(osViBlack_recomp) {
     std::lock_guard lock(events_mutex());
     consoleos::ViState& n = consoleos::next();
-    if ((arg(ctx, reg::a0) & 0xFF) != 0)
+    if ((recomp::gpr32(ctx, reg::a0) & 0xFF) != 0)
         n.state |= consoleos::vi_state_black;
     else
         n.state &= ~consoleos::vi_state_black;
 }
 
 GAME_FUNC(osViSetSpecialFeatures_recomp) {
-    const uint32_t features = arg(ctx, reg::a0);
+    const uint32_t features = recomp::gpr32(ctx, reg::a0);
     std::lock_guard lock(events_mutex());
     consoleos::ViState& n = consoleos::next();
     uint32_t c = n.control;
@@ -207,7 +203,7 @@ GAME_FUNC(osViSetSpecialFeatures_recomp) {
 
 GAME_FUNC(osViSwapBuffer_recomp) {
     std::lock_guard lock(events_mutex());
-    consoleos::next().framebuffer = arg(ctx, reg::a0);
+    consoleos::next().framebuffer = recomp::gpr32(ctx, reg::a0);
 }
 
 GAME_FUNC(osViGetCurrentFramebuffer_recomp) {
@@ -221,9 +217,9 @@ GAME_FUNC(osViGetNextFramebuffer_recomp) {
 GAME_FUNC(osViSetEvent_recomp) {
     std::lock_guard lock(events_mutex());
     consoleos::ViState& n = consoleos::next();
-    n.retrace_queue = arg(ctx, reg::a0);
-    n.retrace_message = arg(ctx, reg::a1);
-    n.retrace_count = arg(ctx, reg::a2);
+    n.retrace_queue = recomp::gpr32(ctx, reg::a0);
+    n.retrace_message = recomp::gpr32(ctx, reg::a1);
+    n.retrace_count = recomp::gpr32(ctx, reg::a2);
 }
 
 }  // namespace game

@@ -113,6 +113,13 @@ inline constexpr uint32_t set_source = 1, add_source = 2, add_event = 3, reset =
                           output = 6, pitch = 7, unity_pitch = 8, start = 9;
 }
 
+// ALSynth fields.
+enum : uint32_t {
+    kHead = 0x00, kFree = 0x04, kAllocated = 0x0C, kReleased = 0x14, kParamSamples = 0x1C, kCurSamples = 0x20,
+    kDmaNew = 0x24, kHeap = 0x28, kParamList = 0x2C, kMainBus = 0x30, kAuxBus = 0x34, kOutputFilter = 0x38,
+    kNumPVoices = 0x3C, kMaxAuxBusses = 0x40, kOutputRate = 0x44, kMaxOutSamples = 0x48,
+};
+
 // Takes `count` x `size` bytes from the audio heap for set-up; an exhausted heap stops the
 // program with a message naming what was being set up.
 uint32_t setup_alloc(uint8_t* rdram, recomp_context* ctx, uint32_t heap, uint32_t count, uint32_t size,

@@ -13,8 +13,8 @@ constexpr uint32_t kAdpcmPull = 0x800C42A0, kRaw16Pull = 0x800C46B4, kRaw8Pull =
 
 // ALLoadFilter fields.
 enum : uint32_t {
-    kState = 0x14, kLoopState = 0x18, kLoopStart = 0x1C, kLoopEnd = 0x20, kLoopCount = 0x24, kTable = 0x28,
-    kBookSize = 0x2C, kCallback = 0x30, kDmaState = 0x34, kSample = 0x38, kLastSam = 0x3C, kFirst = 0x40,
+    kLoadState = 0x14, kLoopState = 0x18, kLoopStart = 0x1C, kLoopEnd = 0x20, kLoopCount = 0x24, kTable = 0x28,
+    kBookSize = 0x2C, kCallback = 0x30, kDmaState = 0x34, kSample = 0x38, kLastSam = 0x3C, kLoadFirst = 0x40,
     kMemin = 0x44,
 };
 
@@ -113,11 +113,11 @@ uint32_t raw_pull(uint8_t* rdram, recomp_context* ctx, uint32_t width, uint32_t 
 GAME_FUNC(alLoadNew) {
     const uint32_t loader = arg(rdram, ctx, 0), dma = arg(rdram, ctx, 1), heap = arg(rdram, ctx, 2);
     call(rdram, ctx, alFilterNew, loader, kAdpcmPull, kLoadParam, 0);
-    mem_u32(rdram, loader + kState) = setup_alloc(rdram, ctx, heap, 1, 32, "a sample loader state");
+    mem_u32(rdram, loader + kLoadState) = setup_alloc(rdram, ctx, heap, 1, 32, "a sample loader state");
     mem_u32(rdram, loader + kLoopState) = setup_alloc(rdram, ctx, heap, 1, 32, "a sample loader loop state");
     mem_u32(rdram, loader + kCallback) = call_at(rdram, ctx, dma, loader + kDmaState);
     mem_s32(rdram, loader + kLastSam) = 0;
-    mem_s32(rdram, loader + kFirst) = 1;
+    mem_s32(rdram, loader + kLoadFirst) = 1;
     mem_u32(rdram, loader + kMemin) = 0;
 }
 
@@ -135,7 +135,7 @@ GAME_FUNC(alLoadParam) {
     ret(ctx, 0);
     if (id == param::reset) {
         l.s32(kLastSam) = 0;
-        l.s32(kFirst) = 1;
+        l.s32(kLoadFirst) = 1;
         const uint32_t table = l.table();
         if (table == 0) return;
         l.u32(kMemin) = l.base();
@@ -188,8 +188,8 @@ GAME_FUNC(_decodeChunk) {
     }
     if (flags & 2) cmd = put(rdram, cmd, 0x0F000000, l.u32(kLoopState) & 0x1FFFFFFF);
     cmd = put(rdram, cmd, 0x08000000 | ((in + align) & 0xFFFF), out << 16 | static_cast<uint32_t>(2 * tsam));
-    cmd = put(rdram, cmd, 0x01000000 | (flags & 0xFF) << 16, l.u32(kState) & 0x1FFFFFFF);
-    l.s32(kFirst) = 0;
+    cmd = put(rdram, cmd, 0x01000000 | (flags & 0xFF) << 16, l.u32(kLoadState) & 0x1FFFFFFF);
+    l.s32(kLoadFirst) = 0;
     ret(ctx, cmd);
 }
 
@@ -228,7 +228,7 @@ GAME_FUNC(alAdpcmPull) {
         bool decoded = false;
         if ((nover & ~15) < n) {
             cmd = decode_chunk(rdram, ctx, cmd, l.at, nsam - nover, nbytes - overflow, mem_u16(rdram, outp), 0,
-                               static_cast<uint32_t>(l.s32(kFirst)));
+                               static_cast<uint32_t>(l.s32(kLoadFirst)));
             advance_out();
             l.s32(kLastSam) = (l.s32(kLastSam) + n) & 15;
             l.s32(kSample) += n;
@@ -247,7 +247,7 @@ GAME_FUNC(alAdpcmPull) {
         return;
     }
 
-    cmd = decode_chunk(rdram, ctx, cmd, l.at, tsam, nbytes, mem_u16(rdram, outp), 0, static_cast<uint32_t>(l.s32(kFirst)));
+    cmd = decode_chunk(rdram, ctx, cmd, l.at, tsam, nbytes, mem_u16(rdram, outp), 0, static_cast<uint32_t>(l.s32(kLoadFirst)));
     advance_out();
     l.s32(kLastSam) = loop_start & 15;
     l.u32(kMemin) = l.base() + static_cast<uint32_t>(9 * (loop_start / 16 + 1));
@@ -261,7 +261,7 @@ GAME_FUNC(alAdpcmPull) {
         nsam = n < loop_end - loop_start ? n : loop_end - loop_start;
         tsam = max0(nsam + l.s32(kLastSam) - 16);
         nframes = (tsam + 15) / 16;
-        cmd = decode_chunk(rdram, ctx, cmd, l.at, tsam, 9 * nframes, op, 0, static_cast<uint32_t>(l.s32(kFirst)) | 2);
+        cmd = decode_chunk(rdram, ctx, cmd, l.at, tsam, 9 * nframes, op, 0, static_cast<uint32_t>(l.s32(kLoadFirst)) | 2);
         cmd = put(rdram, cmd, 0x0A000000 | ((op + 2 * static_cast<uint32_t>(l.s32(kLastSam))) & 0xFFFF),
                   (bend & 0xFFFF) << 16 | static_cast<uint32_t>(2 * nsam));
     }

@@ -8,20 +8,23 @@ namespace game {
 using namespace audio;
 
 namespace {
-constexpr uint32_t kPull = 0x800C68E0, kParam = 0x800C6ACC;
-enum : uint32_t { kState = 0x14, kRatio = 0x18, kUnity = 0x1C, kDelta = 0x20, kFirst = 0x24, kMotion = 0x30 };
+constexpr uint32_t kResamplerPull = 0x800C68E0, kResamplerParam = 0x800C6ACC;
+enum : uint32_t {
+    kResamplerState = 0x14, kResamplerRatio = 0x18, kResamplerUnity = 0x1C, kResamplerDelta = 0x20, kResamplerFirst = 0x24,
+    kResamplerMotion = 0x30,
+};
 }  // namespace
 
 // (resampler, heap)
 GAME_FUNC(alResampleNew) {
     const uint32_t r = arg(rdram, ctx, 0), heap = arg(rdram, ctx, 1);
-    call(rdram, ctx, alFilterNew, r, kPull, kParam, 1);
-    mem_u32(rdram, r + kState) = setup_alloc(rdram, ctx, heap, 1, 32, "a resampler state");
-    recomp::store_f32(rdram, r + kRatio, 1.0f);
-    recomp::store_f32(rdram, r + kDelta, 0.0f);
-    mem_s32(rdram, r + kFirst) = 1;
-    mem_s32(rdram, r + kMotion) = 0;
-    mem_s32(rdram, r + kUnity) = 0;
+    call(rdram, ctx, alFilterNew, r, kResamplerPull, kResamplerParam, 1);
+    mem_u32(rdram, r + kResamplerState) = setup_alloc(rdram, ctx, heap, 1, 32, "a resampler state");
+    recomp::store_f32(rdram, r + kResamplerRatio, 1.0f);
+    recomp::store_f32(rdram, r + kResamplerDelta, 0.0f);
+    mem_s32(rdram, r + kResamplerFirst) = 1;
+    mem_s32(rdram, r + kResamplerMotion) = 0;
+    mem_s32(rdram, r + kResamplerUnity) = 0;
     mem_u32(rdram, r + 0x28) = 0;
     mem_u32(rdram, r + 0x2C) = 0;
 }
@@ -32,16 +35,16 @@ GAME_FUNC(alResampleParam) {
     switch (id) {
     case param::set_source: mem_u32(rdram, r) = value; break;
     case param::reset:
-        recomp::store_f32(rdram, r + kDelta, 0.0f);
-        mem_s32(rdram, r + kFirst) = 1;
-        mem_s32(rdram, r + kMotion) = 0;
-        mem_s32(rdram, r + kUnity) = 0;
+        recomp::store_f32(rdram, r + kResamplerDelta, 0.0f);
+        mem_s32(rdram, r + kResamplerFirst) = 1;
+        mem_s32(rdram, r + kResamplerMotion) = 0;
+        mem_s32(rdram, r + kResamplerUnity) = 0;
         set_param(rdram, ctx, stage_source(rdram, r), param::reset, 0);
         break;
-    case param::pitch: mem_u32(rdram, r + kRatio) = value; break;
-    case param::unity_pitch: mem_s32(rdram, r + kUnity) = 1; break;
+    case param::pitch: mem_u32(rdram, r + kResamplerRatio) = value; break;
+    case param::unity_pitch: mem_s32(rdram, r + kResamplerUnity) = 1; break;
     case param::start:
-        mem_s32(rdram, r + kMotion) = 1;
+        mem_s32(rdram, r + kResamplerMotion) = 1;
         set_param(rdram, ctx, stage_source(rdram, r), param::start, 0);
         break;
     default: set_param(rdram, ctx, stage_source(rdram, r), id, value); break;
@@ -63,25 +66,25 @@ GAME_FUNC(alResamplePull) {
     mem_u16(rdram, in_var) = 0x140;
     const uint32_t source = stage_source(rdram, r);
     const uint32_t out = mem_u16(rdram, outp);
-    if (mem_s32(rdram, r + kUnity) != 0) {
+    if (mem_s32(rdram, r + kResamplerUnity) != 0) {
         cmd = pull(rdram, ctx, source, in_var, n, offset, cmd);
         cmd = put(rdram, cmd, 0x0A000000 | mem_u16(rdram, in_var), out << 16 | static_cast<uint32_t>(2 * n));
         ret(ctx, cmd);
         return;
     }
-    float ratio = recomp::load_f32(rdram, r + kRatio);
+    float ratio = recomp::load_f32(rdram, r + kResamplerRatio);
     if (static_cast<double>(ratio) > recomp::load_f64(rdram, 0x800D6FD0u)) ratio = bits_to_float(0x3FFFFEB0u);
     const int32_t q = recomp::trunc_w_s(ratio * 32768.0f);
     ratio = static_cast<float>(q) / 32768.0f;
-    recomp::store_f32(rdram, r + kRatio, ratio);
-    const float x = static_cast<float>(n) * ratio + recomp::load_f32(rdram, r + kDelta);
+    recomp::store_f32(rdram, r + kResamplerRatio, ratio);
+    const float x = static_cast<float>(n) * ratio + recomp::load_f32(rdram, r + kResamplerDelta);
     const int32_t need = recomp::trunc_w_s(x);
-    recomp::store_f32(rdram, r + kDelta, x - static_cast<float>(need));
+    recomp::store_f32(rdram, r + kResamplerDelta, x - static_cast<float>(need));
     cmd = pull(rdram, ctx, source, in_var, need, offset, cmd);
     cmd = put(rdram, cmd, 0x08000000 | mem_u16(rdram, in_var), out << 16 | static_cast<uint32_t>(2 * n));
-    cmd = put(rdram, cmd, 0x05000000 | (static_cast<uint32_t>(mem_s32(rdram, r + kFirst)) & 0xFF) << 16 | (static_cast<uint32_t>(q) & 0xFFFF),
-              physical(mem_u32(rdram, r + kState)));
-    mem_s32(rdram, r + kFirst) = 0;
+    cmd = put(rdram, cmd, 0x05000000 | (static_cast<uint32_t>(mem_s32(rdram, r + kResamplerFirst)) & 0xFF) << 16 | (static_cast<uint32_t>(q) & 0xFFFF),
+              physical(mem_u32(rdram, r + kResamplerState)));
+    mem_s32(rdram, r + kResamplerFirst) = 0;
     ret(ctx, cmd);
 }
 

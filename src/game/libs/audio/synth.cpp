@@ -9,13 +9,6 @@ using namespace audio;
 
 namespace {
 
-// ALSynth fields.
-enum : uint32_t {
-    kHead = 0x00, kFree = 0x04, kAllocated = 0x0C, kReleased = 0x14, kParamSamples = 0x1C, kCurSamples = 0x20,
-    kDmaNew = 0x24, kHeap = 0x28, kParamList = 0x2C, kMainBus = 0x30, kAuxBus = 0x34, kOutputFilter = 0x38,
-    kNumPVoices = 0x3C, kMaxAuxBusses = 0x40, kOutputRate = 0x44, kMaxOutSamples = 0x48,
-};
-
 int32_t time_to_samples(uint8_t* rdram, uint32_t synth, int32_t t, uint32_t constants) {
     const float x = static_cast<float>(t) * static_cast<float>(mem_s32(rdram, synth + kOutputRate));
     const double y = static_cast<double>(x) / recomp::load_f64(rdram, constants) + recomp::load_f64(rdram, constants + 8);

@@ -8,8 +8,6 @@ using namespace audio;
 
 namespace {
 
-constexpr uint32_t kFree = 0x04, kAllocated = 0x0C, kReleased = 0x14, kParamSamples = 0x1C;
-
 // Queues an event of `type` on the voice's physical voice; `fill` writes the fields.
 template <typename Fill>
 void queue_event(uint8_t* rdram, recomp_context* ctx, uint32_t synth, uint32_t voice, int16_t type, Fill fill) {

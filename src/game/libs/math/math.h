@@ -35,6 +35,9 @@ GAME_FUNC(guLookAtReflect);   // (m, lookat, eye xyz, at xyz, up xyz)
 GAME_FUNC(guPerspectiveF);    // (mf, u16* norm or 0, fovy, aspect, near, far, scale)
 GAME_FUNC(guPerspective);     // (m, u16* norm or 0, fovy, aspect, near, far, scale)
 
+// The address of a float matrix's element at [row][col].
+inline uint32_t mf_element(uint32_t mf, int row, int col) { return mf + 16u * row + 4u * col; }
+
 // Native helpers for game code: one float through the game function in f12, result f0.
 inline float call_float_fn(uint8_t* rdram, recomp_context* ctx, GameFunction f, float x) {
     recomp::set_fpr_float(ctx, 12, x);

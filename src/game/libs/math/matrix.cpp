@@ -14,11 +14,9 @@ using recomp::store_f32;
 
 inline uint32_t a(recomp_context* ctx, int i) { return static_cast<uint32_t>(ctx->gpr[reg::a0 + i]); }
 inline float af(recomp_context* ctx, int i) { return word_float(a(ctx, i)); }
-inline uint32_t el(uint32_t mf, int row, int col) { return mf + 16u * row + 4u * col; }
-
 void identity(uint8_t* rdram, uint32_t mf) {
     for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++) store_f32(rdram, el(mf, i, j), i == j ? 1.0f : 0.0f);
+        for (int j = 0; j < 4; j++) store_f32(rdram, mf_element(mf, i, j), i == j ? 1.0f : 0.0f);
 }
 
 // Builds into a 64-byte temporary on the console stack with `build`, then converts.
@@ -55,20 +53,20 @@ GAME_FUNC(guMtxCatF) {
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++) {
             float s = 0.0f;
-            for (int k = 0; k < 4; k++) s = s + load_f32(rdram, el(ma, i, k)) * load_f32(rdram, el(mb, k, j));
+            for (int k = 0; k < 4; k++) s = s + load_f32(rdram, mf_element(ma, i, k)) * load_f32(rdram, mf_element(mb, k, j));
             t[i][j] = s;
         }
     for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++) store_f32(rdram, el(mr, i, j), t[i][j]);
+        for (int j = 0; j < 4; j++) store_f32(rdram, mf_element(mr, i, j), t[i][j]);
 }
 
 GAME_FUNC(guMtxXFMF) {
     const uint32_t mf = a(ctx, 0);
     const float x = af(ctx, 1), y = af(ctx, 2), z = af(ctx, 3);
     for (int c = 0; c < 3; c++) {
-        const float v = ((x * load_f32(rdram, el(mf, 0, c)) + y * load_f32(rdram, el(mf, 1, c))) +
-                         z * load_f32(rdram, el(mf, 2, c))) +
-                        load_f32(rdram, el(mf, 3, c));
+        const float v = ((x * load_f32(rdram, mf_element(mf, 0, c)) + y * load_f32(rdram, mf_element(mf, 1, c))) +
+                         z * load_f32(rdram, mf_element(mf, 2, c))) +
+                        load_f32(rdram, mf_element(mf, 3, c));
         store_f32(rdram, arg_word(rdram, ctx, 4 + c), v);
     }
 }
@@ -81,7 +79,7 @@ GAME_FUNC(guMtxF2L) {
         typedef uint32_t Words __attribute__((vector_size(16)));
         for (int r = 0; r < 4; r += 2) {
             float row[8];
-            std::memcpy(row, &mem_u32(rdram, el(mf, r, 0)), 32);
+            std::memcpy(row, &mem_u32(rdram, mf_element(mf, r, 0)), 32);
             for (float& f : row) f = f * 65536.0f;
             int32_t e[8];
             recomp::trunc_w_s4(row, e);
@@ -98,9 +96,9 @@ GAME_FUNC(guMtxF2L) {
     for (int r = 0; r < 4; r++)
         for (int j = 0; j < 2; j++) {
             const uint32_t e1 =
-                static_cast<uint32_t>(recomp::trunc_w_s(load_f32(rdram, el(mf, r, 2 * j)) * 65536.0f));
+                static_cast<uint32_t>(recomp::trunc_w_s(load_f32(rdram, mf_element(mf, r, 2 * j)) * 65536.0f));
             const uint32_t e2 =
-                static_cast<uint32_t>(recomp::trunc_w_s(load_f32(rdram, el(mf, r, 2 * j + 1)) * 65536.0f));
+                static_cast<uint32_t>(recomp::trunc_w_s(load_f32(rdram, mf_element(mf, r, 2 * j + 1)) * 65536.0f));
             mem_u32(rdram, m + 8u * r + 4u * j) = (e1 & 0xFFFF0000u) | (e2 >> 16);
             mem_u32(rdram, m + 32u + 8u * r + 4u * j) = (e1 << 16) | (e2 & 0xFFFFu);
         }
@@ -114,8 +112,8 @@ GAME_FUNC(guMtxL2F) {
             const uint32_t fw = mem_u32(rdram, m + 32u + 8u * r + 4u * j);
             const int32_t e1 = static_cast<int32_t>((iw & 0xFFFF0000u) | (fw >> 16));
             const int32_t e2 = static_cast<int32_t>((iw << 16) | (fw & 0xFFFFu));
-            store_f32(rdram, el(mf, r, 2 * j), static_cast<float>(e1) * (1.0f / 65536.0f));
-            store_f32(rdram, el(mf, r, 2 * j + 1), static_cast<float>(e2) * (1.0f / 65536.0f));
+            store_f32(rdram, mf_element(mf, r, 2 * j), static_cast<float>(e1) * (1.0f / 65536.0f));
+            store_f32(rdram, mf_element(mf, r, 2 * j + 1), static_cast<float>(e2) * (1.0f / 65536.0f));
         }
 }
 
@@ -127,15 +125,15 @@ GAME_FUNC(guRotateRPYF) {
     const float sp = call_float_fn(rdram, ctx, sinf, p), cp = call_float_fn(rdram, ctx, cosf, p);
     const float sh = call_float_fn(rdram, ctx, sinf, h), ch = call_float_fn(rdram, ctx, cosf, h);
     call_game(rdram, ctx, guMtxIdentF, {mf});
-    store_f32(rdram, el(mf, 0, 0), cp * ch);
-    store_f32(rdram, el(mf, 0, 1), cp * sh);
-    store_f32(rdram, el(mf, 0, 2), -sp);
-    store_f32(rdram, el(mf, 1, 0), ch * (sp * sr) - sh * cr);
-    store_f32(rdram, el(mf, 1, 1), (sp * sr) * sh + ch * cr);
-    store_f32(rdram, el(mf, 1, 2), cp * sr);
-    store_f32(rdram, el(mf, 2, 0), (cr * sp) * ch + sh * sr);
-    store_f32(rdram, el(mf, 2, 1), sh * (cr * sp) - sr * ch);
-    store_f32(rdram, el(mf, 2, 2), cp * cr);
+    store_f32(rdram, mf_element(mf, 0, 0), cp * ch);
+    store_f32(rdram, mf_element(mf, 0, 1), cp * sh);
+    store_f32(rdram, mf_element(mf, 0, 2), -sp);
+    store_f32(rdram, mf_element(mf, 1, 0), ch * (sp * sr) - sh * cr);
+    store_f32(rdram, mf_element(mf, 1, 1), (sp * sr) * sh + ch * cr);
+    store_f32(rdram, mf_element(mf, 1, 2), cp * sr);
+    store_f32(rdram, mf_element(mf, 2, 0), (cr * sp) * ch + sh * sr);
+    store_f32(rdram, mf_element(mf, 2, 1), sh * (cr * sp) - sr * ch);
+    store_f32(rdram, mf_element(mf, 2, 2), cp * cr);
 }
 
 GAME_FUNC(guRotateRPY) {
@@ -166,8 +164,8 @@ GAME_FUNC(guAlignF) {
             {-x, -y, -z, 0.0f},
         };
         for (int r = 0; r < 3; r++)
-            for (int j = 0; j < 4; j++) store_f32(rdram, el(mf, r, j), row[r][j]);
-        for (int j = 0; j < 4; j++) store_f32(rdram, el(mf, 3, j), j == 3 ? 1.0f : 0.0f);
+            for (int j = 0; j < 4; j++) store_f32(rdram, mf_element(mf, r, j), row[r][j]);
+        for (int j = 0; j < 4; j++) store_f32(rdram, mf_element(mf, 3, j), j == 3 ? 1.0f : 0.0f);
     }
 }
 
@@ -180,10 +178,10 @@ GAME_FUNC(guAlign) {
 GAME_FUNC(guScaleF) {
     const uint32_t mf = a(ctx, 0);
     identity(rdram, mf);
-    store_f32(rdram, el(mf, 0, 0), af(ctx, 1));
-    store_f32(rdram, el(mf, 1, 1), af(ctx, 2));
-    store_f32(rdram, el(mf, 2, 2), af(ctx, 3));
-    store_f32(rdram, el(mf, 3, 3), 1.0f);
+    store_f32(rdram, mf_element(mf, 0, 0), af(ctx, 1));
+    store_f32(rdram, mf_element(mf, 1, 1), af(ctx, 2));
+    store_f32(rdram, mf_element(mf, 2, 2), af(ctx, 3));
+    store_f32(rdram, mf_element(mf, 3, 3), 1.0f);
 }
 
 GAME_FUNC(guScale) {
@@ -194,9 +192,9 @@ GAME_FUNC(guScale) {
 GAME_FUNC(guTranslateF) {
     const uint32_t mf = a(ctx, 0);
     identity(rdram, mf);
-    store_f32(rdram, el(mf, 3, 0), af(ctx, 1));
-    store_f32(rdram, el(mf, 3, 1), af(ctx, 2));
-    store_f32(rdram, el(mf, 3, 2), af(ctx, 3));
+    store_f32(rdram, mf_element(mf, 3, 0), af(ctx, 1));
+    store_f32(rdram, mf_element(mf, 3, 1), af(ctx, 2));
+    store_f32(rdram, mf_element(mf, 3, 2), af(ctx, 3));
 }
 
 GAME_FUNC(guTranslate) {

@@ -11,8 +11,6 @@ using recomp::load_f64;
 using recomp::mem_u8;
 using recomp::store_f32;
 
-inline uint32_t el(uint32_t mf, int row, int col) { return mf + 16u * row + 4u * col; }
-
 uint8_t direction_byte(float x) {
     const float v = x * 128.0f;
     if (v >= 127.0f) return 127;
@@ -50,14 +48,14 @@ void perspective(uint8_t* rdram, recomp_context* ctx, uint32_t mf, uint32_t norm
     const float angle = static_cast<float>(static_cast<double>(fovy) * load_f64(rdram, k.dtor));
     const float half = angle * 0.5f;
     const float cot = call_float_fn(rdram, ctx, cosf, half) / call_float_fn(rdram, ctx, sinf, half);
-    store_f32(rdram, el(mf, 0, 0), cot / aspect);
-    store_f32(rdram, el(mf, 1, 1), cot);
-    store_f32(rdram, el(mf, 2, 2), (near + far) / (near - far));
-    store_f32(rdram, el(mf, 2, 3), -1.0f);
-    store_f32(rdram, el(mf, 3, 2), (near * 2.0f * far) / (near - far));
-    store_f32(rdram, el(mf, 3, 3), 0.0f);
+    store_f32(rdram, mf_element(mf, 0, 0), cot / aspect);
+    store_f32(rdram, mf_element(mf, 1, 1), cot);
+    store_f32(rdram, mf_element(mf, 2, 2), (near + far) / (near - far));
+    store_f32(rdram, mf_element(mf, 2, 3), -1.0f);
+    store_f32(rdram, mf_element(mf, 3, 2), (near * 2.0f * far) / (near - far));
+    store_f32(rdram, mf_element(mf, 3, 3), 0.0f);
     for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++) store_f32(rdram, el(mf, i, j), load_f32(rdram, el(mf, i, j)) * scale);
+        for (int j = 0; j < 4; j++) store_f32(rdram, mf_element(mf, i, j), load_f32(rdram, mf_element(mf, i, j)) * scale);
     if (norm == 0) return;
     const float s = near + far;
     uint16_t value;
@@ -100,15 +98,15 @@ GAME_FUNC(guLookAtReflectF) {
 
     const Vec cols[3] = {right, up2, look};
     for (int c = 0; c < 3; c++) {
-        store_f32(rdram, el(mf, 0, c), cols[c].x);
-        store_f32(rdram, el(mf, 1, c), cols[c].y);
-        store_f32(rdram, el(mf, 2, c), cols[c].z);
-        store_f32(rdram, el(mf, 3, c), -dot(eye, cols[c]));
+        store_f32(rdram, mf_element(mf, 0, c), cols[c].x);
+        store_f32(rdram, mf_element(mf, 1, c), cols[c].y);
+        store_f32(rdram, mf_element(mf, 2, c), cols[c].z);
+        store_f32(rdram, mf_element(mf, 3, c), -dot(eye, cols[c]));
     }
-    store_f32(rdram, el(mf, 0, 3), 0.0f);
-    store_f32(rdram, el(mf, 1, 3), 0.0f);
-    store_f32(rdram, el(mf, 2, 3), 0.0f);
-    store_f32(rdram, el(mf, 3, 3), 1.0f);
+    store_f32(rdram, mf_element(mf, 0, 3), 0.0f);
+    store_f32(rdram, mf_element(mf, 1, 3), 0.0f);
+    store_f32(rdram, mf_element(mf, 2, 3), 0.0f);
+    store_f32(rdram, mf_element(mf, 3, 3), 1.0f);
 }
 
 GAME_FUNC(guLookAtReflect) {

@@ -12,9 +12,6 @@ using imageref::float4;
 namespace imagetest {
 namespace {
 
-constexpr RenderFormat kFloat4 = RenderFormat::R32G32B32A32_FLOAT;
-constexpr float kFloatRelative = 1e-5f;
-
 class ComposeTest : public ImageShaderTest {
 protected:
     std::unique_ptr<RenderBuffer> constants(const interop::RaytracingParams& params) {

@@ -13,8 +13,6 @@ using namespace Prism;
 namespace imagetest {
 namespace {
 
-constexpr RenderFormat kFloat4 = RenderFormat::R32G32B32A32_FLOAT;
-
 class FbChangesTest : public ImageShaderTest {
 protected:
     struct Words {

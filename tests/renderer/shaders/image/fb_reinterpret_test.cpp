@@ -12,8 +12,6 @@ using namespace Prism;
 namespace imagetest {
 namespace {
 
-constexpr RenderFormat kFloat4 = RenderFormat::R32G32B32A32_FLOAT;
-
 class ReinterpretTest : public ImageShaderTest {
 protected:
     // The 4096 bytes of texture memory as a one-dimensional 8-bit integer texture.

@@ -11,7 +11,6 @@ using namespace Prism;
 namespace imagetest {
 namespace {
 
-constexpr RenderFormat kFloat4 = RenderFormat::R32G32B32A32_FLOAT;
 constexpr uint32_t kWidth = 16, kHeight = 8;
 
 class TargetCopyTest : public ImageShaderTest {

@@ -11,8 +11,6 @@ namespace imagetest {
 namespace {
 
 constexpr RenderFormat kRGBA8 = RenderFormat::R8G8B8A8_UNORM;
-constexpr RenderFormat kFloat4 = RenderFormat::R32G32B32A32_FLOAT;
-constexpr float kFloatRelative = 1e-5f;
 
 uint32_t groups(uint32_t n) { return (n + 7) / 8; }
 

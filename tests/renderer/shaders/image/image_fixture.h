@@ -14,6 +14,11 @@ namespace imagetest {
 
 using imageref::Image;
 
+// The float target format of the tests, and the relative error allowed between a float result
+// and its model.
+inline constexpr rhi::RenderFormat kFloat4 = rhi::RenderFormat::R32G32B32A32_FLOAT;
+inline constexpr float kFloatRelative = 1e-5f;
+
 class ImageShaderTest : public rhitest::RhiTest {
 protected:
     static void SetUpTestSuite();

@@ -365,10 +365,10 @@ TEST_F(VideoInterfacePassTest, TheDescriptorSetIsRebuiltOnlyWhenTheSamplerChange
 class VideoInterfaceWindowTest : public VideoInterfacePassTest {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (DISPLAY is unset)";
+        if (!testdisplay::named()) GTEST_SKIP() << testdisplay::kNoDisplay;
         VideoInterfacePassTest::SetUp();
         window_ = std::make_unique<rhitest::TestWindow>("video interface pass", 640, 480);
-        ASSERT_NE(window_->window(), nullptr) << window_->error;
+        if (!window_->window()) GTEST_FAIL() << window_->error;
     }
     void TearDown() override {
         if (!window_) return;
@@ -405,7 +405,7 @@ TEST_F(VideoInterfaceWindowTest, PresentsFramesAndFollowsAResize) {
         ASSERT_TRUE(presentFrame(pass, params)) << "frame " << frame;
     }
 
-    ASSERT_TRUE(window_->resizeWindow(800, 450));
+    ASSERT_TRUE(window_->resizeWindow(800, 450)) << window_->error;
     ASSERT_TRUE(swapChain->resize());
     EXPECT_EQ(swapChain->getWidth(), 800u);
     EXPECT_EQ(swapChain->getHeight(), 450u);

@@ -60,6 +60,9 @@ inline void set_fpr_float(recomp_context* ctx, int n, float f) {
     fpr_word(ctx, n) = w;
 }
 
+// The low word of a register: what the console's 32-bit code reads of an argument.
+inline uint32_t gpr32(const recomp_context* ctx, int r) { return static_cast<uint32_t>(ctx->gpr[r]); }
+
 // Stores a 32-bit result into a register the way the console does: sign-extended.
 inline void set_gpr32(recomp_context* ctx, int r, uint32_t value) {
     ctx->gpr[r] = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(value)));
