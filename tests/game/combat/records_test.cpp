@@ -1,6 +1,7 @@
 // The record readers: one golden file record per table, every field of the record checked
 // against the file bytes (numbers little-endian, ids of 0 as 0xFFFF, spell ids as indexes of
 // the loaded spell records, scaled bytes), and every byte the layout leaves out untouched.
+#include <algorithm>
 #include <functional>
 
 #include "abi.h"
@@ -234,6 +235,62 @@ TEST_F(RecordsTest, FigureRecord) {
     e.le(0x00, 22);
     e.name(0x02, 22);
     read_and_check(kFigure, game::ReadFigureRecord, DataFiles::kFigureFile, f, e, 0x800D2CA4, 63);
+}
+
+// Reading one record again: the number is looked up in the table's list within its count (a
+// list byte past the count is no entry), and record k is read from its file offset (armour:
+// 8 + 48k, 4 more in the second group; loot: 4 + 56k). An absent number reads nothing.
+TEST_F(RecordsTest, ReloadingARecordReadsItsFileRecordAgain) {
+    constexpr uint8_t kPastCount = 0x40;
+    struct Case {
+        const char* what;
+        bool armour;
+        uint32_t a1;
+        int k;  // -1: nothing read
+        uint32_t offset;
+    } cases[] = {
+        {"loot first", false, 5, 0, 4},
+        {"loot middle", false, 9, 1, 60},
+        {"loot last", false, 0x20, 2, 116},
+        {"loot: the whole a1 is compared", false, 0x109, -1, 0},
+        {"loot: a list byte past the count", false, kPastCount, -1, 0},
+        {"armour first group", true, 0x0507, 1, 56},
+        {"armour second group", true, 0x020B, 2, 108},
+        {"armour: the number is the id's low byte", true, 0x110D, 3, 156},
+        {"armour: a list byte past the total", true, kPastCount, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TableShape& s = c.armour ? kArmour : kLoot;
+        const uint32_t header = kit::alloc(s.header_size), records = kit::alloc(4 * s.size);
+        for (uint32_t i = 0; i < 4 * s.size; i++) kit::w8(records + i, kUnwritten);
+        kit::w32(header + s.records_at, records);
+        const std::vector<uint8_t> numbers =
+            c.armour ? std::vector<uint8_t>{3, 7, 11, 13, kPastCount} : std::vector<uint8_t>{5, 9, 0x20, kPastCount};
+        for (std::size_t i = 0; i < numbers.size(); i++) kit::w8(s.list + static_cast<uint32_t>(i), numbers[i]);
+        if (c.armour) {
+            kit::w8(header + 2, 4);  // the total
+            kit::w8(header + 0, 2);  // the first group's size
+        } else {
+            kit::w8(header + 0, 3);
+        }
+        rec().clear();
+        kit::call(c.armour ? game::ReloadArmourRecord : game::ReloadLootRecord, header, c.a1);
+
+        const auto reads = rec().calls_of("RomRead");
+        if (c.k < 0) {
+            EXPECT_TRUE(reads.empty());
+            for (uint32_t i = 0; i < 4 * s.size; i++) ASSERT_EQ(kit::r8(records + i), kUnwritten) << i;
+            continue;
+        }
+        ASSERT_EQ(reads.size(), 1u);
+        EXPECT_EQ(reads[0].args[1], (c.armour ? DataFiles::kArmourFile : DataFiles::kLootFile) + c.offset);
+        for (uint32_t j = 0; j < 4; j++) {
+            const auto got = kit::read_bytes(records + j * s.size, s.size);
+            const bool written = std::any_of(got.begin(), got.end(), [](uint8_t b) { return b != kUnwritten; });
+            EXPECT_EQ(written, static_cast<int>(j) == c.k) << "record " << j;
+        }
+    }
 }
 
 TEST_F(RecordsTest, IdsOfNoneAndSharedBodies) {
