@@ -177,6 +177,7 @@ TEST_F(CaptionsTest, ClosingGivesTheHeapBackAll) {
     pages({{{0, 4, "a"}, {1, 5, "b"}}});
     rec().clear();
     kit::call(game::CaptionsClose);  // none open: nothing
+    kit::call(game::FreeCaptionIndex);  // none open: no record to read the index from
     EXPECT_TRUE(rec().names().empty());
     const uint32_t before = leaked();
     open("Arlen");
