@@ -221,6 +221,7 @@ TEST_F(ActionTest, TheFightRequestTakesTheGatheredIdsAndParameters) {
     for (uint32_t a = ev::combat_state; a < ev::combat_state + 0x34; a++) kit::w8(a, 0xEE);
     const std::vector<uint16_t> ids{0x0301, 0x0302, 0x0405};
     for (uint32_t i = 0; i < ids.size(); i++) kit::w16(state() + ev::st_ids + 2 * i, ids[i]);
+    kit::w16(state() + ev::st_ids + 2 * 12, 0x0999);  // past the 12 ids: not part of the request
     kit::w8(state() + ev::st_flag_a, 4);
     kit::w8(state() + ev::st_flag_c, 6);
     const struct {
@@ -239,6 +240,7 @@ TEST_F(ActionTest, TheFightRequestTakesTheGatheredIdsAndParameters) {
         EXPECT_EQ(kit::r8(e + ev::en_not_staged), c.want_not_staged) << int(c.kind);
         EXPECT_EQ(kit::r8(e), 0xEE);  // the state byte and the turn phase are the world's
         EXPECT_EQ(kit::r8(e + 0x2E), 0xEE);
+        for (uint32_t a = e + 0x1C; a < e + 0x2A; a++) EXPECT_EQ(kit::r8(a), 0xEE) << a - e;  // past the 24 bytes
         EXPECT_EQ(kit::r32(scene() + ev::sc_outcome), 2u);
     }
 }
@@ -358,7 +360,7 @@ TEST_F(ActionTest, HeldItemsNeedAnActor) {
 TEST_F(ActionTest, RestingEndsTheSceneAndFadesATalk) {
     act(54);
     EXPECT_EQ(args_of("PartyRest"), (Calls{{party_, 0}}));
-    EXPECT_EQ(kit::r32(scene() + ev::sc_rested), 1u);
+    EXPECT_EQ(kit::r32(scene() + 0xB0), 1u);  // the rest flag's place in the record
     EXPECT_EQ(kit::r16(ev::fade_state), 0);
     EXPECT_EQ(kit::r32(scene() + ev::sc_outcome), 1u);
     EXPECT_EQ(calls().back(), "EndFadingScene");

@@ -227,6 +227,7 @@ TEST_F(KeysTest, EachModeHasItsRowTableAndItsVolume) {
         uint16_t mode;
         uint32_t rows;
         uint32_t mode_volume;  // 0: no mode keys
+        double bound = 2147483648.0;
     } cases[] = {
         {1, ev::mode_rows_12, 63},   // 255 x 0.5 = 127, then x 0.5
         {2, ev::mode_rows_12, 31},   // 255 x 0.25 = 63, then x 0.5
@@ -234,22 +235,26 @@ TEST_F(KeysTest, EachModeHasItsRowTableAndItsVolume) {
         {4, ev::mode_rows_4, 127},
         {5, ev::mode_rows_5, 127},
         {6, 0, 0},
+        // 127.5 at the cartridge's bound: reduced by it, 0 | bit 31, whose low byte is 0.
+        {1, ev::mode_rows_12, 0, 127.5},
+        {1, ev::mode_rows_12, 63, 128.0},  // below the bound: as usual
     };
     key(mode_key(1), 50, 3, 1, {1});
     for (uint32_t rows : {ev::mode_rows_12, ev::mode_rows_3, ev::mode_rows_4, ev::mode_rows_5}) row(rows, 0, {0, 0, 0});
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(::testing::Message() << c.mode << " " << c.bound);
         kind(c.mode);
+        kit::wf64(ev::mode1_bound, c.bound);
         if (c.rows != 0) row(c.rows, 0, {1, 0, 0});
         rec().clear();
         g_starts.clear();
         keys(3, 5, 10);
-        EXPECT_EQ(effects(), c.rows != 0 ? (Effects{{mode_key(1), 0, 0}}) : Effects{});
-        if (c.rows != 0) {
+        EXPECT_EQ(effects(), c.mode_volume != 0 ? (Effects{{mode_key(1), 0, 0}}) : Effects{});
+        if (c.mode_volume != 0) {
             ASSERT_EQ(g_starts.size(), 1u);
             EXPECT_EQ(g_starts[0].volume, c.mode_volume);
-            row(c.rows, 0, {0, 0, 0});
         }
+        if (c.rows != 0) row(c.rows, 0, {0, 0, 0});
     }
 }
 

@@ -137,7 +137,7 @@ TEST_F(SceneKindsTest, ATalkOnTheMapSetsAndClearsItsFlags) {
     rec().clear();
     kit::w16(partner_ + ev::a_gesture, 5);
     kit::call(game::FaceConversationPartners, talk_);
-    EXPECT_EQ(kit::r32(s + ev::sc_object), talk_);
+    EXPECT_EQ(kit::r32(s + 0x78), talk_);  // where the world and the outcome find the object
     EXPECT_EQ(kit::r16(partner_ + ev::a_flags), 0x0842);
     EXPECT_EQ(kit::r16(partner_ + ev::a_gesture), 0);
     // The partner 3 and 4 away from the party in x and z: they face (0.6, 0.8) and back.

@@ -110,7 +110,10 @@ TEST_F(SceneRunTest, StartMapEventFillsTheRecord) {
 TEST_F(SceneRunTest, EventsWithoutValuesLeaveThemAsTheyAre) {
     const int32_t id = add_script(greeting(0));
     kit::write_bytes(ev::event_values, Bytes{0, 9, 0, 3, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0}.data(), 12);
+    // The -1 ends the after-scene actions: an entry naming the event past it is not read.
     kit::w32(ev::after_actions, 0xFFFFFFFF);
+    kit::w32(ev::after_actions + 8, static_cast<uint32_t>(id));
+    kit::w16(ev::after_actions + 8 + 6, 4);
     kit::w16(ev::encounter_value, 61);
     kit::w16(ev::after_action, 8);
     start(static_cast<uint32_t>(id));
@@ -331,7 +334,7 @@ TEST_F(SceneRunTest, TheOutcomeAsksForItsModeOrStartsTheFight) {
         kit::w8(ev::fight_side_a, 9);
         kit::w8(ev::fight_side_b, 9);
         kit::w32(scene() + ev::sc_outcome, c.outcome);
-        kit::w32(scene() + ev::sc_object, c.object);
+        kit::w32(scene() + 0x78, c.object);  // where the world leaves the object talked to
         kit::call(game::ApplySceneOutcome);
         EXPECT_EQ(kit::r8(ev::mode_request), c.request) << c.outcome;
         if (c.fight) {
@@ -360,7 +363,7 @@ TEST_F(SceneRunTest, ReleasingTheSceneGivesTheHeapBack) {
         rec().clear();
         start(static_cast<uint32_t>(id));
         const uint32_t item = kit::r32(ev::text_item);
-        kit::w32(scene() + ev::sc_rested, rested);
+        kit::w32(scene() + 0xB0, rested);  // the rest flag's place in the record
         kit::w32(ev::clock_record, 0x80ABC000);
         kit::call(game::FreeSceneRecord);
         kit::call(game::ReleaseSceneText);

@@ -231,6 +231,20 @@ TEST_F(UpdateTest, RecentringSendsASourceLeavingTheGridToTheCentre) {
         EXPECT_EQ(at.y, cases[i].at.y);
         EXPECT_EQ(at.z, cases[i].at.z);
     }
+
+    // The manager holds 82 sources and no more: a record in use just past them is not one.
+    const uint32_t own = kit::r32(m() + ev::m_sources), all = ev::source_size * ev::source_limit;
+    const uint32_t copy = kit::alloc(all + ev::source_size);
+    kit::write_bytes(copy, kit::read_bytes(own, all).data(), all);
+    kit::w8(copy + all + ev::s_in_use, 1);
+    kit::w8(copy + all + ev::s_area, 0x11);
+    kit::w32(copy + all + ev::s_owner, kit::alloc(12));
+    kit::w32(m() + ev::m_sources, copy);
+    rec().clear();
+    kit::call(game::ShiftSoundSourceAreas, m(), 6, 8);
+    kit::w32(m() + ev::m_sources, own);
+    EXPECT_EQ(rec().calls_of("RebaseArea").size(), objects.size());
+    EXPECT_EQ(kit::r8(copy + all + ev::s_area), 0x11);
 }
 
 TEST_F(UpdateTest, LifetimesFromTheHeldValueUpNeverAge) {
