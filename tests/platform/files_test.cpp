@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,6 +100,18 @@ TEST(FolderLock, ASecondProcessFindsTheFolderBusyUntilTheFirstEnds) {
         std::printf("%d", int(platform::lock_folder(dir.path(), std::chrono::milliseconds(0))));
     });
     EXPECT_EQ(after.out, "0") << "the lock goes with the process that held it";
+}
+
+// A program started with its standard input closed gets descriptor 0 for the lock file: that is
+// a good descriptor like any other.
+TEST(FolderLock, DescriptorZeroHoldsTheLock) {
+    kit::TempDir dir;
+    const kit::ChildResult child = kit::run_forked([&] {
+        ::close(0);
+        const platform::FolderLock lock = platform::lock_folder(dir.path(), std::chrono::milliseconds(0));
+        std::printf("%d %d", int(lock), int(::fcntl(0, F_GETFD) != -1));
+    });
+    EXPECT_EQ(child.out, std::to_string(int(platform::FolderLock::held)) + " 1");
 }
 
 TEST(WriteFileAtomic, FailureLeavesTheLastGoodFileAndSaysWhy) {

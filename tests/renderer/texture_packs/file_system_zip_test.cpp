@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pack_fixture.h"
+#include "platform/zip.h"
 #include "texture_packs/file_system_zip.h"
 
 using namespace packs_test;
@@ -220,6 +221,28 @@ TEST_F(ZipTest, ALargeDirectoryIsReadFromWhereItStarts) {
         EXPECT_TRUE(pack->readFile("textures/with-a-long-folder-name/picture1999.png", read.data(), read.size()));
         EXPECT_EQ(read, bytesOf("1999"));
     }
+}
+
+// The 20 bytes before an end record may hold a zip64 locator: a window of the archive's tail
+// that starts after them asks for them, even when the end record lies at offset 20 exactly.
+TEST_F(ZipTest, AWindowAsksForTheBytesWhereALocatorMayLie) {
+    Bytes archive(20, 0);  // no locator: an empty archive behind 20 bytes of anything
+    const Bytes end = {0x50, 0x4B, 0x05, 0x06, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 0, 0, 0, 0xFF, 0xFF};
+    archive.insert(archive.end(), end.begin(), end.end());
+    archive.resize(archive.size() + 0xFFFF, 0);  // the longest comment
+    for (const uint64_t base : {1u, 20u}) {
+        SCOPED_TRACE(base);
+        platform::ZipCentralDirectory directory;
+        uint64_t needFrom = base;
+        EXPECT_FALSE(platform::read_zip_central_directory(archive.data() + base, base, archive.size(), directory,
+                                                          &needFrom));
+        EXPECT_EQ(needFrom, 0u);
+    }
+    platform::ZipCentralDirectory directory;
+    uint64_t needFrom = 0;
+    ASSERT_TRUE(platform::read_zip_central_directory(archive.data(), 0, archive.size(), directory, &needFrom));
+    EXPECT_TRUE(directory.entries.empty());
+    EXPECT_EQ(directory.offset, 20u);
 }
 
 // Another program rewrites or cuts the archive in place while the pack is in use: its reads

@@ -89,6 +89,12 @@ TEST_F(ModScanTest, DamagedAndHostileModsFailWithTheirCodeWithoutHarm) {
     archive_with("badcrc", [](kit::ZipBuildEntry& e, kit::ZipBuildOptions&) { e.declaredCrc = 0x12345678; });
     archive_with("huge", [](kit::ZipBuildEntry& e, kit::ZipBuildOptions&) { e.declaredSize = (512ull << 20) + 1; });
     archive_with("liar", [](kit::ZipBuildEntry& e, kit::ZipBuildOptions&) { e.declaredSize = 400ull << 20; });
+    // An empty mod.json whose local header the directory places past itself: never read.
+    archive_with("far", [](kit::ZipBuildEntry& e, kit::ZipBuildOptions&) {
+        e.content.clear();
+        e.method = 0;
+        e.centralOffset = 1u << 20;
+    });
     archive_with("wide", [](kit::ZipBuildEntry& e, kit::ZipBuildOptions& o) {
         e.zip64 = true;
         o.zip64End = true;
@@ -110,6 +116,7 @@ TEST_F(ModScanTest, DamagedAndHostileModsFailWithTheirCodeWithoutHarm) {
         {"cut.nrm", ModOpenError::InvalidZip},          {"encrypted.nrm", ModOpenError::NoManifest},
         {"badcrc.nrm", ModOpenError::NoManifest},       {"huge.nrm", ModOpenError::NoManifest},
         {"liar.nrm", ModOpenError::NoManifest},         {"loop", ModOpenError::FileError},
+        {"far.nrm", ModOpenError::NoManifest},
         {"deep", ModOpenError::FailedToParseManifest},  {"utf", ModOpenError::FailedToParseManifest},
         {"lower", ModOpenError::NoManifest},            {"fifo", ModOpenError::NoManifest},
         {"dangling", ModOpenError::DoesNotExist},
