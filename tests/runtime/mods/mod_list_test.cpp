@@ -6,6 +6,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 
 #include "mods_fixture.h"
 #include "platform/files.h"
@@ -69,6 +70,20 @@ TEST_F(ModListTest, ADamagedListFallsBackToItsBackup) {
     open_with(context, R"({"enabled_mods": [)");
     EXPECT_EQ(order_and_enabled(context), "A+ B+ C- ") << "A is not listed: enabled by default";
     EXPECT_EQ(context.latest_game_mode(), "gm");
+
+    // Reading says whether the list or its backup was read at all.
+    std::string mode;
+    std::unordered_set<std::string> enabled;
+    std::vector<std::string> order;
+    EXPECT_TRUE(recomp::mods::read_mods_config(dir_ / "mods.json", mode, enabled, order));
+    EXPECT_EQ(mode, "gm");
+    write_text(dir_ / "mods.json.bak", "[");
+    mode.clear();
+    enabled.clear();
+    order.clear();
+    EXPECT_FALSE(recomp::mods::read_mods_config(dir_ / "mods.json", mode, enabled, order)) << "both damaged";
+    EXPECT_FALSE(recomp::mods::read_mods_config(dir_ / "absent.json", mode, enabled, order)) << "neither there";
+    EXPECT_TRUE(mode.empty() && enabled.empty() && order.empty());
 }
 
 // Records when the atomic writes of this process put a file in place.
