@@ -99,6 +99,8 @@ TEST_F(ModContextTest, DetailsFollowTheModOrderAndTheGame) {
     EXPECT_FALSE(context.get_details_for_mod("zz"));
     EXPECT_TRUE(context.get_details_for_mod("a")->runtime_toggleable) << "no code: switchable at run time";
     EXPECT_EQ(context.get_mod_order_index(0), 1u);
+    EXPECT_EQ(context.get_mod_order_index(1), 0u);
+    EXPECT_EQ(context.get_mod_order_index(2), static_cast<std::size_t>(-1)) << "past the opened mods";
 }
 
 }  // namespace

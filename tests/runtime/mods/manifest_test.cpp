@@ -31,6 +31,10 @@ TEST(ModManifestTest, EachMemberIsCheckedWithItsCodeAndParameter) {
         {"trailing comma", "{\"id\": \"m\",}", ModOpenError::FailedToParseManifest, ""},
         {"comment", "{} // note", ModOpenError::FailedToParseManifest, ""},
         {"100,000 levels", deep, ModOpenError::FailedToParseManifest, ""},
+        // The refusal starts past 64 levels of arrays and objects, the outer object counted.
+        {"64 levels", with("nest", std::string(63, '[') + std::string(63, ']')), ModOpenError::Good, ""},
+        {"65 levels", with("nest", std::string(64, '[') + std::string(64, ']')), ModOpenError::FailedToParseManifest,
+         ""},
         {"invalid UTF-8", with("description", "\"\xC3\x28\""), ModOpenError::FailedToParseManifest, ""},
         {"top-level array", "[1, 2]", ModOpenError::InvalidManifestSchema, ""},
         {"no authors", kit::ModBuilder("m").erase("authors").manifest(), ModOpenError::MissingManifestField, "authors"},

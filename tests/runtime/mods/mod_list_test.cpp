@@ -6,9 +6,12 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 
 #include "mods_fixture.h"
 #include "platform/files.h"
+#include "recomp/games.h"
+#include "recomp/runtime.h"
 
 namespace {
 
@@ -69,6 +72,20 @@ TEST_F(ModListTest, ADamagedListFallsBackToItsBackup) {
     open_with(context, R"({"enabled_mods": [)");
     EXPECT_EQ(order_and_enabled(context), "A+ B+ C- ") << "A is not listed: enabled by default";
     EXPECT_EQ(context.latest_game_mode(), "gm");
+
+    // Reading says whether the list or its backup was read at all.
+    std::string mode;
+    std::unordered_set<std::string> enabled;
+    std::vector<std::string> order;
+    EXPECT_TRUE(recomp::mods::read_mods_config(dir_ / "mods.json", mode, enabled, order));
+    EXPECT_EQ(mode, "gm");
+    write_text(dir_ / "mods.json.bak", "[");
+    mode.clear();
+    enabled.clear();
+    order.clear();
+    EXPECT_FALSE(recomp::mods::read_mods_config(dir_ / "mods.json", mode, enabled, order)) << "both damaged";
+    EXPECT_FALSE(recomp::mods::read_mods_config(dir_ / "absent.json", mode, enabled, order)) << "neither there";
+    EXPECT_TRUE(mode.empty() && enabled.empty() && order.empty());
 }
 
 // Records when the atomic writes of this process put a file in place.
@@ -170,6 +187,41 @@ TEST_F(ModSaveWorkerTest, EndingInsideTheQuietSecondWritesNothing) {
     if (Clock::now() - asked >= std::chrono::milliseconds(900)) GTEST_SKIP() << "too slow to end within the second";
     EXPECT_TRUE(writes().empty());
     EXPECT_FALSE(fs::exists(dir_ / "mods.json"));
+}
+
+// --game-mode takes the game-mode mod of that id when it is on; a mod that is no game mode or
+// is off starts nothing.
+TEST_F(ModSaveWorkerTest, AGameModeIsTakenFromTheGameModeModOfThatId) {
+    kit::ModBuilder("easy").set("custom_gamemode", "true").write_folder(mods(), "d");
+    kit::ModBuilder("hard").set("custom_gamemode", "true").set("enabled_by_default", "false").write_folder(mods(), "e");
+    start_and_quit();  // A, B, C (no game modes), easy and hard in the program's context
+    recomp::check_all_stored_roms();
+    const std::string modes = "\"easy\" (easy mod)\n\"hard\" (hard mod) (Disabled)\n";
+    struct Case {
+        const char* mode;
+        std::string err;
+        recomp::GameStatus status;
+    };
+    const Case cases[] = {
+        {"easy", "", recomp::GameStatus::Started},
+        {"hard",
+         "Game mode \"hard\" is disabled. Please enable it on the mods menu first.\n"
+         "Game mode \"hard\" is not available. Possible options are:\n" + modes,
+         recomp::GameStatus::Waiting},
+        {"A", "Game mode \"A\" is not available. Possible options are:\n" + modes, recomp::GameStatus::Waiting},
+    };
+    for (const Case& c : cases) {
+        recomp::reset_runtime_for_test();
+        const char* args[] = {"prog", "--game", "morva", "--game-mode", c.mode};
+        testing::internal::CaptureStderr();
+        recomp::parse_start_options(5, const_cast<char**>(args));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.mode;
+        EXPECT_EQ(recomp::game_status(), c.status) << c.mode;
+        std::lock_guard lock(recomp::mods::mod_context_mutex());
+        EXPECT_EQ(recomp::mods::mod_context().latest_game_mode(), "easy") << c.mode << ": only a start sets it";
+    }
+    // The start queued a save of mods.json; it lands before the folder goes.
+    EXPECT_TRUE(wait_for_writes(1));
 }
 
 TEST_F(ModSaveWorkerTest, SavingAModWritesItsOptionsAndSkipsUnknownIds) {
