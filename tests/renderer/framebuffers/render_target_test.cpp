@@ -165,7 +165,10 @@ TEST_F(RenderTargetTest, GapFillsOfOneTargetInOneListLeaveTheListValid) {
     flush();
     const size_t messages = validationErrors().size();
     color.gapFill(worker.get(), first.get(), *lib);
+    const auto* firstSet = color.gapFillDescriptorSet.get();
     color.gapFill(worker.get(), first.get(), *lib);
+    EXPECT_EQ(color.gapFillDescriptorSet.get(), firstSet) << "a fill reading the same textures reuses its set";
+    EXPECT_TRUE(color.retiredGapFillSets.empty());
     color.gapFill(worker.get(), &second, *lib);
     color.gapFill(worker.get(), first.get(), *lib);
     flush();

@@ -110,22 +110,34 @@ TEST_F(PackReadingTest, ABadLowMipCacheDropsOnlyItsOwnTextures) {
 }
 
 // A low-mip cache far larger than any pack needs (a sparse file of 6 GiB in a folder pack) is
-// not read: one line naming the pack, at once; the pack's database still counts.
+// not read: one line naming the pack, at once; the pack's database still counts. One of
+// exactly the limit (256 MiB) is still read and handed to the loader; zeroes are no low-mip
+// cache, so the loader refuses it with its own line.
 TEST_F(PackReadingTest, AHugeLowMipCacheIsNotRead) {
-    const fs::path root = folderPack("huge", DatabaseV5, "", {"a.png", "s.png"});
-    { std::ofstream(root / "prism-low-mip-cache.bin").flush(); }
-    fs::resize_file(root / "prism-low-mip-cache.bin", uint64_t(6) << 30);
-    LoadedPackSet set;
-    ASSERT_TRUE(openReplacementPacks({{root, ""}}, set));
-    rhitest::RecordingCommandList recording;
-    testing::internal::CaptureStderr();
-    readReplacementPacks(set, *device_, recording, lowMips);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Texture pack " + root.string() +
-                  ": prism-low-mip-cache.bin is 6442450944 bytes, more than a low-mip cache can be (256 MiB): not read\n");
-    EXPECT_TRUE(lowMips.empty());
-    EXPECT_TRUE(set.lowMipUploadBuffers.empty());
-    EXPECT_EQ(set.resolvedMaps[0].size(), 2u);
+    const struct {
+        const char* name;
+        uint64_t size;
+        const char* message;
+        size_t uploadBuffers;
+    } cases[] = {
+        {"huge", uint64_t(6) << 30,
+         ": prism-low-mip-cache.bin is 6442450944 bytes, more than a low-mip cache can be (256 MiB): not read\n", 0},
+        {"edge", uint64_t(256) << 20, ": failed to load low mip cache.\n", 1},
+    };
+    for (const auto& c : cases) {
+        const fs::path root = folderPack(c.name, DatabaseV5, "", {"a.png", "s.png"});
+        { std::ofstream(root / "prism-low-mip-cache.bin").flush(); }
+        fs::resize_file(root / "prism-low-mip-cache.bin", c.size);
+        LoadedPackSet set;
+        ASSERT_TRUE(openReplacementPacks({{root, ""}}, set));
+        rhitest::RecordingCommandList recording;
+        testing::internal::CaptureStderr();
+        readReplacementPacks(set, *device_, recording, lowMips);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Texture pack " + root.string() + c.message);
+        EXPECT_TRUE(lowMips.empty()) << c.name;
+        EXPECT_EQ(set.lowMipUploadBuffers.size(), c.uploadBuffers) << c.name;
+        EXPECT_EQ(set.resolvedMaps[0].size(), 2u) << c.name;
+    }
 }
 
 TEST_F(PackReadingTest, ASingleFolderKeepsItsDatabase) {

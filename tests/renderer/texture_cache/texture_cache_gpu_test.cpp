@@ -240,6 +240,8 @@ TEST_F(TextureCacheGpu, DecodedUploadsReadBackAsTheCpuDecoderDecodes) {
         {"ci4_palette", 2, 0, 2, 16, 32, 8, 0x8000, 3},
         {"ia8", 3, 1, 3, 40, 20, 12, 0, 0},       // width not a multiple of 8: edge groups
         {"rgba32", 0, 3, 8, 0, 16, 16, 0, 0},
+        {"rgba16_column", 0, 2, 1, 0, 1, 8, 0, 0},  // one texel wide
+        {"rgba16_row", 0, 2, 4, 0, 16, 1, 0, 0},    // one texel tall
     };
     for (size_t i = 0; i < std::size(cases); i++) {
         const auto& c = cases[i];
@@ -933,6 +935,10 @@ TEST_F(PackLoadingGpu, AddingAReplacementOverwritesTheEntryInPlaceAndShowsTheNew
     packs_test::writeFile(folder / "editable" / "note.png", files["note.png"]);
     EXPECT_FALSE(cache->addReplacement(0x9999, "missing.png", 0));
     EXPECT_FALSE(cache->addReplacement(0x9999, "note.png", 0));
+    // Nor is a file already loaded that can no longer be read as a picture.
+    packs_test::writeFile(folder / "editable" / "a" / "b.PNG", packs_test::bytesOf("not a picture"));
+    EXPECT_FALSE(cache->addReplacement(0x9999, "a/b.PNG", 0));
+    packs_test::writeFile(folder / "editable" / "a" / "b.PNG", files["a/b.PNG"]);
     {
         std::lock_guard lock(cache->textureMapMutex);
         EXPECT_EQ(cache->textureMap.replacementMap.database.textures.size(), 3u);

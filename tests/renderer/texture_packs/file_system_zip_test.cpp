@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 
 #include "pack_fixture.h"
 #include "platform/zip.h"
@@ -243,6 +244,28 @@ TEST_F(ZipTest, AWindowAsksForTheBytesWhereALocatorMayLie) {
     ASSERT_TRUE(platform::read_zip_central_directory(archive.data(), 0, archive.size(), directory, &needFrom));
     EXPECT_TRUE(directory.entries.empty());
     EXPECT_EQ(directory.offset, 20u);
+}
+
+// An end record whose directory would take 80 MiB (a sparse archive, the directory said to
+// start at its first byte) is refused before the directory is read: one line with the limit.
+TEST_F(ZipTest, ADirectoryBeyondSixtyFourMiBIsNotRead) {
+    const uint64_t size = uint64_t(80) << 20;
+    const std::filesystem::path path = folder_ / "huge-directory.zip";
+    writeFile(path, Bytes{});
+    std::filesystem::resize_file(path, size);
+    const uint32_t directorySize = uint32_t(size - 22);
+    Bytes end = {0x50, 0x4b, 0x05, 0x06, 0, 0, 0, 0, 1, 0, 1, 0,
+                 uint8_t(directorySize), uint8_t(directorySize >> 8), uint8_t(directorySize >> 16), uint8_t(directorySize >> 24),
+                 0, 0, 0, 0, 0, 0};
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(std::streamoff(size - 22));
+        file.write(reinterpret_cast<const char*>(end.data()), std::streamsize(end.size()));
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(FileSystemZip::create(path, ""), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Texture pack " + path.string() + ": central directory larger than 64 MiB.\n");
 }
 
 // Another program rewrites or cuts the archive in place while the pack is in use: its reads

@@ -121,4 +121,26 @@ TEST(PackDatabaseLoader, AHugeDatabaseIsNotRead) {
     EXPECT_TRUE(map.empty());
 }
 
+// The limit itself is a size a database may have: a database of exactly 32 MiB (padded with
+// blanks) is read, one byte more is not.
+TEST(PackDatabaseLoader, ADatabaseUpToTheLimitIsRead) {
+    const uint64_t limit = uint64_t(32) << 20;
+    const struct {
+        uint64_t size;
+        bool loaded;
+    } cases[] = {{limit, true}, {limit + 1, false}};
+    for (const auto& c : cases) {
+        MemoryFileSystem pack({"a.png", "prism.json"});
+        std::string padded = Database;
+        padded.resize(size_t(c.size), ' ');
+        pack.contents["prism.json"] = padded;
+        ResolvedReplacementMap map;
+        testing::internal::CaptureStderr();
+        bool loaded = loadPackDatabase(pack, 0, map, nullptr, "edge").has_value();
+        std::string messages = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(loaded, c.loaded) << c.size << " " << messages;
+        EXPECT_EQ(map.size(), c.loaded ? 1u : 0u) << c.size;
+    }
+}
+
 }  // namespace
