@@ -51,6 +51,7 @@ protected:
 };
 
 TEST_F(PrismContextTest, SetsUpAndFallsBackFromMultisamplingTheDeviceLacks) {
+    settings::graphics().texture_image_limit_mb = 64;
     make();
     ASSERT_TRUE(context->valid()) << errors;
     EXPECT_EQ(context->setup_result(), 0);
@@ -65,6 +66,8 @@ TEST_F(PrismContextTest, SetsUpAndFallsBackFromMultisamplingTheDeviceLacks) {
     EXPECT_EQ(app.enhancementConfig.presentation.mode, Prism::EnhancementConfiguration::PresentationMode::PresentEarly);
     EXPECT_TRUE(shared().gapFillEnabled.load());
     EXPECT_TRUE(app.swapChain->getVsync());
+    // The setting counts mebibytes: 64 of them.
+    EXPECT_EQ(app.textureCache->replacementImageLimitBytes.load(), 67108864u);
 }
 
 TEST_F(PrismContextTest, ConfigurationChangesReachTheThreads) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <iterator>
@@ -230,6 +231,23 @@ TEST_F(SettingsFileTest, RefusalsEndWithThePathAndTheMessage) {
         if (c.kind == fs::file_type::regular) EXPECT_EQ(kit::read_file(file()), c.text) << "the file is never touched";
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << name;
     }
+}
+
+// A file within the size limit that cannot be read is refused with the system's reason, not
+// named as too large. As root every file can be read: the child gives up root first.
+TEST_F(SettingsFileTest, AnUnreadableFileOfTheLargestSizeIsRefusedForWhatItIs) {
+    const std::string text(1 << 20, ' ');  // exactly 1 MiB, as much as settings take
+    kit::write_file(file(), text);
+    std::filesystem::permissions(file(), std::filesystem::perms::none);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+    auto r = kit::run_forked([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+        settings::load(dir.path());
+    });
+    std::filesystem::permissions(file(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, file().string() + ": cannot read: Permission denied\n");
+    EXPECT_EQ(kit::read_file(file()), text) << "the file is never touched";
 }
 
 TEST_F(SettingsFileTest, DeeplyNestedFileIsRefusedWithoutCrashing) {

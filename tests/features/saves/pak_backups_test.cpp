@@ -43,17 +43,17 @@ TEST_F(PakTest, ABurstOfWritesIsBackedUpOnceAndAnIdenticalImageNever) {
 }
 
 // Temporary files a run left in backups/ when it ended in the middle of a write go at the
-// next start; other files there stay.
+// next start; other files there stay (a bare "morva-.tmp" names no backup of this pack).
 TEST_F(PakTest, TemporaryFilesLeftInBackupsGoAtTheNextStart) {
     write_bytes(pack(), formatted_pack(1, 0x10));
     fs::create_directories(backups());
     for (const char* name : {"morva-20240101-000000.mpk.tmp", "morva-replaced-20240101-000000.mpk.tmp", "other-20240101-000000.mpk.tmp",
-                             "morva-20240101-000000.mpk", "notes.tmp"}) {
+                             "morva-20240101-000000.mpk", "notes.tmp", "morva-.tmp"}) {
         write_bytes(backups() / name, Bytes(10, 1));
     }
     read_block(0);
-    EXPECT_EQ(backup_names(), (std::vector<std::string>{"morva-20240101-000000.mpk", "morva-20240501-120000.mpk", "notes.tmp",
-                                                       "other-20240101-000000.mpk.tmp"}));
+    EXPECT_EQ(backup_names(), (std::vector<std::string>{"morva-.tmp", "morva-20240101-000000.mpk", "morva-20240501-120000.mpk",
+                                                       "notes.tmp", "other-20240101-000000.mpk.tmp"}));
 }
 
 TEST_F(PakTest, TheBackupCountIsTheSetting) {

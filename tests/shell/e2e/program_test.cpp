@@ -677,7 +677,8 @@ TEST_F(ProgramTest, ASecondProgramOnTheSameDataFolderIsRefused) {
 }
 
 // A data folder the program may not write (its mod folders not made yet): one line says the
-// mods are off, and the game still starts and ends as it should.
+// mods are off, and the game still starts and ends as it should; so it does when the folder
+// cannot even be locked.
 TEST_F(ProgramTest, AReadOnlyDataFolderLeavesTheGameWithoutModsNotWithoutAStart) {
     const std::string digest = make_image(home / "game.z64");
     const ProgramRun setup = App({"--rom", (home / "game.z64").string()},
@@ -705,6 +706,25 @@ TEST_F(ProgramTest, AReadOnlyDataFolderLeavesTheGameWithoutModsNotWithoutAStart)
         << shown;
     EXPECT_EQ(shown.find("CRASH"), std::string::npos) << shown;
     EXPECT_FALSE(fs::exists(data() / "mods"));
+    // The lock file there, though read-only, still locks the folder: nothing is said of it.
+    EXPECT_EQ(shown.find("Data folder: "), std::string::npos) << shown;
+
+    // Without its lock file such a folder cannot be locked: one line says so, and the game
+    // still starts.
+    fs::remove(data() / "instance.lock");
+    if (!root) fs::permissions(data(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
+    const ProgramRun unlocked =
+        App({}, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "quit"}}), false, -1, true).wait();
+    fs::permissions(data(), fs::perms::owner_all, fs::perm_options::add);
+    const std::string said = unlocked.out + unlocked.err;
+    EXPECT_EQ(unlocked.exit_code, 0) << said;
+    const auto line = said.find("Data folder: cannot open " + (data() / "instance.lock").string() + ": ");
+    ASSERT_NE(line, std::string::npos) << said;
+    EXPECT_NE(said.substr(line, said.find('\n', line) + 1 - line)
+                  .find("; a second copy of the game on this folder would not be noticed\n"),
+              std::string::npos)
+        << said;
+    EXPECT_FALSE(fs::exists(data() / "instance.lock"));
 }
 
 }  // namespace
