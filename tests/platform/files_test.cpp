@@ -114,6 +114,28 @@ TEST(FolderLock, DescriptorZeroHoldsTheLock) {
     EXPECT_EQ(child.out, std::to_string(int(platform::FolderLock::held)) + " 1");
 }
 
+// A read-only folder with no lock file: the line says the file could not be made there, not
+// that it is missing (the read-only fallback finds nothing to open).
+TEST(FolderLock, AReadOnlyFolderWithoutALockFileSaysWhyItCannotBeMade) {
+    kit::TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::others_exec | std::filesystem::perms::group_exec,
+                                 std::filesystem::perm_options::add);
+    const std::filesystem::path folder = dir / "read-only";
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                             std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                             std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    const kit::ChildResult child = kit::run_forked([&] {
+        // Root writes anywhere: the folder is read-only only to an ordinary user.
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+        std::string why;
+        const platform::FolderLock lock = platform::lock_folder(folder, std::chrono::milliseconds(0), &why);
+        std::printf("%d %s", int(lock), why.c_str());
+    });
+    EXPECT_EQ(child.out, std::to_string(int(platform::FolderLock::unavailable)) + " cannot open " +
+                             (folder / "instance.lock").string() + ": " + std::strerror(EACCES));
+}
+
 TEST(WriteFileAtomic, FailureLeavesTheLastGoodFileAndSaysWhy) {
     kit::TempDir dir;
     fs::path target = dir / "settings.json";

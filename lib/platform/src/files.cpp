@@ -124,10 +124,15 @@ FolderLock lock_folder(const std::filesystem::path& folder, std::chrono::millise
     const std::filesystem::path path = folder / "instance.lock";
     // Closed on exec: a program that replaces itself (an update) takes the lock anew.
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int why = errno;
     // A lock file that is there but can't be written (a read-only folder) still locks.
-    if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (error) *error = "cannot open " + path.string() + ": " + std::strerror(errno);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // No file to fall back on: the reason is why it could not be made, not that it is missing.
+        if (fd < 0 && errno != ENOENT) why = errno;
+    }
+    if (fd < 0) {
+        if (error) *error = "cannot open " + path.string() + ": " + std::strerror(why);
         return FolderLock::unavailable;
     }
     const auto give_up = std::chrono::steady_clock::now() + wait;
