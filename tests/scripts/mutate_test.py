@@ -78,8 +78,8 @@ class AreaTable(unittest.TestCase):
         self.assertEqual(mutate.area_programs("src/game/objects/contacts.cpp", defined), ["test_game_objects"])
         self.assertEqual(mutate.area_programs("lib/rhi/src/vk/device.cpp", defined),
                          defined["tests/rhi"])
-        self.assertEqual(mutate.area_programs("lib/runtime/recomp/include/recomp/heap.h", defined),
-                         defined["tests/runtime/recomp"])
+        self.assertEqual(mutate.area_programs("lib/runtime/mipsrecomp/include/mipsrecomp/decoder.h", defined),
+                         defined["tests/runtime/mipsrecomp"])
         self.assertEqual(mutate.area_programs("src/game/libs/pfs/files.cpp", defined),
                          ["test_game_pfs", "test_game_pfs_fuzz"])
         self.assertEqual(mutate.area_programs("src/game/hud/standins.cpp", defined), [])
