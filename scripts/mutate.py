@@ -64,6 +64,8 @@ AREA_TESTS = {
                                   "test_renderer_render_to_ram"],
     "src/renderer/framebuffers/frame_textures.cpp": ["test_renderer_texture_cache", "test_renderer_texture_gpu",
                                                      "test_renderer_render_to_ram"],
+    # The objects' shared helpers are used by the models' node pass and emitter too.
+    "src/game/objects/local.h": ["test_game_objects", "test_game_models"],
     # The zip reader is tested through the packs and mods that read archives with it.
     "lib/platform": ["test_platform_files", "test_platform_process", "test_renderer_texture_packs",
                      "test_runtime_mods"],

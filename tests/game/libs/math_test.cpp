@@ -313,6 +313,13 @@ TEST_F(MathTest, PerspectiveAndItsNormalisation) {
     kit::call(game::guPerspective, l, norm2, fovy, aspect, near, far, 2.0f);
     EXPECT_EQ(kit::read_bytes(l, 64), kit::read_bytes(l2, 64));
     EXPECT_EQ(kit::r16(norm2), static_cast<uint16_t>(131072.0 / 5010.0));
+    // Scaling touches the sixteen elements and nothing past them.
+    const uint32_t tight = kit::alloc(68);
+    kit::wf32(tight + 64, 3.0f);
+    kit::call(game::guPerspectiveF, tight, norm, fovy, aspect, near, far, 2.0f);
+    EXPECT_EQ(kit::rf32(tight + 64), 3.0f) << "the word after the matrix";
+    EXPECT_EQ(kit::rf32(tight + 60), 0.0f);
+    EXPECT_EQ(kit::rf32(tight + 56), 2.0f * (near * 2.0f * far) / (near - far));
 }
 
 }  // namespace

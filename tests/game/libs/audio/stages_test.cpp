@@ -37,7 +37,8 @@ TEST_F(StagesTest, AdpcmTablesAreCutToWholeFramesAndDecodeUpToTheirEnd) {
     ASSERT_EQ(cmds.size(), 6u);
     EXPECT_EQ(cmds[0], Command(0x0B000020, (kit::r32(table + 0x10) + 8) & 0x1FFFFFFF));
     EXPECT_EQ(cmds[3].second, 0x140u << 16 | 160) << "80 samples decoded";
-    EXPECT_EQ(cmds[4].first, 0x01010000u) << "fresh state on the first decode";
+    EXPECT_EQ(cmds[4], Command(0x01010000u, kit::r32(loader_ + 0x14) & 0x1FFFFFFF))
+        << "fresh state on the first decode, kept at the loader state's physical address";
     EXPECT_EQ(kit::r16(outp_), 0x160) << "the samples follow the 32-byte state";
     EXPECT_EQ(cmds[5], Command(0x02000000 | (0x160 + 160), 160));
     EXPECT_EQ(kit::r32(loader_ + 0x40), 0u);
