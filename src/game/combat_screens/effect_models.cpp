@@ -17,10 +17,12 @@ using namespace combat_screens;
 
 namespace combat_screens {
 
+// Runs for every model every frame: the position's three words are copied in place.
 void place_on_actor(uint8_t* rdram, recomp_context* ctx, uint32_t model, uint32_t actor) {
-    call(rdram, ctx, Vec3Copy, {actor + actor_position, model + em_base});
-    st(rdram, model + em_base + 4, ld(rdram, model + em_base + 4) - ld(rdram, actor + actor_sink));
-    st(rdram, model + em_base + 4, ld(rdram, model + em_base + 4) + ld(rdram, model + em_raise));
+    mem_u32(rdram, model + em_base) = mem_u32(rdram, actor + actor_position);
+    mem_u32(rdram, model + em_base + 8) = mem_u32(rdram, actor + actor_position + 8);
+    const float y = ld(rdram, actor + actor_position + 4) - ld(rdram, actor + actor_sink);
+    st(rdram, model + em_base + 4, y + ld(rdram, model + em_raise));
     const uint32_t instance = actor_instance(rdram, actor);
     if (instance != 0) call(rdram, ctx, ModelGetSlotPosition, {instance, model + em_attach, 3});
 }

@@ -36,8 +36,13 @@ inline void ret_w(recomp_context* ctx, uint32_t w) { recomp::set_gpr32(ctx, reg:
 // A signed record index as the word the console's lh loads.
 inline uint32_t sext(int32_t v) { return static_cast<uint32_t>(v); }
 
+// Up to four words travel in a0..a3 alone; more take a frame for the stack words.
 inline uint32_t call(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::initializer_list<uint32_t> words) {
-    return call_game(rdram, ctx, f, words);
+    if (words.size() > 4) return call_game(rdram, ctx, f, words);
+    int r = reg::a0;
+    for (uint32_t w : words) recomp::set_gpr32(ctx, r++, w);
+    f(rdram, ctx);
+    return static_cast<uint32_t>(ctx->gpr[reg::v0]);
 }
 inline uint32_t call_at(uint8_t* rdram, recomp_context* ctx, uint32_t address, std::initializer_list<uint32_t> words) {
     return abi::call_at(rdram, ctx, address, words);
