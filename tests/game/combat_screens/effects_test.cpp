@@ -293,6 +293,25 @@ TEST_F(SpellEffectsTest, NotEnoughHeapLeavesThePartOut) {
     EXPECT_GE(part(p, cs::ef_target_part), 0);
 }
 
+// A marker whose model cannot be made (no free heap at all) is still shown, timed and handed
+// over, without a drawable.
+TEST_F(SpellEffectsTest, AMarkerWithoutHeapIsShownWithoutAModel) {
+    const uint32_t a = actor(0, 0, 0);
+    start_potion(a, 15);  // model 6688 and marker 6676
+    for (uint32_t left = kit::call(game::HeapLargestFree).u32(); left != 0; left = kit::call(game::HeapLargestFree).u32())
+        kit::call(game::HeapAlloc, left - 8, cs::heap_tag, 0);  // the whole block, header included
+    rec_.clear();
+    frame(1);
+    EXPECT_TRUE(rec_.calls_of("CreateModelInstance").empty());
+    const uint32_t marker = model(1);
+    EXPECT_EQ(kit::r8(marker + cs::em_kind), cs::kind_potion_marker);
+    EXPECT_EQ(kit::r32(marker + cs::em_flags) & (cs::mf_waiting | cs::mf_shown), cs::mf_shown);
+    EXPECT_EQ(kit::r32(marker + cs::em_drawable), 0u);
+    for (int n = 0; n < 124; n++) frame(1);
+    EXPECT_EQ(kit::r32(marker + cs::em_flags) & (cs::mf_waiting | cs::mf_shown), cs::mf_waiting) << "its turn ended";
+    EXPECT_TRUE(rec_.calls_of("DrawModelInstance").empty());
+}
+
 // A model record whose reference is not in use stops the game.
 TEST_F(SpellEffectsTest, AModelOfAReleasedReferenceStopsTheGame) {
     const uint32_t a = actor(0, 0, 0);
@@ -360,7 +379,7 @@ TEST_F(SpellEffectsTest, ShutdownQueuesEveryDrawableOnceAndFreesTheHeap) {
     const uint32_t a = actor(0, 0, 0), b = actor(4, 0, 0), d = actor(8, 0, 0);
     start_spell(a, b, 15);  // caster and target parts
     start_potion(d, 3);     // model and marker
-    start_spell(d, b, 34);  // target part, marker, holds b
+    start_spell(b, d, 34);  // target part, marker, holds d
     frame(1);               // the first marker is shown
     kit::call(game::EffectActorDetach, d);
     std::map<uint32_t, uint32_t> drawables;  // drawable -> kind
@@ -384,6 +403,7 @@ TEST_F(SpellEffectsTest, ShutdownQueuesEveryDrawableOnceAndFreesTheHeap) {
     EXPECT_EQ(rec_.calls_of("EmittersReleaseOwned").size(), 4u);
     EXPECT_EQ(firsts("ActorEndTint"), (std::vector<uint32_t>{a, b})) << "the detached actor keeps its tint";
     EXPECT_EQ(kit::r8(b + cs::actor_held), 0);
+    EXPECT_EQ(kit::r8(d + cs::actor_held), 0) << "its holds are still counted down";
     EXPECT_EQ(kit::r32(game::heap::bytes_free), free_before);
     EXPECT_EQ(kit::r32(game::heap::used_count), used_before);
 }
