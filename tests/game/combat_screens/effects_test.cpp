@@ -359,6 +359,15 @@ TEST_F(SpellEffectsTest, FullPoolsRefuse) {
     for (int i = 0; i < 128; i++) ASSERT_EQ(kit::call(game::func_8008B81C, c, 0, 3).s32(), i);
     EXPECT_EQ(kit::call(game::func_8008B81C, c, 0, 3).s32(), -1);
     EXPECT_EQ(used(cs::es_models_used), 128u);
+    // The reference -1 (none) is never read as a record: the bytes before the reference
+    // table (the last model record's) stay as they are and no actor is touched.
+    const uint32_t before_refs = ref(0) - 64;
+    const auto bytes = kit::read_bytes(before_refs, 64);
+    rec_.clear();
+    for (GameFunction f : {game::EffectActorTint, game::EffectActorHold, game::EffectActorUnhold, game::EffectActorRefRelease})
+        kit::call(f, -1);
+    EXPECT_TRUE(rec_.calls().empty());
+    EXPECT_EQ(kit::read_bytes(before_refs, 64), bytes);
     kit::call(game::EffectSystemShutdown);
     kit::call(game::EffectSystemInit);
 
