@@ -28,7 +28,7 @@ constexpr uint32_t kHeap = 0x80300000, kHeapSize = 0x100000;
 constexpr uint32_t kFighters = 18;
 constexpr uint8_t kQuick = 40;  // base statistic 2 of speed class 3
 constexpr uint32_t kSeed = 84;
-constexpr uint32_t kIsDead = 0x8006EA54;
+constexpr uint32_t kIsDead = 0x8006EA54, kSpeedClass = 0x8005F4D0;
 
 uint8_t* mem() { return kit::rdram(); }
 
@@ -70,7 +70,7 @@ Fight& fight() {
         uint8_t* rdram = mem();
         game::abi::call(game::HeapInit, rdram, &s->ctx, kHeap, kHeapSize);
         s->doubles.at(kIsDead, is_dead);
-        recomp::add_function(cb::combatant_speed_class, combatant_speed_class);
+        s->doubles.at(kSpeedClass, combatant_speed_class);
         s->record = kit::alloc(cb::record_size);
         kit::w32(cb::combat_record, s->record);
         kit::w8(s->record + cb::cr_slot_count, kFighters);
