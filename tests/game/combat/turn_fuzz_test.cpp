@@ -6,6 +6,7 @@
 #include <random>
 
 #include "fuzz.h"
+#include "host_turns.h"
 #include "turn_fixture.h"
 
 namespace combattest {
@@ -58,16 +59,15 @@ HostResult host_turn_step(const HostTurn& t, float slack) {
     return {moves, engaged};
 }
 
-uint32_t host_speed_class(int8_t v, bool alternate) {
-    if (v <= 0) return 0;
-    if (v <= 17) return 1;
-    if (v <= 24) return alternate ? 2 : 1;
-    if (v <= 29) return 2;
-    if (v <= 34) return alternate ? 3 : 2;
-    return 3;
-}
-
-class TurnFuzzTest : public TurnTest {};
+class TurnFuzzTest : public TurnTest {
+protected:
+    static void place_actor(uint32_t a, float x, float z, float e34, float e38) {
+        kit::wf32(a + 0x68, x);
+        kit::wf32(a + 0x70, z);
+        kit::wf32(a + 0x34, e34);
+        kit::wf32(a + 0x38, e38);
+    }
+};
 
 TEST_F(TurnFuzzTest, AllowanceAgainstTheHostReference) {
     kit::Fuzz fuzz(0x85A110, 400);
@@ -104,13 +104,7 @@ TEST_F(TurnFuzzTest, AllowanceAgainstTheHostReference) {
         const uint32_t c = combatant(0, 5.0f, 5.0f, static_cast<uint16_t>(0x0082 | (t.stance ? 0x4 : 0)), t.own_actor, id);
         kit::w8(c + 0x23, static_cast<uint8_t>(1 + pick(3)));
         kit::w8(kit::r32(character_of(c) + 0x18) + 0x15 + 2, static_cast<uint8_t>(t.stat2));
-        if (t.own_actor) {
-            const uint32_t a = actor_of(c);
-            kit::wf32(a + 0x68, t.x);
-            kit::wf32(a + 0x70, t.y);
-            kit::wf32(a + 0x34, t.e34);
-            kit::wf32(a + 0x38, t.e38);
-        }
+        if (t.own_actor) place_actor(actor_of(c), t.x, t.y, t.e34, t.e38);
         if (pick(6) != 0) {
             std::vector<std::pair<uint32_t, uint8_t>> words;
             for (uint32_t k = 0; k < 15; k++) {
@@ -134,13 +128,7 @@ TEST_F(TurnFuzzTest, AllowanceAgainstTheHostReference) {
             o.actor = pick(8) != 0;
             const uint32_t other = combatant(1 + k, 1.0f, 1.0f, o.flags, o.actor);
             kit::w8(other + 0x23, static_cast<uint8_t>(1 + pick(2)));
-            if (o.actor) {
-                const uint32_t a = actor_of(other);
-                kit::wf32(a + 0x68, o.x);
-                kit::wf32(a + 0x70, o.y);
-                kit::wf32(a + 0x34, o.e34);
-                kit::wf32(a + 0x38, o.e38);
-            }
+            if (o.actor) place_actor(actor_of(other), o.x, o.y, o.e34, o.e38);
             if (o.dead) fall(other);
             t.others.push_back(o);
         }
@@ -170,8 +158,7 @@ TEST_F(TurnFuzzTest, SpeedClassAgainstTheHostReference) {
         const uint32_t alternate = fuzz.rng() % 3 == 0 ? 0u : static_cast<uint32_t>(fuzz.rng());
         stat(c, 2, base);
         kit::w32(record_ + 0x34, alternate);
-        const int8_t clamped = static_cast<int8_t>(base < kStatCap ? base : kStatCap);
-        ASSERT_EQ(kit::call(game::CombatantSpeedClass, c).u32(), host_speed_class(clamped, alternate != 0));
+        ASSERT_EQ(kit::call(game::CombatantSpeedClass, c).u32(), host_speed_class(base < kStatCap ? base : kStatCap, alternate != 0));
     }
 }
 
