@@ -28,7 +28,7 @@ constexpr uint32_t kHeap = 0x80300000, kHeapSize = 0x100000;
 constexpr uint32_t kFighters = 18;
 constexpr uint8_t kQuick = 40;  // base statistic 2 of speed class 3
 constexpr uint32_t kSeed = 84;
-constexpr uint32_t kIsDead = 0x8006EA54;
+constexpr uint32_t kIsDead = 0x8006EA54, kSpeedClass = 0x8005F4D0;
 
 uint8_t* mem() { return kit::rdram(); }
 
@@ -36,21 +36,13 @@ uint8_t* mem() { return kit::rdram(); }
 void is_dead(uint8_t*, recomp_context* ctx) { recomp::set_gpr32(ctx, reg::v0, 0); }
 
 // CombatantSpeedClass from base statistic 2 and the alternate-round flag.
-uint32_t speed_class(uint32_t base, bool alternate) {
-    const int32_t v = static_cast<int8_t>(base);
-    if (v <= 0) return 0;
-    if (v <= 17) return 1;
-    if (v <= 24) return alternate ? 2 : 1;
-    if (v <= 29) return 2;
-    if (v <= 34) return alternate ? 3 : 2;
-    return 3;
-}
+using combattest::host_speed_class;
 void combatant_speed_class(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t c = static_cast<uint32_t>(ctx->gpr[reg::a0]);
     const uint32_t stats = recomp::mem_u32(rdram, recomp::mem_u32(rdram, c + cb::cb_character) + cb::ch_stats);
     const uint32_t record = recomp::mem_u32(rdram, cb::combat_record);
     recomp::set_gpr32(ctx, reg::v0,
-                      speed_class(recomp::mem_u8(rdram, stats + 0x0E + 2),
+                      host_speed_class(recomp::mem_u8(rdram, stats + 0x0E + 2),
                                   recomp::mem_u32(rdram, record + cb::cr_turns + cb::turn_alternate) != 0));
 }
 
@@ -70,7 +62,7 @@ Fight& fight() {
         uint8_t* rdram = mem();
         game::abi::call(game::HeapInit, rdram, &s->ctx, kHeap, kHeapSize);
         s->doubles.at(kIsDead, is_dead);
-        recomp::add_function(cb::combatant_speed_class, combatant_speed_class);
+        s->doubles.at(kSpeedClass, combatant_speed_class);
         s->record = kit::alloc(cb::record_size);
         kit::w32(cb::combat_record, s->record);
         kit::w8(s->record + cb::cr_slot_count, kFighters);
@@ -115,7 +107,7 @@ void BM_HostGroupAndShuffle(benchmark::State& state) {
         std::array<std::array<uint8_t, kFighters>, 4> groups;
         std::array<uint32_t, 4> counts{};
         for (uint32_t i = 0; i < kFighters; i++) {
-            const uint32_t k = speed_class(base[i], false);
+            const uint32_t k = host_speed_class(base[i], false);
             if (k == 0) continue;
             for (uint32_t g = 4 - k; g < 4; g++) groups[g][counts[g]++] = static_cast<uint8_t>(i);
         }

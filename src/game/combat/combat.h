@@ -28,6 +28,14 @@
 //   start_points.cpp  start points by name, the start cell and the search for a free one,
 //                     footprint sizes, and the creators of the party, guest and enemy sides
 //   turn_order.cpp    the round's turn list and the upkeep of a new round
+//   turn_start.cpp    a turn's start: the movement allowance, who holds whom in reach, the
+//                     distances it measures, the cells left to move and the speed class
+//   facing.cpp        directions and facing vectors, turning, the facing questions of the
+//                     rules (line, sector, ahead, from behind), combatant and actor in step
+//   stance.cpp        the stance, the help modes, the item choice and default attack mode,
+//                     the in-fight flag, the remembered target, aim and cell from the actor
+//   held_models.cpp   what the actor holds in its two hands, the first-hand model the world
+//                     makes and places, the slot entries applied to a combatant
 //   local.h           the table descriptions and helpers the files share
 #include <cstdint>
 
@@ -244,11 +252,72 @@ inline constexpr uint32_t pr_inventory = 0x10, pr_member_count = 0x24, party_mem
 inline constexpr uint32_t clock_record = 0x800E303C, clock_sky = 0x02;
 inline constexpr uint32_t current_map = 0x800D8288;
 
+// A turn's start and the combatant's figure.
+inline constexpr uint32_t cb_facing_x = 0x18, cb_facing_y = 0x1C;  // f32, unit facing vector
+inline constexpr uint32_t cb_moves = 0x21;          // u8: cells of movement this turn
+inline constexpr uint32_t cb_target = cb_word10;    // s32: remembered target slot, -1 none
+inline constexpr uint32_t cb_return_mode = 0x24, cb_attack_mode = 0x25, cb_item_value = 0x26, cb_item_kind = 0x27;
+inline constexpr uint32_t cb_attach_0 = 0x88, cb_attach_1 = 0x89, cb_held_pose = 0x8A;  // u8
+inline constexpr uint16_t flag_engaged = 0x0080, help_mode_a = 0x0100, help_mode_b = 0x0200;
+inline constexpr uint16_t help_modes = help_mode_a | help_mode_b;
+inline constexpr uint32_t mode_none = 0, mode_hand = 1, mode_missile = 2, mode_item = 3, mode_thrown = 4;
+inline constexpr uint32_t cr_stance_level = cr_byte13;
+inline constexpr uint32_t cr_alternate = cr_turns + turn_alternate;  // word: toggled each round
+inline constexpr uint32_t cr_weapon_reach = 0x4E64, cr_spell_reach = 0x4F0C;  // the two reach maps
+// The world's fight state bytes, the focus slot and the message buffer every combat text uses.
+inline constexpr uint32_t combat_state = 0x800D9454, turn_phase = 0x800D9455;
+inline constexpr uint8_t state_turning = 6, state_refused = 1;
+inline constexpr uint32_t focus_slot = 0x800D94CC;
+inline constexpr uint32_t message_buffer = 0x800DA104;
+inline constexpr uint32_t text_hold_focus = 32, text_stance_holder = 48, text_no_stamina = 49,
+                          text_stance_failed = 50, text_stance_taken = 51;
+// Movement: 14 rising thresholds of statistic 2 (game data), the cap, the slot-entry kinds
+// that lower and raise it, the entity who never moves (id 0x200 | this byte).
+inline constexpr uint32_t movement_table = 0x800E0C20, movement_steps = 14, movement_cap = 13;
+inline constexpr uint32_t slowing_kind = 56, hastening_kind = 30;
+inline constexpr uint32_t immobile_number = 0x800E28EB;
+inline constexpr uint32_t speed_stat = 2;
+inline constexpr uint32_t reach_slack = 0x800D2810;  // f32
+// Character fields and the statistics and skill the stance reads.
+inline constexpr uint32_t ch_name = 0x04, ch_skills = 0x1C, ch_slot_entries = 0x34, slot_entry_count = 15;
+inline constexpr uint32_t hands_second = 0x04;  // word of the hand-items record at ch_equipment
+inline constexpr uint32_t stance_skill = 9, stance_cost = 3, stance_model = 6843, stance_slot = 2;
+inline constexpr uint32_t stance_refusing_slots = 4;
+// Actor fields (the world's actor record).
+inline constexpr uint32_t actor_model = 0x04, actor_request = 0x14, actor_facing = 0x20, actor_extent = 0x38;
+inline constexpr uint32_t actor_height = 0x6C, actor_z = 0x70;
+inline constexpr uint16_t request_use = 5;
+// Facing: the direction vectors {s8 dx, s8 dy} and the constants of the facing questions.
+inline constexpr uint32_t direction_vectors = 0x800D27A8, directions = 8;
+inline constexpr uint32_t turn_threshold = 0x800D27B8;  // f64
+inline constexpr uint32_t ahead_tolerance = 0x800D27C0, behind_scale = 0x800D27C4;
+inline constexpr uint32_t behind_round = 0x800D27C8;    // f64 pair {R1, R2}
+inline constexpr uint32_t behind_divisor = 0x800D27D8, behind_least = 0x800D27DC;
+// Held models: model ids, the byte lists (0xFF ends; each list fits the bytes given), the
+// entity rows' no-second-hand byte and the offsets' floats.
+inline constexpr uint32_t item_use_model = 13509, carried_weapon_model = 13455;
+inline constexpr uint32_t off_hand_weapons = 0x800E0C08, pose_weapons = 0x800E0C14, weapon_list_bytes = 12;
+inline constexpr uint32_t bare_handed_entities = 0x800D2A0C, bare_handed_bytes = 9;
+inline constexpr uint32_t er_no_off_hand = 0x62;
+inline constexpr uint32_t held_offsets_default = 0x800D2B40;  // f32 pair
+inline constexpr uint32_t no_held_model = 0xFFFFFFFF;  // -1: nothing to hold
+
+// The world's actor routines, and the later combat and character code the turn start calls.
+inline constexpr uint32_t compute_combatant_reach = 0x80069264;  // (reach map, combatant)
+inline constexpr uint32_t has_active_slot_effect = 0x80062250;   // (combatant) -> 1 or 0
+inline constexpr uint32_t update_focus_entry = 0x80023F34;       // (combatant) -> 0 when no focus
+inline constexpr uint32_t actor_set_facing = 0x80015910;         // (actor, f32 x, f32 z)
+inline constexpr uint32_t actor_move_to = 0x80015724;            // (actor, f32 x, f32 z, f32 r; u16 flag)
+inline constexpr uint32_t place_actor = 0x80011A64;              // (actor, 0, 0, 0)
+inline constexpr uint32_t actor_set_target = 0x80015BD4;         // (actor, f32[3], f32)
+inline constexpr uint32_t actor_set_slot = 0x80014BA0;           // (actor, slot, model id)
+inline constexpr uint32_t actor_release_slot = 0x80014C2C;       // (actor, slot)
+inline constexpr uint32_t actor_attach_slot = 0x80014C6C;        // (actor, slot, attach code, 0; 0)
+inline constexpr uint32_t actor_start_request = 0x80023FEC;      // (actor)
+inline constexpr uint32_t apply_slot_entry = 0x800724B8;         // (character, u8 slot, combatant)
+
 // What the fight's code calls of code not built yet, and of the world, the character code
 // not built yet, the text tables and the combat screens, at their console addresses.
-inline constexpr uint32_t set_combatant_facing = 0x8005F8BC;  // (combatant, u8 direction)
-inline constexpr uint32_t combatant_speed_class = 0x8005F4D0; // (combatant) -> 0..3
-inline constexpr uint32_t end_stance = 0x80066100;            // (combatant)
 inline constexpr uint32_t bring_in_reinforcements = 0x8005D914;  // (record)
 inline constexpr uint32_t find_ref_point_by_name = 0x8000B7C8;   // (map, name, must exist) -> point
 inline constexpr uint32_t apply_marked_aura = 0x80023AD0;     // () -> non-zero: no new round now
@@ -416,6 +485,58 @@ GAME_FUNC(CombatantHelpMode);    // (combatant) -> 1 when 0x300 has a bit
 GAME_FUNC(CombatantSetFlags);    // (combatant, u16 mask)
 GAME_FUNC(CombatantClearFlags);  // (combatant, u16 mask) -> the new word
 GAME_FUNC(CombatantToggleFlags); // (combatant, u16 mask)
+
+// A turn's start (a0 the combatant).
+GAME_FUNC(CombatantTurnStep);       // sets the allowance +0x21 and flag 0x0080
+GAME_FUNC(NoEnemyInReach);          // -> 1 when no living enemy in the fight holds it in reach
+GAME_FUNC(CombatantsInReach);       // (A, B) -> 1 when B is within reach of A (both need actors)
+GAME_FUNC(SyncedCombatDistance);    // (A, B) -> f0, both cells moved to their actors first
+GAME_FUNC(CombatDistance);          // (A, B) -> f0
+GAME_FUNC(CombatantMovesLeft);      // -> cells left against the turn-start cell
+GAME_FUNC(CombatantSpeedClass);     // -> 0..3
+
+// Facing and the actor in step (a0 the combatant; directions u8, cells u8).
+GAME_FUNC(SetCombatantFacing);      // (c, direction): above 7 leaves the vector as it was
+GAME_FUNC(TurnCombatant);           // (c, direction)
+GAME_FUNC(SetDirectionToward);      // (c, x, y)
+GAME_FUNC(TurnCombatantTowardCell); // (c, x, y) -> 1 when the vector changed noticeably
+GAME_FUNC(IsPointAhead);            // (c, f32 x bits, f32 y bits) -> 1 or 0
+GAME_FUNC(IsAttackFromBehind);      // (attacker, target) -> 1 or 0
+GAME_FUNC(IsCellOnFacingLine);      // (c, x, y) -> 1 or 0
+GAME_FUNC(FacesPointInSector);      // (A, B, x, y) -> 1 or 0
+GAME_FUNC(FaceCombatantToward);     // (A, B)
+GAME_FUNC(PushFacingToActor);
+GAME_FUNC(CopyFacingToActor);
+GAME_FUNC(WalkActorToCombatant);
+GAME_FUNC(PlaceActorAtCombatant);
+GAME_FUNC(SyncCombatantFromActor);
+
+// Stance, help modes and attack modes (a0 the combatant).
+GAME_FUNC(TryEnterStance);
+GAME_FUNC(MaybeImproveStanceSkill); // (c, u8 points)
+GAME_FUNC(EndStance);
+GAME_FUNC(UpdateInFightFlag);
+GAME_FUNC(SetHelpMode);             // (c, u16 mask 0x100 or 0x200)
+GAME_FUNC(SetHelpModeA);
+GAME_FUNC(SetHelpModeB);
+GAME_FUNC(SelectCombatItem);        // (c, u16 item id, u8 value)
+GAME_FUNC(SetDefaultAttackMode);    // (c, rebuild)
+GAME_FUNC(ForgetDeadTarget);
+GAME_FUNC(AimActorAtCombatant);
+GAME_FUNC(MoveCombatantCellToActor);
+
+// Held-item models (a0 the combatant unless stated; model ids -1 for none).
+GAME_FUNC(RefreshCombatantHeldModels);
+GAME_FUNC(GetCombatantOffHandModel);  // -> model id
+GAME_FUNC(GetCombatantWeaponModel);   // -> model id
+GAME_FUNC(IsOffHandWeapon);           // -> 1 or 0
+GAME_FUNC(AttachHeldModel);           // (c, slot, u8 attach code, model id)
+GAME_FUNC(SetHeldPoseFlag);
+GAME_FUNC(HasNoOffHandModel);         // (u16 entity id) -> 1 or 0
+GAME_FUNC(IsBareHandedEntity);        // (u16 entity id) -> 1 or 0
+GAME_FUNC(CreateMainHandModel);       // -> model instance or 0
+GAME_FUNC(GetHeldModelOffsets);       // (c, f32* x, f32* y, f32* z)
+GAME_FUNC(EquipCombatantSlots);
 
 // The arena (the arena number is not read: the world's terrain record decides).
 GAME_FUNC(ArenaWidth);         // (arena) -> u8

@@ -72,7 +72,7 @@ GAME_FUNC(InitCombatant) {
     recomp::store_f32(rdram, c + cb_turn_y, static_cast<float>(y));
     mem_u8(rdram, c + cb_direction) = static_cast<uint8_t>(direction);
     mem_u8(rdram, c + cb_size) = static_cast<uint8_t>(size);
-    abi::call_at(rdram, ctx, set_combatant_facing, {c, direction});
+    abi::call(SetCombatantFacing, rdram, ctx, c, direction);
     mem_u32(rdram, c + cb_list_flag) = abi::call(GetEntityListFlag, rdram, ctx, mem_u32(rdram, entity_table), id);
 
     const uint32_t cell_x = abi::call(Vec2RoundX, rdram, ctx, c), cell_y = abi::call(Vec2RoundY, rdram, ctx, c);

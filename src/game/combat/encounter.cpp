@@ -17,11 +17,6 @@ uint32_t entry_at(uint32_t encounter, uint32_t i) { return encounter + 2 * i; }
 
 uint32_t party_of(uint8_t* rdram) { return mem_u32(rdram, party_record); }
 
-// The text of the combat text table at `index`.
-uint32_t combat_text(uint8_t* rdram, uint32_t record, uint32_t index) {
-    return mem_u32(rdram, mem_u32(rdram, record + cr_texts) + 4 * index);
-}
-
 // The encounter of the fight in progress.
 uint32_t encounter_of(uint8_t* rdram) { return mem_u32(rdram, record_of(rdram) + cr_encounter); }
 

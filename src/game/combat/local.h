@@ -71,11 +71,16 @@ inline void copy_local(uint8_t* rdram, uint32_t dst, uint32_t src, uint32_t byte
 }
 
 // Rounding half away from zero with two doubles of the game data: v > 0 gives
-// trunc(v + above), anything else -trunc(below - v); the low byte is the cell.
-inline uint8_t round_half_away(uint8_t* rdram, float v, uint32_t above, uint32_t below) {
+// trunc(v + above), anything else -trunc(below - v) (negated on unsigned bits, so the
+// conversions' 0x80000000 stays itself).
+inline int32_t round_half_away_word(uint8_t* rdram, float v, uint32_t above, uint32_t below) {
     const double d = v;
-    if (d > 0.0) return static_cast<uint8_t>(recomp::trunc_w_d(d + recomp::load_f64(rdram, above)));
-    return static_cast<uint8_t>(0u - static_cast<uint32_t>(recomp::trunc_w_d(recomp::load_f64(rdram, below) - d)));
+    if (d > 0.0) return recomp::trunc_w_d(d + recomp::load_f64(rdram, above));
+    return static_cast<int32_t>(0u - static_cast<uint32_t>(recomp::trunc_w_d(recomp::load_f64(rdram, below) - d)));
+}
+// The same, its low byte: the cell.
+inline uint8_t round_half_away(uint8_t* rdram, float v, uint32_t above, uint32_t below) {
+    return static_cast<uint8_t>(round_half_away_word(rdram, v, above, below));
 }
 // The same with a pair of doubles {R1, R2}.
 inline uint8_t round_half_away(uint8_t* rdram, float v, uint32_t pair) { return round_half_away(rdram, v, pair, pair + 8); }
@@ -91,6 +96,23 @@ inline uint32_t to_unsigned(float v, float threshold) {
 // the low byte.
 inline uint8_t truncated_cell(float v) { return static_cast<uint8_t>(to_unsigned(v, 2147483648.0f)); }
 
+// The actor of a combatant's slot, 0 for none.
+inline uint32_t actor_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, actor_table + 4 * mem_u8(rdram, c + cb_actor_slot)); }
+inline uint32_t character_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + cb_character); }
+inline uint32_t stats_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + ch_stats); }
+inline uint32_t weapon_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + ch_weapon); }
+
+// Whether `index` is one of the bytes of a game-data list before its 0xFF end (at most
+// `bytes` read).
+inline bool in_byte_list(uint8_t* rdram, uint32_t list, uint32_t bytes, uint32_t index) {
+    for (uint32_t i = 0; i < bytes; i++) {
+        const uint32_t b = mem_u8(rdram, list + i);
+        if (b == 0xFFu) return false;
+        if (b == index) return true;
+    }
+    return false;
+}
+
 // The combat record and its grid.
 inline uint32_t record_of(uint8_t* rdram) { return mem_u32(rdram, combat_record); }
 inline uint32_t terrain_at(uint32_t grid, uint32_t x, uint32_t y) { return grid + x * grid_stride + y; }
@@ -103,6 +125,16 @@ inline bool on_grid(uint8_t* rdram, uint32_t grid, int32_t x, int32_t y) {
            static_cast<uint32_t>(y) < grid_h(rdram, grid);
 }
 inline int32_t s8(uint32_t v) { return static_cast<int8_t>(v); }
+
+// Text `index` of a combat record's text table.
+inline uint32_t combat_text(uint8_t* rdram, uint32_t record, uint32_t index) {
+    return mem_u32(rdram, mem_u32(rdram, record + cr_texts) + 4 * index);
+}
+
+// Formats combat text `index` with one name into the message buffer (stance.cpp), and shows
+// the buffer as the message line and the pending line.
+void format_named_text(uint8_t* rdram, recomp_context* ctx, uint32_t index, uint32_t name);
+void show_message_buffer(uint8_t* rdram, recomp_context* ctx);
 
 // Drops the terrain heights kept for a grid (arena.cpp): the next build casts afresh.
 void forget_terrain_copy();

@@ -18,15 +18,11 @@ using namespace combat;
 
 namespace {
 
-uint32_t text_at(uint8_t* rdram, uint32_t index) {
-    return mem_u32(rdram, mem_u32(rdram, record_of(rdram) + cr_texts) + 4 * index);
-}
-
 // Formats the name of start point `letter` of `group` on `side` into `name` and looks it up.
 uint32_t start_point(uint8_t* rdram, recomp_context* ctx, uint32_t name, uint32_t group, uint32_t letter,
                      uint32_t side, uint32_t must_exist) {
-    const uint32_t side_word = text_at(rdram, side == 0 ? text_side_0 : text_side_1);
-    call_game(rdram, ctx, sprintf, {name, text_at(rdram, text_start), side_word, group, 'a' + letter});
+    const uint32_t side_word = combat_text(rdram, record_of(rdram), side == 0 ? text_side_0 : text_side_1);
+    call_game(rdram, ctx, sprintf, {name, combat_text(rdram, record_of(rdram), text_start), side_word, group, 'a' + letter});
     return abi::call_at(rdram, ctx, find_ref_point_by_name, {mem_u32(rdram, current_map), name, must_exist});
 }
 constexpr uint32_t name_frame = 0x130, name_at = 0x10;

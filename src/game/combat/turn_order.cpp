@@ -56,7 +56,7 @@ GAME_FUNC(BuildTurnOrder) {
         mem_u8(rdram, record + cr_in_fight) += 1;
         mem_u8(rdram, record + (i < mem_u8(rdram, record + cr_party_slots) ? cr_party_left : cr_enemies_left)) += 1;
         if (abi::call(CombatantFlagBit1, rdram, ctx, c) == 0) continue;
-        switch (abi::call_at(rdram, ctx, combatant_speed_class, {c})) {
+        switch (abi::call(CombatantSpeedClass, rdram, ctx, c)) {
             case 3: give(third_actions, i); [[fallthrough]];
             case 2: give(second_actions, i); [[fallthrough]];
             case 1: give(first_actions, i); break;
@@ -122,7 +122,7 @@ GAME_FUNC(StartNewRound) {
             if (static_cast<int32_t>(abi::call(GetStat, rdram, ctx, stats, stamina)) > 0)
                 abi::call(AddStatDelta, rdram, ctx, stats, stamina, 0xFFFFFFFFu);
             else
-                abi::call_at(rdram, ctx, end_stance, {c});
+                abi::call(EndStance, rdram, ctx, c);
         }
         mem_u8(rdram, c + cb_changes) = 0;
         abi::call(CombatantClearFlags, rdram, ctx, c, flag_restless);

@@ -82,9 +82,10 @@ protected:
     }
 
     // The recording doubles of the code the fight calls at fixed addresses (the AI record's
-    // set-up and release among them unless `ai_doubles` is false).
-    void install_callees(bool ai_doubles = true) {
-        rec().at(kSetFacing, "SetCombatantFacing", 2);
+    // set-up and release among them unless `ai_doubles` is false, SetCombatantFacing unless
+    // `facing_double` is false).
+    void install_callees(bool ai_doubles = true, bool facing_double = true) {
+        if (facing_double) rec().at(kSetFacing, "SetCombatantFacing", 2);
         if (ai_doubles) {
             rec().at(kInitAI, "InitCombatAI", 3);
             rec().at(kFreeAIItem, "FreeCombatAIItem", 1);

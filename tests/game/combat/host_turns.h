@@ -25,6 +25,17 @@ struct HostLcg {
     }
 };
 
+// The speed class from base statistic 2 (as a signed byte) and the alternate-round flag.
+inline uint32_t host_speed_class(uint32_t base, bool alternate) {
+    const int32_t v = static_cast<int8_t>(base);
+    if (v <= 0) return 0;
+    if (v <= 17) return 1;
+    if (v <= 24) return alternate ? 2 : 1;
+    if (v <= 29) return 2;
+    if (v <= 34) return alternate ? 3 : 2;
+    return 3;
+}
+
 // groups[g]: the slots flagged in group g; n: the slot count the draws cover.
 inline std::vector<uint8_t> host_turn_list(const std::array<std::vector<uint32_t>, 4>& groups, uint32_t n,
                                            HostLcg& lcg) {

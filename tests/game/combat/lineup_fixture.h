@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "field_fixture.h"
+#include "host_turns.h"
 #include "item_doubles.h"
 
 namespace combattest {
@@ -328,14 +329,7 @@ private:
         rec().at(kSpeedClass, "CombatantSpeedClass", 1, [](uint8_t*, recomp_context* ctx) {
             const uint32_t stats = kit::r32(kit::r32(kit::arg_u32(ctx, 0) + 0x40) + 0x18);
             const uint32_t base = kit::r8(stats + 0x0E + 2);
-            const int32_t v = static_cast<int8_t>(base < kStatCap ? base : kStatCap);
-            const bool alternate = kit::r32(kit::r32(kRecordWord) + 0x34) != 0;
-            if (v <= 0) return 0u;
-            if (v <= 17) return 1u;
-            if (v <= 24) return alternate ? 2u : 1u;
-            if (v <= 29) return 2u;
-            if (v <= 34) return alternate ? 3u : 2u;
-            return 3u;
+            return host_speed_class(base < kStatCap ? base : kStatCap, kit::r32(kit::r32(kRecordWord) + 0x34) != 0);
         });
     }
 };

@@ -1,0 +1,211 @@
+// What a combatant will do: the stance (one holder a fight, a level that shifts every chance,
+// three points of hit points to take up, a visual in actor slot 2), the two help modes, the
+// item chosen for attack mode 3, the default attack mode from the weapon, the in-fight flag,
+// the remembered target, and the actor's aim and the grid cell taken from the actor.
+#include "call.h"
+#include "characters/characters.h"
+#include "combat/local.h"
+#include "libs/printf/printf.h"
+#include "objects/objects.h"
+#include "world/world.h"
+
+namespace game {
+
+using namespace combat;
+
+void combat::format_named_text(uint8_t* rdram, recomp_context* ctx, uint32_t index, uint32_t name) {
+    call_game(rdram, ctx, sprintf, {message_buffer, combat_text(rdram, record_of(rdram), index), name});
+}
+
+void combat::show_message_buffer(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t record = record_of(rdram);
+    abi::call(ShowCombatMessage, rdram, ctx, record, message_buffer, 0);
+    abi::call(SetPendingCombatMessage, rdram, ctx, record, message_buffer, 0);
+}
+
+namespace {
+
+uint32_t name_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + ch_name); }
+bool holds_stance(uint8_t* rdram, uint32_t c) { return (mem_u16(rdram, c + cb_flags) & flag_stance) != 0; }
+uint32_t skills_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + ch_skills); }
+
+// Shows the formatted refusal; the combat screens see the command refused.
+void refuse_stance(uint8_t* rdram, recomp_context* ctx) {
+    show_message_buffer(rdram, ctx);
+    mem_u8(rdram, combat_state) = state_refused;
+}
+
+void rebuild_weapon_reach(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
+    abi::call_at(rdram, ctx, compute_combatant_reach, {record_of(rdram) + cr_weapon_reach, c});
+}
+
+}  // namespace
+
+GAME_FUNC(TryEnterStance) {
+    const uint32_t c = abi::a0(ctx);
+    const uint32_t record = record_of(rdram);
+    if (mem_u8(rdram, record + cr_stance_level) != 0) {
+        format_named_text(rdram, ctx, text_stance_failed, name_of(rdram, c));
+        for (uint32_t i = 0; i < stance_refusing_slots; i++) {
+            const uint32_t o = mem_u32(rdram, record + cr_combatants + 4 * i);
+            if (o != 0 && holds_stance(rdram, o)) {
+                format_named_text(rdram, ctx, text_stance_holder, name_of(rdram, o));
+                break;
+            }
+        }
+        refuse_stance(rdram, ctx);
+        return;
+    }
+    const uint32_t stats = stats_of(rdram, c), skills = skills_of(rdram, c);
+    if (abi::call(GetStat, rdram, ctx, stats, stamina) == 0) {
+        format_named_text(rdram, ctx, text_no_stamina, name_of(rdram, c));
+        refuse_stance(rdram, ctx);
+        return;
+    }
+    const int16_t chance = static_cast<int16_t>(10u * abi::call(GetSkillLevel, rdram, ctx, skills, stance_skill) +
+                                                2u * abi::call(GetStat, rdram, ctx, stats, 0));
+    const int16_t roll = static_cast<int16_t>(abi::call(RollDice, rdram, ctx, 1, 100));
+    const uint32_t level = abi::call(GetSkillLevel, rdram, ctx, skills, stance_skill) & 0xFFu;
+    const uint32_t points = level < 6 ? (8 - level) * (8 - level) : 8;
+    const uint32_t actor = actor_of(rdram, c);
+
+    if (chance < roll) {
+        format_named_text(rdram, ctx, text_stance_failed, name_of(rdram, c));
+        show_message_buffer(rdram, ctx);
+        abi::call(MaybeImproveStanceSkill, rdram, ctx, c, points >> 1);
+    } else {
+        const uint32_t success = abi::call(GetSuccessLevel, rdram, ctx, static_cast<uint32_t>(chance - roll) & 0xFFFFu);
+        abi::call(CombatantSetFlags, rdram, ctx, c, flag_stance);
+        abi::call(CombatantClearFlags, rdram, ctx, c, help_mode_a);
+        abi::call(CombatantClearFlags, rdram, ctx, c, help_mode_b);
+        mem_u8(rdram, record + cr_stance_level) = static_cast<uint8_t>(success);
+        abi::call(TakeDamageRest, rdram, ctx, character_of(rdram, c), stance_cost);
+        format_named_text(rdram, ctx, text_stance_taken, name_of(rdram, c));
+        show_message_buffer(rdram, ctx);
+        abi::call(MaybeImproveStanceSkill, rdram, ctx, c, points);
+        if (actor != 0) abi::call_at(rdram, ctx, actor_set_slot, {actor, stance_slot, stance_model});
+    }
+    // A combatant without a figure has no gesture to play.
+    if (actor == 0) return;
+    mem_u16(rdram, actor + actor_request) = request_use;
+    abi::call_at(rdram, ctx, actor_start_request, {actor});
+}
+
+GAME_FUNC(MaybeImproveStanceSkill) {
+    const uint32_t c = abi::a0(ctx), points = abi::a1(ctx) & 0xFFu;
+    const uint32_t chance = points / 10;
+    if (chance >= (abi::call(RollDice, rdram, ctx, 1, 100) & 0xFFFFu))
+        abi::call(ChangeSkill, rdram, ctx, skills_of(rdram, c), stance_skill, 1);
+}
+
+GAME_FUNC(EndStance) {
+    const uint32_t c = abi::a0(ctx);
+    abi::call(CombatantClearFlags, rdram, ctx, c, flag_stance);
+    mem_u8(rdram, record_of(rdram) + cr_stance_level) = 0;
+    const uint32_t actor = actor_of(rdram, c);
+    if (actor != 0) abi::call_at(rdram, ctx, actor_release_slot, {actor, stance_slot});
+}
+
+GAME_FUNC(UpdateInFightFlag) {
+    const uint32_t c = abi::a0(ctx);
+    const uint32_t active = abi::call_at(rdram, ctx, has_active_slot_effect, {c});
+    const uint32_t stats = stats_of(rdram, c);
+    bool able = true;
+    for (uint32_t s : {0u, 1u, 2u, 4u})
+        if (abi::call(GetStat, rdram, ctx, stats, s) == 0) {
+            able = false;
+            break;
+        }
+    if (able && active == 0)
+        abi::call(CombatantSetFlags, rdram, ctx, c, flag_in_fight);
+    else
+        abi::call(CombatantClearFlags, rdram, ctx, c, flag_in_fight);
+}
+
+GAME_FUNC(SetHelpMode) {
+    const uint32_t c = abi::a0(ctx), mask = abi::a1(ctx) & 0xFFFFu;
+    const uint32_t flags = mem_u16(rdram, c + cb_flags);
+    if ((flags & help_modes) != 0) {
+        if ((flags & mask) == 0) {
+            abi::call(CombatantClearFlags, rdram, ctx, c, help_modes);
+            abi::call(CombatantSetFlags, rdram, ctx, c, mask);
+        }
+        return;
+    }
+    abi::call(CombatantSetFlags, rdram, ctx, c, mask);
+    if (holds_stance(rdram, c)) abi::call(EndStance, rdram, ctx, c);
+    rebuild_weapon_reach(rdram, ctx, c);
+}
+
+GAME_FUNC(SetHelpModeA) { abi::call(SetHelpMode, rdram, ctx, abi::a0(ctx), help_mode_a); }
+GAME_FUNC(SetHelpModeB) { abi::call(SetHelpMode, rdram, ctx, abi::a0(ctx), help_mode_b); }
+
+GAME_FUNC(SelectCombatItem) {
+    const uint32_t c = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu, value = abi::a2(ctx) & 0xFFu;
+    mem_u8(rdram, c + cb_item_value) = static_cast<uint8_t>(value);
+    mem_u8(rdram, c + cb_item_kind) = static_cast<uint8_t>(lookup(rdram, ctx, id));
+    const uint8_t old = mem_u8(rdram, c + cb_attack_mode);
+    if (old == mode_item) return;
+    mem_u8(rdram, c + cb_attack_mode) = mode_item;
+    if (holds_stance(rdram, c)) abi::call(EndStance, rdram, ctx, c);
+    abi::call(CombatantClearFlags, rdram, ctx, c, help_modes);
+    abi::call(RefreshCombatantHeldModels, rdram, ctx, c);
+    mem_u8(rdram, c + cb_return_mode) = old;
+}
+
+GAME_FUNC(SetDefaultAttackMode) {
+    const uint32_t c = abi::a0(ctx), rebuild = abi::a1(ctx);
+    mem_u8(rdram, c + cb_attack_mode) = mode_none;
+    const uint32_t weapon = weapon_of(rdram, c);
+    if (weapon != 0) {
+        uint32_t mode = mode_hand;
+        if (mem_u8(rdram, weapon + it_range) != 0)
+            mode = abi::call_at(rdram, ctx, check_item_row, {weapon}) != 0 ? mode_thrown : mode_missile;
+        mem_u8(rdram, c + cb_attack_mode) = static_cast<uint8_t>(mode);
+    }
+    if (rebuild != 0) rebuild_weapon_reach(rdram, ctx, c);
+    abi::call(RefreshCombatantHeldModels, rdram, ctx, c);
+}
+
+// A slot past the combatant list names nobody: the target is forgotten.
+GAME_FUNC(ForgetDeadTarget) {
+    const uint32_t c = abi::a0(ctx);
+    const int32_t t = recomp::mem_s32(rdram, c + cb_target);
+    if (t < 0) return;
+    mem_u32(rdram, c + cb_target) = 0xFFFFFFFFu;
+    if (static_cast<uint32_t>(t) >= max_slots) return;
+    const uint32_t target = mem_u32(rdram, record_of(rdram) + cr_combatants + 4 * static_cast<uint32_t>(t));
+    if (target != 0 && abi::call(IsDead, rdram, ctx, character_of(rdram, target)) == 0)
+        mem_u32(rdram, c + cb_target) = static_cast<uint32_t>(t);
+}
+
+GAME_FUNC(AimActorAtCombatant) {
+    const uint32_t c = abi::a0(ctx);
+    const uint32_t actor = actor_of(rdram, c);
+    if (actor == 0) return;
+    StackFrame locals(ctx, 0x20);
+    const uint32_t point = locals.base() + 0x10;
+    abi::call(Vec3Set, rdram, ctx, point, mem_u32(rdram, c + cb_x), mem_u32(rdram, actor + actor_height),
+              mem_u32(rdram, c + cb_y));
+    abi::call_at(rdram, ctx, actor_set_target,
+                 {actor, point, abi::float_bits(static_cast<float>(mem_u8(rdram, c + cb_moves)))});
+}
+
+// The footprint is taken off its old cells and put on the new ones; cells off the grid are
+// never written (the grid's marks test the square first).
+GAME_FUNC(MoveCombatantCellToActor) {
+    const uint32_t c = abi::a0(ctx);
+    const uint32_t actor = actor_of(rdram, c);
+    if (actor == 0) return;
+    const uint32_t grid = record_of(rdram) + cr_grid, size = mem_u8(rdram, c + cb_size);
+    const auto footprint = [&](GameFunction f) {
+        const uint32_t x = abi::call(Vec2RoundX, rdram, ctx, c), y = abi::call(Vec2RoundY, rdram, ctx, c);
+        abi::call(f, rdram, ctx, grid, static_cast<uint32_t>(s8(x)), static_cast<uint32_t>(s8(y)), size);
+    };
+    footprint(GridUnmarkArea);
+    mem_u32(rdram, c + cb_x) = mem_u32(rdram, actor + actor_position);
+    mem_u32(rdram, c + cb_y) = mem_u32(rdram, actor + actor_z);
+    footprint(GridMarkArea);
+}
+
+}  // namespace game

@@ -1,0 +1,157 @@
+// A turn's start: how many cells the combatant may move (its statistic 2 against the movement
+// table, the slot entries that slow or hasten it, an enemy holding it in close combat, the
+// stance, the focus), the reach test between two combatants and the distances it measures,
+// the cells left to move and the speed class the turn order reads.
+#include "call.h"
+#include "characters/characters.h"
+#include "combat/local.h"
+#include "objects/objects.h"
+
+namespace game {
+
+using namespace combat;
+
+namespace {
+
+uint16_t flags_of(uint8_t* rdram, uint32_t c) { return mem_u16(rdram, c + cb_flags); }
+
+// The allowance from the movement table: one cell per threshold statistic 2 passes, the
+// statistic read again at every step.
+uint8_t base_allowance(uint8_t* rdram, recomp_context* ctx, uint32_t stats) {
+    uint8_t moves = 0;
+    while (moves < movement_steps &&
+           static_cast<int32_t>(mem_u8(rdram, movement_table + moves)) <
+               static_cast<int32_t>(abi::call(GetStat, rdram, ctx, stats, speed_stat)))
+        moves++;
+    return moves;
+}
+
+// The slot entries in order: a slowing one takes its value off (leaving at least 1), a
+// hastening one adds it on eight bits. A character without a slot table has none.
+uint8_t apply_slot_kinds(uint8_t* rdram, uint32_t character, uint8_t moves) {
+    const uint32_t table = mem_u32(rdram, character + ch_slot_entries);
+    if (table == 0) return moves;
+    for (uint32_t i = 0; i < slot_entry_count; i++) {
+        const uint32_t entry = mem_u32(rdram, table + 4 * i);
+        if (entry == 0) continue;
+        const uint32_t kind = mem_u8(rdram, entry), value = mem_u8(rdram, entry + 1);
+        if (kind == slowing_kind)
+            moves = value >= moves ? 1 : static_cast<uint8_t>(moves - value);
+        else if (kind == hastening_kind)
+            moves = static_cast<uint8_t>(moves + value);
+    }
+    return moves;
+}
+
+}  // namespace
+
+GAME_FUNC(CombatantTurnStep) {
+    const uint32_t c = abi::a0(ctx);
+    const uint32_t character = character_of(rdram, c);
+    uint8_t moves = base_allowance(rdram, ctx, mem_u32(rdram, character + ch_stats));
+    moves = apply_slot_kinds(rdram, character, moves);
+    mem_u8(rdram, c + cb_moves) = moves;
+    abi::call(CombatantClearFlags, rdram, ctx, c, flag_engaged);
+
+    if (abi::call(NoEnemyInReach, rdram, ctx, c) != 0) {
+        if ((flags_of(rdram, c) & flag_stance) != 0) {
+            if (moves > 1) moves = 1;
+        } else if (abi::call_at(rdram, ctx, update_focus_entry, {c}) != 0) {
+            const uint32_t record = record_of(rdram);
+            if (mem_u32(rdram, record + cr_current) == c && mem_u8(rdram, c + cb_actor_slot) != mem_u8(rdram, focus_slot)) {
+                format_named_text(rdram, ctx, text_hold_focus, mem_u32(rdram, character + ch_name));
+                show_message_buffer(rdram, ctx);
+            }
+            moves = 1;
+        }
+    } else {
+        abi::call(CombatantSetFlags, rdram, ctx, c, flag_engaged);
+        if (moves > 1) moves = 1;
+        if ((flags_of(rdram, c) & flag_stance) != 0) abi::call(EndStance, rdram, ctx, c);
+    }
+    if (moves > movement_cap) moves = movement_cap;
+    if (mem_u16(rdram, character + ch_id) == (entity_type | mem_u8(rdram, immobile_number))) moves = 0;
+    mem_u8(rdram, c + cb_moves) = moves;
+}
+
+GAME_FUNC(NoEnemyInReach) {
+    const uint32_t c = abi::a0(ctx);
+    const uint32_t record = record_of(rdram);
+    const uint32_t side = flags_of(rdram, c) & flag_hostile;
+    for (uint32_t i = 0; i < mem_u8(rdram, record + cr_slot_count); i++) {
+        const uint32_t o = mem_u32(rdram, record + cr_combatants + 4 * i);
+        if (o == 0 || o == c) continue;
+        if (abi::call(IsDead, rdram, ctx, character_of(rdram, o)) != 0) continue;
+        const uint32_t flags = flags_of(rdram, o);
+        if ((flags & flag_in_fight) == 0 || (flags & flag_hostile) == side) continue;
+        if (abi::call(CombatantsInReach, rdram, ctx, c, o) != 0) {
+            abi::ret(ctx, 0);
+            return;
+        }
+    }
+    abi::ret(ctx, 1);
+}
+
+GAME_FUNC(CombatantsInReach) {
+    const uint32_t a = abi::a0(ctx), b = abi::a1(ctx);
+    const uint32_t actor_a = actor_of(rdram, a), actor_b = actor_of(rdram, b);
+    if (actor_a == 0 || actor_b == 0) {
+        abi::ret(ctx, 0);
+        return;
+    }
+    abi::call(SyncedCombatDistance, rdram, ctx, a, b);
+    const float d = abi::f0(ctx);
+    const float a38 = recomp::load_f32(rdram, actor_a + actor_extent), a34 = recomp::load_f32(rdram, actor_a + actor_footprint);
+    const float b34 = recomp::load_f32(rdram, actor_b + actor_footprint), b38 = recomp::load_f32(rdram, actor_b + actor_extent);
+    const float ra = a38 < a34 ? a34 : a38;
+    const float rb = b34 < b38 ? b38 : b34;
+    const float limit = (rb + ra) + recomp::load_f32(rdram, reach_slack);
+    abi::ret(ctx, d <= limit ? 1 : 0);
+}
+
+GAME_FUNC(SyncedCombatDistance) {
+    const uint32_t a = abi::a0(ctx), b = abi::a1(ctx);
+    abi::call(MoveCombatantCellToActor, rdram, ctx, b);
+    abi::call(MoveCombatantCellToActor, rdram, ctx, a);
+    abi::call(CombatDistance, rdram, ctx, a, b);
+}
+
+GAME_FUNC(CombatDistance) {
+    const uint32_t a = abi::a0(ctx), b = abi::a1(ctx);
+    StackFrame locals(ctx, 0x28);
+    const uint32_t p = locals.base() + 0x10, q = locals.base() + 0x18;
+    abi::call(Vec2Set, rdram, ctx, p, mem_u32(rdram, a + cb_x), mem_u32(rdram, a + cb_y));
+    abi::call(Vec2Set, rdram, ctx, q, mem_u32(rdram, b + cb_x), mem_u32(rdram, b + cb_y));
+    abi::call(Vec2Distance, rdram, ctx, p, q);
+}
+
+GAME_FUNC(CombatantMovesLeft) {
+    const uint32_t c = abi::a0(ctx);
+    const uint32_t x = abi::call(Vec2RoundX, rdram, ctx, c), y = abi::call(Vec2RoundY, rdram, ctx, c);
+    const uint32_t x2 = abi::call(Vec2RoundX2, rdram, ctx, c), y2 = abi::call(Vec2RoundY2, rdram, ctx, c);
+    const uint32_t d = abi::call(GridDistance, rdram, ctx, x, y, x2, y2) & 0xFFu;
+    const uint32_t moves = mem_u8(rdram, c + cb_moves);
+    abi::ret(ctx, d < moves ? moves - d : 0);
+}
+
+GAME_FUNC(CombatantSpeedClass) {
+    const uint32_t c = abi::a0(ctx);
+    const int32_t v = static_cast<int8_t>(abi::call(GetBaseStat, rdram, ctx, stats_of(rdram, c), speed_stat));
+    const bool alternate = mem_u32(rdram, record_of(rdram) + cr_alternate) != 0;
+    uint32_t k;
+    if (v <= 0)
+        k = 0;
+    else if (v <= 17)
+        k = 1;
+    else if (v <= 24)
+        k = alternate ? 2 : 1;
+    else if (v <= 29)
+        k = 2;
+    else if (v <= 34)
+        k = alternate ? 3 : 2;
+    else
+        k = 3;
+    abi::ret(ctx, k);
+}
+
+}  // namespace game
