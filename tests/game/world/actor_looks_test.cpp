@@ -90,7 +90,9 @@ TEST_F(ActorLooksTest, NestedScaleChangesEndOnTheFactorFromBeforeThem) {
     EXPECT_EQ(kit::rf32(a_ + ac::scale), 3.0f);
     kit::call(game::ActorRestoreScale, a_, 30.0f);
     EXPECT_EQ(kit::r16(a_ + ac::scale_active), 0u);
-    update(31);
+    update(15);
+    EXPECT_NEAR(kit::rf32(a_ + ac::scale), 2.0f, 1e-5) << "half way down";
+    update(16);
     EXPECT_EQ(kit::rf32(a_ + ac::scale), 1.0f);
     EXPECT_EQ(kit::rf32(a_ + ac::scale_step), 0.0f);
 
@@ -150,6 +152,12 @@ TEST_F(ActorLooksTest, AThirdSoundReleasesTheFirst) {
     kit::w8(key + 4, 3);
     kit::w32(ac::key_sounds + 4 * 3, 77);
     kit::call(game::ActorLoadSound, a_, key, 0, 0);
+    EXPECT_EQ(rec().calls_of("LoadBundleItemPlain").back().args[0], 77u);
+    // Any other index takes the record's first sound: no draw.
+    kit::w8(key + 3, 2);
+    kit::w8(key + 5, 4);
+    kit::w32(ac::key_sounds + 4 * 4, 88);
+    kit::call(game::ActorLoadSound, a_, key, 0, 1);
     EXPECT_EQ(rec().calls_of("LoadBundleItemPlain").back().args[0], 77u);
     kit::w32(ac::sounds_c + 4 * 6, 66);
     kit::call(game::ActorLoadSound, a_, 0, 2, 6);

@@ -185,6 +185,12 @@ TEST_F(ActorMovesTest, FinishingMovesPlacesAndFaces) {
     EXPECT_EQ(objtest::get<2>(a_ + ac::facing), (std::array<float, 2>{0, 1}));
     EXPECT_EQ(flags(a_) & ac::f_moving, 0u);
     EXPECT_EQ(kit::r16(ac::table + ac::t_idle), 30u);
+    // Not turning: the facing stays.
+    kit::wf32(a_ + ac::wanted_facing, -1.0f);
+    move_to(9, 11);
+    kit::call(game::ActorFinishMove, a_);
+    EXPECT_EQ(objtest::get<2>(a_ + ac::facing), (std::array<float, 2>{0, 1}));
+    EXPECT_EQ(position(a_)[2], 11.0f);
 
     const uint32_t point = objtest::floats({4, 0, 8});
     put_position(a_, {4, 0.5f, 4});

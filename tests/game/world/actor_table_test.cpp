@@ -73,6 +73,8 @@ TEST_F(ActorTableTest, TheLastFreedRecordIsReusedAndStartsClean) {
     kit::wf32(a1 + ac::scale, 3.0f);
     kit::wf32(a1 + ac::facing, -0.5f);
     kit::w16(a1 + ac::anim, 7);
+    objtest::put(a1 + ac::tint_colour, std::array<float, 3>{0.25f, 0.5f, 0.75f});
+    kit::wf32(a1 + ac::tint_blend, 0.5f);
     kit::call(game::DespawnActor, a1);
     EXPECT_EQ(count(), 2);
     EXPECT_EQ(kit::rs16(a1 + ac::in_use), 0);
@@ -90,6 +92,8 @@ TEST_F(ActorTableTest, TheLastFreedRecordIsReusedAndStartsClean) {
     EXPECT_EQ(kit::rf32(again + ac::facing), 1.0f);
     EXPECT_EQ(kit::rf32(again + ac::facing + 4), 1.0f);
     EXPECT_EQ(kit::r16(again + ac::anim), 0u);
+    EXPECT_EQ(objtest::get<3>(again + ac::tint_colour), (std::array<float, 3>{1, 1, 1}));
+    EXPECT_EQ(kit::rf32(again + ac::tint_blend), 0.0f);
     EXPECT_EQ(kit::r16(again + ac::anim_done_2), 1u);
     EXPECT_EQ(kit::r16(again + ac::body_flags), 0u);
     EXPECT_EQ(kit::rf32(again + ac::height), 0.75f);
