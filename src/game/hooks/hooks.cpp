@@ -97,6 +97,11 @@ void own_camera_wall_clearance(uint8_t*, recomp_context*) {}
 void own_flush_far_props(uint8_t*, recomp_context*) {}
 void own_combat_round(int32_t) {}
 void own_turn_order_regroup(uint8_t*, recomp_context*) {}
+void own_actor_distance(uint8_t*, uint32_t) {}
+int32_t own_walk_speed(uint8_t*, uint32_t, int32_t ticks) { return ticks; }
+uint32_t own_anim_frame_check(uint8_t*, uint32_t, uint32_t frame) { return frame; }
+void own_anim_sound_replay(uint8_t*, recomp_context*, uint32_t, uint32_t) {}
+void own_combat_move(uint8_t*, recomp_context*, uint32_t, uint32_t, double&) {}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -115,7 +120,13 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_party_hit,
                      own_flush_far_props,
                      own_combat_round,
-                     own_turn_order_regroup};
+                     own_turn_order_regroup,
+                     own_actor_distance,
+                     own_walk_speed,
+                     own_walk_speed,
+                     own_anim_frame_check,
+                     own_anim_sound_replay,
+                     own_combat_move};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -156,6 +167,12 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_flush_far_props, h.morva_flush_far_props, kOwn.morva_flush_far_props);
     pick(g_hooks.morva_combat_round, h.morva_combat_round, kOwn.morva_combat_round);
     pick(g_hooks.morva_turn_order_regroup, h.morva_turn_order_regroup, kOwn.morva_turn_order_regroup);
+    pick(g_hooks.morva_actor_distance, h.morva_actor_distance, kOwn.morva_actor_distance);
+    pick(g_hooks.morva_walk_speed_begin, h.morva_walk_speed_begin, kOwn.morva_walk_speed_begin);
+    pick(g_hooks.morva_walk_speed_end, h.morva_walk_speed_end, kOwn.morva_walk_speed_end);
+    pick(g_hooks.morva_anim_frame_check, h.morva_anim_frame_check, kOwn.morva_anim_frame_check);
+    pick(g_hooks.morva_anim_sound_replay, h.morva_anim_sound_replay, kOwn.morva_anim_sound_replay);
+    pick(g_hooks.morva_combat_move, h.morva_combat_move, kOwn.morva_combat_move);
 }
 
 void reset() { g_hooks = kOwn; }

@@ -98,6 +98,23 @@ using CombatRound = void (*)(int32_t round);
 // group and then sets the current combatant to the new first entry's. The game's own: nothing.
 using TurnOrderRegroup = void (*)(uint8_t* rdram, recomp_context* ctx);
 
+// Start of the actor update, with the actor table: it may raise the table's draw and update
+// distances (+0x64, +0x68). The game's own: nothing.
+using ActorDistance = void (*)(uint8_t* rdram, uint32_t table);
+// Around one actor's animation ticks: the begin gives the tick count to animate with, the end
+// the tick count put back afterwards. The game's own: the ticks unchanged.
+using WalkSpeed = int32_t (*)(uint8_t* rdram, uint32_t actor, int32_t ticks);
+// In each animation tick, with the actor's current frame: 1 when the actor's animation is at
+// its first frame (or at a loop the edition joined). The game's own: the frame itself.
+using AnimFrameCheck = uint32_t (*)(uint8_t* rdram, uint32_t actor, uint32_t frame);
+// In each animation tick before the frame's sound keys: it may play the sound keys of frame 1
+// once more. The game's own: nothing.
+using AnimSoundReplay = void (*)(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint32_t frame);
+// The movement step once the progress is measured: the actor, the console address of the
+// remaining way (f32 x, stick y) and the least progress threshold; it may change the threshold,
+// the actor's ticks without progress and the way. The game's own: nothing.
+using CombatMove = void (*)(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint32_t way, double& least);
+
 struct Hooks {
     MemorySize memory_size;
     DisplayListSize display_list_size;
@@ -128,6 +145,12 @@ struct Hooks {
     FlushFarProps morva_flush_far_props;
     CombatRound morva_combat_round;
     TurnOrderRegroup morva_turn_order_regroup;
+    ActorDistance morva_actor_distance;
+    WalkSpeed morva_walk_speed_begin;
+    WalkSpeed morva_walk_speed_end;
+    AnimFrameCheck morva_anim_frame_check;
+    AnimSoundReplay morva_anim_sound_replay;
+    CombatMove morva_combat_move;
 };
 
 // The installed hooks (the game's own until set).

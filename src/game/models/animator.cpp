@@ -265,8 +265,10 @@ GAME_FUNC(AnimateModel) {
 GAME_FUNC(AnimateModelWithMotion) {
     const uint32_t animator = abi::a0(ctx);
     if (word(rdram, motion_started) == 0) word(rdram, motion_started) = 1;
+    const bool ended = abi::call(func_80096504, rdram, ctx, animator) != 0;
     bool switched = false;
     animate_frame(rdram, ctx, animator, {motion_random, true}, switched);
+    abi::ret(ctx, ended ? 1 : 0);  // the animation completed with this frame
 }
 
 // An animator without an instance has only its own item to give back.

@@ -54,9 +54,17 @@ inline uint32_t slot_record(uint8_t* rdram, uint32_t slot) {
     const uint32_t item = word(rdram, slot + grid::sl_item);
     return item == 0 ? 0 : item + grid::record_offset;
 }
+// The offset along one axis of the grid's slot 0, 1 or 2 from the centre slot.
+inline float grid_slot_offset(float extent, uint32_t slot) { return slot == 0 ? -extent : slot == 1 ? 0.0f : extent; }
 // Map object i of a section record.
 inline uint32_t object_at(uint8_t* rdram, uint32_t record, uint32_t i) {
     return word(rdram, record + grid::r_objects) + grid::object_size * i;
 }
+
+// Actor record i of the actor table.
+inline uint32_t actor_at(uint8_t* rdram, uint32_t i) { return word(rdram, actor::table + actor::t_array) + actor::size * i; }
+inline uint16_t& actor_flags(uint8_t* rdram, uint32_t a) { return half(rdram, a + actor::flags); }
+// The word at `where` handed to the deferred free queue (which clears it at once).
+void queue_free(uint8_t* rdram, recomp_context* ctx, uint32_t where, uint32_t kind, uint32_t argument);
 
 }  // namespace game::world

@@ -20,9 +20,6 @@ using namespace world::grid;
 
 constexpr uint32_t kApplySectionModelSwaps = 0x8000AA14, kLoadMapSection = 0x8000B05C;
 
-// The offsets a slot's models are placed at along one axis: slot 0, 1, 2.
-float slot_offset(float extent, uint32_t slot) { return slot == 0 ? -extent : slot == 1 ? 0.0f : extent; }
-
 // The party's place for the crash text: the field's leader, or in a fight on the map the
 // acting combatant's actor. Nothing missing on the way is read through.
 void crash_place(uint8_t* rdram, float& x, float& z) {
@@ -227,7 +224,7 @@ GAME_FUNC(PlaceSectionModel) {
     abi::call(code == centre_code ? ModelClearFlag4 : ModelSetFlag4, rdram, ctx, model);
     const uint32_t xs = code >> 4, zs = code & 0xF;
     if (xs > 2 || zs > 2) return;
-    const float x = slot_offset(ld(rdram, extent_x), xs), z = slot_offset(ld(rdram, extent_z), zs);
+    const float x = grid_slot_offset(ld(rdram, extent_x), xs), z = grid_slot_offset(ld(rdram, extent_z), zs);
     abi::call(ModelSetPosition, rdram, ctx, model, abi::float_bits(x), abi::float_bits(0.0f), abi::float_bits(z));
 }
 

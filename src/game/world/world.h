@@ -24,6 +24,14 @@
 //                   re-based on a new centre, the party moved and the camera placed
 //   section_parts.cpp  the surface kinds, a loaded section's parts made ready, and what
 //                   touching a part does
+//   actors.cpp      the actor table: creating and freeing it, spawning and despawning
+//                   records, releasing their models, their flag bits
+//   actor_place.cpp section frames and dropping an actor onto its section's ground
+//   actor_update.cpp  the frame's actor update: camera, scale, light, fade-out, models by
+//                   distance, movement, physics, the leader's trail, animation, section
+//                   clamp, leash and pushing actors apart
+//   actor_moves.cpp destinations, the waypoint ring, facing, the leash and finishing moves
+//   actor_looks.cpp models, companion, attachment slots, sounds, scale, tint and fade-out
 //   local.h         the helpers these files share
 //   empty_bodies.cpp  the game's one empty function, which many console addresses share
 //   standins.cpp    the least bodies of the routines the boot and frame code call, until
@@ -387,6 +395,114 @@ inline constexpr uint32_t height = 0x64;       // f32
 inline constexpr uint32_t position = 0x68, velocity = 0x74;  // f32[3]
 inline constexpr uint32_t surface = 0x100;     // u16
 inline constexpr uint32_t keep_code = 0x70A, no_fall_check = 0x70B, code = 0x70D;  // u8
+
+// The actor table (0x78 bytes).
+inline constexpr uint32_t table = 0x800D8440, table_size = 0x78;
+inline constexpr uint32_t t_capacity = 0x00, t_exists = 0x02, t_rig = 0x04, t_current = 0x08;  // s16, u16, word, s16
+inline constexpr uint32_t t_array = 0x0C, t_free = 0x10, t_count = 0x60, t_idle = 0x62;  // word, s16[40], s16, u16
+inline constexpr uint32_t t_draw = 0x64, t_update = 0x68;                                // f32
+inline constexpr uint32_t t_shadow = 0x6C, t_item = 0x70, t_keys = 0x74;                 // words
+inline constexpr int16_t most = 40;
+// Record fields.
+inline constexpr uint32_t index = 0x000;                              // s16
+inline constexpr uint32_t model = 0x004, companion = 0x008;           // words
+inline constexpr uint32_t asset = 0x00C, next_asset = 0x010;          // s32
+inline constexpr uint32_t anim = 0x014, anim_begun = 0x016, anim_done = 0x018;  // 16-bit
+inline constexpr uint32_t anim_done_1 = 0x01A, anim_done_2 = 0x01C;
+inline constexpr uint32_t wanted_facing = 0x028;                      // f32 x, z
+inline constexpr uint32_t scale = 0x030, effective_size = 0x034, spawn_size = 0x038;  // f32
+inline constexpr uint32_t companion_target = 0x03C, companion_smoothed = 0x048;        // f32[3]
+inline constexpr uint32_t scale_target = 0x054, scale_saved = 0x058, scale_step = 0x05C;  // f32
+inline constexpr uint32_t scale_active = 0x060;                       // u16
+inline constexpr uint32_t body = 0x064;                               // the collision body
+inline constexpr uint32_t body_flags = 0x080, body_contacts = 0x082;  // u16
+inline constexpr uint32_t body_forces = 0x09C, body_owner = 0x0A0;    // words
+inline constexpr uint32_t force_list = 0x0B0, force_second = 0x0B4;   // words
+inline constexpr uint32_t material = 0x0BC, motion = 0x0E4, motion_damping = 0x0E8;
+inline constexpr uint32_t nearest = 0x104, nearest_distance = 0x108;  // s16, f32
+inline constexpr uint32_t companion_parameter = 0x10C;                // f32
+inline constexpr uint32_t control = 0x11C, control_size = 52;
+inline constexpr uint32_t stick_x = 0x11C, stick_y = 0x120;           // f32
+inline constexpr uint32_t pressed = 0x124, held = 0x128, held_before = 0x150;  // u32
+inline constexpr uint32_t ring = 0x154, ring_entries = 16, ring_entry = 16;
+inline constexpr uint32_t w_x = 0x0, w_z = 0x4, w_radius = 0x8, w_queued = 0xC, w_speed = 0xE;
+inline constexpr uint32_t ring_write = 0x254, ring_read = 0x256;      // u16
+inline constexpr uint32_t last_distance = 0x258;                      // f32
+inline constexpr uint32_t stuck_ticks = 0x25C;                        // u16
+inline constexpr uint32_t destination = 0x260, arrival_radius = 0x268, turn_target = 0x26C;  // f32
+inline constexpr uint32_t leash_centre = 0x274, leash_radius = 0x280;  // f32[3], f32
+inline constexpr uint32_t fade_timer = 0x708;                         // s16
+inline constexpr uint32_t alpha = 0x70C, idle_static = 0x70E;         // u8
+inline constexpr uint32_t sounds = 0x710, sound_entry = 12, sound_last = 0x728;
+inline constexpr uint32_t s_item = 0x0, s_handle = 0x4, s_voice = 0x8;
+inline constexpr uint32_t slots = 0x730, slot_entry = 12, slot_count = 3;
+inline constexpr uint32_t sl_item = 0x0, sl_instance = 0x4, sl_point = 0x8;
+inline constexpr uint32_t timing_id = 0x756, field_758 = 0x758;       // u16
+inline constexpr uint32_t tint_blend = 0x75C, tint_rate = 0x760, tint_colour = 0x764;  // f32
+inline constexpr uint32_t light = 0x770;                              // f32[3]
+inline constexpr uint32_t hold_last = 0x77C;                          // u8
+// Flags.
+inline constexpr uint16_t f_current = 0x0001, f_control = 0x0002, f_leashed = 0x0004, f_speed_a = 0x0008;
+inline constexpr uint16_t f_moving = 0x0010, f_turning = 0x0020, f_faced = 0x0040, f_fading = 0x0100;
+inline constexpr uint16_t f_no_push = 0x0400, f_framed = 0x0800, f_instant_facing = 0x1000, f_scene_hidden = 0x2000;
+inline constexpr uint16_t body_off = 0x8000;
+inline constexpr int32_t leader_asset = 9721, no_asset = -1;
+inline constexpr uint16_t fade_ticks = 120, fade_shown = 60;
+inline constexpr uint16_t first_attack = 12, last_attack = 18, fallen = 9, late_key_a = 14, late_key_b = 15;
+
+// Globals.
+inline constexpr uint32_t model_context = 0x800D84B8;   // the model and effect context
+inline constexpr uint32_t camera_points = 0x800D83B8, camera_point_count = 0x800D83F8;  // words, u16
+inline constexpr uint32_t trail_newer = 0x800E6810, trail_older = 0x800E681C;  // f32[3]
+inline constexpr uint32_t trail_newer_pair = 0x800E6828, trail_older_pair = 0x800E682C;  // u16 x, z
+inline constexpr uint32_t scaled_count = 0x800DA49C;    // u16
+inline constexpr uint32_t sky_light = 0x800D94FC;       // u8[3]
+inline constexpr uint32_t game_data = 0x800E2830;       // word
+inline constexpr uint32_t scene_running = 0x800DFE14;   // word
+inline constexpr uint32_t combat_state = 0x800E0BF0;    // word, +0x4FBC cleared by a stuck combatant
+inline constexpr uint32_t combat_walk = 0x4FBC;
+inline constexpr uint32_t companion_item = 0x800DA4A0;  // word (game data)
+inline constexpr uint32_t listed_assets = 0x800CDA50, listed_most = 10;  // u16, 0-terminated (game data)
+inline constexpr uint32_t default_points = 0x800CDC0C;  // u16[3] (game data)
+inline constexpr uint32_t point_format = 0x800CDC14;    // the attach-point failure text's format
+inline constexpr uint32_t key_sounds = 0x800E0128, sounds_b = 0x800E02A8, sounds_c = 0x800E04A0;  // words
+inline constexpr uint16_t view_walking = 0, view_fight = 1;
+inline constexpr uint8_t field_walking = 3;
+inline constexpr uint32_t attach_points = 8;
+
+// Game data (f32 unless marked).
+inline constexpr uint32_t table_tag = 0x800CDA94;
+inline constexpr uint32_t unit = 0x800CDA88, motion_value = 0x800CDA8C, companion_value = 0x800CDA90;
+inline constexpr uint32_t distance_default = 0x800CDA98;
+inline constexpr uint32_t hint_span = 0x800CDA68, rest_lift = 0x800CDA78;  // f64
+inline constexpr uint32_t ray_top = 0x800CDA70, ray_bottom = 0x800CDA74;
+inline constexpr uint32_t scatter_m = 0x800CDA80, scatter_k = 0x800CDA84;
+inline constexpr uint32_t frame_parameter = 0x800CDB10, frame_least = 0x800CDB14, c255 = 0x800CDB18;
+inline constexpr uint32_t colour_factor = 0x800CDB20;  // f64
+inline constexpr uint32_t tint_most = 0x800CDB28, fade_divisor = 0x800CDB2C, keep_factor = 0x800CDB34;
+inline constexpr uint32_t trail_spacing = 0x800CDB38;
+inline constexpr uint32_t probe_depth = 0x800CDB40, slow_down = 0x800CDB48;  // f64
+inline constexpr uint32_t anim_distance = 0x800CDB50;
+inline constexpr uint32_t fall_threshold = 0x800CDB60, fall_reset = 0x800CDB68, section_margin = 0x800CDB70;  // f64
+inline constexpr uint32_t low_x = 0x800CDB78, low_z = 0x800CDB7C, nearest_start = 0x800CDB80;
+inline constexpr uint32_t push_height = 0x800CDB84;
+inline constexpr uint32_t tint_rise = 0x800CDB88, tint_fall = 0x800CDB90;  // f64
+inline constexpr uint32_t move_start = 0x800CDCC0;
+inline constexpr uint32_t least_progress = 0x800CDCC8;  // f64
+inline constexpr uint32_t patience = 30, scene_patience = 300;
+inline constexpr uint16_t idle_limit = 30;
+inline constexpr float turn_step = 0.17453f;  // the float 0x3E32B7FE
+
+// Routines of other areas the actors call.
+inline constexpr uint32_t control_actor = 0x80014FEC;        // (actor, control record)
+inline constexpr uint32_t clear_move_record = 0x80015510;    // (record)
+inline constexpr uint32_t stop_motion = 0x80015530;          // (actor)
+inline constexpr uint32_t velocity_a = 0x80015638, velocity_b = 0x80015690;  // (out, in)
+inline constexpr uint32_t rig_add_point = 0x80015FEC;        // (position)
+inline constexpr uint32_t choice_after_idle = 0x80050714;    // ()
+inline constexpr uint32_t key_fraction = 0x8006C7FC, late_key_fraction = 0x8006C884;  // (data, id) -> f0
+inline constexpr uint32_t drop_screen_refs = 0x80089EAC;     // (actor)
+inline constexpr uint32_t fight_camera = 0x8008D8BC;         // (table)
 }  // namespace actor
 
 // Section parts and surface kinds.
@@ -519,8 +635,70 @@ GAME_FUNC(FreeSurfaceTables);       // ()
 GAME_FUNC(PrepareSectionParts);     // (record)
 GAME_FUNC(OnTouchSectionPart);      // (body, part): the collision code's touch callback
 
+// The actor table and records.
+GAME_FUNC(InitActorTable);          // (rig, s16 capacity, shadow item id or 0)
+GAME_FUNC(FreeActorTable);          // ()
+GAME_FUNC(InitActor);               // (record, s16 index)
+GAME_FUNC(SpawnActor);              // (f12 size, f14 x, y, z; asset id) -> actor
+GAME_FUNC(DespawnActor);            // (actor)
+GAME_FUNC(DespawnAllActors);        // ()
+GAME_FUNC(ActorReleaseModels);      // (actor)
+GAME_FUNC(ActorUnloadResources);    // (actor): models and sounds, the asset id kept
+GAME_FUNC(UnloadAllActorResources); // ()
+GAME_FUNC(ActorSetFlags);           // (actor, u16 mask) -> flags
+GAME_FUNC(ActorClearFlags);         // (actor, u16 mask) -> flags
+GAME_FUNC(ClearAllActorsHidden);    // ()
+
+// Placing actors and section frames.
+GAME_FUNC(GetSectionOffset);         // (u8 code, f32[2] out)
+GAME_FUNC(ActorGetCentredPosition);  // (actor, f32[3] out)
+GAME_FUNC(SectionToCentred2);        // (u8 code, f32[2] point)
+GAME_FUNC(CentredToSection3);        // (u8 code, f32[3] point)
+GAME_FUNC(PlaceActor);               // (actor, f32 height hint, s16 mode, u16 attempt) -> 1 placed
+
+// The frame's update.
+GAME_FUNC(UpdateActors);             // (table, s16 ticks)
+
+// Movement.
+GAME_FUNC(ActorStop);                // (actor)
+GAME_FUNC(ActorMoveTo);              // (actor, f32 x, f32 z, f32 radius; u16 speed flag)
+GAME_FUNC(ActorQueueWaypoint);       // (actor, f32 x, f32 z, f32 radius; u16 speed flag)
+GAME_FUNC(ActorClearWaypoints);      // (actor)
+GAME_FUNC(ActorNextWaypoint);        // (actor)
+GAME_FUNC(ActorSetFacing);           // (actor, f32 dx, f32 dz)
+GAME_FUNC(ActorFacePoint);           // (actor, f32[3] point)
+GAME_FUNC(ActorClearFacePoint);      // (actor)
+GAME_FUNC(ActorInjectButtons);       // (actor, bits)
+GAME_FUNC(ActorMovementStep);        // (actor)
+GAME_FUNC(ActorSetTarget);           // (actor, f32[3] centre, f32 radius)
+GAME_FUNC(ActorClearTarget);         // (actor)
+GAME_FUNC(ActorApplyTarget);         // (actor, centre)
+GAME_FUNC(ActorFinishMove);          // (actor)
+GAME_FUNC(FinishAllActorMoves);      // ()
+
+// Models, attachments, sounds and looks.
+GAME_FUNC(ActorSetModel);            // (actor, asset id)
+GAME_FUNC(ActorSetSlot);             // (actor, slot, model item id)
+GAME_FUNC(ActorReleaseSlot);         // (actor, slot)
+GAME_FUNC(ActorSetSlotAttachPoint);  // (actor, slot, u16 point, a3; word): the last two for the failure text
+GAME_FUNC(ReleaseSlotInstance);      // (slot entry)
+GAME_FUNC(ActorReleaseSlotInstances);  // (actor)
+GAME_FUNC(ActorLoadSound);           // (actor, key record or 0, kind 0..2, index) -> sound entry
+GAME_FUNC(ActorReleaseSound);        // (actor, entry 0 or 1)
+GAME_FUNC(ActorReleaseSounds);       // (actor)
+GAME_FUNC(ActorModelSetFlag100);     // (actor)
+GAME_FUNC(ActorModelClearFlag100);   // (actor)
+GAME_FUNC(ActorChangeScale);         // (actor, f32 factor, f32 ticks)
+GAME_FUNC(ActorRestoreScale);        // (actor, f32 ticks)
+GAME_FUNC(ActorStartTint);           // (actor, f32 ticks, f32 red, f32 green; f32 blue)
+GAME_FUNC(ActorEndTint);             // (actor, f32 ticks)
+GAME_FUNC(ActorStartFadeOut);        // (actor)
+GAME_FUNC(ActorHasListedAsset);      // (actor) -> 1 listed
+GAME_FUNC(ActorIsIdleStatic);        // (actor) -> 1 static and idle
+
 // Least bodies.
 GAME_FUNC(func_8001C17C);  // the world's one-time set-up
+GAME_FUNC(func_8000A234);  // the game's one empty function (empty_bodies.cpp)
 
 // Other names other code knows these addresses by.
 inline constexpr auto& UpdateWorldFrame = EnterWorld;
