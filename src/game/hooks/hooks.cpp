@@ -97,6 +97,10 @@ void own_camera_wall_clearance(uint8_t*, recomp_context*) {}
 void own_flush_far_props(uint8_t*, recomp_context*) {}
 void own_combat_round(int32_t) {}
 void own_turn_order_regroup(uint8_t*, recomp_context*) {}
+void own_combat_pace(uint8_t*, recomp_context*) {}
+void own_note_stick_vector(uint8_t*, recomp_context*) {}
+uint32_t own_stick_scale(uint8_t*, recomp_context* ctx) { return static_cast<uint32_t>(ctx->gpr[reg::a1]); }
+void own_flags_fix(uint8_t*, recomp_context*) {}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -115,7 +119,11 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_party_hit,
                      own_flush_far_props,
                      own_combat_round,
-                     own_turn_order_regroup};
+                     own_turn_order_regroup,
+                     own_combat_pace,
+                     own_note_stick_vector,
+                     own_stick_scale,
+                     own_flags_fix};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -156,6 +164,10 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_flush_far_props, h.morva_flush_far_props, kOwn.morva_flush_far_props);
     pick(g_hooks.morva_combat_round, h.morva_combat_round, kOwn.morva_combat_round);
     pick(g_hooks.morva_turn_order_regroup, h.morva_turn_order_regroup, kOwn.morva_turn_order_regroup);
+    pick(g_hooks.morva_combat_pace, h.morva_combat_pace, kOwn.morva_combat_pace);
+    pick(g_hooks.morva_note_stick_vector, h.morva_note_stick_vector, kOwn.morva_note_stick_vector);
+    pick(g_hooks.morva_stick_scale, h.morva_stick_scale, kOwn.morva_stick_scale);
+    pick(g_hooks.morva_flags_fix, h.morva_flags_fix, kOwn.morva_flags_fix);
 }
 
 void reset() { g_hooks = kOwn; }

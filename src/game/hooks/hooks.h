@@ -98,6 +98,19 @@ using CombatRound = void (*)(int32_t round);
 // group and then sets the current combatant to the new first entry's. The game's own: nothing.
 using TurnOrderRegroup = void (*)(uint8_t* rdram, recomp_context* ctx);
 
+// Once a frame, first in the combat field's input: the edition works out how many steps the
+// frame runs at its combat speeds. The game reads nothing back. The game's own: nothing.
+using CombatPace = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First in the combat cursor's step, the controller event in a0: the edition notes where the
+// stick values are. The game's own: nothing.
+using NoteStickVector = void (*)(uint8_t* rdram, recomp_context* ctx);
+// The combat cursor's step length, given as float bits in a1 (the game's 0.8); the float bits
+// returned are the step used. The game's own: the step as given.
+using StickScale = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
+// First in the attack aim, the controller event in a0: the edition may add buttons to its
+// newly pressed word. The game's own: nothing.
+using FlagsFix = void (*)(uint8_t* rdram, recomp_context* ctx);
+
 struct Hooks {
     MemorySize memory_size;
     DisplayListSize display_list_size;
@@ -128,6 +141,10 @@ struct Hooks {
     FlushFarProps morva_flush_far_props;
     CombatRound morva_combat_round;
     TurnOrderRegroup morva_turn_order_regroup;
+    CombatPace morva_combat_pace;
+    NoteStickVector morva_note_stick_vector;
+    StickScale morva_stick_scale;
+    FlagsFix morva_flags_fix;
 };
 
 // The installed hooks (the game's own until set).
