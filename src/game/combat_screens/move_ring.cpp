@@ -95,8 +95,8 @@ GAME_FUNC(ProbeGroundPoint) {
     const float radius = abi::arg_float_word(radius_bits);
     const float px = f(rdram, p), pz = f(rdram, p + 8);
     if (attempt == 0) {
-        call_game(rdram, ctx, Vec3Set, {probe_start, bits(px), bits(f(rdram, probe_top)), bits(pz)});
-        call_game(rdram, ctx, Vec3Set, {probe_end, bits(px), bits(f(rdram, probe_bottom)), bits(pz)});
+        abi::call(Vec3Set, rdram, ctx, probe_start, bits(px), mem_u32(rdram, probe_top), bits(pz));
+        abi::call(Vec3Set, rdram, ctx, probe_end, bits(px), mem_u32(rdram, probe_bottom), bits(pz));
     }
     for (;;) {
         const uint32_t hit = call_game(rdram, ctx, RayCastCollision,
@@ -121,8 +121,8 @@ GAME_FUNC(ProbeGroundPoint) {
         const float dx = (sin_of(rdram, ctx, angle) + bias) * scale * d;
         const float dz = (cos_of(rdram, ctx, angle) + bias) * scale * d;
         const float x = px + dx, z = pz + dz;
-        call_game(rdram, ctx, Vec3Set, {probe_start, bits(x), mem_u32(rdram, probe_start + 4), bits(z)});
-        call_game(rdram, ctx, Vec3Set, {probe_end, bits(x), mem_u32(rdram, probe_end + 4), bits(z)});
+        abi::call(Vec3Set, rdram, ctx, probe_start, bits(x), mem_u32(rdram, probe_start + 4), bits(z));
+        abi::call(Vec3Set, rdram, ctx, probe_end, bits(x), mem_u32(rdram, probe_end + 4), bits(z));
         attempt++;
     }
 }
@@ -186,9 +186,9 @@ GAME_FUNC(StepCombatantMove) {
     at(rdram, ctx, actor_set_target,
        {actor, actor + ac_x, bits(static_cast<float>(mem_u8(rdram, c + cb_allowance)))});
     const uint32_t kept_x = mem_u32(rdram, c + cb_ring_centre), kept_z = mem_u32(rdram, c + cb_ring_centre + 4);
-    call_game(rdram, ctx, Vec2Set2, {c, mem_u32(rdram, actor + ac_x), mem_u32(rdram, actor + ac_z)});
+    abi::call(Vec2Set2, rdram, ctx, c, mem_u32(rdram, actor + ac_x), mem_u32(rdram, actor + ac_z));
     abi::call(PlaceMoveRing, rdram, ctx, c);
-    call_game(rdram, ctx, Vec2Set2, {c, kept_x, kept_z});
+    abi::call(Vec2Set2, rdram, ctx, c, kept_x, kept_z);
 }
 
 GAME_FUNC(FadeInRingMarker) {
@@ -202,8 +202,8 @@ GAME_FUNC(FadeInRingMarker) {
 
 GAME_FUNC(DrawRingMarker) {
     const uint32_t dl = abi::a0(ctx), e = abi::a1(ctx), model = mem_u32(rdram, e + re_model);
-    call_game(rdram, ctx, ModelSetPosition,
-              {model, mem_u32(rdram, e + re_pos), mem_u32(rdram, e + re_pos + 4), mem_u32(rdram, e + re_pos + 8)});
+    abi::call(ModelSetPosition, rdram, ctx, model, mem_u32(rdram, e + re_pos), mem_u32(rdram, e + re_pos + 4),
+              mem_u32(rdram, e + re_pos + 8));
     const uint32_t alpha = to_unsigned(f(rdram, e + re_alpha) * f(rdram, alpha_scale)) & 0xFFu;
     at(rdram, ctx, setup_model_fog, {model, alpha, 1, 0});
     abi::ret(ctx, abi::call(DrawModelInstance, rdram, ctx, dl, model));
