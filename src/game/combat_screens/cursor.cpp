@@ -141,17 +141,10 @@ GAME_FUNC(FaceSelectedTarget) {
 
 GAME_FUNC(StepAttackTarget) {
     const uint32_t pressed = abi::a0(ctx), reach = abi::a1(ctx), c = abi::a2(ctx);
+    // The step goes to the attack record whichever record is given.
     const uint32_t a = reach_a(record(rdram));
-    bool stepped = false;
-    if ((pressed & step_left) != 0) {
-        at(rdram, ctx, cycle_target_and_focus, {a, 1});
-        stepped = true;
-    }
-    if ((pressed & step_right) != 0) {
-        at(rdram, ctx, cycle_target_and_focus, {a, step_back});
-        stepped = true;
-    }
-    if (stepped) abi::call(FaceSelectedTarget, rdram, ctx, reach, c);
+    if (step_selection(rdram, ctx, pressed, step_left, step_right, cycle_target_and_focus, a))
+        abi::call(FaceSelectedTarget, rdram, ctx, reach, c);
 }
 
 }  // namespace game

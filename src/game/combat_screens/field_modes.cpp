@@ -195,16 +195,7 @@ GAME_FUNC(HandleAttackAimMode) {
         abi::call(ConfirmAttackTarget, rdram, ctx);
         return;
     }
-    bool stepped = false;
-    if ((pressed & btn_c_left) != 0) {
-        at(rdram, ctx, cycle_target_and_look, {a, 1});
-        stepped = true;
-    }
-    if ((pressed & btn_c_right) != 0) {
-        at(rdram, ctx, cycle_target_and_look, {a, step_back});
-        stepped = true;
-    }
-    if (stepped) {
+    if (step_selection(rdram, ctx, pressed, btn_c_left, btn_c_right, cycle_target_and_look, a)) {
         abi::call(FaceSelectedTarget, rdram, ctx, a, cur);
         const uint32_t selected = actor_at(rdram, mem_u8(rdram, a + rr_selected));
         if (selected != 0) {

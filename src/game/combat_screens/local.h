@@ -92,6 +92,22 @@ inline void set_mode(uint8_t* rdram, uint8_t m) { mem_u8(rdram, field_mode) = m;
 // An s8 step as the callee receives it in a register.
 inline constexpr uint32_t step_back = 0xFFFFFFFFu;
 
+// Steps a reach record's selection forward for `forward` keys and back for `back` keys, both
+// when both are pressed; whether it stepped.
+inline bool step_selection(uint8_t* rdram, recomp_context* ctx, uint32_t pressed, uint32_t forward, uint32_t back,
+                           uint32_t callee, uint32_t reach) {
+    bool stepped = false;
+    if ((pressed & forward) != 0) {
+        at(rdram, ctx, callee, {reach, 1});
+        stepped = true;
+    }
+    if ((pressed & back) != 0) {
+        at(rdram, ctx, callee, {reach, step_back});
+        stepped = true;
+    }
+    return stepped;
+}
+
 // The game's float-to-unsigned conversion (values at 2^31 and above have it taken off first).
 inline uint32_t to_unsigned(float v) {
     constexpr float threshold = 2147483648.0f;

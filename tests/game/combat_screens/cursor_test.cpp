@@ -11,12 +11,9 @@ class CursorTest : public ScreensTest {
 protected:
     void SetUp() override {
         ScreensTest::SetUp();
-        me_ = combatant(0, 5.0f, 5.0f);
-        set_current(me_);
-        actor_ = actor(0, 5.0f, 0.0f, 5.0f);
+        acting();
     }
     uint32_t move(uint32_t e, uint32_t radius) { return kit::call(game::MoveCombatCursor, e, radius).u32(); }
-    uint32_t me_ = 0, actor_ = 0;
 };
 
 TEST_F(CursorTest, StickTurnsWithTheViewAndRestsOnBothZeroSigns) {

@@ -15,9 +15,7 @@ class FieldInputTest : public ScreensTest {
 protected:
     void SetUp() override {
         ScreensTest::SetUp();
-        me_ = combatant(0, 5.0f, 5.0f);
-        set_current(me_);
-        actor_ = actor(0, 5.0f, 0.0f, 5.0f);
+        acting();
         for (uint8_t i = 1; i <= 3; i++) {
             others_[i] = combatant(i, 5.0f + i, 9.0f);
             actor(i, 5.0f + i, 0.0f, 9.0f);
@@ -36,7 +34,7 @@ protected:
         queue_event(e);
         return frame();
     }
-    uint32_t me_ = 0, actor_ = 0, others_[4] = {}, place_free_ = 1;
+    uint32_t others_[4] = {}, place_free_ = 1;
 };
 
 TEST_F(FieldInputTest, TicksCountTheEventsEveryOneOfferedToTheMenusFirst) {

@@ -74,7 +74,7 @@ protected:
         for (uint32_t i = 0; i < 20; i++) n += kit::r8(entry(i) + 0x18) != 0;
         return n;
     }
-    uint32_t terrain_ = 0, me_ = 0, actor_ = 0, table_ = 0, heap_before_ = 0, rays_ = 0;
+    uint32_t terrain_ = 0, table_ = 0, heap_before_ = 0, rays_ = 0;
     std::set<uint32_t> misses_;
     std::vector<std::array<float, 6>> ends_;  // each ray's start and end
 };

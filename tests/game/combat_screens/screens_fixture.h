@@ -188,6 +188,12 @@ protected:
         return a;
     }
     void set_current(uint32_t c) { kit::w32(record_ + 0x2C, c); }
+    // The acting combatant, index 0, at (5, 5) with its actor there.
+    void acting() {
+        me_ = combatant(0, 5.0f, 5.0f);
+        set_current(me_);
+        actor_ = actor(0, 5.0f, 0.0f, 5.0f);
+    }
     uint32_t event(float x, float y, uint32_t pressed, uint32_t held = 0) {
         const uint32_t e = kit::alloc(kEventSize);
         kit::wf32(e, x);
@@ -209,7 +215,7 @@ protected:
     void set_mode(uint8_t m) { kit::w8(cs::field_mode, m); }
     uint32_t heap_free_bytes() { return kit::call(game::HeapGetFree).u32(); }
 
-    uint32_t record_ = 0, view_ = 0;
+    uint32_t record_ = 0, view_ = 0, me_ = 0, actor_ = 0;
     uint32_t source_ = 0, rank_ = 1, range_ = 10, near_ = 1;
     std::function<uint32_t(uint32_t)> menu_;
     std::deque<uint32_t> events_;
