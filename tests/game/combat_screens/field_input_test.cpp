@@ -146,7 +146,9 @@ TEST_F(FieldInputTest, AInFreeMoveChoosesByCandidatesAndAim) {
         EXPECT_EQ(one(event(0, 0, c.pressed)), 1u);
         EXPECT_EQ(mode(), c.mode);
         EXPECT_EQ(count("EndCombatantTurn"), c.ends_turn ? 1u : 0u);
-        if (c.ends_turn) EXPECT_EQ(kit::r32(game::combat_screens::reach_refresh), 0u);
+        if (c.ends_turn) {
+            EXPECT_EQ(kit::r32(game::combat_screens::reach_refresh), 0u);
+        }
         EXPECT_EQ(count("RefreshAttackTargets"), c.mode == 9 ? 1u : 0u);
         EXPECT_EQ(count("RefreshAttackTargetsAndLook"), c.mode == 18 ? 1u : 0u);
         if (c.mode == 9) {
@@ -203,8 +205,12 @@ TEST_F(FieldInputTest, ConfirmingATargetHandsItOverOrMarksTheSelf) {
         }
         EXPECT_EQ(kit::r8(record_ + 0x14), c.mark >= 0 ? static_cast<uint8_t>(c.mark) : 0xEEu);
         const bool attack = c.reach_off == kReachA;
-        if (c.mark >= 0 && !attack) EXPECT_EQ(kit::r8(character + 0x3C), 0u);
-        if (attack) EXPECT_EQ(count("ClearReachMap"), c.mark >= 0 ? 1u : 0u);
+        if (c.mark >= 0 && !attack) {
+            EXPECT_EQ(kit::r8(character + 0x3C), 0u);
+        }
+        if (attack) {
+            EXPECT_EQ(count("ClearReachMap"), c.mark >= 0 ? 1u : 0u);
+        }
     }
 }
 

@@ -188,5 +188,25 @@ TEST_F(HighlightsTest, TheMarkerKeepsTheLastGroundHeight) {
     EXPECT_EQ(kit::r16(game::combat_screens::free_queue + 4), 1u);
 }
 
+TEST_F(HighlightsTest, APlacedModelTakesItsPlaceAndTheAlphasLowByte) {
+    const uint32_t model = kit::alloc(0x300), dl = kit::alloc(16);
+    const uint32_t rotation = kit::alloc(12), position = kit::alloc(12), scale = kit::alloc(12);
+    for (uint32_t k = 0; k < 3; k++) {
+        kit::wf32(rotation + 4 * k, 0.0f);
+        kit::wf32(position + 4 * k, 1.5f + k);
+        kit::wf32(scale + 4 * k, 2.0f);
+    }
+    EXPECT_EQ(kit::call(game::DrawPlacedModel, dl, model, rotation, position, scale, 0x1C0, 0xFF0000FFu).u32(), dl + 8);
+    EXPECT_EQ(kit::rf32(model + 0xB8), 1.5f);
+    EXPECT_EQ(kit::rf32(model + 0xBC), 2.5f);
+    EXPECT_EQ(kit::rf32(model + 0xC0), 3.5f);
+    const auto fog = rec().calls_of("SetupModelFog");
+    ASSERT_EQ(fog.size(), 1u);
+    EXPECT_EQ(fog[0].args, (std::vector<uint32_t>{model, 0xC0, 0, 0xFF0000FFu}));
+    const auto drawn = rec().calls_of("DrawModelInstance");
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].args[1], model);
+}
+
 }  // namespace
 }  // namespace screenstest

@@ -170,8 +170,11 @@ TEST_F(MoveRingTest, RetriedRaysMoveBothEndsWithinTheJitter) {
         EXPECT_EQ(ends[i][0], ends[i][3]);
         EXPECT_EQ(ends[i][2], ends[i][5]);
         const float off = std::hypot(ends[i][0] - 4.0f, ends[i][2] + 2.0f);
-        if (i == 0) EXPECT_EQ(off, 0.0f);
-        else EXPECT_LE(off, 0.25f + 1e-6f);
+        if (i == 0) {
+            EXPECT_EQ(off, 0.0f);
+        } else {
+            EXPECT_LE(off, 0.25f + 1e-6f);
+        }
     }
     EXPECT_NE(ends[1][0], ends[2][0]);
     // The point keeps its place when no ground was found.
