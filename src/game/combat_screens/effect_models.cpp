@@ -75,7 +75,6 @@ int32_t animation_frames(uint8_t* rdram, uint32_t animated) {
     const uint32_t playing = mem_u32(rdram, mem_u32(rdram, state_record + 0x4) + 0x20);
     return mem_s32(rdram, playing + 0xC);
 }
-int32_t current_frame(uint8_t* rdram, uint32_t instance) { return mem_u16(rdram, instance + 0x1F8); }
 
 void set_model_colour(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint8_t grey, uint8_t alpha) {
     call(rdram, ctx, ModelSetColour, {instance, grey, grey, grey, alpha});
@@ -90,9 +89,9 @@ void update_played(uint8_t* rdram, recomp_context* ctx, uint32_t m, int16_t tick
         mem_u32(rdram, m + em_flags) &= ~mf_select;
     }
     for (int32_t i = 0; i < ticks; i++)
-        if (current_frame(rdram, instance) < animation_frames(rdram, animated))
+        if (instance_frame(rdram, instance) < animation_frames(rdram, animated))
             call(rdram, ctx, AnimateModelWithMotion, {animated});
-    if (current_frame(rdram, instance) < animation_frames(rdram, animated)) {
+    if (instance_frame(rdram, instance) < animation_frames(rdram, animated)) {
         call(rdram, ctx, ModelSetPosition,
              {instance, mem_u32(rdram, m + em_base), mem_u32(rdram, m + em_base + 4), mem_u32(rdram, m + em_base + 8)});
         set_model_colour(rdram, ctx, instance, light_grey(rdram), 255);

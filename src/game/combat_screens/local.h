@@ -1,11 +1,15 @@
 #pragma once
-// What the combat-screen files share: argument words, floats at console addresses, the
-// records of the effect pools, and calls into routines by console address.
+// What the combat-screen files share: argument words, floats at console addresses, memory
+// access, the records of the effect pools, the combat record's reach records, the calls by
+// console address into code that lives with the fight, the world and the menus, and the
+// edition's hooks.
 #include <cstdint>
 #include <initializer_list>
 
+#include "abi.h"
 #include "call.h"
 #include "combat_screens/combat_screens.h"
+#include "libs/math/math.h"
 #include "queues/queues.h"
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
@@ -13,6 +17,7 @@
 namespace game::combat_screens {
 
 using recomp::mem_s16;
+using recomp::load_f32;
 using recomp::mem_s32;
 using recomp::mem_u16;
 using recomp::mem_u32;
@@ -93,6 +98,8 @@ int32_t pool_take(uint8_t* rdram, const Pool& pool);
 void pool_give(uint8_t* rdram, const Pool& pool, int32_t index);
 
 // The animated model's model instance (word +0x8), and an actor's (0 without a model).
+// The frame a model instance shows (u16 at +0x1F8).
+inline int32_t instance_frame(uint8_t* rdram, uint32_t instance) { return mem_u16(rdram, instance + 0x1F8); }
 inline uint32_t instance_of(uint8_t* rdram, uint32_t animated) { return mem_u32(rdram, animated + 0x8); }
 inline uint32_t actor_instance(uint8_t* rdram, uint32_t actor) {
     const uint32_t animated = mem_u32(rdram, actor + actor_model);
@@ -110,5 +117,138 @@ inline uint8_t light_grey(uint8_t* rdram) { return float_byte(ld(rdram, colour_s
 inline void queue_free(uint8_t* rdram, recomp_context* ctx, uint32_t word_address, uint32_t kind) {
     call(rdram, ctx, QueueFree, {free_queue, word_address, kind, 0});
 }
+using recomp::store_f32;
+
+// Called by console address: the fight's reach records and combatant routines.
+inline constexpr uint32_t compute_reach = 0x80069264;                    // ComputeCombatantReach (reach, combatant)
+inline constexpr uint32_t clear_reach_map = 0x800690AC;                  // ClearReachMap (reach)
+inline constexpr uint32_t clear_reach_selection = 0x80069040;            // ClearReachSelection (reach)
+inline constexpr uint32_t clear_slot_words = 0x80069080;                 // ClearSlotWords (reach)
+inline constexpr uint32_t refresh_attack_targets = 0x800694A8;           // RefreshAttackTargets (reach, combatant)
+inline constexpr uint32_t refresh_attack_targets_and_look = 0x8006953C;  // RefreshAttackTargetsAndLook
+inline constexpr uint32_t refresh_spell_targets = 0x80069574;            // RefreshSpellTargets (reach, combatant)
+inline constexpr uint32_t cycle_target_and_focus = 0x80069620;           // CycleTargetAndFocus (reach, s8 step)
+inline constexpr uint32_t cycle_target_and_look = 0x80069674;            // CycleTargetAndLook (reach, s8 step)
+inline constexpr uint32_t cycle_spell_target = 0x800696D4;               // CycleSpellTarget (reach, s8 step)
+inline constexpr uint32_t focus_slot_actor = 0x80068FE0;                 // FocusSlotActor (index)
+inline constexpr uint32_t sync_combatant_from_actor = 0x8005F784;        // SyncCombatantFromActor (combatant)
+inline constexpr uint32_t face_combatant_toward = 0x8005FD28;            // FaceCombatantToward (acting, target)
+inline constexpr uint32_t copy_facing_to_actor = 0x8005FE64;             // CopyFacingToActor (combatant)
+inline constexpr uint32_t combatant_attack_range = 0x8005FF74;           // CombatantAttackRange (combatant)
+inline constexpr uint32_t combatant_turn_step = 0x8005F29C;              // CombatantTurnStep (combatant)
+inline constexpr uint32_t end_combatant_turn = 0x80061300;               // EndCombatantTurn (combatant)
+inline constexpr uint32_t try_enter_stance = 0x800662F4;                 // TryEnterStance (combatant)
+inline constexpr uint32_t end_item_mode = 0x8006679C;                    // EndItemMode (combatant)
+// The world's actors and fight state.
+inline constexpr uint32_t actor_set_facing = 0x80015910;     // ActorSetFacing (actor, x bits, z bits)
+inline constexpr uint32_t actor_set_model = 0x800147E8;      // ActorSetModel (actor, model set)
+inline constexpr uint32_t actor_set_target = 0x80015BD4;     // ActorSetTarget (actor, anchor, distance bits)
+inline constexpr uint32_t set_current_actor = 0x80015E30;    // SetCurrentActor (actor)
+inline constexpr uint32_t actor_start_tint = 0x8001371C;     // ActorStartTint (actor, ticks, r, g; b)
+inline constexpr uint32_t actor_end_tint = 0x80013774;       // ActorEndTint (actor, divisor bits)
+inline constexpr uint32_t control_actor = 0x80014FEC;        // ControlActor (actor, event)
+inline constexpr uint32_t actor_finish_move = 0x80015C28;    // ActorFinishMove (actor)
+inline constexpr uint32_t is_near_marked = 0x80023F34;       // IsNearMarkedCombatant (combatant)
+inline constexpr uint32_t store_half_da4b0 = 0x80014FE0;     // StoreHalfAtDA4B0 (u16)
+inline constexpr uint32_t suspend_fight_state = 0x80022914;  // SuspendFightState ()
+inline constexpr uint32_t setup_combat_model = 0x8000C258;   // SetupCombatModel (asset) -> 3D object
+inline constexpr uint32_t setup_model_fog = 0x8000C298;      // SetupModelFog (object, alpha, flag, colour)
+// The characters' sources of spells and items.
+inline constexpr uint32_t get_source_record = 0x80070CB4;   // GetSourceRecord (character)
+inline constexpr uint32_t get_effective_rank = 0x80070E68;  // GetEffectiveRank (character, source)
+// The combat menus.
+inline constexpr uint32_t combat_menu_event = 0x80087C8C;  // can_Combat_C_vert (event) -> 1 when a menu took it
+inline constexpr uint32_t spell_menu_input = 0x80087CE8;   // func_80087CE8 (event)
+inline constexpr uint32_t item_menu_input = 0x80087D48;    // func_80087D48 (event)
+// Picture drawing in the scene.
+inline constexpr uint32_t picture_render_state = 0x8004C350;  // EmitPictureRenderState (dl, flags) -> dl
+inline constexpr uint32_t number_picture_setup = 0x8004C438;  // func_8004C438 (dl, entry) -> dl
+inline constexpr uint32_t map_view_draw = 0x8004C4A4;         // MapViewDraw (dl, record, pos, dir; size) -> dl
+// The combat effect system.
+inline constexpr uint32_t start_potion_effect = 0x8008C664, end_effect = 0x8008C7A4, effect_actor_detach = 0x8008C880;
+
+inline uint32_t at(uint8_t* rdram, recomp_context* ctx, uint32_t address, std::initializer_list<uint32_t> args) {
+    return abi::call_at(rdram, ctx, address, args);
+}
+inline float f(uint8_t* rdram, uint32_t a) { return load_f32(rdram, a); }
+inline uint32_t bits(float v) { return abi::float_bits(v); }
+
+inline uint32_t record(uint8_t* rdram) { return mem_u32(rdram, combat_record); }
+inline uint32_t current_of(uint8_t* rdram, uint32_t state) { return mem_u32(rdram, state + cr_current); }
+inline uint32_t combatant_at(uint8_t* rdram, uint32_t state, uint32_t index) {
+    return mem_u32(rdram, state + cr_combatants + 4u * index);
+}
+inline uint32_t actor_at(uint8_t* rdram, uint32_t index) { return mem_u32(rdram, actor_table + 4u * (index & 0xFFu)); }
+inline uint32_t actor_of(uint8_t* rdram, uint32_t combatant) { return actor_at(rdram, mem_u8(rdram, combatant + cb_index)); }
+// Field modes set here.
+inline constexpr uint8_t mode_free = 1, mode_self = 6, mode_computer = 8, mode_attack_target = 9,
+                         mode_spell_target = 10, mode_area_aim = 11, mode_pause = 14, mode_attack_aim = 18;
+
+inline uint8_t mode(uint8_t* rdram) { return mem_u8(rdram, field_mode); }
+inline void set_mode(uint8_t* rdram, uint8_t m) { mem_u8(rdram, field_mode) = m; }
+
+// An s8 step as the callee receives it in a register.
+inline constexpr uint32_t step_back = 0xFFFFFFFFu;
+
+// Steps a reach record's selection forward for `forward` keys and back for `back` keys, both
+// when both are pressed; whether it stepped.
+inline bool step_selection(uint8_t* rdram, recomp_context* ctx, uint32_t pressed, uint32_t forward, uint32_t back,
+                           uint32_t callee, uint32_t reach) {
+    bool stepped = false;
+    if ((pressed & forward) != 0) {
+        at(rdram, ctx, callee, {reach, 1});
+        stepped = true;
+    }
+    if ((pressed & back) != 0) {
+        at(rdram, ctx, callee, {reach, step_back});
+        stepped = true;
+    }
+    return stepped;
+}
+
+// The game's float-to-unsigned conversion (values at 2^31 and above have it taken off first).
+inline uint32_t to_unsigned(float v) {
+    constexpr float threshold = 2147483648.0f;
+    if (v >= threshold) return static_cast<uint32_t>(recomp::trunc_w_s(v - threshold)) | 0x80000000u;
+    return static_cast<uint32_t>(recomp::trunc_w_s(v));
+}
+
+// Zeroes `n` bytes at a console address (whole words where aligned).
+inline void zero(uint8_t* rdram, uint32_t a, uint32_t n) {
+    for (uint32_t i = 0; i < n; i++) mem_u8(rdram, a + i) = 0;
+}
+
+// The fight's free stack of pool slots: slot = stack[live], live + 1; and back.
+inline uint32_t take_slot(uint8_t* rdram, uint32_t stack, uint32_t live_at) {
+    const uint8_t live = mem_u8(rdram, live_at);
+    mem_u8(rdram, live_at) = static_cast<uint8_t>(live + 1);
+    return mem_u8(rdram, stack + live);
+}
+inline void give_slot(uint8_t* rdram, uint32_t stack, uint32_t live_at, uint32_t slot) {
+    const uint8_t live = static_cast<uint8_t>(mem_u8(rdram, live_at) - 1);
+    mem_u8(rdram, live_at) = live;
+    mem_u8(rdram, stack + live) = static_cast<uint8_t>(slot);
+}
+// A pool of `slots` entries with its free stack filled 0..slots-1, both from the game heap.
+void make_pool(uint8_t* rdram, recomp_context* ctx, uint32_t pool_at, uint32_t stack_at, uint32_t pool_bytes,
+               uint32_t slots, uint32_t tag);
+// Gives a pool and its stack back to the heap, zeroed.
+void free_pool(uint8_t* rdram, recomp_context* ctx, uint32_t pool_at, uint32_t stack_at, uint32_t pool_bytes,
+               uint32_t slots, uint32_t tag);
+
+// A fresh game-heap block of `size` bytes, zeroed.
+uint32_t alloc_zeroed(uint8_t* rdram, recomp_context* ctx, uint32_t size, uint32_t tag);
+void heap_free(uint8_t* rdram, recomp_context* ctx, uint32_t block, uint32_t tag);
+// Moves the object held in the word at `holder` to the game's deferred free queue.
+void queue_free(uint8_t* rdram, recomp_context* ctx, uint32_t holder, uint32_t kind);
+
+// The reach record A or B of the combat record.
+inline uint32_t reach_a(uint32_t state) { return state + cr_reach_a; }
+inline uint32_t reach_b(uint32_t state) { return state + cr_reach_b; }
+
+// Float calls.
+float vec2_normalize(uint8_t* rdram, recomp_context* ctx, uint32_t v);
+inline float sin_of(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, sinf, x); }
+inline float cos_of(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, cosf, x); }
 
 }  // namespace game::combat_screens

@@ -102,6 +102,10 @@ int32_t own_walk_speed(uint8_t*, uint32_t, int32_t ticks) { return ticks; }
 uint32_t own_anim_frame_check(uint8_t*, uint32_t, uint32_t frame) { return frame; }
 void own_anim_sound_replay(uint8_t*, recomp_context*, uint32_t, uint32_t) {}
 void own_combat_move(uint8_t*, recomp_context*, uint32_t, uint32_t, double&) {}
+void own_combat_pace(uint8_t*, recomp_context*) {}
+void own_note_stick_vector(uint8_t*, recomp_context*) {}
+uint32_t own_stick_scale(uint8_t*, recomp_context* ctx) { return static_cast<uint32_t>(ctx->gpr[reg::a1]); }
+void own_flags_fix(uint8_t*, recomp_context*) {}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -126,7 +130,11 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_walk_speed,
                      own_anim_frame_check,
                      own_anim_sound_replay,
-                     own_combat_move};
+                     own_combat_move,
+                     own_combat_pace,
+                     own_note_stick_vector,
+                     own_stick_scale,
+                     own_flags_fix};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -173,6 +181,10 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_anim_frame_check, h.morva_anim_frame_check, kOwn.morva_anim_frame_check);
     pick(g_hooks.morva_anim_sound_replay, h.morva_anim_sound_replay, kOwn.morva_anim_sound_replay);
     pick(g_hooks.morva_combat_move, h.morva_combat_move, kOwn.morva_combat_move);
+    pick(g_hooks.morva_combat_pace, h.morva_combat_pace, kOwn.morva_combat_pace);
+    pick(g_hooks.morva_note_stick_vector, h.morva_note_stick_vector, kOwn.morva_note_stick_vector);
+    pick(g_hooks.morva_stick_scale, h.morva_stick_scale, kOwn.morva_stick_scale);
+    pick(g_hooks.morva_flags_fix, h.morva_flags_fix, kOwn.morva_flags_fix);
 }
 
 void reset() { g_hooks = kOwn; }

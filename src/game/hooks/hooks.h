@@ -114,6 +114,18 @@ using AnimSoundReplay = void (*)(uint8_t* rdram, recomp_context* ctx, uint32_t a
 // remaining way (f32 x, stick y) and the least progress threshold; it may change the threshold,
 // the actor's ticks without progress and the way. The game's own: nothing.
 using CombatMove = void (*)(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint32_t way, double& least);
+// Once a frame, first in the combat field's input: the edition works out how many steps the
+// frame runs at its combat speeds. The game reads nothing back. The game's own: nothing.
+using CombatPace = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First in the combat cursor's step, the controller event in a0: the edition notes where the
+// stick values are. The game's own: nothing.
+using NoteStickVector = void (*)(uint8_t* rdram, recomp_context* ctx);
+// The combat cursor's step length, given as float bits in a1 (the game's 0.8); the float bits
+// returned are the step used. The game's own: the step as given.
+using StickScale = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
+// First in the attack aim, the controller event in a0: the edition may add buttons to its
+// newly pressed word. The game's own: nothing.
+using FlagsFix = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -151,6 +163,10 @@ struct Hooks {
     AnimFrameCheck morva_anim_frame_check;
     AnimSoundReplay morva_anim_sound_replay;
     CombatMove morva_combat_move;
+    CombatPace morva_combat_pace;
+    NoteStickVector morva_note_stick_vector;
+    StickScale morva_stick_scale;
+    FlagsFix morva_flags_fix;
 };
 
 // The installed hooks (the game's own until set).

@@ -1,0 +1,123 @@
+// One-shot effect models on actors: a small pool of animated models shown at an actor,
+// following it while it moves, playing their animation once and releasing themselves one
+// update after they finished; and the forwarders into the combat effect system.
+#include "combat_screens/local.h"
+#include "crash/crash.h"
+#include "models/models.h"
+#include "objects/objects.h"
+
+namespace game {
+
+using namespace combat_screens;
+
+namespace {
+
+constexpr uint32_t effect_live = 0x1, effect_finished = 0x2;
+constexpr uint32_t effect_animation = 5;
+constexpr uint32_t effect_pool_bytes = effect_slots * actor_effect_size;
+constexpr uint32_t ep_stack = 0x04, ep_live = 0x08;
+
+uint32_t object_of(uint8_t* rdram, uint32_t instance) { return mem_u32(rdram, instance + 0x08); }
+int32_t last_frame(uint8_t* rdram, uint32_t instance) {
+    const uint32_t player = mem_u32(rdram, mem_u32(rdram, instance + 0x1C) + 0x04);
+    return mem_s32(rdram, mem_u32(rdram, player + 0x20) + 0x0C);
+}
+bool still_playing(uint8_t* rdram, uint32_t instance) {
+    return instance_frame(rdram, object_of(rdram, instance)) < last_frame(rdram, instance);
+}
+
+void forward(uint8_t* rdram, recomp_context* ctx, uint32_t address) { recomp::get_function(address)(rdram, ctx); }
+
+}  // namespace
+
+GAME_FUNC(CreateActorEffectPool) {
+    zero(rdram, effect_pool, 12);
+    make_pool(rdram, ctx, effect_pool, effect_pool + ep_stack, effect_pool_bytes, effect_slots, effect_tag);
+    mem_u8(rdram, effect_pool + ep_live) = 0;
+}
+
+GAME_FUNC(ActorEffectModelId) {
+    const uint32_t kind = abi::a0(ctx);
+    abi::ret(ctx, kind == 0 ? 7421 : kind == 1 ? 7139 : 0);
+}
+
+GAME_FUNC(SpawnActorEffect) {
+    const uint32_t actor = abi::a0(ctx), kind = abi::a1(ctx);
+    if (actor == 0 || mem_u8(rdram, effect_pool + ep_live) >= effect_slots) crash_from(rdram, ctx, 0x80089B80);
+    const uint32_t id = abi::call(ActorEffectModelId, rdram, ctx, kind);
+    const uint32_t slot = take_slot(rdram, mem_u32(rdram, effect_pool + ep_stack), effect_pool + ep_live);
+    const uint32_t e = mem_u32(rdram, effect_pool) + actor_effect_size * slot;
+    mem_u32(rdram, e + ae_flags) = 0;
+    mem_u32(rdram, e + ae_actor) = actor;
+    abi::call(Vec3Copy, rdram, ctx, actor + ac_x, e + ae_pos);
+    const uint32_t instance = abi::call(LoadModelInstance, rdram, ctx, id, scene_record);
+    mem_u32(rdram, e + ae_model) = instance;
+    if (mem_u32(rdram, actor + ac_model) == 0)
+        at(rdram, ctx, actor_set_model, {actor, mem_u32(rdram, actor + ac_model_set)});
+    const uint32_t o = object_of(rdram, instance);
+    abi::call(ModelSetFlag40, rdram, ctx, o);
+    abi::call(ModelSetFlag4, rdram, ctx, o);
+    call_game(rdram, ctx, ModelSetColour, {o, 255, 255, 255, 255});
+    mem_u32(rdram, o + 0x2A0) = scene_record;
+    mem_u32(rdram, o + 0x2A4) = object_of(rdram, mem_u32(rdram, actor + ac_model));
+    mem_u32(rdram, o + 0x2A8) = 0;
+    abi::call(SelectAnimation, rdram, ctx, instance, effect_animation);
+    mem_u32(rdram, e + ae_flags) |= effect_live;
+}
+
+GAME_FUNC(UpdateActorEffects) {
+    uint32_t dl = abi::a0(ctx);
+    const uint32_t ticks = abi::a1(ctx), pool = mem_u32(rdram, effect_pool);
+    for (uint32_t slot = 0; slot < effect_slots; slot++) {
+        const uint32_t e = pool + actor_effect_size * slot;
+        const uint32_t flags = mem_u32(rdram, e + ae_flags);
+        if ((flags & effect_live) == 0) continue;
+        const uint32_t instance = mem_u32(rdram, e + ae_model);
+        if ((flags & effect_finished) != 0) {
+            abi::call(EmittersReleaseOwned, rdram, ctx, scene_record, object_of(rdram, instance));
+            queue_free(rdram, ctx, e + ae_model, 0);
+            zero(rdram, e, actor_effect_size);
+            give_slot(rdram, mem_u32(rdram, effect_pool + ep_stack), effect_pool + ep_live, slot);
+            continue;
+        }
+        const uint32_t actor = mem_u32(rdram, e + ae_actor);
+        if (actor != 0) abi::call(Vec3Copy, rdram, ctx, actor + ac_x, e + ae_pos);
+        for (uint32_t t = 0; t < ticks; t++)
+            if (still_playing(rdram, instance)) abi::call(AnimateModelWithMotion, rdram, ctx, instance);
+        const uint32_t o = object_of(rdram, instance);
+        if (still_playing(rdram, instance)) {
+            call_game(rdram, ctx, ModelSetPosition,
+                      {o, mem_u32(rdram, e + ae_pos), mem_u32(rdram, e + ae_pos + 4), mem_u32(rdram, e + ae_pos + 8)});
+            dl = abi::call(DrawModelInstanceAt, rdram, ctx, dl, instance);
+        } else if (abi::call(EmittersOwnedBy, rdram, ctx, mem_u32(rdram, o + 0x2A0), o) == 0) {
+            mem_u32(rdram, e + ae_flags) = flags | effect_finished;
+        }
+    }
+    abi::ret(ctx, dl);
+}
+
+GAME_FUNC(DetachActorEffects) {
+    const uint32_t actor = abi::a0(ctx), pool = mem_u32(rdram, effect_pool);
+    if (pool == 0) return;
+    for (uint32_t slot = 0; slot < effect_slots; slot++) {
+        const uint32_t e = pool + actor_effect_size * slot;
+        if ((mem_u32(rdram, e + ae_flags) & effect_live) != 0 && mem_u32(rdram, e + ae_actor) == actor)
+            mem_u32(rdram, e + ae_actor) = 0;
+    }
+}
+
+GAME_FUNC(FreeActorEffectPool) {
+    const uint32_t pool = mem_u32(rdram, effect_pool);
+    for (uint32_t slot = 0; slot < effect_slots; slot++) {
+        const uint32_t e = pool + actor_effect_size * slot;
+        if ((mem_u32(rdram, e + ae_flags) & effect_live) != 0) queue_free(rdram, ctx, e + ae_model, 0);
+    }
+    free_pool(rdram, ctx, effect_pool, effect_pool + ep_stack, effect_pool_bytes, effect_slots, effect_tag);
+    zero(rdram, effect_pool, 12);
+}
+
+GAME_FUNC(func_8008AA28) { forward(rdram, ctx, start_potion_effect); }
+GAME_FUNC(func_8008AA4C) { forward(rdram, ctx, end_effect); }
+GAME_FUNC(func_8008AA68) { forward(rdram, ctx, effect_actor_detach); }
+
+}  // namespace game

@@ -1,0 +1,174 @@
+// The combat field's input: once a frame every queued controller event is offered to the
+// combat menus and then dispatched by the field mode; the number of events is the frame's tick
+// count. Also the key handling several modes share, and the changes of mode that the menus
+// ask for.
+#include "combat/combat.h"
+#include "combat_screens/local.h"
+#include "controller/controller.h"
+#include "hooks/hooks.h"
+#include "widgets/widgets.h"
+
+namespace game {
+
+using namespace combat_screens;
+
+namespace {
+
+constexpr uint32_t most_ticks = 6;
+constexpr uint32_t closing = 5;
+constexpr uint8_t source_area = 0x10;  // source record +0x20: aimed at a place, not a combatant
+
+bool start_allowed(uint8_t* rdram, recomp_context* ctx, uint32_t event, uint32_t state) {
+    return (mem_u32(rdram, event + ev_pressed) & btn_start) != 0 &&
+           abi::call(CombatCounterAboveThree, rdram, ctx, state) != 0;
+}
+
+}  // namespace
+
+GAME_FUNC(HandleCombatFieldInput) {
+    hooks::get().morva_combat_pace(rdram, ctx);
+    abi::StackFrame frame(ctx, 8);
+    const uint32_t slot = frame.base();
+    uint8_t n = 0;
+    uint32_t done = 0;
+    while (abi::call(GetControllerEvent, rdram, ctx, slot, 0) != 0) {
+        const uint32_t event = mem_u32(rdram, slot);
+        n = static_cast<uint8_t>(n + 1);
+        if (mem_u16(rdram, counted_only) != 0) continue;
+        if (at(rdram, ctx, combat_menu_event, {event}) != 0) continue;
+        if (done == 0) done = abi::call(DispatchCombatFieldEvent, rdram, ctx, event, n);
+    }
+    if (n >= 1) {
+        abi::ret(ctx, n < most_ticks ? n : most_ticks);
+        return;
+    }
+    if (mem_u32(rdram, reach_refresh) != 0) {
+        mem_u32(rdram, reach_refresh) = 0;
+        const uint32_t state = record(rdram), cur = current_of(rdram, state);
+        const uint8_t m = mode(rdram);
+        const bool choosing = m == mode_attack_target || m == mode_spell_target || m == mode_attack_aim;
+        if (!(mem_u32(rdram, cur + cb_computer) == 0 && choosing)) {
+            at(rdram, ctx, compute_reach, {reach_a(state), cur});
+            at(rdram, ctx, compute_reach, {reach_b(state), cur});
+        }
+    }
+    abi::ret(ctx, 1);
+}
+
+GAME_FUNC(DispatchCombatFieldEvent) {
+    const uint32_t event = abi::a0(ctx), n = abi::a1(ctx);
+    mem_u32(rdram, reach_refresh) = 1;
+    const uint32_t state = record(rdram);
+    if (mem_u32(rdram, state + cr_no_input) != 0 || abi::call(DismissCombatNotice, rdram, ctx, event) != 0) {
+        abi::ret(ctx, 0);
+        return;
+    }
+    uint32_t result = 0;
+    switch (mode(rdram)) {
+        case 1: result = abi::call(HandleFreeMoveMode, rdram, ctx, event); break;
+        case 2: case 3: case 4: case 7: case 8: case 24: case 26:
+            abi::call(HandlePauseKey, rdram, ctx, event);
+            break;
+        case 5: abi::call(func_80084F98, rdram, ctx, event, n); break;
+        case 6: abi::call(func_80085018, rdram, ctx, event, n); break;
+        case 9: abi::call(HandleAttackTargetMode, rdram, ctx, event); break;
+        case 10: abi::call(HandleSpellTargetMode, rdram, ctx, event); break;
+        case 11: abi::call(HandleAreaAimMode, rdram, ctx, event, n); break;
+        case 18: abi::call(HandleAttackAimMode, rdram, ctx, event, n); break;
+        case 22: at(rdram, ctx, spell_menu_input, {event}); break;
+        case 23: at(rdram, ctx, item_menu_input, {event}); break;
+        case 25: abi::call(func_8008508C, rdram, ctx, event); break;
+        default: break;  // the pauses (14, 27), modes of other screens and 32 and above
+    }
+    abi::ret(ctx, result);
+}
+
+GAME_FUNC(DismissCombatNotice) {
+    const uint32_t event = abi::a0(ctx), state = record(rdram), notice = mem_u32(rdram, state + cr_notice);
+    if (notice == 0 || mem_u32(rdram, event + ev_pressed) == 0) {
+        abi::ret(ctx, 0);
+        return;
+    }
+    abi::call(WidgetSetState, rdram, ctx, notice, closing);
+    mem_u32(rdram, state + cr_notice) = 0;
+    at(rdram, ctx, end_combatant_turn, {current_of(rdram, state)});
+    abi::ret(ctx, 1);
+}
+
+GAME_FUNC(HandleCancelKeys) {
+    const uint32_t event = abi::a0(ctx), state = record(rdram);
+    if (start_allowed(rdram, ctx, event, state)) {
+        mem_u32(rdram, state + cr_start_counter) = 0;
+        at(rdram, ctx, store_half_da4b0, {0});
+        const uint32_t cur = current_of(rdram, state);
+        if (cur != 0) at(rdram, ctx, focus_slot_actor, {mem_u8(rdram, cur + cb_index)});
+        set_mode(rdram, mode_pause);
+        mem_u8(rdram, pause_opened) = 1;
+        mem_u32(rdram, pause_word) = 0;
+        abi::ret(ctx, 1);
+        return;
+    }
+    if ((mem_u32(rdram, event + ev_pressed) & cancel_keys) != 0) {
+        abi::call(EnterFreeMode, rdram, ctx);
+        abi::ret(ctx, 1);
+        return;
+    }
+    abi::ret(ctx, 0);
+}
+
+GAME_FUNC(HandlePauseKey) {
+    const uint32_t event = abi::a0(ctx), state = record(rdram);
+    if (!start_allowed(rdram, ctx, event, state)) {
+        abi::ret(ctx, 0);
+        return;
+    }
+    mem_u32(rdram, state + cr_start_counter) = 0;
+    at(rdram, ctx, suspend_fight_state, {});
+    abi::ret(ctx, 1);
+}
+
+GAME_FUNC(EnterFreeMode) {
+    if (mode(rdram) == mode_free) return;
+    set_mode(rdram, mode_free);
+    const uint32_t state = record(rdram), cur = current_of(rdram, state);
+    abi::call(CombatantClearFlags, rdram, ctx, cur, 0x100);
+    abi::call(CombatantClearFlags, rdram, ctx, cur, 0x200);
+    abi::call(Vec2GetX, rdram, ctx, cur);
+    store_f32(rdram, state + cr_cursor, abi::f0(ctx));
+    abi::call(Vec2GetY, rdram, ctx, cur);
+    store_f32(rdram, state + cr_cursor + 4, abi::f0(ctx));
+    at(rdram, ctx, compute_reach, {reach_a(state), cur});
+    at(rdram, ctx, compute_reach, {reach_b(state), cur});
+    const uint32_t actor = actor_of(rdram, cur);
+    if (actor != 0) at(rdram, ctx, set_current_actor, {actor});
+}
+
+GAME_FUNC(CloseTargetChoice) {
+    const bool was_attack_choice = mode(rdram) == mode_attack_target;
+    abi::call(EnterFreeMode, rdram, ctx);
+    if (was_attack_choice) at(rdram, ctx, end_item_mode, {current_of(rdram, record(rdram))});
+}
+
+GAME_FUNC(EndPlayerTurn) {
+    const uint32_t cur = current_of(rdram, record(rdram));
+    if (mem_u32(rdram, cur + cb_computer) != 0) return;
+    at(rdram, ctx, end_combatant_turn, {cur});
+    mem_u32(rdram, reach_refresh) = 0;
+}
+
+GAME_FUNC(BeginSourceTargeting) {
+    const uint32_t state = record(rdram), cur = current_of(rdram, state);
+    if (mem_u32(rdram, cur + cb_computer) != 0) return;
+    const uint32_t character = mem_u32(rdram, cur + cb_character);
+    if (character == 0) return;
+    const uint32_t source = at(rdram, ctx, get_source_record, {character});
+    if (source == 0) return;
+    if ((mem_u8(rdram, source + 0x20) & source_area) != 0) {
+        set_mode(rdram, mode_area_aim);
+        return;
+    }
+    set_mode(rdram, mode_spell_target);
+    at(rdram, ctx, refresh_spell_targets, {reach_b(state), cur});
+}
+
+}  // namespace game

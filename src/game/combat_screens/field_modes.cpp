@@ -1,0 +1,234 @@
+// The combat field's modes: free move, attack target by stepping or by the cursor, spell or
+// item target, area aim, the moving actor, the chosen self, the stance; and the three
+// confirmations that hand a chosen target to the fight.
+#include "combat/combat.h"
+#include "combat_screens/local.h"
+#include "hooks/hooks.h"
+
+namespace game {
+
+using namespace combat_screens;
+
+namespace {
+
+constexpr uint16_t actor_moving = 0x10, actor_chosen_self = 0x20;
+constexpr uint32_t no_mark = 0xFFFFFFFFu;
+
+uint32_t pressed_of(uint8_t* rdram, uint32_t event) { return mem_u32(rdram, event + ev_pressed); }
+
+bool cancelled(uint8_t* rdram, recomp_context* ctx, uint32_t event) {
+    return abi::call(HandleCancelKeys, rdram, ctx, event) != 0;
+}
+
+// The last marked combatant index of a reach record, written as the chosen target; no_mark
+// when none is marked.
+uint32_t take_last_mark(uint8_t* rdram, uint32_t state, uint32_t reach) {
+    uint32_t chosen = no_mark;
+    const uint32_t count = mem_u8(rdram, state + cr_count);
+    for (uint32_t i = 0; i < count; i++)
+        if (mem_u32(rdram, reach + rr_marks + 4 * i) != 0) chosen = i;
+    if (chosen != no_mark) mem_u8(rdram, state + cr_chosen) = static_cast<uint8_t>(chosen);
+    return chosen;
+}
+
+// The chosen target goes to the fight, or, when it is the acting combatant itself, the field
+// waits for what the player does with it.
+void hand_over(uint8_t* rdram, recomp_context* ctx, uint32_t state, uint32_t cur, uint32_t chosen) {
+    if (chosen == mem_u8(rdram, cur + cb_index)) {
+        mem_u8(rdram, field_mode) = mode_self;
+        return;
+    }
+    at(rdram, ctx, face_combatant_toward, {cur, combatant_at(rdram, state, chosen)});
+}
+
+void focus_current(uint8_t* rdram, recomp_context* ctx, uint32_t cur) {
+    const uint32_t actor = actor_of(rdram, cur);
+    if (actor != 0) at(rdram, ctx, set_current_actor, {actor});
+}
+
+}  // namespace
+
+GAME_FUNC(ConfirmAttackTarget) {
+    const uint32_t state = record(rdram), cur = current_of(rdram, state);
+    const uint32_t chosen = take_last_mark(rdram, state, reach_a(state));
+    if (chosen == no_mark) return;
+    at(rdram, ctx, clear_reach_map, {reach_b(state)});
+    at(rdram, ctx, clear_slot_words, {reach_a(state)});
+    focus_current(rdram, ctx, cur);
+    hand_over(rdram, ctx, state, cur, chosen);
+}
+
+GAME_FUNC(ConfirmSpellTarget) {
+    const uint32_t state = record(rdram), cur = current_of(rdram, state);
+    at(rdram, ctx, clear_slot_words, {reach_b(state)});
+    at(rdram, ctx, clear_reach_map, {reach_a(state)});
+    const uint32_t chosen = take_last_mark(rdram, state, reach_b(state));
+    if (chosen == no_mark) {
+        abi::call(EnterFreeMode, rdram, ctx);
+        return;
+    }
+    focus_current(rdram, ctx, cur);
+    mem_u8(rdram, mem_u32(rdram, cur + cb_character) + 0x3C) = 0;
+    hand_over(rdram, ctx, state, cur, chosen);
+}
+
+GAME_FUNC(ConfirmAreaTarget) {
+    const uint32_t state = record(rdram), cur = current_of(rdram, state);
+    at(rdram, ctx, clear_reach_map, {reach_a(state)});
+    at(rdram, ctx, clear_slot_words, {reach_b(state)});
+    const uint32_t chosen = take_last_mark(rdram, state, reach_b(state));
+    const uint32_t character = mem_u32(rdram, cur + cb_character);
+    const uint32_t source = at(rdram, ctx, get_source_record, {character});
+    if (source != 0 && mem_u16(rdram, source) == (0x300u | mem_u8(rdram, placed_spell)) &&
+        call_game(rdram, ctx, IsPlaceFreeOfActors,
+                  {state, mem_u16(rdram, character), mem_u32(rdram, state + cr_cursor),
+                   mem_u32(rdram, state + cr_cursor + 4)}) == 0)
+        return;
+    if (chosen == no_mark) {
+        abi::call(EnterFreeMode, rdram, ctx);
+        return;
+    }
+    mem_u8(rdram, character + 0x3C) = 0;
+    hand_over(rdram, ctx, state, cur, chosen);
+}
+
+GAME_FUNC(HandleFreeMoveMode) {
+    const uint32_t event = abi::a0(ctx), state = record(rdram), cur = current_of(rdram, state);
+    const uint32_t pressed = pressed_of(rdram, event);
+    if ((pressed & btn_start) != 0 && abi::call(CombatCounterAboveThree, rdram, ctx, state) != 0) {
+        mem_u32(rdram, state + cr_start_counter) = 0;
+        at(rdram, ctx, store_half_da4b0, {0});
+        mem_u8(rdram, field_mode) = mode_pause;
+        abi::ret(ctx, 1);
+        return;
+    }
+    const auto done = [ctx] { abi::ret(ctx, 0); };
+    if (mem_u32(rdram, cur + cb_computer) != 0) {
+        mem_u8(rdram, field_mode) = mode_computer;
+        return done();
+    }
+    const uint32_t actor = actor_of(rdram, cur);
+    if (actor != 0) at(rdram, ctx, control_actor, {actor, event});
+    at(rdram, ctx, sync_combatant_from_actor, {cur});
+    if ((mem_u32(rdram, event + ev_held) & btn_r) != 0) return done();
+    if (f(rdram, event) != 0.0f || f(rdram, event + 4) != 0.0f) {
+        if (actor != 0) abi::call(StepCombatantMove, rdram, ctx, cur, actor);
+        return done();
+    }
+    if ((pressed & btn_a) != 0) {
+        const uint32_t a = reach_a(state);
+        at(rdram, ctx, compute_reach, {a, cur});
+        if (mem_u8(rdram, a + rr_candidates) != 0) {
+            mem_u8(rdram, field_mode) = mode_attack_target;
+            if (mem_u8(rdram, cur + cb_aimed) == 0 || abi::call(CombatantHelpMode, rdram, ctx, cur) != 0) {
+                at(rdram, ctx, refresh_attack_targets, {a, cur});
+                const uint32_t selected = actor_at(rdram, mem_u8(rdram, a + rr_selected));
+                if (selected != 0) at(rdram, ctx, set_current_actor, {selected});
+            } else {
+                mem_u8(rdram, field_mode) = mode_attack_aim;
+                at(rdram, ctx, refresh_attack_targets_and_look, {a, cur});
+            }
+            return done();
+        }
+    }
+    if ((pressed & end_turn_keys) != 0) abi::call(EndPlayerTurn, rdram, ctx);
+    done();
+}
+
+GAME_FUNC(HandleAttackTargetMode) {
+    const uint32_t event = abi::a0(ctx), state = record(rdram), cur = current_of(rdram, state);
+    if (cancelled(rdram, ctx, event)) {
+        at(rdram, ctx, end_item_mode, {cur});
+        return;
+    }
+    const uint32_t pressed = pressed_of(rdram, event);
+    if ((pressed & btn_a) != 0) {
+        abi::call(ConfirmAttackTarget, rdram, ctx);
+        return;
+    }
+    abi::call(StepAttackTarget, rdram, ctx, pressed, reach_a(state), cur);
+}
+
+GAME_FUNC(HandleSpellTargetMode) {
+    const uint32_t event = abi::a0(ctx), state = record(rdram), cur = current_of(rdram, state);
+    if (cancelled(rdram, ctx, event)) return;
+    const uint32_t pressed = pressed_of(rdram, event);
+    if ((pressed & btn_a) != 0) {
+        abi::call(ConfirmSpellTarget, rdram, ctx);
+        return;
+    }
+    const uint32_t b = reach_b(state);
+    if ((pressed & step_left) != 0) {
+        at(rdram, ctx, cycle_spell_target, {b, 1});
+        if ((pressed & step_right) != 0) at(rdram, ctx, cycle_spell_target, {b, step_back});
+    } else if ((pressed & step_right) != 0) {
+        at(rdram, ctx, cycle_spell_target, {b, step_back});
+    } else {
+        return;
+    }
+    abi::call(FaceSelectedTarget, rdram, ctx, b, cur);
+}
+
+GAME_FUNC(HandleAreaAimMode) {
+    const uint32_t event = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu, state = record(rdram),
+                   cur = current_of(rdram, state);
+    if (cancelled(rdram, ctx, event)) return;
+    if ((pressed_of(rdram, event) & btn_a) != 0) {
+        abi::call(ConfirmAreaTarget, rdram, ctx);
+        return;
+    }
+    if (n != 1) return;
+    const uint32_t character = mem_u32(rdram, cur + cb_character);
+    const uint32_t source = at(rdram, ctx, get_source_record, {character});
+    const uint32_t rank = at(rdram, ctx, get_effective_rank, {character, source});
+    const uint32_t radius = (mem_u8(rdram, source + 0x1C) * rank) & 0xFFu;
+    if (abi::call(MoveCombatCursor, rdram, ctx, event, radius) != 0) at(rdram, ctx, compute_reach, {reach_b(state), cur});
+}
+
+GAME_FUNC(HandleAttackAimMode) {
+    const uint32_t event = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu, state = record(rdram),
+                   cur = current_of(rdram, state);
+    hooks::get().morva_flags_fix(rdram, ctx);
+    if (cancelled(rdram, ctx, event)) return;
+    const uint32_t pressed = pressed_of(rdram, event), a = reach_a(state);
+    if ((pressed & btn_a) != 0) {
+        abi::call(ConfirmAttackTarget, rdram, ctx);
+        return;
+    }
+    if (step_selection(rdram, ctx, pressed, btn_c_left, btn_c_right, cycle_target_and_look, a)) {
+        abi::call(FaceSelectedTarget, rdram, ctx, a, cur);
+        const uint32_t selected = actor_at(rdram, mem_u8(rdram, a + rr_selected));
+        if (selected != 0) {
+            mem_u32(rdram, state + cr_cursor) = mem_u32(rdram, selected + ac_x);
+            mem_u32(rdram, state + cr_cursor + 4) = mem_u32(rdram, selected + ac_z);
+        }
+        return;
+    }
+    if (n != 1) return;
+    const uint32_t radius = at(rdram, ctx, combatant_attack_range, {cur});
+    if (abi::call(MoveCombatCursor, rdram, ctx, event, radius) != 0) abi::call(PickNearestCandidate, rdram, ctx, a);
+}
+
+GAME_FUNC(func_80084F98) {
+    const uint32_t event = abi::a0(ctx);
+    if (abi::call(HandlePauseKey, rdram, ctx, event) != 0) return;
+    if ((pressed_of(rdram, event) & btn_a) == 0) return;
+    const uint32_t actor = actor_of(rdram, current_of(rdram, record(rdram)));
+    if (actor != 0 && (mem_u16(rdram, actor + ac_flags) & actor_moving) != 0) at(rdram, ctx, actor_finish_move, {actor});
+}
+
+GAME_FUNC(func_80085018) {
+    const uint32_t event = abi::a0(ctx);
+    if (abi::call(HandlePauseKey, rdram, ctx, event) != 0) return;
+    const uint32_t cur = current_of(rdram, record(rdram)), actor = actor_of(rdram, cur);
+    if (actor != 0 && (mem_u16(rdram, actor + ac_flags) & actor_chosen_self) != 0)
+        at(rdram, ctx, copy_facing_to_actor, {cur});
+}
+
+GAME_FUNC(func_8008508C) {
+    const uint32_t event = abi::a0(ctx);
+    if (cancelled(rdram, ctx, event)) return;
+    if ((pressed_of(rdram, event) & btn_a) != 0) at(rdram, ctx, try_enter_stance, {current_of(rdram, record(rdram))});
+}
+
+}  // namespace game

@@ -1,0 +1,181 @@
+// Numbers over actors: a 64 x 16 picture built from ten digit pictures, risen or sunk and
+// faded for 120 ticks, drawn facing the camera; a pool of 16.
+#include <cmath>
+
+#include "assets/assets.h"
+#include "combat/combat.h"
+#include "combat_screens/local.h"
+#include "heap/heap.h"
+#include "libs/memory/memory.h"
+#include "objects/objects.h"
+
+namespace game {
+
+using namespace combat_screens;
+
+namespace {
+
+constexpr uint32_t digit_assets[10] = {22, 17, 21, 20, 15, 14, 19, 18, 13, 16};
+constexpr uint32_t number_pool_bytes = number_slots * number_size;
+constexpr uint32_t picture_width = 64, picture_height = 16, digit_width = 16, picture_bytes = 1024;
+constexpr uint32_t smallest = 1, largest = 999;
+// Game data of the numbers.
+constexpr uint32_t k0_width = 0x800D4A74, k0_height = 0x800D4A78, k0_scale = 0x800D4A80;
+constexpr uint32_t k1_lift = 0x800D4A84, k1_width = 0x800D4A88, k1_height = 0x800D4A8C, k1_scale = 0x800D4A94;
+constexpr uint32_t wave_divisor = 0x800D4AA0, wave_factor = 0x800D4AA4, fade_factor = 0x800D4AA8,
+                   rise_factor = 0x800D4AB0, grow_factor = 0x800D4AB4;
+
+uint32_t number_entry(uint8_t* rdram, uint32_t slot) { return mem_u32(rdram, numbers + nr_pool) + number_size * slot; }
+
+// The four colour quads of a record; their alphas too when `alpha` is given.
+void set_quads(uint8_t* rdram, uint32_t rec, uint8_t r, uint8_t g, uint8_t b, const uint8_t* alpha = nullptr) {
+    for (uint32_t i = 0; i < 4; i++) {
+        mem_u8(rdram, rec + fn_quads + 4 * i) = r;
+        mem_u8(rdram, rec + fn_quads + 4 * i + 1) = g;
+        mem_u8(rdram, rec + fn_quads + 4 * i + 2) = b;
+        if (alpha != nullptr) mem_u8(rdram, rec + fn_quads + 4 * i + 3) = *alpha;
+    }
+}
+
+// Gives an entry's pixels back and clears the entry.
+void release_number(uint8_t* rdram, recomp_context* ctx, uint32_t e) {
+    const uint32_t pixels = mem_u32(rdram, e + fn_pixels);
+    zero(rdram, pixels, static_cast<uint32_t>(mem_u8(rdram, e + 0x258)) * mem_u8(rdram, e + 0x259));
+    heap_free(rdram, ctx, pixels, number_tag);
+    zero(rdram, e, number_size);
+}
+
+}  // namespace
+
+GAME_FUNC(CreateFloatingNumbers) {
+    zero(rdram, numbers, 52);
+    for (uint32_t i = 0; i < 10; i++)
+        mem_u32(rdram, numbers + 4 * i) = abi::call(LoadBundleItem, rdram, ctx, digit_assets[i]);
+    make_pool(rdram, ctx, numbers + nr_pool, numbers + nr_stack, number_pool_bytes, number_slots, number_tag);
+    mem_u8(rdram, numbers + nr_live) = 0;
+}
+
+GAME_FUNC(ShowFloatingNumber) {
+    const uint32_t actor = abi::a0(ctx), kind = abi::a1(ctx);
+    // Sixteen live numbers fill the pool: a further one is not shown. Only three digits fit
+    // the picture: numbers outside 1-999 show the nearest that fits.
+    if (mem_u8(rdram, numbers + nr_live) >= number_slots) return;
+    int32_t n = static_cast<int32_t>(abi::a2(ctx));
+    if (n < static_cast<int32_t>(smallest)) n = smallest;
+    if (n > static_cast<int32_t>(largest)) n = largest;
+    const uint32_t slot = take_slot(rdram, mem_u32(rdram, numbers + nr_stack), numbers + nr_live);
+    const uint32_t e = number_entry(rdram, slot);
+
+    uint32_t digits[3], count;
+    if (n < 10) {
+        digits[0] = n;
+        count = 1;
+    } else if (n < 100) {
+        digits[0] = n / 10;
+        digits[1] = n % 10;
+        count = 2;
+    } else {
+        digits[0] = n / 100;
+        digits[1] = n % 100 / 10;
+        digits[2] = n % 10;
+        count = 3;
+    }
+
+    mem_u16(rdram, e + fn_header) = 3;
+    mem_u16(rdram, e + fn_header + 2) = 0;
+    mem_u8(rdram, e + 0x258) = picture_width;
+    mem_u8(rdram, e + 0x259) = picture_height;
+    mem_u8(rdram, e + 0x25A) = 1;
+    mem_u32(rdram, e + 0x25C) = 0;
+    mem_u32(rdram, e + 0x264) = 0;
+    mem_u32(rdram, e + 0x250) = e + fn_header;
+    mem_u32(rdram, e + 0x248) = 0;
+    mem_u32(rdram, e + 0x24C) = 0;
+    const uint32_t pixels = alloc_zeroed(rdram, ctx, picture_bytes, number_tag);
+    mem_u32(rdram, e + fn_pixels) = pixels;
+    uint32_t sources[3];
+    for (uint32_t k = 0; k < count; k++) sources[k] = mem_u32(rdram, mem_u32(rdram, numbers + 4 * digits[k]) + 0x10 + 0x0C);
+    const uint32_t left = picture_width / 2 - 8 * count;
+    for (uint32_t row = 0; row < picture_height; row++)
+        for (uint32_t k = 0; k < count; k++)
+            abi::call(memcpy, rdram, ctx, pixels + picture_width * row + left + digit_width * k,
+                      sources[k] + digit_width * row, digit_width);
+    mem_u32(rdram, e + fn_picture) = e + fn_record;
+    mem_u16(rdram, e + fn_one) = 1;
+
+    if (kind == 0 || kind == 1) {
+        const bool rising = kind == 0;
+        set_quads(rdram, e, rising ? 255 : 128, rising ? 255 : 128, rising ? 128 : 255);
+        const uint32_t entities = mem_u32(rdram, entity_table_word);
+        abi::call(GetIdHeight, rdram, ctx, entities, mem_u16(rdram, actor + ac_game_id));
+        const float height = abi::f0(ctx);
+        float y = f(rdram, actor + ac_y) - f(rdram, actor + ac_size) + height;
+        if (!rising) y = y + f(rdram, k1_lift);
+        store_f32(rdram, e + fn_pos, f(rdram, actor + ac_x));
+        store_f32(rdram, e + fn_pos + 4, y);
+        store_f32(rdram, e + fn_pos + 8, f(rdram, actor + ac_z));
+        store_f32(rdram, e + fn_base_w, f(rdram, rising ? k0_width : k1_width));
+        store_f32(rdram, e + fn_base_h, f(rdram, rising ? k0_height : k1_height));
+        abi::call(Vec3Distance, rdram, ctx, e + fn_pos, camera_position);
+        store_f32(rdram, e + fn_scale, std::fabs(abi::f0(ctx)) * f(rdram, rising ? k0_scale : k1_scale));
+        mem_u8(rdram, e + fn_alpha) = rising ? 255 : 0;
+        mem_u8(rdram, e + fn_dir) = rising ? 1 : 0xFF;
+    }
+    mem_u8(rdram, e + fn_live) = 1;
+    mem_s32(rdram, e + fn_age) = 0;
+}
+
+GAME_FUNC(DrawFloatingNumbers) {
+    const int32_t ticks = static_cast<int32_t>(abi::a1(ctx));
+    uint32_t dl = at(rdram, ctx, picture_render_state, {abi::a0(ctx), 9});
+    abi::StackFrame frame(ctx, 40);
+    const uint32_t p = frame.base(), d = p + 16, size = p + 32;
+    const uint32_t camera = camera_position;
+    for (uint32_t slot = 0; slot < number_slots; slot++) {
+        const uint32_t e = number_entry(rdram, slot);
+        if (mem_u8(rdram, e + fn_live) == 0) continue;
+        const int32_t age = mem_s32(rdram, e + fn_age);
+        if (age >= number_life) {
+            release_number(rdram, ctx, e);
+            give_slot(rdram, mem_u32(rdram, numbers + nr_stack), numbers + nr_live, slot);
+            continue;
+        }
+        const float dir = static_cast<float>(recomp::mem_s8(rdram, e + fn_dir));
+        const float o = dir * sin_of(rdram, ctx, f(rdram, wave_factor) * static_cast<float>(age) / f(rdram, wave_divisor));
+        const int32_t v = recomp::trunc_w_s(f(rdram, fade_factor) * o);
+        const uint8_t alpha = static_cast<uint8_t>(static_cast<uint32_t>(mem_u8(rdram, e + fn_alpha)) - static_cast<uint32_t>(v));
+        for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, e + fn_quads + 4 * i + 3) = alpha;
+        const float scale = f(rdram, e + fn_scale);
+        const float x = f(rdram, e + fn_pos), y = f(rdram, e + fn_pos + 4), z = f(rdram, e + fn_pos + 8);
+        store_f32(rdram, p, x);
+        store_f32(rdram, p + 4, y + o * f(rdram, rise_factor) * scale);
+        store_f32(rdram, p + 8, z);
+        store_f32(rdram, size, f(rdram, e + fn_base_w) + scale * o);
+        store_f32(rdram, size + 4, f(rdram, e + fn_base_h) + o * f(rdram, grow_factor) * scale);
+        for (uint32_t k = 0; k < 12; k += 4) store_f32(rdram, d + k, f(rdram, p + k) - f(rdram, camera + k));
+        abi::call(guNormalize, rdram, ctx, d, d + 4, d + 8);
+        dl = at(rdram, ctx, number_picture_setup, {dl, e});
+        dl = at(rdram, ctx, map_view_draw, {dl, e, p, d, size});
+        mem_s32(rdram, e + fn_age) = static_cast<int32_t>(static_cast<uint32_t>(age) + static_cast<uint32_t>(ticks));
+    }
+    abi::ret(ctx, dl);
+}
+
+GAME_FUNC(FreeFloatingNumbers) {
+    for (uint32_t slot = 0; slot < number_slots; slot++) {
+        const uint32_t e = number_entry(rdram, slot);
+        if (mem_u8(rdram, e + fn_live) != 0) release_number(rdram, ctx, e);
+    }
+    free_pool(rdram, ctx, numbers + nr_pool, numbers + nr_stack, number_pool_bytes, number_slots, number_tag);
+    for (uint32_t i = 0; i < 10; i++) queue_free(rdram, ctx, numbers + 4 * i, 3);
+    zero(rdram, numbers, 52);
+}
+
+GAME_FUNC(SetQuadColours) {
+    const uint32_t rec = abi::a0(ctx);
+    const uint8_t a = static_cast<uint8_t>(abi::arg(rdram, ctx, 4));
+    set_quads(rdram, rec, static_cast<uint8_t>(abi::a1(ctx)), static_cast<uint8_t>(abi::a2(ctx)),
+              static_cast<uint8_t>(abi::a3(ctx)), &a);
+}
+
+}  // namespace game

@@ -1,0 +1,143 @@
+// Feedback on the combat field: the actors of the marked target candidates pulse with a tint,
+// a flat marker sits on the ground under the cursor, and the health colour runs from red to
+// green over a character's hit points.
+#include <cmath>
+
+#include "characters/characters.h"
+#include "combat/combat.h"
+#include "combat_screens/local.h"
+#include "heap/heap.h"
+#include "models/models.h"
+#include "objects/objects.h"
+
+namespace game {
+
+using namespace combat_screens;
+
+namespace {
+
+constexpr uint32_t pulse_rate = 0x800D4A54, marker_spread = 0x800D4AC0, marker_depth = 0x800D4AC4;
+constexpr uint32_t he_actor = 0x00, he_timer = 0x04, he_marked = 0x06, highlight_size = 8;
+constexpr uint8_t marker_alpha = 64;
+constexpr float marker_top = 50.0f, marker_bottom = -10.0f;
+constexpr uint8_t health_alpha = 200;
+
+uint32_t highlight_table(uint8_t* rdram) { return mem_u32(rdram, highlights); }
+uint32_t highlight_count(uint8_t* rdram) { return mem_u32(rdram, highlights + 4); }
+
+}  // namespace
+
+GAME_FUNC(CreateTargetHighlights) {
+    zero(rdram, highlights, 8);
+    const uint32_t count = mem_u8(rdram, record(rdram) + cr_count);
+    mem_u32(rdram, highlights + 4) = count;
+    mem_u32(rdram, highlights) = alloc_zeroed(rdram, ctx, count * highlight_size, highlight_tag);
+}
+
+GAME_FUNC(UpdateTargetHighlights) {
+    const uint32_t which = abi::a0(ctx) & 0xFFu, ticks = abi::a1(ctx), state = record(rdram);
+    const uint32_t marks = (which == 0 ? reach_a(state) : reach_b(state)) + rr_marks;
+    const uint32_t table = highlight_table(rdram), count = highlight_count(rdram);
+    for (uint32_t i = 0; i < count; i++) {
+        const uint32_t e = table + highlight_size * i, actor = actor_at(rdram, i);
+        if (mem_u32(rdram, marks + 4 * i) != 0) {
+            if (mem_u8(rdram, e + he_marked) == 0) {
+                mem_u8(rdram, e + he_marked) = 1;
+                mem_u16(rdram, e + he_timer) = 0;
+            }
+            const uint16_t timer = mem_u16(rdram, e + he_timer);
+            const float v = std::fabs(sin_of(rdram, ctx, static_cast<float>(timer) * f(rdram, pulse_rate)));
+            if (actor != 0) {
+                mem_u32(rdram, e + he_actor) = actor;
+                at(rdram, ctx, actor_start_tint, {actor, bits(1.0f), bits(v), bits(v), bits(v)});
+            } else {
+                mem_u32(rdram, e + he_actor) = 0;
+            }
+            mem_u16(rdram, e + he_timer) = static_cast<uint16_t>(timer + ticks);
+            continue;
+        }
+        if (mem_u8(rdram, e + he_marked) != 1) continue;
+        mem_u8(rdram, e + he_marked) = 0;
+        const uint32_t c = combatant_at(rdram, state, i);
+        if (c == 0 || abi::call(CombatantFlagBit6, rdram, ctx, c) != 0 ||
+            abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + cb_character)) != 0)
+            continue;
+        mem_u32(rdram, e + he_actor) = actor;
+        if (actor != 0) at(rdram, ctx, actor_end_tint, {actor, bits(0.0f)});
+    }
+}
+
+GAME_FUNC(FreeTargetHighlights) {
+    const uint32_t table = highlight_table(rdram);
+    zero(rdram, table, highlight_count(rdram) * highlight_size);
+    heap_free(rdram, ctx, table, highlight_tag);
+    zero(rdram, highlights, 8);
+}
+
+GAME_FUNC(ResetCursorMarker) {
+    mem_u32(rdram, marker_model) = 0;
+    store_f32(rdram, marker_height, 0.0f);
+    const uint32_t state = record(rdram);
+    if (state == 0) return;
+    const uint32_t cur = current_of(rdram, state);
+    if (cur == 0) return;
+    const uint32_t actor = actor_of(rdram, cur);
+    if (actor != 0) mem_u32(rdram, marker_height) = mem_u32(rdram, actor + ac_y);
+}
+
+GAME_FUNC(DrawPlacedModel) {
+    const uint32_t dl = abi::a0(ctx), model = abi::a1(ctx), rotation = abi::a2(ctx), position = abi::a3(ctx);
+    const uint32_t scale = abi::arg(rdram, ctx, 4), alpha = abi::arg(rdram, ctx, 5) & 0xFFu,
+                   colour = abi::arg(rdram, ctx, 6);
+    const auto triple = [rdram](uint32_t v, uint32_t k) { return mem_u32(rdram, v + 4 * k); };
+    call_game(rdram, ctx, ModelSetRotation, {model, triple(rotation, 0), triple(rotation, 1), triple(rotation, 2)});
+    call_game(rdram, ctx, ModelSetPosition, {model, triple(position, 0), triple(position, 1), triple(position, 2)});
+    call_game(rdram, ctx, ModelSetScale, {model, triple(scale, 0), triple(scale, 1), triple(scale, 2)});
+    at(rdram, ctx, setup_model_fog, {model, alpha, 0, colour});
+    abi::ret(ctx, abi::call(DrawModelInstance, rdram, ctx, dl, model));
+}
+
+GAME_FUNC(DrawCursorMarker) {
+    const uint32_t dl = abi::a0(ctx), size = abi::a2(ctx) & 0xFFu, colour = abi::a3(ctx);
+    if (mem_u32(rdram, marker_model) == 0)
+        mem_u32(rdram, marker_model) = at(rdram, ctx, setup_combat_model, {marker_asset});
+    const float s = f(rdram, marker_spread) + static_cast<float>(size);
+    const uint32_t state = record(rdram);
+    const uint32_t cx = mem_u32(rdram, state + cr_cursor), cy = mem_u32(rdram, state + cr_cursor + 4);
+    abi::StackFrame frame(ctx, 80);
+    const uint32_t top = frame.base(), bottom = top + 16, hit = top + 32, rotation = top + 48, scale = top + 64;
+    call_game(rdram, ctx, Vec3Set, {top, cx, bits(marker_top), cy});
+    call_game(rdram, ctx, Vec3Set, {bottom, cx, bits(marker_bottom), cy});
+    const uint32_t ground = mem_u32(rdram, terrain_word) + 8;
+    if ((call_game(rdram, ctx, RayCastCollision, {ground, top, bottom, bits(1.0f), hit, 0, 0}) & 0xFFFFu) == 0)
+        call_game(rdram, ctx, Vec3Set, {hit, cx, mem_u32(rdram, marker_height), cy});
+    call_game(rdram, ctx, Vec3Set, {rotation, 0, 0, 0});
+    call_game(rdram, ctx, Vec3Set, {scale, bits(s), bits(f(rdram, marker_depth)), bits(s)});
+    const uint32_t out = call_game(rdram, ctx, DrawPlacedModel,
+                                   {dl, mem_u32(rdram, marker_model), rotation, hit, scale, marker_alpha, colour});
+    mem_u32(rdram, marker_height) = mem_u32(rdram, hit + 4);
+    abi::ret(ctx, out);
+}
+
+GAME_FUNC(FreeCursorMarker) {
+    if (mem_u32(rdram, marker_model) != 0) queue_free(rdram, ctx, marker_model, 1);
+}
+
+GAME_FUNC(GetHealthColour) {
+    const uint32_t out = abi::a0(ctx), character = abi::a1(ctx);
+    const int32_t most = static_cast<int32_t>(abi::call(GetMaxHP, rdram, ctx, character));
+    const int32_t hp = static_cast<int32_t>(abi::call(GetHP, rdram, ctx, character));
+    // No hit points to have at all reads as none left: red, where the game's divide traps.
+    int32_t d = 0;
+    if (most != 0) {
+        d = static_cast<int32_t>(static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(hp) * 255u)) / most);
+        if (d >= 256) d = 255;
+    }
+    mem_u8(rdram, out) = static_cast<uint8_t>(255 - d);
+    mem_u8(rdram, out + 1) = static_cast<uint8_t>(d);
+    mem_u8(rdram, out + 2) = 0;
+    mem_u8(rdram, out + 3) = health_alpha;
+    abi::ret(ctx, out);
+}
+
+}  // namespace game

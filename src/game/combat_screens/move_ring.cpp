@@ -1,0 +1,221 @@
+// The movement ring: up to 20 marker models on the ground around the walking combatant,
+// showing how far it may still go; placed with vertical probes of the ground (moved at random
+// when they miss) and heights borrowed from the neighbours where no ground was found.
+#include "combat/combat.h"
+#include "combat_screens/local.h"
+#include "heap/heap.h"
+#include "models/models.h"
+#include "objects/objects.h"
+#include "queues/queues.h"
+#include "random/random.h"
+#include "util/util.h"
+
+namespace game {
+
+using namespace combat_screens;
+
+namespace combat_screens {
+
+uint32_t alloc_zeroed(uint8_t* rdram, recomp_context* ctx, uint32_t size, uint32_t tag) {
+    const uint32_t block = abi::call(HeapAlloc, rdram, ctx, size, tag, 0);
+    abi::call(memset, rdram, ctx, block, 0, size);
+    return block;
+}
+void heap_free(uint8_t* rdram, recomp_context* ctx, uint32_t block, uint32_t tag) {
+    abi::call(HeapFree, rdram, ctx, block, tag, 0);
+}
+
+void make_pool(uint8_t* rdram, recomp_context* ctx, uint32_t pool_at, uint32_t stack_at, uint32_t pool_bytes,
+               uint32_t slots, uint32_t tag) {
+    mem_u32(rdram, pool_at) = alloc_zeroed(rdram, ctx, pool_bytes, tag);
+    const uint32_t stack = abi::call(HeapAlloc, rdram, ctx, slots, tag, 0);
+    mem_u32(rdram, stack_at) = stack;
+    for (uint32_t i = 0; i < slots; i++) mem_u8(rdram, stack + i) = static_cast<uint8_t>(i);
+}
+
+void free_pool(uint8_t* rdram, recomp_context* ctx, uint32_t pool_at, uint32_t stack_at, uint32_t pool_bytes,
+               uint32_t slots, uint32_t tag) {
+    const uint32_t pool = mem_u32(rdram, pool_at), stack = mem_u32(rdram, stack_at);
+    abi::call(memset, rdram, ctx, pool, 0, pool_bytes);
+    heap_free(rdram, ctx, pool, tag);
+    abi::call(memset, rdram, ctx, stack, 0, slots);
+    heap_free(rdram, ctx, stack, tag);
+}
+
+}  // namespace combat_screens
+
+namespace {
+
+// Game data of the ring.
+constexpr uint32_t probe_top = 0x800D43A0, probe_bottom = 0x800D43A4, probe_lift = 0x800D43A8;  // lift: f64
+constexpr uint32_t jitter_bias = 0x800D43B0, jitter_scale = 0x800D43B4;
+constexpr uint32_t turn_numerator = 0x800D43BC, turn_factor = 0x800D43C0, fill_share = 0x800D43C4;
+constexpr uint32_t few_radius = 0x800D43C8, some_radius = 0x800D43CC;
+constexpr uint32_t shown_alpha = 0x800D43D0, alpha_scale = 0x800D43D4;
+constexpr uint8_t state_hidden = 0, state_placed = 1, state_no_ground = 128;
+constexpr int32_t most_shown_ticks = 60;
+constexpr uint32_t last_attempt = 4;
+
+uint32_t ring_entry(uint8_t* rdram, uint32_t i) { return mem_u32(rdram, ring_table) + ring_entry_size * i; }
+
+}  // namespace
+
+GAME_FUNC(CreateMoveRing) {
+    const uint32_t table = abi::call(HeapAlloc, rdram, ctx, ring_entries * ring_entry_size, ring_tag, 0);
+    mem_u32(rdram, ring_table) = table;
+    for (uint32_t i = 0; i < ring_entries; i++) {
+        const uint32_t e = table + ring_entry_size * i;
+        mem_u32(rdram, e + re_model) = at(rdram, ctx, setup_combat_model, {ring_marker_asset});
+        store_f32(rdram, e + re_alpha, 0.0f);
+        mem_u32(rdram, e + re_shown) = 0;
+        mem_u8(rdram, e + re_state) = state_hidden;
+    }
+    mem_u32(rdram, ring_ground) = mem_u32(rdram, terrain_word) + 8;
+}
+
+GAME_FUNC(FreeMoveRing) {
+    const uint32_t table = mem_u32(rdram, ring_table);
+    for (uint32_t i = 0; i < ring_entries; i++) queue_free(rdram, ctx, table + ring_entry_size * i + re_model, 1);
+    abi::call(memset, rdram, ctx, table, 0, ring_entries * ring_entry_size);
+    heap_free(rdram, ctx, table, ring_tag);
+    mem_u32(rdram, ring_table) = 0;
+}
+
+GAME_FUNC(MoveRingPointCount) {
+    const float r = recomp::fpr_float(ctx, 12);
+    abi::ret(ctx, r <= f(rdram, few_radius) ? 6 : r <= f(rdram, some_radius) ? 16 : 20);
+}
+
+GAME_FUNC(ProbeGroundPoint) {
+    const uint32_t owner = abi::a0(ctx), p = abi::a1(ctx), radius_bits = abi::a2(ctx);
+    uint32_t attempt = abi::a3(ctx) & 0xFFFFu;
+    const float radius = abi::arg_float_word(radius_bits);
+    const float px = f(rdram, p), pz = f(rdram, p + 8);
+    if (attempt == 0) {
+        abi::call(Vec3Set, rdram, ctx, probe_start, bits(px), mem_u32(rdram, probe_top), bits(pz));
+        abi::call(Vec3Set, rdram, ctx, probe_end, bits(px), mem_u32(rdram, probe_bottom), bits(pz));
+    }
+    for (;;) {
+        const uint32_t hit = call_game(rdram, ctx, RayCastCollision,
+                                       {owner, probe_start, probe_end, radius_bits, probe_hit, probe_normal, 1});
+        if ((hit & 0xFFFFu) != 0) {
+            store_f32(rdram, p, f(rdram, probe_hit) + radius * f(rdram, probe_normal));
+            const float rise = f(rdram, probe_hit + 4) + radius * f(rdram, probe_normal + 4);
+            store_f32(rdram, p + 4, static_cast<float>(static_cast<double>(rise) + recomp::load_f64(rdram, probe_lift)));
+            store_f32(rdram, p + 8, f(rdram, probe_hit + 8) + radius * f(rdram, probe_normal + 8));
+            abi::ret(ctx, 1);
+            return;
+        }
+        if (attempt >= last_attempt) {
+            abi::ret(ctx, 0);
+            return;
+        }
+        abi::call(RandomFloatScaled, rdram, ctx, generator, bits(6.2831855f));
+        const float angle = abi::f0(ctx);
+        abi::call(RandomFloatScaled, rdram, ctx, generator, bits(0.25f));
+        const float d = abi::f0(ctx);
+        const float bias = f(rdram, jitter_bias), scale = f(rdram, jitter_scale);
+        const float dx = (sin_of(rdram, ctx, angle) + bias) * scale * d;
+        const float dz = (cos_of(rdram, ctx, angle) + bias) * scale * d;
+        const float x = px + dx, z = pz + dz;
+        abi::call(Vec3Set, rdram, ctx, probe_start, bits(x), mem_u32(rdram, probe_start + 4), bits(z));
+        abi::call(Vec3Set, rdram, ctx, probe_end, bits(x), mem_u32(rdram, probe_end + 4), bits(z));
+        attempt++;
+    }
+}
+
+GAME_FUNC(PlaceMoveRing) {
+    const uint32_t c = abi::a0(ctx), actor = actor_of(rdram, c);
+    at(rdram, ctx, combatant_turn_step, {c});
+    const float size = f(rdram, actor + ac_size);
+    float r = static_cast<float>(mem_u8(rdram, c + cb_allowance)) + size;
+    if (mem_u32(rdram, c + cb_computer) != 0) r = r + size;
+    recomp::set_fpr_float(ctx, 12, r);
+    MoveRingPointCount(rdram, ctx);
+    const uint32_t count = abi::v0(ctx);
+    const float a = f(rdram, turn_factor) * (f(rdram, turn_numerator) / static_cast<float>(count));
+    const float cs = cos_of(rdram, ctx, a), sn = sin_of(rdram, ctx, a);
+    const float centre_x = f(rdram, c + cb_ring_centre), centre_z = f(rdram, c + cb_ring_centre + 4);
+    abi::StackFrame frame(ctx, 16);
+    const uint32_t p = frame.base();
+    const uint32_t owner = mem_u32(rdram, ring_ground);
+    for (uint32_t i = 0; i < ring_entries; i++) {
+        const uint32_t e = ring_entry(rdram, i);
+        if (i >= count) {
+            mem_u8(rdram, e + re_state) = state_hidden;
+            continue;
+        }
+        const float dx = f(rdram, ring_direction), dz = f(rdram, ring_direction + 4);
+        store_f32(rdram, p, centre_x + r * dx);
+        store_f32(rdram, p + 4, 0.0f);
+        store_f32(rdram, p + 8, centre_z + r * dz);
+        uint8_t placed = state_placed;
+        if (abi::call(ProbeGroundPoint, rdram, ctx, owner, p, bits(0.5f), 0) != 0) {
+            for (uint32_t k = 0; k < 12; k += 4) mem_u32(rdram, e + re_pos + k) = mem_u32(rdram, p + k);
+        } else {
+            mem_u32(rdram, e + re_pos) = mem_u32(rdram, p);
+            mem_u32(rdram, e + re_pos + 4) = mem_u32(rdram, actor + ac_y);
+            mem_u32(rdram, e + re_pos + 8) = mem_u32(rdram, p + 8);
+            placed = state_no_ground;
+        }
+        store_f32(rdram, e + re_alpha, 0.0f);
+        mem_u32(rdram, e + re_shown) = 0;
+        mem_u8(rdram, e + re_state) = placed;
+        store_f32(rdram, ring_direction, cs * dx - sn * dz);
+        store_f32(rdram, ring_direction + 4, sn * dx + cs * dz);
+    }
+    const float share = f(rdram, fill_share);
+    for (uint32_t i = 0; i < count; i++) {
+        const uint32_t e = ring_entry(rdram, i);
+        if (mem_u8(rdram, e + re_state) != state_no_ground) continue;
+        const uint32_t prev = ring_entry(rdram, (i + count - 1) % count), next = ring_entry(rdram, (i + 1) % count);
+        const float py = f(rdram, prev + re_pos + 4), ny = f(rdram, next + re_pos + 4);
+        store_f32(rdram, e + re_pos + 4, py + (ny - py) * share);
+        mem_u8(rdram, e + re_state) = state_placed;
+    }
+}
+
+GAME_FUNC(StepCombatantMove) {
+    const uint32_t c = abi::a0(ctx), actor = abi::a1(ctx);
+    if (mem_u8(rdram, c + cb_allowance) == 1) return;
+    if (mem_u8(rdram, focus_index) == 255 || at(rdram, ctx, is_near_marked, {c}) == 0) return;
+    at(rdram, ctx, combatant_turn_step, {c});
+    at(rdram, ctx, actor_set_target,
+       {actor, actor + ac_x, bits(static_cast<float>(mem_u8(rdram, c + cb_allowance)))});
+    const uint32_t kept_x = mem_u32(rdram, c + cb_ring_centre), kept_z = mem_u32(rdram, c + cb_ring_centre + 4);
+    abi::call(Vec2Set2, rdram, ctx, c, mem_u32(rdram, actor + ac_x), mem_u32(rdram, actor + ac_z));
+    abi::call(PlaceMoveRing, rdram, ctx, c);
+    abi::call(Vec2Set2, rdram, ctx, c, kept_x, kept_z);
+}
+
+GAME_FUNC(FadeInRingMarker) {
+    const uint32_t e = abi::a0(ctx), ticks = abi::a1(ctx) & 0xFFFFu;
+    const float shown = f(rdram, shown_alpha);
+    if (!(f(rdram, e + re_alpha) < shown)) return;
+    store_f32(rdram, e + re_alpha, shown);
+    const int32_t t = mem_s32(rdram, e + re_shown) + static_cast<int32_t>(ticks);
+    mem_s32(rdram, e + re_shown) = t < most_shown_ticks ? t : most_shown_ticks;
+}
+
+GAME_FUNC(DrawRingMarker) {
+    const uint32_t dl = abi::a0(ctx), e = abi::a1(ctx), model = mem_u32(rdram, e + re_model);
+    abi::call(ModelSetPosition, rdram, ctx, model, mem_u32(rdram, e + re_pos), mem_u32(rdram, e + re_pos + 4),
+              mem_u32(rdram, e + re_pos + 8));
+    const uint32_t alpha = to_unsigned(f(rdram, e + re_alpha) * f(rdram, alpha_scale)) & 0xFFu;
+    at(rdram, ctx, setup_model_fog, {model, alpha, 1, 0});
+    abi::ret(ctx, abi::call(DrawModelInstance, rdram, ctx, dl, model));
+}
+
+GAME_FUNC(DrawMoveRing) {
+    uint32_t dl = abi::a0(ctx);
+    const uint32_t ticks = abi::a1(ctx);
+    for (uint32_t i = 0; i < ring_entries; i++) {
+        const uint32_t e = ring_entry(rdram, i);
+        if (mem_u8(rdram, e + re_state) == state_hidden) continue;
+        abi::call(FadeInRingMarker, rdram, ctx, e, ticks);
+        dl = abi::call(DrawRingMarker, rdram, ctx, dl, e);
+    }
+    abi::ret(ctx, dl);
+}
+
+}  // namespace game
