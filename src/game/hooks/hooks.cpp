@@ -97,6 +97,8 @@ void own_camera_wall_clearance(uint8_t*, recomp_context*) {}
 void own_flush_far_props(uint8_t*, recomp_context*) {}
 void own_combat_round(int32_t) {}
 void own_turn_order_regroup(uint8_t*, recomp_context*) {}
+uint32_t own_load_game(uint8_t*, recomp_context*) { return 0; }
+void own_save_picture(uint8_t*, recomp_context*) {}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -115,7 +117,10 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_party_hit,
                      own_flush_far_props,
                      own_combat_round,
-                     own_turn_order_regroup};
+                     own_turn_order_regroup,
+                     own_load_game,
+                     own_save_picture,
+                     own_save_picture};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -156,6 +161,9 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_flush_far_props, h.morva_flush_far_props, kOwn.morva_flush_far_props);
     pick(g_hooks.morva_combat_round, h.morva_combat_round, kOwn.morva_combat_round);
     pick(g_hooks.morva_turn_order_regroup, h.morva_turn_order_regroup, kOwn.morva_turn_order_regroup);
+    pick(g_hooks.morva_load_game, h.morva_load_game, kOwn.morva_load_game);
+    pick(g_hooks.morva_save_picture_taken, h.morva_save_picture_taken, kOwn.morva_save_picture_taken);
+    pick(g_hooks.morva_save_picture_saved, h.morva_save_picture_saved, kOwn.morva_save_picture_saved);
 }
 
 void reset() { g_hooks = kOwn; }

@@ -98,6 +98,14 @@ using CombatRound = void (*)(int32_t round);
 // group and then sets the current combatant to the new first entry's. The game's own: nothing.
 using TurnOrderRegroup = void (*)(uint8_t* rdram, recomp_context* ctx);
 
+// First step of LoadGame, with the buffer in a0: non-zero when the edition keeps the buffer
+// to load later itself, and the game loads nothing now. The game's own: 0.
+using LoadGameHook = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
+// The save picture was taken (TakeSavePicture, after the grab) / is about to be copied into
+// a save buffer (first step of WriteSavePicture); the picture is the word at 0x800DA4F0. The
+// game reads nothing back. The game's own: nothing.
+using SavePictureHook = void (*)(uint8_t* rdram, recomp_context* ctx);
+
 struct Hooks {
     MemorySize memory_size;
     DisplayListSize display_list_size;
@@ -128,6 +136,9 @@ struct Hooks {
     FlushFarProps morva_flush_far_props;
     CombatRound morva_combat_round;
     TurnOrderRegroup morva_turn_order_regroup;
+    LoadGameHook morva_load_game;
+    SavePictureHook morva_save_picture_taken;
+    SavePictureHook morva_save_picture_saved;
 };
 
 // The installed hooks (the game's own until set).
