@@ -63,9 +63,9 @@ protected:
     static void expect_only_allowed_changes(const std::vector<uint8_t>& before) {
         const uint8_t* now = kit::rdram();
         int reported = 0;
-        for (uint32_t o = 0; o < kGameMemory; o += 64) {
-            if (std::memcmp(now + o, before.data() + o, 64) == 0) continue;
-            for (uint32_t k = o; k < o + 64; k++) {
+        for (uint32_t o = 0; o < kGameMemory; o += 4096) {
+            if (std::memcmp(now + o, before.data() + o, 4096) == 0) continue;
+            for (uint32_t k = o; k < o + 4096; k++) {
                 if (now[k] == before[k]) continue;
                 const uint32_t address = 0x80000000u + (k ^ 3u);
                 bool allowed = in_heap_block(before, address);
