@@ -181,6 +181,11 @@ TEST_F(SaveBufferTest, HeaderNameComesFromTheMemberWithTheLeaderId) {
         EXPECT_EQ(kit::r16(header + sv::h_ids + 4), 0u) << "the empty slot";
         EXPECT_EQ(kit::r32(header + 64), 0x5A5A5A5Au) << "nothing past the header's 64 bytes";
     }
+    // In a save the name field holds nothing but the name: no member has the id here.
+    kit::w16(entity_record_ + sv::er_leader_id, 0x277);
+    const uint32_t a = new_buffer();
+    save(a);
+    for (uint32_t i = sv::h_name; i < 64; i++) EXPECT_EQ(kit::r8(a + i), 0u) << i;
     // Nothing is copied for a slot without a record.
     const uint32_t to = kit::alloc(4);
     kit::w16(to, 0x1111);

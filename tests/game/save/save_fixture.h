@@ -12,10 +12,10 @@
 #include "abi.h"
 #include "libs/memory/memory.h"
 #include "save/save.h"
+#include "save_addresses.h"
 
 namespace savetest {
 
-namespace sv = game::save;
 namespace ab = game::abi;
 namespace wd = game::world;
 using worldtest::kHeap;

@@ -124,10 +124,10 @@ TEST_F(StateStreamTest, EachScaledFieldUsesItsOwnConstants) {
         for (uint32_t i = 0; i < 5; i++) kit::wf32(sv::thresholds[i], i == f ? 1024.0f * kScale : kTwo31);
         for (uint32_t field : {sv::weather + sv::w_intensity, sv::weather + sv::w_haze, sv::weather + sv::w_storm,
                                sv::option_level_1, sv::option_level_2})
-            kit::wf32(field, 1025.0f);
+            kit::wf32(field, 1024.0f);  // exactly at field f's threshold once scaled
         const uint32_t s = written_section();
         for (uint32_t i = 0; i < 5; i++)
-            EXPECT_EQ(bits_at(s, kWeatherAt + offsets[i], 32), i == f ? 0x80000400u : 1025u * 1024u) << i;
+            EXPECT_EQ(bits_at(s, kWeatherAt + offsets[i], 32), i == f ? 0x80000000u : 1024u * 1024u) << i;
 
         for (uint32_t i = 0; i < 5; i++) {
             put_bits(s, kWeatherAt + offsets[i], 32, 0x80000000u);
