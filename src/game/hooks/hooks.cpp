@@ -106,6 +106,8 @@ void own_combat_pace(uint8_t*, recomp_context*) {}
 void own_note_stick_vector(uint8_t*, recomp_context*) {}
 uint32_t own_stick_scale(uint8_t*, recomp_context* ctx) { return static_cast<uint32_t>(ctx->gpr[reg::a1]); }
 void own_flags_fix(uint8_t*, recomp_context*) {}
+uint32_t own_load_game(uint8_t*, recomp_context*) { return 0; }
+void own_save_picture(uint8_t*, recomp_context*) {}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -134,7 +136,10 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_combat_pace,
                      own_note_stick_vector,
                      own_stick_scale,
-                     own_flags_fix};
+                     own_flags_fix,
+                     own_load_game,
+                     own_save_picture,
+                     own_save_picture};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -185,6 +190,9 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_note_stick_vector, h.morva_note_stick_vector, kOwn.morva_note_stick_vector);
     pick(g_hooks.morva_stick_scale, h.morva_stick_scale, kOwn.morva_stick_scale);
     pick(g_hooks.morva_flags_fix, h.morva_flags_fix, kOwn.morva_flags_fix);
+    pick(g_hooks.morva_load_game, h.morva_load_game, kOwn.morva_load_game);
+    pick(g_hooks.morva_save_picture_taken, h.morva_save_picture_taken, kOwn.morva_save_picture_taken);
+    pick(g_hooks.morva_save_picture_saved, h.morva_save_picture_saved, kOwn.morva_save_picture_saved);
 }
 
 void reset() { g_hooks = kOwn; }

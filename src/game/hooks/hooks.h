@@ -126,6 +126,13 @@ using StickScale = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
 // First in the attack aim, the controller event in a0: the edition may add buttons to its
 // newly pressed word. The game's own: nothing.
 using FlagsFix = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First step of LoadGame, with the buffer in a0: non-zero when the edition keeps the buffer
+// to load later itself, and the game loads nothing now. The game's own: 0.
+using LoadGameHook = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
+// The save picture was taken (TakeSavePicture, after the grab) / is about to be copied into
+// a save buffer (first step of WriteSavePicture); the picture is the word at 0x800DA4F0. The
+// game reads nothing back. The game's own: nothing.
+using SavePictureHook = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -167,6 +174,9 @@ struct Hooks {
     NoteStickVector morva_note_stick_vector;
     StickScale morva_stick_scale;
     FlagsFix morva_flags_fix;
+    LoadGameHook morva_load_game;
+    SavePictureHook morva_save_picture_taken;
+    SavePictureHook morva_save_picture_saved;
 };
 
 // The installed hooks (the game's own until set).

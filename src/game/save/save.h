@@ -1,9 +1,16 @@
 #pragma once
-// Save data helpers: the bit stream the game packs its saves with, and the CRC-32 that
-// seals them.
+// Save data: the bit stream the game packs its saves with, the CRC-32 that seals them, and
+// the save buffer itself.
 //   bitstream.cpp   BitStreamWrite / Read / Skip, the single-bit routines, SetWordBit
 //   crc.cpp         the CRC table on the heap, Crc32Words, sealing and verifying a block
 //   crc_kernels.cpp the check-sum's routes: the game's loop, eight bytes a step, folding
+//   buffer.cpp      the save buffer: its two layouts, saving, loading and checking it, the
+//                   order of its sections, the header, world position and chart sections
+//   state_stream.cpp the main state stream: game time, the party's words and tick times,
+//                   the characters and the inventory (through their own writers), weather
+//                   and the option settings
+//   picture.cpp     the save picture and the weather snapshot taken with it
+//   local.h         the helpers these files share
 #include <cstdint>
 
 #include "recomp/context.h"
@@ -27,6 +34,110 @@ uint32_t words_folded(const uint32_t* w, uint32_t count);   // carry-less multip
 const uint32_t* standard_table();
 }  // namespace crc
 
+// The save buffer (7168 bytes) and the in-memory snapshot (3072 bytes).
+namespace save {
+inline constexpr uint32_t buffer_size = 7168, snapshot_size = 3072;
+// SaveLayout: eight console addresses into the buffer.
+inline constexpr uint32_t layout_size = 32;
+inline constexpr uint32_t l_start = 0x00, l_header = 0x04, l_position = 0x08, l_flags = 0x0C, l_stream = 0x10,
+                          l_picture = 0x14, l_pieces = 0x18, l_chart = 0x1C;
+// Section offsets of the full save.
+inline constexpr uint32_t s_header = 0, s_position = 64, s_flags = 128, s_picture = 768, s_pieces = 4864,
+                          s_stream = 4928, s_chart = 6912, s_checksum = 7164;
+// Section offsets of the snapshot (no picture, no checksum).
+inline constexpr uint32_t n_pieces = 768, n_stream = 832, n_chart = 2816;
+inline constexpr uint32_t snapshot_buffer = 0x800DDB50;  // word: the snapshot's buffer
+inline constexpr uint32_t stream_bits = 15872;          // the state stream's section
+
+// Header section: ticks counted in every mode, the four members' ids, the leader's name.
+inline constexpr uint32_t h_ticks = 0, h_ids = 4, h_name = 12, name_limit = 52;
+// World-position section: a copy of the entry MapPoint.
+inline constexpr uint32_t point_size = 44;
+inline constexpr uint32_t wp_x = 0x20, wp_z = 0x22, wp_map = 0x24, wp_map_2 = 0x26;
+// Chart section: count, order, records.
+inline constexpr uint32_t cs_count = 0, cs_order = 1, cs_records = 20;
+inline constexpr uint32_t chart_records_size = 228;
+
+// Globals.
+inline constexpr uint32_t flag_table = 0x800DAF00;     // word: the FlagTable
+inline constexpr uint32_t clock_record = 0x800E303C;   // word: the clock record
+inline constexpr uint32_t party_record = 0x800D9684;   // word: the party record
+inline constexpr uint32_t entity_table = 0x800E2830;   // word: the entity table
+inline constexpr uint32_t spell_table = 0x800E2B30;    // word: the spell table
+inline constexpr uint32_t leader_actor = 0x800D8130;   // word: the party leader's actor
+inline constexpr uint32_t entry_point = 0x800D906C;    // the MapPoint the world resumes at
+inline constexpr uint32_t entry_map_2 = 0x800D9092;    // u16: its second map id
+inline constexpr uint32_t world_placed = 0x800D813E;   // u16
+inline constexpr uint32_t recording = 0x800DA38C;      // u16: map points are recorded
+inline constexpr uint32_t map_id_2 = 0x800D8416;       // u16: the live second map id
+inline constexpr uint16_t no_map = 0xFFFF;
+inline constexpr uint32_t chart_count = 0x800E0A70, chart_records = 0x800E0A74, chart_order = 0x800E0B58;
+inline constexpr uint32_t chart_limit = 19;
+inline constexpr uint32_t high_flag_marker = 3617;     // set when a high flag was raised
+// Records.
+inline constexpr uint32_t c_weather_kind = 0x06, c_intensity = 0x08, c_haze = 0x0C, c_storm = 0x10,
+                          c_time = 0x20, c_ticks_all = 0x34;  // clock record
+inline constexpr uint32_t p_inventory = 0x10, p_word = 0x14, p_ticks_18 = 0x18, p_ticks_1c = 0x1C,
+                          p_ticks_20 = 0x20, p_count = 0x24;  // party record
+inline constexpr uint32_t e_record = 0x10, er_leader_id = 0x4C80;  // entity table, its record
+inline constexpr uint32_t ch_id = 0x00, ch_name = 0x04;           // character record
+// The inventory's virtual slots (8-byte entries {s16 this-delta, s16, u32 function}).
+inline constexpr uint32_t inventory_read_slot = 4, inventory_write_slot = 5;
+
+// The state stream.
+inline constexpr uint32_t tick_bits = 12, tick_unset = 4095, tick_step = 7200;
+inline constexpr uint32_t no_time = 0xFFFFFFFFu;
+inline constexpr uint32_t member_bits = 1280, character_bits = 720, leader_name_bits = 160;
+inline constexpr uint32_t member_id_at = 100;  // bits before member 0's id number
+inline constexpr uint32_t spell_count_of = 1;  // spell table: byte +1+school, spells of that school
+inline constexpr uint32_t weather = 0x800E6830, weather_size = 16;  // the weather snapshot
+inline constexpr uint32_t w_intensity = 0x0, w_haze = 0x4, w_storm = 0x8, w_kind = 0xC;
+inline constexpr uint32_t option_level_1 = 0x800DA0E0, option_level_2 = 0x800DA0E4;  // f32
+inline constexpr uint32_t option_switch = 0x800D9688;   // u8
+inline constexpr uint32_t pending_weather = 0x800DA4F4;  // word: 1 after a load
+// Scaled floats (game data): the writer's factors, each field's threshold, the reader's
+// double for bit 31 and its one factor.
+inline constexpr uint32_t weather_scale = 0x800CDDC0, option_scale = 0x800CDDD0, read_scale = 0x800CDDF8;
+inline constexpr uint32_t thresholds[5] = {0x800CDDC4, 0x800CDDC8, 0x800CDDCC, 0x800CDDD4, 0x800CDDD8};
+inline constexpr uint32_t high_bits[5] = {0x800CDDE0, 0x800CDDE8, 0x800CDDF0, 0x800CDE00, 0x800CDE08};
+
+// The save picture.
+inline constexpr uint32_t picture = 0x800DA4F0;      // word: the held picture, 0 when none
+inline constexpr uint32_t picture_tag = 0x800CDE10;  // its heap file tag
+inline constexpr uint32_t picture_size = 4096, picture_width = 64, picture_height = 32, picture_bits = 16;
+// The source rectangle (game data): x = (W / a) * b, y = 60 (H / c), width = 240 (W / a),
+// height = 180 (H / c), each converted with its own threshold.
+inline constexpr uint32_t pic_a = 0x800CDE54, pic_b = 0x800CDE58, pic_c = 0x800CDE60;
+inline constexpr uint32_t pic_thresholds[4] = {0x800CDE5C, 0x800CDE64, 0x800CDE68, 0x800CDE6C};
+inline constexpr float pic_top = 60.0f, pic_width = 240.0f, pic_height = 180.0f;
+
+// Console addresses of the routines of other areas the save code calls.
+namespace calls {
+inline constexpr uint32_t reset_chart = 0x80056740;          // ()
+inline constexpr uint32_t write_map_pieces = 0x80049760;     // (section)
+inline constexpr uint32_t read_map_pieces = 0x80049868;      // (section)
+inline constexpr uint32_t query_by_id = 0x80074C5C;          // (party, u16 id) -> member or 0
+inline constexpr uint32_t new_party = 0x800746E0, free_party = 0x80074720;  // (party)
+inline constexpr uint32_t get_clock_time = 0x8007C0E8;       // (clock) -> ticks
+inline constexpr uint32_t set_clock_time = 0x8007C0F0;       // (clock, ticks)
+inline constexpr uint32_t store_clock_record = 0x8007BBFC;   // (clock, weather snapshot)
+inline constexpr uint32_t take_clock_weather = 0x8007BC4C;   // (clock, weather snapshot)
+inline constexpr uint32_t set_option_switch = 0x800420A0;    // (u8)
+inline constexpr uint32_t sync_character_copies = 0x80017D9C;  // (party)
+inline constexpr uint32_t get_character_copy = 0x80017EAC;   // (u16 slot) -> character or 0
+inline constexpr uint32_t set_character_copy = 0x80017F3C;   // (character, slot)
+inline constexpr uint32_t write_party_member = 0x800193AC;   // (stream, character or 0)
+inline constexpr uint32_t read_party_member = 0x80019498;    // (stream) -> character or 0
+inline constexpr uint32_t write_character = 0x8001918C;      // (stream, character or 0)
+inline constexpr uint32_t read_character = 0x8001928C;       // (stream) -> character or 0
+inline constexpr uint32_t write_leader_extra = 0x80019028;   // (stream, character)
+inline constexpr uint32_t read_leader_extra = 0x800190EC;    // (stream, character)
+}  // namespace calls
+}  // namespace save
+
+// The host helper every stream starts with: base = a1, bit position 0.
+void bit_stream_init(uint8_t* rdram, uint32_t stream, uint32_t base);
+
 GAME_FUNC(BitStreamWrite);  // (cursor, u32 value, u32 n)
 GAME_FUNC(BitStreamRead);   // (cursor, u32 n) -> u32
 GAME_FUNC(BitStreamSkip);   // (cursor, s32 n) -> new position
@@ -41,5 +152,36 @@ GAME_FUNC(BuildCrcTable);    // ()
 GAME_FUNC(FreeCrcTable);     // ()
 GAME_FUNC(SealBufferCrc);    // (block, u32 size)
 GAME_FUNC(VerifyBufferCrc);  // (block, u32 size) -> 1 intact, 0 otherwise
+
+// The save buffer.
+GAME_FUNC(SaveGameToBuffer);    // (buffer) -> 1
+GAME_FUNC(LoadGame);            // (buffer) -> 1
+GAME_FUNC(IsSaveBufferValid);   // (buffer) -> 1 sealed, 0 otherwise; the seal is left lowered by 8
+GAME_FUNC(SetSaveLayout);       // (buffer, layout)
+GAME_FUNC(SetSnapshotLayout);   // (buffer, layout)
+GAME_FUNC(WriteGameState);      // (layout, mode: 1 save, 0 snapshot)
+GAME_FUNC(ReadGameState);       // (layout, mode)
+GAME_FUNC(WriteSaveHeader);     // (header)
+GAME_FUNC(CopyIdIfPresent);     // (u16* destination, record or 0) -> 0 when none
+GAME_FUNC(WriteWorldPosition);  // (section, mode)
+GAME_FUNC(ReadWorldPosition);   // (section, mode)
+GAME_FUNC(WriteChartSection);   // (section)
+GAME_FUNC(ReadChartSection);    // (section)
+
+// The main state stream.
+GAME_FUNC(WriteStateStream);    // (section)
+GAME_FUNC(ReadStateStream);     // (section)
+GAME_FUNC(WriteGameTime);       // (stream)
+GAME_FUNC(ReadGameTime);        // (stream)
+GAME_FUNC(WritePartyCounter);   // (stream)
+GAME_FUNC(ReadWord32);          // (stream) -> u32
+GAME_FUNC(WriteTickTime);       // (stream, ticks)
+GAME_FUNC(ReadTickTime);        // (stream) -> ticks, 0xFFFFFFFF for none
+
+// The save picture and the weather snapshot.
+GAME_FUNC(TakeSavePicture);     // ()
+GAME_FUNC(FreeSavePicture);     // ()
+GAME_FUNC(WriteSavePicture);    // (picture section)
+GAME_FUNC(ApplySavedWeather);   // ()
 
 }  // namespace game

@@ -1,0 +1,183 @@
+#include <cstdio>
+
+#include "flags/flags.h"
+#include "hooks/hooks.h"
+#include "libs/memory/memory.h"
+#include "save/local.h"
+#include "util/util.h"
+#include "world/world.h"
+
+namespace game {
+using namespace save;
+
+void bit_stream_init(uint8_t* rdram, uint32_t stream, uint32_t base) {
+    mem_u32(rdram, stream) = base;
+    mem_u32(rdram, stream + 4) = 0;
+}
+
+namespace {
+
+constexpr uint32_t kNotSet = 0xFFFFFFFFu;  // a layout word the layout leaves as it was
+
+void set_layout(uint8_t* rdram, uint32_t layout, const uint32_t (&words)[8], uint32_t buffer) {
+    for (uint32_t i = 0; i < 8; i++)
+        if (words[i] != kNotSet) mem_u32(rdram, layout + 4 * i) = buffer + words[i];
+}
+
+// Member 0's id number, the first field of the stream's first character.
+uint32_t leader_id_number(uint8_t* rdram, recomp_context* ctx, uint32_t stream_section) {
+    abi::StackFrame frame(ctx, 8);
+    bit_stream_init(rdram, frame.base(), stream_section);
+    abi::call(BitStreamSkip, rdram, ctx, frame.base(), member_id_at);
+    return abi::call(BitStreamRead, rdram, ctx, frame.base(), 8);
+}
+
+}  // namespace
+
+GAME_FUNC(SetSaveLayout) {
+    set_layout(rdram, abi::a1(ctx), {s_header, s_header, s_position, s_flags, s_stream, s_picture, s_pieces, s_chart},
+               abi::a0(ctx));
+}
+
+// The snapshot has no picture: its word stays as it was.
+GAME_FUNC(SetSnapshotLayout) {
+    set_layout(rdram, abi::a1(ctx), {s_header, s_header, s_position, s_flags, n_stream, kNotSet, n_pieces, n_chart},
+               abi::a0(ctx));
+}
+
+GAME_FUNC(SaveGameToBuffer) {
+    const uint32_t buffer = abi::a0(ctx);
+    abi::StackFrame frame(ctx, layout_size);
+    const uint32_t layout = frame.base();
+    abi::call(SetSaveLayout, rdram, ctx, buffer, layout);
+    abi::call(memset, rdram, ctx, buffer, 0, buffer_size);
+    abi::call(WriteGameState, rdram, ctx, layout, 1);
+    abi::call(WriteSavePicture, rdram, ctx, mem_u32(rdram, layout + l_picture));
+    abi::call(SealBufferCrc, rdram, ctx, buffer, buffer_size);
+    abi::ret(ctx, 1);
+}
+
+// A save without a first party member has no leader to put the party behind: such a buffer
+// (an all-zero one with a valid seal among them) is refused and nothing changes.
+GAME_FUNC(LoadGame) {
+    const uint32_t buffer = abi::a0(ctx);
+    if (hooks::get().morva_load_game(rdram, ctx) != 0) {
+        abi::ret(ctx, 1);
+        return;
+    }
+    if (leader_id_number(rdram, ctx, buffer + s_stream) == 0) {
+        std::printf("Saves: a save without a first party member is not loaded\n");
+        std::fflush(stdout);
+        abi::ret(ctx, 1);
+        return;
+    }
+    abi::StackFrame frame(ctx, layout_size);
+    abi::call(SetSaveLayout, rdram, ctx, buffer, frame.base());
+    abi::call(ReadGameState, rdram, ctx, frame.base(), 1);
+    abi::ret(ctx, 1);
+}
+
+GAME_FUNC(IsSaveBufferValid) { abi::ret(ctx, abi::call(VerifyBufferCrc, rdram, ctx, abi::a0(ctx), buffer_size)); }
+
+GAME_FUNC(WriteGameState) {
+    const uint32_t layout = abi::a0(ctx), mode = abi::a1(ctx);
+    abi::call(WriteSaveHeader, rdram, ctx, mem_u32(rdram, layout + l_header));
+    abi::call(WriteWorldPosition, rdram, ctx, mem_u32(rdram, layout + l_position), mode);
+    abi::call(FlagTableSaveBits, rdram, ctx, mem_u32(rdram, flag_table), mem_u32(rdram, layout + l_flags));
+    call_at(rdram, ctx, calls::write_map_pieces, {mem_u32(rdram, layout + l_pieces)});
+    abi::call(WriteStateStream, rdram, ctx, mem_u32(rdram, layout + l_stream));
+    abi::call(WriteChartSection, rdram, ctx, mem_u32(rdram, layout + l_chart));
+}
+
+GAME_FUNC(ReadGameState) {
+    const uint32_t layout = abi::a0(ctx), mode = abi::a1(ctx);
+    call_at(rdram, ctx, calls::reset_chart, {});
+    abi::call(FlagTableLoadBits, rdram, ctx, mem_u32(rdram, flag_table), mem_u32(rdram, layout + l_flags));
+    abi::call(SetGameFlag, rdram, ctx, high_flag_marker, 0);
+    const uint32_t position = mem_u32(rdram, layout + l_position);
+    abi::call(ReadWorldPosition, rdram, ctx, position, mode);
+    call_at(rdram, ctx, calls::read_map_pieces, {mem_u32(rdram, layout + l_pieces)});
+    abi::call(ReadStateStream, rdram, ctx, mem_u32(rdram, layout + l_stream));
+    abi::call(ReadChartSection, rdram, ctx, mem_u32(rdram, layout + l_chart));
+    mem_u32(rdram, clock_of(rdram) + c_ticks_all) = mem_u32(rdram, mem_u32(rdram, layout + l_header) + h_ticks);
+    if (mode == 0) return;
+    // The world is placed afresh: no map point recorded, the second map id not set.
+    mem_u16(rdram, recording) = 0;
+    mem_u16(rdram, world_placed) = 1;
+    mem_u16(rdram, position + wp_map_2) = no_map;
+    mem_u16(rdram, map_id_2) = no_map;
+    mem_u16(rdram, entry_map_2) = no_map;
+}
+
+GAME_FUNC(CopyIdIfPresent) {
+    const uint32_t destination = abi::a0(ctx), record = abi::a1(ctx);
+    if (record == 0) {
+        abi::ret(ctx, 0);
+        return;
+    }
+    mem_u16(rdram, destination) = mem_u16(rdram, record + ch_id);
+    abi::ret(ctx, 1);
+}
+
+// The name is that of the member who carries the entity record's leader id; when no member
+// does, the field stays empty. It never takes more than its 52 bytes.
+GAME_FUNC(WriteSaveHeader) {
+    const uint32_t header = abi::a0(ctx);
+    mem_u32(rdram, header + h_ticks) = mem_u32(rdram, clock_of(rdram) + c_ticks_all);
+    const uint32_t p = party_of(rdram);
+    for (uint32_t i = 0; i < 4; i++) {
+        const uint32_t member = mem_u32(rdram, p + 4 * i);
+        if (abi::call(CopyIdIfPresent, rdram, ctx, header + h_ids + 2 * i, member) == 0)
+            mem_u16(rdram, header + h_ids + 2 * i) = 0;
+    }
+    const uint32_t record = mem_u32(rdram, mem_u32(rdram, entity_table) + e_record);
+    const uint32_t id = mem_u16(rdram, record + er_leader_id);
+    const uint32_t member = call_at(rdram, ctx, calls::query_by_id, {p, id});
+    const uint32_t name = member != 0 ? mem_u32(rdram, member + ch_name) : 0;
+    uint32_t n = 0;
+    if (name != 0)
+        for (; n + 1 < name_limit; n++) {
+            const uint8_t c = mem_u8(rdram, name + n);
+            if (c == 0) break;
+            mem_u8(rdram, header + h_name + n) = c;
+        }
+    mem_u8(rdram, header + h_name + n) = 0;
+}
+
+GAME_FUNC(WriteWorldPosition) {
+    const uint32_t section = abi::a0(ctx), mode = abi::a1(ctx);
+    if (mode == 0) return;
+    abi::call(RecordMapPoint, rdram, ctx, mem_u32(rdram, leader_actor), entry_point);
+    abi::call(memcpy, rdram, ctx, section, entry_point, point_size);
+}
+
+GAME_FUNC(ReadWorldPosition) {
+    const uint32_t section = abi::a0(ctx), mode = abi::a1(ctx);
+    if (mode == 0) return;
+    abi::call(memcpy, rdram, ctx, entry_point, section, point_size);
+    mem_u16(rdram, world_placed) = 1;
+    if (mem_u32(rdram, leader_actor) == 0) return;
+    const auto s16 = [&](uint32_t off) { return static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, section + off))); };
+    abi::call(MakeLoadExit, rdram, ctx, s16(wp_map), s16(wp_x), s16(wp_z), section);
+}
+
+GAME_FUNC(WriteChartSection) {
+    const uint32_t section = abi::a0(ctx);
+    mem_u8(rdram, section + cs_count) = mem_u8(rdram, chart_count);
+    for (uint32_t i = 0; i < chart_limit; i++) mem_u8(rdram, section + cs_order + i) = mem_u8(rdram, chart_order + i);
+    for (uint32_t i = 0; i < chart_records_size; i++)
+        mem_u8(rdram, section + cs_records + i) = mem_u8(rdram, chart_records + i);
+}
+
+// A count above the chart's 19 records can only come from damaged data: it is held at 19 so
+// that the chart code never walks past its records.
+GAME_FUNC(ReadChartSection) {
+    const uint32_t section = abi::a0(ctx);
+    const uint8_t count = mem_u8(rdram, section + cs_count);
+    mem_u8(rdram, chart_count) = count > chart_limit ? static_cast<uint8_t>(chart_limit) : count;
+    for (uint32_t i = 0; i < chart_limit; i++) mem_u8(rdram, chart_order + i) = mem_u8(rdram, section + cs_order + i);
+    for (uint32_t i = 0; i < chart_records_size; i++)
+        mem_u8(rdram, chart_records + i) = mem_u8(rdram, section + cs_records + i);
+}
+
+}  // namespace game
