@@ -97,6 +97,9 @@ using CombatRound = void (*)(int32_t round);
 // record (the word at 0x800E0BF0) and its list itself, may reorder the entries inside each
 // group and then sets the current combatant to the new first entry's. The game's own: nothing.
 using TurnOrderRegroup = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First step of JournalAddEntry, with its registers as they came (a0 the journal screen, a1
+// the record's restored text); it only reads the text. The game's own: nothing.
+using JournalDump = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -128,6 +131,7 @@ struct Hooks {
     FlushFarProps morva_flush_far_props;
     CombatRound morva_combat_round;
     TurnOrderRegroup morva_turn_order_regroup;
+    JournalDump morva_journal_dump;
 };
 
 // The installed hooks (the game's own until set).
