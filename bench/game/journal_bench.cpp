@@ -18,6 +18,7 @@
 #include "loader/loader.h"
 #include "ratio_reporter.h"
 #include "recomp/memory.h"
+#include "recorder.h"
 #include "text/text.h"
 #include "widget_bench_data.h"
 #include "widgets/grid_pane_data.h"
