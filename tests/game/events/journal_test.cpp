@@ -128,6 +128,37 @@ TEST_F(JournalTest, TheCurrentEntryIsScrolledIntoView) {
     }
 }
 
+// The records end where "*****" begins, or at the block's last byte: a block opening with the
+// marker gives no record at all; without a marker, a record the block cuts shows the bytes
+// the block holds of it.
+TEST_F(JournalTest, TheRecordsEndAtTheMarkerOrTheBlocksEnd) {
+    static int dumped;
+    dumped = 0;
+    game::hooks::Hooks h{};
+    h.morva_journal_dump = [](uint8_t*, recomp_context*) { dumped++; };
+    game::hooks::set(h);
+    Bytes starts_marked(ev::journal_block_size, 0);
+    for (int i = 0; i < 5; i++) starts_marked[i] = '*';
+    const Bytes after = journal_records({{"1 After the marker"}});
+    std::copy(after.begin(), after.end(), starts_marked.begin() + 5);
+    rom(ev::journal_rom, starts_marked);
+    uint32_t screen = open(-1);
+    EXPECT_EQ(dumped, 0);
+    EXPECT_EQ(texts(screen), (std::vector<std::string>{kSpacer, kNoEntries, kSpacer}));
+    destroy(screen);
+
+    // Empty records (length 0) up to 12 bytes before the end, then a record of 20 characters
+    // of which the block holds 10.
+    Bytes cut(ev::journal_block_size - 12, 0);
+    Bytes last = journal_records({{"1 abcdefghijklmnopqr"}});
+    last.resize(12);
+    cut.insert(cut.end(), last.begin(), last.end());
+    rom(ev::journal_rom, cut);
+    screen = open(-1);
+    EXPECT_EQ(texts(screen), (std::vector<std::string>{kSpacer, "abcdefgh", kSpacer}));
+    destroy(screen);
+}
+
 TEST_F(JournalTest, ParseDecimalTestsNoDigit) {
     struct Case {
         const char* text;

@@ -126,7 +126,11 @@ TEST_F(TitleTest, EnteringBuildsTheMenuAndTheFirstView) {
     kit::w8(ev::backdrop_fading, 1);
     kit::w8(ev::title_setup_due, 1);
     kit::w8(ev::title_choice, 2);
+    kit::w32(ev::origin_words_a, 0x11111111);
+    kit::w32(ev::origin_words_b, 0x22222222);
     EXPECT_EQ(step(), ev::title_mode);
+    EXPECT_EQ(kit::r32(ev::origin_words_a), 0u);
+    EXPECT_EQ(kit::r32(ev::origin_words_b), 0u);
     EXPECT_EQ(kit::r8(ev::title_setup_due), 0);
     EXPECT_EQ(kit::r8(ev::title_choice), 0);
     const uint32_t menu = kit::r32(ev::title_menu);
@@ -306,6 +310,27 @@ TEST_F(TitleTest, TheBackdropFadesOutNearItsEndAndTheNextViewFollows) {
     EXPECT_NE(kit::r32(ev::backdrop_instance), 0u);
     EXPECT_EQ(kit::r16(ev::fade_state), ev::fade_mode_in);
     EXPECT_EQ(kit::rf32(ev::fade_speed), 0.375f);
+}
+
+// The backdrop's fade-out mark is cleared once no fade runs and the level is back at the
+// faded-in level (1.0 here), not before.
+TEST_F(TitleTest, TheFadeOutMarkClearsAtTheFadedInLevel) {
+    struct Case {
+        uint16_t fade;
+        float level;
+        uint8_t mark;
+    } cases[] = {{0, 1.0f, 0}, {0, 0.5f, 1}, {2, 1.0f, 1}};
+    enter();
+    const uint32_t l0 = kit::alloc(8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fade) + " " + std::to_string(c.level));
+        kit::w8(ev::backdrop_fading, 1);
+        kit::w16(ev::fade_state, c.fade);
+        kit::wf32(ev::fade_level, c.level);
+        kit::call(game::TitleBackdropStep, l0);
+        EXPECT_EQ(kit::r8(ev::backdrop_fading), c.mark);
+        EXPECT_NE(kit::r32(ev::backdrop_instance), 0u);
+    }
 }
 
 TEST_F(TitleTest, AMapChangeLoadsTheSectionInsteadOfTheCameraStep) {
