@@ -36,6 +36,14 @@
 //   cinematic.cpp       the cinematic player of mode 14: shots, input, drawing, finishing and
 //                       the end actions
 //
+// The journal, the title screen and trapped objects:
+//   journal.cpp         the journal window: its records read from the cartridge block, the
+//                       entries whose game flags are set, fading in and out, the fade bands
+//   title_screen.cpp    the title screen of mode 15: the menu's choice, the backdrop views
+//                       and their fades, leaving for the cinematic or the game
+//   trap_prompt.cpp     the prompt of a trapped object: disarming, the damage a sprung trap
+//                       deals, the message boxes and what the object does after them
+//
 // Every caller passes the one manager at 0x800D9380. A source is bound to an owner laid out
 // as a 108-byte map object: a sound object of a map block or the emitter inside a voice.
 #include <cstdint>
@@ -788,6 +796,179 @@ GAME_FUNC(CinematicEndStartEvent); // () -> 12
 GAME_FUNC(CinematicEndAction2);    // () -> 19
 GAME_FUNC(CinematicEndMarkMember); // () -> 1
 GAME_FUNC(CinematicEndDefault);    // () -> the return mode
+
+// ---- Journal, trapped objects and the title screen ----
+namespace events {
+// The game's common text table: the word at 0x800DA0D8 holds the address of an array of
+// text pointers; screens take fixed entries from it by number.
+inline constexpr uint32_t common_texts = 0x800DA0D8;
+// The text buffer several screens format into.
+inline constexpr uint32_t shared_text = 0x800DA104;
+
+// JournalScreen (144 bytes, a widget group).
+inline constexpr uint32_t journal_vtable = 0x800D1F70;
+inline constexpr uint32_t journal_size = 144;
+inline constexpr uint32_t js_list = 0x7C, js_arrow_low = 0x80, js_arrow_high = 0x84, js_bar = 0x88,
+                          js_background = 0x8C;
+inline constexpr uint32_t journal_open_step = 0x80052EB0, journal_close_step = 0x80052F10;
+// The journal block of the cartridge: records {u16 length, scrambled text}, ended by "*****".
+inline constexpr uint32_t journal_rom = 0xB1FEA530, journal_block_size = 8336;
+inline constexpr uint32_t journal_tag = 0x800D1ED4, journal_read_tag = 0x800D1ED8, journal_read_line = 233;
+inline constexpr uint32_t journal_record_size = 8192;  // the local copy of one record, NUL included
+inline constexpr uint32_t journal_marker_length = 5;
+inline constexpr uint8_t journal_marker = '*';
+inline constexpr uint32_t journal_spacer = 0x800D1ED0;  // game text heading and ending the list
+inline constexpr uint32_t journal_highlight = 0x800DB05C;  // u16 record index, 0xFFFF none
+inline constexpr uint16_t no_highlight = 0xFFFF;
+inline constexpr uint32_t journal_capacity = 100, journal_text_size = 400;
+inline constexpr uint32_t text_no_entries = 496;
+inline constexpr uint32_t journal_picture_background = 386, journal_picture_low = 214, journal_picture_high = 213;
+inline constexpr uint32_t linked_widget_size = 128;
+inline constexpr uint32_t linked_no_height = 0xFFFF;
+inline constexpr uint32_t journal_gap = 4;
+inline constexpr int16_t journal_x = 64, journal_y = 30, journal_right = 245, journal_bottom = 220;
+inline constexpr int16_t journal_bar_x = 247, journal_bar_y = 30;
+inline constexpr uint32_t bar_data_top = 0x08;  // u8 of the scroll bar's data
+inline constexpr uint8_t entry_colour[4] = {98, 70, 60, 255};
+inline constexpr uint8_t highlight_colour[4] = {130, 80, 140, 255};
+inline constexpr uint8_t bar_colour[4] = {130, 80, 80, 255};
+inline constexpr uint32_t entry_flag = 0x5E;  // s16 of an entry: its game flag
+// The fade bands drawn over the list's edges: f64 factors every 16 bytes, each followed by the
+// f64 2^31 of its conversion; the rows each covers.
+inline constexpr uint32_t journal_fades = 0x800D1EF0, journal_fade_stride = 16, journal_fade_count = 8;
+inline constexpr int16_t journal_fade_rows[8][2] = {{37, 40},   {35, 37},   {33, 35},   {28, 33},
+                                                    {210, 213}, {213, 215}, {215, 217}, {217, 220}};
+inline constexpr int16_t journal_fade_left = 62;
+inline constexpr uint8_t journal_alpha_step = 60, journal_alpha_open = 194;
+inline constexpr uint8_t state_open = 2, state_dead = 6;
+// Held buttons of a controller event (+0x0C): up and down, pad and stick.
+inline constexpr uint32_t ev_held = 0x0C;
+inline constexpr uint32_t held_up = 0x00080800, held_down = 0x00040400;
+inline constexpr uint32_t slot_add_child = 6;
+
+// Trapped objects: the trap record inside the map object, by kind.
+inline constexpr uint16_t kind_container = 1, kind_trap = 7;
+inline constexpr uint32_t container_trap = 0x34, object_trap = 0x30;
+inline constexpr uint32_t tr_state = 0x0, tr_level = 0x2, tr_level_byte = 0x3;
+inline constexpr uint16_t trap_spent = 255;
+inline constexpr uint32_t o_trap_flag = 0x3E;  // u16 game flag a kind-7 object sets
+inline constexpr uint32_t trap_object = 0x800E0A60;  // word: the object of the open prompt
+inline constexpr uint32_t trap_box = 0x800D8160;     // word: the trap's message box
+inline constexpr uint32_t text_leave = 427, text_disarm = 428, text_disarmed = 429, text_level_low = 430,
+                          text_level_middle = 431, text_level_high = 432, text_trap_format = 433,
+                          text_damage_line = 434, text_damage_heading = 435;
+inline constexpr uint32_t trap_join_format = 0x800D2350;
+inline constexpr uint32_t trap_window_size = 176, trap_window_width = 180;
+inline constexpr uint8_t trap_window_colour[4] = {225, 255, 225, 255};
+inline constexpr uint32_t trap_message_width = 120;
+inline constexpr uint8_t trap_text_colour[4] = {225, 225, 225, 255};
+inline constexpr uint8_t trap_box_colour[4] = {0, 0, 0, 255};
+inline constexpr uint32_t trap_line_height = 12;
+inline constexpr uint32_t trap_line_size = 256;     // one formatted line, 255 characters and the NUL
+inline constexpr uint32_t trap_message_size = 1536; // the heading and four lines with their joins
+inline constexpr uint32_t widget_callback_a = 0x18, widget_callback_b = 0x1C;
+inline constexpr uint32_t box_word_30 = 0x30, box_word_34 = 0x34;
+inline constexpr uint32_t trap_try = 0x800561EC, trap_message_close = 0x80056248;
+inline constexpr uint32_t plain_box_close = 0x8001152C;
+inline constexpr uint32_t m_stats = 0x18;  // a party member's statistics record
+inline constexpr uint32_t stat_hit_points = 3;
+inline constexpr uint32_t handler_any_key = 0x7FFF;
+
+// Title screen (mode 15).
+inline constexpr uint32_t title_choice = 0x800D958C;   // u8: 0 none, 1 cinematic, 2 mode 1
+inline constexpr uint32_t title_menu = 0x800D9590;     // word
+inline constexpr uint32_t backdrop_fading = 0x800E09D0;  // u8
+inline constexpr uint32_t backdrop_item = 0x800E09D4, backdrop_instance = 0x800E09D8;  // words
+inline constexpr uint32_t backdrop_view = 0x800E0A54;  // u16
+inline constexpr uint32_t title_setup_due = 0x800E0A56, title_leave_due = 0x800E0A57;  // u8
+inline constexpr uint32_t title_sound_item = 0x800D809C, title_sound_voice = 0x800D80A3, title_sound_handle = 0x800D80A4;
+inline constexpr uint32_t title_sound_slot = 0x800D80A0;  // word, as StopSoundSlot takes it
+inline constexpr uint32_t backdrop_views = 0x800E09DC, view_entry_size = 20, view_count = 6;
+inline constexpr uint32_t ve_item = 0x0, ve_map_x = 0x6, ve_map_z = 0xA, ve_row = 0xE, ve_column = 0x12;
+inline constexpr uint16_t view_large_only = 4, view_instead = 5;
+inline constexpr uint8_t choice_none = 0, choice_cinematic = 1, choice_field = 2;
+inline constexpr uint8_t title_mode = 15;
+inline constexpr uint32_t title_menu_size = 140, mn_kind = 0x24;  // byte of the menu's data
+inline constexpr uint32_t kind_cinematic = 6, kind_field = 9, kind_menu_action = 11, kind_keep_origin = 7;
+inline constexpr uint32_t free_kind_window = 6;
+inline constexpr uint32_t clock_mode = 0x800D90A6;      // u16: 2 keeps the clock record
+inline constexpr uint32_t clock_record_size = 13;
+inline constexpr uint32_t view_x = 0x800D90DC, view_z = 0x800D90DE;  // u16: the world's map position
+inline constexpr uint32_t origin_words_a = 0x800D840C, origin_words_b = 0x800D8410;
+inline constexpr uint32_t camera_record = 0x800D90A8;
+inline constexpr uint32_t map_changing = 0x800DA398;    // word: 1 after a map change
+inline constexpr uint32_t leave_sound = 0x800D8134;     // word
+inline constexpr uint32_t leave_sound_value = 9721;
+inline constexpr uint32_t leave_level = 0x800D8138;     // f32
+inline constexpr uint16_t keep_origin_extra = 10;
+// Game data (floats) of the title screen.
+inline constexpr uint32_t title_view_fade_speed = 0x800D2130;  // f32
+inline constexpr uint32_t backdrop_end_frames = 0x800D2138, backdrop_fade_from = 0x800D2140;  // f64
+inline constexpr uint32_t backdrop_fade_speed = 0x800D2148, backdrop_faded_in = 0x800D214C;  // f32
+inline constexpr uint32_t backdrop_next_speed = 0x800D2150;  // f32
+inline constexpr uint32_t title_status_text = 0x800D2154;
+inline constexpr uint32_t title_text_fade = 0x800D2180;       // f32, for the widgets' fade
+inline constexpr uint32_t title_volume_factor = 0x800D2188;   // f32
+inline constexpr uint32_t title_cinematic_speed = 0x800D2190, title_field_speed = 0x800D2194;  // f32
+inline constexpr uint32_t leave_level_value = 0x800D2198;     // f32
+inline constexpr float volume_bound = 2147483648.0f;
+inline constexpr uint32_t camera_buffer = 64;
+inline constexpr uint32_t listener_offset = 0x68;  // the party actor's position
+
+namespace calls {
+inline constexpr uint32_t party_skill_test = 0x80078498;  // (party, u8 level) -> 1 passes
+inline constexpr uint32_t container_sprung = 0x8000FFE4;  // (container, current map)
+inline constexpr uint32_t call_object_handler = 0x800101A4;  // (map object, 0x7FFF, 0)
+inline constexpr uint32_t item_window_layout = 0x800457F4;  // (window, 2, text, 180; colour*, colour*, 1, 10, 0)
+inline constexpr uint32_t screen_list_add = 0x80045F08;     // (window, entry)
+inline constexpr uint32_t centre_screen_widgets = 0x80046488;  // (window)
+inline constexpr uint32_t new_text_widget = 0x80044E34;     // (text, width limit, colour*, colour*) -> box
+inline constexpr uint32_t title_menu_init = 0x800427B0;     // (140-byte object)
+inline constexpr uint32_t title_menu_action = 0x800439A8;   // (menu)
+inline constexpr uint32_t store_clock_record = 0x8007BBFC;  // (clock record, {u32, u32, u32, u8} record)
+inline constexpr uint32_t place_camera = 0x800209C4;        // (0x800D90A8, listener, eye, target)
+inline constexpr uint32_t map_must_change = 0x80009C20;     // () -> not 0
+inline constexpr uint32_t change_map = 0x8000AE84;          // ()
+}  // namespace calls
+}  // namespace events
+
+// Journal screen.
+GAME_FUNC(IntPow);                 // (base, u32 exponent) -> base to that power
+GAME_FUNC(ParseDecimal);           // (text) -> its digits' value, no character tested
+GAME_FUNC(JournalScreenInit);      // (this, s16 record to highlight or -1) -> this
+GAME_FUNC(JournalScreenDestroy);   // (this, flags)
+GAME_FUNC(JournalScreenBuild);     // (this, s16 highlight)
+GAME_FUNC(JournalLoadEntries);     // (this, s16 highlight)
+GAME_FUNC(JournalAddEntry);        // (this, record text) -> 1 shown, 0 flag clear
+GAME_FUNC(JournalScreenUpdate);    // (this) -> 0
+GAME_FUNC(JournalScreenInput);     // (this, controller event) -> handler result or 0
+GAME_FUNC(JournalScreenRender);    // (this, list, left, top; right, bottom) -> list
+GAME_FUNC(JournalScreenOpenStep);  // (this) -> state
+GAME_FUNC(JournalScreenCloseStep); // (this) -> state
+GAME_FUNC(JournalScreenUp);        // (this, held, pressed) -> the list's result
+GAME_FUNC(JournalScreenDown);      // (this, held, pressed) -> the list's result
+GAME_FUNC(JournalScreenClose);     // (this) -> 0
+
+// Trapped object prompt.
+GAME_FUNC(BuildTextListScreen);    // (map object)
+GAME_FUNC(ObjectTrapRecord);       // (map object) -> its trap record or 0
+GAME_FUNC(TrapTryDisarm);          // button callback (parent, label, pressed) -> 0
+GAME_FUNC(TrapDisarmed);           // ()
+GAME_FUNC(TrapSprung);             // ()
+GAME_FUNC(TrapDamageParty);        // (s16 level, heading or 0) -> message box
+GAME_FUNC(TrapMessageClose);       // button callback (parent, box, pressed) -> 0
+
+// Title screen (mode 15). TitleModeStep and TitleScreenSetup are also names of the world's
+// title theme and of the title menu's screen.
+namespace events {
+GAME_FUNC(TitleModeStep);          // (list address) -> next mode: 15, 14 or 1
+GAME_FUNC(TitleScreenSetup);       // ()
+}  // namespace events
+GAME_FUNC(TitleReadInput);         // ()
+GAME_FUNC(TitleBackdropStep);      // (list) -> list
+GAME_FUNC(TitleStartBackdropView); // ()
+GAME_FUNC(TitleStopBackdrop);      // ()
+GAME_FUNC(TitleScreenLeave);       // ()
 
 // Other names other code knows these addresses by.
 inline constexpr auto& PlayVoiceSamples = StartMapSoundObjects;

@@ -112,4 +112,9 @@ inline void set_widget_colour(uint8_t* rdram, recomp_context* ctx, uint32_t widg
 }
 inline uint32_t caption_record(uint8_t* rdram) { return mem_u32(rdram, captions); }
 
+// ---- Journal, trapped objects and the title screen ----
+
+// Entry n of the game's common text table.
+inline uint32_t common_text(uint8_t* rdram, uint32_t n) { return mem_u32(rdram, mem_u32(rdram, common_texts) + 4 * n); }
+
 }  // namespace game::events

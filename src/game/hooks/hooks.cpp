@@ -108,6 +108,7 @@ uint32_t own_stick_scale(uint8_t*, recomp_context* ctx) { return static_cast<uin
 void own_flags_fix(uint8_t*, recomp_context*) {}
 uint32_t own_load_game(uint8_t*, recomp_context*) { return 0; }
 void own_save_picture(uint8_t*, recomp_context*) {}
+void own_journal_dump(uint8_t*, recomp_context*) {}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -139,7 +140,8 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_flags_fix,
                      own_load_game,
                      own_save_picture,
-                     own_save_picture};
+                     own_save_picture,
+                     own_journal_dump};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -193,6 +195,7 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_load_game, h.morva_load_game, kOwn.morva_load_game);
     pick(g_hooks.morva_save_picture_taken, h.morva_save_picture_taken, kOwn.morva_save_picture_taken);
     pick(g_hooks.morva_save_picture_saved, h.morva_save_picture_saved, kOwn.morva_save_picture_saved);
+    pick(g_hooks.morva_journal_dump, h.morva_journal_dump, kOwn.morva_journal_dump);
 }
 
 void reset() { g_hooks = kOwn; }

@@ -97,6 +97,9 @@ using CombatRound = void (*)(int32_t round);
 // record (the word at 0x800E0BF0) and its list itself, may reorder the entries inside each
 // group and then sets the current combatant to the new first entry's. The game's own: nothing.
 using TurnOrderRegroup = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First step of JournalAddEntry, with its registers as they came (a0 the journal screen, a1
+// the record's restored text); it only reads the text. The game's own: nothing.
+using JournalDump = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 // Start of the actor update, with the actor table: it may raise the table's draw and update
 // distances (+0x64, +0x68). The game's own: nothing.
@@ -177,6 +180,7 @@ struct Hooks {
     LoadGameHook morva_load_game;
     SavePictureHook morva_save_picture_taken;
     SavePictureHook morva_save_picture_saved;
+    JournalDump morva_journal_dump;
 };
 
 // The installed hooks (the game's own until set).

@@ -22,6 +22,10 @@ inline constexpr uint8_t second_mask = 0xA5;
 // the cartridge's values are known: captions decode only once these are the cartridge's.
 inline constexpr uint8_t caption_select_a = 0x2B;
 inline constexpr uint16_t caption_select_b = 0x0107;
+// The block values A and B the journal's records are unscrambled with. Placeholders until the
+// cartridge's values are known: the journal reads right only once these are the cartridge's.
+inline constexpr uint8_t journal_select_a = 0x4D;
+inline constexpr uint16_t journal_select_b = 0x0213;
 }  // namespace text
 
 GAME_FUNC(TextKeyFirstByte);   // (u8 A, u16 B) -> u8
