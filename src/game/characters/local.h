@@ -47,6 +47,12 @@ inline void clear_words(uint8_t* rdram, uint32_t at, uint32_t size) {
     for (uint32_t i = 0; i < size; i += 4) mem_u32(rdram, at + i) = 0;
 }
 
+// Row `index` of a database table: the rows start at word `rows_at` of the table record the
+// global points to.
+inline uint32_t table_row(uint8_t* rdram, uint32_t global, uint32_t rows_at, uint32_t size, uint32_t index) {
+    return mem_u32(rdram, mem_u32(rdram, global) + rows_at) + size * index;
+}
+
 // The record index of a game id in its type's table.
 inline uint32_t lookup(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
     return abi::call(LookupDatabaseIndex, rdram, ctx, id & 0xFFFFu, 0, 0);

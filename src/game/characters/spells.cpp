@@ -11,8 +11,7 @@ using namespace characters;
 namespace {
 
 uint32_t spell_row(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
-    const uint32_t rows = mem_u32(rdram, mem_u32(rdram, combat::spell_table) + spell_rows_at);
-    return rows + spell_row_size * lookup(rdram, ctx, id);
+    return table_row(rdram, combat::spell_table, spell_rows_at, spell_row_size, lookup(rdram, ctx, id));
 }
 
 // Rows 0..57 of the spell table whose visual the combat code hangs on the target's effect.
@@ -166,8 +165,8 @@ GAME_FUNC(InitStatusEffect) {
     mem_u8(rdram, e + se_strength) = static_cast<uint8_t>(abi::arg(rdram, ctx, 4));
     mem_u32(rdram, e + se_word) = abi::arg(rdram, ctx, 5);
     mem_u32(rdram, e + se_visual) = no_visual;
-    const uint32_t rows = mem_u32(rdram, mem_u32(rdram, combat::spell_table) + spell_rows_at);
-    mem_u8(rdram, e + se_school) = mem_u8(rdram, rows + spell_row_size * id + 0x1A);
+    mem_u8(rdram, e + se_school) =
+        mem_u8(rdram, table_row(rdram, combat::spell_table, spell_rows_at, spell_row_size, id) + 0x1A);
 }
 
 // An effect is reported expired one call after its duration reaches 0; a call without

@@ -230,6 +230,12 @@ struct Bits {
             if ((value >> b) & 1u) bytes[n / 8] = static_cast<uint8_t>(bytes[n / 8] | (1u << (n % 8)));
         }
     }
+    // A 28-bit item record: id, charges, modifier field.
+    void item(uint32_t id, uint32_t charges, uint32_t modifier) {
+        put(id, 13);
+        put(charges, 5);
+        put(modifier, 10);
+    }
 };
 inline std::vector<uint8_t> stream_bytes(uint32_t cursor, uint32_t bytes) {
     std::vector<uint8_t> out;

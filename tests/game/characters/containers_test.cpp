@@ -213,11 +213,7 @@ TEST_F(ContainersTest, SaveWritesTheLayout) {
     vcall(inv, slot::remove, kUnique + 12, 1);
 
     Bits want;
-    const auto record = [&](uint32_t id, uint32_t charges, uint32_t modifier) {
-        want.put(id, 13);
-        want.put(charges, 5);
-        want.put(modifier, 10);
-    };
+    const auto record = [&](uint32_t id, uint32_t charges, uint32_t modifier) { want.item(id, charges, modifier); };
     for (uint32_t i = 0; i < 128; i++) {
         if (i == 0) {
             want.put(5, 8);
@@ -256,11 +252,7 @@ TEST_F(ContainersTest, LoadRebuildsTheEntries) {
     flags_ = {kFlagHeld + 0, kFlagHeld + 30, kFlagEver + 7};
 
     Bits b;
-    const auto record = [&](uint32_t id, uint32_t charges, uint32_t modifier) {
-        b.put(id, 13);
-        b.put(charges, 5);
-        b.put(modifier, 10);
-    };
+    const auto record = [&](uint32_t id, uint32_t charges, uint32_t modifier) { b.item(id, charges, modifier); };
     for (uint32_t i = 0; i < 128; i++) {
         switch (i) {
             case 0: b.put(9, 8), record(0x0C01, 3, (2 << 7) | 60); break;

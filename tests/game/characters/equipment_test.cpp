@@ -62,6 +62,17 @@ protected:
     static int8_t level_of(uint32_t c, uint32_t i) { return kit::rs8(kit::r32(c + ch::c_skills) + 0x18 + i); }
     static uint8_t current_of(uint32_t c, uint32_t i) { return kit::r8(kit::r32(c + ch::c_stats) + 0x15 + i); }
     static uint8_t base_of(uint32_t c, uint32_t i) { return kit::r8(kit::r32(c + ch::c_stats) + 0x0E + i); }
+    // A character with Strength 10, the Bite and Shield skills, weapon 0x0701, this armour and
+    // shield 0x0603.
+    uint32_t dressed(uint16_t armour) {
+        const uint32_t c = character(0x0201, {0, 0, 0, 0, 10, 0, 0});
+        kit::w8(kit::r32(c + ch::c_skills) + 0x24, 1);
+        kit::w8(kit::r32(c + ch::c_skills) + 0x2F, 1);
+        kit::call(game::CharacterAddWeapon, c, 0x0701, 0);
+        kit::call(game::CharacterAddArmour, c, armour, 0);
+        kit::call(game::CharacterAddShield, c, 0x0603, 0);
+        return c;
+    }
     // Gives back the worn list (the rest of the character is fixture memory).
     static void release(uint32_t c) {
         kit::call(game::CharacterRemoveAllItems, c);
@@ -282,12 +293,7 @@ TEST_F(EquipmentTest, WeaponsGiveNoWornEffect) {
 }
 
 TEST_F(EquipmentTest, RemoveAllItemsEmptiesEverySlot) {
-    const uint32_t c = character(0x0201, {0, 0, 0, 0, 10, 0, 0});
-    kit::w8(kit::r32(c + ch::c_skills) + 0x24, 1);
-    kit::w8(kit::r32(c + ch::c_skills) + 0x2F, 1);
-    kit::call(game::CharacterAddWeapon, c, 0x0701, 0);
-    kit::call(game::CharacterAddArmour, c, 0x0501, 0);
-    kit::call(game::CharacterAddShield, c, 0x0603, 0);
+    const uint32_t c = dressed(0x0501);
     for (uint32_t j = 0; j < 3; j++) kit::call(game::CharacterAddWornItem, c, 0x0C01 + (j & 1), 0);
     const uint32_t list = kit::r32(c + ch::c_worn);
     ASSERT_EQ(kit::r8(list + 4), 3);
@@ -304,12 +310,7 @@ TEST_F(EquipmentTest, RemoveAllItemsEmptiesEverySlot) {
 // Lookups: an equipped item by id (a ring only in the worn list), and the shield value and
 // protection total with a candidate piece.
 TEST_F(EquipmentTest, EquippedItemsById) {
-    const uint32_t c = character(0x0201, {0, 0, 0, 0, 10, 0, 0});
-    kit::w8(kit::r32(c + ch::c_skills) + 0x24, 1);
-    kit::w8(kit::r32(c + ch::c_skills) + 0x2F, 1);
-    kit::call(game::CharacterAddWeapon, c, 0x0701, 0);
-    kit::call(game::CharacterAddArmour, c, 0x0501, 0);
-    kit::call(game::CharacterAddShield, c, 0x0603, 0);
+    const uint32_t c = dressed(0x0501);
     const uint32_t list = kit::r32(c + ch::c_worn);
     kit::call(game::ItemListAdd, list, 0x0C02);
     kit::call(game::ItemListAdd, list, 0x0C01);
@@ -341,14 +342,13 @@ TEST_F(EquipmentTest, CandidateShieldAndArmourValues) {
     }
     kit::w8(armour_row(0) + 0x1B, 6);  // the row of an id the table lacks
     kit::w8(armour_row(0) + 0x1C, 2);
-    const uint32_t c = character(0x0201, {});
+    const uint32_t bare = character(0x0201, {});
     // No shield, no skill.
-    EXPECT_EQ(kit::call(game::GetShieldValueWith, c, 0x0603).u32(), 0u);
-    EXPECT_EQ(kit::call(game::GetArmourTotalWith, c, 0x0501).u32(), 5u);
-    EXPECT_EQ(kit::call(game::GetArmourTotalWith, c, 0x0603).u32(), 0u) << "no skill: the shield does not count";
-    kit::call(game::CharacterAddArmour, c, 0x0502, 0);
-    kit::w8(kit::r32(c + ch::c_skills) + 0x2F, 1);
-    kit::call(game::CharacterAddShield, c, 0x0603, 0);
+    EXPECT_EQ(kit::call(game::GetShieldValueWith, bare, 0x0603).u32(), 0u);
+    EXPECT_EQ(kit::call(game::GetArmourTotalWith, bare, 0x0501).u32(), 5u);
+    EXPECT_EQ(kit::call(game::GetArmourTotalWith, bare, 0x0603).u32(), 0u) << "no skill: the shield does not count";
+    release(bare);
+    const uint32_t c = dressed(0x0502);
     struct Case {
         uint16_t candidate;
         uint32_t shield, total;
