@@ -249,7 +249,8 @@ TEST_F(EquipmentTest, WornItemBytesAndEffect) {
     const uint32_t item = kit::r32(kit::r32(kit::r32(c + ch::c_worn)));
     ASSERT_EQ(args_of("ApplyItemEnchantment"), (std::vector<std::vector<uint32_t>>{{c, item}}));
 
-    // Effects in slots: 2 is id 9 for a while, 4 and 6 are id 9 lasting, 5 is another lasting.
+    // Effects in slots: 1 and 5 are other lasting ones, 2 is id 9 for a while, 4 and 6 are id 9
+    // lasting.
     const uint32_t slots = kit::r32(c + ch::c_effects);
     const auto effect = [&](uint32_t j, uint8_t id, uint32_t duration) {
         const uint32_t e = heap_.make(24, ch::tag);
@@ -258,6 +259,7 @@ TEST_F(EquipmentTest, WornItemBytesAndEffect) {
         kit::w32(e + 0x14, 0xFFFF);
         kit::w32(slots + 4 * j, e);
     };
+    effect(1, 8, 0xFFFFFFFF);
     effect(2, 9, 600);
     effect(4, 9, 0xFFFFFFFF);
     effect(5, 8, 0xFFFFFFFF);
@@ -267,7 +269,7 @@ TEST_F(EquipmentTest, WornItemBytesAndEffect) {
     EXPECT_EQ(kit::r8(x + 2), 250);
     EXPECT_EQ(kit::r8(x + 3), 1);
     EXPECT_EQ(kit::r8(kit::r32(c + ch::c_worn) + 4), 0);
-    for (uint32_t j : {2u, 5u, 6u}) kit::call(ch::calls::end_effect, c, j, 0);
+    for (uint32_t j : {1u, 2u, 5u, 6u}) kit::call(ch::calls::end_effect, c, j, 0);
     release(c);
     EXPECT_TRUE(heap_.live().empty());
 }
