@@ -136,8 +136,10 @@ TEST_F(ContainersTest, FullInventoryRefusesOnlyGeneralItems) {
 TEST_F(ContainersTest, HeldAndListedIds) {
     const uint32_t listed = 0x800E2CE0;
     for (uint32_t i = 0; i < 21; i++) kit::w16(listed + 2 * i, static_cast<uint16_t>(0x0B00 + i));
+    kit::w16(listed + 2 * 21, 0x0B15);  // past the 21: not one of them
     for (const bool bag : {false, true}) {
         const uint32_t c = bag ? new_bag() : new_inventory();
+        vcall(c, slot::add, 0x0B15, 1);
         EXPECT_EQ(kit::call(game::HoldsNoListedItem, c).u32(), 1u);
         EXPECT_EQ(kit::call(game::HasId, c, 0x0B14).u32(), 0u);
         vcall(c, slot::add, 0x0B14, 1);  // the last listed id

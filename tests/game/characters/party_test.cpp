@@ -364,6 +364,11 @@ TEST_F(PartyTest, DefaultGear) {
     const uint32_t p = party_of({0x10, 0x11, 0, 0});
     const uint32_t m = member(p, 0), pair = kit::r32(m + ch::c_armour);
     EXPECT_EQ(kit::call(game::MemberHasDefaultGear, p, 1).u32(), 1u) << "nothing listed, nothing held";
+    for (uint32_t at : {0x40u, 0x42u, 0x44u}) {
+        kit::w16(row1 + at, 0x0701);
+        EXPECT_EQ(kit::call(game::MemberHasDefaultGear, p, 1).u32(), 0u) << "weapon " << (at - 0x40) / 2 << " listed";
+        kit::w16(row1 + at, 0xFFFF);
+    }
     EXPECT_EQ(kit::call(game::MemberHasDefaultGear, p, 0).u32(), 0u);
     const uint32_t held = kit::alloc(44);
     kit::w32(pair, held);
