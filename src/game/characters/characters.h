@@ -13,6 +13,16 @@
 //                   records (modifier, spell charge, effect, factor) and release, prices,
 //                   charges, the experience record
 //   item_lists.cpp  the lists of item records a character wears
+//   spells.cpp      spell records from the spell table, spell lists, spell charges of items,
+//                   status-effect records with their countdown and visual
+//   equipment.cpp   who may use which item, putting items on a character with their
+//                   statistic and skill modifiers and worn effects, and taking them off
+//   equipment_lookups.cpp  equipped items by id, the comparison values of the equipment
+//                   screen, weapon records from their rows and two row tests
+//   containers.cpp  item stacks in containers: the 64-entry bag and what both container
+//                   classes share (find, entries, add at an index, remove)
+//   party_inventory.cpp  the party's 252-entry inventory with its regions, flags and save form
+//   party.cpp       the party roster: members, joining, leaving, the dead, the flag tables
 //   local.h         the rows, calls by console address and small helpers the files share
 #include <cstdint>
 
@@ -112,6 +122,60 @@ inline constexpr uint32_t marked_index = 153, marked_flag = 590;
 inline constexpr uint32_t party_record = 0x800D9684;  // word: the Party; its inventory at +0x10
 inline constexpr uint32_t party_inventory = 0x10;
 inline constexpr uint32_t inventory_add_slot = 6;  // (inventory, u16 id, count)
+
+// SpellRecord (36 bytes): its header as an item's, then the row's bytes.
+inline constexpr uint32_t sp_rank = 0x14, sp_school = 0x15, sp_ingredient = 0x1D, sp_price = 0x1E;
+inline constexpr uint32_t spell_row_size = 38, spell_rows_at = 0x10;
+inline constexpr uint32_t spell_numbers = 0x800E2B40;   // u8 low bytes of the spell ids, by row
+inline constexpr uint32_t ingredient_ids = 0x800E29CC;  // three u16 item ids (game data)
+inline constexpr uint32_t spell_list_limit = 128;       // pairs AppendSpell can keep
+// StatusEffect (24 bytes).
+inline constexpr uint32_t se_rank = 0x01, se_school = 0x02, se_word = 0x04, se_duration = 0x08, se_visual = 0x14;
+inline constexpr uint32_t no_visual = 0xFFFF;
+inline constexpr uint32_t ticks_per_turn = 600;
+inline constexpr uint32_t game_mode = 0x800D80C8;  // u8: 2 while a fight runs
+inline constexpr uint8_t mode_combat = 2;
+
+// Equipment: the armour pair's slots, the armour and weapon records' own bytes.
+inline constexpr uint32_t armour_record_size = 40, weapon_record_size = 44;
+inline constexpr uint32_t a_shield_value = 0x24, a_protection = 0x25, a_dexterity = 0x26, a_stealth = 0x27;
+inline constexpr uint32_t w_skill = 0x24, w_flag = 0x27;
+inline constexpr uint32_t i_exp3 = 0x14, i_exp2 = 0x15;  // what a worn item adds to the experience record
+inline constexpr uint32_t dexterity = 2, intelligence = 0, stealth = 7;
+// The singled-out character and the one weapon it may wield (game data bytes).
+inline constexpr uint32_t lone_character = 0x800E28E2, lone_weapon = 0x800E2BD2;
+
+// Item containers: the entries (ItemStack, 24 bytes: an item header and the quantity).
+inline constexpr uint32_t stack_size = 24, st_quantity = 0x14, entries_at = 0x04;
+inline constexpr uint32_t bag_capacity = 64, bag_count = 0x604, bag_size = 1544;
+inline constexpr uint32_t inventory_capacity = 252, inventory_count = 0x17A4, inventory_size = 6056;
+inline constexpr int32_t stack_limit = 99;
+// The classes' virtual tables (game data) and their slots.
+inline constexpr uint32_t bag_vtable = 0x800D34D0, bag_base_vtable = 0x800D3548;
+inline constexpr uint32_t inventory_vtable = 0x800D35C0, inventory_base_vtable = 0x800D3638;
+namespace slot {
+inline constexpr uint32_t destruct = 1, init = 2, clear = 3, load = 4, save = 5, add = 6, remove = 7, count = 8,
+                          capacity = 9, find = 10, entry = 11, add_at = 12, quantity = 13;
+}
+// Ids stored under another (0x100B as 0x1004); the byte of the weapon a bag refuses.
+inline constexpr uint16_t variant_id = 0x100B, variant_as = 0x1004;
+inline constexpr uint32_t bag_refused = 0x800E2BB0;
+inline constexpr uint32_t listed_ids = 0x800E2CE0, listed_count = 21;
+// The inventory's regions: first entry, list of ids and its length (game data).
+inline constexpr uint32_t general_entries = 128;
+inline constexpr uint32_t counted_first = 128, counted_ids = 0x800E2D10, counted_count = 80;
+inline constexpr uint32_t flagged_first = 208, flagged_ids = 0x800E2DF0, flagged_count = 31;
+inline constexpr uint32_t flag_ever = 0x800E2E30, flag_held = 0x800E2DB0;  // u16 flag numbers
+inline constexpr uint32_t unique_first = 239, unique_ids = 0x800E2E70, unique_count = 13;
+inline constexpr uint32_t quantity_bits = 8, item_bits = 28;
+
+// Party (40 bytes): four member words, the inventory, four saved words, the member count.
+inline constexpr uint32_t party_size = 40, party_slots = 4, p_count = 0x24;
+inline constexpr uint32_t no_slot = 255;
+// Flag tables (game data): {u16 index, u16 in party, u16 not in party}, {u16 index, u16 dead}.
+inline constexpr uint32_t joined_table = 0x800D36C4, dead_table = 0x800D3718;
+inline constexpr uint16_t table_end = 0xFFFF;
+inline constexpr uint32_t party_tag = 0x800D36C0;
 inline constexpr uint32_t free_queue = 0x800D96B0;
 inline constexpr uint32_t free_picture = 4;  // free-queue kind of a picture
 
@@ -132,6 +196,20 @@ inline constexpr uint32_t free_all_effects = 0x800716BC;     // (character)
 inline constexpr uint32_t remove_all_potion_effects = 0x80071754;  // (character)
 inline constexpr uint32_t end_effect = 0x800724B8;           // (character, u8 slot, combatant or 0)
 inline constexpr uint32_t drain_hit_points = 0x80071E28;     // (character)
+inline constexpr uint32_t end_visual = 0x8008C7A4;          // (effect handle)
+// Limits of statistic changes and worn effects.
+inline constexpr uint32_t clamp_raise_delta = 0x800722A8;    // (character, u8 stat, s8 shift) -> s8
+inline constexpr uint32_t clamp_lower_delta = 0x8007234C;    // (character, u8 stat, s8 shift) -> s8
+inline constexpr uint32_t apply_item_enchantment = 0x8007192C;  // (character, item)
+// Taking equipment off a member into the party inventory: (party, u8 slot[, u8 worn position]).
+inline constexpr uint32_t unequip_armour = 0x80076140, unequip_shield = 0x80076278;
+inline constexpr uint32_t unequip_weapon = 0x800763B0, unequip_worn_item = 0x80076558;
+// The world's item records in the save stream: (cursor, stack or 0).
+inline constexpr uint32_t write_item = 0x80018970, read_item = 0x800189F0;
+// The world's roster of character copies.
+inline constexpr uint32_t serialize_character_lists = 0x80017D9C;  // (four member slots)
+inline constexpr uint32_t restore_character_copy = 0x80017FF8;     // (character)
+inline constexpr uint32_t forget_character_copy = 0x80017F84;      // (u16 id)
 // Combatants.
 inline constexpr uint32_t end_stance = 0x80066100;           // (combatant)
 inline constexpr uint32_t remove_combatant_effects = 0x8006701C;  // (combatant)
@@ -229,6 +307,118 @@ GAME_FUNC(GeneralItemSetup);
 GAME_FUNC(PotionItemSetup);
 GAME_FUNC(CloneItemModifier);          // (modifier or 0) -> a copy or 0
 GAME_FUNC(SetItemModifier);            // (2-byte record, code, amount)
+
+// Spell records and lists, status-effect records.
+GAME_FUNC(InitSpell);                  // (record, u16 id, u8 rank)
+GAME_FUNC(GetSpellTrainCost);          // (record) -> (rank + 1)^2 x price base
+GAME_FUNC(GetSpellRankValue);          // (record)
+GAME_FUNC(IsSpellMaxed);               // (record) -> 1 at rank 10 and above
+GAME_FUNC(GetKindValue);               // (record) -> item id of its ingredient
+GAME_FUNC(GetDatabaseFlag);            // (record) -> 1 or 0
+GAME_FUNC(func_8007AB0C);              // (record) -> 1
+GAME_FUNC(AllocSpellList);             // (list, u8 slots)
+GAME_FUNC(AppendSpell);                // (list, u16 id, u8 rank)
+GAME_FUNC(FindIdInList);               // (list, u16 id, u8* index) -> 1 or 0
+GAME_FUNC(FreeSpellEntries);           // (list)
+GAME_FUNC(NewItemSpellCharge);         // (holder, u8 row, u8 charges, u8 rank)
+GAME_FUNC(FreeItemSpellCharge);        // (holder)
+GAME_FUNC(InitStatusEffect);           // (effect, u8 id, u8 rank, duration; u8 strength, word)
+GAME_FUNC(TickStatusEffect);           // (effect, u16 elapsed, multiplier) -> 1 when expired
+GAME_FUNC(ReleaseStatusVisual);        // (effect)
+
+// Equipment on a character.
+GAME_FUNC(LacksShieldSkill);           // (character) -> 1 or 0
+GAME_FUNC(CheckWeaponUse);             // (character, u16 id) -> 0, 1 or 3
+GAME_FUNC(CheckWornItemUse);           // (character, u16 id) -> 0, 1, 2 or 3
+GAME_FUNC(CharacterAddArmour);         // (character, u16 id, modifier or 0)
+GAME_FUNC(CharacterAddShield);         // (character, u16 id, modifier or 0) -> 0 or 1
+GAME_FUNC(CharacterAddArmourPiece);    // (character, u16 id, modifier or 0, slot)
+GAME_FUNC(CharacterAddWeapon);         // (character, u16 id, modifier or 0) -> 0 or a refusal
+GAME_FUNC(CharacterAddWornItem);       // (character, u16 id, modifier or 0) -> 0 or a refusal
+GAME_FUNC(ApplyItemBonuses);           // (character, item, modifier or 0, give worn effect)
+GAME_FUNC(RemoveItemBonuses);          // (character, item, remove worn effect)
+GAME_FUNC(CharacterRemoveArmour);      // (character)
+GAME_FUNC(CharacterRemoveShield);
+GAME_FUNC(CharacterRemoveArmourPiece); // (character, slot)
+GAME_FUNC(CharacterRemoveWeapon);      // (character)
+GAME_FUNC(CharacterRemoveWornItem);    // (character, u8 worn slot)
+GAME_FUNC(CharacterRemoveAllItems);    // (character)
+
+// Equipment lookups.
+GAME_FUNC(FindEquippedItem);           // (character, u16 id) -> item or 0
+GAME_FUNC(GetShieldValueWith);         // (character, u16 candidate or 0) -> u8
+GAME_FUNC(GetArmourTotalWith);         // (character, u16 candidate or 0) -> s32
+GAME_FUNC(NewItemFromDatabase);        // (44-byte weapon record, u16 id)
+GAME_FUNC(CheckItemRow);               // (weapon record) -> 1 or 0
+GAME_FUNC(IsIdInRowRange);             // (u16 id, u8 header offset) -> 1 or 0
+
+// Item containers: (container, ...) as their virtual slots take them.
+GAME_FUNC(HasId);                      // (container, u16 id) -> 1 or 0
+GAME_FUNC(HoldsNoListedItem);          // (container) -> 1 or 0
+GAME_FUNC(NewGameObject);              // (1544 bytes) -> an empty bag
+GAME_FUNC(ItemBagDestruct);            // (bag, flags)
+GAME_FUNC(ItemBagInit);
+GAME_FUNC(ItemBagClear);
+GAME_FUNC(ItemBagLoad);                // (bag, stream): nothing
+GAME_FUNC(ItemBagSave);                // (bag, stream): nothing
+GAME_FUNC(ItemBagAdd);                 // (bag, u16 id, s32 quantity) -> 1 or 0
+GAME_FUNC(StoreRemoveById);            // (container, u16 id, s32 quantity) -> 1 or 0
+GAME_FUNC(ItemBagCount);
+GAME_FUNC(ItemBagCapacity);
+GAME_FUNC(ItemBagFind);                // (bag, u16 id) -> index or -1
+GAME_FUNC(StoreEntryAt);               // (container, s32 index) -> entry or 0
+GAME_FUNC(ItemBagAddQuantity);         // (bag, s32 index, s32 amount) -> new quantity
+GAME_FUNC(StoreQuantityAt);            // (container, s32 index) -> quantity
+GAME_FUNC(ItemBagBaseDestruct);        // (bag, flags)
+GAME_FUNC(NewPartyInventory);          // (6056 bytes) -> an empty inventory
+GAME_FUNC(PartyInventoryDestruct);     // (inventory, flags)
+GAME_FUNC(PartyInventoryInit);
+GAME_FUNC(PartyInventoryClear);
+GAME_FUNC(PartyInventoryLoad);         // (inventory, stream)
+GAME_FUNC(PartyInventorySave);         // (inventory, stream)
+GAME_FUNC(PartyInventoryAdd);          // (inventory, u16 id, s32 quantity) -> 1 or 0
+GAME_FUNC(PartyInventoryCount);
+GAME_FUNC(PartyInventoryCapacity);
+GAME_FUNC(PartyInventoryFind);         // (inventory, u16 id) -> index or -1
+GAME_FUNC(PartyInventoryAddQuantity);  // (inventory, s32 index, s32 amount) -> new quantity
+GAME_FUNC(PartyInventoryBaseDestruct); // (inventory, flags)
+GAME_FUNC(PutInCountedRegion);         // (inventory, u16 id, s32 quantity) -> 1 or 0
+GAME_FUNC(PutInFlaggedRegion);
+GAME_FUNC(PutInUniqueRegion);
+GAME_FUNC(CountedRegionEmptied);       // (inventory, u16 id, index) -> 1 when listed
+GAME_FUNC(FlaggedRegionEmptied);
+GAME_FUNC(UniqueRegionEmptied);
+GAME_FUNC(LoadCountedRegion);          // (inventory, stream)
+GAME_FUNC(LoadFlaggedRegion);          // (inventory)
+GAME_FUNC(LoadUniqueRegion);           // (inventory, stream)
+GAME_FUNC(SaveCountedRegion);          // (inventory, stream)
+GAME_FUNC(SaveUniqueRegion);           // (inventory, stream)
+GAME_FUNC(PutEntryAt);                 // (inventory, index, u16 id, s32 quantity)
+GAME_FUNC(IndexInIdList);              // (any, u16 list, n, u16 id) -> position or -1
+GAME_FUNC(FoldVariantItem);            // (inventory)
+
+// The party roster.
+GAME_FUNC(NewParty);                   // (party)
+GAME_FUNC(FreeParty);                  // (party)
+GAME_FUNC(SetMemberFlags);             // (any, u16 id, u8 table: 0 dead, else joined, value)
+GAME_FUNC(UpdateDeadFlags);            // (party)
+GAME_FUNC(AddPartyMember);             // (party, u16 id) -> 1 or 0 (full)
+GAME_FUNC(MemberHasDefaultGear);       // (party, u8 slot) -> 1 or 0
+GAME_FUNC(QueryById);                  // (party, u16 id) -> member or 0
+GAME_FUNC(FindMemberById);             // (party, u16 id, u8* slot) -> member or 0
+GAME_FUNC(ShiftOutEmptySlots);         // (four slots)
+GAME_FUNC(FindInFourSlots);            // (four slots, u16 id) -> slot or 255
+GAME_FUNC(RemoveMemberById);           // (party, u16 id) -> 1 or 0
+GAME_FUNC(RemoveMemberAt);             // (party, u8 slot) -> 1 or 0
+GAME_FUNC(RemoveAllMembers);           // (party)
+GAME_FUNC(HasMember);                  // (four slots, u16 id) -> 1 or 0
+GAME_FUNC(RemoveDeadMembers);          // (party)
+GAME_FUNC(CompactMembers);             // (four slots)
+GAME_FUNC(StripMember);                // (party, u8 slot, also hands and body)
+GAME_FUNC(DeleteMemberAt);             // (party, u8 slot, strip hands and body)
+GAME_FUNC(IsMemberRecord);             // (four slots, character) -> 1 or 0
+GAME_FUNC(PartyAverageLevel);          // (party) -> u8
+GAME_FUNC(EmptyPartyInventory);        // (party)
 
 // Item lists.
 GAME_FUNC(ItemListInit);               // (list, u8 capacity)

@@ -22,6 +22,19 @@ inline uint32_t call_at(uint8_t* rdram, recomp_context* ctx, uint32_t address, s
     return abi::call_at(rdram, ctx, address, args);
 }
 
+// Virtual slot `slot` of a game object (its table at +0): the entry's adjustment added to the
+// object, the function through the game's function table. Gives back v0.
+inline uint32_t vcall(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t slot,
+                      std::initializer_list<uint32_t> args = {}) {
+    const uint32_t entry = mem_u32(rdram, object) + 8u * slot;
+    const uint32_t self = object + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry)));
+    recomp::set_gpr32(ctx, reg::a0, self);
+    int r = reg::a1;
+    for (uint32_t a : args) recomp::set_gpr32(ctx, r++, a);
+    recomp::get_function(mem_u32(rdram, entry + 4))(rdram, ctx);
+    return abi::v0(ctx);
+}
+
 // A heap block of this area (line 0 in every call).
 inline uint32_t alloc(uint8_t* rdram, recomp_context* ctx, uint32_t size, uint32_t block_tag) {
     return heap_alloc(rdram, ctx, size, block_tag, 0);
@@ -32,6 +45,12 @@ inline void release(uint8_t* rdram, recomp_context* ctx, uint32_t block, uint32_
 // Clears `size` bytes (a multiple of 4) from a word-aligned address.
 inline void clear_words(uint8_t* rdram, uint32_t at, uint32_t size) {
     for (uint32_t i = 0; i < size; i += 4) mem_u32(rdram, at + i) = 0;
+}
+
+// Row `index` of a database table: the rows start at word `rows_at` of the table record the
+// global points to.
+inline uint32_t table_row(uint8_t* rdram, uint32_t global, uint32_t rows_at, uint32_t size, uint32_t index) {
+    return mem_u32(rdram, mem_u32(rdram, global) + rows_at) + size * index;
 }
 
 // The record index of a game id in its type's table.
@@ -77,5 +96,27 @@ inline void add_delta(uint8_t* rdram, recomp_context* ctx, uint32_t stats, uint3
 // Differences and negations as the console makes them: 32 bits that wrap.
 inline uint32_t minus(int32_t a, int32_t b) { return static_cast<uint32_t>(a) - static_cast<uint32_t>(b); }
 inline uint32_t negated(int32_t v) { return minus(0, v); }
+
+// Item containers: entry i (an ItemStack) and its quantity; the count word of a class.
+inline uint32_t entry_of(uint32_t container, uint32_t i) { return container + entries_at + stack_size * i; }
+inline int32_t& quantity_of(uint8_t* rdram, uint32_t entry) { return recomp::mem_s32(rdram, entry + st_quantity); }
+inline void add_to_count(uint8_t* rdram, uint32_t counter, int32_t n) {
+    uint32_t& word = mem_u32(rdram, counter);
+    word += static_cast<uint32_t>(n);
+}
+// The first entry in use below `capacity` with the id; -1 when none.
+inline uint32_t find_stack(uint8_t* rdram, uint32_t container, uint32_t capacity, uint32_t id) {
+    for (uint32_t i = 0; i < capacity; i++) {
+        const uint32_t e = entry_of(container, i);
+        if (quantity_of(rdram, e) != 0 && mem_u16(rdram, e + i_id) == id) return i;
+    }
+    return 0xFFFFFFFFu;
+}
+// The lowest free entry below `capacity`; -1 when none.
+inline uint32_t free_stack(uint8_t* rdram, uint32_t container, uint32_t capacity) {
+    for (uint32_t i = 0; i < capacity; i++)
+        if (quantity_of(rdram, entry_of(container, i)) == 0) return i;
+    return 0xFFFFFFFFu;
+}
 
 }  // namespace game::characters

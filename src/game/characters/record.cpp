@@ -33,9 +33,7 @@ uint32_t new_zeroed(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t fi
 // Adds `count` of an item to the party's inventory (its virtual slot 6).
 void add_to_party(uint8_t* rdram, recomp_context* ctx, uint32_t id, uint32_t count) {
     const uint32_t inventory = mem_u32(rdram, mem_u32(rdram, party_record) + party_inventory);
-    const uint32_t entry = mem_u32(rdram, inventory) + 8u * inventory_add_slot;
-    const uint32_t self = inventory + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry)));
-    abi::call(recomp::get_function(mem_u32(rdram, entry + 4)), rdram, ctx, self, id, count);
+    vcall(rdram, ctx, inventory, inventory_add_slot, {id, count});
 }
 
 // Runs `step` on the block a field holds, if any, then frees it and clears the field.

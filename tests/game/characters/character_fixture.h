@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../combat/combat_fixture.h"
+#include "container_tables.h"
 #include "characters/characters.h"
 #include "hooks/hooks.h"
 #include "pending_doubles.h"
@@ -27,7 +28,7 @@ using combattest::kWeapon;
 
 // Console addresses of the fixture's doubles.
 inline constexpr uint32_t kHeapAlloc = 0x8008E6B0, kHeapFree = 0x8008E7EC;
-inline constexpr uint32_t kLoadImage = 0x8009A7E8, kGetGameFlag = 0x8001FD5C;
+inline constexpr uint32_t kLoadImage = 0x8009A7E8, kGetGameFlag = 0x8001FD5C, kSetGameFlag = 0x8001FDA8;
 inline constexpr uint32_t kStatFlags = 0x8001F9B0, kSkillFlags = 0x8001FAC8;
 inline constexpr uint32_t kInventoryAdd = 0x80F80000;  // the party inventory's slot 6
 inline constexpr uint32_t kPortrait = 0x80ABC000;      // what the portrait loader answers
@@ -81,10 +82,14 @@ protected:
         game::hooks::reset();
         heap_.install(rec());
         const pending::Blocks blocks = heap_.blocks();
-        pending::install_effect_records(rec());
-        pending::install_spells(rec(), blocks);
+        if (!real_spells_) {
+            pending::install_effect_records(rec());
+            pending::install_spells(rec(), blocks);
+        }
         pending::install_effect_slots(rec(), blocks);
-        equipment_.install(rec(), blocks);
+        if (!real_equipment_) equipment_.install(rec(), blocks);
+        pending::install_equipment_limits(rec());
+        pending::install_item_stream(rec());
         rec().at(ch::calls::end_stance, "EndStance", 1, [](uint8_t*, recomp_context* ctx) {
             const uint32_t k = kit::arg_u32(ctx, 0);
             kit::w16(k + 0x2C, static_cast<uint16_t>(kit::r16(k + 0x2C) & ~0x4u));
@@ -104,6 +109,14 @@ protected:
         rec().at(kSkillFlags, "FlagsFromPartySkill", 1);
         rec().at(kGetGameFlag, "GetGameFlag", 1, [this](uint8_t*, recomp_context* ctx) {
             return flags_.count(kit::arg_u32(ctx, 0) & 0xFFFF) ? 1u : 0u;
+        });
+        rec().at(kSetGameFlag, "SetGameFlag", 2, [this](uint8_t*, recomp_context* ctx) {
+            const uint32_t flag = kit::arg_u32(ctx, 0) & 0xFFFF;
+            if (kit::arg_u32(ctx, 1) & 0xFF)
+                flags_.insert(flag);
+            else
+                flags_.erase(flag);
+            return 0u;
         });
         plant_party();
     }
@@ -183,6 +196,15 @@ protected:
         return out;
     }
 
+    // Virtual slot `slot` of a container, as the game calls it.
+    template <typename... A>
+    static kit::CallResult vcall(uint32_t object, uint32_t slot, A... args) {
+        const uint32_t entry = kit::r32(object) + 8 * slot;
+        return kit::call_with(recomp::get_function(kit::r32(entry + 4)), {kit::Arg(object), kit::Arg(args)...});
+    }
+
+    bool real_spells_ = false;     // the spell and status-effect records' own code, no doubles
+    bool real_equipment_ = false;  // the equipment code's own add functions, no doubles
     TrackedHeap heap_;
     pending::Equipment equipment_;
     std::set<uint32_t> flags_;  // the game flags that are set
@@ -207,6 +229,12 @@ struct Bits {
             if (n / 8 >= bytes.size()) bytes.push_back(0);
             if ((value >> b) & 1u) bytes[n / 8] = static_cast<uint8_t>(bytes[n / 8] | (1u << (n % 8)));
         }
+    }
+    // A 28-bit item record: id, charges, modifier field.
+    void item(uint32_t id, uint32_t charges, uint32_t modifier) {
+        put(id, 13);
+        put(charges, 5);
+        put(modifier, 10);
     }
 };
 inline std::vector<uint8_t> stream_bytes(uint32_t cursor, uint32_t bytes) {

@@ -13,6 +13,9 @@
 #include <map>
 
 #include "abi.h"
+#include "heap/heap.h"
+#include "recomp/sections.h"
+#include "save/save.h"
 #include "characters/characters.h"
 #include "kit.h"
 #include "recorder.h"
@@ -171,5 +174,82 @@ struct Equipment {
         });
     }
 };
+
+// The world's item records in the save stream (28 bits: 13 id, 5 charges, 10 modifier), as
+// the world's save code writes and reads them, for as long as that code is not built: each is
+// put in place only when no function answers at its address. The modifier read back is a heap
+// block under the reader's tag.
+inline constexpr uint32_t kItemBonusTag = 0x800CDDB0;
+inline void write_item_stand_in(uint8_t* rdram, recomp_context* ctx) {
+    namespace abi = game::abi;
+    using recomp::mem_u32;
+    using recomp::mem_u8;
+    const uint32_t cursor = abi::a0(ctx), item = abi::a1(ctx);
+    if (item == 0 || recomp::mem_u16(rdram, item) == 0) {
+        abi::call(game::BitStreamSkip, rdram, ctx, cursor, 28);
+        return;
+    }
+    const uint32_t charge = mem_u32(rdram, item + ch::i_charge), m = mem_u32(rdram, item + ch::i_modifier);
+    abi::call(game::BitStreamWrite, rdram, ctx, cursor, recomp::mem_u16(rdram, item), 13);
+    abi::call(game::BitStreamWrite, rdram, ctx, cursor, charge == 0 ? 0u : mem_u8(rdram, charge + ch::charge_count), 5);
+    if (m == 0)
+        abi::call(game::BitStreamSkip, rdram, ctx, cursor, 10);
+    else
+        abi::call(game::BitStreamWrite, rdram, ctx, cursor,
+                  mem_u8(rdram, m) * 128u + ((mem_u8(rdram, m + 1) + 50u) & 0x7Fu), 10);
+}
+inline void read_item_stand_in(uint8_t* rdram, recomp_context* ctx) {
+    namespace abi = game::abi;
+    using recomp::mem_u32;
+    const uint32_t cursor = abi::a0(ctx), item = abi::a1(ctx);
+    if (item == 0) {
+        abi::call(game::BitStreamSkip, rdram, ctx, cursor, 28);
+        return;
+    }
+    const uint32_t id = abi::call(game::BitStreamRead, rdram, ctx, cursor, 13);
+    if (id == 0) {
+        abi::call(game::BitStreamSkip, rdram, ctx, cursor, 15);
+        return;
+    }
+    abi::call(game::ItemKindSetup, rdram, ctx, item, id);
+    const uint32_t charges = abi::call(game::BitStreamRead, rdram, ctx, cursor, 5);
+    if (const uint32_t charge = mem_u32(rdram, item + ch::i_charge); charge != 0)
+        recomp::mem_u8(rdram, charge + ch::charge_count) = static_cast<uint8_t>(charges);
+    if (const uint32_t old = mem_u32(rdram, item + ch::i_modifier); old != 0)
+        game::heap_free(rdram, ctx, old, kItemBonusTag, 0);
+    const uint32_t v = abi::call(game::BitStreamRead, rdram, ctx, cursor, 10);
+    uint32_t m = 0;
+    if (v != 0) {
+        m = game::heap_alloc(rdram, ctx, 2, kItemBonusTag, 0);
+        abi::call(game::SetItemModifier, rdram, ctx, m, (v >> 7) & 0xFF, (v & 0x7F) - 50);
+    }
+    mem_u32(rdram, item + ch::i_modifier) = m;
+}
+// Recorded, in a test.
+inline void install_item_stream(kit::Recorder& rec) {
+    if (recomp::find_function(ch::calls::write_item) == nullptr)
+        rec.at(ch::calls::write_item, "WriteItem", 2, [](uint8_t* rdram, recomp_context* ctx) {
+            write_item_stand_in(rdram, ctx);
+            return 0u;
+        });
+    if (recomp::find_function(ch::calls::read_item) == nullptr)
+        rec.at(ch::calls::read_item, "ReadItem", 2, [](uint8_t* rdram, recomp_context* ctx) {
+            read_item_stand_in(rdram, ctx);
+            return 0u;
+        });
+}
+
+// What the character code calls of parts not built yet around equipment: the limits of a
+// statistic change (the shift as asked), the worn effect given (recorded only) and the end of
+// an effect's visual (recorded).
+inline void install_equipment_limits(kit::Recorder& rec) {
+    const auto as_asked = [](uint8_t*, recomp_context* ctx) {
+        return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(kit::arg_u32(ctx, 2))));
+    };
+    rec.at(ch::calls::clamp_raise_delta, "ClampRaiseDelta", 3, as_asked);
+    rec.at(ch::calls::clamp_lower_delta, "ClampLowerDelta", 3, as_asked);
+    rec.at(ch::calls::apply_item_enchantment, "ApplyItemEnchantment", 2);
+    rec.at(ch::calls::end_visual, "EndEffect", 1);
+}
 
 }  // namespace pending

@@ -1,0 +1,191 @@
+// Spells a character knows or an item holds: 36-byte records built from the spell table,
+// the list of a character's spells, the spell charge of an item, and the 24-byte status
+// effects a spell or worn item leaves on a character, counted down in ticks.
+#include "call.h"
+#include "characters/local.h"
+
+namespace game {
+
+using namespace characters;
+
+namespace {
+
+uint32_t spell_row(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
+    return table_row(rdram, combat::spell_table, spell_rows_at, spell_row_size, lookup(rdram, ctx, id));
+}
+
+// Rows 0..57 of the spell table whose visual the combat code hangs on the target's effect.
+constexpr uint64_t kAttachedVisualRows = 0x0379C3FFEFCB743Bull;
+constexpr uint32_t kLastFlaggedRow = 57;
+
+uint32_t spell_count(uint8_t* rdram, uint32_t list) { return mem_u8(rdram, list + 4); }
+
+// A fresh record for (id, rank) in slot `slot` of the list's array.
+void new_spell_in(uint8_t* rdram, recomp_context* ctx, uint32_t array, uint32_t slot, uint32_t id, uint32_t rank) {
+    const uint32_t r = alloc(rdram, ctx, spell_record_size, spell_tag);
+    mem_u32(rdram, array + 4 * slot) = r;
+    abi::call(InitSpell, rdram, ctx, r, id, rank);
+}
+
+}  // namespace
+
+// Nothing else of the record is cleared: callers pass fresh memory.
+GAME_FUNC(InitSpell) {
+    const uint32_t r = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu, rank = abi::a2(ctx);
+    const uint32_t row = spell_row(rdram, ctx, id);
+    mem_u8(rdram, r + sp_rank) = static_cast<uint8_t>(rank);
+    mem_u16(rdram, r + i_id) = static_cast<uint16_t>(id);
+    mem_u32(rdram, r + i_name) = row + r_name;
+    for (uint32_t i = 0; i < 5; i++) mem_u8(rdram, r + sp_school + i) = mem_u8(rdram, row + 0x1A + i);
+    for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, r + 0x1A + i) = mem_u8(rdram, row + 0x20 + i);
+    mem_u16(rdram, r + sp_price) = static_cast<uint16_t>(mem_u8(rdram, row + 0x24) * 50u);
+    mem_u8(rdram, r + 0x20) = mem_u8(rdram, row + 0x1F);
+    mem_u32(rdram, r + i_modifier) = 0;
+    mem_u32(rdram, r + i_charge) = 0;
+}
+
+GAME_FUNC(GetSpellTrainCost) {
+    const uint32_t r = abi::a0(ctx), next = mem_u8(rdram, r + sp_rank) + 1u;
+    abi::ret(ctx, next * next * mem_u16(rdram, r + sp_price));
+}
+
+GAME_FUNC(GetSpellRankValue) {
+    const uint32_t rank = mem_u8(rdram, abi::a0(ctx) + sp_rank);
+    abi::ret(ctx, rank == 0 ? 200u : 40u * rank + 40u);
+}
+
+GAME_FUNC(IsSpellMaxed) { abi::ret(ctx, mem_u8(rdram, abi::a0(ctx) + sp_rank) >= 10 ? 1u : 0u); }
+
+// Kinds 2 (Herb) and 3 (Gemstone) have their own ids; every other kind reads the first.
+GAME_FUNC(GetKindValue) {
+    const uint32_t kind = mem_u8(rdram, abi::a0(ctx) + sp_ingredient);
+    const uint32_t at = kind == 2 || kind == 3 ? ingredient_ids + 2 * (kind - 1) : ingredient_ids;
+    abi::ret(ctx, mem_u16(rdram, at));
+}
+
+GAME_FUNC(GetDatabaseFlag) {
+    const uint32_t n = lookup(rdram, ctx, mem_u16(rdram, abi::a0(ctx) + i_id));
+    abi::ret(ctx, n <= kLastFlaggedRow ? static_cast<uint32_t>((kAttachedVisualRows >> n) & 1u) : 0u);
+}
+
+GAME_FUNC(func_8007AB0C) {
+    lookup(rdram, ctx, mem_u16(rdram, abi::a0(ctx) + i_id));
+    abi::ret(ctx, 1);
+}
+
+// The slot number is not kept: the count says how many are in use.
+GAME_FUNC(AllocSpellList) {
+    const uint32_t list = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu;
+    mem_u8(rdram, list + 4) = 0;
+    mem_u32(rdram, list) = 0;
+    if (n == 0) return;
+    const uint32_t array = alloc(rdram, ctx, 4 * n, spell_tag);
+    clear_words(rdram, array, 4 * n);
+    mem_u32(rdram, list) = array;
+}
+
+// Every spell is rebuilt from the table: only ids and ranks survive, in a table of pairs on
+// the stack. That table holds 128 pairs, so a list already that long (only a damaged save
+// makes one) is left as it was rather than written past the table. A counted slot without a
+// record stays empty.
+GAME_FUNC(AppendSpell) {
+    const uint32_t list = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu, rank = abi::a2(ctx) & 0xFFu;
+    const uint32_t count = spell_count(rdram, list);
+    if (count >= spell_list_limit) return;
+    StackFrame pairs(ctx, 4 * spell_list_limit);
+    const uint32_t old = mem_u32(rdram, list);
+    for (uint32_t j = 0; j < count; j++) {
+        const uint32_t r = mem_u32(rdram, old + 4 * j);
+        mem_u16(rdram, pairs.base() + 4 * j) = r == 0 ? 0 : mem_u16(rdram, r + i_id);
+        mem_u8(rdram, pairs.base() + 4 * j + 2) = r == 0 ? 0 : mem_u8(rdram, r + sp_rank);
+    }
+    const uint32_t n = (count + 1) & 0xFFu;
+    abi::call(FreeSpellEntries, rdram, ctx, list);
+    abi::call(AllocSpellList, rdram, ctx, list, n);
+    mem_u8(rdram, list + 4) = static_cast<uint8_t>(n);
+    const uint32_t array = mem_u32(rdram, list);
+    for (uint32_t j = 0; j + 1 < n; j++) {
+        const uint32_t kept = mem_u16(rdram, pairs.base() + 4 * j);
+        if (kept != 0) new_spell_in(rdram, ctx, array, j, kept, mem_u8(rdram, pairs.base() + 4 * j + 2));
+    }
+    new_spell_in(rdram, ctx, array, n - 1, id, rank);
+}
+
+GAME_FUNC(FindIdInList) {
+    const uint32_t list = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu, out = abi::a2(ctx);
+    const uint32_t array = mem_u32(rdram, list);
+    for (uint32_t j = 0; j < spell_count(rdram, list); j++) {
+        const uint32_t r = mem_u32(rdram, array + 4 * j);
+        if (r != 0 && mem_u16(rdram, r + i_id) == id) {
+            mem_u8(rdram, out) = static_cast<uint8_t>(j);
+            abi::ret(ctx, 1);
+            return;
+        }
+    }
+    abi::ret(ctx, 0);
+}
+
+// The count is left: every caller sets the list up again or frees it.
+GAME_FUNC(FreeSpellEntries) {
+    const uint32_t list = abi::a0(ctx), array = mem_u32(rdram, list);
+    if (array == 0) return;
+    for (uint32_t j = 0; j < spell_count(rdram, list); j++) {
+        const uint32_t r = mem_u32(rdram, array + 4 * j);
+        if (r == 0) continue;
+        abi::call(FreeItemBuffers, rdram, ctx, r);
+        release(rdram, ctx, r, spell_tag);
+        mem_u32(rdram, array + 4 * j) = 0;
+    }
+    release(rdram, ctx, array, spell_tag);
+    mem_u32(rdram, list) = 0;
+}
+
+GAME_FUNC(NewItemSpellCharge) {
+    const uint32_t h = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu;
+    const uint32_t charges = abi::a2(ctx), rank = abi::a3(ctx) & 0xFFu;
+    const uint32_t r = alloc(rdram, ctx, spell_record_size, spell_tag);
+    mem_u32(rdram, h) = r;
+    abi::call(InitSpell, rdram, ctx, r, 0x300u | mem_u8(rdram, spell_numbers + n), rank);
+    mem_u8(rdram, h + charge_count) = static_cast<uint8_t>(charges);
+}
+
+GAME_FUNC(FreeItemSpellCharge) {
+    const uint32_t h = abi::a0(ctx), r = mem_u32(rdram, h);
+    if (r == 0) return;
+    abi::call(FreeItemBuffers, rdram, ctx, r);
+    release(rdram, ctx, r, spell_tag);
+    mem_u32(rdram, h) = 0;
+}
+
+GAME_FUNC(InitStatusEffect) {
+    const uint32_t e = abi::a0(ctx), id = abi::a1(ctx) & 0xFFu;
+    mem_u8(rdram, e + se_rank) = static_cast<uint8_t>(abi::a2(ctx));
+    mem_u8(rdram, e + se_id) = static_cast<uint8_t>(id);
+    mem_u32(rdram, e + se_duration) = abi::a3(ctx);
+    mem_u8(rdram, e + se_strength) = static_cast<uint8_t>(abi::arg(rdram, ctx, 4));
+    mem_u32(rdram, e + se_word) = abi::arg(rdram, ctx, 5);
+    mem_u32(rdram, e + se_visual) = no_visual;
+    mem_u8(rdram, e + se_school) =
+        mem_u8(rdram, table_row(rdram, combat::spell_table, spell_rows_at, spell_row_size, id) + 0x1A);
+}
+
+// An effect is reported expired one call after its duration reaches 0; a call without
+// elapsed ticks counts one combat turn.
+GAME_FUNC(TickStatusEffect) {
+    const uint32_t e = abi::a0(ctx), t = abi::a1(ctx) & 0xFFFFu, m = abi::a2(ctx);
+    const uint32_t d = mem_u32(rdram, e + se_duration);
+    if (d == lasting) return abi::ret(ctx, 0);
+    if (d == 0) return abi::ret(ctx, 1);
+    const uint32_t k = t != 0 ? t * m : ticks_per_turn;
+    mem_u32(rdram, e + se_duration) = k < d ? d - k : 0;
+    abi::ret(ctx, 0);
+}
+
+// Outside a fight the visual is gone already: the handle is dropped without a call.
+GAME_FUNC(ReleaseStatusVisual) {
+    const uint32_t handle = mem_u32(rdram, abi::a0(ctx) + se_visual);
+    if (handle != no_visual && mem_u8(rdram, game_mode) == mode_combat)
+        call_at(rdram, ctx, calls::end_visual, {handle});
+}
+
+}  // namespace game
