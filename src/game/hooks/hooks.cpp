@@ -97,6 +97,8 @@ void own_camera_wall_clearance(uint8_t*, recomp_context*) {}
 void own_flush_far_props(uint8_t*, recomp_context*) {}
 void own_combat_round(int32_t) {}
 void own_turn_order_regroup(uint8_t*, recomp_context*) {}
+void own_storm(uint8_t*, recomp_context*) {}
+void own_sky_fill(uint8_t*, recomp_context*) {}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -115,7 +117,9 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_party_hit,
                      own_flush_far_props,
                      own_combat_round,
-                     own_turn_order_regroup};
+                     own_turn_order_regroup,
+                     own_storm,
+                     own_sky_fill};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -156,6 +160,8 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_flush_far_props, h.morva_flush_far_props, kOwn.morva_flush_far_props);
     pick(g_hooks.morva_combat_round, h.morva_combat_round, kOwn.morva_combat_round);
     pick(g_hooks.morva_turn_order_regroup, h.morva_turn_order_regroup, kOwn.morva_turn_order_regroup);
+    pick(g_hooks.morva_storm, h.morva_storm, kOwn.morva_storm);
+    pick(g_hooks.morva_sky_fill, h.morva_sky_fill, kOwn.morva_sky_fill);
 }
 
 void reset() { g_hooks = kOwn; }

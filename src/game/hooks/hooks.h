@@ -97,6 +97,13 @@ using CombatRound = void (*)(int32_t round);
 // record (the word at 0x800E0BF0) and its list itself, may reorder the entries inside each
 // group and then sets the current combatant to the new first entry's. The game's own: nothing.
 using TurnOrderRegroup = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First step of the sky's frame, with the lightning counter in a2: it may change a2, which
+// the sky then counts on from. The game's own: nothing.
+using Storm = void (*)(uint8_t* rdram, recomp_context* ctx);
+// Just before the sky's rectangle below the sky lines, with that rectangle's arguments set up
+// (a0 display list, a2 first line, stack +0x10..+0x20 bottom, R, G, B, A): it may draw first
+// and hand back a0, a2 and R, G, B for the rectangle. The game's own: nothing.
+using SkyFill = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -128,6 +135,8 @@ struct Hooks {
     FlushFarProps morva_flush_far_props;
     CombatRound morva_combat_round;
     TurnOrderRegroup morva_turn_order_regroup;
+    Storm morva_storm;
+    SkyFill morva_sky_fill;
 };
 
 // The installed hooks (the game's own until set).
