@@ -221,7 +221,7 @@ TEST_F(SkyFrameTest, ALightningFrameIsWhiteWithThunder) {
         EXPECT_NE(kit::r32(sk::state + sk::s_light_c), 0xFFFFFFFFu) << "C comes from the pictures";
         EXPECT_EQ(kit::r8(sk::state + sk::s_light_c + 3), 255);
         ASSERT_EQ(rec_->calls_of("sound").size(), 1u);
-        const auto& s = rec_->calls_of("sound")[0].args;
+        const auto s = rec_->calls_of("sound")[0].args;
         EXPECT_EQ(s, (std::vector<uint32_t>{wd::sound_manager, 1820 + n, bits(0.0f), bits(0.8f), kValue[n], 0}));
     }
 }

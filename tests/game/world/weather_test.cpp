@@ -84,6 +84,9 @@ TEST_F(UpdateWeatherTest, TheIntensityClimbsToTheTargetSnapsDownAndStaysUnderThe
     for (int i = 0; i < 8; i++) update();
     EXPECT_EQ(intensity(), 1.5f) << "held to the maximum";
     EXPECT_EQ(volumes().back(), 127u) << "2 x 150 = 300 capped at 255, at half volume";
+    targets(1, 1.4f);
+    update();
+    EXPECT_EQ(intensity(), 1.4f) << "a little below: down at once";
     targets(1, 0.3f);
     update();
     EXPECT_EQ(intensity(), 0.3f);
