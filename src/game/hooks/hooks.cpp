@@ -109,6 +109,8 @@ void own_flags_fix(uint8_t*, recomp_context*) {}
 uint32_t own_load_game(uint8_t*, recomp_context*) { return 0; }
 void own_save_picture(uint8_t*, recomp_context*) {}
 void own_journal_dump(uint8_t*, recomp_context*) {}
+void own_storm(uint8_t*, recomp_context*) {}
+void own_sky_fill(uint8_t*, recomp_context*) {}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -141,7 +143,9 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_load_game,
                      own_save_picture,
                      own_save_picture,
-                     own_journal_dump};
+                     own_journal_dump,
+                     own_storm,
+                     own_sky_fill};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -196,6 +200,8 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_save_picture_taken, h.morva_save_picture_taken, kOwn.morva_save_picture_taken);
     pick(g_hooks.morva_save_picture_saved, h.morva_save_picture_saved, kOwn.morva_save_picture_saved);
     pick(g_hooks.morva_journal_dump, h.morva_journal_dump, kOwn.morva_journal_dump);
+    pick(g_hooks.morva_storm, h.morva_storm, kOwn.morva_storm);
+    pick(g_hooks.morva_sky_fill, h.morva_sky_fill, kOwn.morva_sky_fill);
 }
 
 void reset() { g_hooks = kOwn; }

@@ -136,6 +136,13 @@ using LoadGameHook = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
 // a save buffer (first step of WriteSavePicture); the picture is the word at 0x800DA4F0. The
 // game reads nothing back. The game's own: nothing.
 using SavePictureHook = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First step of the sky's frame, with the lightning counter in a2: it may change a2, which
+// the sky then counts on from. The game's own: nothing.
+using Storm = void (*)(uint8_t* rdram, recomp_context* ctx);
+// Just before the sky's rectangle below the sky lines, with that rectangle's arguments set up
+// (a0 display list, a2 first line, stack +0x10..+0x20 bottom, R, G, B, A): it may draw first
+// and hand back a0, a2 and R, G, B for the rectangle. The game's own: nothing.
+using SkyFill = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -181,6 +188,8 @@ struct Hooks {
     SavePictureHook morva_save_picture_taken;
     SavePictureHook morva_save_picture_saved;
     JournalDump morva_journal_dump;
+    Storm morva_storm;
+    SkyFill morva_sky_fill;
 };
 
 // The installed hooks (the game's own until set).

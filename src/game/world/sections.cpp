@@ -59,12 +59,12 @@ void set_up_centre_sky(uint8_t* rdram, recomp_context* ctx) {
     const int16_t after = shalf(rdram, sky_kind);
     if (before != sky_open || after != sky_open) {
         uint32_t picture = half(rdram, sky_picture);
-        const int16_t requested = shalf(rdram, weather);
+        const int16_t requested = shalf(rdram, grid::weather);
         if (after == sky_open && (requested == 1 || requested == 2)) picture = sky_picture_weather;
         call(rdram, ctx, calls::set_up_sky, {s16_word(after), picture, abi::float_bits(0.0f)});
         const uint32_t clock = word(rdram, clock_record);
         if (clock != 0) word(rdram, fog_amount) = word(rdram, clock + clock_haze);
-    } else if (word(rdram, weather) == 0) {
+    } else if (word(rdram, grid::weather) == 0) {
         call(rdram, ctx, calls::set_up_sky, {s16_word(sky_open), s16_word(shalf(rdram, sky_picture)), abi::float_bits(sky_settle)});
     }
 }

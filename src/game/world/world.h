@@ -34,8 +34,16 @@
 //   actor_looks.cpp models, companion, attachment slots, sounds, scale, tint and fade-out
 //   local.h         the helpers these files share
 //   empty_bodies.cpp  the game's one empty function, which many console addresses share
-//   standins.cpp    the least bodies of the routines the boot and frame code call, until
-//                   this area's own code takes their place
+//   sky.cpp         the sky record: its kind, its two pictures and their cross-fade, the row
+//                   buffer, the dimming ramp, the reset of the light colours
+//   sky_update.cpp  the sky's frame: backdrop by kind, lightning and thunder, the fill below
+//                   the sky lines, the cross-fade's end, the dimming ramp
+//   sky_colours.cpp the sky lines' colours and the five light colours from the pictures and
+//                   the time of day, and drawing the lines
+//   weather.cpp     the weather following the clock's targets: kind, intensity, sound, haze
+//   weather_particles.cpp  the drop and splash slots of a weather effect and their callbacks
+//   field_effects.cpp  bursts, drifting and rising emitters, the emitter a broken container
+//                   leaves, a row of emitters, the shift of every particle on a recentre
 #include <cstdint>
 
 #include "recomp/context.h"
@@ -530,6 +538,107 @@ inline constexpr uint32_t field_action = 0x800D8164;  // u8: 3 walking
 inline constexpr uint32_t action_request = 0x800DB064;  // s16: -1 none
 inline constexpr uint8_t action_walking = 3;
 }  // namespace parts
+
+// ---- Sky and weather ----
+namespace sky {
+// SkyState.
+inline constexpr uint32_t state = 0x800D94D8;
+inline constexpr uint32_t s_kind = 0x00, s_current = 0x04, s_next = 0x10, s_rows = 0x1C;  // s16, slots, word
+inline constexpr uint32_t s_light_a = 0x20, s_light_b = 0x24, s_light_c = 0x28, s_light_d = 0x2C, s_light_e = 0x30;
+inline constexpr uint32_t s_fade_position = 0x34, s_fade_step = 0x38, s_flash = 0x3C;  // f32
+inline constexpr uint32_t s_blend = 0x40, s_blend_target = 0x44, s_blend_step = 0x48;  // f32
+// SkyPictureSlot: image item, its texels (12 RGBA texels a row), picture index.
+inline constexpr uint32_t ps_image = 0x00, ps_texels = 0x04, ps_index = 0x08;
+inline constexpr uint32_t image_texels = 0x14;  // an image item's texel word
+inline constexpr int16_t kind_black = 2, kind_open = 3, kind_covered = 4;
+inline constexpr uint32_t reset_request = 0x800DAED0;      // u32
+inline constexpr uint32_t lightning_counter = 0x800DAED4;  // s16, 0..19
+inline constexpr int16_t lightning_cycle = 20;
+// Game data.
+inline constexpr uint32_t pictures = 0x800CDF50, picture_count = 9;  // image ids of pictures 0..8
+inline constexpr uint32_t row_tag = 0x800CDF74;                      // the row buffer's file tag
+inline constexpr uint32_t blend_start = 0x800CDF78;
+inline constexpr uint32_t fade_numerator = 0x800CE084, fade_end = 0x800CE080;
+inline constexpr uint32_t chance_factor = 0x800CE060;  // f64
+inline constexpr uint32_t flash_lightning = 0x800CE068, flash_open = 0x800CE070, flash_covered = 0x800CE078;  // f64
+// The clock record's storm strength.
+inline constexpr uint32_t clock_storm = 0x10;
+// The camera rig's eye and aim point.
+inline constexpr uint32_t eye = 0x800D829C, aim = 0x800D82A8;
+inline constexpr uint32_t effect_volume = 0x800DA0E0;  // f32
+// Where the sky draws: the 320 x 240 space, and the thunder of a lightning frame.
+inline constexpr uint32_t space_w = 320, space_h = 240;
+inline constexpr uint32_t thunder_first = 1820;
+inline constexpr uint32_t get_time_of_day = 0x8007C2C4;  // (clock) -> f0
+
+// The colours: texel divisors, clamps and byte scales (game data, floats unless marked).
+inline constexpr uint32_t haze_limit = 0x800CDF7C, haze_divisor = 0x800CDF80, row_time = 0x800CDF84;
+inline constexpr uint32_t line_divisor = 0x800CDF88, line_scale = 0x800CDF8C;
+inline constexpr uint32_t divisor_1 = 0x800CDF90, divisor_1_blue = 0x800CDF94, divisor_2 = 0x800CDF98;
+inline constexpr uint32_t row_ceiling = 0x800CDF9C, dim_below = 0x800CDFA0;
+inline constexpr uint32_t row_scales = 0x800CDFA4;  // R, G, B, each scale then its 2^31 threshold
+inline constexpr uint32_t band_time = 0x800CDFBC, band_divisor = 0x800CDFC0;
+inline constexpr uint32_t ambient_scale = 0x800CDFC8, ambient_offset = 0x800CDFD0, band_weight = 0x800CDFD8;  // f64
+inline constexpr uint32_t ceiling_a = 0x800CDFE0, ceiling_b = 0x800CDFFC;
+inline constexpr uint32_t light_scales[5] = {0x800CDFE4, 0x800CE000, 0x800CE018, 0x800CE030, 0x800CE048};
+inline constexpr uint32_t columns = 12, first_band = 32, bands = 5, lines = 199;
+inline constexpr uint32_t haze = 0x800D8428;  // f32: the weather's haze
+}  // namespace sky
+
+namespace weather {
+// WeatherState.
+inline constexpr uint32_t record = 0x800D841C, size = 36;
+inline constexpr uint32_t w_requested = 0x00, w_active = 0x02, w_intensity = 0x04, w_haze = 0x0C;
+inline constexpr uint32_t w_map_picture = 0x10, w_emitter = 0x14, w_sound_item = 0x18, w_sound_handle = 0x1C,
+                          w_sound_slot = 0x20;
+// The clock record's targets.
+inline constexpr uint32_t c_kind = 0x06, c_intensity = 0x08, c_haze = 0x0C, c_fall = 0x14;
+inline constexpr uint32_t sky_switched = 0x800DAEE0;  // s16: weather has put the sky on picture 2
+inline constexpr uint32_t forward_x = 0x800D82CC, forward_z = 0x800D82D0;
+inline constexpr int16_t kind_rain = 1, kind_flakes = 2;
+inline constexpr uint16_t weather_picture = 2;
+inline constexpr uint32_t rain_sound = 1819;
+inline constexpr int16_t keep_alive = 300, rain_drop_life = 240;
+// Game data.
+inline constexpr uint32_t spawn_y = 0x800CE0CC, rain_colour = 0x800CE0D0, flake_colour = 0x800CE0E0;
+inline constexpr uint32_t spawn_radius = 0x800CE0E4, spawn_ahead = 0x800CE0E8;
+inline constexpr uint32_t height_base = 0x800CE0EC, height_top = 0x800CE0F0;
+inline constexpr uint32_t rain_fall = 0x800CE0F8;  // f64
+inline constexpr uint32_t rain_period_k = 0x800CE100, rain_period = 0x800CE104;
+inline constexpr uint32_t flake_fall_k = 0x800CE108, flake_fall = 0x800CE118;  // f64
+inline constexpr uint32_t flake_period = 0x800CE110, flake_life_k = 0x800CE120, flake_life = 0x800CE124;
+inline constexpr uint32_t fall_rate = 0x800CE128, rise_rate = 0x800CE130;  // f64
+inline constexpr uint32_t intensity_max = 0x800CE138;
+inline constexpr uint32_t volume_k = 0x800CE140, volume_scale = 0x800CE148;                     // f64
+inline constexpr uint32_t haze_snap = 0x800CE160, haze_rise = 0x800CE168, haze_fall = 0x800CE170;  // f64
+
+// The two effect slots (emitter fields beyond the particle system's own).
+inline constexpr uint32_t em_offset = 0x30, em_radius = 0x54;  // with the field effects' fields
+inline constexpr uint32_t pt_impact = 0x4C, pt_closest = 0x58;
+inline constexpr int16_t slot_life = 60, splash_life = 120;
+inline constexpr uint16_t drop_image_rain = 4, splash_image_rain = 16;
+// Game data of the drops and splashes.
+inline constexpr uint32_t normal_bias = 0x800CE090, impact_half = 0x800CE094, splash_reach = 0x800CE098,
+                          splash_half = 0x800CE09C, splash_size = 0x800CE0A0, drop_size = 0x800CE0B0,
+                          closest_hit = 0x800CE0B4, closest_miss = 0x800CE0B8, drop_fade = 0x800CE0C0,  // f64
+                          splash_growth = 0x800CE0C8;
+// Console addresses of the callbacks the slots hold.
+inline constexpr uint32_t update_weather = 0x8001E7C0, update_drop = 0x8001E138, spawn_splash = 0x8001E274,
+                          spawn_drop = 0x8001E444;
+}  // namespace weather
+
+// The field's small effects on the particle system.
+namespace field_fx {
+inline constexpr uint32_t particle_system = 0x800D84B8;
+inline constexpr uint32_t weather_emitter = 0x800D8430;  // word: the weather's drop slot
+inline constexpr uint32_t temp_objects = 0x800D8900;     // the 16 temporary map objects
+inline constexpr uint32_t add_temp_object = 0x8004DB1C;  // (table, u16 life, pos, radius; u16, f32, rgba, rgba)
+inline constexpr uint32_t to_alive = 0x24, alive = 0x02;  // a temporary object's record word, its s16
+// Emitter fields.
+inline constexpr uint32_t em_particle_life = 0x1A, em_base = 0x24, em_vector = 0x30, em_above = 0x40,
+                          em_colour = 0x44, em_range = 0x54, em_position = 0x1D4, em_velocity = 0x1E0;
+inline constexpr uint32_t spawn_drift = 0x80016E94, spawn_rising = 0x80017138;
+}  // namespace field_fx
 }  // namespace world
 
 // Dice.
@@ -697,8 +806,50 @@ GAME_FUNC(ActorHasListedAsset);      // (actor) -> 1 listed
 GAME_FUNC(ActorIsIdleStatic);        // (actor) -> 1 static and idle
 
 // Least bodies.
-GAME_FUNC(func_8001C17C);  // the world's one-time set-up
 GAME_FUNC(func_8000A234);  // the game's one empty function (empty_bodies.cpp)
+
+// Sky state and pictures.
+GAME_FUNC(ClearSkyPicture);   // (slot)
+GAME_FUNC(FreeSkyPicture);    // (slot)
+GAME_FUNC(SetSkyPicture);     // (slot, s16 index)
+GAME_FUNC(AllocSkyRowBuffer); // ()
+GAME_FUNC(FreeSkyPictures);   // ()
+GAME_FUNC(InitSky);           // ()
+GAME_FUNC(ShutDownSky);       // ()
+GAME_FUNC(SetUpSky);          // (s16 kind, s16 picture, f32 fade frames as a word)
+GAME_FUNC(SetSkyBlend);       // (f12 target, f14 frames)
+GAME_FUNC(ClearSkyColours);   // ()
+GAME_FUNC(ResetSky);          // ()
+
+// The sky's frame and its colours.
+GAME_FUNC(UpdateSky);         // (dl, s16 frames) -> dl
+GAME_FUNC(ComputeSkyRows);    // (P1, P2, shift, time; fade, rows, flash) -> lines written
+GAME_FUNC(SampleSkyBand);     // (P1, P2, time, fade; s16 row, float out[3])
+GAME_FUNC(ComputeSkyLight);   // (P1, P2, time, fade; &A, &B, &C, &D, &E, flash term)
+GAME_FUNC(DrawSkyRows);       // (dl, rows, u16 n) -> dl
+GAME_FUNC(ClearSkyRows);      // (rows)
+
+// Weather.
+GAME_FUNC(UpdateWeather);     // (weather, s16 frames)
+GAME_FUNC(ClearWeather);      // (weather)
+GAME_FUNC(StopWeather);       // (weather)
+GAME_FUNC(StopWeatherSound);  // (weather)
+GAME_FUNC(CreateWeatherEmitter);  // (anchor, offset, colour, s16 drop image; s16 splash image, splash spawn) -> drop slot
+GAME_FUNC(SpawnWeatherDrop);      // (system, drop slot)
+GAME_FUNC(UpdateWeatherDrop);     // (system, drop slot, particle)
+GAME_FUNC(SpawnWeatherSplash);    // (system, splash slot)
+GAME_FUNC(MakeWeatherSplash);     // (particle, point, normal)
+
+// Field particle effects.
+GAME_FUNC(SpawnParticleBurst);    // (pos, limit, colour, s16 life; s16 image, s16 count, min, max, step, u16 object)
+GAME_FUNC(SpawnDriftParticle);    // (system, slot)
+GAME_FUNC(CreateDriftEmitter);    // (base*, offset, colour, above; s16 life, s16 image, step)
+GAME_FUNC(SpawnRisingParticle);   // (system, slot)
+GAME_FUNC(CreateRisingEmitter);   // (pos, s16 life, s16 image, s16 period; s16 particle life, size, A, B, range, vector) -> slot
+GAME_FUNC(CreateObjectEmitter);   // (pos, size, s16 life, u16 moving)
+GAME_FUNC(CreateEmitterRow);      // (start, direction x z, s16 life)
+GAME_FUNC(func_8001790C);         // nothing
+GAME_FUNC(ShiftEffectParticles);  // (system, offset)
 
 // Other names other code knows these addresses by.
 inline constexpr auto& UpdateWorldFrame = EnterWorld;
@@ -706,5 +857,6 @@ inline constexpr auto& SetMapLoadState = LeaveWorld;
 inline constexpr auto& func_8000AE84 = FlushMapMemory;
 inline constexpr auto& func_8000B8FC = RebaseGridCode;
 inline constexpr auto& func_80009D60 = HeapHasRoomFor;
+inline constexpr auto& func_8001C17C = InitSky;
 
 }  // namespace game

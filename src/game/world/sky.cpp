@@ -1,0 +1,124 @@
+// The sky record: its kind, the current picture and the one a cross-fade brings in, the buffer
+// of line colours, the dimming ramp other screens start, and the reset of the light colours.
+#include "gfx/gfx.h"
+#include "heap/heap.h"
+#include "video/video.h"
+#include "world/local.h"
+
+namespace game {
+namespace {
+
+using namespace world;
+using namespace world::sky;
+
+bool has_pictures(int16_t kind) { return kind == kind_open || kind == kind_covered; }
+
+}  // namespace
+
+GAME_FUNC(ClearSkyPicture) {
+    const uint32_t slot = abi::a0(ctx);
+    shalf(rdram, slot + ps_index) = 0;
+    word(rdram, slot + ps_image) = 0;
+    word(rdram, slot + ps_texels) = 0;
+}
+
+GAME_FUNC(FreeSkyPicture) {
+    const uint32_t slot = abi::a0(ctx);
+    const uint32_t image = word(rdram, slot + ps_image);
+    if (image != 0) abi::call(FreeBundleImage, rdram, ctx, image);
+    abi::call(ClearSkyPicture, rdram, ctx, slot);
+}
+
+// The index is not checked: callers pass 0 to 8. Index 0 is also the empty slot's, so asking
+// an empty slot for picture 0 loads nothing.
+GAME_FUNC(SetSkyPicture) {
+    const uint32_t slot = abi::a0(ctx);
+    const int16_t index = static_cast<int16_t>(abi::a1(ctx));
+    StackFrame frame(ctx, 4 * picture_count);
+    copy_words(rdram, pictures, frame.base(), 4 * picture_count);
+    if (index == shalf(rdram, slot + ps_index)) return;
+    abi::call(FreeSkyPicture, rdram, ctx, slot);
+    shalf(rdram, slot + ps_index) = index;
+    const uint32_t id = word(rdram, frame.base() + 4u * static_cast<uint32_t>(static_cast<int32_t>(index)));
+    const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, id);
+    word(rdram, slot + ps_image) = image;
+    word(rdram, slot + ps_texels) = word(rdram, image + image_texels);
+}
+
+// One word per screen line; not cleared.
+GAME_FUNC(AllocSkyRowBuffer) {
+    if (word(rdram, state + s_rows) != 0) return;
+    const uint32_t height = abi::call(GetScreenHeight, rdram, ctx);
+    word(rdram, state + s_rows) = abi::call(HeapAlloc, rdram, ctx, height * 4, row_tag, 0);
+}
+
+GAME_FUNC(FreeSkyPictures) {
+    const uint32_t rows = word(rdram, state + s_rows);
+    if (rows != 0) {
+        abi::call(HeapFree, rdram, ctx, rows, row_tag, 0);
+        word(rdram, state + s_rows) = 0;
+    }
+    abi::call(FreeSkyPicture, rdram, ctx, state + s_current);
+    abi::call(FreeSkyPicture, rdram, ctx, state + s_next);
+}
+
+GAME_FUNC(InitSky) {
+    word(rdram, state + s_rows) = 0;
+    st(rdram, state + s_blend_step, 0.0f);
+    word(rdram, state + s_blend) = word(rdram, blend_start);
+    word(rdram, state + s_blend_target) = word(rdram, blend_start);
+    abi::call(ClearSkyPicture, rdram, ctx, state + s_current);
+    abi::call(ClearSkyPicture, rdram, ctx, state + s_next);
+    abi::call(SetUpSky, rdram, ctx, s16_word(kind_black), 0, float_word(0.0f));
+}
+
+GAME_FUNC(ShutDownSky) {
+    abi::call(SetUpSky, rdram, ctx, s16_word(kind_black), 0, float_word(0.0f));
+    abi::call(FreeSkyPictures, rdram, ctx);
+}
+
+GAME_FUNC(SetUpSky) {
+    const int16_t kind = static_cast<int16_t>(abi::a0(ctx));
+    const int16_t picture = static_cast<int16_t>(abi::a1(ctx));
+    const float frames = word_float(abi::a2(ctx));
+    st(rdram, state + s_fade_position, 0.0f);
+    st(rdram, state + s_fade_step, 0.0f);
+    const int16_t was = shalf(rdram, state + s_kind);
+    if (kind == was && picture == shalf(rdram, state + s_current + ps_index)) return;
+    if (!has_pictures(kind)) {
+        abi::call(FreeSkyPictures, rdram, ctx);
+    } else {
+        abi::call(AllocSkyRowBuffer, rdram, ctx);
+        // A cross-fade only within the same kind, from a picture already shown.
+        const bool fade = frames > 0.0f && shalf(rdram, state + s_current + ps_index) != 0 && kind == was;
+        if (!fade) {
+            abi::call(SetSkyPicture, rdram, ctx, state + s_current, s16_word(picture));
+            abi::call(FreeSkyPicture, rdram, ctx, state + s_next);
+        } else {
+            abi::call(SetSkyPicture, rdram, ctx, state + s_next, s16_word(picture));
+            st(rdram, state + s_fade_step, ld(rdram, fade_numerator) / frames);
+        }
+    }
+    shalf(rdram, state + s_kind) = kind;
+}
+
+// The step is taken from the blend value of the moment; frames must not be 0.
+GAME_FUNC(SetSkyBlend) {
+    const float target = recomp::fpr_float(ctx, 12), frames = recomp::fpr_float(ctx, 14);
+    st(rdram, state + s_blend_target, target);
+    st(rdram, state + s_blend_step, (target - ld(rdram, state + s_blend)) / frames);
+}
+
+GAME_FUNC(ClearSkyColours) {
+    word(rdram, state + s_light_a) = 0;
+    word(rdram, state + s_light_b) = 0;
+    word(rdram, state + s_light_c) = 0;
+}
+
+// The sky's frame keeps clearing light A to C until the sky is open or covered again.
+GAME_FUNC(ResetSky) {
+    abi::call(ClearSkyColours, rdram, ctx);
+    word(rdram, reset_request) = 1;
+}
+
+}  // namespace game
