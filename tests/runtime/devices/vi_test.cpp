@@ -1,3 +1,4 @@
+#include <atomic>
 #include <thread>
 
 #include "event_fixture.h"
@@ -186,11 +187,18 @@ TEST_F(ViRealTimeTest, RetraceCountTwoGivesThirtyMessagesASecond) {
     kit::call(game::osViSetEvent_recomp, q, 0x30, 2);
     recomp::start_game("devices-test");
     static std::vector<std::chrono::steady_clock::time_point> times;
+    static std::atomic<int> seen;
     times.clear();
     times.reserve(1000);
-    consoleos::set_retrace_callback([] { times.push_back(std::chrono::steady_clock::now()); });
+    seen = 0;
+    consoleos::set_retrace_callback([] {
+        times.push_back(std::chrono::steady_clock::now());
+        seen++;
+    });
     consoleos::init_events(rdram_, {});
-    std::this_thread::sleep_for(1s);
+    // A second of retraces (61 of them, 60 intervals) however late the host wakes: a fixed
+    // sleep would measure less than a second on a busy machine whose first retrace was late.
+    EXPECT_TRUE(kit::wait_until([] { return seen.load() >= 61; }, 60s)) << seen.load() << " retraces in 60 s";
     recomp::request_exit();
     recomp::signal_game_ended();
     consoleos::join_event_threads();
