@@ -408,7 +408,7 @@ TEST_F(BootTest, MiniBootRunsTenRetraces) {
     for (std::size_t i = 0; i < entries.size(); i++) {
         if (entries[i].what != "start gfx") continue;
         for (std::size_t j = i + 1; j < entries.size(); j++)
-            if (entries[j].what == "start audio") EXPECT_NE(entries[j].retrace, entries[i].retrace) << i;
+            if (entries[j].what == "start audio") { EXPECT_NE(entries[j].retrace, entries[i].retrace) << i; }
     }
     // Every swap after the first task shows the frame buffer whose display-done came just
     // before it.

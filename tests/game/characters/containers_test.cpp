@@ -295,7 +295,7 @@ TEST_F(ContainersTest, LoadRebuildsTheEntries) {
         in_use.insert(w.index);
     }
     for (uint32_t i = 0; i < 252; i++)
-        if (!in_use.count(i)) EXPECT_EQ(quantity(inv, i), 0) << "entry " << i;
+        if (!in_use.count(i)) { EXPECT_EQ(quantity(inv, i), 0) << "entry " << i; }
     EXPECT_EQ(inventory_count(inv), 9);
     const uint32_t e0 = entry(inv, 0);
     EXPECT_EQ(kit::r8(kit::r32(e0 + 0x10) + 4), 3) << "charges";
@@ -338,7 +338,7 @@ TEST_F(ContainersTest, SaveAndLoadRoundTrip) {
             const uint32_t a = kit::r32(entry(inv, i) + at), b = kit::r32(entry(back, i) + at);
             ASSERT_EQ(a != 0, b != 0) << "block +" << at;
             if (a == 0) continue;
-            if (at == 0x0C) EXPECT_EQ(kit::r8(a), kit::r8(b)) << "modifier code";
+            if (at == 0x0C) { EXPECT_EQ(kit::r8(a), kit::r8(b)) << "modifier code"; }
             EXPECT_EQ(kit::r8(a + (at == 0x0C ? 1 : 4)), kit::r8(b + (at == 0x0C ? 1 : 4)));
         }
     }

@@ -101,7 +101,7 @@ TEST_F(InventoryDifferentialTest, TenThousandOperations) {
         ASSERT_EQ(inventory_count(inv), model.count);
         for (uint32_t i = 0; i < 252; i++) {
             ASSERT_EQ(quantity(inv, i), model.entries[i].quantity) << "entry " << i;
-            if (model.entries[i].quantity != 0) ASSERT_EQ(id_at(inv, i), model.entries[i].id) << "entry " << i;
+            if (model.entries[i].quantity != 0) { ASSERT_EQ(id_at(inv, i), model.entries[i].id) << "entry " << i; }
         }
         ASSERT_EQ(flags_, model.flags);
     }

@@ -58,7 +58,7 @@ protected:
                 continue;
             }
             ASSERT_EQ(id_at(inv, i), id);
-            if (id >> 8 >= 20) EXPECT_EQ(kit::r32(e + 4), misc_rows + 2) << "row 0's name";
+            if (id >> 8 >= 20) { EXPECT_EQ(kit::r32(e + 4), misc_rows + 2) << "row 0's name"; }
             const uint32_t m = kit::r32(e + 0x0C);
             if (modifier == 0) {
                 EXPECT_EQ(m, 0u) << "a zero modifier field is none";

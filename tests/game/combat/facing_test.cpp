@@ -222,7 +222,7 @@ TEST_F(FacingTest, FacingPushedAndCopiedToTheActor) {
     EXPECT_FLOAT_EQ(kit::rf32(a + 0x20), -0.6f);
     EXPECT_FLOAT_EQ(kit::rf32(a + 0x24), -0.8f);
     for (uint32_t i = 0; i < 0x300; i += 4)
-        if (i != 0x20 && i != 0x24) EXPECT_EQ(kit::r32(a + i), 0x5A5A5A5Au) << i;
+        if (i != 0x20 && i != 0x24) { EXPECT_EQ(kit::r32(a + i), 0x5A5A5A5Au) << i; }
     EXPECT_TRUE(rec().calls().empty());
     kit::call(game::CopyFacingToActor, lone);
 }
@@ -285,8 +285,9 @@ TEST_F(FacingTest, ReReadFromTheActorCountsChanges) {
         EXPECT_EQ(args_of("ComputeCombatantReach"), (std::vector<std::vector<uint32_t>>{
                                                         {record_ + turn::kWeaponReach, c}, {record_ + turn::kSpellReach, c}}));
         EXPECT_EQ(cell(static_cast<uint32_t>(s.x), static_cast<uint32_t>(s.z)), 0x80u);
-        if (previous != std::make_pair(s.x, s.z))
+        if (previous != std::make_pair(s.x, s.z)) {
             EXPECT_EQ(cell(static_cast<uint32_t>(previous.first), static_cast<uint32_t>(previous.second)), 0u);
+        }
         previous = {s.x, s.z};
     }
     rec().clear();

@@ -136,7 +136,7 @@ TEST_F(HeldModelsTest, HandSlotsByModeAndEquipment) {
         EXPECT_EQ(kit::r8(c + 0x8A), k.pose);
         EXPECT_EQ(slot_calls(), k.calls);
         for (const kit::Call& call : rec().calls())
-            if (call.name.rfind("Actor", 0) == 0) EXPECT_EQ(call.args[0], actor_of(c)) << call.name;
+            if (call.name.rfind("Actor", 0) == 0) { EXPECT_EQ(call.args[0], actor_of(c)) << call.name; }
     }
 }
 

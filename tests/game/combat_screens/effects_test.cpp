@@ -259,7 +259,7 @@ TEST_F(SpellEffectsTest, TheFlashHoldsTheMarkerClock) {
         ASSERT_EQ(fbits(kit::rf32(cs::effect_state + cs::es_flash_factor)), fbits(want)) << "update " << n;
         const int32_t elapsed = kit::rs32(cs::effect_state + cs::es_marker_elapsed);
         ASSERT_EQ(elapsed, n <= 300 ? shown : shown + (n - 300)) << "update " << n;
-        if (n == 150) EXPECT_EQ(sky_.size(), 1u);
+        if (n == 150) { EXPECT_EQ(sky_.size(), 1u); }
         if (n == 151) {
             ASSERT_EQ(sky_.size(), 2u);
             EXPECT_EQ(sky_[1].target, kRestoreTarget);

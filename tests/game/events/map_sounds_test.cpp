@@ -162,7 +162,7 @@ TEST_F(MapSoundsTest, ObjectFlagsMemoryAndTheQuietStateGateTheStarts) {
         const uint32_t before = source_count();
         start(b, 0x10);
         EXPECT_EQ(source_count(), before + (c.starts ? 1u : 0u));
-        if (c.starts) EXPECT_EQ(kit::r32(source_of(o) + ev::s_owner), o);
+        if (c.starts) { EXPECT_EQ(kit::r32(source_of(o) + ev::s_owner), o); }
     }
 }
 

@@ -197,7 +197,7 @@ TEST_F(UpdateTest, LoopsStartAgainWhenTheirSoundHasEnded) {
         const size_t before = g_starts.size();
         update(1);
         EXPECT_EQ(g_starts.size(), before + (c.again ? 1u : 0u));
-        if (c.again) EXPECT_EQ(g_starts.back().loop, 1u);
+        if (c.again) { EXPECT_EQ(g_starts.back().loop, 1u); }
         handler_ = 1;
         kit::call(game::StopSoundsOfKey, m(), 0x51);
     }
@@ -257,7 +257,7 @@ TEST_F(UpdateTest, LifetimesFromTheHeldValueUpNeverAge) {
     for (size_t i = 0; i < voices.size(); i++) {
         SCOPED_TRACE(cases[i].lifetime);
         EXPECT_EQ(kit::r16(voices[i] + ev::v_in_use), cases[i].after != 0 ? 1 : 0);
-        if (cases[i].after != 0) EXPECT_EQ(kit::rs16(voices[i] + ev::v_lifetime), cases[i].after);
+        if (cases[i].after != 0) { EXPECT_EQ(kit::rs16(voices[i] + ev::v_lifetime), cases[i].after); }
     }
     EXPECT_EQ(voice_count(), 4u);
     EXPECT_EQ(source_count(), 4u);
