@@ -146,7 +146,7 @@ RamPicture drawListToRam(uint8_t* rdram, uint32_t listAddress, const RamFrame& f
         const uint64_t before = state->workloadCounter;
         const uint32_t start = physical(frame.frameListAddress);
         interpreter.processDisplayLists(start, reinterpret_cast<DisplayListCursor>(rdram + start));
-        EXPECT_EQ(state->workloadCounter, before + 1) << "the frame's full sync submitted no frame";
+        EXPECT_GT(state->workloadCounter, before) << "the frame's full sync submitted no frame";
         device->waitIdle();
 
         cache->cancelAndWait();

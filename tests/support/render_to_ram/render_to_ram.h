@@ -20,7 +20,7 @@
 namespace testkit {
 
 // The frame the list is drawn in. The helper writes a short list of its own at
-// `frameListAddress` (0x80 bytes): the colour image, the depth image, a scissor over the whole
+// `frameListAddress` (at most 0x80 bytes): the colour image, the depth image, a scissor over the whole
 // image, no dither, the fill (when asked), one-cycle mode, a call of the list, a full sync.
 struct RamFrame {
     uint32_t colourAddress = 0;
