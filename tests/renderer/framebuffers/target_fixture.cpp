@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "render_to_ram.h"
+
 namespace targettest {
 
 void TargetTest::SetUp() {
@@ -56,10 +58,7 @@ uint16_t picturePixel(uint32_t x, uint32_t y) {
     return uint16_t(r << 11 | g << 6 | b << 1 | a);
 }
 
-uint32_t expandedTexel(uint16_t pixel) {
-    auto expand = [](uint32_t c) { return (c << 3) | (c >> 2); };
-    return expand((pixel >> 11) & 31) | expand((pixel >> 6) & 31) << 8 | expand((pixel >> 1) & 31) << 16 | ((pixel & 1) ? 255u : 0u) << 24;
-}
+uint32_t expandedTexel(uint16_t pixel) { return testkit::rgba8Of5551(pixel); }
 
 void MemoryImage::writeConsole(uint32_t address, const std::vector<uint8_t>& data) {
     Prism::writeConsoleBytes(mutableSpan(), address, data.data(), uint32_t(data.size()));
