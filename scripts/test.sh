@@ -11,7 +11,11 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 build=${MORVA_BUILD_DIR:-build}
 jobs=${MORVA_JOBS:-$(nproc)}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The benchmarks are not tests and are left out unless MORVA_BUILD_BENCH=1: building them took a
+# seventh of a two-core CI run.
+bench=OFF
+if [ "${MORVA_BUILD_BENCH:-0}" = 1 ]; then bench=ON; fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVA_BUILD_BENCH=$bench
 cmake --build "$build" -j "$jobs"
 # Tests that open windows get a virtual X server; tests that must run without a
 # display remove DISPLAY themselves.

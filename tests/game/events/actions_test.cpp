@@ -165,7 +165,9 @@ TEST_F(ActionTest, GesturesGoToTheSpeaker) {
         kit::w16(state() + ev::st_speaker_id, c.speaker);
         act(42, 5);
         EXPECT_EQ(kit::r32(scene() + ev::sc_gesture_actor), c.actor) << c.speaker;
-        if (c.actor != 0) EXPECT_EQ(kit::r16(c.actor + ev::a_gesture), 5);
+        if (c.actor != 0) {
+            EXPECT_EQ(kit::r16(c.actor + ev::a_gesture), 5);
+        }
     }
 }
 

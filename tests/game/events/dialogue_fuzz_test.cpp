@@ -85,10 +85,12 @@ TEST_F(DialogueFuzzTest, RandomCodesAndArgumentsEndInAResultOrTheCrashCheck) {
     for (int i = 0; i < fuzz.cases; i++) {
         SCOPED_TRACE(fuzz.at(i));
         if (scene() == 0 || fuzz.rng() % 60 == 0) {
-            if (scene() != 0) ASSERT_FALSE(kit::crashed([] {
+            if (scene() != 0) {
+                ASSERT_FALSE(kit::crashed([] {
                                  kit::call(game::FreeSceneRecord);
                                  kit::call(game::ReleaseSceneText);
                              }).has_value());
+            }
             start(scripts[fuzz.rng() % scripts.size()], 0, 3, 4, static_cast<int32_t>(fuzz.rng() % 3),
                   fuzz.rng() % 2 ? ev::no_key : fuzz.rng() % 0x7FFF);
             ASSERT_NE(scene(), 0u);

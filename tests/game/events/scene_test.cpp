@@ -265,7 +265,9 @@ TEST_F(SceneRunTest, TheClosingPhaseWaitsForTheFadeByKind) {
         EXPECT_EQ(kit::r8(scene() + ev::sc_phase), c.phase);
         EXPECT_EQ(kit::rf32(ev::frame_ticks), static_cast<float>(std::clamp(c.events, 1u, 6u)));
         EXPECT_EQ(rec().names(), c.calls);
-        if (c.kind == 1) EXPECT_EQ(args_of("UpdateCamera")[0][1], std::clamp(c.events, 1u, 6u));
+        if (c.kind == 1) {
+            EXPECT_EQ(args_of("UpdateCamera")[0][1], std::clamp(c.events, 1u, 6u));
+        }
         // A staged scene and a kind-2 box scene draw; the others leave the list as it was.
         EXPECT_EQ(kit::r32(cursor_) != list_, c.kind == 1 || c.kind == 2);
     }

@@ -236,10 +236,13 @@ TEST_F(PopupTest, AnOpenCharacterScreenIsRefreshed) {
         for (const auto& n : rec().names())
             if (n == "RefreshCharacterPanel" || n == "slot 25") names.push_back(n);
         EXPECT_EQ(names, c.calls);
-        if (c.panel && c.menu && c.page)
+        if (c.panel && c.menu && c.page) {
             EXPECT_EQ(args_of("RefreshCharacterPanel")[0], (std::vector<uint32_t>{panel, 0x80E00200}));
+        }
         const auto slots = args_of("slot 25");
-        if (!slots.empty()) EXPECT_EQ((std::vector<uint32_t>{slots[0][0], slots[1][0]}), (std::vector<uint32_t>{a, b}));
+        if (!slots.empty()) {
+            EXPECT_EQ((std::vector<uint32_t>{slots[0][0], slots[1][0]}), (std::vector<uint32_t>{a, b}));
+        }
     }
 }
 

@@ -140,7 +140,9 @@ protected:
             }
         });
         ASSERT_EQ(fault, "") << what;
-        if (!in_memory) ASSERT_EQ(read_bytes(pack()).size(), pack_size);
+        if (!in_memory) {
+            ASSERT_EQ(read_bytes(pack()).size(), pack_size);
+        }
     }
     uint32_t area = 0;
     std::map<std::string, int> successes;  // per operation

@@ -399,7 +399,9 @@ TEST_F(IntroTest, TheThemeItsItemAndTheFirstImage) {
         kit::w8(in::theme_request, 1);
         kit::w8(in::load_request, 1);
         frame();
-        if (c.sound_test) EXPECT_EQ(asked, in::theme);
+        if (c.sound_test) {
+            EXPECT_EQ(asked, in::theme);
+        }
         const uint32_t item = kit::r32(in::theme_item);
         const uint32_t data = kit::call(game::GetLoadedAsset, c.theme).u32();
         ASSERT_NE(data, 0u);

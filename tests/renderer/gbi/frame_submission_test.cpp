@@ -349,7 +349,9 @@ TEST_F(FrameSubmissionTest, PresentEarlyPresentsAtOnceOnlyInItsModeAndNotInTheRa
         addPair(*state->currentWorkload(), shownAddress);
         state->submitWorkload();
         ASSERT_EQ(presented().size(), c.presents) << int(c.mode) << " " << c.rawView;
-        if (c.presents != 0) EXPECT_EQ(presented()[0], shownAddress);
+        if (c.presents != 0) {
+            EXPECT_EQ(presented()[0], shownAddress);
+        }
     }
 }
 
