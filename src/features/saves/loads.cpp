@@ -106,7 +106,9 @@ uint32_t morva_check_save_variant(uint8_t* rdram, recomp_context* ctx) {
 uint32_t morva_load_game(uint8_t* rdram, recomp_context* ctx) {
     NativeSaveState& s = state();
     const uint32_t buffer = static_cast<uint32_t>(ctx->gpr[reg::a0]);
-    if (recomp::mem_u8(rdram, game_mode) == 3 && valid_game_pointer(buffer)) {
+    // The edition's own buffer lies beyond the game's memory but is where Quick Load leaves
+    // its save: a Quick Load chosen in a fight waits like any other load.
+    if (recomp::mem_u8(rdram, game_mode) == 3 && (buffer == save_buffer || valid_game_pointer(buffer))) {
         if (buffer != save_buffer) {
             uint8_t bytes[save_size];
             read_save_bytes(rdram, buffer, bytes);
