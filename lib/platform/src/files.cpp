@@ -139,7 +139,12 @@ bool append_line(const std::filesystem::path& path, std::string_view line, std::
         ::close(fd);
         return fail(error, failure, WriteStep::write, "cannot append to " + path.string(), code);
     }
-    code = run_step(WriteStep::close, [&] { return ::close(fd) != 0 ? errno : 0; });
+    code = run_step(WriteStep::close, [&] {
+        const int r = ::close(fd);
+        fd = -1;  // closed even when close reports an error
+        return r != 0 ? errno : 0;
+    });
+    if (fd >= 0) ::close(fd);
     if (code != 0) return fail(error, failure, WriteStep::close, "cannot close " + path.string(), code);
     return true;
 }

@@ -123,11 +123,7 @@ void bestiary_read_records() {
     const std::filesystem::path path = bestiary_records_path();
     if (g_bestiary_read || path.empty()) return;
     g_bestiary_read = true;
-    read_record_lines(path, [](std::string_view line) {
-        const auto words = words_of(line);
-        if (words.size() < 2) return;
-        if (const auto key = parse_hex(words[0], 64)) g_bestiary_records[*key] = std::string(words[1]);
-    });
+    read_keyed_records(path, [](SaveId key, const auto& words) { g_bestiary_records[key] = std::string(words[1]); });
 }
 
 void bestiary_save_record(SaveId id) {

@@ -59,12 +59,8 @@ void fair_play_read_records() {
     const std::filesystem::path path = fair_play_records_path();
     if (g_records_read || path.empty()) return;
     g_records_read = true;
-    read_record_lines(path, [](std::string_view line) {
-        const auto words = words_of(line);
-        if (words.size() < 2) return;
-        const auto key = parse_hex(words[0], 64);
-        if (!key) return;
-        if (auto rules = parse_rules(words)) g_records[*key] = std::move(*rules);
+    read_keyed_records(path, [](SaveId key, const auto& words) {
+        if (auto rules = parse_rules(words)) g_records[key] = std::move(*rules);
     });
 }
 

@@ -46,6 +46,16 @@ bool read_record_lines(const std::filesystem::path& path, const std::function<vo
     return true;
 }
 
+void read_keyed_records(const std::filesystem::path& path,
+                        const std::function<void(SaveId key, const std::vector<std::string_view>& words)>& record,
+                        std::string* why) {
+    read_record_lines(path, [&](std::string_view line) {
+        const auto words = words_of(line);
+        if (words.size() < 2) return;
+        if (const auto key = parse_hex(words[0], 64)) record(*key, words);
+    }, why);
+}
+
 void append_record(const std::filesystem::path& path, SaveId id, std::string_view text) {
     char key[24];
     std::snprintf(key, sizeof key, "%016" PRIx64 " ", id);
@@ -114,11 +124,7 @@ void read_save_versions() {
     if (path.empty() || g_versions_read) return;
     g_versions_read = true;
     std::string why;
-    read_record_lines(path, [](std::string_view line) {
-        const auto words = words_of(line);
-        if (words.size() < 2) return;
-        if (const auto key = parse_hex(words[0], 64)) g_versions[*key] = std::string(words[1]);
-    }, &why);
+    read_keyed_records(path, [](SaveId key, const auto& words) { g_versions[key] = std::string(words[1]); }, &why);
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(path, ec);
     // A file that is there (even one that could not be read) is never migrated over; nor is

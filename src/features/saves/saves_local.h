@@ -69,6 +69,12 @@ bool read_slot(int slot, uint8_t* out);
 // false then, with the reason in `why` (empty when the file is missing).
 bool read_record_lines(const std::filesystem::path& path, const std::function<void(std::string_view)>& line,
                        std::string* why = nullptr);
+// The record lines of a file (as read_record_lines) that begin with a key and hold at least
+// one more word: `record` gets the key and all the line's words. Lines without a key or
+// without a second word are passed over.
+void read_keyed_records(const std::filesystem::path& path,
+                        const std::function<void(SaveId key, const std::vector<std::string_view>& words)>& record,
+                        std::string* why = nullptr);
 // Appends one line ("%016llx " + text + "\n") to a record file; a failure is logged
 // ("Saves: could not add to <file>: <reason>") and loses that line only.
 void append_record(const std::filesystem::path& path, SaveId id, std::string_view text);
