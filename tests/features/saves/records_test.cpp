@@ -232,6 +232,17 @@ TEST_F(RecordTest, BestiaryLinesOnlyOnceAKindWasMet) {
     EXPECT_TRUE(morva::bestiary_kinds().empty());
 }
 
+TEST_F(RecordTest, TheTablesTwoLookups) {
+    EXPECT_EQ(morva::find_bestiary_kind("Wolf"), nullptr);
+    EXPECT_TRUE(morva::bestiary_kinds().empty()) << "finding never inserts";
+    morva::BestiaryKind& wolf = morva::bestiary_kind_entry("Wolf");
+    EXPECT_EQ(wolf, (morva::BestiaryKind{0, 0, 0, 0, {}}));
+    wolf.fought = 4;
+    EXPECT_EQ(morva::find_bestiary_kind("Wolf"), &wolf);
+    EXPECT_EQ(morva::bestiary_kind_entry("Wolf").fought, 4) << "the same kind, not a new one";
+    EXPECT_EQ(morva::bestiary_kinds().size(), 1u);
+}
+
 TEST_F(RecordTest, BestiaryLinesAreReadOneByOne) {
     kit::write_file(dir / "save-bestiary.txt",
                     "00000000000000zz Wolf|1|0|0|-|1\n"         // key 0

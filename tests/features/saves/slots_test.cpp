@@ -42,6 +42,7 @@ TEST_F(SlotTest, SlotsLieBesideThePackNamedAfterItsStem) {
     EXPECT_EQ(morva::fair_play_records_path(), fs::path("/packs/save-rules.txt"));
     EXPECT_EQ(morva::bestiary_records_path(), fs::path("/packs/save-bestiary.txt"));
     EXPECT_EQ(morva_save_slot_path("-quicksave.sav"), fs::path(expected[0]));
+    for (int s : {-1, 4}) EXPECT_EQ(morva::save_slot_path(s), fs::path("/packs/mine")) << "no such slot: no suffix";
 }
 
 TEST_F(SlotTest, OnlyARegularFileOfTheSaveSizeIsUsable) {

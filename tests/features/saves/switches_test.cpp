@@ -41,6 +41,13 @@ TEST_F(SaveSwitchTest, TheSaveLogFollowsTheWalkStateAndTheSaves) {
         kit::w16(0x800DA0D4, 1);
         g_press = true;
         frame();
+        // The fade's top bit and the scene change's low high-byte bit are told apart.
+        kit::w16(0x800DA0D4, 0x80);
+        kit::w16(0x800DB064, 0);
+        frame();
+        kit::w16(0x800DA0D4, 0);
+        kit::w16(0x800DB064, 0x100);
+        frame();
         walking();
         place(5, -2, 7);
         g_press = true;
@@ -51,6 +58,8 @@ TEST_F(SaveSwitchTest, TheSaveLogFollowsTheWalkStateAndTheSaves) {
               "Saves: walk state B 3, set up 0, fade 0, toggle -1; map 4 cell 10,20\n"
               "Saves: walk state B 3, set up 0, fade 1, toggle -1; map 4 cell 10,20\n"
               "Saves: not walking about: state 1/3 fade 1 toggle -1 trek init 0 player 80100000\n"
+              "Saves: walk state B 3, set up 0, fade 128, toggle 0; map 4 cell 10,20\n"
+              "Saves: walk state B 3, set up 0, fade 0, toggle 256; map 4 cell 10,20\n"
               "Saves: walk state B 3, set up 0, fade 0, toggle -1; map 5 cell -2,7\n"
               "Saves: wrote " + quick + "\n");
 }
