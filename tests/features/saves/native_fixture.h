@@ -18,6 +18,7 @@
 #include "recorder.h"
 #include "saves/saves.h"
 #include "saves/saves_local.h"
+#include "walking_state.h"
 
 namespace nstest {
 
@@ -160,12 +161,7 @@ protected:
 
     // The party walking freely on map 4, cell 10,20.
     static void walking() {
-        kit::w8(0x800D80C8, 1);
-        kit::w8(0x800D8164, 3);
-        kit::w16(0x800DA0D4, 0);
-        kit::w16(0x800DB064, 0xFFFF);
-        kit::w8(0x800DB066, 0);
-        kit::w32(0x800D8130, kPlayer);
+        walking_state(kPlayer);
         place(4, 10, 20);
     }
     static void place(uint16_t map, int16_t a, int16_t b) {

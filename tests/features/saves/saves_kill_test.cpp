@@ -15,7 +15,9 @@
 #include <thread>
 
 #include "../../game/save/save_fixture.h"
+#include "killed_writer.h"
 #include "platform/files.h"
+#include "walking_state.h"
 #include "saves/saves.h"
 #include "saves/saves_local.h"
 
@@ -23,17 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-
-struct SaverShared {
-    std::atomic<uint32_t> done;  // saves the child finished
-};
-
-int g_kill_probe_calls = 0;
-int g_saver_kill_at = -1;
-int kill_at_probe_call(platform::WriteStep, bool) {
-    if (g_kill_probe_calls++ == g_saver_kill_at) ::raise(SIGKILL);
-    return 0;
-}
 
 bool g_kill_press = false;
 bool take_kill_press() { return std::exchange(g_kill_press, false); }
@@ -64,13 +55,6 @@ protected:
         game::hooks::reset();
         SaveTest::TearDown();
     }
-    static void walking() {
-        kit::w8(0x800D80C8, 1);
-        kit::w8(0x800D8164, 3);
-        kit::w16(0x800DA0D4, 0);
-        kit::w16(0x800DB064, 0xFFFF);
-        kit::w8(0x800DB066, 0);
-    }
     // The state of save number i of a round: its game ticks, one group beaten, one kind met.
     void set_state(uint32_t round, uint32_t i) {
         kit::w32(clock_ + game::save::c_ticks_all, round * 1000 + i);
@@ -96,9 +80,6 @@ protected:
 
 TEST_F(SavesKillTest, AKilledSaverLeavesWholeSlotsThatLoadWithTheirRecords) {
     const fs::path pack = dir / "morva.mpk";
-    auto* shared = static_cast<SaverShared*>(
-        ::mmap(nullptr, sizeof(SaverShared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(shared, MAP_FAILED);
     std::mt19937 rng(103);
     // A save passes the probe 30 times (a slot write of five steps, three appends of three,
     // one sync; each before and after): the seam rounds cover three saves, the random kills
@@ -109,37 +90,21 @@ TEST_F(SavesKillTest, AKilledSaverLeavesWholeSlotsThatLoadWithTheirRecords) {
 
     for (uint32_t round = 1; round <= seam_rounds + random_rounds; round++) {
         SCOPED_TRACE(round);
-        shared->done.store(0);
         morva::reset_native_saves();
         morva_saves_set_path(pack);
-        walking();
+        nstest::walking_state(kLeader);
         const bool by_seam = round <= seam_rounds;
-
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::alarm(60);
-            if (by_seam) {
-                g_saver_kill_at = static_cast<int>(round - 1);
-                platform::set_write_step_probe(kill_at_probe_call);
-            }
-            kit::call(game::morva_save_check);
-            for (uint32_t i = 1;; i++) {
-                one_save(round, i);
-                shared->done.store(i);
-            }
-        }
-        if (!by_seam) {
-            std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 4000)(rng)));
-            ::kill(pid, SIGKILL);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const int status = killtest::run_killed_writer(
+            [&] {
+                kit::call(game::morva_save_check);
+                for (uint32_t i = 1;; i++) {
+                    one_save(round, i);
+                    killtest::finished().store(i);
+                }
+            },
+            by_seam ? static_cast<int>(round - 1) : -1, rng, 4000);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-        const uint32_t done = shared->done.load();
+        const uint32_t done = killtest::finished().load();
 
         for (int slot = 0; slot < 3; slot++) {
             SCOPED_TRACE(slot);
@@ -175,7 +140,6 @@ TEST_F(SavesKillTest, AKilledSaverLeavesWholeSlotsThatLoadWithTheirRecords) {
         }
     }
     EXPECT_GT(slots_checked, 300);
-    ::munmap(shared, sizeof(SaverShared));
 }
 
 }  // namespace
