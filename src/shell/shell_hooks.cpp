@@ -9,6 +9,7 @@
 #include "audio_output.h"
 #include "crash.h"
 #include "diagnostics/diagnostics.h"
+#include "input/menu_rules.h"
 #include "sound/sound.h"
 #include "platform/env.h"
 #include "platform/file_dialog.h"
@@ -29,6 +30,7 @@ void info_box(const char* title, const char* text) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text, nullptr);
 }
 int save_backups_setting() { return settings::game().save_backups; }
+uint32_t rom_patch_setting() { return settings::game().rom_patch; }
 void crash_box(const char* text) { SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Morva Velmaran", text, nullptr); }
 
 PickResult pick_file(const char* filter_name, const char* extensions) {
@@ -60,10 +62,13 @@ void install_shell_hooks() {
     set_crash_box_hook(crash_box);
     install_crash_check();
     install_sound_hooks();
-    PakServices pak;
-    pak.save_backups = save_backups_setting;
-    set_pak_services(pak);
+    ShellServices services;
+    services.save_backups = save_backups_setting;
+    services.take_quicksave_press = input::take_quicksave_request;
+    services.rom_patch = rom_patch_setting;
+    set_shell_services(services);
     install_pak_store();
+    install_save_hooks();
 }
 
 consoleos::renderer::GraphicsConfig start_graphics_config() {

@@ -197,4 +197,78 @@ TEST(WriteFileAtomic, EveryStepIsProbedAndAFailedStepIsReportedAsItself) {
     platform::set_write_step_probe(nullptr);
 }
 
+TEST(WriteFileAtomic, WhatMustComeBeforeTheRenameRunsOnceTheFileIsWhole) {
+    kit::TempDir dir;
+    const fs::path target = dir / "slot.sav";
+    kit::write_file(target, "old");
+    struct Seen {
+        fs::path tmp;
+        std::string tmp_text, target_text;
+        int runs = 0;
+    } seen{dir / "slot.sav.tmp", "", "", 0};
+    const platform::BeforeRename before{[](void* arg) {
+                                            auto* s = static_cast<Seen*>(arg);
+                                            s->tmp_text = kit::read_file(s->tmp);
+                                            s->target_text = kit::read_file(s->tmp.parent_path() / "slot.sav");
+                                            s->runs++;
+                                        },
+                                        &seen};
+    ASSERT_TRUE(platform::write_file_atomic(target, "new", nullptr, nullptr, platform::FolderSync::none, &before));
+    EXPECT_EQ(seen.runs, 1);
+    EXPECT_EQ(seen.tmp_text, "new");
+    EXPECT_EQ(seen.target_text, "old");
+    EXPECT_EQ(kit::read_file(target), "new");
+    g_seen.clear();
+    g_fail_step = static_cast<int>(platform::WriteStep::write);
+    platform::set_write_step_probe(probe);
+    EXPECT_FALSE(platform::write_file_atomic(target, "newer", nullptr, nullptr, platform::FolderSync::none, &before));
+    platform::set_write_step_probe(nullptr);
+    EXPECT_EQ(seen.runs, 1) << "not for a file that was never whole";
+}
+
+TEST(AppendLine, AddsWholeLinesAndKeepsATornOneApart) {
+    using platform::WriteStep;
+    kit::TempDir dir;
+    const fs::path file = dir / "records.txt";
+    const struct {
+        const char* before;  // nullptr: no file
+        const char* after;
+    } cases[] = {{nullptr, "b\n"}, {"", "b\n"}, {"a\n", "a\nb\n"}, {"a\ntor", "a\ntor\nb\n"}, {"x", "x\nb\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before ? c.before : "none");
+        fs::remove(file);
+        if (c.before) kit::write_file(file, c.before);
+        ASSERT_TRUE(platform::append_line(file, "b\n"));
+        EXPECT_EQ(kit::read_file(file), c.after);
+    }
+    // The probe sees the open, the write and the close; a failed step says which.
+    kit::write_file(file, "a\n");
+    platform::set_write_step_probe(probe);
+    g_fail_step = -1;
+    g_seen.clear();
+    ASSERT_TRUE(platform::append_line(file, "b\n"));
+    const std::vector<std::pair<WriteStep, bool>> expected = {{WriteStep::open, false},  {WriteStep::open, true},
+                                                              {WriteStep::write, false}, {WriteStep::write, true},
+                                                              {WriteStep::close, false}, {WriteStep::close, true}};
+    EXPECT_EQ(g_seen, expected);
+    for (WriteStep s : {WriteStep::open, WriteStep::write, WriteStep::close}) {
+        SCOPED_TRACE(static_cast<int>(s));
+        g_fail_step = static_cast<int>(s);
+        platform::WriteFailure failure;
+        std::string error;
+        EXPECT_FALSE(platform::append_line(file, "c\n", &error, &failure));
+        EXPECT_EQ(failure.step, s);
+        EXPECT_EQ(failure.code, ENOSPC);
+        EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+    }
+    g_fail_step = static_cast<int>(WriteStep::sync);
+    EXPECT_FALSE(platform::sync_file_system(dir.path()));
+    g_fail_step = -1;
+    EXPECT_TRUE(platform::sync_file_system(dir.path()));
+    platform::set_write_step_probe(nullptr);
+    EXPECT_EQ(kit::read_file(file), "a\nb\nc\n") << "a close that failed after the write still wrote";
+    EXPECT_FALSE(platform::append_line(dir.path(), "d\n")) << "a folder";
+    EXPECT_FALSE(platform::sync_file_system(dir / "missing"));
+}
+
 }  // namespace

@@ -69,7 +69,7 @@ std::filesystem::path write_target(const std::filesystem::path& path) {
 }
 
 bool write_file_atomic(const std::filesystem::path& link, std::string_view data, std::string* error,
-                       WriteFailure* failure, FolderSync folder_sync) {
+                       WriteFailure* failure, FolderSync folder_sync, const BeforeRename* before_rename) {
     // Renaming over a link would put a file in the link's place: the file it leads to is the
     // one replaced.
     const std::filesystem::path target = write_target(link);
@@ -98,6 +98,7 @@ bool write_file_atomic(const std::filesystem::path& link, std::string_view data,
         return r != 0 ? errno : 0;
     });
     if (code != 0) return abandon(WriteStep::close, "cannot close " + tmp.string(), code);
+    if (before_rename && before_rename->run) before_rename->run(before_rename->arg);
     if ((code = run_step(WriteStep::rename, [&] { return ::rename(tmp.c_str(), target.c_str()) != 0 ? errno : 0; })) != 0)
         return abandon(WriteStep::rename, "cannot replace " + target.string(), code);
     if (folder_sync == FolderSync::none) return true;
@@ -111,6 +112,52 @@ bool write_file_atomic(const std::filesystem::path& link, std::string_view data,
         return r;
     });
     return true;
+}
+
+bool append_line(const std::filesystem::path& path, std::string_view line, std::string* error,
+                 WriteFailure* failure) {
+    int fd = -1;
+    int code = run_step(WriteStep::open, [&] {
+        fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        return fd < 0 ? errno : 0;
+    });
+    if (code != 0) return fail(error, failure, WriteStep::open, "cannot open " + path.string(), code);
+    code = run_step(WriteStep::write, [&] {
+        struct stat st{};
+        if (::fstat(fd, &st) != 0) return errno;
+        if (!S_ISREG(st.st_mode)) return EINVAL;
+        char last = '\n';
+        if (st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) != 1) return errno ? errno : EIO;
+        if (last == '\n') return write_all(fd, line);
+        std::string ended;
+        ended.reserve(line.size() + 1);
+        ended += '\n';
+        ended += line;
+        return write_all(fd, ended);
+    });
+    if (code != 0) {
+        ::close(fd);
+        return fail(error, failure, WriteStep::write, "cannot append to " + path.string(), code);
+    }
+    code = run_step(WriteStep::close, [&] {
+        const int r = ::close(fd);
+        fd = -1;  // closed even when close reports an error
+        return r != 0 ? errno : 0;
+    });
+    if (fd >= 0) ::close(fd);
+    if (code != 0) return fail(error, failure, WriteStep::close, "cannot close " + path.string(), code);
+    return true;
+}
+
+bool sync_file_system(const std::filesystem::path& path) {
+    const int code = run_step(WriteStep::sync, [&] {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return errno;
+        const int r = ::syncfs(fd) != 0 ? errno : 0;
+        ::close(fd);
+        return r;
+    });
+    return code == 0;
 }
 
 namespace {

@@ -1,7 +1,6 @@
 #pragma once
 // Diagnostics of the edition.
 //   crash_check.cpp   morva_crash_check, the body of the game's Crash::ManualCrash
-//   save_slots.cpp    the save-slot files named after the Controller Pak
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -18,8 +17,3 @@ namespace morva {
 // Makes morva_crash_check the check Crash::ManualCrash hands over to.
 void install_crash_check();
 }  // namespace morva
-
-// The save-slot files lie beside the Controller Pak file and are named after its stem.
-void morva_saves_set_path(const std::filesystem::path& pak_path);
-// "<folder>/<stem><suffix>", e.g. the suffix "-quicksave.sav".
-std::filesystem::path morva_save_slot_path(const char* suffix);

@@ -21,8 +21,6 @@
 namespace morva::pak {
 namespace {
 
-PakServices g_services;
-
 // The console library's cached page table (channel and bank it came from), and the values it
 // starts with: setting them back makes the library read the card again.
 constexpr uint32_t cached_page_channel = 0x800E4CE0;
@@ -236,8 +234,8 @@ int64_t now_ns() {
 
 std::string local_stamp() {
     std::tm tm{};
-    if (g_services.local_time) {
-        tm = g_services.local_time();
+    if (shell_services().local_time) {
+        tm = shell_services().local_time();
     } else {
         const std::time_t t = std::time(nullptr);
         localtime_r(&t, &tm);
@@ -247,7 +245,7 @@ std::string local_stamp() {
     return text;
 }
 
-int save_backups() { return g_services.save_backups ? g_services.save_backups() : 20; }
+int save_backups() { return shell_services().save_backups ? shell_services().save_backups() : 20; }
 
 bool identity_valid(const uint8_t* block) {
     const uint16_t sum = identity_sum(block);
@@ -323,11 +321,6 @@ std::filesystem::path morva_pak_path() {
 }
 
 namespace morva {
-
-void set_pak_services(const PakServices& services) {
-    std::lock_guard lock(record().mutex);
-    g_services = services;
-}
 
 void install_pak_store() {
     consoleos::set_pak_store({game::osPfsIsPlug_recomp, game::__osPfsGetStatus_recomp, game::__osContRamRead_recomp,

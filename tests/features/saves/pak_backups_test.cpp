@@ -87,6 +87,20 @@ TEST_F(PakTest, TheBackupCountIsTheSetting) {
     for (const auto& name : others) EXPECT_EQ(kit::read_file(backups() / name), "not mine");
 }
 
+TEST_F(PakTest, WithoutTheSettingTwentyBackupsAreKept) {
+    morva::ShellServices services;
+    services.local_time = wall;  // the setting left out
+    morva::set_shell_services(services);
+    write_bytes(pack(), formatted_pack(1, 0x10));
+    read_block(0);
+    for (int i = 0; i < 25; i++) {
+        advance(31);
+        write_block(100, Bytes(32, static_cast<uint8_t>(i + 1)));
+    }
+    take_err();
+    EXPECT_EQ(backup_names().size(), 20u);
+}
+
 TEST_F(PakTest, BackupsAreOrderedByTimeThenNumberNotByName) {
     // By name "-10" < "-2" < no number; by time and number the "-10" one is the newest and
     // the unnumbered one (number 1) the oldest.

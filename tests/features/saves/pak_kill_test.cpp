@@ -14,22 +14,12 @@
 #include <thread>
 
 #include "pak_fixture.h"
+#include "killed_writer.h"
 #include "platform/files.h"
 
 namespace {
 
 using namespace paktest;
-
-struct Shared {
-    std::atomic<uint32_t> done;  // writes the child finished
-};
-
-int g_probe_calls = 0;
-int g_kill_at = -1;
-int kill_at_chosen_call(platform::WriteStep, bool) {
-    if (g_probe_calls++ == g_kill_at) ::raise(SIGKILL);
-    return 0;
-}
 
 // Write number i of a round: which block and what goes there.
 uint32_t block_of_write(uint32_t round, uint32_t i) { return 16 + (round * 131 + i * 37) % 1000; }
@@ -49,9 +39,6 @@ bool is_backup_name(const std::string& name) {
 
 TEST_F(PakTest, AWriterKilledAtAnyMomentLeavesAWholePack) {
     write_bytes(pack(), formatted_pack(1, 0x10));
-    auto* shared = static_cast<Shared*>(
-        ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(shared, MAP_FAILED);
     std::mt19937 rng(25);
     // Eight writes' worth of probe points (ten a pack rewrite, twelve a backup) cover every
     // step of both; the random kills fall anywhere, the prune of old backups included.
@@ -62,38 +49,22 @@ TEST_F(PakTest, AWriterKilledAtAnyMomentLeavesAWholePack) {
         SCOPED_TRACE(round);
         const Bytes base = read_bytes(pack());
         ASSERT_EQ(base.size(), pack_size);
-        shared->done.store(0);
         morva::reset_pak_store();
         morva_pak_set_path(pack());
         const bool by_seam = round < seam_rounds;
-
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::alarm(60);
-            if (by_seam) {
-                g_kill_at = static_cast<int>(round);
-                platform::set_write_step_probe(kill_at_chosen_call);
-            }
-            for (uint32_t i = 0;; i++) {
-                if (i % 3 == 2) advance(31);  // a new burst: a backup before this write
-                call_write(block_of_write(round, i), data_of_write(round, i));
-                shared->done.store(i + 1);
-            }
-        }
-        if (!by_seam) {
-            std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(rng)));
-            ::kill(pid, SIGKILL);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const int status = killtest::run_killed_writer(
+            [&] {
+                for (uint32_t i = 0;; i++) {
+                    if (i % 3 == 2) advance(31);  // a new burst: a backup before this write
+                    call_write(block_of_write(round, i), data_of_write(round, i));
+                    killtest::finished().store(i + 1);
+                }
+            },
+            by_seam ? static_cast<int>(round) : -1, rng, 3000);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 
         // The pack is the image before or after the write that was going on.
-        const uint32_t done = shared->done.load();
+        const uint32_t done = killtest::finished().load();
         Bytes before = base;
         for (uint32_t i = 0; i < done; i++) {
             const Bytes d = data_of_write(round, i);
@@ -122,7 +93,6 @@ TEST_F(PakTest, AWriterKilledAtAnyMomentLeavesAWholePack) {
         take_err();
     }
     EXPECT_GT(killed_with_temporary, 10) << "kills fell inside rewrites";
-    ::munmap(shared, sizeof(Shared));
 }
 
 }  // namespace

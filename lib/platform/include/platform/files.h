@@ -32,8 +32,28 @@ std::filesystem::path write_target(const std::filesystem::path& path);
 // On failure the target is untouched, the temporary file is removed, and false is returned
 // with a one-line reason in `error` and the failed step in `failure` (when given).
 // A folder that cannot be synced after the rename does not undo it and is not a failure.
+// `before_rename`, when given, runs once the temporary file is whole on disk and just before
+// the rename: what must exist before the new file counts (records that describe it) goes
+// there, so that no stop between the two leaves the file without them.
+struct BeforeRename {
+    void (*run)(void* arg) = nullptr;
+    void* arg = nullptr;
+};
 bool write_file_atomic(const std::filesystem::path& target, std::string_view data, std::string* error = nullptr,
-                       WriteFailure* failure = nullptr, FolderSync folder_sync = FolderSync::after_rename);
+                       WriteFailure* failure = nullptr, FolderSync folder_sync = FolderSync::after_rename,
+                       const BeforeRename* before_rename = nullptr);
+
+// Adds `line` at the end of the file `path` (made when missing) in one write. When the file
+// does not end with a line end (a line torn by an earlier stop), one is written first, so the
+// torn line stays a line of its own. Nothing is synced: see sync_file_system. The write step
+// probe runs around the open, the write and the close. On failure false, with the reason and
+// the failed step as write_file_atomic gives them.
+bool append_line(const std::filesystem::path& path, std::string_view line, std::string* error = nullptr,
+                 WriteFailure* failure = nullptr);
+// Syncs everything written to the file system that holds `path` in one call: for writers
+// that add to several files at once and want them on disk together. The probe sees it as the
+// sync step. Whether it succeeded.
+bool sync_file_system(const std::filesystem::path& path);
 
 // A seam for tests that stop or break a writer at a chosen moment: called just before
 // (`after` false) and just after (`after` true) each step of every atomic write. A non-zero

@@ -1,0 +1,132 @@
+#pragma once
+// What the native-save files share inside the area: the game words the save and load hooks
+// read, calls into game code that leave the caller's registers as they were, the per-save
+// record files' reader and appender, and the state of pending saves and loads. Everything
+// here runs on the game's threads, one at a time.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "recomp/context.h"
+#include "recomp/memory.h"
+#include "saves.h"
+
+namespace morva::saves {
+
+// Game words.
+inline constexpr uint32_t game_mode = 0x800D80C8;      // byte: 1 on the map, 3 in a fight
+inline constexpr uint32_t walk_state = 0x800D8164;     // byte: 3 walking freely, 15 arriving
+inline constexpr uint32_t fade = 0x800DA0D4;           // halfword: a fade under way
+inline constexpr uint32_t scene_change = 0x800DB064;   // signed halfword: -1 none
+inline constexpr uint32_t map_setup = 0x800DB066;      // byte: a map set-up under way
+inline constexpr uint32_t player = 0x800D8130;         // word: the player's record
+inline constexpr uint32_t map_number = 0x800D8414;     // halfword
+inline constexpr uint32_t place_cell_a = 0x800D83FC;   // signed halfword
+inline constexpr uint32_t place_cell_b = 0x800D83FE;   // signed halfword
+inline constexpr uint32_t save_picture = 0x800DA4F0;   // word: the picture held, 0 none
+inline constexpr uint32_t crc_table = 0x800E6560;      // word: the CRC table, 0 when not built
+inline constexpr uint32_t sound_manager = 0x800D9380;
+inline constexpr uint32_t menu_texts = 0x800DA0D8;     // word: the game's menu text table
+inline constexpr uint32_t quick_load_text = 0x80F81140;
+
+// Game routines.
+inline constexpr uint32_t take_save_picture = 0x8001A238, free_save_picture = 0x8001A448,
+                          build_crc_table = 0x800CBC94, free_crc_table = 0x800CBD28,
+                          save_game_to_buffer = 0x8001A08C, load_game = 0x8001A20C,
+                          is_save_buffer_valid = 0x80019ED4, request_field_action = 0x8001FF04,
+                          play_sound_effect = 0x8004E150, manual_crash = 0x8008E4F4,
+                          operator_new = 0x8008EEDC, text_box_init = 0x800AE040, list_append = 0x800B0324;
+
+inline constexpr uint32_t quicksaved_sound = 1856, refused_sound = 1857;
+inline constexpr uint16_t quick_load_action = 31251, load_game_action = 160;
+
+// A console address the hooks may follow: 4-aligned, inside the game's memory.
+inline bool valid_game_pointer(uint32_t p) { return (p & 3u) == 0 && p >= 0x80000400u && p < 0x80E6A000u; }
+
+// Calls a game routine at `address` with these argument words (the others 0), the caller's
+// registers put back afterwards; gives v0.
+uint32_t call_game(uint8_t* rdram, recomp_context* ctx, uint32_t address, std::initializer_list<uint32_t> args);
+// PlaySoundEffect at the centre, full volume, as the native saves play their sounds.
+void play_sound(uint8_t* rdram, recomp_context* ctx, uint32_t sound);
+
+// The 7168 bytes at a console address in the game's byte order, and back.
+void read_save_bytes(uint8_t* rdram, uint32_t address, uint8_t* out);
+void write_save_bytes(uint8_t* rdram, uint32_t address, const uint8_t* bytes);
+// The slot file's last-write time (ns), or nothing when it cannot be read.
+std::optional<int64_t> slot_write_time(int slot);
+// Reads a slot file of exactly 7168 bytes (a regular file); false for anything else.
+bool read_slot(int slot, uint8_t* out);
+
+// ---- The per-save record files ----
+
+// Each complete line of the file, without its line end (LF or CR LF). A last line without
+// its line end is a line torn by a stop in the middle of an append and is passed over. A file
+// that cannot be read (missing, not a regular file, larger than the bound) gives no lines;
+// false then, with the reason in `why` (empty when the file is missing).
+bool read_record_lines(const std::filesystem::path& path, const std::function<void(std::string_view)>& line,
+                       std::string* why = nullptr);
+// The record lines of a file (as read_record_lines) that begin with a key and hold at least
+// one more word: `record` gets the key and all the line's words. Lines without a key or
+// without a second word are passed over.
+void read_keyed_records(const std::filesystem::path& path,
+                        const std::function<void(SaveId key, const std::vector<std::string_view>& words)>& record,
+                        std::string* why = nullptr);
+// Appends one line ("%016llx " + text + "\n") to a record file; a failure is logged
+// ("Saves: could not add to <file>: <reason>") and loses that line only.
+void append_record(const std::filesystem::path& path, SaveId id, std::string_view text);
+// The words of a line, split at white space.
+std::vector<std::string_view> words_of(std::string_view line);
+// A hexadecimal key: leading white space and "0x" allowed, read up to the first character
+// that is no hexadecimal digit; nothing when there is no digit or the value is wider than
+// `bits`.
+std::optional<uint64_t> parse_hex(std::string_view word, int bits);
+// The saves folder joined with a record file's name; empty while the folder is not set.
+std::filesystem::path record_path(const char* name);
+
+// ---- Pending saves and loads ----
+struct NativeSaveState {
+    int pending_kind = 0;  // 0 none, 1 quick save, 2 autosave
+    int countdown = 0;
+    bool picture_ours = false;
+    double walk_timer_s = 0;
+    double walked_s = 0;
+    uint16_t known_map = 0;
+    int16_t known_a = 0, known_b = 0;
+    bool place_known = false, arrival_pending = false, place_reset = false;
+    int64_t last_call_ns = 0;
+    bool quit_to_title_requested = false;
+    double crash_test_s = 0;
+    uint32_t log_key = 0xFFFFFFFFu;
+    bool deferred_load_pending = false;
+    SaveId pending_load_id = 0;
+    SaveIdAlternatives pending_load_alternatives;
+    std::string passed_over_variant;
+    bool continue_in_progress = false;
+    bool native_save_in_progress = false;
+};
+NativeSaveState& state();
+// Frees the save picture when the pending save took it.
+void free_our_picture(uint8_t* rdram, recomp_context* ctx);
+// The ids of the save about to be loaded; what the fair-play and bestiary loads try after the id.
+const SaveIdAlternatives& pending_alternatives();
+// The record of a save being loaded: the entry of its id, else of its first alternative id,
+// else of its second (an alternative of 0 stands for none).
+template <typename Map>
+const typename Map::mapped_type* record_for_load(const Map& records, SaveId id) {
+    if (const auto it = records.find(id); it != records.end()) return &it->second;
+    for (const SaveId alt : {pending_alternatives().whole, pending_alternatives().sealed}) {
+        if (alt == 0) continue;
+        if (const auto it = records.find(alt); it != records.end()) return &it->second;
+    }
+    return nullptr;
+}
+// Forgets the records read (records.cpp, fair_play.cpp, bestiary_records.cpp).
+void reset_save_versions();
+void reset_fair_play();
+void reset_bestiary();
+
+}  // namespace morva::saves
