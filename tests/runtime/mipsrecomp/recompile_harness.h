@@ -25,6 +25,7 @@
 #include "mipsrecomp/generator.h"
 #include "mipsrecomp/recompiler.h"
 #include "recomp/context.h"
+#include "recomp/fatal.h"
 #include "recomp/sections.h"
 
 namespace rctest {
@@ -89,6 +90,8 @@ inline LiveGeneratorSetup default_setup() {
     s.cop0_status_write = recomp::cop0_status_write;
     s.cop0_status_read = recomp::cop0_status_read;
     s.get_function = recomp::get_function;
+    s.switch_error = recomp::switch_error;
+    s.do_break = recomp::do_break;
     s.local_section_addresses = local_section_table;
     return s;
 }

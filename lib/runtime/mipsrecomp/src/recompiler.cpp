@@ -56,9 +56,13 @@ std::string recompile_label(uint32_t address) { return fmt::format("L_{:08X}", a
 bool process_instruction(FunctionWalk& w, std::size_t i, bool emit_link_branch, std::size_t link_index,
                          std::size_t reloc_index, InstructionOut& out);
 
+// A call in the function's last word has no delay slot, and no "after" label will be placed
+// behind one: its return does not jump there (a goto left waiting would fail the whole mod).
+bool recompile_has_delay_slot(const FunctionWalk& w, std::size_t i) { return i + 1 < w.instructions.size(); }
+
 // The delay slot of instruction i (none after the function's last word).
 bool recompile_delay_slot(FunctionWalk& w, std::size_t i, std::size_t link_index, std::size_t reloc_index) {
-    if (i + 1 >= w.instructions.size()) return true;
+    if (!recompile_has_delay_slot(w, i)) return true;
     const std::vector<Reloc>& relocs = w.relocs();
     if (reloc_index < relocs.size() && relocs[reloc_index].address < w.instructions[i + 1].address &&
         reloc_index + 1 < relocs.size())
@@ -75,7 +79,7 @@ bool recompile_call(FunctionWalk& w, std::size_t i, uint32_t target, bool tail_c
         out.needs_link_branch = !tail_call;
         if (!recompile_delay_slot(w, i, link_index, reloc_index)) return false;
         w.gen.emit_trigger_event(reloc->symbol_index);
-        if (!tail_call) w.gen.emit_goto(fmt::format("after_{}", link_index));
+        if (!tail_call && recompile_has_delay_slot(w, i)) w.gen.emit_goto(fmt::format("after_{}", link_index));
         return true;
     }
 
@@ -122,7 +126,7 @@ bool recompile_call(FunctionWalk& w, std::size_t i, uint32_t target, bool tail_c
                                              reloc->target_section_offset);
             break;
     }
-    if (out.needs_link_branch) w.gen.emit_goto(fmt::format("after_{}", link_index));
+    if (out.needs_link_branch && recompile_has_delay_slot(w, i)) w.gen.emit_goto(fmt::format("after_{}", link_index));
     return true;
 }
 
@@ -274,7 +278,7 @@ bool process_instruction(FunctionWalk& w, std::size_t i, bool emit_link_branch, 
             out.needs_link_branch = true;
             if (!recompile_delay_slot(w, i, link_index, reloc_index)) return false;
             w.gen.emit_call_by_register(in.rs());
-            w.gen.emit_goto(fmt::format("after_{}", link_index));
+            if (recompile_has_delay_slot(w, i)) w.gen.emit_goto(fmt::format("after_{}", link_index));
             break;
         case InstrId::mult: case InstrId::multu: case InstrId::dmult: case InstrId::dmultu:
         case InstrId::div: case InstrId::divu: case InstrId::ddiv: case InstrId::ddivu:
