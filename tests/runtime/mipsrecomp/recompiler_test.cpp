@@ -535,6 +535,46 @@ TEST_F(RecompilerTest, JalIntoTheOwnSectionWhereNoFunctionStartsFailsQuietly) {
     EXPECT_TRUE(out.code.empty());
 }
 
+// A call to an address outside the section where no function starts has nowhere to go.
+TEST_F(RecompilerTest, JalToNoFunctionOutsideTheSectionFails) {
+    TestMod mod;
+    mod.add({jal(0x80700000u), nop(), jr(reg::ra), nop()}, "lost");
+    testing::internal::CaptureStderr();
+    LiveRecompilerOutput out;
+    EXPECT_FALSE(compile_mod(mod, out, setup()));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("No function found for jal target: 0x80700000\n", 0), 0u) << err;
+}
+
+// A call into the game takes only a 26-bit relocation.
+TEST_F(RecompilerTest, JalWithAnotherRelocationToTheGameFails) {
+    TestMod mod;
+    mod.add({jal(0x80001000u), nop(), jr(reg::ra), nop()}, "bad_reloc");
+    Reloc r;
+    r.address = code_base;
+    r.type = R_MIPS_HI16;
+    r.target_section = 3;
+    r.reference_symbol = true;
+    mod.context.sections[0].relocs.push_back(r);
+    testing::internal::CaptureStderr();
+    LiveRecompilerOutput out;
+    EXPECT_FALSE(compile_mod(mod, out, setup()));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("Unsupported reloc type 5 on jal instruction in bad_reloc\n", 0), 0u) << err;
+}
+
+// A function whose section index names no section is refused, not read past the table.
+TEST_F(RecompilerTest, FunctionOfAnUnknownSectionIsRefused) {
+    TestMod mod;
+    mod.add({jr(reg::ra), nop()}, "orphan");
+    mod.context.functions[0].section_index = static_cast<uint16_t>(mod.context.sections.size());
+    configure_decoder();
+    RecordingGenerator gen;
+    std::ostringstream text;
+    EXPECT_FALSE(recompile_function(gen, mod.context, 0, text, nullptr, true));
+    EXPECT_TRUE(gen.log.empty());
+}
+
 // --- Relocated addresses ----------------------------------------------------------------------
 
 // lui/addiu and lw against a section loaded away from its link address: %hi compensates a low
