@@ -12,7 +12,9 @@ int main(int argc, char** argv) {
          {"scan of 200 mods vs minizip reading mod.json:", "BM_ScanModFolder", "BM_MinizipReadManifests"},
          {"1M MIPS words decoded with text vs capstone:", "BM_DecodeAndDisassemble", "BM_CapstoneDisasm"},
          {"10M generated known calls vs game functions:", "BM_GeneratedKnownCalls", "BM_GameFunctionKnownCalls"},
-         {"call through a bound-call thunk vs direct:", "BM_BoundCallThunkCall", "BM_DirectHostCall"}});
+         {"call through a bound-call thunk vs direct:", "BM_BoundCallThunkCall", "BM_DirectHostCall"},
+         {"8 MiB CRC-32 live-compiled vs game function:", "BM_LiveCompiledCrc32", "BM_GameFunctionCrc32"},
+         {"20k-instruction mod compiled vs capstone:", "BM_CompileMod20kInstructions", "BM_CapstoneDisasmMod20k"}});
     consoleos::end_console_threads();
     return status;
 }

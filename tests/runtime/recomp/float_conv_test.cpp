@@ -2,6 +2,7 @@
 // infinities and anything outside the target's range give the integer indefinite value.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -55,6 +56,78 @@ TEST(FloatConversionTest, TruncatesInRangeAndGivesIndefiniteOutside) {
             for (int i = 0; i < 4; i++) EXPECT_EQ(out[i], recomp::trunc_w_s(in[i])) << c.value << " lane " << lane;
         }
     }
+}
+
+// Round (halfway away from zero), ceil, floor and the current rounding mode: each rounds, then
+// the same rule holds, so a value that rounds out of range gives the indefinite value too.
+TEST(FloatConversionTest, RoundingFormsRoundThenGiveIndefiniteOutside) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double value;  // single forms take it as a float
+        int64_t round, ceil, floor;  // expected 64-bit results; the 32-bit ones where in range
+        bool fits32;                  // every 32-bit result in range
+    };
+    const Case cases[] = {
+        {2.5, 3, 3, 2, true},
+        {-2.5, -3, -2, -3, true},
+        {0.4, 0, 1, 0, true},
+        {-0.4, 0, 0, -1, true},
+        {1e10, 10000000000LL, 10000000000LL, 10000000000LL, false},
+        {-3e9, -3000000000LL, -3000000000LL, -3000000000LL, false},
+        {inf, kBad64, kBad64, kBad64, false},
+        {std::nan(""), kBad64, kBad64, kBad64, false},
+    };
+    for (const Case& c : cases) {
+        const float f = static_cast<float>(c.value);
+        const auto w = [&](int64_t v) { return c.fits32 ? static_cast<int32_t>(v) : kBad32; };
+        EXPECT_EQ(recomp::round_w_s(f), w(c.round)) << c.value;
+        EXPECT_EQ(recomp::round_w_d(c.value), w(c.round)) << c.value;
+        EXPECT_EQ(recomp::ceil_w_s(f), w(c.ceil)) << c.value;
+        EXPECT_EQ(recomp::ceil_w_d(c.value), w(c.ceil)) << c.value;
+        EXPECT_EQ(recomp::floor_w_s(f), w(c.floor)) << c.value;
+        EXPECT_EQ(recomp::floor_w_d(c.value), w(c.floor)) << c.value;
+        EXPECT_EQ(recomp::round_l_s(f), c.round) << c.value;
+        EXPECT_EQ(recomp::round_l_d(c.value), c.round) << c.value;
+        EXPECT_EQ(recomp::ceil_l_s(f), c.ceil) << c.value;
+        EXPECT_EQ(recomp::ceil_l_d(c.value), c.ceil) << c.value;
+        EXPECT_EQ(recomp::floor_l_s(f), c.floor) << c.value;
+        EXPECT_EQ(recomp::floor_l_d(c.value), c.floor) << c.value;
+    }
+    // Rounding up 2147483647.5 leaves the 32-bit range; down keeps it.
+    EXPECT_EQ(recomp::ceil_w_d(2147483647.5), kBad32);
+    EXPECT_EQ(recomp::floor_w_d(2147483647.5), 2147483647);
+    EXPECT_EQ(recomp::round_w_d(-2147483648.5), kBad32);
+}
+
+// The current-mode forms follow the host's rounding mode; 3e9 as a word is indefinite, never
+// the low half of a 64-bit result (0xB2D05E00).
+TEST(FloatConversionTest, CurrentModeFormsFollowTheRoundingMode) {
+    struct Case {
+        int mode;
+        double value;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {FE_TONEAREST, 2.5, 2},    {FE_TONEAREST, 3.5, 4},     {FE_TONEAREST, -2.5, -2},
+        {FE_TOWARDZERO, 2.7, 2},   {FE_TOWARDZERO, -2.7, -2},  {FE_UPWARD, 2.1, 3},
+        {FE_UPWARD, -2.9, -2},     {FE_DOWNWARD, 2.9, 2},      {FE_DOWNWARD, -2.1, -3},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(std::fesetround(c.mode), 0);
+        // Through volatiles, so the compiler cannot round them itself in the default mode.
+        volatile double d = c.value;
+        volatile float f = static_cast<float>(c.value);
+        EXPECT_EQ(recomp::cvt_w_s(f), c.expected) << c.mode << " " << c.value;
+        EXPECT_EQ(recomp::cvt_w_d(d), c.expected) << c.mode << " " << c.value;
+        EXPECT_EQ(recomp::cvt_l_s(f), c.expected) << c.mode << " " << c.value;
+        EXPECT_EQ(recomp::cvt_l_d(d), c.expected) << c.mode << " " << c.value;
+    }
+    std::fesetround(FE_TONEAREST);
+    EXPECT_EQ(recomp::cvt_w_s(3e9f), kBad32);
+    EXPECT_EQ(recomp::cvt_w_d(-3e9), kBad32);
+    EXPECT_EQ(recomp::cvt_l_s(3e9f), 3000000000LL);
+    EXPECT_EQ(recomp::cvt_l_d(std::nan("")), kBad64);
+    EXPECT_EQ(recomp::cvt_l_d(1e19), kBad64);
 }
 
 }  // namespace

@@ -38,4 +38,26 @@ inline int64_t trunc_l_d(double d) {
     return static_cast<int64_t>(d);
 }
 
+// The other roundings of the same family: to nearest with halfway cases away from zero
+// (round), toward plus infinity (ceil), toward minus infinity (floor), and the current rounding
+// mode (cvt). Each rounds first and then applies the truncating rule above, so a value that
+// rounds out of range, NaN and the infinities give the indefinite value too (never the host's
+// 64-bit `long` result cut to 32 bits).
+inline int32_t round_w_s(float f) { return trunc_w_s(__builtin_roundf(f)); }
+inline int32_t round_w_d(double d) { return trunc_w_d(__builtin_round(d)); }
+inline int64_t round_l_s(float f) { return trunc_l_s(__builtin_roundf(f)); }
+inline int64_t round_l_d(double d) { return trunc_l_d(__builtin_round(d)); }
+inline int32_t ceil_w_s(float f) { return trunc_w_s(__builtin_ceilf(f)); }
+inline int32_t ceil_w_d(double d) { return trunc_w_d(__builtin_ceil(d)); }
+inline int64_t ceil_l_s(float f) { return trunc_l_s(__builtin_ceilf(f)); }
+inline int64_t ceil_l_d(double d) { return trunc_l_d(__builtin_ceil(d)); }
+inline int32_t floor_w_s(float f) { return trunc_w_s(__builtin_floorf(f)); }
+inline int32_t floor_w_d(double d) { return trunc_w_d(__builtin_floor(d)); }
+inline int64_t floor_l_s(float f) { return trunc_l_s(__builtin_floorf(f)); }
+inline int64_t floor_l_d(double d) { return trunc_l_d(__builtin_floor(d)); }
+inline int32_t cvt_w_s(float f) { return trunc_w_s(__builtin_nearbyintf(f)); }
+inline int32_t cvt_w_d(double d) { return trunc_w_d(__builtin_nearbyint(d)); }
+inline int64_t cvt_l_s(float f) { return trunc_l_s(__builtin_nearbyintf(f)); }
+inline int64_t cvt_l_d(double d) { return trunc_l_d(__builtin_nearbyint(d)); }
+
 }  // namespace recomp
