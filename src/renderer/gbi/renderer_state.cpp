@@ -22,7 +22,7 @@ RendererState::RendererState(uint8_t* rdramBase, uint32_t* miInterrupt, CheckInt
     // The draw-call presets give materials to the draws whose key they match.
     presetMatcher = [this](const DrawCall& call, std::vector<uint32_t>& out) {
         if (workload == nullptr) return;
-        const std::vector<uint32_t>& found = presetLibrary.findMaterials(makeDrawCallKey(call, workload->drawCallTiles), materialPresets);
+        const std::span<const uint32_t> found = presetLibrary.findMaterials(makeDrawCallKey(call, workload->drawCallTiles), materialPresets);
         out.insert(out.end(), found.begin(), found.end());
     };
 }

@@ -4,6 +4,7 @@
 // windows read and edit them; the display-list side only reads the few fields it names.
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -116,13 +117,29 @@ struct DebuggerState {
 struct PresetLibrary {
     // The positions in `materials` of the materials of every enabled preset that matches the
     // key, in preset name order; a preset naming a material `library` lacks adds nothing.
-    const std::vector<uint32_t>& findMaterials(const DrawCallKey& key, const std::map<std::string, PresetMaterial>& library);
+    // Valid until the next call.
+    std::span<const uint32_t> findMaterials(const DrawCallKey& key, const std::map<std::string, PresetMaterial>& library);
+    size_t resolvedKeyCount() const { return resolvedCount; }
 
     std::map<std::string, PresetDrawCall> drawCalls;
     std::vector<PresetMaterial> materials;  // copies, in the order they were first used
     std::unordered_map<std::string, uint32_t> materialIndices;
-    // Every key resolved so far (by the hash of its image), with its answer.
-    std::unordered_map<uint64_t, std::vector<uint32_t>> materialsByKey;
+
+private:
+    // Every key resolved so far, by the hash of its image (already uniform, so its low bits
+    // pick the slot): an open-addressed table of a power-of-two size, each slot naming its
+    // answer's run in `keyMaterials`. A draw costs one hash and, mostly, one slot.
+    struct ResolvedKey {
+        uint64_t hash = 0;
+        uint32_t first = 0;
+        uint32_t count = 0;
+        bool used = false;
+    };
+    ResolvedKey* findSlot(uint64_t hash);
+    void grow();
+    std::vector<ResolvedKey> resolvedSlots;
+    size_t resolvedCount = 0;
+    std::vector<uint32_t> keyMaterials;
 };
 
 // The draw-call preset being edited.

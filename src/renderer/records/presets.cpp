@@ -3,6 +3,7 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -119,18 +120,25 @@ size_t readNamedPresets(const json& presets, std::map<std::string, Preset>& out,
     return read;
 }
 
+// The key image, built where it is hashed.
+void keyImage(const DrawCallKey& key, uint8_t out[DrawCallKey::imageSize]) {
+    const uint32_t words[6] = {key.combineL, key.combineH, key.otherModeL, key.otherModeH, key.geometryMode, 0};
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, key.tmemHashes, 64);
+        std::memcpy(out + 64, words, 24);
+        return;
+    }
+    for (int i = 0; i < 8; i++) putLittle64(out + 8 * i, key.tmemHashes[i]);
+    for (int i = 0; i < 6; i++) putLittle32(out + 64 + 4 * i, words[i]);
+}
+
 }  // namespace
 
-void DrawCallKey::image(uint8_t out[imageSize]) const {
-    for (int i = 0; i < 8; i++) putLittle64(out + 8 * i, tmemHashes[i]);
-    const uint32_t words[5] = {combineL, combineH, otherModeL, otherModeH, geometryMode};
-    for (int i = 0; i < 5; i++) putLittle32(out + 64 + 4 * i, words[i]);
-    putLittle32(out + 84, 0);
-}
+void DrawCallKey::image(uint8_t out[imageSize]) const { keyImage(*this, out); }
 
 uint64_t DrawCallKey::hash() const {
     uint8_t bytes[imageSize];
-    image(bytes);
+    keyImage(*this, bytes);
     return XXH3_64bits(bytes, imageSize);
 }
 
@@ -216,20 +224,45 @@ bool PresetDrawCall::matches(const DrawCallKey& other) const {
     return true;
 }
 
-const std::vector<uint32_t>& PresetLibrary::findMaterials(const DrawCallKey& key,
-                                                          const std::map<std::string, PresetMaterial>& library) {
+PresetLibrary::ResolvedKey* PresetLibrary::findSlot(uint64_t hash) {
+    const size_t mask = resolvedSlots.size() - 1;
+    for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+        ResolvedKey& slot = resolvedSlots[i];
+        if (!slot.used || slot.hash == hash) return &slot;
+    }
+}
+
+void PresetLibrary::grow() {
+    std::vector<ResolvedKey> old = std::move(resolvedSlots);
+    resolvedSlots.assign(old.empty() ? 1024 : old.size() * 2, ResolvedKey{});
+    for (const ResolvedKey& entry : old) {
+        if (entry.used) *findSlot(entry.hash) = entry;
+    }
+}
+
+std::span<const uint32_t> PresetLibrary::findMaterials(const DrawCallKey& key, const std::map<std::string, PresetMaterial>& library) {
     const uint64_t h = key.hash();
-    auto [entry, added] = materialsByKey.try_emplace(h);
-    if (!added) return entry->second;
+    if (!resolvedSlots.empty()) {
+        const ResolvedKey* seen = findSlot(h);
+        if (seen->used) return std::span<const uint32_t>(keyMaterials.data() + seen->first, seen->count);
+    }
+    // At most half full, so a probe ends soon.
+    if ((resolvedCount + 1) * 2 > resolvedSlots.size()) grow();
+    ResolvedKey* slot = findSlot(h);
+    slot->used = true;
+    slot->hash = h;
+    slot->first = uint32_t(keyMaterials.size());
+    resolvedCount++;
     for (const auto& [name, preset] : drawCalls) {
         if (!preset.enabled || !preset.matches(key)) continue;
         auto material = library.find(preset.materialPresetName);
         if (material == library.end()) continue;
         auto [known, first] = materialIndices.try_emplace(preset.materialPresetName, uint32_t(materials.size()));
         if (first) materials.push_back(material->second);
-        entry->second.push_back(known->second);
+        keyMaterials.push_back(known->second);
     }
-    return entry->second;
+    slot->count = uint32_t(keyMaterials.size()) - slot->first;
+    return std::span<const uint32_t>(keyMaterials.data() + slot->first, slot->count);
 }
 
 size_t readPresets(const json& presets, std::map<std::string, PresetDrawCall>& out) {

@@ -99,6 +99,29 @@ TEST_F(GameEditor, BuildsItsTabsAndTheConfigurationControlsInOrderWithTheirKinds
     EXPECT_NE(driver.find("Refresh Rate Target", "int input"), nullptr);
 }
 
+TEST_F(GameEditor, EverySubmittedWorkloadAndEveryPausedScreenUpdateBuildsAFrameInDeveloperModeOnly) {
+    open();
+    writePattern(0);
+    setVI(pictureVI());
+    int built = driver.frames;
+    app->rendererState->renderDummyWorkload(kPicture);
+    EXPECT_EQ(driver.frames, built + 1);
+
+    app->rendererState->debuggerState.paused = true;
+    built = driver.frames;
+    app->updateScreen();
+    EXPECT_EQ(driver.frames, built + 1);
+    app->rendererState->debuggerState.paused = false;
+
+    app->userConfig.developerMode = false;
+    built = driver.frames;
+    app->rendererState->renderDummyWorkload(kPicture);
+    app->rendererState->debuggerState.paused = true;
+    app->updateScreen();
+    app->rendererState->debuggerState.paused = false;
+    EXPECT_EQ(driver.frames, built);
+}
+
 struct ApiCase {
     const char* item;
     const char* text;  // null: neither text

@@ -208,7 +208,8 @@ TEST(PresetLibraryTest, TwoPresetsOfOneMaterialGiveItOnceInTheUsedListAndTwiceIn
     library.drawCalls["e"].enabled = false;
     const std::map<std::string, PresetMaterial> materials{{"stone", material(0.5f)}, {"wood", material(0.25f)}};
 
-    const std::vector<uint32_t> answer = library.findMaterials(keyWith({}, 5, 6), materials);
+    const std::span<const uint32_t> found = library.findMaterials(keyWith({}, 5, 6), materials);
+    const std::vector<uint32_t> answer(found.begin(), found.end());
     EXPECT_EQ(answer, (std::vector<uint32_t>{0, 0, 1}));  // a, b (stone), c (wood); d missing, e off
     ASSERT_EQ(library.materials.size(), 2u);
     EXPECT_EQ(library.materials[0].description.roughnessFactor, 0.5f);
@@ -230,11 +231,34 @@ TEST(PresetLibraryTest, AMissingMaterialAddsNothingAndAResolvedKeyNeverChanges) 
     library.drawCalls["b"] = library.drawCalls["a"];
     EXPECT_TRUE(library.findMaterials(key, materials).empty());
     // A new key sees both.
-    EXPECT_EQ(library.findMaterials(keyWith({}, 5, 7), materials), (std::vector<uint32_t>{0, 0}));
+    const std::span<const uint32_t> both = library.findMaterials(keyWith({}, 5, 7), materials);
+    EXPECT_EQ(std::vector<uint32_t>(both.begin(), both.end()), (std::vector<uint32_t>{0, 0}));
     // Editing the material later does not change the copy in use.
     materials["glass"] = material(2.0f);
     library.findMaterials(keyWith({}, 6, 6), materials);
     EXPECT_EQ(library.materials[0].description.roughnessFactor, 1.0f);
+}
+
+TEST(PresetLibraryTest, ThousandsOfKeysKeepTheirAnswersAsTheTableGrows) {
+    PresetLibrary library;
+    library.drawCalls["a"] = presetWith(keyWith({}, 5, 0), 0x80);
+    library.drawCalls["a"].materialPresetName = "stone";
+    std::map<std::string, PresetMaterial> materials{{"stone", material(0.5f)}};
+    constexpr uint32_t kCount = 5000;
+    const auto keyOf = [](uint32_t i) {
+        DrawCallKey key = keyWith({i}, i % 2 == 0 ? 5u : 6u, 1);
+        key.geometryMode = i;
+        return key;
+    };
+    for (uint32_t i = 0; i < kCount; i++) EXPECT_EQ(library.findMaterials(keyOf(i), materials).size(), i % 2 == 0 ? 1u : 0u) << i;
+    library.drawCalls.clear();  // answers stay those found first
+    for (uint32_t i = 0; i < kCount; i++) {
+        const std::span<const uint32_t> answer = library.findMaterials(keyOf(i), materials);
+        ASSERT_EQ(answer.size(), i % 2 == 0 ? 1u : 0u) << i;
+        if (!answer.empty()) EXPECT_EQ(answer[0], 0u);
+    }
+    EXPECT_EQ(library.resolvedKeyCount(), kCount);
+    EXPECT_EQ(library.materials.size(), 1u);
 }
 
 TEST(DrawCallKeyTest, ImageIsTheHashesTheWordsLittleEndianAndFourZeros) {
