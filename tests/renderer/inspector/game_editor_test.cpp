@@ -332,26 +332,6 @@ TEST_F(GameEditor, RenderTabShowsTheDevicesFactsAndTheFrameTimes) {
 // The Textures tab with fake dialogs answering from a list (then cancelling).
 class GameEditorTextures : public GameEditor {
 protected:
-    void SetUp() override {
-        GameEditor::SetUp();
-        saved = Prism::editor::dialogs();
-        Prism::editor::dialogs().openFile = [this](const std::vector<FileFilter>& filters) {
-            lastFilters = filters;
-            return next();
-        };
-        Prism::editor::dialogs().pickFolder = [this] { return next(); };
-    }
-    std::filesystem::path next() {
-        opened++;
-        if (answers.empty()) return {};
-        std::filesystem::path answer = answers.front();
-        answers.erase(answers.begin());
-        return answer;
-    }
-    void TearDown() override {
-        Prism::editor::dialogs() = saved;
-        GameEditor::TearDown();
-    }
     std::vector<std::filesystem::path> packs() {
         std::lock_guard lock(app->textureCache->textureMapMutex);
         std::vector<std::filesystem::path> paths;
@@ -363,10 +343,9 @@ protected:
         std::filesystem::create_directories(root);
         return root;
     }
-    Prism::editor::Dialogs saved;
-    std::vector<std::filesystem::path> answers;
-    std::vector<FileFilter> lastFilters;
-    int opened = 0;
+    inspectortest::FakeDialogs dialogs;
+    std::vector<std::filesystem::path>& answers = dialogs.answers;
+    const int& opened = dialogs.asked;
     kit::TempDir folder;
 };
 
@@ -377,9 +356,9 @@ TEST_F(GameEditorTextures, ACancelledFirstLoadPacksLoadsNothingAndThreeLoadInThe
     ASSERT_TRUE(driver.click(frames(), "Load packs", "button"));
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(packs().empty());
-    ASSERT_EQ(lastFilters.size(), 1u);
-    EXPECT_EQ(lastFilters[0].name, "RTZ Files");
-    EXPECT_EQ(lastFilters[0].pattern, "rtz");
+    ASSERT_EQ(dialogs.lastFilters.size(), 1u);
+    EXPECT_EQ(dialogs.lastFilters[0].name, "RTZ Files");
+    EXPECT_EQ(dialogs.lastFilters[0].pattern, "rtz");
 
     answers = {folderPack("c"), folderPack("a"), folderPack("b")};
     ASSERT_TRUE(driver.click(frames(), "Load packs", "button"));

@@ -102,6 +102,35 @@ private:
     std::vector<WidgetRecord> building_;
 };
 
+// The inspector's file dialogs answered from a list, then cancelled, while this lives.
+class FakeDialogs {
+public:
+    FakeDialogs() : saved_(Prism::editor::dialogs()) {
+        Prism::editor::dialogs().openFile = [this](const std::vector<Prism::FileFilter>& filters) {
+            lastFilters = filters;
+            return next();
+        };
+        Prism::editor::dialogs().pickFolder = [this] { return next(); };
+    }
+    ~FakeDialogs() { Prism::editor::dialogs() = saved_; }
+    FakeDialogs(const FakeDialogs&) = delete;
+    FakeDialogs& operator=(const FakeDialogs&) = delete;
+
+    std::vector<std::filesystem::path> answers;
+    std::vector<Prism::FileFilter> lastFilters;
+    int asked = 0;
+
+private:
+    std::filesystem::path next() {
+        asked++;
+        if (answers.empty()) return {};
+        std::filesystem::path answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+    Prism::editor::Dialogs saved_;
+};
+
 class HeadlessInspector : public Prism::Inspector {
 public:
     explicit HeadlessInspector(ImGuiDriver& driver) : driver_(driver) {}

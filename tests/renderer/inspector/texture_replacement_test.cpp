@@ -42,18 +42,7 @@ class TextureReplacement : public LiveApplication {
 protected:
     void SetUp() override {
         LiveApplication::SetUp();
-        saved = Prism::editor::dialogs();
-        Prism::editor::dialogs().openFile = [this](const std::vector<FileFilter>& filters) {
-            filtersAsked = filters;
-            std::filesystem::path answer = answers.empty() ? std::filesystem::path() : answers.front();
-            if (!answers.empty()) answers.erase(answers.begin());
-            return answer;
-        };
         start();
-    }
-    void TearDown() override {
-        Prism::editor::dialogs() = saved;
-        LiveApplication::TearDown();
     }
     // A folder pack whose database (of that hash version) replaces kHash by `file`.
     std::filesystem::path folderPack(const char* name, uint32_t version, const char* file) {
@@ -90,9 +79,9 @@ protected:
 
     ImGuiDriver driver;
     ReplacementPopups popups;
-    Prism::editor::Dialogs saved;
-    std::vector<std::filesystem::path> answers;
-    std::vector<FileFilter> filtersAsked;
+    inspectortest::FakeDialogs dialogs;
+    std::vector<std::filesystem::path>& answers = dialogs.answers;
+    const std::vector<FileFilter>& filtersAsked = dialogs.lastFilters;
     kit::TempDir folder;
 };
 
@@ -107,7 +96,7 @@ TEST_F(TextureReplacement, AnArchivePackOnlyExplainsAndShowsItsReplacementDisabl
     EXPECT_TRUE(driver.shows(kDirectoryOnly));
     EXPECT_NE(driver.find("Close##replaceDirectoryOnly", "button"), nullptr);
     EXPECT_FALSE(driver.shows(kOutdated));
-    EXPECT_TRUE(filtersAsked.empty());  // no dialog
+    EXPECT_EQ(dialogs.asked, 0);  // no dialog
     ASSERT_TRUE(driver.click(frames(), "Close##replaceDirectoryOnly", "button"));
     frame();
     EXPECT_FALSE(driver.shows(kDirectoryOnly));
@@ -124,7 +113,7 @@ TEST_F(TextureReplacement, AFolderWithAnOldDatabaseIsOutdatedWordForWord) {
     frame();
     EXPECT_TRUE(driver.shows(kOutdated));
     EXPECT_NE(driver.find("Close##replaceOutdated", "button"), nullptr);
-    EXPECT_TRUE(filtersAsked.empty());
+    EXPECT_EQ(dialogs.asked, 0);
 }
 
 TEST_F(TextureReplacement, AFileChosenInThePackBecomesItsReplacementWithTheShiftGiven) {
