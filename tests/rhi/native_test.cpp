@@ -2,9 +2,9 @@
 // themselves: the handles resolve entry points, and a native render pass begun on an rhi
 // framebuffer draws between the list's own drawing before and after it (checked per pixel
 // against a model of the clears, validation layers on).
-#include <vulkan/vulkan.h>
 
 #include "rhi_fixture.h"
+#include "vk/vk_internal.h"
 
 namespace {
 
@@ -84,6 +84,8 @@ TEST_F(NativeTest, ANativeRenderPassDrawsBetweenTheListsOwnDrawing) {
     }
   }
   EXPECT_EQ(wrong, 0);
+  // Both passes used the one framebuffer object made for that render pass.
+  EXPECT_EQ(static_cast<const vk::VulkanFramebuffer*>(framebuffer.get())->natives.size(), 1u);
 }
 
 TEST_F(NativeTest, NothingBeginsWithoutAPassOrAFramebuffer) {

@@ -55,7 +55,7 @@ std::string relativeToPack(const std::filesystem::path& file, const std::filesys
     const std::filesystem::path canonicalDirectory = std::filesystem::weakly_canonical(directory, error);
     if (error) return {};
     const std::filesystem::path relative = canonicalFile.lexically_relative(canonicalDirectory);
-    if (relative.empty() || relative.is_absolute()) return {};
+    if (relative.empty()) return {};
     for (const std::filesystem::path& part : relative) {
         if (part == "..") return {};
     }

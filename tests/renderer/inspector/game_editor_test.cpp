@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "framebuffers/render_target.h"
+#include "framebuffers/workload.h"
 #include "gbi/renderer_state.h"
 #include "imgui_driver.h"
 #include "kit.h"
@@ -120,6 +121,37 @@ TEST_F(GameEditor, EverySubmittedWorkloadAndEveryPausedScreenUpdateBuildsAFrameI
     app->updateScreen();
     app->rendererState->debuggerState.paused = false;
     EXPECT_EQ(driver.frames, built);
+}
+
+TEST_F(GameEditor, TheDrawPathAsksThePresetsWithTheKeyOfTheDrawAndItsTiles) {
+    open();
+    RendererState& state = *app->rendererState;
+    PresetDrawCall preset;
+    preset.key.tmemHashes[0] = 0xABCD;
+    preset.mask.attribute = 0x100;  // texture hashes only
+    preset.materialPresetName = "glass";
+    state.presetLibrary.drawCalls["a"] = preset;
+    state.materialPresets["glass"] = PresetMaterial();
+    state.materialPresets["glass"].description.roughnessFactor = 0.75f;
+    Workload& w = *state.currentWorkload();
+    const size_t first = w.drawCallTiles.size();
+    w.drawCallTiles.resize(first + 2);
+    w.drawCallTiles[first].textureHash = 0x1111;
+    w.drawCallTiles[first + 1].textureHash = 0xABCD;
+    DrawCall call;
+    call.tileIndex = uint32_t(first + 1);
+    call.tileCount = 1;
+    std::vector<uint32_t> found;
+    ASSERT_TRUE(state.presetMatcher);
+    state.presetMatcher(call, found);
+    EXPECT_EQ(found, std::vector<uint32_t>{0});
+    ASSERT_EQ(state.presetLibrary.materials.size(), 1u);
+    EXPECT_EQ(state.presetLibrary.materials[0].description.roughnessFactor, 0.75f);
+    call.tileIndex = uint32_t(first);  // the other texture
+    found.clear();
+    state.presetMatcher(call, found);
+    EXPECT_TRUE(found.empty());
+    w.drawCallTiles.resize(first);
 }
 
 struct ApiCase {
@@ -440,6 +472,56 @@ TEST_F(GameEditorTextures, BadDialogAnswersLoadNothingAndTheFrameGoesOn) {
     EXPECT_TRUE(std::find(loaded.begin(), loaded.end(), folder / "good") == loaded.end());
     frame();
     EXPECT_NE(driver.find("Load packs", "button"), nullptr);
+}
+
+}  // namespace
+}  // namespace livetest
+
+#include <imgui_internal.h>
+
+namespace livetest {
+namespace {
+
+TEST(PresetInspectorTest, LoadFromDrawCallTakesTheKeyWithEveryTestOnAndBringsTheLibraryForward) {
+    ImGuiDriver driver;
+    PresetInspector editor;
+    DrawCallKey key;
+    key.tmemHashes[0] = 0x1234;
+    key.combineH = 7;
+    const auto frame = [&](bool collapse, bool load) {
+        driver.begin();
+        if (collapse) ImGui::SetNextWindowCollapsed(true);
+        ImGui::Begin(PresetInspector::windowName);
+        ImGui::End();
+        ImGui::Begin("Another window");
+        ImGui::End();
+        if (load) editor.loadFromDrawCall(key);
+        driver.end();
+    };
+    frame(true, false);
+    frame(false, false);
+    ImGuiWindow* library = ImGui::FindWindowByName("Draw call library");
+    ASSERT_NE(library, nullptr);
+    ASSERT_TRUE(library->Collapsed);
+    ASSERT_NE(GImGui->NavWindow, library);
+    EXPECT_FALSE(editor.pending);
+
+    frame(false, true);
+    frame(false, false);
+    EXPECT_FALSE(library->Collapsed);
+    EXPECT_EQ(GImGui->NavWindow, library);
+    EXPECT_TRUE(editor.pending);
+    EXPECT_EQ(editor.drawCall.key.tmemHashes[0], 0x1234u);
+    EXPECT_EQ(editor.drawCall.key.combineH, 7u);
+    EXPECT_EQ(editor.drawCall.mask.otherModeL, 0xFFFFFFFFu);
+    EXPECT_EQ(editor.drawCall.mask.otherModeH, 0xFFFFFFFFu);
+    EXPECT_EQ(editor.drawCall.mask.geometryMode, 0xFFFFFFFFu);
+    EXPECT_EQ(editor.drawCall.mask.attribute, ~0ull);
+    // Every test on: the preset matches exactly the call it was made from.
+    EXPECT_TRUE(editor.drawCall.matches(key));
+    DrawCallKey other = key;
+    other.geometryMode = 1;
+    EXPECT_FALSE(editor.drawCall.matches(other));
 }
 
 }  // namespace
