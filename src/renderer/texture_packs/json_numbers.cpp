@@ -29,7 +29,8 @@ uint64_t toUnsigned64(const nlohmann::json& value) {
         return 0;
     }
     if (value.is_number_integer() && !value.is_number_unsigned()) return static_cast<uint64_t>(value.get<int64_t>());
-    return value.get<uint64_t>();  // unsigned numbers and booleans; anything else raises
+    if (value.is_boolean()) return value.get<bool>() ? 1u : 0u;
+    return value.get<uint64_t>();  // unsigned numbers; anything else raises
 }
 
 uint32_t unsignedOr(const nlohmann::json& object, const char* key, uint32_t missing) {

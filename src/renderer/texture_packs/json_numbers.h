@@ -12,7 +12,7 @@ namespace Prism::json_numbers {
 uint32_t toUnsigned(const nlohmann::json& value);
 
 // The same at 64 bits: integers as they are (negative ones wrap), fractions cut toward zero,
-// a fraction outside the 64-bit range 0.
+// a fraction outside the 64-bit range 0, booleans 0 or 1.
 uint64_t toUnsigned64(const nlohmann::json& value);
 
 // `key` of `object`, or `missing` when absent; a non-object raises the library's
