@@ -13,6 +13,7 @@
 #include "consoleos/vi.h"
 #include "gbi/interpreter.h"
 #include "gbi/renderer_state.h"
+#include "inspector/imgui_inspector.h"
 #include "texture_cache/texture_cache.h"
 #include "platform/env.h"
 #include "session_log.h"
@@ -72,6 +73,8 @@ PrismContext::PrismContext(uint8_t* rdram, consoleos::renderer::WindowHandle win
     core.checkInterrupts = &no_interrupts;
     application_ = std::make_unique<Prism::Application>(core, Prism::ApplicationConfiguration{"prism", "", false, false});
     application_->microcodeDatabase = g_microcodes.load();
+    // F1 in developer mode opens Dear ImGui's inspector over the game's picture.
+    application_->inspectorFactory = &Prism::makeImGuiInspector;
 
     const consoleos::renderer::GraphicsConfig config = consoleos::renderer::get_graphics_config();
     apply_renderer_settings(*application_, config);

@@ -194,6 +194,7 @@ void RendererState::submitWorkload() {
 
         WorkloadQueue* queue = ext.workloadQueue;
         if (queue != nullptr) lastWorkloadIndex = queue->writeIndex();
+        if (ext.userConfig != nullptr && ext.userConfig->developerMode) drawGameEditor();
         if (workloadHandOver != nullptr) workloadHandOver(this, w);
         if (queue != nullptr) {
             queue->advanceWrite();

@@ -19,6 +19,12 @@ RendererState::RendererState(uint8_t* rdramBase, uint32_t* miInterrupt, CheckInt
     drawCall.reset();
     // The first draw call copies every attribute.
     drawAttributeChanges = 0x0FFFFFFFu;
+    // The draw-call presets give materials to the draws whose key they match.
+    presetMatcher = [this](const DrawCall& call, std::vector<uint32_t>& out) {
+        if (workload == nullptr) return;
+        const std::span<const uint32_t> found = presetLibrary.findMaterials(makeDrawCallKey(call, workload->drawCallTiles), materialPresets);
+        out.insert(out.end(), found.begin(), found.end());
+    };
 }
 
 RendererState::~RendererState() = default;

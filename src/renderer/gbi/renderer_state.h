@@ -209,6 +209,9 @@ struct RendererState {
     void updateScreen(const VI& vi, bool fromPresentEarly);
     // Rebuilds the render-target set-up for the user configuration's sample count.
     void updateMultisampling();
+    // Builds the inspector's "Game editor" window for this frame when the inspector is open,
+    // and hands its edits to the render threads (the inspector's floor holds it).
+    void drawGameEditor();
 
     // The shell's frame for a picture the game shows without drawing it: a 320 x 240 16-bit
     // colour image at `address` filled with the fill colour, submitted (no interrupt). The
@@ -334,7 +337,8 @@ struct RendererState {
     // Where each finalized draw's shader description goes (the shader cache); none: nowhere.
     std::function<void(const ShaderDescription&)> shaderSubmission;
     // The material indices (into `presetLibrary.materials`) of the draw-call presets that
-    // match a draw, in order; none: no preset matches.
+    // match a draw; none: no preset matches. Made with the state: the library's answer for
+    // the draw's key.
     std::function<void(const DrawCall&, std::vector<uint32_t>&)> presetMatcher;
     // The shader library renders to HDR targets.
     bool shaderLibraryUsesHDR = false;

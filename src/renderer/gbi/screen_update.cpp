@@ -65,6 +65,7 @@ void RendererState::updateScreen(const VI& vi, bool fromPresentEarly) {
         stampPresentEntry(*this, presentQueue->entries[presentIndex], true);
         if (workloadQueue != nullptr) workloadQueue->repeatLast();
         presentQueue->repeatLast();
+        if (ext.userConfig != nullptr && ext.userConfig->developerMode) drawGameEditor();
         if (debuggerState.paused) return;
     }
 

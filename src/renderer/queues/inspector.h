@@ -19,6 +19,10 @@ public:
     virtual void draw(rhi::RenderCommandList* list, const rhi::RenderFramebuffer* framebuffer) = 0;
     // Where it keeps its window layout (prism-imgui.ini).
     virtual void setLayoutFile(const std::filesystem::path& path) = 0;
+    // Frame the building of the inspector's windows on the graphics thread; draw waits until
+    // a frame begun is ended.
+    virtual void startFrame() {}
+    virtual void endFrame() {}
 };
 
 }  // namespace Prism

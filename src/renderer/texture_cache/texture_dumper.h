@@ -59,7 +59,7 @@ public:
     static uint64_t hashRawRange(const uint8_t* tmem, uint32_t start, uint32_t length);
 
     std::set<uint64_t> knownHashes;
-    std::set<uint64_t> dumpedHashes;   // never cleared: a hash is dumped once per run
+    std::set<uint64_t> dumpedHashes;   // a hash is dumped once per dump folder chosen
 };
 
 }  // namespace Prism

@@ -26,7 +26,7 @@ TEST_F(StateTest, ConstructionGivesTheStartValues) {
     EXPECT_EQ(state->rdp->commandWords[0x0D], 14);
     EXPECT_EQ(state->rdp->commandWords[0x25], 2);
     EXPECT_EQ(state->rdp->commandWords[0xE4], 1);
-    EXPECT_EQ(state->presetInspector.drawCall.enabled, false);
+    EXPECT_EQ(state->presetInspector.drawCall.enabled, true);
     EXPECT_EQ(state->materialPresetInspector.newPresetName, "New preset name");
     EXPECT_EQ(state->debuggerState.farPlane, 1000.0f);
     EXPECT_FALSE(state->debuggerState.hasSelection());

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "texture_packs/json_numbers.h"
 #include "texture_packs/preset_json.h"
 #include "texture_packs/rdp_records.h"
 
@@ -157,6 +158,36 @@ TEST(PresetJson, RdpRecords) {
 
     TextureImageDescriptor image{.address = 0x80123456u, .fmt = 2, .siz = 1, .width = 320};
     EXPECT_EQ(json(image), json::parse(R"({"address": 2148676694, "fmt": 2, "siz": 1, "width": 320})"));
+}
+
+}  // namespace
+
+namespace {
+
+// Any JSON number as a 64-bit unsigned value: integers as they are (negative ones wrap),
+// fractions cut toward zero, fractions outside the 64-bit range 0; other types raise.
+TEST(JsonNumbers, SixtyFourBitReadsOfEveryKindOfNumber) {
+    const struct {
+        const char* text;
+        uint64_t expected;
+    } cases[] = {
+        {"18446744073709551615", 0xFFFFFFFFFFFFFFFFull},
+        {"-1", 0xFFFFFFFFFFFFFFFFull},
+        {"-9223372036854775808", 0x8000000000000000ull},
+        {"2.9", 2},
+        {"-1.5", 0xFFFFFFFFFFFFFFFFull},
+        {"1.8446744073709550e19", 18446744073709549568ull},
+        {"1.8446744073709552e19", 0},  // 2^64: one past the range
+        {"-9.223372036854775808e18", 0x8000000000000000ull},
+        {"-9.3e18", 0},
+        {"1e300", 0},
+        {"true", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Prism::json_numbers::toUnsigned64(nlohmann::json::parse(c.text)), c.expected) << c.text;
+    }
+    EXPECT_THROW(Prism::json_numbers::toUnsigned64(nlohmann::json::parse("\"1\"")), nlohmann::json::type_error);
+    EXPECT_THROW(Prism::json_numbers::toUnsigned64(nlohmann::json::parse("[1]")), nlohmann::json::type_error);
 }
 
 }  // namespace

@@ -74,6 +74,10 @@ public:
   const rhi::RenderDeviceDescription& getDescription() const override { return description ? *description : inner_->getDescription(); }
   rhi::RenderMemoryStats getMemoryStats() const override { return inner_->getMemoryStats(); }
   void waitIdle() const override { inner_->waitIdle(); }
+  rhi::RenderNativeHandles getNativeHandles() const override { return inner_->getNativeHandles(); }
+  std::unique_ptr<rhi::RenderNativeRenderPass> createNativeRenderPass(rhi::RenderFormat format) override {
+    return inner_->createNativeRenderPass(format);
+  }
 
   static const char* name(Kind kind);
   rhi::RenderDevice* inner() const { return inner_; }

@@ -494,6 +494,31 @@ public:
   virtual void setSampler(uint32_t descriptorIndex, const RenderSampler* sampler) = 0;
 };
 
+// What a library that drives the graphics API itself (the inspector's user interface) needs
+// of the device: the API's own handles (Vulkan: VkInstance, VkPhysicalDevice, VkDevice and
+// the instance's vkGetInstanceProcAddr). All null where the back end offers none.
+struct RenderNativeHandles {
+  void* instance = nullptr;
+  void* physicalDevice = nullptr;
+  void* device = nullptr;
+  void* getInstanceProcAddr = nullptr;
+};
+
+// A queue's own handle and family.
+struct RenderNativeQueue {
+  void* queue = nullptr;
+  uint32_t family = 0;
+};
+
+// A render pass of the API's own (Vulkan: VkRenderPass) with one colour attachment of a given
+// format, loaded and stored in the colour-attachment layout: what a swap-chain framebuffer is
+// drawn with between the barrier to COLOR_WRITE and the one to PRESENT.
+class RenderNativeRenderPass {
+public:
+  virtual ~RenderNativeRenderPass() = default;
+  virtual void* handle() const = 0;
+};
+
 class RenderFramebuffer {
 public:
   virtual ~RenderFramebuffer() = default;
@@ -575,6 +600,19 @@ public:
   virtual void discardTexture(RenderTexture* texture) = 0;
   virtual void resetQueryPool(RenderQueryPool* pool, uint32_t first, uint32_t count) = 0;
   virtual void writeTimestamp(RenderQueryPool* pool, uint32_t index) = 0;
+  // The API's own command buffer (Vulkan: VkCommandBuffer), between begin and end; null where
+  // the back end offers none.
+  virtual void* nativeCommandBuffer() { return nullptr; }
+  // Begins `renderPass` on a one-colour-attachment framebuffer (ending the list's own
+  // rendering) so that another library can record into the native command buffer, which it
+  // answers; null, with nothing begun, where the back end offers none. Every begun pass is
+  // ended by endNativeRenderPass before anything else is recorded on the list.
+  virtual void* beginNativeRenderPass(const RenderNativeRenderPass* renderPass, const RenderFramebuffer* framebuffer) {
+    (void)renderPass;
+    (void)framebuffer;
+    return nullptr;
+  }
+  virtual void endNativeRenderPass() {}
 };
 
 class RenderSwapChain;
@@ -620,6 +658,8 @@ public:
   // (needsResize turns true). On by default.
   virtual void setVsync(bool on) = 0;
   virtual bool getVsync() const = 0;
+  // The queue the swap chain presents on (and its family); empty where the back end offers none.
+  virtual RenderNativeQueue getNativeQueue() const { return {}; }
   // Whether the swap chain as made now waits for the refresh: false only when vertical sync
   // is off and the window offered a mode that does not wait.
   virtual bool presentsWithVsync() const = 0;
@@ -649,6 +689,12 @@ public:
   virtual const RenderDeviceDescription& getDescription() const = 0;
   virtual RenderMemoryStats getMemoryStats() const = 0;
   virtual void waitIdle() const = 0;
+  virtual RenderNativeHandles getNativeHandles() const { return {}; }
+  // Null where the back end offers none.
+  virtual std::unique_ptr<RenderNativeRenderPass> createNativeRenderPass(RenderFormat colorFormat) {
+    (void)colorFormat;
+    return nullptr;
+  }
 };
 
 class RenderInterface {

@@ -135,6 +135,24 @@ void VulkanCommandList::ensureRendering() {
   renderingInstances_++;
 }
 
+void* VulkanCommandList::beginNativeRenderPass(const RenderNativeRenderPass* renderPass, const RenderFramebuffer* framebuffer) {
+  if (renderPass == nullptr || framebuffer == nullptr) return nullptr;
+  const auto* target = static_cast<const VulkanFramebuffer*>(framebuffer);
+  VkRenderPass pass = static_cast<VkRenderPass>(renderPass->handle());
+  VkFramebuffer native = target->nativeFor(pass);
+  if (native == VK_NULL_HANDLE) return nullptr;
+  endRendering();
+  VkRenderPassBeginInfo info{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
+  info.renderPass = pass;
+  info.framebuffer = native;
+  info.renderArea = {{0, 0}, {target->width, target->height}};
+  vkCmdBeginRenderPass(cb_, &info, VK_SUBPASS_CONTENTS_INLINE);
+  empty_ = false;
+  return cb_;
+}
+
+void VulkanCommandList::endNativeRenderPass() { vkCmdEndRenderPass(cb_); }
+
 void VulkanCommandList::endRendering() {
   if (!rendering_) return;
   queue_.device_.endRendering(cb_);

@@ -335,6 +335,15 @@ HardwareQueue& VulkanDevice::hardwareQueue(RenderCommandListType type) {
   }
 }
 
+RenderNativeHandles VulkanDevice::getNativeHandles() const {
+  RenderNativeHandles h;
+  h.instance = instance_->instance;
+  h.physicalDevice = physical_;
+  h.device = device_;
+  h.getInstanceProcAddr = reinterpret_cast<void*>(vkGetInstanceProcAddr);
+  return h;
+}
+
 void VulkanDevice::waitIdle() const {
   // Waiting for the whole device needs every queue to itself.
   std::vector<std::unique_lock<std::mutex>> locks;

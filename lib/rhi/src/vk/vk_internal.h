@@ -119,6 +119,8 @@ public:
   const RenderDeviceDescription& getDescription() const override { return description_; }
   RenderMemoryStats getMemoryStats() const override { return allocator_->stats(); }
   void waitIdle() const override;
+  RenderNativeHandles getNativeHandles() const override;
+  std::unique_ptr<RenderNativeRenderPass> createNativeRenderPass(RenderFormat colorFormat) override;
 
   // Buffer creation shared with pools.
   std::unique_ptr<RenderBuffer> createBufferIn(const RenderBufferDesc& desc, BlockSet* pool);
@@ -264,8 +266,21 @@ public:
   std::vector<Range> ranges;
 };
 
+class VulkanNativeRenderPass final : public RenderNativeRenderPass {
+public:
+  ~VulkanNativeRenderPass() override;
+  void* handle() const override { return renderPass; }
+  VkDevice device = VK_NULL_HANDLE;
+  VkRenderPass renderPass = VK_NULL_HANDLE;
+};
+
 class VulkanFramebuffer final : public RenderFramebuffer {
 public:
+  ~VulkanFramebuffer() override;
+  // The framebuffer object of a native render pass, made at its first use and kept.
+  VkFramebuffer nativeFor(VkRenderPass renderPass) const;
+  VkDevice device = VK_NULL_HANDLE;
+  mutable std::vector<std::pair<VkRenderPass, VkFramebuffer>> natives;
   uint32_t getWidth() const override { return width; }
   uint32_t getHeight() const override { return height; }
   std::vector<const VulkanTexture*> colors;
@@ -366,6 +381,9 @@ public:
   void discardTexture(RenderTexture* texture) override;
   void resetQueryPool(RenderQueryPool* pool, uint32_t first, uint32_t count) override;
   void writeTimestamp(RenderQueryPool* pool, uint32_t index) override;
+  void* nativeCommandBuffer() override { return cb_; }
+  void* beginNativeRenderPass(const RenderNativeRenderPass* renderPass, const RenderFramebuffer* framebuffer) override;
+  void endNativeRenderPass() override;
 
   VkCommandBuffer commandBuffer() const { return cb_; }
   // Render pass instances begun since begin() (for tests of when rendering is ended).

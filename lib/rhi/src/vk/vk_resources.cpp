@@ -242,8 +242,80 @@ VulkanSampler::~VulkanSampler() { vkDestroySampler(device, sampler, nullptr); }
 
 // ---------------------------------------------------------------- framebuffers
 
+VulkanNativeRenderPass::~VulkanNativeRenderPass() {
+  if (renderPass) vkDestroyRenderPass(device, renderPass, nullptr);
+}
+
+std::unique_ptr<RenderNativeRenderPass> VulkanDevice::createNativeRenderPass(RenderFormat colorFormat) {
+  VkAttachmentDescription attachment{};
+  attachment.format = toVk(colorFormat);
+  attachment.samples = VK_SAMPLE_COUNT_1_BIT;
+  attachment.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+  attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  attachment.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+  attachment.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+  attachment.initialLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+  attachment.finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+  VkAttachmentReference reference{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
+  VkSubpassDescription subpass{};
+  subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
+  subpass.colorAttachmentCount = 1;
+  subpass.pColorAttachments = &reference;
+  // Earlier drawing into the attachment (the game's picture) comes first.
+  VkSubpassDependency dependency{};
+  dependency.srcSubpass = VK_SUBPASS_EXTERNAL;
+  dependency.dstSubpass = 0;
+  dependency.srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+  dependency.dstStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+  dependency.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+  dependency.dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+  VkRenderPassCreateInfo info{VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO};
+  info.attachmentCount = 1;
+  info.pAttachments = &attachment;
+  info.subpassCount = 1;
+  info.pSubpasses = &subpass;
+  info.dependencyCount = 1;
+  info.pDependencies = &dependency;
+  auto pass = std::make_unique<VulkanNativeRenderPass>();
+  pass->device = device_;
+  VkResult r = vkCreateRenderPass(device_, &info, nullptr, &pass->renderPass);
+  if (r != VK_SUCCESS) {
+    logResult("vkCreateRenderPass", r);
+    return nullptr;
+  }
+  return pass;
+}
+
+VulkanFramebuffer::~VulkanFramebuffer() {
+  for (auto& [pass, framebuffer] : natives) vkDestroyFramebuffer(device, framebuffer, nullptr);
+}
+
+VkFramebuffer VulkanFramebuffer::nativeFor(VkRenderPass renderPass) const {
+  for (auto& [pass, framebuffer] : natives) {
+    if (pass == renderPass) return framebuffer;
+  }
+  if (colors.size() != 1) return VK_NULL_HANDLE;
+  VkImageView view = colors[0]->fullView;
+  VkFramebufferCreateInfo info{VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO};
+  info.renderPass = renderPass;
+  info.attachmentCount = 1;
+  info.pAttachments = &view;
+  info.width = width;
+  info.height = height;
+  info.layers = 1;
+  VkFramebuffer framebuffer = VK_NULL_HANDLE;
+  VkResult r = vkCreateFramebuffer(device, &info, nullptr, &framebuffer);
+  if (r != VK_SUCCESS) {
+    logResult("vkCreateFramebuffer", r);
+    return VK_NULL_HANDLE;
+  }
+  natives.emplace_back(renderPass, framebuffer);
+  return framebuffer;
+}
+
 std::unique_ptr<RenderFramebuffer> VulkanDevice::createFramebuffer(const RenderFramebufferDesc& desc) {
   auto f = std::make_unique<VulkanFramebuffer>();
+  f->device = device_;
   for (uint32_t i = 0; i < desc.colorAttachmentsCount; i++) f->colors.push_back(static_cast<const VulkanTexture*>(desc.colorAttachments[i]));
   f->depth = static_cast<const VulkanTexture*>(desc.depthAttachment);
   f->depthReadOnly = desc.depthAttachmentReadOnly;

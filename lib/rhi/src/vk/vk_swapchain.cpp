@@ -182,6 +182,7 @@ public:
     outdated_ = true;
   }
   bool getVsync() const override { return vsync_; }
+  RenderNativeQueue getNativeQueue() const override { return {queue_.hw_.queue, queue_.hw_.family}; }
   bool presentsWithVsync() const override { return fifo_; }
 
 private:
