@@ -6,6 +6,7 @@
 #include <array>
 #include <set>
 
+#include "objects/objects.h"
 #include "world_fixture.h"
 
 namespace walktest {
@@ -43,7 +44,6 @@ protected:
         kit::w16(cm::current, 0xFFFF);
         leader_ = records_ + ac::size * kLeaderIndex;
         kit::w16(leader_ + ac::index, kLeaderIndex);
-        kit::w32(fd::action, 0);
         kit::w8(fd::action, fd::act_walk);
         kit::w16(fd::request, fd::no_request);
         kit::w8(wd::mode, wd::mode_walking);
@@ -51,6 +51,9 @@ protected:
         kit::w32(cursor_word_, kCursor);
         message_ = kit::alloc(40);
         kit::w32(fd::message_record, message_);
+        // The least divisors of a normalisation (game data).
+        kit::wf32(game::objects::vec2_min_divisor, 1e-6f);
+        kit::wf32(game::objects::vec3_min_divisor, 1e-6f);
     }
     // A recording double that answers `answer`.
     void stub(uint32_t address, const char* name, int args = 4, uint32_t answer = 0) {
