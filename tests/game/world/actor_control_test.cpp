@@ -71,6 +71,16 @@ TEST_F(ControlTest, InsideTheDeadZoneTheActorStandsAndTheFocusFollows) {
     }
 }
 
+TEST_F(ControlTest, AStickExactlyAtTheDeadZoneStillStands) {
+    kit::wf64(cm::dead_zone, 0.25);
+    kit::w16(actor_ + cm::a_state, cm::st_run);
+    stick(0.0f, 0.25f);
+    control();
+    EXPECT_EQ(state(), cm::st_idle);
+    EXPECT_EQ(count_of("Vec2ComputeA"), 0u);
+    EXPECT_EQ(count_of("PlaceSetPosition"), 1u);
+}
+
 TEST_F(ControlTest, TheStickLengthPicksWalkRunOrTheOtherMove) {
     struct Case {
         float x, y;
@@ -307,7 +317,7 @@ TEST_F(ControlTest, TheRigTracksSixteenPointsAndNoMore) {
 }
 
 TEST_F(ControlTest, TheRigShiftsItsSixPointsAndIsSetUpWithNoTrackedPoints) {
-    const uint32_t offsets[] = {cm::r_eye, cm::r_aim, cm::r_third, cm::r_look, cm::r_focus, cm::r_sixth};
+    const uint32_t offsets[] = {0x00, 0x0C, 0x18, 0x24, 0x70, 0x90};  // the rig's six points
     for (uint32_t off : offsets) put3(cm::rig + off, {1.0f, 2.0f, 3.0f});
     put3(cm::rig + cm::r_forward, {5.0f, 5.0f, 5.0f});
     const uint32_t delta = kit::alloc(12);

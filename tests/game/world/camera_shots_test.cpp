@@ -254,6 +254,9 @@ TEST_F(ShotTest, AimDistanceAndAngleFlags) {
 }
 
 TEST_F(ShotTest, InDialogueMovingObjectsAreCounted) {
+    shot(cm::move_eye | cm::mv_jump);
+    frame({0, 0, 0});  // walking: not counted
+    EXPECT_EQ(kit::r16(cm::dialogue_count), 0);
     kit::w8(wd::mode, cm::mode_dialogue);
     shot(cm::set_distance);
     frame({0, 0, 0});
@@ -353,7 +356,10 @@ TEST_F(DirectorTest, ShotsFollowTheirPositionAndRunTheirTime) {
     EXPECT_EQ(args_of("UpdateCameraObject").at(3), bits(2.5f));
     EXPECT_EQ(targets.at(0), (std::array<float, 3>{1.0f, 2.5f, 3.0f}));
     EXPECT_EQ(kit::rs16(s + cm::sh_time), 3);
+    kit::w8(wd::mode, wd::mode_walking);  // out of dialogue the shots are not counted
     update(2.5f);
+    EXPECT_EQ(kit::r16(cm::director + cm::d_previous), 1);
+    EXPECT_EQ(kit::r16(cm::director + cm::d_count), 0);
     EXPECT_EQ(running(), 1);
     update(2.5f);  // 3 - 2 - 2 < 0
     EXPECT_EQ(running(), 0);

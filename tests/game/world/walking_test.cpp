@@ -327,6 +327,20 @@ TEST_F(WalkingTest, BusyInputGoesToTheWindowsAndNotToTheParty) {
             EXPECT_EQ(args_of(c.expected).at(0), c.answer);
         }
     }
+    // An event that opens a window (busy only after it) is the window's, not the party's.
+    rec().clear();
+    kit::w32(fd::busy_extra, 0);
+    kit::w32(fd::input_handler, 0);
+    kit::w32(message_ + 4, 0);
+    rec().at(0x800AD2D4, "WidgetListSendInput", 2, [](uint8_t*, recomp_context*) {
+        kit::w32(fd::busy_extra, 1);
+        return 0u;
+    });
+    kit::w16(leader_ + cm::a_state, cm::st_run);
+    kit::call(game::FieldHandleInput, kit::alloc(ct::event_size));
+    EXPECT_EQ(count_of("ControlActor"), 0u);
+    EXPECT_EQ(kit::rs16(leader_ + cm::a_state), cm::st_idle);
+    stub(0x800AD2D4, "WidgetListSendInput", 2, 0);
     // Nothing open: the party takes it; while a fade runs no one does.
     kit::w32(fd::busy_extra, 0);
     kit::w32(fd::input_handler, 0);
