@@ -111,6 +111,18 @@ void own_save_picture(uint8_t*, recomp_context*) {}
 void own_journal_dump(uint8_t*, recomp_context*) {}
 void own_storm(uint8_t*, recomp_context*) {}
 void own_sky_fill(uint8_t*, recomp_context*) {}
+void own_save_check(uint8_t*, recomp_context*) {}
+void own_camera_limits(uint8_t*, recomp_context*) {}
+// An eye on its aim leaves the view without a direction: lift it off before the view is set.
+void own_camera_apart(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t rig = static_cast<uint32_t>(ctx->gpr[reg::a1]);
+    const auto f = [rdram](uint32_t a) { return recomp::load_f32(rdram, a); };
+    const float dx = f(rig) - f(rig + 12), dy = f(rig + 4) - f(rig + 16), dz = f(rig + 8) - f(rig + 20);
+    if (dx * dx + dy * dy + dz * dz >= 0.0036f) return;
+    recomp::store_f32(rdram, rig + 4, f(rig + 16) + 0.5f);
+    std::fputs("Camera: the eye sat on its aim and was lifted off it\n", stdout);
+    std::fflush(stdout);
+}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -145,7 +157,10 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_save_picture,
                      own_journal_dump,
                      own_storm,
-                     own_sky_fill};
+                     own_sky_fill,
+                     own_save_check,
+                     own_camera_limits,
+                     own_camera_apart};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -202,6 +217,9 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_journal_dump, h.morva_journal_dump, kOwn.morva_journal_dump);
     pick(g_hooks.morva_storm, h.morva_storm, kOwn.morva_storm);
     pick(g_hooks.morva_sky_fill, h.morva_sky_fill, kOwn.morva_sky_fill);
+    pick(g_hooks.morva_save_check, h.morva_save_check, kOwn.morva_save_check);
+    pick(g_hooks.morva_camera_limits, h.morva_camera_limits, kOwn.morva_camera_limits);
+    pick(g_hooks.morva_camera_apart, h.morva_camera_apart, kOwn.morva_camera_apart);
 }
 
 void reset() { g_hooks = kOwn; }

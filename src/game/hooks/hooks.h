@@ -144,6 +144,18 @@ using Storm = void (*)(uint8_t* rdram, recomp_context* ctx);
 // and hand back a0, a2 and R, G, B for the rectangle. The game's own: nothing.
 using SkyFill = void (*)(uint8_t* rdram, recomp_context* ctx);
 
+// First step of the walking mode's frame, with the game's registers: the edition decides
+// whether the game may be saved now and may ask for field action 0 (quit to the title). The
+// game's own: nothing.
+using SaveCheck = void (*)(uint8_t* rdram, recomp_context* ctx);
+// In the stick's walking step, with the actor table in a0 and the actor in a1: the edition's
+// right-stick camera may turn the rig about its focus and set its height angle. The game's
+// own: nothing.
+using CameraLimits = void (*)(uint8_t* rdram, recomp_context* ctx);
+// Before the field view is set, with the camera rig in a1 (eye at +0, aim at +0x0C). The
+// game's own: when the eye lies within 0.06 of the aim, it is lifted to 0.5 above it.
+using CameraApart = void (*)(uint8_t* rdram, recomp_context* ctx);
+
 struct Hooks {
     MemorySize memory_size;
     DisplayListSize display_list_size;
@@ -190,6 +202,9 @@ struct Hooks {
     JournalDump morva_journal_dump;
     Storm morva_storm;
     SkyFill morva_sky_fill;
+    SaveCheck morva_save_check;
+    CameraLimits morva_camera_limits;
+    CameraApart morva_camera_apart;
 };
 
 // The installed hooks (the game's own until set).

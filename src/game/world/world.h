@@ -44,6 +44,18 @@
 //   weather_particles.cpp  the drop and splash slots of a weather effect and their callbacks
 //   field_effects.cpp  bursts, drifting and rising emitters, the emitter a broken container
 //                   leaves, a row of emitters, the shift of every particle on a recentre
+//   walking.cpp     the walking mode's frame: map entry and leave, the heap check, the field
+//                   actions, requests, the frame's controller events and ticks, busy checks
+//   field_step.cpp  one field frame: the world, the HUD and the windows, groups and scripts,
+//                   the party's ageing, the one-shot field timer, the high-flag notice
+//   map_entry.cpp   entering and leaving a map with the party's actor, the field picture for
+//                   the screens, sending the party to a fixed map's marker, a view by cells
+//   field_view.cpp  the world's frame: section, sound, exits, actors, map points, camera
+//                   shots, view, sky, ring, actors drawn, overlays, effects, weather
+//   actor_control.cpp  the stick applied to an actor and the camera, camera-relative
+//                   directions, the camera rig's set-up, tracked points and shift
+//   camera_shots.cpp  the current actor, camera objects driving the rig, the camera director's
+//                   eight shots and the contact camera
 #include <cstdint>
 
 #include "recomp/context.h"
@@ -851,6 +863,214 @@ GAME_FUNC(CreateEmitterRow);      // (start, direction x z, s16 life)
 GAME_FUNC(func_8001790C);         // nothing
 GAME_FUNC(ShiftEffectParticles);  // (system, offset)
 
+// ---- Walking on the map ----
+namespace world {
+namespace field {
+// FieldState fields.
+inline constexpr uint32_t fs_leader = 0x00, fs_asset = 0x04, fs_spawn = 0x08, fs_hud = 0x0C, fs_entered = 0x0E;
+inline constexpr uint32_t fs_from_black = 0x10, fs_busy_first = 0x14, fs_busy_last = 0x2C, fs_message = 0x30;
+inline constexpr uint32_t action = 0x800D8164;        // u8: the field action
+// The walking mode's words.
+inline constexpr uint32_t frames = 0x800DB060;        // u32: frames since the map was entered
+inline constexpr uint32_t request = 0x800DB064;       // u16: requested action, 0xFFFF none
+inline constexpr uint32_t entry_pending = 0x800DB066, leave_request = 0x800DB067, reload_request = 0x800DB068;  // u8
+inline constexpr uint32_t event_count = 0x800DB06A;   // u16: controller events of this frame
+inline constexpr uint32_t quiet_fade = 0x800DB06C;    // u32: mode 9 fades in next frame
+inline constexpr uint32_t screen_prepared = 0x800DB070;  // u32: screen preparation done
+inline constexpr uint32_t wait_counter = 0x800DB074;  // u16
+inline constexpr uint16_t no_request = 0xFFFF;
+inline constexpr uint32_t loader_busy = 0x800D9EB0;   // u16: the free queue's count
+inline constexpr uint32_t sky_kind_copy = 0x800D955E; // u16
+inline constexpr uint32_t message_record = 0x800D964C;  // word: the field message record (+4 shown)
+inline constexpr uint32_t input_handler = 0x800DE9A0, busy_extra = 0x800DE9A4;  // words
+inline constexpr uint32_t on_map = 0x800DB080, clear_first_busy = 0x800DB084, first_action_menu = 0x800DFE18;
+inline constexpr uint32_t rig_pointer = 0x800D8444;   // word: the actor table's camera rig
+inline constexpr uint32_t rig_aim = 0x800D82A8, rig_goal = 0x800D82C0;
+inline constexpr uint32_t map_screen_toggle = 0x800D813C;
+// The field timer.
+inline constexpr uint32_t timer = 0x800DB050, timer_function = 0x800DB054, timer_argument = 0x800DB058;
+inline constexpr uint8_t timer_frames = 3;
+inline constexpr uint16_t notice_flag = 3617;
+// Game data.
+inline constexpr uint32_t request_speed = 0x800CE210, quiet_speed = 0x800CE214, entry_speed = 0x800CE2CC;  // f32
+inline constexpr uint32_t entry_format = 0x800CE2B0, notice_text = 0x800CE28C, marker_key = 0x800CE1E0;
+// Field actions.
+inline constexpr uint8_t act_end = 0, act_fight = 2, act_walk = 3, act_reenter = 4, act_menu = 8, act_reload = 15;
+inline constexpr uint8_t act_relocate = 17, act_event = 18, act_quiet_step = 19, act_wait = 22, act_after_wait = 23;
+inline constexpr uint16_t button_a = 0x8000, button_start = 0x1000;
+inline constexpr uint32_t e_buttons = 0x08;           // a controller event's buttons
+// The field picture record.
+inline constexpr uint32_t picture_size = 24, picture_pixels = 0x14, picture_bytes = 153600;
+inline constexpr uint32_t picture_least_block = 40, picture_room = 153616;
+inline constexpr uint32_t marker_asset = 3423;
+inline constexpr uint16_t event_map = 1355;
+// The view record of PlaceViewInCell.
+inline constexpr uint32_t v_first = 0x00, v_second = 0x0C, v_first_cell = 0x18, v_second_cell = 0x24;
+inline constexpr uint32_t v_cell_x = 0x30, v_cell_z = 0x32, v_base_x = 0x34, v_base_z = 0x36;
+
+// Routines of other areas the walking mode calls (console addresses).
+inline constexpr uint32_t snapshot_out = 0x80026C78, snapshot_in = 0x80026D08;  // ()
+inline constexpr uint32_t message_input = 0x800505A0;  // (answer)
+inline constexpr uint32_t hud_portraits = 0x80026FB4;  // (cursor) -> cursor
+inline constexpr uint32_t hud_layer_a = 0x800248A4, hud_layer_b = 0x8002569C;  // (cursor[, u16]) -> cursor
+inline constexpr uint32_t map_screen_update = 0x8004A5A8, map_screen_draw = 0x8004AD14;
+inline constexpr uint32_t hud_overlay = 0x800240B8;    // (cursor, forward) -> cursor
+inline constexpr uint32_t overlay_forward = 0x800D82CC;
+inline constexpr uint32_t pass_through = 0x8007F94C;   // (x) -> x
+inline constexpr uint32_t update_groups = 0x8000F6A4;  // (groups, ticks)
+inline constexpr uint32_t advance_clock = 0x8007C054, status_effects = 0x80071444, party_ticks = 0x80078D64;
+inline constexpr uint32_t show_message = 0x800115A0;   // (text)
+inline constexpr uint32_t map_screen_set = 0x8004B6F0; // (map screen, u16 shown)
+inline constexpr uint32_t hud_set_up[3] = {0x80024030, 0x800247C0, 0x80025640};
+inline constexpr uint32_t hud_tear_down[3] = {0x800246F8, 0x800254DC, 0x80025C64};
+inline constexpr uint32_t init_groups = 0x8000EDD4, free_groups = 0x8000EEA4, release_groups = 0x8000F330;
+inline constexpr uint32_t sound_event = 0x8004E738;    // (manager, u16)
+}  // namespace field
+
+// The field-view frame.
+namespace view {
+inline constexpr uint32_t centre_ground = 0x800D81EC;  // word: the centre slot's ground instance
+inline constexpr uint32_t exit_mark = 0x800DA3D8;      // u16
+inline constexpr uint32_t pre_pass = 0x800DA380;       // u16 ticks
+inline constexpr uint32_t ring_forward = 0x800D82D4;
+inline constexpr uint32_t debug_text = 0x800DA104;
+inline constexpr uint16_t point_countdown_reset = 120;
+// Game data.
+inline constexpr uint32_t exit_fade = 0x800CD940, point_spacing = 0x800CD944, least_apart = 0x800CD948;  // f32, f32, f64
+inline constexpr uint32_t formats[5] = {0x800CD8C0, 0x800CD8DC, 0x800CD908, 0x800CD914, 0x800CD928};
+// Routines of other areas (console addresses).
+inline constexpr uint32_t leader_note = 0x80083838;    // (leader)
+inline constexpr uint32_t sky_overlay_a = 0x80029764, sky_overlay_b = 0x80027654;  // (cursor) -> cursor
+inline constexpr uint32_t draw_ring = 0x8000D574;      // (cursor*, centre, s16 ticks)
+inline constexpr uint32_t draw_actors = 0x80013DCC;    // (table, cursor, s16 ticks, 0; 0) -> cursor
+inline constexpr uint32_t draw_overlays = 0x8000DD44, draw_deferred = 0x8000DC98;  // (cursor*)
+inline constexpr uint32_t temp_objects_step = 0x8004DC74;  // (objects, ticks)
+}  // namespace view
+
+// The camera rig, actor control and camera shots.
+namespace camera {
+inline constexpr uint32_t rig = 0x800D829C;
+// CameraRig fields.
+inline constexpr uint32_t r_eye = 0x00, r_aim = 0x0C, r_third = 0x18, r_look = 0x24, r_forward = 0x30;
+inline constexpr uint32_t r_difference = 0x38;
+inline constexpr uint32_t r_spring = 0x46, r_height_angle = 0x48, r_base_angle = 0x4C, r_turn = 0x58;
+inline constexpr uint32_t r_distance = 0x5C, r_least_distance = 0x64, r_timer = 0x68, r_follow = 0x6A;
+inline constexpr uint32_t r_height = 0x6C, r_focus = 0x70, r_section = 0x88, r_sixth = 0x90;
+inline constexpr uint32_t r_tracked = 0x11C, r_tracked_count = 0x15C;
+inline constexpr uint32_t tracked = 0x800D83B8, tracked_count = 0x800D83F8, tracked_most = 16;
+inline constexpr uint16_t follow_turn = 1, follow_taken = 3, timer_object = 30;
+// Control input record.
+inline constexpr uint32_t i_stick_x = 0x00, i_stick_y = 0x04, i_buttons = 0x08, i_flags = 0x0C, i_alt_byte = 0x0D;
+inline constexpr uint32_t modifier = 0x10, alt_move = 0x20;
+inline constexpr uint32_t button_nudge = 0x8000, button_map = 0x4000;
+// Actor fields.
+inline constexpr uint32_t a_control_off = 0x0C, a_state = 0x14, a_nudge = 0x74, a_nudge_allowed = 0x82;
+inline constexpr uint32_t a_slow_turn = 0x70A, a_nudge_on = 0x70B, a_lift = 0x34;
+inline constexpr int16_t st_idle = 0, st_walk = 2, st_run = 3, st_kept = 9, st_alt = 25;
+inline constexpr uint32_t turn_normal = 0x3EB2B7FE, turn_slow = 0x3E32B7FE;  // f32 bits
+inline constexpr float nudge_scale = -0.06f;
+// Globals.
+inline constexpr uint32_t look_mode = 0x800DA4B0, nudge_switch = 0x800DA498;
+inline constexpr uint16_t look_entering = 1, look_on = 2;
+// Game data (f32 unless marked).
+inline constexpr uint32_t direction_scale = 0x800CDC50, nudge_lift = 0x800CDC58;  // f32, f64
+inline constexpr uint32_t look_angle = 0x800CDC60, look_turn = 0x800CDC64, look_tilt = 0x800CDC68;  // f32, f32, f64
+inline constexpr uint32_t look_pan = 0x800CDC70, modifier_turn = 0x800CDC78;  // f64, f32
+inline constexpr uint32_t dead_zone = 0x800CDC80, run_threshold = 0x800CDC88;  // f64
+inline constexpr uint32_t facing_least = 0x800CDC90, facing_least_neg = 0x800CDC94, facing_neg = 0x800CDC98;
+inline constexpr uint32_t step_drop = 0x800CDCA0;  // f64
+inline constexpr uint32_t axis_length = 0x800CDCA8;
+inline constexpr uint32_t speed_a = 0x800CDCB0, speed_b = 0x800CDCB8;  // f64
+
+// The current actor and the shots.
+inline constexpr uint32_t current = 0x800D8448;  // s16
+inline constexpr uint32_t director = 0x800D9694;
+inline constexpr uint32_t d_slots = 0x00, d_stack = 0x04, d_running = 0x14, d_made = 0x16, d_count = 0x18,
+                          d_previous = 0x1A;
+inline constexpr uint32_t dialogue_count = 0x800D96AC, previous_count = 0x800D96AE;  // u16
+inline constexpr uint32_t shot_slots = 8, shot_size = 124, slots_bytes = 992;
+inline constexpr uint32_t sh_running = 0x00, sh_index = 0x02, sh_time = 0x04, sh_flags = 0x06, sh_followed = 0x08,
+                          sh_height = 0x0C, sh_object = 0x10;
+inline constexpr uint16_t clear_on_stop = 1, clear_on_last = 2;
+// Camera object fields.
+inline constexpr uint32_t o_radius = 0x0C, o_gate = 0x10, o_data = 0x28;
+inline constexpr uint32_t s_ref = 0x00, s_flags = 0x02, s_stamp = 0x04, s_angle = 0x08, s_distance = 0x0C,
+                          s_duration = 0x10, s_start = 0x14, s_end = 0x20, s_progress = 0x2C;
+inline constexpr uint16_t mv_jump = 1, mv_line = 2, mv_eased = 4, mv_in = 8, mv_out = 0x10, mv_any = 0x1F;
+inline constexpr uint16_t set_distance = 0x100, set_angle = 0x200, aim_target = 0x2000, move_aim = 0x4000,
+                          move_eye = 0x8000;
+inline constexpr uint16_t rig_mode_shot = 2;
+inline constexpr uint8_t mode_dialogue = 12;
+// The contact camera.
+inline constexpr uint32_t contact_object = 0x800DA4C0, contact_point = 0x800DA4C4, contact_countdown = 0x800DA4C8;
+inline constexpr uint16_t contact_ticks = 60;
+// Game data.
+inline constexpr uint32_t no_leader_drop = 0x800CDCD0, dialogue_rise = 0x800CDCD8, far_apart = 0x800CDCE0;  // f64
+inline constexpr uint32_t eased_end = 0x800CDCE8, eased_offset = 0x800CDCEC, eased_scale = 0x800CDCF0;
+inline constexpr uint32_t in_end = 0x800CDCF8, in_clamp = 0x800CDD00, in_offset = 0x800CDD04;  // f64, f32, f32
+inline constexpr uint32_t out_end = 0x800CDD08, out_clamp = 0x800CDD10;  // f64, f32
+inline constexpr uint32_t aim_follow = 0x800CDD14, shot_radius = 0x800CDD1C, shot_tag = 0x800CDD18;
+inline constexpr float aim_divisor = 24.0f;
+}  // namespace camera
+}  // namespace world
+
+// Walking mode and field actions.
+GAME_FUNC(WalkingModeStep);       // (cursor*) -> the next in-game mode
+GAME_FUNC(RequestFieldAction);    // (u16 action)
+GAME_FUNC(IsFieldActionPending);  // () -> 1/0
+GAME_FUNC(IsFieldBusy);           // () -> 1/0
+GAME_FUNC(FieldHandleInput);      // (event)
+GAME_FUNC(FieldWalkInput);        // (event)
+GAME_FUNC(FieldWaitStep);         // (cursor*) -> 1 when its counter passed 9
+GAME_FUNC(FieldStepNoInput);      // (cursor) -> cursor
+
+// Field step.
+GAME_FUNC(FieldStep);             // (cursor, u8 ticks) -> cursor
+GAME_FUNC(DrawFieldHud);          // (cursor, ticks) -> cursor
+GAME_FUNC(FieldTickParty);        // (u8 ticks)
+GAME_FUNC(RunFieldTimer);         // ()
+GAME_FUNC(SetFieldTimer);         // (function, argument)
+GAME_FUNC(FieldCheckNoticeFlag);  // ()
+
+// Entering and leaving maps.
+GAME_FUNC(EnterMap);              // ()
+GAME_FUNC(LeaveMap);              // (u16 keep)
+GAME_FUNC(CaptureFieldPicture);   // () -> 1 taken, 0 short of memory
+GAME_FUNC(SendPartyToMapMarker);  // ()
+GAME_FUNC(PlaceViewInCell);       // (view, camera or 0, first, second)
+
+// The field-view frame.
+GAME_FUNC(UpdateFieldView);       // (cursor*, s16 ticks, leader or 0)
+
+// Actor control and the camera rig.
+GAME_FUNC(ControlActor);             // (actor, control input)
+GAME_FUNC(StickToCameraDirection);   // (f12 u, f14 v, forward, out)
+GAME_FUNC(CameraRelativeDirection);  // (out, in)
+GAME_FUNC(CameraRelativeVelocityA);  // (out, in)
+GAME_FUNC(CameraRelativeVelocityB);  // (out, in)
+GAME_FUNC(GetCameraLookMode);        // () -> u16
+GAME_FUNC(StoreHalfAtDA4B0);         // (u16 look mode)
+GAME_FUNC(InitCameraRig);            // (rig, record, start, u16 mode)
+GAME_FUNC(CameraRigAddPoint);        // (position)
+GAME_FUNC(ShiftCameraRig);           // (rig, delta)
+GAME_FUNC(ClearMoveRecord);          // (record)
+GAME_FUNC(ActorStopMotion);          // (actor)
+
+// The current actor and camera shots.
+GAME_FUNC(SetCurrentActor);          // (actor)
+GAME_FUNC(ClearCurrentActor);        // ()
+GAME_FUNC(ReleaseCurrentActor);      // (actor)
+GAME_FUNC(GetCameraPoint);           // (rig, u16 flags, out)
+GAME_FUNC(SetCameraPoint);           // (rig, u16 flags, point)
+GAME_FUNC(UpdateCameraObject);       // (target or 0, object, rig, f32 ticks)
+GAME_FUNC(InitCameraDirector);       // (director)
+GAME_FUNC(FreeCameraDirector);       // (director)
+GAME_FUNC(StartCameraShot);          // (director, s16 duration) -> slot
+GAME_FUNC(StopCameraShot);           // (director, slot)
+GAME_FUNC(UpdateCameraDirector);     // (director, f32 ticks)
+GAME_FUNC(SetContactCamera);         // (object, target point)
+GAME_FUNC(ClearContactCamera);       // ()
+
 // Other names other code knows these addresses by.
 inline constexpr auto& UpdateWorldFrame = EnterWorld;
 inline constexpr auto& SetMapLoadState = LeaveWorld;
@@ -858,5 +1078,9 @@ inline constexpr auto& func_8000AE84 = FlushMapMemory;
 inline constexpr auto& func_8000B8FC = RebaseGridCode;
 inline constexpr auto& func_80009D60 = HeapHasRoomFor;
 inline constexpr auto& func_8001C17C = InitSky;
+inline constexpr auto& BeginSceneChange = RequestFieldAction;
+inline constexpr auto& SetMapMusicTrack = RequestFieldAction;
+inline constexpr auto& SaveGameWithPicture = CaptureFieldPicture;
+inline constexpr auto& UpdateCamera = UpdateFieldView;
 
 }  // namespace game

@@ -1,0 +1,325 @@
+// The current actor, which the camera follows and the stick steers, and the camera objects that
+// take the rig over while a point lies within their radius: a jump, a straight line or an eased
+// curve for the eye or the aim, an aim at the point, a distance, a height angle. Dialogue runs
+// such shots through the camera director's eight slots; a camera object the party touches
+// keeps driving the camera for 60 ticks.
+#include "events/events.h"
+#include "heap/heap.h"
+#include "hooks/hooks.h"
+#include "libs/math/math.h"
+#include "objects/objects.h"
+#include "world/local.h"
+
+namespace game {
+namespace {
+
+using namespace world;
+using namespace world::camera;
+
+constexpr uint32_t kSetCurrentActor = 0x80015E30, kInitCameraDirector = 0x8001678C, kFreeCameraDirector = 0x80016860,
+                   kStartCameraShot = 0x800168F8;
+constexpr uint32_t kLeaderLift = 0x34;
+
+uint32_t frame_now(uint8_t* rdram) { return word(rdram, grid::frame_counter); }
+uint32_t slot_of(uint8_t* rdram, uint32_t d, uint32_t i) { return word(rdram, d + d_slots) + shot_size * i; }
+
+// The point `p` raised by `rise` into `out`.
+void raised(uint8_t* rdram, uint32_t p, float rise, uint32_t out) {
+    copy_words(rdram, p, out, 12);
+    st(rdram, out + 4, ld(rdram, p + 4) + rise);
+}
+
+// Where a move ends: a reference point of the centre section, or the target point brought to
+// the rig's height (or the dialogue's).
+void move_end(uint8_t* rdram, recomp_context* ctx, uint32_t p, uint32_t rig, uint32_t s) {
+    const uint32_t end = s + s_end;
+    const uint16_t id = half(rdram, s + s_ref);
+    if (id != 0) {
+        recomp::set_gpr32(ctx, reg::v0, abi::call(FindRefPoint, rdram, ctx, word(rdram, grid::current_map), id));
+        hooks::get().morva_refpoint_fallback(rdram, ctx);
+        copy_words(rdram, abi::v0(ctx) + grid::o_position, end, 12);
+        return;
+    }
+    copy_words(rdram, p, end, 12);
+    const uint32_t leader = word(rdram, field_state);
+    float y = ld(rdram, end + 4);
+    if (leader != 0)
+        y = y - ld(rdram, leader + kLeaderLift);
+    else
+        y = static_cast<float>(static_cast<double>(y) - ld64(rdram, no_leader_drop));
+    if (abi::call(IsDialogueMode, rdram, ctx) != 0)
+        y = static_cast<float>(static_cast<double>(y) + ld64(rdram, dialogue_rise));
+    else
+        y = y + ld(rdram, rig + r_height);
+    st(rdram, end + 4, y);
+}
+
+// One step of an eased move: the rig point = start + n * |end - start| * f, n and the length
+// taken afresh from end - start.
+void eased_point(uint8_t* rdram, recomp_context* ctx, uint32_t rig, uint16_t flags, uint32_t s, float f) {
+    StackFrame frame(ctx, 16);
+    const uint32_t n = frame.base();
+    abi::call(Vec3Sub, rdram, ctx, n, s + s_end, s + s_start);
+    const float length = call_f(rdram, ctx, Vec3Length, {n});
+    abi::call(Vec3Normalize, rdram, ctx, n);
+    abi::call(Vec3Scale, rdram, ctx, n, float_word(length * f));
+    abi::call(Vec3Add, rdram, ctx, n, s + s_start, n);
+    abi::call(SetCameraPoint, rdram, ctx, rig, flags, n);
+}
+
+// Progress of an eased move toward `end` (f64), clamped to the f32 at `clamp` once past it.
+// Returns true while the move still runs this call.
+bool advance_double(uint8_t* rdram, uint32_t s, double end, uint32_t clamp, float duration, float ticks) {
+    const float progress = ld(rdram, s + s_progress);
+    if (!(static_cast<double>(progress) < end)) return false;
+    float next = static_cast<float>(static_cast<double>(progress) + end / static_cast<double>(duration) * static_cast<double>(ticks));
+    if (static_cast<double>(next) > end) next = ld(rdram, clamp);
+    st(rdram, s + s_progress, next);
+    return true;
+}
+
+// Steps the move of a camera object; true when it has run out.
+bool step_move(uint8_t* rdram, recomp_context* ctx, uint32_t rig, uint16_t flags, uint32_t s, float ticks) {
+    const float duration = ld(rdram, s + s_duration);
+    if ((flags & mv_line) != 0) {
+        float progress = ld(rdram, s + s_progress);
+        if (progress > 0.0f) {
+            progress = progress - ticks;
+            st(rdram, s + s_progress, progress);
+            StackFrame frame(ctx, 16);
+            const uint32_t p = frame.base();
+            abi::call(GetCameraPoint, rdram, ctx, rig, flags, p);
+            for (uint32_t k = 0; k < 12; k += 4) st(rdram, p + k, ld(rdram, p + k) + ld(rdram, s + s_start + k) * ticks);
+            abi::call(SetCameraPoint, rdram, ctx, rig, flags, p);
+        }
+        return !(ld(rdram, s + s_progress) > 0.0f);
+    }
+    if ((flags & mv_eased) != 0) {
+        const float end = ld(rdram, eased_end);
+        float progress = ld(rdram, s + s_progress);
+        if (progress < end) {
+            progress = progress + end / duration * ticks;
+            if (progress > end) progress = end;
+            st(rdram, s + s_progress, progress);
+            const float c = call_float_fn(rdram, ctx, cosf, progress);
+            eased_point(rdram, ctx, rig, flags, s, -ld(rdram, eased_scale) * (c - ld(rdram, eased_offset)));
+            return !(progress < end);
+        }
+        return true;
+    }
+    if ((flags & mv_in) != 0) {
+        if (!advance_double(rdram, s, ld64(rdram, in_end), in_clamp, duration, ticks)) return true;
+        const float progress = ld(rdram, s + s_progress);
+        eased_point(rdram, ctx, rig, flags, s, ld(rdram, in_offset) - call_float_fn(rdram, ctx, cosf, progress));
+        return !(static_cast<double>(progress) < ld64(rdram, in_end));
+    }
+    if ((flags & mv_out) != 0) {
+        if (!advance_double(rdram, s, ld64(rdram, out_end), out_clamp, duration, ticks)) return true;
+        const float progress = ld(rdram, s + s_progress);
+        eased_point(rdram, ctx, rig, flags, s, call_float_fn(rdram, ctx, sinf, progress));
+        return !(static_cast<double>(progress) < ld64(rdram, out_end));
+    }
+    return false;
+}
+
+}  // namespace
+
+GAME_FUNC(SetCurrentActor) {
+    const uint32_t a = abi::a0(ctx);
+    if (a == 0) crash_from(rdram, ctx, kSetCurrentActor);
+    const int16_t now = shalf(rdram, current);
+    if (now != -1) abi::call(ReleaseCurrentActor, rdram, ctx, actor_at(rdram, static_cast<uint32_t>(now)));
+    const uint32_t rig = word(rdram, field::rig_pointer);
+    word(rdram, rig + r_section) = abi::call(GetMapTableEntry, rdram, ctx, byte(rdram, a + actor::code));
+    st(rdram, rig + r_turn, 0.0f);
+    word(rdram, rig + r_height_angle) = word(rdram, rig + r_base_angle);
+    abi::call(ActorSetFlags, rdram, ctx, a, actor::f_current);
+    shalf(rdram, current) = shalf(rdram, a + actor::index);
+}
+
+GAME_FUNC(ClearCurrentActor) { shalf(rdram, current) = -1; }
+
+GAME_FUNC(ReleaseCurrentActor) {
+    const uint32_t a = abi::a0(ctx);
+    if ((actor_flags(rdram, a) & actor::f_current) == 0) return;
+    abi::call(ActorClearFlags, rdram, ctx, a, actor::f_current);
+    shalf(rdram, current) = -1;
+}
+
+GAME_FUNC(GetCameraPoint) {
+    const uint32_t rig = abi::a0(ctx), flags = abi::a1(ctx) & 0xFFFF, out = abi::a2(ctx);
+    if ((flags & move_aim) != 0) copy_words(rdram, rig + r_aim, out, 12);
+    if ((flags & move_eye) != 0) copy_words(rdram, rig + r_eye, out, 12);
+}
+
+GAME_FUNC(SetCameraPoint) {
+    const uint32_t rig = abi::a0(ctx), flags = abi::a1(ctx) & 0xFFFF, p = abi::a2(ctx);
+    if ((flags & move_aim) != 0) copy_words(rdram, p, rig + r_aim, 12);
+    if ((flags & move_eye) != 0) copy_words(rdram, p, rig + r_eye, 12);
+}
+
+// A target point of 0 (a shot that follows nothing) drives nothing.
+GAME_FUNC(UpdateCameraObject) {
+    const uint32_t p = abi::a0(ctx), o = abi::a1(ctx), rig = abi::a2(ctx);
+    const float ticks = word_float(abi::a3(ctx));
+    const uint32_t s = o + o_data;
+    const uint16_t flags = half(rdram, s + s_flags);
+    if (p == 0 || half(rdram, o + grid::o_kind) != grid::kind_camera || !(word(rdram, o + o_gate) < frame_now(rdram)) ||
+        (half(rdram, o + grid::o_flags) & grid::object_active) == 0)
+        return;
+    if (call_f(rdram, ctx, Vec3Distance, {p, o}) > ld(rdram, o + o_radius)) return;
+    if (byte(rdram, mode) == mode_dialogue && (flags & mv_any) != 0)
+        half(rdram, dialogue_count) = static_cast<uint16_t>(half(rdram, dialogue_count) + 1);
+
+    bool restart = false;
+    if ((flags & (move_eye | move_aim)) != 0) {
+        abi::call(CameraSetMode, rdram, ctx, rig, rig_mode_shot);
+        if (word(rdram, s + s_stamp) < frame_now(rdram)) {
+            abi::call(GetCameraPoint, rdram, ctx, rig, flags, s + s_start);
+            move_end(rdram, ctx, p, rig, s);
+            st(rdram, s + s_progress, 0.0f);
+            if ((flags & aim_target) != 0) {
+                StackFrame frame(ctx, 16);
+                raised(rdram, p, ld(rdram, rig + r_height), frame.base());
+                abi::call(CameraSetLookAt, rdram, ctx, rig, frame.base());
+            }
+            if ((flags & mv_jump) != 0) {
+                copy_words(rdram, s + s_end, s + s_start, 12);
+                abi::call(SetCameraPoint, rdram, ctx, rig, flags, s + s_end);
+            }
+            if ((flags & mv_line) != 0) {
+                const uint32_t v = s + s_start;
+                abi::call(Vec3Sub, rdram, ctx, v, s + s_end, s + s_start);
+                const float length = call_f(rdram, ctx, Vec3Length, {v});
+                abi::call(Vec3Normalize, rdram, ctx, v);
+                const float duration = ld(rdram, s + s_duration);
+                abi::call(Vec3Scale, rdram, ctx, v, float_word(length / duration));
+                st(rdram, s + s_progress, duration);
+            }
+        }
+        const bool far = (flags & mv_any) != 0 &&
+                         static_cast<double>(call_f(rdram, ctx, Vec3Distance, {s + s_start, s + s_end})) > ld64(rdram, far_apart);
+        restart = step_move(rdram, ctx, rig, flags, s, ticks) && far;
+    }
+    if ((flags & aim_target) != 0) {
+        raised(rdram, p, ld(rdram, rig + r_height), rig + r_look);
+        call_game(rdram, ctx, Vec3MoveToward,
+                  {rig + r_aim, rig + r_look, float_word(aim_divisor), s16_word(static_cast<int16_t>(recomp::trunc_w_s(ticks))),
+                   word(rdram, aim_follow)});
+    }
+    if ((flags & set_distance) != 0) {
+        const float d = ld(rdram, s + s_distance), least = ld(rdram, rig + r_least_distance);
+        st(rdram, rig + r_distance, d < least ? least : d);
+        half(rdram, rig + r_timer) = timer_object;
+    }
+    if ((flags & set_angle) != 0) {
+        word(rdram, rig + r_height_angle) = word(rdram, s + s_angle);
+        abi::call(PlaceSetPosition, rdram, ctx, rig, p);
+    }
+    if ((flags & (move_eye | move_aim)) != 0) abi::call(CameraUpdateForward, rdram, ctx, rig);
+    // A move that ran out short of its end starts again from where the rig is on the next call.
+    word(rdram, s + s_stamp) = restart ? 0 : frame_now(rdram) + 2;
+}
+
+GAME_FUNC(InitCameraDirector) {
+    const uint32_t d = abi::a0(ctx);
+    if (half(rdram, d + d_made) != 0) crash_from(rdram, ctx, kInitCameraDirector);
+    half(rdram, d + d_made) = 1;
+    word(rdram, d + d_slots) = abi::call(HeapAlloc, rdram, ctx, slots_bytes, shot_tag, 0);
+    half(rdram, d + d_running) = 0;
+    for (uint32_t i = 0; i < shot_slots; i++) {
+        const uint32_t slot = slot_of(rdram, d, i);
+        zero_words(rdram, slot, shot_size);
+        half(rdram, d + d_stack + 2 * i) = static_cast<uint16_t>(i);
+        half(rdram, slot + sh_index) = static_cast<uint16_t>(i);
+    }
+}
+
+GAME_FUNC(FreeCameraDirector) {
+    const uint32_t d = abi::a0(ctx);
+    if (half(rdram, d + d_made) == 0) crash_from(rdram, ctx, kFreeCameraDirector);
+    for (uint32_t i = 0; i < shot_slots; i++) abi::call(StopCameraShot, rdram, ctx, d, slot_of(rdram, d, i));
+    half(rdram, d + d_made) = 0;
+    abi::call(HeapFree, rdram, ctx, word(rdram, d + d_slots), shot_tag, 0);
+    word(rdram, d + d_slots) = 0;
+}
+
+GAME_FUNC(StartCameraShot) {
+    const uint32_t d = abi::a0(ctx);
+    const int16_t duration = static_cast<int16_t>(abi::a1(ctx));
+    const uint16_t n = static_cast<uint16_t>(half(rdram, d + d_running) + 1);
+    half(rdram, d + d_running) = n;
+    if (n >= shot_slots) crash_from(rdram, ctx, kStartCameraShot);
+    const uint32_t slot = slot_of(rdram, d, half(rdram, d + d_stack + 2u * n));
+    const uint16_t own = half(rdram, slot + sh_index);
+    zero_words(rdram, slot, shot_size);
+    half(rdram, slot + sh_index) = own;
+    half(rdram, slot + sh_running) = 1;
+    shalf(rdram, slot + sh_time) = duration;
+    const uint32_t o = slot + sh_object;
+    half(rdram, o + grid::o_kind) = grid::kind_camera;
+    half(rdram, o + grid::o_flags) = grid::object_active;
+    word(rdram, o + o_radius) = word(rdram, shot_radius);
+    st(rdram, o + o_data + s_duration, static_cast<float>(duration));
+    abi::ret(ctx, slot);
+}
+
+GAME_FUNC(StopCameraShot) {
+    const uint32_t d = abi::a0(ctx), slot = abi::a1(ctx);
+    if (half(rdram, slot + sh_running) == 0) return;
+    const uint16_t flags = half(rdram, slot + sh_flags);
+    if ((flags & clear_on_stop) != 0) abi::call(ClearCurrentActor, rdram, ctx);
+    const uint16_t n = static_cast<uint16_t>(half(rdram, d + d_running) - 1);
+    half(rdram, d + d_running) = n;
+    half(rdram, d + d_stack + 2u * n) = half(rdram, slot + sh_index);
+    half(rdram, slot + sh_running) = 0;
+    if ((flags & clear_on_last) != 0 && n == 0) abi::call(ClearCurrentActor, rdram, ctx);
+}
+
+GAME_FUNC(UpdateCameraDirector) {
+    const uint32_t d = abi::a0(ctx), t = abi::a1(ctx);
+    const float ticks = word_float(t);
+    const int32_t whole = recomp::trunc_w_s(ticks);
+    half(rdram, d + d_previous) = half(rdram, d + d_count);
+    half(rdram, d + d_count) = 0;
+    if (half(rdram, d + d_made) != 0) {
+        for (uint32_t i = 0; i < shot_slots; i++) {
+            const uint32_t slot = slot_of(rdram, d, i);
+            if (half(rdram, slot + sh_running) == 0) continue;
+            if (byte(rdram, mode) == mode_dialogue) half(rdram, d + d_count) = static_cast<uint16_t>(half(rdram, d + d_count) + 1);
+            StackFrame frame(ctx, 16);
+            const uint32_t followed = word(rdram, slot + sh_followed);
+            uint32_t target = 0;
+            if (followed != 0) {
+                target = frame.base();
+                raised(rdram, followed, ld(rdram, slot + sh_height), target);
+            }
+            abi::call(UpdateCameraObject, rdram, ctx, target, slot + sh_object, rig, t);
+            int16_t& left = shalf(rdram, slot + sh_time);
+            left = static_cast<int16_t>(left - whole);
+            if (left <= 0) abi::call(StopCameraShot, rdram, ctx, d, slot);
+        }
+    }
+    if (shalf(rdram, parts::action_request) != -1) half(rdram, contact_countdown) = 0;
+    uint16_t& countdown = half(rdram, contact_countdown);
+    if (countdown != 0) {
+        countdown = static_cast<int32_t>(countdown) > whole ? static_cast<uint16_t>(countdown - whole) : 0;
+        const uint32_t object = word(rdram, contact_object);
+        if (object != 0) abi::call(UpdateCameraObject, rdram, ctx, word(rdram, contact_point), object, rig, t);
+    }
+}
+
+GAME_FUNC(SetContactCamera) {
+    const uint32_t object = abi::a0(ctx);
+    word(rdram, contact_object) = object;
+    word(rdram, contact_point) = abi::a1(ctx);
+    half(rdram, contact_countdown) = object != 0 ? contact_ticks : 0;
+}
+
+GAME_FUNC(ClearContactCamera) {
+    word(rdram, contact_object) = 0;
+    word(rdram, contact_point) = 0;
+    half(rdram, contact_countdown) = 0;
+}
+
+}  // namespace game

@@ -1,0 +1,190 @@
+// Entering and leaving a map: the party's actor built and put where it stood (or placed on
+// the ground the first time), the HUD, the world and a fade-in; leaving stores the party's
+// place and tears all of it down. Also the field picture the menu and save screens show, the
+// party sent to a fixed map's marker, and a view's points re-expressed by map cell.
+#include "assets/assets.h"
+#include "characters/characters.h"
+#include "events/events.h"
+#include "heap/heap.h"
+#include "interaction/interaction.h"
+#include "libs/printf/printf.h"
+#include "objects/objects.h"
+#include "queues/queues.h"
+#include "save/save.h"
+#include "video/video.h"
+#include "world/local.h"
+
+namespace game {
+namespace {
+
+using namespace world;
+using namespace world::field;
+
+constexpr uint32_t kSetImageMode = 0x8009A700;
+constexpr uint32_t kFacingSaved = 0x20, kFacingSavedZ = 0x24, kFacingWanted = 0x28, kFacingWantedZ = 0x2C;
+
+uint16_t& fs_half(uint8_t* rdram, uint32_t off) { return half(rdram, field_state + off); }
+
+}  // namespace
+
+GAME_FUNC(EnterMap) {
+    word(rdram, on_map) = 1;
+    call(rdram, ctx, kSetImageMode, {half(rdram, streaming_hold) != 0 ? 3u : 1u});
+    fs_half(rdram, fs_hud) = 1;
+    call(rdram, ctx, map_screen_set, {map_screen, 1});
+    for (uint32_t f : hud_set_up) call(rdram, ctx, f, {});
+    abi::call(sprintf, rdram, ctx, grid::crash_text, entry_format);
+    call(rdram, ctx, init_groups, {grid::groups, 39});
+    abi::call(EnterWorld, rdram, ctx, 0, s16_word(static_cast<int16_t>(fs_half(rdram, fs_entered))));
+    byte(rdram, action) = act_walk;
+    if (word(rdram, first_action_menu) != 0) {
+        byte(rdram, action) = 7;
+        word(rdram, first_action_menu) = 0;
+    }
+
+    recomp::set_fpr_float(ctx, 12, word_float(word(rdram, field_state + fs_spawn)));
+    recomp::set_fpr_float(ctx, 14, ld(rdram, entry::entry_x));
+    const uint32_t a = call_game(rdram, ctx, SpawnActor,
+                                 {0, 0, 0x41200000u, word(rdram, entry::entry_z), word(rdram, field_state + fs_asset)});
+    word(rdram, field_state + fs_leader) = a;
+    byte(rdram, a + actor::keep_code) = 1;
+
+    const uint32_t place = entry::entry_point;
+    if (fs_half(rdram, fs_entered) != 0) {
+        word(rdram, a + kFacingSaved) = word(rdram, place + entry::mp_facing);
+        word(rdram, a + kFacingWanted) = word(rdram, place + entry::mp_facing);
+        word(rdram, a + kFacingSavedZ) = word(rdram, place + entry::mp_facing + 4);
+        word(rdram, a + kFacingWantedZ) = word(rdram, place + entry::mp_facing + 4);
+        copy_words(rdram, place + entry::mp_position, a + actor::position, 12);
+        abi::call(CameraSetEye, rdram, ctx, camera::rig, place + entry::mp_eye);
+        abi::call(CameraSetLookAt, rdram, ctx, camera::rig, a + actor::position);
+    } else {
+        abi::call(CameraSetEye, rdram, ctx, word(rdram, rig_pointer), a + actor::position);
+        abi::call(PlaceActor, rdram, ctx, a, 0, 0, 0);
+        abi::call(Vec3Copy, rdram, ctx, a + actor::position, rig_goal);
+        abi::call(Vec3Copy, rdram, ctx, a + actor::position, rig_aim);
+        half(rdram, exits::rig_settle) = 1;
+    }
+    abi::call(SetCurrentActor, rdram, ctx, a);
+    half(rdram, exits::rig_settle) = 1;
+    abi::call(RecordMapPoint, rdram, ctx, a, place);
+    abi::call(ResetMapPoints, rdram, ctx, place);
+
+    for (uint32_t off = fs_busy_first + 4; off <= fs_busy_last; off += 4) word(rdram, field_state + off) = 0;
+    if (word(rdram, clear_first_busy) != 0) {
+        word(rdram, field_state + fs_busy_first) = 0;
+        word(rdram, clear_first_busy) = 0;
+    }
+    word(rdram, field_state + fs_message) = 0;
+
+    fs_half(rdram, fs_entered) = 1;
+    if (fs_half(rdram, fs_from_black) != 0) st(rdram, fade_level, 0.0f);
+    fs_half(rdram, fs_from_black) = 1;
+    half(rdram, fade_state) = fade_in;
+    word(rdram, fade_speed) = word(rdram, entry_speed);
+}
+
+GAME_FUNC(LeaveMap) {
+    const bool keep = (abi::a0(ctx) & 0xFFFF) != 0;
+    abi::call(ProcessAssetLoadQueue, rdram, ctx, grid::load_queue, 1);
+    abi::call(RecordMapPoint, rdram, ctx, word(rdram, field_state), entry::entry_point);
+    for (uint32_t f : hud_tear_down) call(rdram, ctx, f, {});
+    abi::call(DespawnActor, rdram, ctx, word(rdram, field_state));
+    word(rdram, field_state) = 0;
+    abi::call(LeaveWorld, rdram, ctx, byte(rdram, action) == 11 && !keep ? 1 : 0);
+    call(rdram, ctx, sound_event, {sound_manager, 1});
+    call(rdram, ctx, release_groups, {grid::groups});
+    call(rdram, ctx, free_groups, {grid::groups});
+    abi::call(SetUpSky, rdram, ctx, 2, 0, 0);
+    word(rdram, field_state) = 0;
+    word(rdram, on_map) = 0;
+}
+
+GAME_FUNC(CaptureFieldPicture) {
+    uint32_t record = word(rdram, field_picture);
+    if (record == 0) {
+        if (abi::call(HeapLargestFree, rdram, ctx) < picture_least_block) {
+            abi::ret(ctx, 0);
+            return;
+        }
+        record = abi::call(HeapAlloc, rdram, ctx, picture_size, tag, 0);
+        word(rdram, field_picture) = record;
+        if (abi::call(HeapLargestFree, rdram, ctx) <= picture_room) {
+            abi::call(HeapFree, rdram, ctx, record, tag, 0);
+            word(rdram, field_picture) = 0;
+            abi::ret(ctx, 0);
+            return;
+        }
+        half(rdram, record + 0x08) = 2;
+        half(rdram, record + 0x0A) = 320;
+        half(rdram, record + 0x0C) = 240;
+        half(rdram, record + 0x0E) = 0;
+        word(rdram, record + 0x10) = 0;
+        word(rdram, record + picture_pixels) = abi::call(HeapAlloc, rdram, ctx, picture_bytes, tag, 0);
+    }
+    abi::call(CaptureScreen, rdram, ctx, word(rdram, record + picture_pixels), 320, 240, 16);
+    abi::call(TakeSavePicture, rdram, ctx);
+    abi::ret(ctx, 1);
+}
+
+// A map without the marker leaves the walk state as it is (the asset is still released).
+GAME_FUNC(SendPartyToMapMarker) {
+    const uint32_t item = abi::call(LoadBundleResource, rdram, ctx, marker_asset);
+    const uint32_t map = item + grid::record_offset;
+    const uint32_t count = half(rdram, map + grid::r_object_count), objects = word(rdram, map + grid::r_objects);
+    const uint32_t key = word(rdram, marker_key);
+    uint32_t marker = 0;
+    for (uint32_t i = 0; i < count && marker == 0; i++) {
+        const uint32_t o = objects + grid::object_size * i;
+        if (half(rdram, o + grid::o_kind) == grid::kind_trigger && half(rdram, o + grid::o_number) == key) marker = o;
+    }
+    const uint32_t member = word(rdram, word(rdram, party_record));
+    const uint32_t most = abi::call(GetMaxHP, rdram, ctx, member), now = abi::call(GetHP, rdram, ctx, member);
+    abi::call(HealHitPoints, rdram, ctx, member, (most - now) & 0xFFFF);
+    if (byte(rdram, mode) == mode_fight) byte(rdram, fight_state) = 21;
+    if (marker != 0) {
+        const auto s16 = [&](uint32_t off) { return s16_word(shalf(rdram, marker + off)); };
+        call_game(rdram, ctx, StartMapEvent,
+                  {half(rdram, marker + 0x28), half(rdram, marker + 0x30), s16(0x2A), s16(0x2C), s16(0x2E), 0x7FFF});
+    }
+    abi::call(FreeBundleResource, rdram, ctx, item);
+}
+
+GAME_FUNC(PlaceViewInCell) {
+    const uint32_t v = abi::a0(ctx), cam = abi::a1(ctx), first = abi::a2(ctx), second = abi::a3(ctx);
+    const int16_t old_x = shalf(rdram, v + v_cell_x), old_z = shalf(rdram, v + v_cell_z);
+    abi::call(Vec3Copy, rdram, ctx, first, v + v_first);
+    abi::call(Vec3Copy, rdram, ctx, second, v + v_second);
+    const float w = ld(rdram, grid::extent_x), d = ld(rdram, grid::extent_z);
+    const auto cells = [](float along, float size) { return static_cast<int16_t>(recomp::trunc_w_s(along / size)); };
+    const int16_t dx = cells(ld(rdram, second), w), dz = cells(ld(rdram, second + 8), d);
+    const float shift_x = w * static_cast<float>(dx), shift_z = d * static_cast<float>(dz);
+    st(rdram, v + v_second_cell, ld(rdram, second) - shift_x);
+    word(rdram, v + v_second_cell + 4) = word(rdram, second + 4);
+    st(rdram, v + v_second_cell + 8, ld(rdram, second + 8) - shift_z);
+    st(rdram, v + v_first_cell, ld(rdram, first) - shift_x);
+    word(rdram, v + v_first_cell + 4) = word(rdram, first + 4);
+    st(rdram, v + v_first_cell + 8, ld(rdram, first + 8) - shift_z);
+    const int16_t new_x = static_cast<int16_t>(half(rdram, v + v_base_x) + dx);
+    const int16_t new_z = static_cast<int16_t>(half(rdram, v + v_base_z) + dz);
+    shalf(rdram, v + v_cell_x) = new_x;
+    shalf(rdram, v + v_cell_z) = new_z;
+    if (new_x != old_x || new_z != old_z) {
+        StackFrame frame(ctx, 16);
+        const uint32_t shift = frame.base();
+        st(rdram, shift, static_cast<float>(old_x - new_x) * w);
+        st(rdram, shift + 4, 0.0f);
+        st(rdram, shift + 8, static_cast<float>(old_z - new_z) * d);
+        abi::call(MakeEdgeExit, rdram, ctx, s16_word(shalf(rdram, grid::map_id)), s16_word(new_x), s16_word(new_z), shift);
+    }
+    if (cam == 0) return;
+    abi::call(CameraSetLookAt, rdram, ctx, cam, v + v_second_cell);
+    abi::call(CameraSetEye, rdram, ctx, cam, v + v_first_cell);
+    const uint32_t diff = cam + camera::r_difference;
+    abi::call(Vec3Sub, rdram, ctx, diff, cam + camera::r_aim, cam + camera::r_eye);
+    abi::call(Vec2Set, rdram, ctx, cam + camera::r_forward, word(rdram, diff), word(rdram, diff + 8));
+    abi::call(Vec3Normalize, rdram, ctx, diff);
+    abi::call(Vec2Normalize, rdram, ctx, cam + camera::r_forward);
+}
+
+}  // namespace game
