@@ -101,6 +101,7 @@ bool native_save_in_progress() { return state().native_save_in_progress; }
 void install_save_hooks() {
     game::hooks::Hooks h = game::hooks::get();
     h.morva_load_game = morva_load_game;
+    h.morva_save_check = game::morva_save_check;
     game::hooks::set(h);
 }
 

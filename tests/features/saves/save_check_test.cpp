@@ -1,6 +1,7 @@
 // The walking-frame save check: quick saves, autosaves on arrival and on the timer, the
 // autosave slots, saves refused out of the walking state, failed writes, the last-save copy,
 // Quit to Title and a load deferred out of a fight.
+#include "hooks/hooks.h"
 #include "native_fixture.h"
 
 namespace {
@@ -37,6 +38,23 @@ TEST_F(SaveCheckTest, AQuickSaveIsWrittenOnTheSecondWalkingFrameAfterThePress) {
     EXPECT_EQ(kit::read_file(versions()), hex16(id_of(game_state)) + " original\n");
     frames(10);
     EXPECT_EQ(count("SaveGameToBuffer"), 1u);
+}
+
+// The walking frame reaches the check through its hook slot once the edition installs it.
+TEST_F(SaveCheckTest, TheInstalledWalkingFrameHookMakesTheQuickSave) {
+    morva::install_save_hooks();
+    const auto hooked_frame = [this] {
+        clock.advance(std::chrono::nanoseconds(1'000'000'000 / 60));
+        kit::call(game::hooks::get().morva_save_check);
+    };
+    hooked_frame();
+    press();
+    hooked_frame();
+    hooked_frame();
+    hooked_frame();
+    game::hooks::reset();
+    EXPECT_TRUE(fs::exists(slot("-quicksave.sav")));
+    EXPECT_EQ(notice(), "Quicksaved");
 }
 
 TEST_F(SaveCheckTest, APictureOrTableTheGameHoldsIsNeitherTakenNorFreed) {
