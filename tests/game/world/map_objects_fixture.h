@@ -15,6 +15,7 @@
 #include "hooks/hooks.h"
 #include "kit.h"
 #include "queues/queues.h"
+#include "random/random.h"
 #include "recorder.h"
 #include "world/map_objects.h"
 #include "world/world.h"
@@ -56,6 +57,11 @@ protected:
         kit::write_string(game::heap::failure_format, "%d");
         kit::call(game::HeapInit, kHeap, kHeapSize);
         kit::call(game::InitFreeQueue, mo::free_queue);
+        // The generator's scale and bias, and a seed.
+        kit::wf32(game::random::unit_scale, 1.0f / 4294967296.0f);
+        kit::wf64(game::random::unsigned_bias, 4294967296.0);
+        kit::w32(mo::random, 0x1234567);
+        kit::plant_printf_tables();
         kit::wf32(gr::extent_x, kExtent);
         kit::wf32(gr::extent_z, kExtent);
 
