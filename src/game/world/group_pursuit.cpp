@@ -74,25 +74,39 @@ void try_catch(uint8_t* rdram, recomp_context* ctx, uint32_t slot, uint32_t acto
     call(rdram, ctx, m::at::request_field_action, {m::field_fight});
 }
 
-void update_group(uint8_t* rdram, recomp_context* ctx, uint32_t table, uint32_t slot, uint32_t leader, float s,
-                  int16_t ticks) {
+// The offset of a section from the centre section (GetSectionOffset; slots out of range
+// give 0). The centre's own is 0: no call for it.
+struct Offset {
+    float x, z;
+};
+Offset section_offset(uint8_t* rdram, recomp_context* ctx, uint8_t code) {
+    if (code == m::centre_code) return {0.0f, 0.0f};
+    StackFrame frame(ctx, 8);
+    word(rdram, frame.base()) = 0;
+    word(rdram, frame.base() + 4) = 0;
+    abi::call(GetSectionOffset, rdram, ctx, code, frame.base());
+    return {ld(rdram, frame.base()), ld(rdram, frame.base() + 4)};
+}
+
+void update_group(uint8_t* rdram, recomp_context* ctx, GameFunction sense, uint32_t table, uint32_t slot,
+                  uint32_t leader, float s, int16_t ticks) {
     const uint32_t actor = word(rdram, slot + m::r_actor);
     const uint8_t code = byte(rdram, actor + m::a_code);
     const uint32_t section = abi::call(GetMapTableEntry, rdram, ctx, code);
     const uint32_t placement = object_at(rdram, section, half(rdram, slot + m::r_placement));
-    const float v = call_f(rdram, ctx, recomp::get_function(m::at::sense_value),
-                           {word(rdram, m::game_data), half(rdram, placement + m::p_entity)});
+    const float v = call_f(rdram, ctx, sense, {word(rdram, m::game_data), half(rdram, placement + m::p_entity)});
     const float near = 2.0f * v;
 
-    StackFrame frame(ctx, 32);
-    const uint32_t p_at = frame.base(), e_at = p_at + 12, home_at = e_at + 12;
-    copy_words(rdram, leader + m::a_position, p_at, 12);
-    if (code != m::centre_code) abi::call(CentredToSection3, rdram, ctx, code, p_at);
-    const Point3 p = load3(rdram, p_at), l = load3(rdram, leader + m::a_position);
+    // The leader in the group's section frame (P), the group in the centre's (E): the section
+    // frames differ by the section's offset from the centre.
+    const Offset off = section_offset(rdram, ctx, code);
+    const Point3 l = load3(rdram, leader + m::a_position);
+    Point3 p = l;
+    if (code != m::centre_code) p.x = p.x - off.x, p.z = p.z - off.z;
     shalf(rdram, slot + m::r_wait) = static_cast<int16_t>(shalf(rdram, slot + m::r_wait) - ticks);
 
-    abi::call(ActorGetCentredPosition, rdram, ctx, actor, e_at);
-    Point3 e = load3(rdram, e_at);
+    const float ax = ld(rdram, actor + m::a_position), az = ld(rdram, actor + m::a_position + 8);
+    Point3 e{ax + off.x, ld(rdram, actor + m::a_position + 4), az + off.z};
     const float d0 = between(e, l);
     const double k = ld64(rdram, m::eye_factor);
     const float fx = ld(rdram, actor + m::a_facing), fz = ld(rdram, actor + m::a_facing + 4);
@@ -100,11 +114,9 @@ void update_group(uint8_t* rdram, recomp_context* ctx, uint32_t table, uint32_t 
     e.z = static_cast<float>(static_cast<double>(e.z) - static_cast<double>(v * fz) * k);
     const float d = between(e, l);
 
-    const float ax = ld(rdram, actor + m::a_position), az = ld(rdram, actor + m::a_position + 8);
-    const float h = m::distance2(ld(rdram, slot + m::r_home), ld(rdram, slot + m::r_home + 4), ax, az);
-    copy_words(rdram, slot + m::r_home, home_at, 8);
-    abi::call(SectionToCentred2, rdram, ctx, code, home_at);
-    const float g = m::distance2(ld(rdram, home_at), ld(rdram, home_at + 4), l.x, l.z);
+    const float home_x = ld(rdram, slot + m::r_home), home_z = ld(rdram, slot + m::r_home + 4);
+    const float h = m::distance2(home_x, home_z, ax, az);
+    const float g = m::distance2(home_x + off.x, home_z + off.z, l.x, l.z);
 
     if (d <= near && shalf(rdram, slot + m::r_near) == 0) set_notice_distances(rdram, slot, v, s);
 
@@ -135,11 +147,13 @@ void update_group(uint8_t* rdram, recomp_context* ctx, uint32_t table, uint32_t 
     if (noticed || shalf(rdram, slot + m::r_pursuing) != 0) {
         shalf(rdram, slot + m::r_pursuing) = 1;
         if (behaviour == m::flee) {
-            st(rdram, p_at, p.x - ax);
-            st(rdram, p_at + 4, p.z - az);
-            abi::call(Vec2Normalize, rdram, ctx, p_at);
+            StackFrame frame(ctx, 8);
+            const uint32_t away = frame.base();
+            st(rdram, away, p.x - ax);
+            st(rdram, away + 4, p.z - az);
+            abi::call(Vec2Normalize, rdram, ctx, away);
             call_game(rdram, ctx, ActorMoveTo,
-                      {actor, float_word(ax - ld(rdram, p_at)), float_word(az - ld(rdram, p_at + 4)), float_word(1.0f), 0});
+                      {actor, float_word(ax - ld(rdram, away)), float_word(az - ld(rdram, away + 4)), float_word(1.0f), 0});
         } else if (behaviour == m::chase) {
             call_game(rdram, ctx, ActorMoveTo, {actor, float_word(p.x), float_word(p.z), float_word(2.0f), 0});
             if (d0 < ld(rdram, m::catch_distance) && half(rdram, m::fights_allowed) != 0 &&
@@ -188,10 +202,11 @@ GAME_FUNC(UpdateRoamingGroups) {
     if (call(rdram, ctx, m::at::is_field_busy, {}) != 0) return;
     if (byte(rdram, m::field_action) != m::walking) return;
     if (abi::call(WidgetListGetLast, rdram, ctx, word(rdram, m::window_list)) != 0) return;
+    const GameFunction sense = recomp::get_function(m::at::sense_value);
     const int16_t capacity = shalf(rdram, table + m::g_capacity);
     for (int16_t i = 0; i < capacity; i++) {
         const uint32_t slot = group_at(rdram, table, static_cast<uint32_t>(i));
-        if (shalf(rdram, slot + m::r_in_use) != 0) update_group(rdram, ctx, table, slot, leader, s, ticks);
+        if (shalf(rdram, slot + m::r_in_use) != 0) update_group(rdram, ctx, sense, table, slot, leader, s, ticks);
     }
 }
 

@@ -141,7 +141,9 @@ TEST_F(ContainersTest, MessageListFirstThenTheCheck) {
         const auto shown = rec().calls_of(c.shown);
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].args[0], o);
-        if (c.shown == "HudStatsPanel") EXPECT_EQ(shown[0].args[1], 1u);
+        if (c.shown == "HudStatsPanel") {
+            EXPECT_EQ(shown[0].args[1], 1u);
+        }
         EXPECT_EQ(rec().calls_of("BuildTextListScreen").size() + rec().calls_of("HudStatsPanel").size(), 1u);
         EXPECT_EQ(flag(kOpened), 0u);
         EXPECT_EQ(kit::r32(party_ + mo::party_gold), 100u);
@@ -214,7 +216,9 @@ TEST_F(ContainersTest, ItemsGoToTheItemScreenWithTheGold) {
         rec().clear();
         kit::call(game::OpenContainer, o);
         EXPECT_EQ(rec().calls_of("FillContainerLoot").size(), c.loot ? 1u : 0u);
-        if (c.loot) EXPECT_EQ(rec().calls_of("FillContainerLoot")[0].args[1], o + mo::o_data);
+        if (c.loot) {
+            EXPECT_EQ(rec().calls_of("FillContainerLoot")[0].args[1], o + mo::o_data);
+        }
         EXPECT_EQ(added(), c.added);
         const auto screen = rec().calls_of("ItemScreen");
         ASSERT_EQ(screen.size(), 1u);

@@ -115,6 +115,35 @@ TEST_F(PursuitTest, NoticingDependsOnTheLeadersAnimation) {
     }
 }
 
+TEST_F(PursuitTest, AGroupOfAnotherSectionMeasuresInTheCentresFrame) {
+    kit::call(game::ReleaseAllRoamingGroups, mo::groups);
+    kit::w16(mo::fights_allowed, 0);
+    // The west section: its frame lies 100 further along x than the centre's.
+    const uint32_t west = make_section(0x01);
+    const uint32_t p = put(0, mo::kind_group, mo::enabled, {105.0f, 0, 0}, kLeash, west);
+    kit::w16(p + mo::p_first_point, 1);
+    const uint32_t point = put(1, 3, 0, {105.0f, 0, 0}, 1.0f, west);
+    kit::wf32(point + 0x30, 1.0f);
+    kit::w16(point + 0x3C, 1000);
+    kit::w16(point + 0x3E, mo::route_walk);
+    const uint32_t s = kit::call(game::SpawnRoamingGroup, mo::groups, 0, 1, 0x01).u32();
+    const uint32_t a = actor_of(s);
+    place(a, {105.0f, 0, 0});
+    leader_at({10.0f, 0, 0}, 3);  // 5 from the group, 10 from its eye
+    frame();
+    EXPECT_EQ(kit::rs16(s + mo::r_pursuing), 1);
+    ASSERT_EQ(moves().size(), 1u);
+    // The chase runs at the leader in the group's own frame.
+    EXPECT_EQ(moves()[0].args[1], 0x42DC0000u);  // 110
+    // Led 100 away from home: the home is 5 from the leader in the centre's frame, so the
+    // group does not pause, it only goes back to its route.
+    place(a, {205.0f, 0, 0});
+    frame();
+    EXPECT_TRUE(rec().calls_of("ActorClearWaypoints").empty());
+    EXPECT_EQ(kit::r16(s + mo::r_route) & mo::route_paused, 0u);
+    EXPECT_EQ(kit::rs16(s + mo::r_pursuing), 0);
+}
+
 TEST_F(PursuitTest, AHeldGroupNoticesNoOneButKeepsPursuing) {
     kit::w16(mo::fights_allowed, 0);
     kit::w16(slot_ + mo::r_held, 1);
@@ -300,7 +329,9 @@ TEST_F(PursuitTest, UsingAPlacementTalksOrFights) {
         kit::call(game::UseGroupPlacement, placement_, 0, 0x10033);
         const auto walks = rec().calls_of("StoreWalkState");
         ASSERT_EQ(walks.size(), c.walks ? 1u : 0u);
-        if (c.walks) EXPECT_EQ(walks[0].args, (std::vector<uint32_t>{0x4444, 0, 12, 0xFFFFFFFEu, 7, 0x33}));
+        if (c.walks) {
+            EXPECT_EQ(walks[0].args, (std::vector<uint32_t>{0x4444, 0, 12, 0xFFFFFFFEu, 7, 0x33}));
+        }
         EXPECT_EQ(rec().calls_of("FaceConversationPartners")[0].args[0], slot_);
         EXPECT_EQ(flag(900), 1u);
         EXPECT_TRUE(rec().calls_of("StartMapFight").empty());

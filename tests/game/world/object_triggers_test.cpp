@@ -63,7 +63,9 @@ TEST_F(TriggersTest, DiscoveryNeedsExactlyTheRequiredLevel) {
         EXPECT_EQ(kit::call(game::ExitMayUse, o, leader_).u32(), c.answer);
         EXPECT_EQ(kit::r16(o + mo::e_level), c.level_after);
         EXPECT_EQ(rec().calls_of("PartyDiscoveryCheck").size(), c.checked ? 1u : 0u);
-        if (c.checked) EXPECT_EQ(rec().calls_of("PartyDiscoveryCheck")[0].args[0], party_);
+        if (c.checked) {
+            EXPECT_EQ(rec().calls_of("PartyDiscoveryCheck")[0].args[0], party_);
+        }
     }
 }
 
@@ -164,7 +166,9 @@ TEST_F(TriggersTest, SwitchActions) {
         EXPECT_EQ(flag(1400), c.flag_set);
         const auto anim = rec().calls_of("SelectAnimation");
         ASSERT_EQ(anim.size(), c.animates ? 1u : 0u);
-        if (c.animates) EXPECT_EQ(anim[0].args, (std::vector<uint32_t>{0x80706000u, 0xFFFFFFFEu}));
+        if (c.animates) {
+            EXPECT_EQ(anim[0].args, (std::vector<uint32_t>{0x80706000u, 0xFFFFFFFEu}));
+        }
         for (uint32_t i = 0; i < 4; i++) EXPECT_EQ(kit::r16(parts + gr::part_size * i + 0x1C), c.parts_after[i]) << i;
     }
     // An animation switch whose model is not loaded does nothing but its done flag.
@@ -213,8 +217,9 @@ TEST_F(TriggersTest, ExitsAndTriggersWaitForAFreeField) {
         EXPECT_EQ(kit::r32(mo::exit_stamp), c.acts ? 4321u : 0u);
         const auto walks = rec().calls_of("StoreWalkState");
         ASSERT_EQ(walks.size(), c.acts ? 1u : 0u);
-        if (c.acts)
+        if (c.acts) {
             EXPECT_EQ(walks[0].args, (std::vector<uint32_t>{0x8123, 0x77, 0xFFFFFFFFu, 4, 0xFFFF8000u, 0x7FFF}));
+        }
     }
 }
 

@@ -84,7 +84,9 @@ TEST_F(GroupsTest, SpawnSetsUpTheSlotAndTheActor) {
         EXPECT_EQ(kit::rf32(a + mo::a_effective), 3.0f);
         EXPECT_EQ(kit::r16(a + mo::a_database), 77u);
         EXPECT_EQ(kit::r16(a + mo::a_party_value), c.party_value ? 0x99u : 0u);
-        if (c.party_value) EXPECT_EQ(rec().calls_of("PartyValue")[0].args, (std::vector<uint32_t>{party_, 6}));
+        if (c.party_value) {
+            EXPECT_EQ(rec().calls_of("PartyValue")[0].args, (std::vector<uint32_t>{party_, 6}));
+        }
         // Home and leash from the placement; the actor stands there, placed from its height.
         EXPECT_EQ(kit::rf32(s + mo::r_home), 30.0f);
         EXPECT_EQ(kit::rf32(s + mo::r_home + 4), -20.0f);
@@ -266,10 +268,14 @@ TEST_F(GroupsTest, GoingToAPointWalksWhenFarAndFacesAFacingPoint) {
         EXPECT_EQ(kit::r16(s + mo::r_held), 2u);
         const auto moves = rec().calls_of("ActorMoveTo");
         ASSERT_EQ(moves.size(), c.moves ? 1u : 0u);
-        if (c.moves) EXPECT_EQ(moves[0].args, (std::vector<uint32_t>{a, 0, 0, kit::r32(s + mo::r_arrival), c.group_flags & 2u}));
+        if (c.moves) {
+            EXPECT_EQ(moves[0].args, (std::vector<uint32_t>{a, 0, 0, kit::r32(s + mo::r_arrival), c.group_flags & 2u}));
+        }
         const auto faces = rec().calls_of("ActorSetFacing");
         ASSERT_EQ(faces.size(), c.facing.empty() ? 0u : 1u);
-        if (!c.facing.empty()) EXPECT_EQ(faces[0].args, (std::vector<uint32_t>{a, c.facing[0], c.facing[1]}));
+        if (!c.facing.empty()) {
+            EXPECT_EQ(faces[0].args, (std::vector<uint32_t>{a, c.facing[0], c.facing[1]}));
+        }
     }
 }
 
