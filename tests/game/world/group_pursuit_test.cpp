@@ -180,7 +180,7 @@ TEST_F(PursuitTest, AChaseThatCatchesTheLeaderFightsOnlyWithAClearLineAndLeave) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         reset_group();
-        kit::w16(mo::fights_allowed, c.allowed);
+        kit::w16(0x800DA3E0, c.allowed);  // fights allowed
         kit::w32(placement_ + mo::p_conversation, c.conversation);
         kit::w8(mo::who_met, 0);
         ray_hit_ = c.hit;

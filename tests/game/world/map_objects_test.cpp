@@ -93,6 +93,7 @@ TEST_F(MapObjectsTest, ModelStateQueuesTheLoadedModelAndTakesTheStatesId) {
             ASSERT_EQ(queued, 1u);
             EXPECT_EQ(kit::r32(mo::free_queue), c.instance);
             EXPECT_EQ(kit::r16(mo::free_queue + 4), c.queued_kind);
+            EXPECT_EQ(kit::r16(mo::free_queue + 6), 0u);  // freed at the next drain
         }
     }
 }

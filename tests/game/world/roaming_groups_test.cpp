@@ -118,6 +118,8 @@ TEST_F(GroupsTest, FindingAGroupByActorIdOrStoppingWithTheId) {
     put_placement(1);
     spawn(0);
     const uint32_t second = spawn(1);
+    // A slot in use without an actor is passed over.
+    kit::w32(slot(0) + mo::r_actor, 0);
     EXPECT_EQ(kit::call(game::FindRoamingGroupByActor, kit::r16(actor_of(second))).u32(), second);
     EXPECT_EQ(kit::crashed([&] { kit::call(game::FindRoamingGroupByActor, 0x10000 + 999); }), 0x8000ECC8u);
     EXPECT_EQ(kit::read_string(mo::message_buffer), "no group 999");
@@ -168,6 +170,11 @@ TEST_F(GroupsTest, SectionSpawnsSkipDialogueTheThirdWorldKindAndChartedGroups) {
 }
 
 TEST_F(GroupsTest, ReleasingASectionKeepsTheOthersAndDetachingKeepsTheActor) {
+    // What lies after the 39 slots looks like a slot of the section in use: it is not one.
+    const uint32_t past = slot(39);
+    for (uint32_t k = 0; k < mo::slot_size; k += 4) kit::w32(past + k, 0);
+    kit::w16(past + mo::r_in_use, 1);
+    kit::w32(past + mo::r_serial, 5);
     for (uint32_t i = 0; i < 5; i++) put_placement(i);
     const uint32_t serials[] = {5, 6, 5, 6, 5};
     std::vector<uint32_t> actors;
@@ -178,6 +185,7 @@ TEST_F(GroupsTest, ReleasingASectionKeepsTheOthersAndDetachingKeepsTheActor) {
     for (const auto& c : rec().calls_of("DespawnActor")) gone.push_back(c.args[0]);
     EXPECT_EQ(gone, (std::vector<uint32_t>{actors[0], actors[2], actors[4]}));
     EXPECT_EQ(used(), 2u);
+    EXPECT_EQ(kit::rs16(past + mo::r_in_use), 1);
     for (uint32_t i = 0; i < 5; i++) EXPECT_EQ(kit::rs16(slot(i) + mo::r_in_use), serials[i] == 6 ? 1 : 0) << i;
     // The free slots were pushed in release order on top of the untouched ones.
     EXPECT_EQ(stack(2), 4u);
@@ -293,6 +301,8 @@ TEST_F(GroupsTest, CentredPositionAddsTheSectionsOffset) {
 }
 
 TEST_F(GroupsTest, FreeingTheTableReleasesEveryGroup) {
+    EXPECT_EQ(kit::r16(0x800D80D8 + 0x56), 1u);
+    EXPECT_EQ(kit::rs16(0x800D80D8 + 0x54), 39);
     for (uint32_t i = 0; i < 3; i++) put_placement(i);
     for (uint32_t i = 0; i < 3; i++) spawn(i, i);
     rec().clear();
