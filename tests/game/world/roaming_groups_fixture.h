@@ -99,7 +99,7 @@ protected:
     uint32_t put_placement(uint32_t i, V3 home = {0, 0, 0}, uint32_t conversation = 0, uint16_t flags = mo::enabled) {
         const uint32_t o = put(i, mo::kind_group, flags, home, kLeash);
         kit::w16(o + mo::p_entity, static_cast<uint16_t>(0x200 + i));
-        kit::w16(o + mo::p_first_point, kPoint);
+        kit::w16(o + 0x56, kPoint);  // the first route point
         kit::w8(o + mo::p_party_arg, 6);
         kit::w32(o + mo::p_conversation, conversation);
         kit::w16(o + mo::o_done, static_cast<uint16_t>(900 + i));

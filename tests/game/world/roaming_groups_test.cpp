@@ -300,6 +300,21 @@ TEST_F(GroupsTest, CentredPositionAddsTheSectionsOffset) {
     EXPECT_EQ(kit::rf32(out + 8), 3.0f + kExtent);
 }
 
+TEST_F(GroupsTest, ASmallTableTouchesOnlyItsOwnEntries) {
+    // The dialogue scene's table of 8: stack entries and slots past the 8th are not written.
+    const uint32_t table = kit::alloc(0x58);
+    for (uint32_t i = 0; i < 39; i++) kit::w16(table + 4 + 2 * i, 0xEEEE);
+    kit::call(game::InitRoamingGroupTable, table, 8);
+    const uint32_t array = kit::r32(table);
+    for (uint32_t i = 0; i < 8; i++) {
+        EXPECT_EQ(kit::r16(table + 4 + 2 * i), i);
+        EXPECT_EQ(kit::r16(array + mo::slot_size * i + 0x22), i);
+    }
+    for (uint32_t i = 8; i < 39; i++) EXPECT_EQ(kit::r16(table + 4 + 2 * i), 0xEEEEu) << i;
+    EXPECT_EQ(kit::r16(table + 0x52), 0u);
+    EXPECT_EQ(kit::rs16(table + 0x54), 8);
+}
+
 TEST_F(GroupsTest, FreeingTheTableReleasesEveryGroup) {
     EXPECT_EQ(kit::r16(0x800D80D8 + 0x56), 1u);
     EXPECT_EQ(kit::rs16(0x800D80D8 + 0x54), 39);
