@@ -123,6 +123,7 @@ void own_camera_apart(uint8_t* rdram, recomp_context* ctx) {
     std::fputs("Camera: the eye sat on its aim and was lifted off it\n", stdout);
     std::fflush(stdout);
 }
+void own_fair_container(uint8_t*, recomp_context*) {}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -160,7 +161,8 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_sky_fill,
                      own_save_check,
                      own_camera_limits,
-                     own_camera_apart};
+                     own_camera_apart,
+                     own_fair_container};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -220,6 +222,7 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_save_check, h.morva_save_check, kOwn.morva_save_check);
     pick(g_hooks.morva_camera_limits, h.morva_camera_limits, kOwn.morva_camera_limits);
     pick(g_hooks.morva_camera_apart, h.morva_camera_apart, kOwn.morva_camera_apart);
+    pick(g_hooks.morva_fair_container, h.morva_fair_container, kOwn.morva_fair_container);
 }
 
 void reset() { g_hooks = kOwn; }

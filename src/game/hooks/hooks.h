@@ -143,6 +143,10 @@ using Storm = void (*)(uint8_t* rdram, recomp_context* ctx);
 // (a0 display list, a2 first line, stack +0x10..+0x20 bottom, R, G, B, A): it may draw first
 // and hand back a0, a2 and R, G, B for the rectangle. The game's own: nothing.
 using SkyFill = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First step of opening a container (OpenContainer), the container object in a0: the edition
+// notes for the fair-play chart whether it is a plant or a chest. The game reads nothing back.
+// The game's own: nothing.
+using FairContainer = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 // First step of the walking mode's frame, with the game's registers: the edition decides
 // whether the game may be saved now and may ask for field action 0 (quit to the title). The
@@ -205,6 +209,7 @@ struct Hooks {
     SaveCheck morva_save_check;
     CameraLimits morva_camera_limits;
     CameraApart morva_camera_apart;
+    FairContainer morva_fair_container;
 };
 
 // The installed hooks (the game's own until set).

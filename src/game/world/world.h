@@ -42,6 +42,9 @@
 //                   the time of day, and drawing the lines
 //   weather.cpp     the weather following the clock's targets: kind, intensity, sound, haze
 //   weather_particles.cpp  the drop and splash slots of a weather effect and their callbacks
+//   map_objects.h   map objects, the roaming groups and the routines that use them; it lists
+//                   their files (map_objects, object_presence, roaming_groups, group_pursuit,
+//                   containers, object_triggers)
 //   field_effects.cpp  bursts, drifting and rising emitters, the emitter a broken container
 //                   leaves, a row of emitters, the shift of every particle on a recentre
 //   walking.cpp     the walking mode's frame: map entry and leave, the heap check, the field

@@ -1,0 +1,208 @@
+// Places the party uses: exits (with discovery, message list and party check before the way
+// out), event triggers, switches; the trigger tests that serve as may-use handlers; the gate on
+// using objects at all; the field message box these objects open.
+#include "models/models.h"
+#include "widgets/widgets.h"
+#include "world/map_objects_local.h"
+
+namespace game {
+namespace {
+
+using namespace world;
+namespace m = world::mo;
+
+bool can_use_objects(uint8_t* rdram, recomp_context* ctx) { return abi::call(CanUseObjectsNow, rdram, ctx) != 0; }
+
+void take_exit(uint8_t* rdram, recomp_context* ctx, uint32_t object) {
+    word(rdram, m::exit_stamp) = word(rdram, m::frame_counter);
+    abi::call(RequestMapExit, rdram, ctx, object);
+}
+
+float radius_of(uint8_t* rdram, uint32_t object) { return ld(rdram, object + m::o_radius); }
+
+// Outside the radius when measuring: 0; else the trigger condition as 0 or 1.
+uint32_t exit_trigger(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t actor, uint32_t measure) {
+    if (measure != 0 && radius_of(rdram, object) < m::distance3(rdram, object, actor + m::a_position)) return 0;
+    return m::trigger_condition(rdram, ctx, object) != 0 ? 1 : 0;
+}
+
+void close_box(uint8_t* rdram, recomp_context* ctx, uint32_t box) {
+    abi::call(WidgetSetState, rdram, ctx, box, m::widget_closing);
+    word(rdram, m::message_box) = 0;
+}
+
+}  // namespace
+
+GAME_FUNC(CanUseObjectsNow) {
+    const bool can = byte(rdram, m::mode) == m::mode_walking && call(rdram, ctx, m::at::is_field_busy, {}) == 0 &&
+                     call(rdram, ctx, m::at::is_action_pending, {}) == 0 && byte(rdram, m::field_action) == m::walking;
+    abi::ret(ctx, can ? 1 : 0);
+}
+
+GAME_FUNC(UseExit) {
+    const uint32_t object = abi::a0(ctx);
+    if (!can_use_objects(rdram, ctx)) return;
+    if (m::flags_of(rdram, object) & m::contact) {
+        take_exit(rdram, ctx, object);
+        return;
+    }
+    const uint32_t discovered = half(rdram, object + m::e_discovered);
+    if (discovered != 0 && m::game_flag(rdram, ctx, discovered) == 0) {
+        abi::call(ShowDiscoveryMessage, rdram, ctx, object);
+        return;
+    }
+    if (abi::call(ShowExitMessages, rdram, ctx, object) == 1) return;
+    if (half(rdram, object + m::e_check) != 0 && m::game_flag(rdram, ctx, half(rdram, object + m::e_check_void)) == 0)
+        call(rdram, ctx, m::at::stats_panel, {object});
+    else
+        take_exit(rdram, ctx, object);
+}
+
+GAME_FUNC(ShowExitMessages) {
+    const uint32_t object = abi::a0(ctx);
+    uint32_t r = 0;
+    if (shalf(rdram, object + m::e_show) != 0 && m::game_flag(rdram, ctx, half(rdram, object + m::e_messages_void)) == 0 &&
+        half(rdram, object + m::e_messages) != m::no_messages) {
+        call(rdram, ctx, m::at::text_list_screen, {object});
+        r = 1;
+    }
+    abi::ret(ctx, r);
+}
+
+GAME_FUNC(ShowDiscoveryMessage) {
+    const uint32_t object = abi::a0(ctx);
+    const uint32_t text = word(rdram, word(rdram, m::text_table) + m::discovery_text);
+    const uint32_t box = abi::call(ShowFieldMessage, rdram, ctx, text);
+    half(rdram, object + m::e_level) = 0;
+    m::set_game_flag(rdram, ctx, half(rdram, object + m::e_discovered), 1);
+    word(rdram, box + m::box_object) = object;
+    word(rdram, box + m::box_close_a) = m::close_discovery_message;
+    word(rdram, box + m::box_close_b) = m::close_discovery_message;
+}
+
+GAME_FUNC(ShowFieldMessage) {
+    const uint32_t text = abi::a0(ctx);
+    const uint32_t box = call(rdram, ctx, m::at::new_text_widget, {text, 150, 0xE1E1E1FFu, 0x32323296u, 1});
+    word(rdram, box + m::box_close_a) = m::close_field_message;
+    word(rdram, box + m::box_close_b) = m::close_field_message;
+    word(rdram, box + m::box_word_30) = 0;
+    word(rdram, box + m::box_word_34) = 0;
+    word(rdram, m::message_box) = box;
+    abi::ret(ctx, box);
+}
+
+GAME_FUNC(CloseFieldMessage) {
+    close_box(rdram, ctx, abi::a1(ctx));
+    abi::ret(ctx, 0);
+}
+
+GAME_FUNC(CloseDiscoveryMessage) {
+    const uint32_t box = abi::a1(ctx);
+    close_box(rdram, ctx, box);
+    abi::call(UseExit, rdram, ctx, word(rdram, box + m::box_object), 0, 0x7FFF);
+    abi::ret(ctx, 0);
+}
+
+GAME_FUNC(ExitMayUse) {
+    const uint32_t object = abi::a0(ctx);
+    if (m::presence_condition(rdram, ctx, object) == 0) {
+        abi::ret(ctx, 0);
+        return;
+    }
+    uint16_t& level = half(rdram, object + m::e_level);
+    if (level != 0) {
+        if (m::game_flag(rdram, ctx, half(rdram, object + m::e_discovered)) == 0) {
+            const uint32_t found = call(rdram, ctx, m::at::discovery_check, {word(rdram, m::party)}) & 0xFFFFu;
+            if (found < level) {
+                abi::ret(ctx, 0);
+                return;
+            }
+        }
+        level = 0;
+    }
+    if (shalf(rdram, object + m::e_show) != 0 && m::game_flag(rdram, ctx, half(rdram, object + m::e_messages_void)) != 0)
+        shalf(rdram, object + m::e_show) = 0;
+    if (half(rdram, object + m::e_check) != 0 && m::game_flag(rdram, ctx, half(rdram, object + m::e_check_void)) != 0)
+        half(rdram, object + m::e_check) = 0;
+    abi::ret(ctx, 1);
+}
+
+GAME_FUNC(IsDiscoveryPending) {
+    const uint32_t object = abi::a0(ctx);
+    abi::ret(ctx, half(rdram, object + m::e_level) != 0 &&
+                          m::game_flag(rdram, ctx, half(rdram, object + m::e_discovered)) == 0
+                      ? 1
+                      : 0);
+}
+
+GAME_FUNC(UseEventTrigger) {
+    const uint32_t object = abi::a0(ctx), a2 = abi::a2(ctx) & 0xFFFFu;
+    if (!can_use_objects(rdram, ctx)) return;
+    call(rdram, ctx, m::at::store_walk_state,
+         {half(rdram, object + m::t_target), half(rdram, object + m::t_second), s16_word(shalf(rdram, object + m::t_a)),
+          s16_word(shalf(rdram, object + m::t_b)), s16_word(shalf(rdram, object + m::t_c)), a2});
+}
+
+GAME_FUNC(UseSwitch) {
+    const uint32_t object = abi::a0(ctx);
+    const uint16_t value = half(rdram, object + m::s_value);
+    switch (half(rdram, object + m::s_action)) {
+        case 1:
+            m::set_game_flag(rdram, ctx, value, 1);
+            abi::call(WriteObjectDoneFlag, rdram, ctx, object);
+            break;
+        case 2: {
+            const uint32_t model = m::model_of(rdram, ctx, m::current(rdram), object);
+            const uint32_t instance = word(rdram, model + m::m_instance);
+            if (instance != 0) abi::call(SelectAnimation, rdram, ctx, instance, s16_word(static_cast<int16_t>(value)));
+            break;
+        }
+        case 4: {
+            const uint32_t section = m::current(rdram);
+            const uint32_t parts = word(rdram, section + grid::r_parts), count = half(rdram, section + grid::r_part_count);
+            const uint16_t keep = half(rdram, object + m::s_and), add = half(rdram, object + m::s_or);
+            for (uint32_t i = 0; i < count; i++) {
+                const uint32_t part = parts + grid::part_size * i;
+                const uint16_t kind = half(rdram, part + parts::p_kind);
+                if ((kind & 0xF000) != parts::kind_counted || ((kind >> 5) & 0x7F) != value) continue;
+                half(rdram, part + parts::p_flags) = static_cast<uint16_t>((half(rdram, part + parts::p_flags) & keep) | add);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    abi::call(SetFlagUnlessMask, rdram, ctx, half(rdram, object + m::o_done), m::flags_of(rdram, object), m::done_inverted);
+}
+
+GAME_FUNC(CheckTriggerRadius) {
+    const uint32_t object = abi::a0(ctx), point = abi::a1(ctx);
+    const float d = abi::a2(ctx) != 0 ? m::distance3(rdram, object, point) : 0.0f;
+    abi::ret(ctx, d > radius_of(rdram, object) ? 0 : m::trigger_condition(rdram, ctx, object));
+}
+
+GAME_FUNC(PointInTrigger) {
+    const uint32_t object = abi::a0(ctx), point = abi::a1(ctx);
+    abi::ret(ctx, radius_of(rdram, object) < m::distance3(rdram, object, point) ? 0 : m::trigger_condition(rdram, ctx, object));
+}
+
+GAME_FUNC(ActorInTrigger) {
+    abi::ret(ctx, abi::call(CheckTriggerRadius, rdram, ctx, abi::a0(ctx), abi::a1(ctx) + m::a_position, 1));
+}
+
+GAME_FUNC(ActorInTriggerHandler) { abi::ret(ctx, abi::call(ActorInTrigger, rdram, ctx, abi::a0(ctx), abi::a1(ctx))); }
+
+GAME_FUNC(ActorInExitTrigger) { abi::ret(ctx, abi::call(TestExitTrigger, rdram, ctx, abi::a0(ctx), abi::a1(ctx), 1)); }
+
+GAME_FUNC(TestExitTrigger) { abi::ret(ctx, exit_trigger(rdram, ctx, abi::a0(ctx), abi::a1(ctx), abi::a2(ctx))); }
+
+GAME_FUNC(ActorInTriggerB) { abi::ret(ctx, abi::call(TestTriggerB, rdram, ctx, abi::a0(ctx), abi::a1(ctx), 1)); }
+
+GAME_FUNC(TestTriggerB) { abi::ret(ctx, exit_trigger(rdram, ctx, abi::a0(ctx), abi::a1(ctx), abi::a2(ctx))); }
+
+GAME_FUNC(ActorWithinRadius) {
+    const uint32_t object = abi::a0(ctx), actor = abi::a1(ctx);
+    abi::ret(ctx, m::distance3(rdram, object, actor + m::a_position) > radius_of(rdram, object) ? 0 : 1);
+}
+
+}  // namespace game
