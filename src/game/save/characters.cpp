@@ -233,10 +233,16 @@ GAME_FUNC(ReadCharacter) {
     abi::ret(ctx, c);
 }
 
+// The state stream writes the copies of the members, and a copy carries no effects of its own:
+// the effects are taken from the party member with the copy's id, so that a save (and the
+// snapshot behind every full-screen text) keeps them.
 GAME_FUNC(WritePartyMember) {
-    const uint32_t stream = abi::a0(ctx), c = abi::a1(ctx);
-    if (c == 0) return stream_skip(rdram, ctx, stream, member_bits);
-    abi::call(WriteCharacter, rdram, ctx, stream, c);
+    const uint32_t stream = abi::a0(ctx), copy = abi::a1(ctx);
+    if (copy == 0) return stream_skip(rdram, ctx, stream, member_bits);
+    abi::call(WriteCharacter, rdram, ctx, stream, copy);
+    uint32_t c = copy;
+    if (const uint32_t party = party_of(rdram); party != 0)
+        if (const uint32_t m = abi::call(QueryById, rdram, ctx, party, mem_u16(rdram, copy + ch_id)); m != 0) c = m;
     if (const uint32_t effects = mem_u32(rdram, c + ch_effects); effects != 0)
         for (uint32_t i = 0; i < effect_slots; i++)
             abi::call(WriteSpellEffect, rdram, ctx, stream, mem_u32(rdram, effects + 4 * i));

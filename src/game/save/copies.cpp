@@ -96,8 +96,9 @@ GAME_FUNC(GetCompanionSlot) {
 }
 
 GAME_FUNC(NewCharacterCopy) {
+    const uint32_t id = abi::a0(ctx) & 0xFFFFu;
     const uint32_t c = copy_alloc(rdram, ctx, character_size);
-    abi::call(NewCharacter, rdram, ctx, c, abi::a0(ctx) & 0xFFFFu, setup_kind);
+    abi::call(NewCharacter, rdram, ctx, c, id, setup_kind);
     abi::ret(ctx, c);
 }
 

@@ -1,0 +1,261 @@
+// The whole save on the real party: a game in play with four members, five companions, items
+// with bonuses and counts, spells of schools 1 to 4, status and timed effects, every range of
+// the inventory, flags, map pieces, chart and weather is saved, checked, its game data unloaded
+// and loaded again, the save loaded and saved once more: the same 7168 bytes. Then damaged
+// saves of that game, re-sealed: loaded, refused or stopped by the crash check, never a host
+// fault, never a write outside the heap and the game's own places, and the reader always ends
+// where the summed widths say.
+#include "fuzz.h"
+#include "party_fixture.h"
+#include "save_fuzz.h"
+
+namespace {
+
+using namespace savetest;
+
+// The stream of this fixture: the leader extra holds 3 + 2 + 2 spells.
+constexpr uint32_t kMembersAt = 100, kCompanionsAt = kMembersAt + 4 * 1280 + kExtraBits;
+constexpr uint32_t kInventoryAt = kCompanionsAt + 5 * 720, kTailAt = kInventoryAt + 5612;
+constexpr uint32_t kStreamEnd = kTailAt + 3 * 32 + 8 + 2 * 32 + 1;
+static_assert(kStreamEnd <= 15872);
+
+struct Shape {
+    const char* what;
+    bool members_1_3 = true, companions = true, limits = false;
+};
+
+class WholeSaveTest : public PartySaveTest {
+protected:
+    void SetUp() override {
+        PartySaveTest::SetUp();
+        // What the game data holds on the heap: the clock and the flag table.
+        const uint32_t clock = heap_block(56);
+        kit::write_bytes(clock, kit::read_bytes(clock_, 56).data(), 56);
+        kit::w32(sv::clock_record, clock);
+        kit::call(game::LoadFlagTable);
+        poke_flags();
+        kit::w16(wd::grid::map_id_2, 0xFFFF);  // as a load leaves it
+    }
+    // The stored flags the save fixture sets, the weather's as the snapshot's kind 2 sets them.
+    static void poke_flags() {
+        for (uint32_t id : {2u, 7u, 8u, 100u, 2500u, 3999u}) poke(id, 1);
+        poke(wd::weather_flags_last, 1);
+    }
+
+    // A member made from the database and dressed as a game in play has it.
+    uint32_t dress(uint32_t c, uint32_t n, bool limits) {
+        kit::w32(experience(c) + 4, limits ? 0xFFFFFF : 1000 * n + 7);
+        kit::w32(experience(c) + 8, limits ? 0xFFFFFF : 90 + n);
+        for (uint32_t i = 0; i < 7; i++) {
+            kit::w8(stats(c) + i, static_cast<uint8_t>(limits ? (i == 5 ? 255 : 31) : 10 + i + n));
+            kit::w8(stats(c) + 7 + i, static_cast<uint8_t>(limits ? (i == 5 ? 255 : 31) : 3 + i));
+        }
+        for (uint32_t k = 0; k < 12; k++) kit::w8(skills(c) + k, static_cast<uint8_t>(limits ? 15 : (k + n) % 11));
+        // Bonus kinds that touch only the current statistics, which a save does not hold.
+        const uint32_t bonus = new_bonus(limits ? 6 : 2, static_cast<int8_t>(limits ? 77 : n - 3));
+        kit::call(game::CharacterAddArmour, c, kArmourCharged, bonus);
+        kit::w8(kit::r32(hand(c, 0) + 0x10) + 4, static_cast<uint8_t>(limits ? 31 : 2 + n));
+        kit::call(game::CharacterAddShield, c, kShield, 0u);
+        kit::call(game::CharacterAddWeapon, c, kWeaponCharged, new_bonus(1, limits ? -50 : 6));
+        kit::w8(kit::r32(body(c) + 0x10) + 4, static_cast<uint8_t>(limits ? 31 : 1));
+        for (uint32_t k = 0; k < (limits ? 12u : 3u); k++) {
+            const uint8_t kinds[6] = {0, 1, 2, 4, 5, 6};
+            kit::call(game::CharacterAddWornItem, c, k % 2 ? kCharged : kPlain, new_bonus(kinds[k % 6], static_cast<int8_t>(k)));
+            if (k % 2) kit::w8(kit::r32(pack_item(c, k) + 0x10) + 4, static_cast<uint8_t>(limits ? 31 : k + n));
+        }
+        kit::call(game::AppendSpell, spell_list(c), spell_of(4, n % 10), 1u + n);
+        kit::call(game::AppendSpell, spell_list(c), spell_of(1 + n % 3, 0), limits ? 15u : 2u);
+        kit::call(game::AppendSpell, spell_list(c), spell_of(1 + (n + 1) % 3, 1), 9u);
+        return c;
+    }
+    void give_effects(uint32_t c, uint32_t n, bool limits) {
+        const uint32_t e = heap_block(24);
+        kit::call(game::InitStatusEffect, e, 3 + n, 2u, limits ? 4094u * 7200 : 7200u * (10 + n), 0xFFu, 1u);
+        kit::w32(kit::r32(c + 0x34) + 4 * (n + 2), e);
+        kit::call(kTimedEffect, c, 5 + n, 15u, limits ? 0xFFFFFFFFu : 7200u * n);
+    }
+
+    void plant_fixture_game(const Shape& s) {
+        // Members: the leader of school 1 with a name of 20 characters at the limits.
+        CharacterRow leader;
+        leader.school = 1;
+        leader.name = s.limits ? "Aldwenaldwenaldwenal" : "Aldwen";
+        set_row(4, leader);
+        for (uint32_t i : {5u, 6u, 154u}) {
+            CharacterRow r;
+            r.school = static_cast<uint8_t>(i == 5 ? 2 : i == 6 ? 3 : 5);
+            set_row(i, r);
+        }
+        const uint32_t indexes[4] = {4, 5, 6, 154};
+        for (uint32_t n = 0; n < 4; n++) {
+            if (n != 0 && n != 3 && !s.members_1_3) continue;
+            const uint32_t c = dress(add_member(n, character_id(indexes[n])), n, s.limits);
+            give_effects(c, n, s.limits);
+        }
+        // Companions kept away from the party (slot 5 comes from member 3 when synced).
+        if (s.companions)
+            for (uint32_t index : {152u, 156u, 160u, 161u}) {
+                const uint32_t slot = kit::call(game::GetCompanionSlot, character_id(index)).u32();
+                const uint32_t c = kit::call(game::NewCharacterCopy, character_id(index)).u32();
+                dress(c, slot, s.limits);
+                kit::w32(kit::r32(kCopies) + 4 * slot, c);
+            }
+        // The inventory, every range.
+        const uint32_t inv = kit::r32(party() + sv::p_inventory);
+        auto add = [inv](uint32_t id, uint32_t q) {
+            const uint32_t entry = kit::r32(inv) + 8 * 6;
+            kit::call(kit::r32(entry + 4), inv, id, q);
+        };
+        add(kCharged, s.limits ? 255 : 4);
+        add(kOwnBonus, 2);
+        add(kPlain, 1);
+        add(kCountedIds + 1, s.limits ? 255 : 30);
+        add(kCountedIds + 79, 1);
+        add(kFlaggedIds + 0, 1);
+        add(kFlaggedIds + 30, 1);
+        add(kSingleIds + 0, 1);
+        add(kSingleIds + 12, 1);
+        kit::w8(kit::r32(inv + 4 + 0x10) + 4, s.limits ? 31 : 6);
+        kit::w8(kit::r32(inv + 4 + 24 + 0x0C) + 1, static_cast<uint8_t>(s.limits ? -50 : 9));
+        kit::w32(party() + sv::p_word, 0xFFFFFFFF);
+        kit::w32(party() + sv::p_ticks_20, 7200 * 3);
+        kit::w32(party() + sv::p_ticks_1c, 0xFFFFFFFF);
+        kit::w32(party() + sv::p_ticks_18, 7200 * 100);
+    }
+
+    // Saved, checked, the game data unloaded and loaded, the save loaded: what the load made.
+    std::vector<uint8_t> save_and_reload(uint32_t buffer) {
+        save(buffer);
+        const auto written = bytes(buffer);
+        EXPECT_EQ(valid(buffer), 1u);
+        kit::call(game::UnloadGameData);
+        kit::call(game::LoadGameData);
+        EXPECT_EQ(kit::call(game::LoadGame, buffer).u32(), 1u);
+        return written;
+    }
+};
+
+TEST_F(WholeSaveTest, SavedLoadedAndSavedAgainGivesTheSameBytes) {
+    const Shape shapes[] = {
+        {"the whole fixture game"},
+        {"empty slots 1-3 and no companions", false, false, false},
+        {"counts, bonuses, experience and names at their limits", true, true, true},
+    };
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(s.what);
+        plant_fixture_game(s);
+        const uint32_t a = new_buffer(), b = new_buffer();
+        const auto written = save_and_reload(a);
+        // The party as the save holds it.
+        EXPECT_EQ(kit::r8(party() + sv::p_count), s.members_1_3 ? 4u : 2u);
+        EXPECT_EQ(kit::r16(member(0)), character_id(4));
+        EXPECT_EQ(name_of(member(0)), s.limits ? "Aldwenaldwenaldwenal" : "Aldwen");
+        EXPECT_EQ(kit::r16(member(3)), character_id(154));
+        EXPECT_EQ(kit::r32(kit::r32(kit::r32(member(3) + 0x34) + 4 * 5) + 8), s.limits ? 4094u * 7200 : 7200u * 13);
+        EXPECT_NE(kit::r32(kit::r32(member(3) + 0x38)), 0u) << "its timed effect";
+        EXPECT_NE(kit::call(game::GetCharacterCopy, 5u).u32(), 0u) << "member 3's companion slot";
+        EXPECT_EQ(kit::call(game::GetCharacterCopy, 4u).u32() != 0, s.companions);
+        save(b);
+        const auto again = bytes(b);
+        for (uint32_t i = 0; i < sv::buffer_size; i++)
+            if (again[i] != written[i]) {
+                ADD_FAILURE() << "byte " << i << " (stream bit " << (static_cast<int>(i) - 4928) * 8 << ") differs";
+                break;
+            }
+        // A fresh game for the next shape.
+        kit::call(game::UnloadGameData);
+        kit::call(game::LoadGameData);
+        poke_flags();
+    }
+}
+
+TEST_F(WholeSaveTest, DamagedCharacterAndInventoryBlocksAreLoadedOrRefused) {
+    plant_fixture_game({"fixture"});
+    const uint32_t good = new_buffer();
+    save(good);
+    const std::vector<uint8_t> golden = bytes(good);
+    const uint32_t buffer = new_buffer();
+    // What the fields after the inventory read back as from the golden save.
+    kit::call(game::LoadGame, good);
+    const uint8_t kind = kit::r8(sv::weather + sv::w_kind), option = kit::r8(sv::option_switch);
+    const uint32_t rows = character_rows_;
+    kit::Fuzz fuzz(7676, 200);
+    int loaded = 0, refused = 0, stopped = 0;
+    for (int i = 0; i < fuzz.cases; i++) {
+        SCOPED_TRACE(fuzz.at(i));
+        std::vector<uint8_t> b = golden;
+        auto pick = [&](uint32_t n) { return static_cast<uint32_t>(fuzz.rng() % n); };
+        auto set_bits = [&](uint32_t at, uint32_t n, uint32_t v) {
+            at += sv::s_stream * 8;
+            for (uint32_t k = 0; k < n; k++) {
+                const uint32_t bit = at + k;
+                b[bit / 8] = static_cast<uint8_t>((b[bit / 8] & ~(1u << (bit & 7))) | (((v >> k) & 1u) << (bit & 7)));
+            }
+        };
+        const uint32_t n = pick(4), block = kMembersAt + 1280 * n + (n != 0 ? kExtraBits : 0);
+        switch (pick(6)) {
+        case 0:  // a character id without a database record (or none)
+            set_bits(pick(2) ? block : kCompanionsAt + 720 * pick(5), 8, 163 + pick(93));
+            break;
+        case 1:  // a spell effect on a row past the spell table
+            set_bits(block + 720 + 28 * pick(15), 10, 1 + pick(15) + ((kSpellCount + pick(64 - kSpellCount)) << 4));
+            break;
+        case 2:  // a timed effect of kind 15
+            set_bits(block + 720 + 420 + 20 * pick(7), 20, 15 | (pick(16) << 4) | (pick(4096) << 8));
+            break;
+        case 3: {  // extreme counts and bonuses in item fields
+            const uint32_t at = pick(2) ? block + 208 + 28 * pick(15) : kInventoryAt + 36 * pick(128) + 8;
+            set_bits(at, 28, pick(8192) | (31u << 13) | ((pick(2) ? 1023u : 1u) << 18));
+            if (at >= kInventoryAt) set_bits(at - 8, 8, 255);
+            break;
+        }
+        case 4:  // inventory counts
+            set_bits(kInventoryAt + 36 * pick(128), 8, pick(2) ? 255 : 0);
+            set_bits(kInventoryAt + 128 * 36 + 8 * pick(80), 8, 255);
+            break;
+        default:  // random bits over a stretch of the characters and the inventory
+            for (uint32_t at = kMembersAt + pick(kTailAt - kMembersAt - 64), n = 1 + pick(64); n > 0; n--, at++)
+                set_bits(at, 1, pick(2));
+            break;
+        }
+        kit::write_bytes(buffer, b.data(), b.size());
+        if (pick(8) != 0) kit::call(game::SealBufferCrc, buffer, sv::buffer_size);
+        kit::w8(sv::weather + sv::w_kind, 0x5A);
+        kit::w8(sv::option_switch, 0x5A);
+
+        const auto before = game_memory();
+        if (kit::call(game::IsSaveBufferValid, buffer).u32() == 0) {
+            refused++;
+            continue;
+        }
+        const bool has_leader = bits_at(buffer + sv::s_stream, kMembersAt, 8) != 0;
+        testing::internal::CaptureStdout();
+        const auto crash = kit::crashed([&] { EXPECT_EQ(kit::call(game::LoadGame, buffer).u32(), 1u); });
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (crash) {
+            stopped++;
+            EXPECT_NE(kit::r8(0x800DA104), 0u) << "the crash check carries its text";
+        } else if (has_leader) {
+            loaded++;
+            EXPECT_EQ(out, "");
+            EXPECT_EQ(kit::r8(sv::weather + sv::w_kind), kind) << "the reader ends where the widths say";
+            EXPECT_EQ(kit::r8(sv::option_switch), option);
+            EXPECT_EQ(kit::r8(party() + sv::p_count),
+                      (member(0) != 0) + (member(1) != 0) + (member(2) != 0) + (member(3) != 0));
+        } else {
+            refused++;
+            EXPECT_EQ(out, "Saves: a save without a first party member is not loaded\n");
+        }
+        // Besides the heap and the save's globals, only the leader's name field in its row.
+        expect_only_allowed_changes(before, [rows](uint32_t address) {
+            if (is_load_global(address)) return true;
+            const uint32_t o = address - rows;
+            return o < 128 * kCharacterCount && o % 128 >= 2 && o % 128 < 24;
+        });
+    }
+    std::printf("fuzz: %d loaded, %d refused, %d stopped by the crash check\n", loaded, refused, stopped);
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
+}
+
+}  // namespace
