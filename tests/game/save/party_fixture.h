@@ -297,4 +297,113 @@ protected:
     std::map<uint32_t, std::vector<uint8_t>> headers_;
 };
 
+// A game in play on the real party: four members (the leader of school 1), five companions,
+// items with bonuses and counts, spells of schools 1 to 4, status and timed effects, every
+// range of the inventory, with the save fixture's flags, map pieces, chart and weather; the
+// clock and the flag table on the heap as the game data has them.
+struct Shape {
+    const char* what;
+    bool members_1_3 = true, companions = true, limits = false;
+};
+
+class GameInPlayTest : public PartySaveTest {
+protected:
+    void SetUp() override {
+        PartySaveTest::SetUp();
+        // What the game data holds on the heap: the clock and the flag table.
+        const uint32_t clock = heap_block(56);
+        kit::write_bytes(clock, kit::read_bytes(clock_, 56).data(), 56);
+        kit::w32(sv::clock_record, clock);
+        kit::call(game::LoadFlagTable);
+        poke_flags();
+        kit::w16(wd::grid::map_id_2, 0xFFFF);  // as a load leaves it
+    }
+    // The stored flags the save fixture sets, the weather's as the snapshot's kind 2 sets them.
+    static void poke_flags() {
+        for (uint32_t id : {2u, 7u, 8u, 100u, 2500u, 3999u}) poke(id, 1);
+        poke(wd::weather_flags_last, 1);
+    }
+
+    // A member made from the database and dressed as a game in play has it.
+    uint32_t dress(uint32_t c, uint32_t n, bool limits) {
+        kit::w32(experience(c) + 4, limits ? 0xFFFFFF : 1000 * n + 7);
+        kit::w32(experience(c) + 8, limits ? 0xFFFFFF : 90 + n);
+        for (uint32_t i = 0; i < 7; i++) {
+            kit::w8(stats(c) + i, static_cast<uint8_t>(limits ? (i == 5 ? 255 : 31) : 10 + i + n));
+            kit::w8(stats(c) + 7 + i, static_cast<uint8_t>(limits ? (i == 5 ? 255 : 31) : 3 + i));
+        }
+        for (uint32_t k = 0; k < 12; k++) kit::w8(skills(c) + k, static_cast<uint8_t>(limits ? 15 : (k + n) % 11));
+        // Bonus kinds that touch only the current statistics, which a save does not hold.
+        const uint32_t bonus = new_bonus(limits ? 6 : 2, static_cast<int8_t>(limits ? 77 : n - 3));
+        kit::call(game::CharacterAddArmour, c, kArmourCharged, bonus);
+        kit::w8(kit::r32(hand(c, 0) + 0x10) + 4, static_cast<uint8_t>(limits ? 31 : 2 + n));
+        kit::call(game::CharacterAddShield, c, kShield, 0u);
+        kit::call(game::CharacterAddWeapon, c, kWeaponCharged, new_bonus(1, limits ? -50 : 6));
+        kit::w8(kit::r32(body(c) + 0x10) + 4, static_cast<uint8_t>(limits ? 31 : 1));
+        for (uint32_t k = 0; k < (limits ? 12u : 3u); k++) {
+            const uint8_t kinds[6] = {0, 1, 2, 4, 5, 6};
+            kit::call(game::CharacterAddWornItem, c, k % 2 ? kCharged : kPlain, new_bonus(kinds[k % 6], static_cast<int8_t>(k)));
+            if (k % 2) kit::w8(kit::r32(pack_item(c, k) + 0x10) + 4, static_cast<uint8_t>(limits ? 31 : k + n));
+        }
+        kit::call(game::AppendSpell, spell_list(c), spell_of(4, n % 10), 1u + n);
+        kit::call(game::AppendSpell, spell_list(c), spell_of(1 + n % 3, 0), limits ? 15u : 2u);
+        kit::call(game::AppendSpell, spell_list(c), spell_of(1 + (n + 1) % 3, 1), 9u);
+        return c;
+    }
+    void give_effects(uint32_t c, uint32_t n, bool limits) {
+        const uint32_t e = heap_block(24);
+        kit::call(game::InitStatusEffect, e, 3 + n, 2u, limits ? 4094u * 7200 : 7200u * (10 + n), 0xFFu, 1u);
+        kit::w32(kit::r32(c + 0x34) + 4 * (n + 2), e);
+        kit::call(kTimedEffect, c, 5 + n, 15u, limits ? 0xFFFFFFFFu : 7200u * n);
+    }
+
+    void plant_fixture_game(const Shape& s) {
+        // Members: the leader of school 1 with a name of 20 characters at the limits.
+        CharacterRow leader;
+        leader.school = 1;
+        leader.name = s.limits ? "Aldwenaldwenaldwenal" : "Aldwen";
+        set_row(4, leader);
+        for (uint32_t i : {5u, 6u, 154u}) {
+            CharacterRow r;
+            r.school = static_cast<uint8_t>(i == 5 ? 2 : i == 6 ? 3 : 5);
+            set_row(i, r);
+        }
+        const uint32_t indexes[4] = {4, 5, 6, 154};
+        for (uint32_t n = 0; n < 4; n++) {
+            if (n != 0 && n != 3 && !s.members_1_3) continue;
+            const uint32_t c = dress(add_member(n, character_id(indexes[n])), n, s.limits);
+            give_effects(c, n, s.limits);
+        }
+        // Companions kept away from the party (slot 5 comes from member 3 when synced).
+        if (s.companions)
+            for (uint32_t index : {152u, 156u, 160u, 161u}) {
+                const uint32_t slot = kit::call(game::GetCompanionSlot, character_id(index)).u32();
+                const uint32_t c = kit::call(game::NewCharacterCopy, character_id(index)).u32();
+                dress(c, slot, s.limits);
+                kit::w32(kit::r32(kCopies) + 4 * slot, c);
+            }
+        // The inventory, every range.
+        const uint32_t inv = kit::r32(party() + sv::p_inventory);
+        auto add = [inv](uint32_t id, uint32_t q) {
+            const uint32_t entry = kit::r32(inv) + 8 * 6;
+            kit::call(kit::r32(entry + 4), inv, id, q);
+        };
+        add(kCharged, s.limits ? 255 : 4);
+        add(kOwnBonus, 2);
+        add(kPlain, 1);
+        add(kCountedIds + 1, s.limits ? 255 : 30);
+        add(kCountedIds + 79, 1);
+        add(kFlaggedIds + 0, 1);
+        add(kFlaggedIds + 30, 1);
+        add(kSingleIds + 0, 1);
+        add(kSingleIds + 12, 1);
+        kit::w8(kit::r32(inv + 4 + 0x10) + 4, s.limits ? 31 : 6);
+        kit::w8(kit::r32(inv + 4 + 24 + 0x0C) + 1, static_cast<uint8_t>(s.limits ? -50 : 9));
+        kit::w32(party() + sv::p_word, 0xFFFFFFFF);
+        kit::w32(party() + sv::p_ticks_20, 7200 * 3);
+        kit::w32(party() + sv::p_ticks_1c, 0xFFFFFFFF);
+        kit::w32(party() + sv::p_ticks_18, 7200 * 100);
+    }
+};
+
 }  // namespace savetest
