@@ -37,6 +37,16 @@ uint32_t school_padding(uint8_t* rdram, uint32_t school) {
 }
 uint32_t school_of(uint8_t* rdram, uint32_t c) { return mem_u8(rdram, mem_u32(rdram, c + ch_experience) + x_school); }
 
+// A character's spells: school 4, the own school, then the padding; 92 bits without a list.
+// `school_part` writes or reads one school.
+void spell_list_part(uint8_t* rdram, recomp_context* ctx, GameFunction school_part) {
+    const uint32_t stream = abi::a0(ctx), list = abi::a1(ctx), school = abi::a2(ctx) & 0xFFu;
+    if (list == 0) return stream_skip(rdram, ctx, stream, spell_bits);
+    abi::call(school_part, rdram, ctx, stream, list, common_school);
+    abi::call(school_part, rdram, ctx, stream, list, school);
+    stream_skip(rdram, ctx, stream, school_padding(rdram, school));
+}
+
 uint32_t new_block(uint8_t* rdram, recomp_context* ctx, uint32_t size) {
     const uint32_t block = heap_alloc(rdram, ctx, size, stream_tag, 0);
     for (uint32_t i = 0; i < size; i += 4) mem_u32(rdram, block + i) = 0;
@@ -101,21 +111,8 @@ GAME_FUNC(ReadSchoolSpells) {
     }
 }
 
-GAME_FUNC(WriteSpellList) {
-    const uint32_t stream = abi::a0(ctx), list = abi::a1(ctx), school = abi::a2(ctx) & 0xFFu;
-    if (list == 0) return stream_skip(rdram, ctx, stream, spell_bits);
-    abi::call(WriteSchoolSpells, rdram, ctx, stream, list, common_school);
-    abi::call(WriteSchoolSpells, rdram, ctx, stream, list, school);
-    stream_skip(rdram, ctx, stream, school_padding(rdram, school));
-}
-
-GAME_FUNC(ReadSpellList) {
-    const uint32_t stream = abi::a0(ctx), list = abi::a1(ctx), school = abi::a2(ctx) & 0xFFu;
-    if (list == 0) return stream_skip(rdram, ctx, stream, spell_bits);
-    abi::call(ReadSchoolSpells, rdram, ctx, stream, list, common_school);
-    abi::call(ReadSchoolSpells, rdram, ctx, stream, list, school);
-    stream_skip(rdram, ctx, stream, school_padding(rdram, school));
-}
+GAME_FUNC(WriteSpellList) { spell_list_part(rdram, ctx, WriteSchoolSpells); }
+GAME_FUNC(ReadSpellList) { spell_list_part(rdram, ctx, ReadSchoolSpells); }
 
 // 0xFF, a strength that lasts, is kept as the field's top value 31.
 GAME_FUNC(WriteSpellEffect) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../characters/container_tables.h"
+#include "../combat/combat_fixture.h"
 #include "../characters/pending_doubles.h"
 #include "characters/characters.h"
 #include "save_fixture.h"
@@ -19,15 +20,11 @@ namespace savetest {
 
 namespace ch = game::characters;
 
-// The database as the tests plant it: global, header size, count byte, number list, rows.
-struct Table {
-    uint32_t global, header_size, count_at, list, rows_at, row_size;
-};
-inline constexpr Table kCharacters{0x800E2830, 20, 0, 0x800E2840, 0x10, 128};
-inline constexpr Table kSpells{0x800E2B30, 20, 0, 0x800E2B40, 0x10, 38};
-inline constexpr Table kArmours{0x800E0C40, 8, 2, 0x800E0C50, 0x04, 52};
-inline constexpr Table kWeapons{0x800E2B80, 28, 0, 0x800E2B90, 0x18, 52};
-inline constexpr Table kOthers{0x800E2980, 28, 0, 0x800E2990, 0x18, 48};  // its list: whole u16 ids
+// The database's tables as the game keeps them (header, count byte, number list, rows).
+using Table = combattest::TableShape;
+inline constexpr Table kCharacters = combattest::kEntity, kSpells = combattest::kSpell;
+inline constexpr Table kArmours = combattest::kArmour, kWeapons = combattest::kWeapon;
+inline constexpr Table kOthers = combattest::kMisc;  // its list: whole u16 ids
 
 // Characters: index i of the table is number i + 1, id 0x200 | (i + 1).
 inline constexpr uint32_t kCharacterCount = 162;
@@ -110,8 +107,8 @@ protected:
     uint32_t plant_table(const Table& t, uint32_t rows, uint32_t count) {
         const uint32_t header = heap_block(t.header_size);
         kit::w8(header + t.count_at, static_cast<uint8_t>(count));
-        const uint32_t records = kit::alloc((rows + 1) * t.row_size, 8);
-        kit::w32(header + t.rows_at, records);
+        const uint32_t records = kit::alloc((rows + 1) * t.size, 8);
+        kit::w32(header + t.records_at, records);
         kit::w32(t.global, header);
         return records;
     }
@@ -136,7 +133,7 @@ protected:
         }
         for (uint32_t i = 0; i < kSpellCount; i++) {
             kit::w8(kSpells.list + i, static_cast<uint8_t>(i + 1));
-            kit::w16(spells + kSpells.row_size * i, static_cast<uint16_t>(0x0301 + i));
+            kit::w16(spells + kSpells.size * i, static_cast<uint16_t>(0x0301 + i));
         }
         // Armour and shields; weapons; other items.
         const uint32_t armour = plant_table(kArmours, 3, 3);

@@ -86,4 +86,42 @@ inline void expect_only_allowed_changes(const std::vector<uint8_t>& before,
     }
 }
 
+// The counts of a fuzz run's loads, printed at its end.
+struct LoadTally {
+    int loaded = 0, refused = 0, stopped = 0;
+    void print() const {
+        std::printf("fuzz: %d loaded, %d refused, %d stopped by the crash check\n", loaded, refused, stopped);
+    }
+};
+// A damaged buffer checked and, when it passes, loaded. Refused by the check or for want of a
+// first member (whose id number is at `leader_bit` of the stream), memory stays as it was; the
+// crash check leaves its text; a load prints nothing, and `on_loaded` checks the rest. Every
+// write is in the heap or where `allowed` says.
+inline void check_and_load(uint32_t buffer, uint32_t leader_bit, LoadTally& tally, const std::function<void()>& on_loaded,
+                           const std::function<bool(uint32_t)>& allowed) {
+    const auto before = game_memory();
+    if (kit::call(game::IsSaveBufferValid, buffer).u32() == 0) {
+        tally.refused++;
+        EXPECT_TRUE(game_memory() == before);
+        return;
+    }
+    const bool has_leader = bits_at(buffer + sv::s_stream, leader_bit, 8) != 0;
+    testing::internal::CaptureStdout();
+    const auto crash = kit::crashed([&] { EXPECT_EQ(kit::call(game::LoadGame, buffer).u32(), 1u); });
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (crash) {
+        tally.stopped++;
+        EXPECT_NE(kit::r8(0x800DA104), 0u) << "the crash check carries its text";
+    } else if (has_leader) {
+        tally.loaded++;
+        EXPECT_EQ(out, "");
+        on_loaded();
+    } else {
+        tally.refused++;
+        EXPECT_EQ(out, "Saves: a save without a first party member is not loaded\n");
+        EXPECT_TRUE(game_memory() == before);
+    }
+    expect_only_allowed_changes(before, allowed);
+}
+
 }  // namespace savetest

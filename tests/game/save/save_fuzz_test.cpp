@@ -7,12 +7,7 @@ namespace {
 
 using namespace savetest;
 
-class SaveFuzzTest : public SaveTest {
-protected:
-    static void expect_only_allowed_changes(const std::vector<uint8_t>& before) {
-        savetest::expect_only_allowed_changes(before, is_load_global);
-    }
-};
+class SaveFuzzTest : public SaveTest {};
 
 TEST_F(SaveFuzzTest, DamagedBuffersAreLoadedOrRefusedNeverAHostFault) {
     const uint32_t good = new_buffer();
@@ -21,7 +16,7 @@ TEST_F(SaveFuzzTest, DamagedBuffersAreLoadedOrRefusedNeverAHostFault) {
     const std::vector<uint8_t> golden = bytes(good);
     const uint32_t buffer = new_buffer();
     kit::Fuzz fuzz(7516, 240);
-    int loaded = 0, refused = 0, stopped = 0;
+    LoadTally tally;
     for (int i = 0; i < fuzz.cases; i++) {
         SCOPED_TRACE(fuzz.at(i));
         std::vector<uint8_t> b = golden;
@@ -72,34 +67,14 @@ TEST_F(SaveFuzzTest, DamagedBuffersAreLoadedOrRefusedNeverAHostFault) {
         kit::write_bytes(buffer, b.data(), b.size());
         if (pick(4) != 0) kit::call(game::SealBufferCrc, buffer, sv::buffer_size);
 
-        const auto before = game_memory();
-        if (kit::call(game::IsSaveBufferValid, buffer).u32() == 0) {
-            refused++;
-            EXPECT_TRUE(game_memory() == before);
-            continue;
-        }
-        const bool has_leader = bits_at(buffer + sv::s_stream, sv::member_id_at, 8) != 0;
-        testing::internal::CaptureStdout();
-        const auto crash = kit::crashed([&] { EXPECT_EQ(kit::call(game::LoadGame, buffer).u32(), 1u); });
-        const std::string out = testing::internal::GetCapturedStdout();
-        if (crash) {
-            stopped++;
-            EXPECT_NE(kit::r8(0x800DA104), 0u) << "the crash check carries its text";
-        } else if (has_leader) {
-            loaded++;
-            EXPECT_EQ(out, "");
+        check_and_load(buffer, sv::member_id_at, tally, [&] {
             EXPECT_LE(kit::r8(sv::chart_count), sv::chart_limit);
             EXPECT_EQ(kit::r8(party() + sv::p_count), (member(0) != 0) + (member(1) != 0) + (member(2) != 0) + (member(3) != 0));
-        } else {
-            refused++;
-            EXPECT_EQ(out, "Saves: a save without a first party member is not loaded\n");
-            EXPECT_TRUE(game_memory() == before);
-        }
-        expect_only_allowed_changes(before);
+        }, is_load_global);
     }
-    std::printf("fuzz: %d loaded, %d refused, %d stopped by the crash check\n", loaded, refused, stopped);
-    EXPECT_GT(loaded, 0);
-    EXPECT_GT(refused, 0);
+    tally.print();
+    EXPECT_GT(tally.loaded, 0);
+    EXPECT_GT(tally.refused, 0);
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST_F(WholeSaveTest, DamagedCharacterAndInventoryBlocksAreLoadedOrRefused) {
     const uint8_t kind = kit::r8(sv::weather + sv::w_kind), option = kit::r8(sv::option_switch);
     const uint32_t rows = character_rows_;
     kit::Fuzz fuzz(7676, 200);
-    int loaded = 0, refused = 0, stopped = 0;
+    LoadTally tally;
     for (int i = 0; i < fuzz.cases; i++) {
         SCOPED_TRACE(fuzz.at(i));
         std::vector<uint8_t> b = golden;
@@ -121,39 +121,21 @@ TEST_F(WholeSaveTest, DamagedCharacterAndInventoryBlocksAreLoadedOrRefused) {
         kit::w8(sv::weather + sv::w_kind, 0x5A);
         kit::w8(sv::option_switch, 0x5A);
 
-        const auto before = game_memory();
-        if (kit::call(game::IsSaveBufferValid, buffer).u32() == 0) {
-            refused++;
-            continue;
-        }
-        const bool has_leader = bits_at(buffer + sv::s_stream, kMembersAt, 8) != 0;
-        testing::internal::CaptureStdout();
-        const auto crash = kit::crashed([&] { EXPECT_EQ(kit::call(game::LoadGame, buffer).u32(), 1u); });
-        const std::string out = testing::internal::GetCapturedStdout();
-        if (crash) {
-            stopped++;
-            EXPECT_NE(kit::r8(0x800DA104), 0u) << "the crash check carries its text";
-        } else if (has_leader) {
-            loaded++;
-            EXPECT_EQ(out, "");
+        // Besides the heap and the save's globals, only the leader's name field in its row.
+        const auto allowed = [rows](uint32_t address) {
+            const uint32_t o = address - rows;
+            return is_load_global(address) || (o < 128 * kCharacterCount && o % 128 >= 2 && o % 128 < 24);
+        };
+        check_and_load(buffer, kMembersAt, tally, [&] {
             EXPECT_EQ(kit::r8(sv::weather + sv::w_kind), kind) << "the reader ends where the widths say";
             EXPECT_EQ(kit::r8(sv::option_switch), option);
             EXPECT_EQ(kit::r8(party() + sv::p_count),
                       (member(0) != 0) + (member(1) != 0) + (member(2) != 0) + (member(3) != 0));
-        } else {
-            refused++;
-            EXPECT_EQ(out, "Saves: a save without a first party member is not loaded\n");
-        }
-        // Besides the heap and the save's globals, only the leader's name field in its row.
-        expect_only_allowed_changes(before, [rows](uint32_t address) {
-            if (is_load_global(address)) return true;
-            const uint32_t o = address - rows;
-            return o < 128 * kCharacterCount && o % 128 >= 2 && o % 128 < 24;
-        });
+        }, allowed);
     }
-    std::printf("fuzz: %d loaded, %d refused, %d stopped by the crash check\n", loaded, refused, stopped);
-    EXPECT_GT(loaded, 0);
-    EXPECT_GT(refused, 0);
+    tally.print();
+    EXPECT_GT(tally.loaded, 0);
+    EXPECT_GT(tally.refused, 0);
 }
 
 }  // namespace
