@@ -302,6 +302,7 @@ TEST_F(CharacterStreamTest, PartyMemberCarriesItsEffectsAndKeepsItsOnePortrait) 
 
     rewind(cursor);
     const size_t loads = calls_of("LoadBundleImage").size();
+    const uint32_t blocks = blocks_in_use();
     const uint32_t m = kit::call(game::ReadPartyMember, cursor).u32();
     ASSERT_NE(m, 0u);
     EXPECT_EQ(position(cursor), 1280u);
@@ -314,6 +315,16 @@ TEST_F(CharacterStreamTest, PartyMemberCarriesItsEffectsAndKeepsItsOnePortrait) 
               (std::array<uint32_t, 4>{m, 6, 3, 7200 * 7}));
     EXPECT_EQ(kit::r32(m + 0x44), portrait_);
     EXPECT_EQ(calls_of("LoadBundleImage").size(), loads + 1) << "the set-up's portrait only";
+    delete_character(m);
+    EXPECT_EQ(blocks_in_use(), blocks) << "the set-up's timed-effect array was filled, not replaced";
+
+    // A copy of the member (as the state stream writes) carries the member's effects.
+    kit::w32(party(), c);
+    const uint32_t copy = kit::call(game::NewCharacterCopy, character_id(8)).u32();
+    const uint32_t from_copy = new_stream();
+    kit::call(game::WritePartyMember, from_copy, copy);
+    EXPECT_EQ(kit::read_bytes(kit::r32(from_copy), 160), kit::read_bytes(kit::r32(cursor), 160));
+    kit::w32(party(), 0);
 
     // Without effect arrays the member still takes 1280 bits, those of the effects zero.
     kit::w32(c + 0x34, 0);

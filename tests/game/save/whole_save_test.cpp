@@ -49,7 +49,9 @@ TEST_F(WholeSaveTest, SavedLoadedAndSavedAgainGivesTheSameBytes) {
         EXPECT_EQ(kit::r16(member(0)), character_id(4));
         EXPECT_EQ(name_of(member(0)), s.limits ? "Aldwenaldwenaldwenal" : "Aldwen");
         EXPECT_EQ(kit::r16(member(3)), character_id(154));
-        EXPECT_EQ(kit::r32(kit::r32(kit::r32(member(3) + 0x34) + 4 * 5) + 8), s.limits ? 4094u * 7200 : 7200u * 13);
+        const uint32_t effect = kit::r32(kit::r32(member(3) + 0x34) + 4 * 5);
+        ASSERT_NE(effect, 0u) << "member 3's status effect was saved";
+        EXPECT_EQ(kit::r32(effect + 8), s.limits ? 4094u * 7200 : 7200u * 13);
         EXPECT_NE(kit::r32(kit::r32(member(3) + 0x38)), 0u) << "its timed effect";
         EXPECT_NE(kit::call(game::GetCharacterCopy, 5u).u32(), 0u) << "member 3's companion slot";
         EXPECT_EQ(kit::call(game::GetCharacterCopy, 4u).u32() != 0, s.companions);
