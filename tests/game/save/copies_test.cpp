@@ -69,6 +69,24 @@ TEST_F(CopiesTest, SyncMirrorsEachMemberIntoItsCopy) {
     }
 }
 
+// A copy is remade only for a different character: remaking it would run the database's
+// set-up again, which hands a second weapon of the row to the party's inventory every time.
+TEST_F(CopiesTest, SyncOfTheSameMemberKeepsItsCopyAsItIs) {
+    CharacterRow r;
+    r.weapons = {kWeapon, kWeaponCharged, 0xFFFF};
+    set_row(23, r);
+    const uint32_t m = add_member(0, character_id(23));
+    kit::call(game::SyncCharacterCopies, party());
+    const uint32_t inventory = kit::r32(party() + sv::p_inventory);
+    const uint32_t weapons = kit::r32(inventory + 4 + 0x14), c = copy_of(0);  // the handed weapon's stack
+    ASSERT_EQ(kit::r16(inventory + 4), kWeaponCharged);
+    kit::w32(experience(m) + 4, 4321);
+    kit::call(game::SyncCharacterCopies, party());
+    EXPECT_EQ(copy_of(0), c);
+    EXPECT_EQ(kit::r32(experience(c) + 4), 4321u);
+    EXPECT_EQ(kit::r32(inventory + 4 + 0x14), weapons) << "the set-up did not run again";
+}
+
 TEST_F(CopiesTest, CompanionSlotsFollowTheDatabaseIndex) {
     const uint32_t expected[] = {0, 0, 4, 0, 5, 0, 6, 0, 0, 0, 7, 8};  // indexes 150 to 161
     for (uint32_t i = 0; i < 12; i++)
