@@ -36,6 +36,11 @@ inline float from_unsigned(uint32_t v, double high) {
     return static_cast<float>(static_cast<double>(f) + high);
 }
 
+// The game's bit stream: write, read and skip `bits`.
+void stream_put(uint8_t* rdram, recomp_context* ctx, uint32_t stream, uint32_t value, uint32_t bits);
+uint32_t stream_take(uint8_t* rdram, recomp_context* ctx, uint32_t stream, uint32_t bits);
+void stream_skip(uint8_t* rdram, recomp_context* ctx, uint32_t stream, uint32_t bits);
+
 // Bits the leader extra takes: the name, then one rank a spell of schools 1, 2 and 3.
 uint32_t leader_extra_bits(uint8_t* rdram);
 

@@ -10,6 +10,12 @@
 //                   the characters and the inventory (through their own writers), weather
 //                   and the option settings
 //   picture.cpp     the save picture and the weather snapshot taken with it
+//   copies.cpp      the nine character copies beside the party, the companion slots, and
+//                   the deep copy of one character's state into another record
+//   characters.cpp  characters in the state stream: party members, companions, the leader's
+//                   name and extra spell schools, experience, spells, status and timed effects
+//   items.cpp       item fields in the state stream and the readers that put an item straight
+//                   into a character's hands, body or pack
 //   local.h         the helpers these files share
 #include <cstdint>
 
@@ -101,6 +107,39 @@ inline constexpr uint32_t weather_scale = 0x800CDDC0, option_scale = 0x800CDDD0,
 inline constexpr uint32_t thresholds[5] = {0x800CDDC4, 0x800CDDC8, 0x800CDDCC, 0x800CDDD4, 0x800CDDD8};
 inline constexpr uint32_t high_bits[5] = {0x800CDDE0, 0x800CDDE8, 0x800CDDF0, 0x800CDE00, 0x800CDE08};
 
+// Characters in the stream: the reader's heap file tag; the character part's fields.
+inline constexpr uint32_t stream_tag = 0x800CDDB0;
+inline constexpr uint32_t id_type_character = 0x200, setup_kind = 3;
+inline constexpr uint32_t experience_bits = 48, stats_bits = 80, spell_bits = 92;
+inline constexpr uint32_t effect_bits = 28, timed_bits = 20, effect_slots = 15, timed_slots = 7;
+inline constexpr uint32_t pack_slots = 12, leader_name_limit = 20;
+inline constexpr uint32_t common_school = 4;             // every character's spells of this school are saved
+inline constexpr uint32_t spell_first_of = 7;            // spell table: byte +7+school, its first spell
+inline constexpr uint32_t spell_rows = 0x10, spell_row_size = 38;
+inline constexpr uint32_t spell_pad_base = 52;           // the own school is padded to 13 spells
+// Character record fields (the record is the character code's).
+inline constexpr uint32_t ch_experience = 0x14, ch_stats = 0x18, ch_skills = 0x1C, ch_hands = 0x20,
+                          ch_body = 0x24, ch_pack = 0x28, ch_spells = 0x2C, ch_effects = 0x34, ch_timed = 0x38,
+                          ch_portrait = 0x44;
+inline constexpr uint32_t character_size = 72;
+inline constexpr uint32_t x_school = 0x01, x_total = 0x04, x_spendable = 0x08;  // experience record
+inline constexpr uint32_t list_array = 0x00, list_count = 0x04;                  // pack and spell lists
+inline constexpr uint32_t spell_entry_size = 36, spell_rank = 0x14;
+inline constexpr uint32_t hand_size = 40, body_size = 44, pack_item_size = 36, spell_list_size = 8;
+// Spell-effect entries (24 bytes) and timed-effect entries (12 bytes).
+inline constexpr uint32_t se_row = 0x00, se_level = 0x01, se_strength = 0x03, se_flag = 0x04, se_ticks = 0x08;
+inline constexpr uint32_t effect_size = 24;
+inline constexpr uint32_t te_kind = 0x00, te_value = 0x01, te_ticks = 0x04;
+// Item fields: the id, the count byte kept beside the item, the bonus record.
+inline constexpr uint32_t item_id_bits = 13, item_count_bits = 5, item_bonus_bits = 10, item_bits = 28;
+inline constexpr uint32_t it_id = 0x00, it_bonus = 0x0C, it_counted = 0x10, counted_byte = 0x04;
+inline constexpr uint32_t bonus_size = 2, bonus_bias = 50;
+
+// The character copies: nine pointers on the heap, their array's address in this word.
+inline constexpr uint32_t copies = 0x800DA4E0, copy_slots = 9, copies_tag = 0x800CDD80;
+inline constexpr uint32_t first_companion_index = 152;   // database index of companion slot table entry 0
+inline constexpr uint8_t companion_slots[10] = {4, 0, 5, 0, 6, 0, 0, 0, 7, 8};
+
 // The save picture.
 inline constexpr uint32_t picture = 0x800DA4F0;      // word: the held picture, 0 when none
 inline constexpr uint32_t picture_tag = 0x800CDE10;  // its heap file tag
@@ -132,6 +171,9 @@ inline constexpr uint32_t write_character = 0x8001918C;      // (stream, charact
 inline constexpr uint32_t read_character = 0x8001928C;       // (stream) -> character or 0
 inline constexpr uint32_t write_leader_extra = 0x80019028;   // (stream, character)
 inline constexpr uint32_t read_leader_extra = 0x800190EC;    // (stream, character)
+// Not built here yet: the status code's timed effect, (character, u8 kind, u8 value, ticks).
+inline constexpr uint32_t add_timed_effect = 0x8006F84C;
+inline constexpr uint32_t init_status_effect = 0x8007AB44;  // (entry, row, level, ticks; strength, flag)
 }  // namespace calls
 }  // namespace save
 
@@ -177,6 +219,54 @@ GAME_FUNC(WritePartyCounter);   // (stream)
 GAME_FUNC(ReadWord32);          // (stream) -> u32
 GAME_FUNC(WriteTickTime);       // (stream, ticks)
 GAME_FUNC(ReadTickTime);        // (stream) -> ticks, 0xFFFFFFFF for none
+
+// The character copies and companion slots.
+GAME_FUNC(AllocCharacterCopies);   // ()
+GAME_FUNC(FreeCharacterCopies);    // ()
+GAME_FUNC(SyncCharacterCopies);    // (party)
+GAME_FUNC(GetCharacterCopy);       // (u16 slot) -> character or 0
+GAME_FUNC(ClearCharacterCopy);     // (u16 slot)
+GAME_FUNC(SetCharacterCopy);       // (character, slot)
+GAME_FUNC(ForgetCharacterCopies);  // (u16 id)
+GAME_FUNC(RestoreCompanion);       // (character)
+GAME_FUNC(NewCharacterCopy);       // (u16 id) -> new character
+GAME_FUNC(CopyCharacterState);     // (source, destination)
+GAME_FUNC(SyncCompanionSlot);      // (character)
+GAME_FUNC(GetCompanionSlot);       // (u16 id) -> 4..8, or 0
+GAME_FUNC(CopyHandItem);           // (source, destination, hand 0/1)
+GAME_FUNC(CopyBodyItem);           // (source, destination)
+GAME_FUNC(CopyPackItem);           // (source, destination, pack slot 0..11)
+GAME_FUNC(CopySpellList);          // (source, destination)
+
+// Characters in the state stream.
+GAME_FUNC(WritePartyMember);       // (stream, character or 0): 1280 bits
+GAME_FUNC(ReadPartyMember);        // (stream) -> character or 0
+GAME_FUNC(WriteCharacter);         // (stream, character or 0): 720 bits
+GAME_FUNC(ReadCharacter);          // (stream) -> character or 0
+GAME_FUNC(WriteLeaderExtra);       // (stream, character)
+GAME_FUNC(ReadLeaderExtra);        // (stream, character or 0)
+GAME_FUNC(WriteExperience);        // (stream, experience record or 0): 48 bits
+GAME_FUNC(ReadExperience);         // (stream, experience record or 0)
+GAME_FUNC(WriteStats);             // (stream, character): 80 bits
+GAME_FUNC(ReadStats);              // (stream, statistics record or 0)
+GAME_FUNC(WriteSpellList);         // (stream, spell list or 0, school): 92 bits
+GAME_FUNC(ReadSpellList);          // (stream, spell list or 0, school)
+GAME_FUNC(WriteSchoolSpells);      // (stream, spell list, school)
+GAME_FUNC(ReadSchoolSpells);       // (stream, spell list, school)
+GAME_FUNC(WriteSpellEffect);       // (stream, entry or 0): 28 bits
+GAME_FUNC(ReadSpellEffect);        // (stream) -> new entry or 0
+GAME_FUNC(WriteTimedEffect);       // (stream, entry or 0): 20 bits
+GAME_FUNC(ReadTimedEffect);        // (stream, character)
+
+// Items in the state stream.
+GAME_FUNC(WriteItem);              // (stream, item or 0): 28 bits
+GAME_FUNC(ReadItem);               // (stream, item or 0)
+GAME_FUNC(WriteItemBonus);         // (stream, bonus record or 0): 10 bits
+GAME_FUNC(ReadItemBonus);          // (stream) -> new bonus record or 0
+GAME_FUNC(ReadFirstHandItem);      // (stream, character)
+GAME_FUNC(ReadSecondHandItem);     // (stream, character)
+GAME_FUNC(ReadBodyItem);           // (stream, character)
+GAME_FUNC(ReadPackItem);           // (stream, character)
 
 // The save picture and the weather snapshot.
 GAME_FUNC(TakeSavePicture);     // ()

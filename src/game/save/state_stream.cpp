@@ -6,6 +6,16 @@ namespace game {
 using namespace save;
 
 namespace save {
+void stream_put(uint8_t* rdram, recomp_context* ctx, uint32_t stream, uint32_t value, uint32_t bits) {
+    abi::call(BitStreamWrite, rdram, ctx, stream, value, bits);
+}
+uint32_t stream_take(uint8_t* rdram, recomp_context* ctx, uint32_t stream, uint32_t bits) {
+    return abi::call(BitStreamRead, rdram, ctx, stream, bits);
+}
+void stream_skip(uint8_t* rdram, recomp_context* ctx, uint32_t stream, uint32_t bits) {
+    abi::call(BitStreamSkip, rdram, ctx, stream, bits);
+}
+
 uint32_t leader_extra_bits(uint8_t* rdram) {
     const uint32_t table = mem_u32(rdram, spell_table);
     uint32_t spells = 0;
@@ -17,10 +27,10 @@ uint32_t leader_extra_bits(uint8_t* rdram) {
 namespace {
 
 void put(uint8_t* rdram, recomp_context* ctx, uint32_t stream, uint32_t value, uint32_t bits) {
-    abi::call(BitStreamWrite, rdram, ctx, stream, value, bits);
+    stream_put(rdram, ctx, stream, value, bits);
 }
 uint32_t take(uint8_t* rdram, recomp_context* ctx, uint32_t stream, uint32_t bits) {
-    return abi::call(BitStreamRead, rdram, ctx, stream, bits);
+    return stream_take(rdram, ctx, stream, bits);
 }
 
 // A scaled float: field i of the five (three weather fields, two option levels).

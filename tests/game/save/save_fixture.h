@@ -132,6 +132,10 @@ protected:
         kit::wf32(clock_ + sv::c_intensity, 0.75f);
         kit::wf32(clock_ + sv::c_haze, 0.25f);
         kit::wf32(clock_ + sv::c_storm, 3.5f);
+        if (!real_party_) plant_party();
+        plant_world();
+    }
+    void plant_party() {
         // The party, its inventory and the character copies.
         kit::w32(sv::party_record, kit::alloc(40));
         kit::call(0x800746E0u, party());
@@ -150,6 +154,8 @@ protected:
         kit::w32(entities + sv::e_record, entity_record_);
         kit::w32(sv::entity_table, entities);
         kit::w16(entity_record_ + sv::er_leader_id, 0x205);
+    }
+    void plant_world() {
         // Spell table: counts of schools 1-3.
         const uint32_t spells = kit::alloc(20);
         for (uint32_t s = 0; s < 3; s++) kit::w8(spells + 2 + s, kSchoolSpells[s]);
@@ -252,6 +258,12 @@ protected:
 
     void doubles() {
         auto& r = rec();
+        if (!real_party_) party_doubles();
+        world_doubles();
+    }
+    // The character, copy, party and inventory routines, as fixed-width blocks.
+    void party_doubles() {
+        auto& r = rec();
         r.at(sv::calls::write_party_member, "WritePartyMember", 2, [](uint8_t* m, recomp_context* c) {
             write_block(m, c, 1280);
             return 0u;
@@ -352,6 +364,10 @@ protected:
             }
             return 0u;
         });
+    }
+    // The clock, the option switch and the map pieces.
+    void world_doubles() {
+        auto& r = rec();
         // The clock.
         r.at(sv::calls::get_clock_time, "GetClockTime", 1,
              [](uint8_t* m, recomp_context* c) { return recomp::mem_u32(m, arg(c, 0) + sv::c_time); });
@@ -435,6 +451,7 @@ protected:
         for (uint32_t i = 0; i < sv::point_size; i += 4) kit::w32(sv::entry_point + i, 0);
     }
 
+    bool real_party_ = false;  // the character, copy and inventory code's own routines
     uint32_t clock_ = 0, leader_ = 0, entity_record_ = 0, vtable_ = 0;
     std::vector<uint32_t> maps_;
 };

@@ -1,80 +1,13 @@
 #include <cstring>
 
 #include "fuzz.h"
-#include "save_fixture.h"
+#include "save_fuzz.h"
 
 namespace {
 
 using namespace savetest;
 
-constexpr uint32_t kGameMemory = 0x800000;  // what the console game sees
-
-// The places a load may write: the globals the save code names and what it calls writes.
-struct Range {
-    uint32_t first, size;
-};
-const Range kLoadGlobals[] = {
-    {sv::entry_point, sv::point_size}, {sv::world_placed, 2}, {sv::recording, 2}, {sv::map_id_2, 2},
-    {sv::chart_count, 0x800E0B58 + 19 - 0x800E0A70}, {sv::weather, sv::weather_size},
-    {kWeatherIntensity, 4}, {kWeatherHaze, 4}, {sv::option_level_1, 8}, {sv::option_switch, 1},
-    {sv::pending_weather, 4}, {wd::exits::load_exit, 108}, {wd::entry::pending_exit, 8},
-    {game::heap::record, 0x130}, {0x800DA104, 256},  // the crash text
-};
-
-class SaveFuzzTest : public SaveTest {
-protected:
-    static std::vector<uint8_t> game_memory() {
-        const uint8_t* base = kit::rdram();
-        return std::vector<uint8_t>(base, base + kGameMemory);
-    }
-    // The heap's blocks in a memory image (host-order words from the game memory's start):
-    // the block holding an address, its size and whether it is in use.
-    struct Block {
-        uint32_t at, size;
-        bool used;
-    };
-    static bool block_of(const uint8_t* image, uint32_t address, Block* out) {
-        auto word = [image](uint32_t a) {
-            uint32_t w;
-            std::memcpy(&w, image + (a - 0x80000000u), 4);
-            return w;
-        };
-        const uint32_t start = word(game::heap::start), end = start + word(game::heap::size) - 4;
-        if (address < start + 4 || address >= end) return false;
-        for (uint32_t b = start + 4; b < end;) {
-            const uint32_t w = word(b), size = w & ~1u;
-            if (size == 0) return false;
-            if (address >= b && address < b + size) {
-                *out = {b, size, (w & 1u) != 0};
-                return true;
-            }
-            b += size;
-        }
-        return false;
-    }
-    // Heap blocks in use before or after the load (those it released and those it made), and
-    // the heap's own tags and links in its free blocks before or after.
-    static bool in_heap_block(const std::vector<uint8_t>& before, uint32_t address) {
-        auto own_words = [address](const Block& b) { return b.used || address < b.at + 12 || address >= b.at + b.size - 4; };
-        Block b{};
-        if (block_of(before.data(), address, &b) && own_words(b)) return true;
-        return block_of(kit::rdram(), address, &b) && own_words(b);
-    }
-    static void expect_only_allowed_changes(const std::vector<uint8_t>& before) {
-        const uint8_t* now = kit::rdram();
-        int reported = 0;
-        for (uint32_t o = 0; o < kGameMemory; o += 4096) {
-            if (std::memcmp(now + o, before.data() + o, 4096) == 0) continue;
-            for (uint32_t k = o; k < o + 4096; k++) {
-                if (now[k] == before[k]) continue;
-                const uint32_t address = 0x80000000u + (k ^ 3u);
-                bool allowed = in_heap_block(before, address);
-                for (const Range& r : kLoadGlobals) allowed = allowed || (address - r.first < r.size);
-                if (!allowed && reported++ < 5) ADD_FAILURE() << std::hex << "the load wrote 0x" << address;
-            }
-        }
-    }
-};
+class SaveFuzzTest : public SaveTest {};
 
 TEST_F(SaveFuzzTest, DamagedBuffersAreLoadedOrRefusedNeverAHostFault) {
     const uint32_t good = new_buffer();
@@ -83,7 +16,7 @@ TEST_F(SaveFuzzTest, DamagedBuffersAreLoadedOrRefusedNeverAHostFault) {
     const std::vector<uint8_t> golden = bytes(good);
     const uint32_t buffer = new_buffer();
     kit::Fuzz fuzz(7516, 240);
-    int loaded = 0, refused = 0, stopped = 0;
+    LoadTally tally;
     for (int i = 0; i < fuzz.cases; i++) {
         SCOPED_TRACE(fuzz.at(i));
         std::vector<uint8_t> b = golden;
@@ -134,34 +67,14 @@ TEST_F(SaveFuzzTest, DamagedBuffersAreLoadedOrRefusedNeverAHostFault) {
         kit::write_bytes(buffer, b.data(), b.size());
         if (pick(4) != 0) kit::call(game::SealBufferCrc, buffer, sv::buffer_size);
 
-        const auto before = game_memory();
-        if (kit::call(game::IsSaveBufferValid, buffer).u32() == 0) {
-            refused++;
-            EXPECT_TRUE(game_memory() == before);
-            continue;
-        }
-        const bool has_leader = bits_at(buffer + sv::s_stream, sv::member_id_at, 8) != 0;
-        testing::internal::CaptureStdout();
-        const auto crash = kit::crashed([&] { EXPECT_EQ(kit::call(game::LoadGame, buffer).u32(), 1u); });
-        const std::string out = testing::internal::GetCapturedStdout();
-        if (crash) {
-            stopped++;
-            EXPECT_NE(kit::r8(0x800DA104), 0u) << "the crash check carries its text";
-        } else if (has_leader) {
-            loaded++;
-            EXPECT_EQ(out, "");
+        check_and_load(buffer, sv::member_id_at, tally, [&] {
             EXPECT_LE(kit::r8(sv::chart_count), sv::chart_limit);
             EXPECT_EQ(kit::r8(party() + sv::p_count), (member(0) != 0) + (member(1) != 0) + (member(2) != 0) + (member(3) != 0));
-        } else {
-            refused++;
-            EXPECT_EQ(out, "Saves: a save without a first party member is not loaded\n");
-            EXPECT_TRUE(game_memory() == before);
-        }
-        expect_only_allowed_changes(before);
+        }, is_load_global);
     }
-    std::printf("fuzz: %d loaded, %d refused, %d stopped by the crash check\n", loaded, refused, stopped);
-    EXPECT_GT(loaded, 0);
-    EXPECT_GT(refused, 0);
+    tally.print();
+    EXPECT_GT(tally.loaded, 0);
+    EXPECT_GT(tally.refused, 0);
 }
 
 }  // namespace
