@@ -111,6 +111,7 @@ void own_save_picture(uint8_t*, recomp_context*) {}
 void own_journal_dump(uint8_t*, recomp_context*) {}
 void own_storm(uint8_t*, recomp_context*) {}
 void own_sky_fill(uint8_t*, recomp_context*) {}
+void own_sense_aura(uint8_t*, recomp_context*) {}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -145,7 +146,8 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_save_picture,
                      own_journal_dump,
                      own_storm,
-                     own_sky_fill};
+                     own_sky_fill,
+                     own_sense_aura};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -202,6 +204,7 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_journal_dump, h.morva_journal_dump, kOwn.morva_journal_dump);
     pick(g_hooks.morva_storm, h.morva_storm, kOwn.morva_storm);
     pick(g_hooks.morva_sky_fill, h.morva_sky_fill, kOwn.morva_sky_fill);
+    pick(g_hooks.morva_bestiary_sense_aura, h.morva_bestiary_sense_aura, kOwn.morva_bestiary_sense_aura);
 }
 
 void reset() { g_hooks = kOwn; }

@@ -143,6 +143,10 @@ using Storm = void (*)(uint8_t* rdram, recomp_context* ctx);
 // (a0 display list, a2 first line, stack +0x10..+0x20 bottom, R, G, B, A): it may draw first
 // and hand back a0, a2 and R, G, B for the rectangle. The game's own: nothing.
 using SkyFill = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First step of the Sense Aura text, with its registers as they came (a0 the combatant, a1
+// the spell's rank): the bestiary notes the rank for the creature's entry. The game reads
+// nothing back. The game's own: nothing.
+using SenseAura = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -190,6 +194,7 @@ struct Hooks {
     JournalDump morva_journal_dump;
     Storm morva_storm;
     SkyFill morva_sky_fill;
+    SenseAura morva_bestiary_sense_aura;
 };
 
 // The installed hooks (the game's own until set).
