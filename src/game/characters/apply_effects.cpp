@@ -60,7 +60,7 @@ GAME_FUNC(ApplyStatusEffect) {
     const uint32_t s = stats_of(rdram, c);
     // A raising shift is friendly, a lowering one hostile.
     const auto shift = [&](uint32_t i, int32_t n, bool hurts) {
-        if (fresh) abi::call(ApplyStatShift, rdram, ctx, c, i, signed_byte(n));
+        if (fresh) abi::call(ApplyStatShift, rdram, ctx, c, i, s8_word(n));
         hostile = hurts && fresh ? 1 : 0;
     };
     const auto toggle_side_if = [&](bool when) {
@@ -167,7 +167,7 @@ GAME_FUNC(ApplyStatusEffect) {
         if (fresh) call_at(rdram, ctx, calls::hud_shown_a, {1});
         break;
     case 55:
-        if (fresh) abi::call(AdjustSkillLevel, rdram, ctx, skills_of(rdram, c), stealth, signed_byte(6 * static_cast<int32_t>(rank)));
+        if (fresh) abi::call(AdjustSkillLevel, rdram, ctx, skills_of(rdram, c), stealth, s8_word(6 * static_cast<int32_t>(rank)));
         break;
     default: break;
     }
@@ -253,7 +253,7 @@ GAME_FUNC(AddStaminaEffect) {
     store_record(rdram, ctx, c, static_cast<uint32_t>(slot), kind, rank, duration, power, 0);
     const int32_t rise = static_cast<int32_t>(2 * rank);
     if (mode != 0) {
-        abi::call(ApplyStatShift, rdram, ctx, c, stamina, signed_byte(rise));
+        abi::call(ApplyStatShift, rdram, ctx, c, stamina, s8_word(rise));
         return;
     }
     const uint32_t s = stats_of(rdram, c);

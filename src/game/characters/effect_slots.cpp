@@ -20,10 +20,10 @@ int32_t current_byte(uint8_t* rdram, uint32_t c, uint32_t i) {
 }
 
 void shift_with(uint8_t* rdram, recomp_context* ctx, GameFunction limit, GameFunction change) {
-    const uint32_t c = abi::a0(ctx), i = abi::a1(ctx) & 0xFFu, shift = signed_byte(static_cast<int32_t>(abi::a2(ctx)));
+    const uint32_t c = abi::a0(ctx), i = abi::a1(ctx) & 0xFFu, shift = s8_word(static_cast<int32_t>(abi::a2(ctx)));
     if (abi::call(IsDead, rdram, ctx, c) != 0) return;
     const uint32_t d = abi::call(limit, rdram, ctx, c, i, shift);
-    abi::call(change, rdram, ctx, stats_of(rdram, c), i, signed_byte(static_cast<int32_t>(d)));
+    abi::call(change, rdram, ctx, stats_of(rdram, c), i, s8_word(static_cast<int32_t>(d)));
 }
 
 // The combatant's side flag back to its starting side.
@@ -66,17 +66,17 @@ GAME_FUNC(FreeAllEffects) {
 GAME_FUNC(ClampRaiseDelta) {
     const uint32_t c = abi::a0(ctx), i = abi::a1(ctx) & 0xFFu;
     const int32_t shift = static_cast<int8_t>(abi::a2(ctx));
-    if (!guarded(rdram, c, i)) return abi::ret(ctx, signed_byte(shift));
+    if (!guarded(rdram, c, i)) return abi::ret(ctx, s8_word(shift));
     const int32_t v = current_byte(rdram, c, i);
-    abi::ret(ctx, signed_byte(-shift < v ? shift : 1 - v));
+    abi::ret(ctx, s8_word(-shift < v ? shift : 1 - v));
 }
 
 GAME_FUNC(ClampLowerDelta) {
     const uint32_t c = abi::a0(ctx), i = abi::a1(ctx) & 0xFFu;
     const int32_t shift = static_cast<int8_t>(abi::a2(ctx));
-    if (!guarded(rdram, c, i)) return abi::ret(ctx, signed_byte(shift));
+    if (!guarded(rdram, c, i)) return abi::ret(ctx, s8_word(shift));
     const int32_t v = current_byte(rdram, c, i);
-    abi::ret(ctx, signed_byte(shift < v ? shift : v - 1));
+    abi::ret(ctx, s8_word(shift < v ? shift : v - 1));
 }
 
 GAME_FUNC(ApplyStatShift) { shift_with(rdram, ctx, ClampRaiseDelta, AddStatBonus); }
@@ -89,7 +89,7 @@ GAME_FUNC(UndoEffect) {
     const uint32_t e = effect_at(rdram, c, j);
     if (e == 0) return;
     const uint32_t kind = mem_u8(rdram, e + se_id), rank = mem_u8(rdram, e + se_rank);
-    const uint32_t up = signed_byte(static_cast<int32_t>(2 * rank)), down = signed_byte(-static_cast<int32_t>(2 * rank));
+    const uint32_t up = s8_word(static_cast<int32_t>(2 * rank)), down = s8_word(-static_cast<int32_t>(2 * rank));
     const auto revert = [&](uint32_t i, uint32_t shift) { abi::call(RevertStatShift, rdram, ctx, c, i, shift); };
     switch (kind) {
     case 3:
@@ -115,7 +115,7 @@ GAME_FUNC(UndoEffect) {
         if (k != 0 && mem_u32(rdram, k + k_creature) != 0)
             add_byte(rdram, mem_u32(rdram, k + k_creature) + creature_pool, rank);
         break;
-    case 26: revert(mem_u8(rdram, e + se_strength), signed_byte(-static_cast<int32_t>(rank))); break;
+    case 26: revert(mem_u8(rdram, e + se_strength), s8_word(-static_cast<int32_t>(rank))); break;
     case 29:
     case 54: {
         // Without a fight record there is no saved phase: the next refresh derives it.
@@ -135,7 +135,7 @@ GAME_FUNC(UndoEffect) {
     case 52: revert(dexterity, down); break;
     case 55:
         abi::call(AdjustSkillLevel, rdram, ctx, skills_of(rdram, c), stealth,
-                  signed_byte(-static_cast<int32_t>(6 * rank)));
+                  s8_word(-static_cast<int32_t>(6 * rank)));
         break;
     default: break;
     }

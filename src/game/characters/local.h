@@ -29,7 +29,7 @@ inline void add_byte(uint8_t* rdram, uint32_t at, uint32_t n) {
 }
 
 // A shift or level change as the console passes it: the low 8 bits of n as a signed word.
-inline uint32_t signed_byte(int32_t n) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(n))); }
+inline uint32_t s8_word(int32_t n) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(n))); }
 
 // A game function that gives its result in f0.
 inline float call_f(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::initializer_list<uint32_t> args) {
