@@ -12,13 +12,15 @@ using namespace characters;
 
 GAME_FUNC(TickEffects) {
     const uint32_t c = abi::a0(ctx), k = abi::a1(ctx), elapsed = abi::a2(ctx);
-    if (abi::call(IsDead, rdram, ctx, c) != 0) return abi::ret(ctx, 0);
+    // Every character runs this every turn: the death test and the countdown are made in
+    // place, as IsDead and TickStatusEffect make them.
+    if (is_dead_now(rdram, c)) return abi::ret(ctx, 0);
     const uint32_t rate = k != 0 ? 0 : mem_u16(rdram, the_clock(rdram) + wc_step);
     uint32_t dealt = 0, healing = 0;
     for (uint32_t j = 0; j < effect_slots; j++) {
         const uint32_t e = effect_at(rdram, c, j);
         if (e == 0) continue;
-        if (abi::call(TickStatusEffect, rdram, ctx, e, rate, elapsed) == 1) {
+        if (tick_status(rdram, e, rate, elapsed) == 1) {
             abi::call(func_800724B8, rdram, ctx, c, j, k);
             continue;
         }
@@ -31,10 +33,11 @@ GAME_FUNC(TickEffects) {
             break;
         case 36: {
             // Poison lowers Endurance directly, never through TakeDamage.
+            // Read in place as GetStat and GetHP read them: every character, every turn.
             const uint32_t drain = std::min<uint32_t>(mem_u8(rdram, e + se_rank) >> 1,
-                                                      static_cast<uint32_t>(stat(rdram, ctx, s, endurance)));
-            if (drain <= abi::call(GetHP, rdram, ctx, c)) {
-                add_delta(rdram, ctx, s, endurance, 0u - drain);
+                                                      static_cast<uint32_t>(current_value(rdram, s, endurance)));
+            if (drain <= hit_points(rdram, c)) {
+                if (drain != 0) add_delta(rdram, ctx, s, endurance, 0u - drain);
                 dealt += drain;
             }
             break;

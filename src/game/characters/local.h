@@ -113,6 +113,41 @@ inline int32_t base_value(uint8_t* rdram, uint32_t stats, uint32_t i) {
     return clamp_to_cap(rdram, i, mem_u8(rdram, stats + s_base + i), trained_caps);
 }
 
+// The sum of the three hit-point statistics read by `read`, in eight bits.
+template <typename Read>
+inline __attribute__((always_inline)) uint32_t pool_sum(Read read) {
+    const auto word = [&](uint32_t i) { return static_cast<uint32_t>(read(i)); };
+    return (word(endurance) + word(stamina) + word(level)) & 0xFFu;
+}
+inline __attribute__((always_inline)) uint32_t max_hp(uint8_t* rdram, uint32_t s) {
+    return pool_sum([&](uint32_t i) { return base_value(rdram, s, i); });
+}
+// What GetHP answers for a character: the current sum, at most the maximum; 0 without
+// statistics.
+inline __attribute__((always_inline)) uint32_t hit_points(uint8_t* rdram, uint32_t c) {
+    const uint32_t s = mem_u32(rdram, c + c_stats);
+    if (s == 0) return 0;
+    const uint32_t hp = pool_sum([&](uint32_t i) { return current_value(rdram, s, i); });
+    const uint32_t most = max_hp(rdram, s);
+    return hp < most ? hp : most;
+}
+
+// What IsDead answers: statistics whose hit points are 0.
+inline bool is_dead_now(uint8_t* rdram, uint32_t c) {
+    return mem_u32(rdram, c + c_stats) != 0 && hit_points(rdram, c) == 0;
+}
+
+// TickStatusEffect's countdown of a status record: 1 when it had already run out. A
+// permanent record never counts; a count without elapsed ticks is one combat turn.
+inline uint32_t tick_status(uint8_t* rdram, uint32_t e, uint32_t elapsed, uint32_t multiplier) {
+    uint32_t& d = mem_u32(rdram, e + se_duration);
+    if (d == lasting) return 0;
+    if (d == 0) return 1;
+    const uint32_t k = elapsed != 0 ? elapsed * multiplier : ticks_per_turn;
+    d = k < d ? d - k : 0;
+    return 0;
+}
+
 // GetStat / GetBaseStat of a statistics record.
 inline int32_t stat(uint8_t* rdram, recomp_context* ctx, uint32_t stats, uint32_t i) {
     return static_cast<int32_t>(abi::call(GetStat, rdram, ctx, stats, i));

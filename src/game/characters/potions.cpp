@@ -143,7 +143,7 @@ GAME_FUNC(RemovePotionEffect) {
 
 GAME_FUNC(TickPotionEffects) {
     const uint32_t c = abi::a0(ctx), f = abi::a1(ctx), m = abi::a2(ctx);
-    if (abi::call(IsDead, rdram, ctx, c) != 0 || !has_potion_slots(rdram, c)) return abi::ret(ctx, 0);
+    if (!has_potion_slots(rdram, c) || is_dead_now(rdram, c)) return abi::ret(ctx, 0);
     for (uint32_t j = 0; j < potion_slots; j++) {
         const uint32_t r = potion_at(rdram, c, j);
         if (r == 0) continue;
