@@ -57,6 +57,12 @@ GAME_FUNC(can_use_potion) {
     const auto message = [&](uint32_t text) {
         if (m != 0) abi::call(CopyString, rdram, ctx, m, text);
     };
+    // A status effect the potion ends makes it usable without a message.
+    const auto answers = [&](uint32_t status) {
+        if (holds_status(rdram, c, status)) return true;
+        message(potion_no_effect_text);
+        return false;
+    };
     uint32_t usable = 0;
     switch (k) {
     case 4:
@@ -65,19 +71,11 @@ GAME_FUNC(can_use_potion) {
         usable = abi::call(GetHP, rdram, ctx, c) != abi::call(GetMaxHP, rdram, ctx, c);
         break;
     case 5:
-        if (holds_status(rdram, c, 31)) {
-            usable = 1;
-            break;
-        }
-        message(potion_no_effect_text);
-        usable = stat(rdram, ctx, stats_of(rdram, c), stamina) < base_stat(rdram, ctx, stats_of(rdram, c), stamina);
+        usable = answers(31) ||
+                 stat(rdram, ctx, stats_of(rdram, c), stamina) < base_stat(rdram, ctx, stats_of(rdram, c), stamina);
         break;
     case 7:
-        if (holds_status(rdram, c, 36)) {
-            usable = 1;
-            break;
-        }
-        message(potion_no_effect_text);
+        usable = answers(36);
         break;
     case 8:
         for (uint32_t j = 0; j < effect_slots && usable == 0; j++) usable = is_curable(rdram, ctx, c, j);
