@@ -316,7 +316,13 @@ TEST_F(ApplyEffectsTest, RebuildKeepsKind16PotionAndReappliesPermanentEnchantmen
     kit::w32(kit::r32(c_ + ch::c_armour) + 4, kit::alloc(ch::item_record_size));
     kit::w32(kit::r32(kit::r32(c_ + ch::c_worn)) + 4 * 11, item(13, ch::lasting));
     kit::w32(kit::r32(kit::r32(c_ + ch::c_worn)) + 4 * 3, item(19, 600));
+    // A word past the fifteen slots is not a slot.
+    const uint32_t past = kit::r32(c_ + ch::c_effects) + 4 * 15, stray = give_effect(c_, 1, 7, 1);
+    kit::w32(kit::r32(c_ + ch::c_effects) + 4, 0);
+    kit::w32(past, stray);
     kit::call(game::RebuildEquipmentEffects, c_);
+    EXPECT_EQ(kit::r32(past), stray);
+    EXPECT_TRUE(heap_.holds(stray));
     EXPECT_NE(potion(c_, 0), 0u);
     EXPECT_EQ(kit::r8(potion(c_, 0)), 16);
     EXPECT_EQ(potion(c_, 1), 0u);
@@ -344,10 +350,11 @@ protected:
         kit::write_string(ch::aura_hp_format, "HP %d");
         kit::write_string(ch::aura_level_format, "Level %d");
         kit::write_string(ch::aura_protection_format, "Protection %d");
-        kit::write_string(ch::resist_weak_format, "Weak to %s");
-        kit::write_string(ch::resist_format, "Resists %s");
-        kit::write_string(ch::resist_immune_format, "Immune to %s");
-        kit::wf32(ch::resist_threshold, 1.0f);
+        // The three resistance formats and the factor threshold (game data).
+        kit::write_string(0x800D3214, "Weak to %s");
+        kit::write_string(0x800D3224, "Resists %s");
+        kit::write_string(0x800D3234, "Immune to %s");
+        kit::wf32(0x800D3248, 1.0f);
         const uint32_t names = kit::alloc(16);
         kit::w32(names + 4, kit::alloc_string("fire"));
         kit::w32(names + 8, kit::alloc_string("frost and ice"));

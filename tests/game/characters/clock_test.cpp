@@ -197,12 +197,14 @@ TEST_F(ClockTest, InitialisedClockDriftsAtTheStartingStrength) {
 }
 
 TEST_F(ClockTest, WeatherRollHoldsOrRollsAgainstThePeriodAndRegionChance) {
-    kit::w8(ch::period_chance + 1, 30);
-    kit::w8(ch::region_chance + 2, static_cast<uint8_t>(-5));  // chance 25 in period 1, region 2
-    kit::w8(ch::region_chance + 5, static_cast<uint8_t>(-5));
-    kit::wf32(ch::region_intensity + 4 * 2, 0.5f);
-    kit::wf32(ch::region_intensity + 4 * 5, 0.5f);
-    kit::wf32(ch::intensity_spread, 0.25f);
+    // Game data: chance bytes per period (0x800E3040) and region (0x800E3048, signed), the
+    // intensity centre per region (0x800E3064) and its spread (0x800D3A54).
+    kit::w8(0x800E3040 + 1, 30);
+    kit::w8(0x800E3048 + 2, static_cast<uint8_t>(-5));  // chance 25 in period 1, region 2
+    kit::w8(0x800E3048 + 5, static_cast<uint8_t>(-5));
+    kit::wf32(0x800E3064 + 4 * 2, 0.5f);
+    kit::wf32(0x800E3064 + 4 * 5, 0.5f);
+    kit::wf32(0x800D3A54, 0.25f);
     struct Case {
         const char* what;
         uint8_t region;
@@ -254,9 +256,9 @@ TEST_F(ClockTest, DamagedSaveClockReadsDefinedPartsAndTablesOfGameData) {
     // 4294967295 = 14 periods + 6 weeks + 2 days + 12 h + 6 min + 28 s (+ 15 ticks).
     EXPECT_EQ(date(), (std::array<uint32_t, 6>{14, 6, 2, 12, 6, 28}));
     // The weather roll reads the period's and the region's bytes where those indexes land.
-    kit::w8(ch::period_chance + 14, 10);
-    kit::w8(ch::region_chance + 255, 5);
-    kit::wf32(ch::region_intensity + 4 * 255, 0.5f);
+    kit::w8(0x800E3040 + 14, 10);
+    kit::w8(0x800E3048 + 255, 5);
+    kit::wf32(0x800E3064 + 4 * 255, 0.5f);
     const uint32_t d = kit::alloc(8);
     kit::call(game::GetClockDate, clock_, d);
     script_floats({0.4f, 0.2f});
@@ -291,7 +293,7 @@ TEST_F(ClockTest, SnapshotsCarryTheWeatherBothWays) {
 TEST_F(ClockTest, TimeOffsetGlidesToItsTargetAndBack) {
     kit::wf32(ch::step_factor, 1.0f);
     kit::wf64(ch::target_wrap_up, 24.0);
-    kit::wf32(ch::target_limit, 24.0f);
+    kit::wf32(ch::target_limit, 30.0f);
     kit::wf64(ch::target_wrap_down, 24.0);
     kit::wf64(ch::target_mode2, 12.0);
     kit::w32(clock_ + ch::wc_ticks, 20 * kHour);  // 20:00
@@ -300,8 +302,10 @@ TEST_F(ClockTest, TimeOffsetGlidesToItsTargetAndBack) {
         uint32_t mode;
         float target;
     };
-    // Mode 0 keeps a negative target; modes 1 and 2 wrap it, 2 then takes 12 off.
-    const Case cases[] = {{6.0f, 0, -14.0f}, {6.0f, 1, 10.0f}, {6.0f, 2, -2.0f}, {-22.0f, 1, 2.0f}};
+    // Mode 0 keeps a negative target; modes 1 and 2 wrap it (up by 24 below 0, down by 24
+    // from 30), 2 then takes 12 off; a target of exactly 0 stays.
+    const Case cases[] = {{6.0f, 0, -14.0f}, {6.0f, 1, 10.0f}, {6.0f, 2, -2.0f},
+                          {-22.0f, 1, 2.0f}, {20.0f, 1, 0.0f}, {-27.0f, 1, 7.0f}};
     for (const Case& c : cases) {
         kit::wf32(clock_ + ch::wc_offset, 0.0f);
         kit::call(game::SetTimeOffsetTarget, clock_, c.time, 4.0f, c.mode);

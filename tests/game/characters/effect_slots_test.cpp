@@ -178,18 +178,20 @@ TEST_F(EffectSlotsTest, PerTurnDamageDrainAndHealing) {
         std::array<uint32_t, 3> after;
         uint32_t dealt;
         bool ends;
+        std::vector<std::vector<uint32_t>> dice;  // (count, sides) of each roll
     };
+    const std::vector<std::vector<uint32_t>> d6 = {{1, 6}}, none;
     const Case cases[] = {
-        {"kind 0 rolls 3", 0, 1, 0, {2, 1, 1}, 2, {3}, {1, 0, 0}, 3, false},
-        {"kind 0 rolling 6 against 4 deals nothing", 0, 1, 0, {2, 1, 1}, 2, {6}, {2, 1, 1}, 0, false},
-        {"kind 24 rolls 4 against 4: the death ends its effects", 24, 1, 0, {2, 1, 1}, 2, {4}, {0, 0, 0}, 4, true},
-        {"kind 36 drains rank/2 from Endurance", 36, 7, 0, {10, 5, 5}, 2, {}, {7, 5, 5}, 3, false},
-        {"kind 36 drains at most Endurance", 36, 20, 0, {4, 5, 5}, 2, {}, {0, 5, 5}, 4, false},
-        {"kind 46 heals by day", 46, 1, 5, {15, 20, 20}, 2, {}, {20, 20, 20}, 0, false},
-        {"kind 46 heals nothing at night", 46, 1, 5, {15, 20, 20}, 4, {}, {15, 20, 20}, 0, false},
-        {"kind 57 saved below twice Strength", 57, 1, 0, {20, 20, 20}, 2, {39}, {20, 20, 20}, 0, true},
-        {"kind 57 failed at twice Strength", 57, 1, 0, {20, 20, 20}, 2, {40, 7}, {20, 20, 13}, 7, false},
-        {"kind 255 counts down and does nothing", 255, 9, 9, {20, 20, 20}, 2, {}, {20, 20, 20}, 0, false},
+        {"kind 0 rolls 3", 0, 1, 0, {2, 1, 1}, 2, {3}, {1, 0, 0}, 3, false, d6},
+        {"kind 0 rolling 6 against 4 deals nothing", 0, 1, 0, {2, 1, 1}, 2, {6}, {2, 1, 1}, 0, false, d6},
+        {"kind 24 rolls 4 against 4: the death ends its effects", 24, 1, 0, {2, 1, 1}, 2, {4}, {0, 0, 0}, 4, true, d6},
+        {"kind 36 drains rank/2 from Endurance", 36, 7, 0, {10, 5, 5}, 2, {}, {7, 5, 5}, 3, false, none},
+        {"kind 36 drains at most Endurance", 36, 20, 0, {4, 5, 5}, 2, {}, {0, 5, 5}, 4, false, none},
+        {"kind 46 heals by day", 46, 1, 5, {15, 20, 20}, 2, {}, {20, 20, 20}, 0, false, none},
+        {"kind 46 heals nothing at night", 46, 1, 5, {15, 20, 20}, 4, {}, {15, 20, 20}, 0, false, none},
+        {"kind 57 saved below twice Strength", 57, 1, 0, {20, 20, 20}, 2, {39}, {20, 20, 20}, 0, true, {{1, 100}}},
+        {"kind 57 failed at twice Strength", 57, 1, 0, {20, 20, 20}, 2, {40, 7}, {20, 20, 13}, 7, false, {{1, 100}, {2, 6}}},
+        {"kind 255 counts down and does nothing", 255, 9, 9, {20, 20, 20}, 2, {}, {20, 20, 20}, 0, false, none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -204,6 +206,7 @@ TEST_F(EffectSlotsTest, PerTurnDamageDrainAndHealing) {
         script_dice(c.rolls);
         kit::call(game::UpdateStatusEffects, c_, k, 1);
         EXPECT_TRUE(rolls_.empty());
+        EXPECT_EQ(args_of("RollDice"), c.dice);
         EXPECT_EQ(pool(c_), c.after);
         EXPECT_EQ(effect(c_, 3) == 0, c.ends);
         if (!c.ends) { EXPECT_EQ(kit::r32(effect(c_, 3) + ch::se_duration), 5400u); }
@@ -215,6 +218,23 @@ TEST_F(EffectSlotsTest, PerTurnDamageDrainAndHealing) {
         else
             EXPECT_EQ(shown.size(), 1u);
     }
+}
+
+// Kinds without a damage roll never reach TakeDamage (whose first step tells the edition that
+// a party member was hurt).
+int g_hurt_calls = 0;
+TEST_F(EffectSlotsTest, OnlyDamageRollsReachTakeDamage) {
+    game::hooks::Hooks h{};
+    h.morva_ach_party_hit = [](uint8_t*, recomp_context*) { g_hurt_calls++; };
+    game::hooks::set(h);
+    for (uint8_t kind : {7, 36, 46, 255, 3}) give_effect(c_, kind % 15, kind, 1, 0, 6000);
+    g_hurt_calls = 0;
+    kit::call(game::UpdateStatusEffects, c_, 0, 1);
+    EXPECT_EQ(g_hurt_calls, 0);
+    script_dice({2});
+    give_effect(c_, 14, 0, 1, 0, 6000);
+    kit::call(game::UpdateStatusEffects, c_, 0, 1);
+    EXPECT_EQ(g_hurt_calls, 1);
 }
 
 TEST_F(EffectSlotsTest, OutsideAFightTimeCountsInClockSteps) {
