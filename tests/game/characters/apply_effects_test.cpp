@@ -255,6 +255,23 @@ TEST_F(ApplyEffectsTest, DayAndNightSpellsHoldTheSkyAndCancelEachOther) {
     EXPECT_EQ(kit::r8(clock_ + ch::wc_phase), 1);
 }
 
+// Outside a fight there is no fight record (its word is 0): no combatants to cancel on, and
+// no saved phase to go back to; the next refresh derives the phase from the hour.
+TEST_F(ApplyEffectsTest, DayAndNightSpellsWithoutAFightRecord) {
+    kit::w32(kFightRecord, 0);
+    kit::w8(clock_ + ch::wc_phase, 2);
+    EXPECT_EQ(apply(c_, 54, 2, 0), 0u);
+    EXPECT_EQ(kit::r8(clock_ + ch::wc_phase), 1);
+    EXPECT_EQ(kit::r8(clock_ + ch::wc_forced), 1);
+    kit::call(game::func_800724B8, c_, 0, 0);
+    EXPECT_EQ(kit::r8(clock_ + ch::wc_forced), 0);
+    EXPECT_EQ(kit::r8(clock_ + ch::wc_phase), 1);
+    kit::w32(clock_ + ch::wc_ticks, 22 * 216000);
+    script_dice({1});
+    kit::call(game::RefreshWorldClock, clock_);
+    EXPECT_EQ(kit::r8(clock_ + ch::wc_phase), 4);
+}
+
 TEST_F(ApplyEffectsTest, MoveGoesToAFreeCellOnly) {
     const uint32_t k = combatant(c_, 1);
     kit::w8(k + ch::k_size, 2);
