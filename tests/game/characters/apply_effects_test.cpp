@@ -29,13 +29,13 @@ TEST_F(ApplyEffectsTest, EveryKindActsStoresAndMarksHostility) {
         bool stores;
         uint32_t hostile;
         const char* call;  // a fight or interface routine it reaches, or ""
-        std::initializer_list<uint32_t> rolls;
+        std::vector<uint32_t> rolls;
     };
     std::vector<Case> cases;
     for (uint32_t kind = 0; kind <= 58; kind++) cases.push_back({kind, true, 0, "", {}});
     cases.push_back({255, true, 0, "", {}});
     const auto set = [&](uint32_t kind, bool stores, uint32_t hostile, const char* call = "",
-                         std::initializer_list<uint32_t> rolls = {}) {
+                         std::vector<uint32_t> rolls = {}) {
         for (Case& c : cases)
             if (c.kind == kind) c = {kind, stores, hostile, call, rolls};
     };
@@ -44,7 +44,7 @@ TEST_F(ApplyEffectsTest, EveryKindActsStoresAndMarksHostility) {
     for (uint32_t kind : {2u, 42u, 43u, 44u, 45u}) set(kind, false, 0);
     set(12, false, 0, "func_8006A5C4");
     set(21, false, 0, "NewTextWidget");
-    set(26, true, 1, "", {2, 7});
+    set(26, true, 1, "", std::vector<uint32_t>{2, 7});
     set(49, true, 0, "SetHudShownB");
     set(50, true, 0, "SetHudShownA");
     fake_sprintf();

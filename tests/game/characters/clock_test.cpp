@@ -27,7 +27,10 @@ protected:
     }
     // RandomFloatBetween answers these in order (recording its bounds); RandomUnitFloat `unit`.
     void script_floats(std::initializer_list<float> values, float unit = 0.5f) {
-        floats_.assign(values);
+        script_floats(std::vector<float>(values), unit);
+    }
+    void script_floats(const std::vector<float>& values, float unit = 0.5f) {
+        floats_ = values;
         unit_ = unit;
         if (floats_installed_) return;
         floats_installed_ = true;
@@ -208,8 +211,8 @@ TEST_F(ClockTest, WeatherRollHoldsOrRollsAgainstThePeriodAndRegionChance) {
     struct Case {
         const char* what;
         uint8_t region;
-        std::initializer_list<uint32_t> rolls;
-        std::initializer_list<float> floats;
+        std::vector<uint32_t> rolls;
+        std::vector<float> floats;
         uint8_t weather, rain;
         float intensity, fog, lightning;
         std::vector<std::vector<uint32_t>> bounds;  // RandomFloatBetween's, as float bits

@@ -174,7 +174,7 @@ TEST_F(EffectSlotsTest, PerTurnDamageDrainAndHealing) {
         int8_t strength;
         std::array<uint8_t, 3> pool;  // Endurance, Stamina, level before
         uint8_t phase;
-        std::initializer_list<uint32_t> rolls;
+        std::vector<uint32_t> rolls;
         std::array<uint32_t, 3> after;
         uint32_t dealt;
         bool ends;

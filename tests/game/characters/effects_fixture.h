@@ -55,7 +55,8 @@ protected:
     }
 
     // Dice answered from a script, in order; a roll past the script fails the test.
-    void script_dice(std::initializer_list<uint32_t> rolls) {
+    void script_dice(std::initializer_list<uint32_t> rolls) { script_dice(std::vector<uint32_t>(rolls)); }
+    void script_dice(const std::vector<uint32_t>& rolls) {
         if (!dice_installed_) {
             dice_installed_ = true;
             rec().at(kRollDice, "RollDice", 2, [this](uint8_t*, recomp_context*) {
@@ -68,7 +69,7 @@ protected:
                 return r;
             });
         }
-        rolls_.insert(rolls_.end(), rolls);
+        rolls_.insert(rolls_.end(), rolls.begin(), rolls.end());
     }
 
     // Every statistic at v (current, base, trained, persistent).
