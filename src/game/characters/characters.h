@@ -23,6 +23,15 @@
 //                   classes share (find, entries, add at an index, remove)
 //   party_inventory.cpp  the party's 252-entry inventory with its regions, flags and save form
 //   party.cpp       the party roster: members, joining, leaving, the dead, the flag tables
+//   clock.cpp       the world clock: date parts, advancing, day and cycle phase, flag mirrors
+//   weather.cpp     the clock's weather rolls, wind drift, snapshots and time-of-day glide
+//   potions.cpp     potion effects on a character: the usability test, the seven slots, cures
+//   effect_slots.cpp  status-effect slots, stat shifts with their limits, ending, undoing
+//   effect_turns.cpp  the per-turn countdown with damage, drain and healing, the numbers shown
+//   apply_effects.cpp  applying a status effect by kind, cures, dispels, stat drain, the
+//                   forced day phase, stamina effects, rebuilding effects from equipment
+//   sense_aura.cpp  the text a Sense Aura spell shows about a combatant
+//   experience.cpp  experience awards, the level from the thresholds, the next threshold
 //   local.h         the rows, calls by console address and small helpers the files share
 #include <cstdint>
 
@@ -179,8 +188,85 @@ inline constexpr uint32_t party_tag = 0x800D36C0;
 inline constexpr uint32_t free_queue = 0x800D96B0;
 inline constexpr uint32_t free_picture = 4;  // free-queue kind of a picture
 
+// PotionEffect (12 bytes): kind, second byte, remaining ticks, visual handle.
+inline constexpr uint32_t pe_kind = 0x00, pe_byte = 0x01, pe_ticks = 0x04, pe_visual = 0x08, potion_effect_size = 12;
+// Potion texts (game data): no effect; cannot be used here.
+inline constexpr uint32_t potion_no_effect_text = 0x800D3150, potion_refused_text = 0x800D3178;
+// The curable status kinds: up to six bytes ended by 0xFF (game data).
+inline constexpr uint32_t curable_kinds = 0x800D34B4;
+inline constexpr uint8_t list_end = 0xFF;
+// The potion name table: cartridge address and size, and the word holding it.
+inline constexpr uint32_t potion_names_rom = 0xB1FEEED0, potion_names_size = 256;
+inline constexpr uint32_t effect_record_size = 24;
+
+// The world clock (56 bytes), the record the word at clock_record points to.
+inline constexpr uint32_t clock_record = 0x800E303C;
+inline constexpr uint32_t clock_size = 56;
+inline constexpr uint32_t wc_step = 0x00, wc_phase = 0x02, wc_cycle = 0x03, wc_weather = 0x04, wc_forced = 0x05;
+inline constexpr uint32_t wc_rain = 0x06, wc_intensity = 0x08, wc_fog = 0x0C, wc_lightning = 0x10, wc_drift = 0x14;
+inline constexpr uint32_t wc_ticks = 0x20, wc_region = 0x24, wc_offset = 0x28, wc_target = 0x2C, wc_rate = 0x30;
+inline constexpr uint32_t wc_counter = 0x34;
+inline constexpr uint16_t ticks_per_step = 72;
+inline constexpr uint8_t night = 4, day_phases = 5;
+// Ticks of one second, minute, hour, day, week, 56-day period; the six periods that wrap.
+inline constexpr uint32_t t_second = 60, t_minute = 3600, t_hour = 216000, t_day = 5184000, t_week = 36288000;
+inline constexpr uint32_t t_period = 290304000, t_year = 1741824000, t_eight_hours = 1728000;
+// Weather tables and tuning (game data).
+inline constexpr uint32_t period_chance = 0x800E3040, region_chance = 0x800E3048, region_intensity = 0x800E3064;
+inline constexpr uint32_t intensity_spread = 0x800D3A54, drift_start_x = 0x800D3A40, drift_start_y = 0x800D3A44;
+inline constexpr uint32_t drift_side_low = 0x800D3A48, drift_side_high = 0x800D3A4C, drift_strength_max = 0x800D3A50;
+inline constexpr uint32_t drift_chance = 0x800D3A58;
+inline constexpr uint32_t drift_length = 0x3CBDA130;  // float bits of the starting drift strength
+inline constexpr uint32_t tod_divisor = 0x800D3A68, tod_wrap_up = 0x800D3A70, tod_day = 0x800D3A78,
+                          tod_wrap_down = 0x800D3A80;
+inline constexpr uint32_t target_wrap_up = 0x800D3A88, target_limit = 0x800D3A90, target_wrap_down = 0x800D3A98,
+                          target_mode2 = 0x800D3AA0, glide_default = 0x800D3AA8;
+inline constexpr uint32_t step_factor = 0x800D8094;  // f32 of the game's global record
+inline constexpr uint32_t shared_random = 0x800D8088;
+inline constexpr uint32_t weather_fog_copy = 0x800D8428, weather_intensity_copy = 0x800D8420;
+inline constexpr uint8_t snow_region = 5;
+
+// Experience: the award factors (f32 game data).
+inline constexpr uint32_t award_factor = 0x800D3498, total_factor = 0x800D349C;
+inline constexpr uint32_t top_level = 40;
+inline constexpr uint16_t no_level = 0xFFFF;
+
+// The fight (combat record, the word at 0x800E0BF0) as status effects read it.
+inline constexpr uint32_t cr_saved_phase = 0x00, cr_slots = 0x01, cr_flag_word = 0x0C, cr_turn_slot = 0x10;
+inline constexpr uint32_t cr_target_x = 0x18, cr_target_y = 0x1C, cr_grid = 0x3C, cr_aura_widget = 0x4FB8;
+inline constexpr uint32_t cr_combatants = 0x52D0;
+// Combatant fields.
+inline constexpr uint32_t k_slot = 0x20, k_size = 0x23, k_bonus = 0x28, k_flags = 0x2C, k_resist_a = 0x30,
+                          k_resist_b = 0x38, k_character = 0x40, k_creature = 0x44;
+inline constexpr uint32_t creature_pool = 0x06, creature_bits = 0x09;
+inline constexpr uint16_t flag_guard = 0x02, flag_side = 0x10, flag_start_side = 0x20;
+inline constexpr uint32_t fight_actors = 0x800D9488;  // word per combat slot: the actor
+inline constexpr uint32_t fight_exit_byte = 0x800D9481;
+inline constexpr uint32_t drain_stats = 0x800D34B0;  // four stat numbers (game data)
+// Sense Aura texts and formats (game data), the element names, the factor threshold.
+inline constexpr uint32_t aura_name_format = 0x800D324C, aura_line = 0x800D3250, aura_turn_line = 0x800D325C;
+inline constexpr uint32_t aura_hp_format = 0x800D3264, aura_level_format = 0x800D3278,
+                          aura_protection_format = 0x800D3284;
+inline constexpr uint32_t resist_weak_format = 0x800D3214, resist_format = 0x800D3224, resist_immune_format = 0x800D3234;
+inline constexpr uint32_t resist_threshold = 0x800D3248, element_names = 0x800E0C00;
+inline constexpr uint32_t aura_text_size = 832, aura_line_size = 64;
+
 // Console addresses of the routines of other areas and of this area's later parts.
 namespace calls {
+// The world and its fight.
+inline constexpr uint32_t region_flags = 0x8001FEC0;           // (u8 region)
+inline constexpr uint32_t show_numbers = 0x80021294;           // (actor, u16 damage, u16 healing)
+inline constexpr uint32_t remove_fallen_actor = 0x80021C6C;    // (actor, u8 slot, combatant)
+inline constexpr uint32_t end_death_effects = 0x80062080;      // (combatant)
+inline constexpr uint32_t out_of_fight = 0x80061480;           // (combatant)
+inline constexpr uint32_t protection_value = 0x8005F71C;       // (combatant, 0)
+inline constexpr uint32_t cell_taken = 0x80067BEC;             // (grid, u8 x, u8 y, u8 size) -> 0 free
+inline constexpr uint32_t place_actor = 0x8006A5C4, face_actor = 0x8005FE04;  // (combatant)
+inline constexpr uint32_t end_potion_visual = 0x8008AA4C;      // (handle)
+inline constexpr uint32_t hud_shown_a = 0x800254B4, hud_shown_b = 0x800254C8;  // (u8)
+inline constexpr uint32_t new_text_widget = 0x80044E34;        // (text, width, colour*, colour*, flag)
+inline constexpr uint32_t load_text_table = 0x80083450;        // (cartridge address, size) -> table
+inline constexpr uint32_t free_text_table = 0x800835C4;        // (table)
 // Equipment on a character: (character, u16 id, modifier or 0) -> 0 or a refusal code.
 inline constexpr uint32_t add_armour = 0x8006F0E8, add_shield = 0x8006F108, add_weapon = 0x8006F168;
 // Spell lists and spell records.
@@ -429,5 +515,89 @@ GAME_FUNC(ItemListFirstFree);          // (list) -> slot or -1
 GAME_FUNC(ItemListNthOfKind);          // (list, u8 kind, n from 1) -> id or 0
 GAME_FUNC(ItemListRemoveAt);           // (list, u8 slot)
 GAME_FUNC(ItemListIndexOf);            // (list, u16 id) -> slot or 0xFFFF
+
+// The world clock: (clock, ...).
+GAME_FUNC(InitWorldClock);
+GAME_FUNC(SetClockRegion);             // (clock, u8 region)
+GAME_FUNC(GetClockRegion);             // -> u8
+GAME_FUNC(AdvanceSkyPhase);
+GAME_FUNC(PushSkyOverride);            // -> the new count
+GAME_FUNC(PopSkyOverride);             // -> the new count, -1 when it was 0
+GAME_FUNC(SetClockFromDate);           // (clock, 6-byte date)
+GAME_FUNC(GetClockDate);               // (clock, 6-byte date out)
+GAME_FUNC(GetClockPeriod);
+GAME_FUNC(GetClockWeek);
+GAME_FUNC(GetClockDay);
+GAME_FUNC(GetClockHour);
+GAME_FUNC(GetClockMinute);
+GAME_FUNC(GetClockSecond);
+GAME_FUNC(RefreshWorldClock);
+GAME_FUNC(UpdateCyclePhase);           // (clock, date)
+GAME_FUNC(UpdateDayPhase);             // (clock, date) -> 1 when the phase changed
+GAME_FUNC(RollWeather);                // (clock, date)
+GAME_FUNC(DriftWindVector);            // (clock, vector, f32 bits p1, f32 bits p2)
+GAME_FUNC(WrapClockYear);
+GAME_FUNC(AdvanceClockTurn);
+GAME_FUNC(AdvanceClockSteps);          // (clock, s32 steps)
+GAME_FUNC(AdvanceClockEightHours);
+GAME_FUNC(AddClockCounter);            // (clock, u32)
+GAME_FUNC(GetClockTicks);
+GAME_FUNC(SetClockTicks);              // (clock, u32)
+GAME_FUNC(StoreClockRecord);           // (clock, weather record)
+GAME_FUNC(FetchClockRecord);           // (clock, weather record out)
+GAME_FUNC(GetTimeOfDay);               // -> f0
+GAME_FUNC(StepTimeOffset);
+GAME_FUNC(SetTimeOffsetTarget);        // (clock, f32 bits time, f32 bits steps, u16 mode)
+GAME_FUNC(ResetTimeOffset);            // (clock, f32 bits steps)
+
+// Potions on a character.
+GAME_FUNC(can_use_potion);             // (character, u8 kind, text buffer or 0) -> 1 or 0
+GAME_FUNC(HasPotionEffect);            // (character, u8 kind) -> 1 or 0
+GAME_FUNC(AddPotionEffect);            // (character, u8 kind, u8, u32 ticks)
+GAME_FUNC(UndoPotionEffect);           // (character, u8 slot)
+GAME_FUNC(RemovePotionEffect);         // (character, u8 slot)
+GAME_FUNC(TickPotionEffects);          // (character, use clock step, multiplier) -> 0
+GAME_FUNC(InitPotionEffect);           // (record, u8 kind, u8, u32 ticks)
+GAME_FUNC(ReleasePotionVisual);        // (record)
+GAME_FUNC(TickPotionEffect);           // (record, u16 elapsed, multiplier) -> 1 when expired
+GAME_FUNC(RecoverStamina);             // (character)
+GAME_FUNC(CureAll);                    // (character) -> 1 when a curable effect was ended
+GAME_FUNC(LoadPotionNames);
+GAME_FUNC(FreePotionNames);
+
+// Status-effect slots and their per-turn update: (character, ...).
+GAME_FUNC(HasEffect);                  // (character, u8 kind) -> 1 or 0
+GAME_FUNC(FindFreeEffectSlot);         // -> 0..14 or -1
+GAME_FUNC(FreeAllEffects);
+GAME_FUNC(ClampRaiseDelta);            // (character, u8 stat, s8 shift) -> s8
+GAME_FUNC(ClampLowerDelta);
+GAME_FUNC(ApplyStatShift);             // (character, u8 stat, s8 shift)
+GAME_FUNC(RevertStatShift);
+GAME_FUNC(UndoEffect);                 // (character, u8 slot, combatant or 0)
+GAME_FUNC(func_800724B8);              // (character, u8 slot, combatant or 0): ends one effect
+GAME_FUNC(IsCurableEffect);            // (-, record or 0) -> 1 or 0
+GAME_FUNC(TickEffects);                // (character, combatant or 0, steps) -> damage and drain
+GAME_FUNC(UpdateStatusEffects);        // (character, combatant or 0, steps)
+GAME_FUNC(ShowHitPointChange);         // (character, u16 damage, u16 healing, combatant or 0)
+GAME_FUNC(RemoveAllPotionEffects);
+
+// Applying status effects.
+GAME_FUNC(ApplyStatusEffect);          // (character, u8 kind, u8 rank, u32 ticks; u8 strength, combatant) -> slot
+GAME_FUNC(CurePoisons);                // (character, combatant or 0, u8 strength)
+GAME_FUNC(MoveCombatantToTarget);      // (character, combatant or 0)
+GAME_FUNC(DrainRandomStat);            // (character, combatant, strength, u8 slot)
+GAME_FUNC(ForceSkyPhase);              // (character, u8 kind)
+GAME_FUNC(DispelEffectGroup);          // (character, combatant or 0, u8 kind, u8 strength) -> 1 or 0
+GAME_FUNC(BuildSenseAuraText);         // (combatant, u8 rank)
+GAME_FUNC(AppendResistanceLine);       // (entry, text, line, u8 width) -> u8 width
+GAME_FUNC(AddStaminaEffect);           // (character, u8 kind, u8 rank, u8 strength; u32 ticks, mode)
+GAME_FUNC(ApplyItemEnchantment);       // (character, item or 0)
+GAME_FUNC(RebuildEquipmentEffects);    // (character)
+
+// Experience and levels.
+GAME_FUNC(AddExperience);              // (character, s32 amount)
+GAME_FUNC(AddTotalExperience);         // (character, s32 amount)
+GAME_FUNC(GetLevel);                   // (character) -> u16 level, 0xFFFF below the first threshold
+GAME_FUNC(GetNextLevelThreshold);      // (character) -> u32, 0xFFFFFFFF at the top
 
 }  // namespace game

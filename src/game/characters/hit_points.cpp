@@ -13,16 +13,6 @@ namespace {
 
 constexpr uint32_t kPool[3] = {endurance, stamina, level};
 
-// The sum of the three statistics read by `read`, in eight bits.
-template <typename Read>
-inline __attribute__((always_inline)) uint32_t pool_sum(Read read) {
-    const auto word = [&](uint32_t i) { return static_cast<uint32_t>(read(i)); };
-    return (word(endurance) + word(stamina) + word(level)) & 0xFFu;
-}
-
-inline __attribute__((always_inline)) uint32_t max_hp(uint8_t* rdram, uint32_t s) {
-    return pool_sum([&](uint32_t i) { return base_value(rdram, s, i); });
-}
 bool is_dead(uint8_t* rdram, recomp_context* ctx, uint32_t c) { return abi::call(IsDead, rdram, ctx, c) != 0; }
 
 // The slot of the first status effect that prevents death, or -1.
@@ -44,16 +34,7 @@ GAME_FUNC(GetMaxHP) {
     abi::ret(ctx, s == 0 ? 0 : max_hp(rdram, s));
 }
 
-GAME_FUNC(GetHP) {
-    const uint32_t s = stats_of(rdram, abi::a0(ctx));
-    if (s == 0) {
-        abi::ret(ctx, 0);
-        return;
-    }
-    const uint32_t hp = pool_sum([&](uint32_t i) { return current_value(rdram, s, i); });
-    const uint32_t most = max_hp(rdram, s);
-    abi::ret(ctx, hp < most ? hp : most);
-}
+GAME_FUNC(GetHP) { abi::ret(ctx, hit_points(rdram, abi::a0(ctx))); }
 
 // With no maximum the quotient is not a number, which is never below the cap: the cap.
 GAME_FUNC(GetHPFraction) {
@@ -64,10 +45,7 @@ GAME_FUNC(GetHPFraction) {
     abi::ret_float(ctx, cap > r ? r : cap);
 }
 
-GAME_FUNC(IsDead) {
-    const uint32_t c = abi::a0(ctx);
-    abi::ret(ctx, stats_of(rdram, c) != 0 && abi::call(GetHP, rdram, ctx, c) == 0 ? 1 : 0);
-}
+GAME_FUNC(IsDead) { abi::ret(ctx, is_dead_now(rdram, abi::a0(ctx)) ? 1 : 0); }
 
 GAME_FUNC(TakeDamage) {
     const uint32_t c = abi::a0(ctx), k = abi::a2(ctx);
@@ -112,13 +90,14 @@ GAME_FUNC(TakeDamageRest) {
     add_delta(rdram, ctx, s, endurance, negated(r < e ? r : e));
 }
 
-// Points left after level are lost.
+// Points left after level are lost. Regeneration heals every character every turn: the
+// statistics are read in place as GetStat and GetBaseStat read them.
 GAME_FUNC(HealHitPoints) {
     const uint32_t s = stats_of(rdram, abi::a0(ctx));
     uint32_t n = abi::a1(ctx) & 0xFFFFu;
     for (uint32_t i : kPool) {
         if (n == 0) break;
-        const int32_t current = stat(rdram, ctx, s, i), base = base_stat(rdram, ctx, s, i);
+        const int32_t current = current_value(rdram, s, i), base = base_value(rdram, s, i);
         if (current >= base) continue;
         const uint32_t gap = minus(base, current) & 0xFFu;
         if (n < gap) {

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "abi.h"
+#include "call.h"
 #include "characters/characters.h"
 #include "combat/combat.h"
 #include "heap/heap.h"
@@ -21,6 +22,36 @@ using recomp::mem_u8;
 inline uint32_t call_at(uint8_t* rdram, recomp_context* ctx, uint32_t address, std::initializer_list<uint32_t> args) {
     return abi::call_at(rdram, ctx, address, args);
 }
+
+// Adds n to a byte (8-bit wrap).
+inline void add_byte(uint8_t* rdram, uint32_t at, uint32_t n) {
+    mem_u8(rdram, at) = static_cast<uint8_t>(mem_u8(rdram, at) + n);
+}
+
+// A shift or level change as the console passes it: the low 8 bits of n as a signed word.
+inline uint32_t s8_word(int32_t n) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(n))); }
+
+// A game function that gives its result in f0.
+inline float call_f(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::initializer_list<uint32_t> args) {
+    call_game(rdram, ctx, f, args);
+    return abi::f0(ctx);
+}
+inline float f32_at(uint8_t* rdram, uint32_t at) { return recomp::load_f32(rdram, at); }
+inline void set_f32(uint8_t* rdram, uint32_t at, float v) { recomp::store_f32(rdram, at, v); }
+
+// The world clock and the fight in play.
+inline uint32_t the_clock(uint8_t* rdram) { return mem_u32(rdram, clock_record); }
+inline uint32_t the_fight(uint8_t* rdram) { return mem_u32(rdram, combat::combat_record); }
+
+// The status-effect record in slot `j` of a character (0 when free), and the potion one.
+inline uint32_t effect_at(uint8_t* rdram, uint32_t c, uint32_t j) {
+    return mem_u32(rdram, mem_u32(rdram, c + c_effects) + 4 * j);
+}
+inline uint32_t potion_at(uint8_t* rdram, uint32_t c, uint32_t j) {
+    return mem_u32(rdram, mem_u32(rdram, c + c_potions) + 4 * j);
+}
+// A character made without potion slots (the weapons-only set-up) holds seven empty ones.
+inline bool has_potion_slots(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + c_potions) != 0; }
 
 // Virtual slot `slot` of a game object (its table at +0): the entry's adjustment added to the
 // object, the function through the game's function table. Gives back v0.
@@ -80,6 +111,41 @@ inline int32_t current_value(uint8_t* rdram, uint32_t stats, uint32_t i) {
 }
 inline int32_t base_value(uint8_t* rdram, uint32_t stats, uint32_t i) {
     return clamp_to_cap(rdram, i, mem_u8(rdram, stats + s_base + i), trained_caps);
+}
+
+// The sum of the three hit-point statistics read by `read`, in eight bits.
+template <typename Read>
+inline __attribute__((always_inline)) uint32_t pool_sum(Read read) {
+    const auto word = [&](uint32_t i) { return static_cast<uint32_t>(read(i)); };
+    return (word(endurance) + word(stamina) + word(level)) & 0xFFu;
+}
+inline __attribute__((always_inline)) uint32_t max_hp(uint8_t* rdram, uint32_t s) {
+    return pool_sum([&](uint32_t i) { return base_value(rdram, s, i); });
+}
+// What GetHP answers for a character: the current sum, at most the maximum; 0 without
+// statistics.
+inline __attribute__((always_inline)) uint32_t hit_points(uint8_t* rdram, uint32_t c) {
+    const uint32_t s = mem_u32(rdram, c + c_stats);
+    if (s == 0) return 0;
+    const uint32_t hp = pool_sum([&](uint32_t i) { return current_value(rdram, s, i); });
+    const uint32_t most = max_hp(rdram, s);
+    return hp < most ? hp : most;
+}
+
+// What IsDead answers: statistics whose hit points are 0.
+inline bool is_dead_now(uint8_t* rdram, uint32_t c) {
+    return mem_u32(rdram, c + c_stats) != 0 && hit_points(rdram, c) == 0;
+}
+
+// TickStatusEffect's countdown of a status record: 1 when it had already run out. A
+// permanent record never counts; a count without elapsed ticks is one combat turn.
+inline uint32_t tick_status(uint8_t* rdram, uint32_t e, uint32_t elapsed, uint32_t multiplier) {
+    uint32_t& d = mem_u32(rdram, e + se_duration);
+    if (d == lasting) return 0;
+    if (d == 0) return 1;
+    const uint32_t k = elapsed != 0 ? elapsed * multiplier : ticks_per_turn;
+    d = k < d ? d - k : 0;
+    return 0;
 }
 
 // GetStat / GetBaseStat of a statistics record.

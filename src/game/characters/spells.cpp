@@ -172,13 +172,7 @@ GAME_FUNC(InitStatusEffect) {
 // An effect is reported expired one call after its duration reaches 0; a call without
 // elapsed ticks counts one combat turn.
 GAME_FUNC(TickStatusEffect) {
-    const uint32_t e = abi::a0(ctx), t = abi::a1(ctx) & 0xFFFFu, m = abi::a2(ctx);
-    const uint32_t d = mem_u32(rdram, e + se_duration);
-    if (d == lasting) return abi::ret(ctx, 0);
-    if (d == 0) return abi::ret(ctx, 1);
-    const uint32_t k = t != 0 ? t * m : ticks_per_turn;
-    mem_u32(rdram, e + se_duration) = k < d ? d - k : 0;
-    abi::ret(ctx, 0);
+    abi::ret(ctx, tick_status(rdram, abi::a0(ctx), abi::a1(ctx) & 0xFFFFu, abi::a2(ctx)));
 }
 
 // Outside a fight the visual is gone already: the handle is dropped without a call.

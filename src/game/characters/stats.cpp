@@ -19,10 +19,6 @@ void copy_bytes(uint8_t* rdram, uint32_t to, uint32_t from, uint32_t n) {
     for (uint32_t j = 0; j < n; j++) mem_u8(rdram, to + j) = mem_u8(rdram, from + j);
 }
 
-void add_byte(uint8_t* rdram, uint32_t at, uint32_t n) {
-    mem_u8(rdram, at) = static_cast<uint8_t>(mem_u8(rdram, at) + n);
-}
-
 // The trained and persistent values of the save, in the order and widths the stream keeps.
 template <typename Step>
 void each_saved_field(Step step) {

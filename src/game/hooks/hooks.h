@@ -159,6 +159,10 @@ using CameraLimits = void (*)(uint8_t* rdram, recomp_context* ctx);
 // Before the field view is set, with the camera rig in a1 (eye at +0, aim at +0x0C). The
 // game's own: when the eye lies within 0.06 of the aim, it is lifted to 0.5 above it.
 using CameraApart = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First step of the Sense Aura text, with its registers as they came (a0 the combatant, a1
+// the spell's rank): the bestiary notes the rank for the creature's entry. The game reads
+// nothing back. The game's own: nothing.
+using SenseAura = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -210,6 +214,7 @@ struct Hooks {
     CameraLimits morva_camera_limits;
     CameraApart morva_camera_apart;
     FairContainer morva_fair_container;
+    SenseAura morva_bestiary_sense_aura;
 };
 
 // The installed hooks (the game's own until set).

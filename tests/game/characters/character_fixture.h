@@ -86,9 +86,13 @@ protected:
             pending::install_effect_records(rec());
             pending::install_spells(rec(), blocks);
         }
-        pending::install_effect_slots(rec(), blocks);
+        if (!real_effects_) {
+            pending::install_effect_slots(rec(), blocks);
+            pending::install_equipment_limits(rec());
+        } else {
+            pending::install_outside_effects(rec());
+        }
         if (!real_equipment_) equipment_.install(rec(), blocks);
-        pending::install_equipment_limits(rec());
         pending::install_item_stream(rec());
         rec().at(ch::calls::end_stance, "EndStance", 1, [](uint8_t*, recomp_context* ctx) {
             const uint32_t k = kit::arg_u32(ctx, 0);
@@ -205,6 +209,7 @@ protected:
 
     bool real_spells_ = false;     // the spell and status-effect records' own code, no doubles
     bool real_equipment_ = false;  // the equipment code's own add functions, no doubles
+    bool real_effects_ = false;    // the status-effect and potion slots' own code, no doubles
     TrackedHeap heap_;
     pending::Equipment equipment_;
     std::set<uint32_t> flags_;  // the game flags that are set

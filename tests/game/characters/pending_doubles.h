@@ -102,6 +102,16 @@ inline void install_spells(kit::Recorder& rec, const Blocks& blocks) {
     });
 }
 
+// Current Endurance, Stamina and level back to 0.
+inline void install_drain_hit_points(kit::Recorder& rec) {
+    rec.at(ch::calls::drain_hit_points, "func_80071E28", 1, [](uint8_t*, recomp_context* ctx) {
+        const uint32_t s = kit::r32(kit::arg_u32(ctx, 0) + ch::c_stats);
+        for (uint32_t i : {ch::endurance, ch::stamina, ch::level})
+            kit::call(game::AddStatDelta, s, i, -kit::call(game::GetStat, s, i).s32());
+        return 0u;
+    });
+}
+
 // The status-effect and potion slots of a character: ending one effect, freeing them all.
 inline void install_effect_slots(kit::Recorder& rec, const Blocks& blocks) {
     const auto end = [blocks](uint32_t c, uint32_t slot) {
@@ -131,13 +141,7 @@ inline void install_effect_slots(kit::Recorder& rec, const Blocks& blocks) {
             }
         return 0u;
     });
-    // Current Endurance, Stamina and level back to 0.
-    rec.at(ch::calls::drain_hit_points, "func_80071E28", 1, [](uint8_t*, recomp_context* ctx) {
-        const uint32_t s = kit::r32(kit::arg_u32(ctx, 0) + ch::c_stats);
-        for (uint32_t i : {ch::endurance, ch::stamina, ch::level})
-            kit::call(game::AddStatDelta, s, i, -kit::call(game::GetStat, s, i).s32());
-        return 0u;
-    });
+    install_drain_hit_points(rec);
 }
 
 // Equipment put on by the set-up: the armour pair's slots and the weapon. A shield is refused
@@ -249,6 +253,13 @@ inline void install_equipment_limits(kit::Recorder& rec) {
     rec.at(ch::calls::clamp_raise_delta, "ClampRaiseDelta", 3, as_asked);
     rec.at(ch::calls::clamp_lower_delta, "ClampLowerDelta", 3, as_asked);
     rec.at(ch::calls::apply_item_enchantment, "ApplyItemEnchantment", 2);
+    rec.at(ch::calls::end_visual, "EndEffect", 1);
+}
+
+// What the slots' own code calls outside this area, when the tests run that code: the hit
+// points drained at death and the end of an effect's visual (recorded).
+inline void install_outside_effects(kit::Recorder& rec) {
+    install_drain_hit_points(rec);
     rec.at(ch::calls::end_visual, "EndEffect", 1);
 }
 
