@@ -10,15 +10,16 @@ using namespace combat;
 
 uint32_t combat::reach_slots(uint8_t* rdram) { return mem_u8(rdram, record_of(rdram) + cr_slot_count); }
 
-// A slot past the map's 18 is nobody's: its flags would lie outside the map.
+// A slot past the fight's combatants is nobody's: a map is cleared only as far as the
+// combatants go, and its flags end with the 18th slot.
 bool combat::reach_candidate(uint8_t* rdram, uint32_t map, uint32_t slot) {
-    return slot < max_slots && mem_u32(rdram, map + rm_candidates + 4 * slot) != 0;
+    return slot < std::min(reach_slots(rdram), max_slots) && mem_u32(rdram, map + rm_candidates + 4 * slot) != 0;
 }
 
 namespace {
 
 bool selected(uint8_t* rdram, uint32_t map, uint32_t slot) {
-    return slot < max_slots && mem_u32(rdram, map + rm_selected + 4 * slot) != 0;
+    return slot < std::min(reach_slots(rdram), max_slots) && mem_u32(rdram, map + rm_selected + 4 * slot) != 0;
 }
 uint32_t remembered_target(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + cb_target); }
 uint32_t combatant_at(uint8_t* rdram, uint32_t slot) {

@@ -188,6 +188,12 @@ TEST_F(ReachTest, FocusingAndSwitching) {
         EXPECT_EQ(chosen(map), k.chosen_after);
         EXPECT_EQ(kit::r8(map + 0xA4), 1u);
     }
+    // A flag left past the fight's twelve combatants names nobody.
+    plant_map(map, {2, 5, 9, 11}, {9, 2, 5}, 1, 5, 2, {5});
+    kit::w32(map + 4 * 14, 1);
+    EXPECT_EQ(kit::call(game::FocusTarget, map, 14).u32(), 0u);
+    EXPECT_EQ(kit::call(game::SwitchTarget, map, 14).u32(), 0u);
+    EXPECT_EQ(kit::r8(map + 0xA6), 5u);
 }
 
 TEST_F(ReachTest, CyclingWrapsAround) {
