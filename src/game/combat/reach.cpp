@@ -41,6 +41,18 @@ void find_candidates(uint8_t* rdram, recomp_context* ctx, uint32_t map, uint32_t
     }
 }
 
+// The s32 slot argument (a1) of a focus or a switch: false, with the answer 0, when it
+// names no candidate.
+bool candidate_argument(uint8_t* rdram, recomp_context* ctx, uint32_t map, uint32_t& slot) {
+    const int32_t i = static_cast<int32_t>(abi::a1(ctx));
+    if (i < 0 || !reach_candidate(rdram, map, static_cast<uint32_t>(i))) {
+        abi::ret(ctx, 0);
+        return false;
+    }
+    slot = static_cast<uint32_t>(i);
+    return true;
+}
+
 }  // namespace
 
 GAME_FUNC(InitReachMap) {
@@ -141,28 +153,21 @@ GAME_FUNC(RestoreTargetSelection) {
 
 GAME_FUNC(SwitchTarget) {
     const uint32_t map = abi::a0(ctx);
-    const int32_t i = static_cast<int32_t>(abi::a1(ctx));
-    if (i < 0 || !reach_candidate(rdram, map, static_cast<uint32_t>(i))) {
-        abi::ret(ctx, 0);
-        return;
-    }
+    uint32_t slot;
+    if (!candidate_argument(rdram, ctx, map, slot)) return;
     const uint32_t focus = mem_u8(rdram, map + rm_focus);
-    if (static_cast<uint32_t>(i) != focus) {
+    if (slot != focus) {
         abi::call(UnselectTarget, rdram, ctx, map, focus);
-        mem_u8(rdram, map + rm_focus) = static_cast<uint8_t>(i);
-        abi::call(SelectTarget, rdram, ctx, map, static_cast<uint32_t>(i));
+        mem_u8(rdram, map + rm_focus) = static_cast<uint8_t>(slot);
+        abi::call(SelectTarget, rdram, ctx, map, slot);
     }
     abi::ret(ctx, 1);
 }
 
 GAME_FUNC(FocusTarget) {
     const uint32_t map = abi::a0(ctx);
-    const int32_t i = static_cast<int32_t>(abi::a1(ctx));
-    if (i < 0 || !reach_candidate(rdram, map, static_cast<uint32_t>(i))) {
-        abi::ret(ctx, 0);
-        return;
-    }
-    const uint32_t slot = static_cast<uint32_t>(i);
+    uint32_t slot;
+    if (!candidate_argument(rdram, ctx, map, slot)) return;
     if (!selected(rdram, map, slot)) {
         abi::call(UnselectTarget, rdram, ctx, map, mem_u8(rdram, map + rm_focus));
         const uint32_t count = mem_u8(rdram, map + rm_count);
