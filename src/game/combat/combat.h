@@ -36,6 +36,12 @@
 //                     the in-fight flag, the remembered target, aim and cell from the actor
 //   held_models.cpp   what the actor holds in its two hands, the first-hand model the world
 //                     makes and places, the slot entries applied to a combatant
+//   targets.cpp       attack modes: range, use, switching; who is a legal, reachable target
+//   spell_targets.cpp whom the spell or item in use reaches: side and per-spell rules, the
+//                     caster's stamina, the area, grid line and sight from the eye point
+//   turn_end.cpp      a turn's end, leaving the field, falling, the two-handed sky tests
+//   reach.cpp         the reach maps: candidates, selection, focus, the cursor and its cycling
+//   target_order.cpp  the cursor order around the combatant and the nearest targets
 //   local.h           the table descriptions and helpers the files share
 #include <cstdint>
 
@@ -332,6 +338,65 @@ inline constexpr uint32_t empty_routine = 0x8000A234;         // takes anything,
 inline constexpr uint32_t update_party_from_globals = 0x80023AA4;  // () -> 1 when the party holds the id
 inline constexpr uint32_t load_text_table = 0x80083450;       // (cartridge address, size) -> texts
 inline constexpr uint32_t show_combat_text = 0x80087A00;      // (text): the combat message line
+
+// Who can be targeted: attack modes and their targets, the spell or item in use, the reach
+// maps (0xA8 bytes each, two in the combat record).
+inline constexpr uint32_t mode_item_potion = 4;        // an item kind from here on is drunk by its user
+inline constexpr uint32_t item_use_range = 400;
+inline constexpr uint32_t missile_least_distance = 2;  // a missile needs more cells than this
+inline constexpr uint32_t reset_phase_byte = 0x800D9550, reset_phase_when = 3, reset_phase = 19;
+inline constexpr uint8_t state_self_only = 25, state_turn_over = 1;
+inline constexpr uint32_t attack_animations = 0x800D27E0, attack_animation_pairs = 7;  // {u8 class, u8 code}
+inline constexpr uint32_t no_attack_animation = 18;
+inline constexpr uint32_t ch_pending_level = 0x3C, ch_items = 0x28, ch_experience = 0x14;
+inline constexpr uint32_t source_item_entry = 5, item_type = 0x01, item_charges = 0x04;
+inline constexpr int32_t used_up_types[2] = {17, 13};  // item types spent with their last charge
+// Sources (spell or item records in use).
+inline constexpr uint32_t src_rank = 0x14, src_target_mode = 0x18, src_side = 0x19, src_radius = 0x1C, src_flags = 0x20;
+inline constexpr uint8_t src_on_aimed_point = 0x10;
+inline constexpr uint32_t targets_self = 0, targets_everybody = 2, targets_several = 3;
+inline constexpr uint32_t side_own = 1, side_other = 2;
+inline constexpr uint32_t spell_self_only = 12, spell_anywhere = 21;
+inline constexpr uint32_t spell_special_a = 4, spell_special_b = 15, spell_not_category = 16, spell_one_kind = 17,
+                          spell_two_kinds = 27;
+inline constexpr uint32_t excluded_category = 5, er_category = 0x17;
+inline constexpr uint32_t one_kind_number = 0x800E28EA, two_kinds_number_a = 0x800E28FE, two_kinds_number_b = 0x800E28F6;
+inline constexpr uint32_t aim_round_x = 0x800D2878, aim_round_y = 0x800D2888, eye_height = 0x800D28A0;
+inline constexpr float eye_ray_top = 50.0f, eye_ray_bottom = -10.0f, eye_ray_radius = 0.5f, eye_no_ground = 10.0f;
+// Turn end and falls.
+inline constexpr uint16_t flag_readied = 0x0001;
+inline constexpr uint32_t cr_first_fall = cr_word08;
+inline constexpr uint8_t ai_first_fall = 0x02;
+inline constexpr uint32_t fall_flag_number = 0x800E28E4, fall_flag = 622;
+inline constexpr uint32_t sky_special = 4;
+// Reach maps.
+inline constexpr uint32_t rm_candidates = 0x00, rm_selected = 0x48, rm_order = 0x90, rm_kind = 0xA2, rm_count = 0xA3,
+                          rm_selected_count = 0xA4, rm_limit = 0xA5, rm_focus = 0xA6, rm_cursor = 0xA7;
+inline constexpr uint32_t reach_map_size = 0xA8;
+inline constexpr uint32_t reach_weapon = 0, reach_spell = 1;
+
+// What the targeting and the turn's end call of code not built yet, of the character code
+// not built yet, of the world and of the combat screens.
+inline constexpr uint32_t get_source_record = 0x80070CB4;     // (character) -> spell or item record
+inline constexpr uint32_t source_charges = 0x80070D84;        // (character) -> 0 when unusable
+inline constexpr uint32_t get_rank_margin = 0x80070EFC;       // (character, source, rank) -> cost
+inline constexpr uint32_t get_sky_modifier = 0x80071260;      // (character, source) -> 0 or a code
+inline constexpr uint32_t use_item_in_field = 0x800712C0;     // (character, source) -> 0 or a code
+inline constexpr uint32_t can_use_potion = 0x8006FBE8;        // (character, u8 kind, 0)
+inline constexpr uint32_t has_slot_kind = 0x8006FF68;         // (character, u8 kind) -> 1 or 0
+inline constexpr uint32_t for_each_stat_update = 0x80071754;  // (character)
+inline constexpr uint32_t apply_item_effect = 0x800763B0;     // (party, u8 member)
+inline constexpr uint32_t is_active_effect_index = 0x800639AC;  // (-, u8 index) -> 1 or 0
+inline constexpr uint32_t reset_ai_targets = 0x8005B998;      // (AI record)
+inline constexpr uint32_t end_item_mode = 0x8006679C;         // (combatant)
+inline constexpr uint32_t advance_turn = 0x8006AC4C;          // (turn record)
+inline constexpr uint32_t store_word_db0cc = 0x80021270;      // (value)
+inline constexpr uint32_t set_current_actor = 0x80015E30;     // (actor)
+inline constexpr uint32_t actor_fade_out = 0x80014AD4;        // (actor)
+inline constexpr uint32_t screens_clear_pair = 0x8008D210;    // ()
+inline constexpr uint32_t screens_detach_actor = 0x8008C880;  // (actor)
+inline constexpr uint32_t screens_detach_again = 0x8008AA68;  // (actor)
+inline constexpr uint32_t screens_combatant_gone = 0x80086230;  // (u16 character id, u8 slot)
 }  // namespace combat
 
 // Ids and lookups.
@@ -537,6 +602,61 @@ GAME_FUNC(IsBareHandedEntity);        // (u16 entity id) -> 1 or 0
 GAME_FUNC(CreateMainHandModel);       // -> model instance or 0
 GAME_FUNC(GetHeldModelOffsets);       // (c, f32* x, f32* y, f32* z)
 GAME_FUNC(EquipCombatantSlots);
+
+// Attack modes and target validity (a0 the combatant, or the attacker A and the target B).
+GAME_FUNC(CombatantAttackRange);    // -> u16 range
+GAME_FUNC(AttackModeUsable);        // -> 1 or 0
+GAME_FUNC(SetAttackMode);           // (c, u8 mode)
+GAME_FUNC(ResetCombatantAction);
+GAME_FUNC(CanAttackTarget);         // (A, B, u8 x, u8 y; check facing) -> 1 or 0
+GAME_FUNC(IsValidTarget);           // (A, B, check facing) -> 1 or 0
+GAME_FUNC(IsTargetCandidate);       // (A, B) -> 1 or 0
+GAME_FUNC(ModeAllowsTarget);        // (A, B) -> 1 or 0
+GAME_FUNC(CombatantCanUsePotion);   // (c, u8 potion kind)
+GAME_FUNC(LookupPairTable);         // (-, u8 weapon class) -> animation code, 18 for none
+
+// Spell and item targeting (A the caster, B the target, s the source record).
+GAME_FUNC(SpellReachesTarget);      // (A, B) -> 1 or 0
+GAME_FUNC(SpellCanTarget);          // (A, B, s) -> 1 or 0
+GAME_FUNC(SpellAllowsEntity);       // (-, B, s) -> 1 or 0
+GAME_FUNC(CasterCanCastNow);        // (A, B, s) -> 1 or 0
+GAME_FUNC(IsInsideArea);            // (-, c, f32 radius, f32 x; f32 y) -> 1 or 0
+GAME_FUNC(SpellTargetCount);        // (c) -> u8
+GAME_FUNC(SpellTargetsFriends);     // (c) -> 1 or 0
+
+// A turn's end, leaving the field and falling (a0 the combatant unless stated).
+GAME_FUNC(EndCombatantTurn);
+GAME_FUNC(RemoveCombatantFromField);
+GAME_FUNC(CombatantFalls);
+GAME_FUNC(FitsSkyState);            // (u8 hands 1 or 2) -> 1 or 0
+GAME_FUNC(CombatantFitsSkyState);   // -> 1 or 0
+GAME_FUNC(CombatantOutOfSkyState);  // -> 1 or 0
+
+// Reach maps (a0 the map, combat record + 0x4E64 or + 0x4F0C; slots index the combatant list).
+GAME_FUNC(InitReachMap);            // (map, u8 kind)
+GAME_FUNC(ClearReachMap);
+GAME_FUNC(ClearReachSelection);
+GAME_FUNC(ClearSlotWords);          // (u32 array): one word per combatant
+GAME_FUNC(SelectTarget);            // (map, u8 slot) -> 1 or 0
+GAME_FUNC(UnselectTarget);          // (map, u8 slot) -> 1 or 0
+GAME_FUNC(AutoSelectTargets);
+GAME_FUNC(ComputeCombatantReach);   // (map, combatant)
+GAME_FUNC(FindAttackCandidates);    // (map, combatant)
+GAME_FUNC(FindSpellCandidates);     // (map, combatant)
+GAME_FUNC(RefreshAttackTargets);    // (map, combatant)
+GAME_FUNC(RefreshAttackTargetsAndLook);
+GAME_FUNC(RefreshSpellTargets);     // (map, combatant)
+GAME_FUNC(CycleTargetAndFocus);     // (map, s8 step)
+GAME_FUNC(CycleTargetAndLook);
+GAME_FUNC(CycleSpellTarget);
+GAME_FUNC(OrderTargets);            // (map, combatant)
+GAME_FUNC(CycleTarget);             // (map, s8 step)
+GAME_FUNC(SelectNearestTargets);    // (map, combatant)
+GAME_FUNC(FocusTarget);             // (map, s32 slot) -> 1 or 0
+GAME_FUNC(SwitchTarget);            // (map, s32 slot) -> 1 or 0
+GAME_FUNC(RestoreTargetSelection);  // (map, combatant, s32 previous focus)
+GAME_FUNC(FocusSlotActor);          // (u8 slot)
+GAME_FUNC(LookAtSlot);              // (-, u8 slot)
 
 // The arena (the arena number is not read: the world's terrain record decides).
 GAME_FUNC(ArenaWidth);         // (arena) -> u8

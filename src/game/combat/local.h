@@ -136,6 +136,11 @@ inline uint32_t combat_text(uint8_t* rdram, uint32_t record, uint32_t index) {
 void format_named_text(uint8_t* rdram, recomp_context* ctx, uint32_t index, uint32_t name);
 void show_message_buffer(uint8_t* rdram, recomp_context* ctx);
 
+// The reach maps (reach.cpp): the combatant count the maps run over, and whether a slot is a
+// candidate of a map.
+uint32_t reach_slots(uint8_t* rdram);
+bool reach_candidate(uint8_t* rdram, uint32_t map, uint32_t slot);
+
 // Drops the terrain heights kept for a grid (arena.cpp): the next build casts afresh.
 void forget_terrain_copy();
 

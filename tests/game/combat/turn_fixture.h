@@ -11,7 +11,8 @@
 //                    ActorSetTarget with the point's floats, ActorSetSlot, ActorReleaseSlot,
 //                    ActorAttachSlot, ActorStartRequest), UpdateFocusEntry answering `focus_`,
 //                    the scripted dice (`dice_`) and GetSuccessLevel answering `success_`
-//   later combat     ComputeCombatantReach and HasActiveSlotEffect (`active_`) recorded
+//   later combat     ComputeCombatantReach (unless `reach_double_` is cleared) and
+//                    HasActiveSlotEffect (`active_`) recorded
 //   models           CreateModelInstance answering 0x80500000 + the model id
 //   combat screen    the message line: each text it shows kept in `shown_`
 #include <cmath>
@@ -154,6 +155,7 @@ protected:
     }
 
     Dice dice_;
+    bool reach_double_ = true;  // cleared before SetUp: the reach maps' own code runs
     uint32_t focus_ = 0, success_ = 1, active_ = 0, texts_ = 0;
     std::vector<std::string> shown_;
     std::vector<std::vector<float>> targets_;  // ActorSetTarget: the point's floats and the value
@@ -178,7 +180,7 @@ private:
             const uint32_t kind = kit::r8(item + 0x24);
             return kit::r8(item + 0x27) == 0 || kind == 1 || kind == 6 ? 1u : 0u;
         });
-        rec().at(t::kComputeReach, "ComputeCombatantReach", 2);
+        if (reach_double_) rec().at(t::kComputeReach, "ComputeCombatantReach", 2);
         rec().at(t::kHasActiveSlotEffect, "HasActiveSlotEffect", 1, [this](uint8_t*, recomp_context*) { return active_; });
         rec().at(t::kUpdateFocus, "UpdateFocusEntry", 1, [this](uint8_t*, recomp_context*) { return focus_; });
         rec().at(t::kSuccessLevel, "GetSuccessLevel", 1, [this](uint8_t*, recomp_context*) { return success_; });

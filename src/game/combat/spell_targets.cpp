@@ -1,0 +1,192 @@
+// Whom the spell or item in use reaches: the source's side rule and per-spell restrictions,
+// whether the caster may cast now (stamina, charges, the sky), the area around the caster or
+// the aimed point, then the grid line or the sight line from an eye point above the centre.
+#include "call.h"
+#include "characters/characters.h"
+#include "combat/local.h"
+#include "objects/objects.h"
+
+namespace game {
+
+using namespace combat;
+
+namespace {
+
+uint32_t source_of(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
+    return abi::call_at(rdram, ctx, get_source_record, {character_of(rdram, c)});
+}
+uint32_t effective_rank(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t source) {
+    return abi::call_at(rdram, ctx, get_effective_rank, {character_of(rdram, c), source});
+}
+uint32_t source_index(uint8_t* rdram, recomp_context* ctx, uint32_t source) {
+    return lookup(rdram, ctx, mem_u16(rdram, source));
+}
+bool sides_match(uint8_t* rdram, uint32_t a, uint32_t b) {
+    return (mem_u16(rdram, a + cb_flags) & flag_hostile) == (mem_u16(rdram, b + cb_flags) & flag_hostile);
+}
+uint32_t entity_id(uint8_t* rdram, uint32_t number_at) { return entity_type | mem_u8(rdram, number_at); }
+
+// The eye the sight line starts from: the ground under the centre, raised by the eye height;
+// without ground there, a fixed height.
+void eye_point(uint8_t* rdram, recomp_context* ctx, float cx, float cy, uint32_t eye, uint32_t scratch) {
+    const uint32_t from = scratch, to = scratch + 0x10, hit = scratch + 0x20;
+    recomp::store_f32(rdram, from, cx);
+    recomp::store_f32(rdram, from + 4, eye_ray_top);
+    recomp::store_f32(rdram, from + 8, cy);
+    recomp::store_f32(rdram, to, cx);
+    recomp::store_f32(rdram, to + 4, eye_ray_bottom);
+    recomp::store_f32(rdram, to + 8, cy);
+    const uint32_t owner = mem_u32(rdram, terrain_record) + tr_collision;
+    if (call_game(rdram, ctx, RayCastCollision, {owner, from, to, abi::float_bits(eye_ray_radius), hit, 0, 0}) != 0) {
+        recomp::store_f32(rdram, eye, recomp::load_f32(rdram, hit));
+        recomp::store_f32(rdram, eye + 4, recomp::load_f32(rdram, hit + 4) + recomp::load_f32(rdram, eye_height));
+        recomp::store_f32(rdram, eye + 8, recomp::load_f32(rdram, hit + 8));
+    } else {
+        recomp::store_f32(rdram, eye, cx);
+        recomp::store_f32(rdram, eye + 4, eye_no_ground);
+        recomp::store_f32(rdram, eye + 8, cy);
+    }
+}
+
+}  // namespace
+
+GAME_FUNC(SpellReachesTarget) {
+    const uint32_t a = abi::a0(ctx), b = abi::a1(ctx);
+    const auto answer = [&](bool v) { abi::ret(ctx, v ? 1 : 0); };
+    const uint32_t focus = mem_u8(rdram, focus_slot);
+    if (focus == mem_u8(rdram, b + cb_actor_slot) || focus == mem_u8(rdram, a + cb_actor_slot)) return answer(false);
+    const uint32_t s = source_of(rdram, ctx, a);
+    if (abi::call(SpellCanTarget, rdram, ctx, a, b, s) == 0) return answer(false);
+    const uint32_t idx = source_index(rdram, ctx, s);
+    if (abi::call(CasterCanCastNow, rdram, ctx, a, b, s) == 0) return answer(false);
+    if (idx == spell_self_only || mem_u8(rdram, s + src_target_mode) == targets_self) return answer(b == a);
+
+    const uint32_t rank = effective_rank(rdram, ctx, a, s) & 0xFFu;
+    uint32_t radius = rank * mem_u8(rdram, s + src_radius);
+    float cx = recomp::load_f32(rdram, a + cb_x), cy = recomp::load_f32(rdram, a + cb_y);
+    uint32_t ccx, ccy;
+    if ((mem_u8(rdram, s + src_flags) & src_on_aimed_point) != 0) {
+        const uint32_t record = record_of(rdram);
+        cx = recomp::load_f32(rdram, record + cr_look_x);
+        cy = recomp::load_f32(rdram, record + cr_look_y);
+        ccx = round_half_away(rdram, cx, aim_round_x);
+        ccy = round_half_away(rdram, cy, aim_round_y);
+        radius = rank;
+    } else {
+        ccx = abi::call(Vec2RoundX, rdram, ctx, a) & 0xFFu;
+        ccy = abi::call(Vec2RoundY, rdram, ctx, a) & 0xFFu;
+    }
+    if (idx != spell_anywhere &&
+        call_game(rdram, ctx, IsInsideArea,
+                  {0, b, abi::float_bits(static_cast<float>(radius)), abi::float_bits(cx), abi::float_bits(cy)}) == 0)
+        return answer(false);
+
+    StackFrame locals(ctx, 0x70);
+    const uint32_t cell = locals.base() + 0x18, eye = locals.base() + 0x20, target = locals.base() + 0x30;
+    abi::call(Vec2RoundCell, rdram, ctx, b, cell, cell + 1);
+    const uint32_t bx = mem_u8(rdram, cell), by = mem_u8(rdram, cell + 1);
+    const uint32_t grid = record_of(rdram) + cr_grid;
+    if (call_game(rdram, ctx, GridLineClear, {grid, ccx, ccy, bx, by}) != 0) return answer(true);
+    if (ccx == bx && ccy == by) return answer(true);
+    const uint32_t actor = actor_of(rdram, b);
+    if (actor == 0) return answer(false);
+    eye_point(rdram, ctx, cx, cy, eye, locals.base() + 0x40);
+    for (uint32_t i = 0; i < 12; i += 4) mem_u32(rdram, target + i) = mem_u32(rdram, actor + actor_position + i);
+    call_game(rdram, ctx, GetIdHeight, {mem_u32(rdram, entity_table), mem_u16(rdram, character_of(rdram, b) + ch_id)});
+    const float lift = abi::f0(ctx) - recomp::load_f32(rdram, actor + actor_footprint);
+    recomp::store_f32(rdram, target + 4, recomp::load_f32(rdram, target + 4) + lift);
+    const uint32_t slot = mem_u8(rdram, b + cb_actor_slot);
+    answer(call_game(rdram, ctx, LineOfFireClear, {grid, eye, target, slot, slot}) != 0);
+}
+
+GAME_FUNC(SpellCanTarget) {
+    const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), s = abi::a2(ctx);
+    const auto answer = [&](bool v) { abi::ret(ctx, v ? 1 : 0); };
+    const uint32_t ch = character_of(rdram, b);
+    if (s == 0 || (mem_u16(rdram, b + cb_flags) & flag_off_field) != 0 || abi::call(IsDead, rdram, ctx, ch) != 0)
+        return answer(false);
+    const uint32_t side = mem_u8(rdram, s + src_side);
+    if (side == side_own && !sides_match(rdram, a, b)) return answer(false);
+    if (side == side_other && sides_match(rdram, a, b)) return answer(false);
+    if (abi::call_at(rdram, ctx, has_slot_kind, {ch, source_index(rdram, ctx, s)}) != 0) return answer(false);
+    if (abi::call_at(rdram, ctx, use_item_in_field, {ch, s}) != 0) return answer(false);
+    answer(abi::call(SpellAllowsEntity, rdram, ctx, a, b, s) != 0);
+}
+
+GAME_FUNC(SpellAllowsEntity) {
+    const uint32_t b = abi::a1(ctx), s = abi::a2(ctx);
+    const uint32_t idx = source_index(rdram, ctx, s);
+    const uint32_t id = mem_u16(rdram, character_of(rdram, b) + ch_id);
+    bool allowed = true;
+    if (idx == spell_special_a || idx == spell_special_b) {
+        allowed = abi::call(IsSpecialCharacter, rdram, ctx, id) != 0;
+    } else if (idx == spell_not_category) {
+        const uint32_t row = record_at(rdram, entity, lookup(rdram, ctx, id));
+        allowed = mem_u8(rdram, row + er_category) != excluded_category;
+    } else if (idx == spell_one_kind) {
+        allowed = id == entity_id(rdram, one_kind_number);
+    } else if (idx == spell_two_kinds) {
+        allowed = id == entity_id(rdram, two_kinds_number_a) || id == entity_id(rdram, two_kinds_number_b);
+    }
+    abi::ret(ctx, allowed ? 1 : 0);
+}
+
+// Only a game-steered combatant that drives its own turns is held to stamina, charges, the
+// target's suitability and the sky.
+GAME_FUNC(CasterCanCastNow) {
+    const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), s = abi::a2(ctx);
+    const auto answer = [&](bool v) { abi::ret(ctx, v ? 1 : 0); };
+    const uint32_t ai = mem_u32(rdram, a + cb_ai);
+    if (ai == 0 || (mem_u8(rdram, ai + ai_flags) & ai_drives_turns) == 0) return answer(true);
+    const uint32_t ch = character_of(rdram, a);
+    const uint32_t rank = effective_rank(rdram, ctx, a, s);
+    const uint32_t cost = abi::call_at(rdram, ctx, get_rank_margin, {ch, s, rank});
+    if (static_cast<int32_t>(abi::call(GetStat, rdram, ctx, stats_of(rdram, a), stamina)) < static_cast<int32_t>(cost))
+        return answer(false);
+    if (abi::call_at(rdram, ctx, source_charges, {ch}) == 0) return answer(false);
+    if (abi::call_at(rdram, ctx, use_item_in_field, {character_of(rdram, b), s}) != 0) return answer(false);
+    answer(abi::call_at(rdram, ctx, get_sky_modifier, {ch, s}) == 0);
+}
+
+GAME_FUNC(IsInsideArea) {
+    const uint32_t c = abi::a1(ctx);
+    const float r = abi::arg_float_word(abi::a2(ctx));
+    const uint32_t x = abi::a3(ctx), y = abi::arg(rdram, ctx, 4);
+    const uint32_t actor = actor_of(rdram, c);
+    if (actor == 0) {
+        abi::ret(ctx, 0);
+        return;
+    }
+    StackFrame locals(ctx, 0x20);
+    const uint32_t centre = locals.base() + 0x10, at = locals.base() + 0x18;
+    mem_u32(rdram, centre) = x;
+    mem_u32(rdram, centre + 4) = y;
+    mem_u32(rdram, at) = mem_u32(rdram, actor + actor_position);
+    mem_u32(rdram, at + 4) = mem_u32(rdram, actor + actor_z);
+    abi::call(Vec2Distance, rdram, ctx, centre, at);
+    const float d = abi::f0(ctx);
+    abi::ret(ctx, recomp::load_f32(rdram, actor + actor_footprint) + r >= d ? 1 : 0);
+}
+
+GAME_FUNC(SpellTargetCount) {
+    const uint32_t c = abi::a0(ctx);
+    const uint32_t s = source_of(rdram, ctx, c);
+    uint32_t n = 0;
+    if (s != 0) {
+        const uint32_t mode = mem_u8(rdram, s + src_target_mode);
+        if (mode == targets_several)
+            n = ((effective_rank(rdram, ctx, c, s) & 0xFFu) + 1) / 2;
+        else if (mode == targets_everybody)
+            n = mem_u8(rdram, record_of(rdram) + cr_slot_count);
+        else
+            n = 1;
+    }
+    abi::ret(ctx, n & 0xFFu);
+}
+
+GAME_FUNC(SpellTargetsFriends) {
+    const uint32_t s = source_of(rdram, ctx, abi::a0(ctx));
+    abi::ret(ctx, s != 0 && mem_u8(rdram, s + src_side) == side_own ? 1 : 0);
+}
+
+}  // namespace game
