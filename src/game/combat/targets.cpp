@@ -185,7 +185,7 @@ GAME_FUNC(ModeAllowsTarget) {
 
 GAME_FUNC(CombatantCanUsePotion) {
     const uint32_t c = abi::a0(ctx), kind = abi::a1(ctx) & 0xFFu;
-    abi::call_at(rdram, ctx, can_use_potion, {character_of(rdram, c), kind, 0});
+    abi::call_at(rdram, ctx, combat::can_use_potion, {character_of(rdram, c), kind, 0});
 }
 
 // The table is scanned from a copy on the stack; a class it doesn't list has the common code.
