@@ -71,20 +71,23 @@ protected:
         const pending::Blocks blocks = pending::game_heap();
         pending::install_effect_slots(rec(), blocks);
         pending::install_equipment_limits(rec());
-        // A timed effect: a 12-byte entry {kind, value, -, -, ticks, 0} in the first empty slot.
-        rec().at(kTimedEffect, "AddCharacterTimedEffect", 4, [](uint8_t*, recomp_context* ctx) {
-            const uint32_t slots = kit::r32(kit::arg_u32(ctx, 0) + ch::c_potions);
-            for (uint32_t j = 0; j < ch::potion_slots; j++) {
-                if (kit::r32(slots + 4 * j) != 0) continue;
-                const uint32_t e = heap_block(12);
-                kit::w8(e, static_cast<uint8_t>(kit::arg_u32(ctx, 1)));
-                kit::w8(e + 1, static_cast<uint8_t>(kit::arg_u32(ctx, 2)));
-                kit::w32(e + 4, kit::arg_u32(ctx, 3));
-                kit::w32(slots + 4 * j, e);
-                break;
-            }
-            return 0u;
-        });
+        // A timed effect: a 12-byte entry {kind, value, -, -, ticks, 0} in the first empty slot,
+        // recorded for the stream tests; a whole game in play runs the character code's own.
+        if (!real_timed_effects_) {
+            rec().at(kTimedEffect, "AddCharacterTimedEffect", 4, [](uint8_t*, recomp_context* ctx) {
+                const uint32_t slots = kit::r32(kit::arg_u32(ctx, 0) + ch::c_potions);
+                for (uint32_t j = 0; j < ch::potion_slots; j++) {
+                    if (kit::r32(slots + 4 * j) != 0) continue;
+                    const uint32_t e = heap_block(12);
+                    kit::w8(e, static_cast<uint8_t>(kit::arg_u32(ctx, 1)));
+                    kit::w8(e + 1, static_cast<uint8_t>(kit::arg_u32(ctx, 2)));
+                    kit::w32(e + 4, kit::arg_u32(ctx, 3));
+                    kit::w32(slots + 4 * j, e);
+                    break;
+                }
+                return 0u;
+            });
+        }
         rec().at(kLoadImage, "LoadBundleImage", 1, [this](uint8_t*, recomp_context*) { return portrait_; });
         game_data_doubles_but_party();
         plant_database();
@@ -290,6 +293,7 @@ protected:
     static uint32_t bits(uint32_t cursor, uint32_t at, uint32_t n) { return bits_at(kit::r32(cursor), at, n); }
 
     uint32_t portrait_ = 0;  // what the portrait loader answers
+    bool real_timed_effects_ = false;  // the character code's own AddPotionEffect, not the recorded double
     uint32_t character_rows_ = 0, others_ = 0;
     std::map<uint32_t, std::vector<uint8_t>> headers_;
 };
@@ -306,6 +310,7 @@ struct Shape {
 class GameInPlayTest : public PartySaveTest {
 protected:
     void SetUp() override {
+        real_timed_effects_ = true;
         PartySaveTest::SetUp();
         // What the game data holds on the heap: the clock and the flag table.
         const uint32_t clock = heap_block(56);
