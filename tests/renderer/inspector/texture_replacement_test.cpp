@@ -100,7 +100,9 @@ TEST_F(TextureReplacement, AnArchivePackOnlyExplainsAndShowsItsReplacementDisabl
     ASSERT_TRUE(driver.click(frames(), "Close##replaceDirectoryOnly", "button"));
     frame();
     EXPECT_FALSE(driver.shows(kDirectoryOnly));
-    EXPECT_TRUE(driver.shows("Replacement: a.png"));
+    ASSERT_TRUE(driver.shows("Replacement: a.png"));
+    EXPECT_TRUE(driver.find("Replacement: a.png", "text")->disabled);
+    EXPECT_FALSE(driver.find(kPropertiesLine, "text")->disabled);
     EXPECT_TRUE(driver.find("Shift", "combo")->disabled);
     EXPECT_TRUE(driver.find("Operation", "combo")->disabled);
     EXPECT_TRUE(driver.shows(kPropertiesLine));
@@ -182,6 +184,8 @@ TEST_F(TextureReplacement, ThePackLoadedLastWinsAndItsShiftAndOperationCanBeChan
     frame();
     ASSERT_TRUE(driver.choose(frames(), "Shift", "Half"));
     EXPECT_EQ(firstPackEntry()->originalShift, ReplacementShift::Half);
+    ASSERT_TRUE(driver.choose(frames(), "Shift", "Auto"));
+    EXPECT_EQ(firstPackEntry()->originalShift, ReplacementShift::Auto);
     ASSERT_TRUE(driver.choose(frames(), "Operation", "Preload"));
     EXPECT_EQ(firstPackEntry()->originalOperation, ReplacementOperation::Preload);
 }
