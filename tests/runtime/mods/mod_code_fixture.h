@@ -14,6 +14,12 @@
 #include "recomp/mod_code.h"
 #include "recomp/sections.h"
 
+// The test game's stand-ins (mod_code_test.cpp).
+namespace game {
+void modcode_f(uint8_t* rdram, recomp_context* ctx);
+void modcode_hooked(uint8_t* rdram, recomp_context* ctx);
+}  // namespace game
+
 namespace modcode_test {
 
 using namespace MipsRecomp;
@@ -22,6 +28,13 @@ using recomp::mods::CodeModLoadError;
 inline constexpr uint32_t game_rom = 0x1000;
 inline constexpr uint32_t game_ram = 0x80000400;
 inline constexpr uint32_t log_base = 0x80600000;  // count, then one word per entry
+inline constexpr uint32_t f_ram = game_ram + 0x40;
+inline constexpr uint32_t g_ram = game_ram + 0x80;
+inline constexpr uint32_t os_ram = game_ram + 0xC0;
+inline constexpr uint32_t hooked_ram = game_ram + 0x100;
+// The hooked stand-in's slots, as the hook regeneration would compile them in.
+extern std::size_t g_entry_slot;
+extern std::size_t g_return_slot;
 
 // The log the hooks and stand-ins append to.
 inline void log_entry(uint32_t tag) {
@@ -44,6 +57,12 @@ inline std::vector<uint32_t> logs(uint16_t tag, int16_t a0_to = 0) {
     return {lui(reg::t0, log_base >> 16), lw(reg::t1, 0, reg::t0), addiu(reg::t2, reg::t1, 1), sw(reg::t2, 0, reg::t0),
             sll(reg::t3, reg::t1, 2), addu(reg::t3, reg::t0, reg::t3), addiu(reg::t4, 0, static_cast<int16_t>(tag)),
             sw(reg::t4, 4, reg::t3), addiu(reg::a0, 0, a0_to), jr(reg::ra), nop()};
+}
+// Appends `tag` and the a0 it sees to the log, then sets a0 to 99 and v0 to 55.
+inline std::vector<uint32_t> logs_a0(uint16_t tag) {
+    return {lui(reg::t0, log_base >> 16), lw(reg::t1, 0, reg::t0), addiu(reg::t2, reg::t1, 2), sw(reg::t2, 0, reg::t0),
+            sll(reg::t3, reg::t1, 2), addu(reg::t3, reg::t0, reg::t3), addiu(reg::t4, 0, static_cast<int16_t>(tag)),
+            sw(reg::t4, 4, reg::t3), sw(reg::a0, 8, reg::t3), addiu(reg::a0, 0, 99), addiu(reg::v0, 0, 55), jr(reg::ra), nop()};
 }
 // Calls its first word's jal target (an import or event relocation) and stores v0 at log_base + 0x100.
 inline std::vector<uint32_t> calls_then_stores_v0() {

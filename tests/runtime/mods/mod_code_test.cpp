@@ -25,11 +25,6 @@ namespace modcode_test {
 
 namespace {
 
-constexpr uint32_t f_ram = game_ram + 0x40;
-constexpr uint32_t g_ram = game_ram + 0x80;
-constexpr uint32_t os_ram = game_ram + 0xC0;
-constexpr uint32_t hooked_ram = game_ram + 0x100;
-
 const CodeFunction kModCodeGame[] = {
     {game::modcode_f, 0x40, 0x20},
     {game::modcode_g, 0x80, 0x20},
