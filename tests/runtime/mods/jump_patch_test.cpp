@@ -83,9 +83,13 @@ TEST_F(JumpPatchWxTest, PatchAndUndoNeverLeaveCodeWritableAndExecutable) {
         const auto original = recomp::mods::read_function_bytes(reinterpret_cast<void*>(t.f));
         for (int i = 0; i < 5000; i++) {
             recomp::mods::write_jump_patch(reinterpret_cast<void*>(t.f), reinterpret_cast<void*>(game::patch_target_double));
-            if (i % 500 == 0) ASSERT_EQ(v0_of(t.f), 0x51u) << i;
+            if (i % 500 == 0) {
+                ASSERT_EQ(v0_of(t.f), 0x51u) << i;
+            }
             recomp::mods::restore_function_bytes(reinterpret_cast<void*>(t.f), original);
-            if (i % 500 == 0) ASSERT_EQ(v0_of(t.f), 7u) << i;
+            if (i % 500 == 0) {
+                ASSERT_EQ(v0_of(t.f), 7u) << i;
+            }
         }
         EXPECT_EQ(recomp::mods::read_function_bytes(reinterpret_cast<void*>(t.f)), original);
         // Sealed again: read and execute, never write.
