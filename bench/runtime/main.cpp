@@ -14,7 +14,10 @@ int main(int argc, char** argv) {
          {"10M generated known calls vs game functions:", "BM_GeneratedKnownCalls", "BM_GameFunctionKnownCalls"},
          {"call through a bound-call thunk vs direct:", "BM_BoundCallThunkCall", "BM_DirectHostCall"},
          {"8 MiB CRC-32 live-compiled vs game function:", "BM_LiveCompiledCrc32", "BM_GameFunctionCrc32"},
-         {"20k-instruction mod compiled vs capstone:", "BM_CompileMod20kInstructions", "BM_CapstoneDisasmMod20k"}});
+         {"20k-instruction mod compiled vs capstone:", "BM_CompileMod20kInstructions", "BM_CapstoneDisasmMod20k"},
+         {"run_hook, two empty hooks vs 3 memcpy of 544 bytes:", "BM_RunHookTwoEmptyHooks", "BM_ThreeContextMemcpy"},
+         {"trigger_event, two empty callbacks vs 3 memcpy of 544 bytes:", "BM_TriggerEventTwoEmptyCallbacks",
+          "BM_ThreeContextMemcpy"}});
     consoleos::end_console_threads();
     return status;
 }

@@ -152,7 +152,9 @@ uint32_t arg_u32(recomp_context* ctx, int i);
 // Doubles: put a native function in the place of a game function for the life of the
 // object. The original's first bytes are patched to jump to the double (so direct calls
 // arrive there), and the console address maps to the double (so get_function does too).
-// Everything is put back when the object goes away.
+// Everything is put back when the object goes away. The patch makes the function's page
+// writable and not executable for a moment: place doubles before the test starts console
+// threads (and drop them after those threads end), never while game code may run.
 class Doubles {
 public:
     Doubles() = default;

@@ -42,8 +42,7 @@ CodeProtection protect_code(void* addr, std::size_t size, CodeProtection protect
     CodeProtection old = CodeProtection::read_execute;
     auto it = g_code_pages.find(first);
     if (it != g_code_pages.end()) old = it->second;
-    const int prot = protection == CodeProtection::read_write_execute ? (PROT_READ | PROT_WRITE | PROT_EXEC)
-                                                                    : (PROT_READ | PROT_EXEC);
+    const int prot = protection == CodeProtection::read_write ? (PROT_READ | PROT_WRITE) : (PROT_READ | PROT_EXEC);
     if (mprotect(reinterpret_cast<void*>(first), last - first + page, prot) != 0) {
         std::perror("mprotect");
         std::abort();

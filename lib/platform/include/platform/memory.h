@@ -13,8 +13,10 @@ void release_memory(void* addr, std::size_t size);
 // Returns [addr, addr+size) of a read-write range to zero-filled pages (cheap for untouched pages).
 void discard_memory(void* addr, std::size_t size);
 
-// Protection of executable code, for patching native functions in place.
-enum class CodeProtection { read_execute, read_write_execute };
+// Protection of executable code, for patching native functions in place. Code is never
+// writable and executable at once: a patch makes its pages read-write, writes, and seals them
+// read-execute again (no code on those pages may run in between).
+enum class CodeProtection { read_execute, read_write };
 // Changes the protection of the pages that hold [addr, addr+size) and returns the protection
 // they had before (code pages are read+execute unless changed here).
 CodeProtection protect_code(void* addr, std::size_t size, CodeProtection protection);

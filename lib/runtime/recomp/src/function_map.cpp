@@ -99,7 +99,7 @@ std::vector<uint32_t> g_section_addresses;
 std::unordered_map<uint32_t, uint16_t> g_section_lookup;
 std::vector<std::pair<uint32_t, uint16_t>> g_loaded_sections;
 
-const std::unordered_map<GameFunction, std::pair<uint16_t, uint32_t>> g_no_patched_functions;
+std::unordered_map<GameFunction, std::pair<uint16_t, uint32_t>> g_no_patched_functions;  // filled only by tests
 
 }  // namespace
 
@@ -215,6 +215,12 @@ int32_t base_event_index(const char*) { return -1; }
 std::size_t base_event_count() { return 0; }
 const std::unordered_map<GameFunction, std::pair<uint16_t, uint32_t>>& base_patched_functions() {
     return g_no_patched_functions;
+}
+void set_base_patched_function_for_test(GameFunction function, bool patched) {
+    if (patched)
+        g_no_patched_functions[function] = {0, 0};
+    else
+        g_no_patched_functions.erase(function);
 }
 
 void cop0_status_write(recomp_context* ctx, uint32_t value) {

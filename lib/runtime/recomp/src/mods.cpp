@@ -162,7 +162,7 @@ std::filesystem::path ModContext::get_mod_path(std::size_t i) const {
     return i < opened_mods_.size() ? opened_mods_[i].manifest.mod_root_path : std::filesystem::path();
 }
 // The import records come from a code mod's symbol file, which is read when mods load.
-UnmetImport ModContext::get_mod_import_info(std::size_t, std::size_t) const { return {}; }
+
 
 DependencyStatus ModContext::get_dependency_status(std::size_t i, const std::string& dependency_id) const {
     if (i >= opened_mods_.size()) return DependencyStatus::NotADependency;
@@ -245,7 +245,7 @@ void register_heap_exports() {
     register_mod_export("recomp_free", game::recomp_free);
 }
 void register_config_exports() {}
-void register_hook_return_exports() {}
+
 
 void register_mod_game_id(const std::string& mod_game_id) {
     std::lock_guard lock(mod_context_mutex());

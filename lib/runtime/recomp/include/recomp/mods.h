@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -12,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "mipsrecomp/symbols.h"
+#include "recomp/context.h"
 #include "recomp/mod_config.h"
 #include "recomp/mod_files.h"
 #include "recomp/mod_manifest.h"
@@ -19,6 +22,9 @@
 
 namespace recomp {
 struct GameEntry;
+}
+namespace MipsRecomp {
+class BoundCallThunk;
 }
 
 // The mod system's hub. The one context exists for the whole run and is guarded by the
@@ -32,6 +38,7 @@ struct GameEntry;
 //   mods.cpp        the context: registry, enabled state, queries, load_mod
 //   mod_scan.cpp    scanning the mods folder and opening one mod
 //   mod_list.cpp    mods.json and the save worker
+//   mod_code.h      a code mod's native code, its binding, replacements, hooks and events
 namespace recomp::mods {
 
 class ModContext;
@@ -51,6 +58,41 @@ struct ModContainerType {
     bool requires_manifest = true;
 };
 
+// The native code of one code mod: a library built ahead of time, or MIPS code compiled when
+// the mods load (mod_code.h). The loader asks, in this order: is_valid, api_version,
+// function_at (registration), resolve_reference_symbols, bind_import, event_index_base,
+// function_at (callbacks, hooks, replacements), set_section_address.
+enum class CodeModLoadError : int32_t;
+class ModCodeHandle {
+public:
+    virtual ~ModCodeHandle() = default;
+    virtual bool is_valid() const = 0;
+    virtual int32_t api_version() const = 0;
+    virtual void bind_import(std::size_t import_index, GameFunction function) = 0;
+    virtual CodeModLoadError resolve_reference_symbols(const MipsRecomp::SymbolContext& context,
+                                                       std::string& error_param) = 0;
+    virtual uint32_t event_index_base() const = 0;
+    virtual void set_section_address(std::size_t section_index, uint32_t address) = 0;
+    virtual GameFunction function_at(std::size_t function_index) const = 0;
+};
+
+// A loaded shared library (empty when loading failed) and the API version it declares
+// (-1 when it has no "recomp_api_version" export).
+class DynamicLibrary {
+public:
+    explicit DynamicLibrary(const std::filesystem::path& path);
+    ~DynamicLibrary();
+    DynamicLibrary(const DynamicLibrary&) = delete;
+    DynamicLibrary& operator=(const DynamicLibrary&) = delete;
+    bool loaded() const { return handle_ != nullptr; }
+    int32_t api_version() const { return api_version_; }
+    void* symbol(const char* name) const;
+
+private:
+    void* handle_ = nullptr;
+    int32_t api_version_ = -1;
+};
+
 class ModHandle {
 public:
     ModHandle(ModManifest manifest, config::Config config, std::vector<std::size_t> game_indices,
@@ -68,6 +110,38 @@ public:
     std::vector<uint8_t> thumbnail;               // thumb.dds or thumb.png, unchanged
     std::vector<std::size_t> game_indices;
     bool runtime_toggleable = true;
+
+    // A code mod's symbols (from mod_syms.bin), its code and what binding reads of it.
+    std::unique_ptr<MipsRecomp::SymbolContext> recompiler_context;
+    std::unique_ptr<ModCodeHandle> code_handle;
+    std::vector<std::unique_ptr<DynamicLibrary>> loaded_native_libraries;
+    std::unordered_map<std::string, GameFunction> native_library_exports;
+    std::unordered_map<std::string, std::size_t> exports_by_name;  // export name -> function index
+    std::unordered_map<std::string, std::size_t> events_by_name;   // event name -> local event index
+};
+
+// Where a hook runs: a game function, at its entry or before it returns.
+struct HookDefinition {
+    uint32_t section_rom = 0;
+    uint32_t function_vram = 0;
+    bool at_return = false;
+    bool operator==(const HookDefinition&) const = default;
+};
+struct HookDefinitionHash {
+    std::size_t operator()(const HookDefinition& d) const {
+        return static_cast<std::size_t>((uint64_t{d.section_rom} << 32) | d.function_vram | (d.at_return ? 1u : 0u));
+    }
+};
+// A hooked place whose calls were not compiled into a replacement: it is compiled again.
+struct UnprocessedHook {
+    HookDefinition definition;
+    std::size_t slot = 0;
+};
+
+// A game function's first bytes before a mod's jump was written over them.
+struct ReplacementPatch {
+    std::array<uint8_t, 16> saved_bytes{};
+    std::string mod_id;
 };
 
 struct ModDetails {
@@ -202,6 +276,26 @@ public:
     void set_loaded_mods_for_test(const std::vector<std::string>& mod_ids);
     const std::vector<std::size_t>& loaded_code_mods() const { return loaded_code_mods_; }
 
+    // Code mods (mod_code.h). Hook definitions are registered per code mod, then the hook
+    // slots prepared; every mod's code is loaded, then bound in load order; then the slots
+    // are ordered and the callbacks sorted. Undoing puts every replaced function back.
+    CodeModLoadError register_hook_definitions(std::size_t mod_index, bool have_image);
+    void prepare_hook_slots();
+    CodeModLoadError load_mod_code(std::size_t mod_index, uint32_t base_event_index, std::string& error_param);
+    CodeModLoadError resolve_code_dependencies(std::size_t mod_index, std::string& error_param);
+    CodeModLoadError apply_function_replacements(std::size_t mod_index, std::string& error_param);
+    // Orders the hook slots and the event callbacks; returns the hooked places still to be
+    // compiled again, by section then address.
+    std::vector<UnprocessedHook> finish_code_binding();
+    void unload_mod_code();
+    std::optional<GameFunction> get_export_function(std::size_t mod_index, const std::string& name) const;
+    std::optional<uint32_t> get_global_event_index(std::size_t mod_index, const std::string& event_name) const;
+    const std::unordered_map<GameFunction, ReplacementPatch>& patched_functions() const { return patched_funcs_; }
+    const std::unordered_map<HookDefinition, std::size_t, HookDefinitionHash>& hook_slots() const { return hook_slots_; }
+    bool hook_slot_processed(std::size_t slot) const {
+        return slot < processed_hook_slots_.size() && processed_hook_slots_[slot];
+    }
+
     static constexpr ModContentTypeId code_content_type_id = 0;
     static constexpr ModContentTypeId rom_patch_content_type_id = 1;
 
@@ -228,6 +322,10 @@ private:
     mutable std::mutex mod_config_storage_mutex_;
     std::vector<std::size_t> loaded_code_mods_;
     std::string latest_game_mode_;
+    std::unordered_map<GameFunction, ReplacementPatch> patched_funcs_;
+    std::unordered_map<HookDefinition, std::size_t, HookDefinitionHash> hook_slots_;
+    std::vector<bool> processed_hook_slots_;
+    std::vector<std::shared_ptr<MipsRecomp::BoundCallThunk>> bound_call_thunks_;  // shared: held by declaration only
     std::unique_ptr<Worker> worker_;  // last: started when everything else exists, ended first
 };
 

@@ -71,6 +71,8 @@ std::pair<const uint8_t*, std::size_t> patch_data();
 int32_t base_event_index(const char* name);
 std::size_t base_event_count();
 const std::unordered_map<GameFunction, std::pair<uint16_t, uint32_t>>& base_patched_functions();
+// The program has no patch code; tests mark a function as if one patch section held it.
+void set_base_patched_function_for_test(GameFunction function, bool patched);
 
 // The status-register instructions.
 void cop0_status_write(recomp_context* ctx, uint32_t value);
