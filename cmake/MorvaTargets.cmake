@@ -64,13 +64,31 @@ endfunction()
 # SANITIZE_FILTER <GoogleTest filter> puts only the matching cases in the set: the sanitizer
 # build discovers only them (for programs whose other cases are slow there and read nothing
 # from outside).
+#
+# MORVA_SKIP_SANITIZE_SET=ON (a plain build beside a sanitizer build, as the test script makes)
+# leaves the set out of the plain build: its programs are not built by default and register no
+# tests, and a SANITIZE_FILTER program runs only its other cases. Each test then runs once, the
+# set under the sanitizers, which check more than the plain build does; compiling the set's test
+# code twice was a quarter of the test script's time.
+option(MORVA_SKIP_SANITIZE_SET "Leave the sanitizer set out of this plain build (a sanitizer build runs it)" OFF)
 add_custom_target(morva_sanitize_tests)
+
 function(morva_test name)
   cmake_parse_arguments(T "SANITIZE;PER_CASE" "SANITIZE_FILTER" "SOURCES;LIBS;PROPERTIES" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  set(skipped FALSE)
+  if(MORVA_SKIP_SANITIZE_SET AND NOT MORVA_SANITIZE AND T_SANITIZE)
+    set(skipped TRUE)
+  endif()
+  if(skipped)
+    # Still a target, so that lines after the call (definitions, dependencies) hold.
+    add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
+  else()
+    add_executable(${name} ${T_SOURCES})
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
-  # Test sources share their heavy headers (GoogleTest, JSON): compiled a few at a time in one
-  # unit, each header is read and its templates instantiated once per unit, not once per file.
+  target_precompile_headers(${name} REUSE_FROM morva_test_pch)
+  # Test sources share their heavy headers (JSON, the areas' own): compiled a few at a time in
+  # one unit, each header is read and its templates instantiated once per unit, not once per file.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
   if(MORVA_SANITIZE)
     # Sanitizer reports reach the real standard error even where a test captures it.
@@ -81,9 +99,15 @@ function(morva_test name)
     add_dependencies(morva_sanitize_tests ${name})
     set(labels LABELS sanitize)
   endif()
+  if(skipped)
+    return()
+  endif()
   set(filter "")
   if(T_SANITIZE_FILTER AND MORVA_SANITIZE)
     set(filter ${T_SANITIZE_FILTER})
+  elseif(T_SANITIZE_FILTER AND MORVA_SKIP_SANITIZE_SET)
+    set(filter "-${T_SANITIZE_FILTER}")
+    set(labels)
   endif()
   if(NOT T_PER_CASE)
     morva_suite_tests(${name} FILTER "${filter}" PROPERTIES ${labels} ${T_PROPERTIES})

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, configures, builds and runs every test through CTest; then builds the tests that
-# read outside data or run fuzzers (CTest label `sanitize`) with AddressSanitizer and UBSan
-# in a second folder and runs them there. MORVA_SANITIZE_TESTS=0 skips the second part.
+# Sets up, configures, builds and runs every test through CTest: the tests that read outside data
+# or run fuzzers (CTest label `sanitize`) are built with AddressSanitizer and UBSan in a second
+# folder and run there, the others in the first. MORVA_SANITIZE_TESTS=0 runs every test in the
+# first folder and makes no second.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -15,8 +16,16 @@ jobs=${MORVA_JOBS:-$(nproc)}
 # seventh of a two-core CI run.
 bench=OFF
 if [ "${MORVA_BUILD_BENCH:-0}" = 1 ]; then bench=ON; fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVA_BUILD_BENCH=$bench
+# With the sanitizer stage on, the tests of its set run only there (see morva_test).
+skip_set=ON
+if [ "${MORVA_SANITIZE_TESTS:-1}" = 0 ]; then skip_set=OFF; fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVA_BUILD_BENCH=$bench \
+  -DMORVA_SKIP_SANITIZE_SET=$skip_set
 cmake --build "$build" -j "$jobs"
+# Every test shares one shader cache for the software Vulkan device, so that a pipeline is
+# compiled once per run rather than once per test (tests that set their own HOME would each
+# start from an empty one): a window test's first frame came in less than half the time.
+export MESA_SHADER_CACHE_DIR=${MESA_SHADER_CACHE_DIR:-$(cd "$build" && pwd)/mesa-shader-cache}
 # Tests that open windows get a virtual X server; tests that must run without a
 # display remove DISPLAY themselves.
 (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" \
