@@ -75,6 +75,9 @@ inline std::pair<uint16_t, uint16_t> picture_size(uint32_t id) {
 }
 
 class HudTest : public widgettest::WidgetTest {
+public:
+    using TintedRect = widgettest::WidgetTest::TintedRect;
+
 protected:
     void SetUp() override {
         WidgetTest::SetUp();
