@@ -26,41 +26,20 @@
 #include "objects/objects.h"
 #include "hooks/hooks.h"
 #include "queues/queues.h"
+#include "hud_world.h"
 
 namespace hudtest {
 
-namespace Q = game::queues;
 using widgettest::kGfx;
 
-// The HUD's globals and records, as the game lays them out.
-inline constexpr uint32_t kGroup = 0x800DE9A4, kRosterSize = 0x800E3144, kEntries = 0x800E3148,
-                          kSlots = 0x800E314C, kEffects = 0x800E3150, kFirstFrame = 0x800E3154;
-inline constexpr uint32_t kPanel = 0x800E3160, kPanelLastId = 0x800E3164;
-inline constexpr uint32_t kRecord = 0x800E0BF0, kParty = 0x800D9684, kWindowList = 0x800D9690,
-                          kFreeQueue = 0x800D96B0, kActorTable = 0x800D9488, kFieldMode = 0x800D9454,
-                          kEntityTable = 0x800E2830, kGameMode = 0x800D80C8;
-inline constexpr uint32_t kHudImageTable = 0x800D4400, kRadarTable = 0x800D5170, kPanelTable = 0x800D46F0,
-                          kTextFrameTable = 0x800D21A8;
-// Game data the HUD reads, planted by the fixture.
-inline constexpr uint32_t kMoveDuration = 0x800D43E4, kFadeDuration = 0x800D43F4, kFadeEnd = 0x800D43F8,
-                          kCurveMove = 0x800E65C0, kCurveResize = 0x800E6590, kBarOffsets = 0x800D43E8,
-                          kRatioLimit = 0x800D43EC, kGameScale = 0x800DA0C8, kWidgetScale = 0x800E4B78,
-                          kFrameTicks = 0x800D8094;
-inline constexpr uint32_t kActorCount = 0x800D8440, kLeader = 0x800D8448, kActorRecords = 0x800D844C,
-                          kTurnC = 0x800D82CC, kTurnS = 0x800D82D0, kRadarK = 0x800D5150, kRadarR = 0x800D5154;
-inline constexpr float kMove = 8.0f, kFade = 10.0f, kFadeTo = 200.0f, kK = 0.5f, kR = 40.0f;
-inline constexpr uint16_t kPartyOffset = 25, kFoeOffset = 0xFFFB;  // the foes' bars 5 left of the box
-// Doubled callees.
-inline constexpr uint32_t kGetIdImage = 0x8006C2D4, kReleaseImage = 0x80045604, kScaleRgba = 0x80025700,
-                          kHasBit4 = 0x8005B9AC, kBackdrop = 0x80045394, kBeginImage = 0x8009A814,
-                          kGetMaxHP = 0x8006E8D4, kGetHP = 0x8006E93C, kScreenWidth = 0x80006960,
-                          kScreenHeight = 0x8000696C, kLookupIndex = 0x8006CBF8, kRandom = 0x80093214;
+using namespace hudworld;
+// Doubles of the panel's update and render (its class table names them).
+inline constexpr uint32_t kPanelUpdate = 0x80F10050, kPanelRender = 0x80F10080;
 // Entry and slot fields.
 inline constexpr uint32_t kPortrait = 0x00, kOverlay = 0x04, kId = 0x08, kIndex = 0x0A, kState = 0x0B,
                           kPartySide = 0x0C, kSlot = 0x10, kBeaten = 0x14;
 inline constexpr uint32_t kFrame = 0x00, kBoxX = 0x04, kBoxY = 0x06, kBoxW = 0x08, kBoxH = 0x0A, kFree = 0x0C,
                           kSide = 0x10, kReserved = 0x14;
-inline constexpr uint32_t kActorBytes = 1920;
 
 // The size of the image item LoadBundleImage gives for a picture id.
 inline std::pair<uint16_t, uint16_t> picture_size(uint32_t id) {
@@ -100,6 +79,7 @@ protected:
         kit::w16(kActorCount, 0);
         kit::w16(kLeader, 0);
         kit::w8(kGameMode, 2);
+        kit::wf32(kWidgetScale, 1.0f);
         doubles();
     }
 
@@ -108,59 +88,12 @@ protected:
     }
 
     void plant_hud_tables() {
-        namespace fn = widgettest::fn;
-        plant_base_slots(kHudImageTable);
-        plant_vtable(kHudImageTable, {{1, 0x800874E8}, {2, fn::image_kind}, {5, fn::image_update}, {8, 0x80087504}});
-        plant_base_slots(kRadarTable);
-        plant_vtable(kRadarTable, {{1, 0x8008DE20}, {5, 0x8008DE44}, {8, 0x8008DF04}});
-        plant_base_slots(kTextFrameTable);
-        plant_vtable(kTextFrameTable, {{1, 0x80055A2C}, {2, fn::group_kind}, {5, fn::group_update},
-                                       {8, fn::group_render}, {25, 0x80055A80}});
-        // The panel's Update and Render are the text frame's; here they are counted, and the
-        // render moves the list by 8 so that a draw shows.
-        plant_base_slots(kPanelTable);
-        plant_vtable(kPanelTable, {{1, 0x80087B58}, {2, fn::group_kind}, {5, 0x80F10050}, {8, 0x80F10080},
-                                   {25, 0x80087C24}});
-        rec().at(0x80F10050, "PanelUpdate", 1);
-        rec().at(0x80F10080, "PanelRender", 6, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) + 8; });
+        hudworld::plant_hud_classes(kPanelUpdate, kPanelRender);
+        rec().at(kPanelUpdate, "PanelUpdate", 1);
+        rec().at(kPanelRender, "PanelRender", 6, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) + 8; });
     }
-    static void plant_effect_classes() {
-        const uint32_t tables[][5] = {
-            {Q::class_byte_ramp, 0x800CC6E4, 0x800CC648, 0x800CC7D4, 0x800CC5EC},
-            {Q::class_short_ramp, 0x800CC714, 0x800CC648, 0x800CC810, 0x800CC5C0},
-            {Q::class_short_curve, 0x800CC900, 0x800CCD70, 0x800CCE48, 0x800CC944},
-            {Q::class_ushort_curve, 0x800CCA50, 0x800CCD70, 0x800CCE84, 0x800CCAD0},
-        };
-        for (const auto& t : tables)
-            for (uint32_t i = 0; i < 4; i++) kit::w32(t[0] + 8 * (i + 1) + 4, t[1 + i]);
-        kit::wf32(Q::byte_ramp_threshold, 2147483648.0f);
-        for (uint32_t a : {Q::ushort_curve_threshold, Q::byte_curve_end_threshold, Q::byte_curve_threshold})
-            kit::wf64(a, 2147483648.0);
-        kit::wf64(Q::ticks_wrap, 4294967296.0);
-        kit::wf64(Q::curve_ticks_wrap, 4294967296.0);
-        // Curves: an ease from the start (u = 0) to the goal (u = 1).
-        const double pi = 3.14159265358979323846;
-        for (uint32_t t : {kCurveMove, kCurveResize}) {
-            const double c[6] = {0.5, pi, 0.5, 0.5, 0.0, 1.0};
-            for (uint32_t i = 0; i < 6; i++) kit::wf64(t + 8 * i, c[i]);
-        }
-    }
-    static void plant_data() {
-        kit::wf32(kMoveDuration, kMove);
-        kit::wf32(kFadeDuration, kFade);
-        kit::wf32(kFadeEnd, kFadeTo);
-        kit::w16(kBarOffsets, kPartyOffset);
-        kit::w16(kBarOffsets + 2, kFoeOffset);
-        kit::wf32(kRatioLimit, 1.0f);
-        kit::wf32(kGameScale, 1.0f);
-        kit::wf32(kFrameTicks, 1.0f);
-        kit::wf32(kTurnC, 1.0f);
-        kit::wf32(kTurnS, 0.0f);
-        kit::wf32(kRadarK, kK);
-        kit::wf32(kRadarR, kR);
-        kit::wf32(game::objects::vec2_min_divisor, 1e-6f);
-        kit::write_string(game::events::frame_first_text, "");
-    }
+    static void plant_effect_classes() { hudworld::plant_effect_classes(); }
+    static void plant_data() { hudworld::plant_hud_data(); }
 
     void doubles() {
         rec().at(widgettest::kLoadBundleImage, "LoadBundleImage", 1, [this](uint8_t*, recomp_context* ctx) {
