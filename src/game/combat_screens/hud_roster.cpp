@@ -71,6 +71,13 @@ void glide(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t slot) {
     add_curve(rdram, ctx, func_800CC9D0, w + w_height, slot + hs_h, curve_resize);
 }
 
+// Whether a widget already has a slot's content box.
+bool in_box(uint8_t* rdram, uint32_t w, uint32_t slot) {
+    return mem_s16(rdram, w + w_x) == mem_s16(rdram, slot + hs_x) && mem_s16(rdram, w + w_y) == mem_s16(rdram, slot + hs_y) &&
+           mem_u16(rdram, w + w_width) == mem_u16(rdram, slot + hs_w) &&
+           mem_u16(rdram, w + w_height) == mem_u16(rdram, slot + hs_h);
+}
+
 uint8_t state_of(uint8_t* rdram, uint32_t e) { return mem_u8(rdram, e + he_state); }
 
 // The first entry for which `pick` holds, 0 when none.
@@ -298,6 +305,10 @@ GAME_FUNC(CombatHudShowOut) {
     mem_u8(rdram, overlay + w_alpha) = 0;
     add_ramp(rdram, ctx, queues::class_byte_ramp, overlay + w_alpha, ld(rdram, fade_duration), 0.0f,
              ld(rdram, fade_end));
+    // A portrait still on its way to its frame would leave the overlay behind where the
+    // portrait was: the overlay goes to the frame too.
+    const uint32_t s = mem_u8(rdram, entry + he_slot);
+    if (s < count(rdram) && !in_box(rdram, overlay, slot_at(rdram, s))) glide(rdram, ctx, overlay, slot_at(rdram, s));
     abi::ret(ctx, 0);
 }
 

@@ -125,9 +125,10 @@ GAME_FUNC(CombatHudStepEffects) {
 }
 
 GAME_FUNC(CombatHudDraw) {
+    uint32_t gfx = abi::a0(ctx);
     const uint32_t frames = abi::a1(ctx) & 0xFFu;
     const uint32_t width = abi::call(GetScreenWidth, rdram, ctx), height = abi::call(GetScreenHeight, rdram, ctx);
-    uint32_t gfx = abi::call(BeginImageDrawing, rdram, ctx, abi::a0(ctx), image_mode, width, height);
+    gfx = abi::call(BeginImageDrawing, rdram, ctx, gfx, image_mode, width, height);
     abi::call(CombatHudColourFrames, rdram, ctx);
     gfx = abi::call(CombatPanelDraw, rdram, ctx, gfx, frames);
     gfx = abi::call(DrawWindowLayer, rdram, ctx, gfx);

@@ -99,7 +99,7 @@ protected:
         rec().at(widgettest::kLoadBundleImage, "LoadBundleImage", 1, [this](uint8_t*, recomp_context* ctx) {
             const uint32_t id = kit::arg_u32(ctx, 0);
             const auto [w, h] = picture_size(id);
-            const uint32_t item = image_item(0, w, h, pixel_source(id, w, h));
+            const uint32_t item = image_item(picture_format(), w, h, pixel_source(id, w, h));
             pictures_[item] = id;
             return item;
         });
@@ -140,6 +140,7 @@ protected:
     }
     // Where an image item's pixels are: none for the logic tests (the picture test plants them).
     virtual uint32_t pixel_source(uint32_t, uint16_t, uint16_t) { return 0; }
+    virtual uint16_t picture_format() { return 0; }
 
     // A party of `n` members (ids 0x201..), its characters with full hit points.
     void make_party(uint32_t n) {

@@ -151,6 +151,25 @@ TEST_F(HudRosterTest, ALateFoeChangesPlacesWithABeatenOneWhoseMarkStays) {
     EXPECT_EQ(state(14), 3u);
 }
 
+TEST_F(HudRosterTest, AnOverlayMadeOnTheWayGoesToTheFrameWithItsPortrait) {
+    open_full();
+    enter(foe_id(0), 4, true);
+    frame(1);
+    kit::call(game::CombatHudBeaten, foe_id(0), 4);
+    const uint32_t overlay = kit::r32(entry(6) + kOverlay);
+    ASSERT_NE(overlay, 0u);
+    settle();
+    EXPECT_EQ(box_of_widget(portrait(6)), content_box(6));
+    EXPECT_EQ(box_of_widget(overlay), content_box(6));
+    // Made over a portrait already in its frame, it needs no move.
+    const uint32_t held = effects_held();
+    kit::call(game::CombatHudBeaten, foe_id(1), 4);  // no one else on the field with index 4
+    enter(foe_id(1), 5, true);
+    settle();
+    kit::call(game::CombatHudLeave, foe_id(1), 5);
+    EXPECT_EQ(effects_held(), held + 1);  // the fade alone
+}
+
 TEST_F(HudRosterTest, ALatePartyMemberKeepsItsPlacedSlot) {
     open_full();
     settle();

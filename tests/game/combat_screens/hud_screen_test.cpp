@@ -207,7 +207,11 @@ TEST_F(HudScreenTest, TheEditionsBarsSwitchOffOnlyTheBarsAndTheTurnOrderComesLas
         EXPECT_FALSE(rec().calls_of("DrawImageRegion").empty());  // frames and portraits
         EXPECT_EQ(g_bar_begins, redrawn ? 0u : 16u);
         EXPECT_EQ(g_bar_ends, g_bar_begins);
-        // The strip gets the list after everything else and its pointer is the frame's result.
+        // The image drawing starts where the frame's list does; the strip gets the list after
+        // everything else and its pointer is the frame's result.
+        const auto begins = rec().calls_of("BeginImageDrawing");
+        ASSERT_FALSE(begins.empty());
+        EXPECT_EQ(begins[0].args, (std::vector<uint32_t>{kGfx, 6, 320, 240}));
         const auto calls = rec().calls();
         uint32_t last = 0;
         for (const kit::Call& c : calls)
