@@ -78,6 +78,10 @@ TEST_F(LookupsTest, EachLookupFindsItsItemInAFightAndNothingOutside) {
     kit::w32(kit::r32(record_ + 0x52D0) + 0x40, 0);
     EXPECT_EQ(ask(game::ActorArmourId, a0), 0u);
     EXPECT_EQ(ask(game::ActorWeaponSound, a0), 0u);
+    // A fight's mode without its combat record: no combatant to find.
+    kit::w32(kRecord, 0);
+    EXPECT_EQ(ask(game::CombatantIndexOfActor, a2), 0xFFFFFFFFu);
+    EXPECT_EQ(ask(game::ActorWeaponId, a2), 0u);
 }
 
 TEST_F(LookupsTest, TheWeaponSoundComesFromTheFirstListedRow) {

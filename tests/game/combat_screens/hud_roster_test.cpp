@@ -237,6 +237,20 @@ TEST_F(HudRosterTest, GoingOutSetsTheStateByItsSideAndTheMarkOnlyForFoes) {
     EXPECT_EQ(leaked(), 0u);
 }
 
+TEST_F(HudRosterTest, AnIndexUsedAgainMarksTheCombatantOnTheField) {
+    open_full();
+    enter(member_id(1), 7, false);
+    kit::call(game::CombatHudLeave, member_id(1), 7);
+    ASSERT_EQ(state(1), 1u);
+    const uint32_t first_overlay = kit::r32(entry(1) + kOverlay);
+    enter(foe_id(4), 7, true);  // the fight gives index 7 to a newcomer
+    kit::call(game::CombatHudBeaten, foe_id(4), 7);
+    EXPECT_EQ(state(10), 4u);
+    EXPECT_EQ(kit::r32(entry(10) + kBeaten), 1u);
+    EXPECT_EQ(state(1), 1u);
+    EXPECT_EQ(kit::r32(entry(1) + kOverlay), first_overlay);
+}
+
 TEST_F(HudRosterTest, LeavingOrSkippingWithoutAMatchingEntryChangesNothing) {
     open_full();
     enter(member_id(0), 3, false);

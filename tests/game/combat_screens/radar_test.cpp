@@ -161,8 +161,12 @@ TEST_F(RadarTest, TheEdgeCasesOfTheRim) {
     EXPECT_EQ(render(), (std::vector<TR>{{274, 199, 276, 201, 75, 75, 0, 164},
                                          {274, 159, 276, 161, 100, 0, 0, 164},
                                          {314, 199, 316, 201, 37, 0, 0, 164}}));
-    // No active actor: the background alone.
+    // No active actor, or no actor records at all: the background alone.
     for (uint32_t i = 0; i < 4; i++) kit::w16(actor(i) + 2, 0);
+    EXPECT_TRUE(render().empty());
+    EXPECT_EQ(rec().calls_of("DrawImageRegion").size(), 1u);
+    for (uint32_t i = 0; i < 4; i++) kit::w16(actor(i) + 2, 1);
+    kit::w32(kActorRecords, 0);
     EXPECT_TRUE(render().empty());
     EXPECT_EQ(rec().calls_of("DrawImageRegion").size(), 1u);
 }
