@@ -22,6 +22,14 @@
 //   actor_effects.cpp     the pool of one-shot effect models that follow actors
 //   floating_numbers.cpp  numbers of up to three digits built from digit pictures, risen and
 //                         faded over 120 ticks
+//   hud_roster.cpp        the combat HUD's roster: portraits, frame slots, the HudImage
+//                         widget, entering, leaving, beaten and skipped combatants
+//   radar.cpp             the combat radar widget: pulse, dots around the leader
+//   message_panel.cpp     the combat message panel: text, current combatant's portrait, lock
+//   hud_screen.cpp        the combat HUD screen: open, close, frame step and drawing, frame
+//                         colours, hit-point bars
+//   equipment_lookups.cpp from an actor to its combatant's weapon, armour and shield; the
+//                         weapon's hit sound
 //   local.h               fields, addresses, game data and the calls the files share
 #include <cstdint>
 
@@ -314,5 +322,61 @@ GAME_FUNC(ShowFloatingNumber);   // (actor, kind, n)
 GAME_FUNC(DrawFloatingNumbers);  // (dl, ticks) -> dl
 GAME_FUNC(FreeFloatingNumbers);
 GAME_FUNC(SetQuadColours);  // (record, r, g, b; a)
+
+
+// The combat HUD roster (its records in combat_screens::hud of local.h).
+GAME_FUNC(HudImageCreate);         // (parent or 0, picture or 0, x, y; shown) -> widget
+GAME_FUNC(HudImageDestroy);        // (this, flags)
+GAME_FUNC(HudImageRender);         // (this, dl, left, top; right, bottom) -> dl
+GAME_FUNC(CombatHudInitEntry);     // (entry, u16 id, index, party side)
+GAME_FUNC(CombatHudMakeSlots);     // (group, u8 foes, u8 party)
+GAME_FUNC(CombatHudInitSlot);      // (u16 k, parent, x, y; inset, picture, w, h, side, extra x, shown)
+GAME_FUNC(CombatHudFreeSlot);      // (side) -> slot index or 255
+GAME_FUNC(CombatHudMoveToSlot);    // (u8 slot, entry)
+GAME_FUNC(CombatHudPlaceEntries);
+GAME_FUNC(CombatHudEnter);         // (u16 id, u8 combatant index, foe flag)
+GAME_FUNC(CombatHudSetOut);        // (u16 id, u8 index, overlay picture, beaten mark)
+GAME_FUNC(CombatHudLeave);         // (u16 id, u8 index)
+GAME_FUNC(CombatHudBeaten);        // (u16 id, u8 index)
+GAME_FUNC(CombatHudSkip);          // (u16 id)
+GAME_FUNC(CombatHudShowOut);       // (entry, overlay picture)
+
+// The combat radar.
+GAME_FUNC(CombatRadarInit);        // (this) -> this
+GAME_FUNC(CombatRadarDestroy);     // (this, flags)
+GAME_FUNC(CombatRadarUpdate);      // (this) -> 0
+GAME_FUNC(CombatRadarRender);      // (this, dl, left, top; right, bottom) -> dl
+GAME_FUNC(CombatRadarActorMark);   // (actor) -> the combatant's mark word, 0 for none
+
+// The combat message panel.
+GAME_FUNC(CombatPanelOpen);
+GAME_FUNC(CombatPanelClose);
+GAME_FUNC(CombatPanelDraw);        // (dl, u8 frames) -> dl
+GAME_FUNC(CombatPanelShowText);    // (text)
+GAME_FUNC(CombatPanelShowSpeaker); // (u16 id)
+GAME_FUNC(CombatPanelInit);        // (this) -> this
+GAME_FUNC(CombatPanelDestroy);     // (this, flags)
+GAME_FUNC(CombatPanelSetPicture);  // (panel, picture id)
+GAME_FUNC(CombatPanelPutText);     // (panel, text)
+GAME_FUNC(CombatPanelLock);        // (panel)
+
+// The combat HUD screen.
+GAME_FUNC(CombatHudOpen);
+GAME_FUNC(CombatHudClose);
+GAME_FUNC(CombatHudFrame);         // (dl, s16 frames) -> dl
+GAME_FUNC(CombatHudStepEffects);   // (frames)
+GAME_FUNC(CombatHudDraw);          // (dl, u8 frames) -> dl
+GAME_FUNC(CombatHudColourFrames);
+GAME_FUNC(CombatHudClearFrames);
+GAME_FUNC(CombatHudMarkBeaten);
+GAME_FUNC(CombatHudTintFrames);
+GAME_FUNC(CombatHudDrawHpBars);    // (dl, u8 frames) -> dl
+
+// Combatant equipment lookups.
+GAME_FUNC(CombatantIndexOfActor);  // (actor) -> index, -1 for none
+GAME_FUNC(ActorWeaponId);          // (actor) -> u16 id or 0
+GAME_FUNC(ActorArmourId);
+GAME_FUNC(ActorShieldId);
+GAME_FUNC(ActorWeaponSound);       // (actor) -> u16 sound id or 0
 
 }  // namespace game

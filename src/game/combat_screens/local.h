@@ -251,4 +251,66 @@ float vec2_normalize(uint8_t* rdram, recomp_context* ctx, uint32_t v);
 inline float sin_of(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, sinf, x); }
 inline float cos_of(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, cosf, x); }
 
+
+// The combat HUD: roster and frames, radar, message panel, hit-point bars.
+namespace hud {
+// Roster globals.
+inline constexpr uint32_t group = 0x800DE9A4;      // word: the HUD's widget group
+inline constexpr uint32_t roster_size = 0x800E3144;  // u8
+inline constexpr uint32_t entries = 0x800E3148, slots = 0x800E314C, effects = 0x800E3150;
+inline constexpr uint32_t first_frame = 0x800E3154;  // word
+inline constexpr uint32_t fill_index = 0x800E3158;   // u8
+// CombatHudEntry.
+inline constexpr uint32_t entry_size = 24;
+inline constexpr uint32_t he_portrait = 0x00, he_overlay = 0x04, he_id = 0x08, he_index = 0x0A, he_state = 0x0B,
+                          he_party = 0x0C, he_slot = 0x10, he_beaten = 0x14;
+inline constexpr uint8_t st_waiting = 0, st_out = 1, st_party = 2, st_foe = 3, st_foe_out = 4, st_spare = 5;
+inline constexpr uint8_t no_slot = 255, not_entered = 255;
+// CombatHudSlot.
+inline constexpr uint32_t slot_size = 24;
+inline constexpr uint32_t hs_frame = 0x00, hs_x = 0x04, hs_y = 0x06, hs_w = 0x08, hs_h = 0x0A, hs_free = 0x0C,
+                          hs_side = 0x10, hs_reserved = 0x14;
+inline constexpr uint32_t side_party = 0, side_foe = 1;
+// HudImage: an image widget with a shown flag.
+inline constexpr uint32_t image_vtable = 0x800D4400, image_size = 128, hi_shown = 0x7C;
+// Widget fields the HUD animates.
+inline constexpr uint32_t w_x = 0x60, w_y = 0x62, w_height = 0x72, w_width = 0x74, w_alpha = 0x5B, w_picture = 0x6C;
+// Animations: the inline ramps, their durations and ends, the curve tables (game data).
+inline constexpr uint32_t ramp_size = 24, curve_size = 80, curve_frames = 60;
+inline constexpr uint32_t move_duration = 0x800D43E4, fade_duration = 0x800D43F4, fade_end = 0x800D43F8;
+inline constexpr uint32_t curve_move = 0x800E65C0, curve_resize = 0x800E6590;
+inline constexpr uint32_t effect_capacity = 64;
+// Pictures.
+inline constexpr uint32_t picture_big_frame = 454, picture_small_frame = 455, picture_out = 365;
+inline constexpr uint32_t picture_radar = 27, picture_panel_frame = 223;
+// The screen.
+inline constexpr uint32_t window_list = 0x800D9690, party = 0x800D9684;
+inline constexpr uint32_t party_count = 0x24, foe_ids = 0x28, foe_id_count = 12, party_slots = 4;
+inline constexpr uint32_t widget_scale = 0x800E4B78, game_scale = 0x800DA0C8;  // f32
+inline constexpr uint32_t bar_offsets = 0x800D43E8, ratio_limit = 0x800D43EC;
+inline constexpr uint32_t cr_marks_a = 0x4EAC, cr_marks_b = 0x4F54;
+// The radar.
+inline constexpr uint32_t radar_vtable = 0x800D5170, radar_size = 132;
+inline constexpr uint32_t rd_background = 0x7C, rd_pulse = 0x80, rd_step = 0x82;
+inline constexpr uint32_t actor_count = 0x800D8440, leader_index = 0x800D8448, actor_records = 0x800D844C;
+inline constexpr uint32_t turn_c = 0x800D82CC, turn_s = 0x800D82D0, radar_k = 0x800D5150, radar_r = 0x800D5154;
+// The message panel.
+inline constexpr uint32_t panel = 0x800E3160, panel_last_id = 0x800E3164;
+inline constexpr uint32_t panel_vtable = 0x800D46F0, panel_size = 168;
+inline constexpr uint32_t pn_portrait = 0x98, pn_frame = 0x9C, pn_picture = 0xA0, pn_lock = 0xA4;
+inline constexpr uint32_t panel_text_setter = 25;
+// Equipment lookups.
+inline constexpr uint32_t game_mode = 0x800D80C8, fight_mode = 2;
+inline constexpr uint32_t weapon_sounds = 0x800D44D0, weapon_rows = 67, weapon_indices = 0x800E2920;
+// Called by console address.
+inline constexpr uint32_t has_bit4_and_ready = 0x8005B9AC;  // HasBit4AndReady (record) -> non-zero
+inline constexpr uint32_t scale_rgba = 0x80025700;          // ScaleRgba (in, out, f32 scale bits)
+inline constexpr uint32_t release_image = 0x80045604;       // ReleaseImageAt6C (image widget or 0)
+
+inline uint32_t entry_at(uint8_t* rdram, uint32_t i) { return mem_u32(rdram, entries) + entry_size * i; }
+inline uint32_t slot_at(uint8_t* rdram, uint32_t i) { return mem_u32(rdram, slots) + slot_size * i; }
+inline uint32_t count(uint8_t* rdram) { return mem_u8(rdram, roster_size); }
+inline bool on_field(uint8_t state) { return state == st_party || state == st_foe; }
+}  // namespace hud
+
 }  // namespace game::combat_screens

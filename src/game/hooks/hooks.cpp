@@ -125,6 +125,11 @@ void own_camera_apart(uint8_t* rdram, recomp_context* ctx) {
 }
 void own_fair_container(uint8_t*, recomp_context*) {}
 void own_sense_aura(uint8_t*, recomp_context*) {}
+uint32_t own_frame_edges_begin(uint8_t*, recomp_context*, uint32_t, uint32_t cursor) { return cursor; }
+uint32_t own_combat_cursor(uint8_t*, recomp_context*, uint32_t cursor) { return cursor; }
+uint32_t own_bar_edges_begin(uint8_t*, recomp_context*, uint32_t cursor, int32_t) { return cursor; }
+void own_combat_panels(uint8_t*, recomp_context*) {}
+uint32_t own_redrawn_combat_bars(uint8_t*, recomp_context*) { return 0; }
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -164,7 +169,17 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_camera_limits,
                      own_camera_apart,
                      own_fair_container,
-                     own_sense_aura};
+                     own_sense_aura,
+                     own_frame_edges_begin,
+                     own_combat_cursor,
+                     own_combat_cursor,
+                     own_combat_cursor,
+                     own_combat_panels,
+                     own_combat_panels,
+                     own_redrawn_combat_bars,
+                     own_bar_edges_begin,
+                     own_combat_cursor,
+                     own_combat_cursor};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -226,6 +241,16 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_camera_apart, h.morva_camera_apart, kOwn.morva_camera_apart);
     pick(g_hooks.morva_fair_container, h.morva_fair_container, kOwn.morva_fair_container);
     pick(g_hooks.morva_bestiary_sense_aura, h.morva_bestiary_sense_aura, kOwn.morva_bestiary_sense_aura);
+    pick(g_hooks.morva_frame_edges_begin, h.morva_frame_edges_begin, kOwn.morva_frame_edges_begin);
+    pick(g_hooks.morva_combat_frames, h.morva_combat_frames, kOwn.morva_combat_frames);
+    pick(g_hooks.morva_combat_edges_begin, h.morva_combat_edges_begin, kOwn.morva_combat_edges_begin);
+    pick(g_hooks.morva_combat_edges_end, h.morva_combat_edges_end, kOwn.morva_combat_edges_end);
+    pick(g_hooks.morva_combat_panels_shift, h.morva_combat_panels_shift, kOwn.morva_combat_panels_shift);
+    pick(g_hooks.morva_combat_panels_unshift, h.morva_combat_panels_unshift, kOwn.morva_combat_panels_unshift);
+    pick(g_hooks.morva_redrawn_combat_bars, h.morva_redrawn_combat_bars, kOwn.morva_redrawn_combat_bars);
+    pick(g_hooks.morva_bar_edges_begin, h.morva_bar_edges_begin, kOwn.morva_bar_edges_begin);
+    pick(g_hooks.morva_bar_edges_end, h.morva_bar_edges_end, kOwn.morva_bar_edges_end);
+    pick(g_hooks.morva_turn_order, h.morva_turn_order, kOwn.morva_turn_order);
 }
 
 void reset() { g_hooks = kOwn; }

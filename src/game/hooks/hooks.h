@@ -164,6 +164,23 @@ using CameraApart = void (*)(uint8_t* rdram, recomp_context* ctx);
 // nothing back. The game's own: nothing.
 using SenseAura = void (*)(uint8_t* rdram, recomp_context* ctx);
 
+// First in the combat frame's render (a combat HUD frame or portrait widget), with the widget
+// and the display-list end: the edition may anchor what follows to a screen edge. Gives the
+// new display-list end. The game's own: the end unchanged.
+using FrameEdgesBegin = uint32_t (*)(uint8_t* rdram, recomp_context* ctx, uint32_t widget, uint32_t cursor);
+// A drawing step around the combat HUD (the frames' end, the radar's edges, the closing of one
+// hit-point bar, the turn-order strip): appends at the display-list end and gives the new end.
+// The game's own: the end unchanged.
+using CombatCursor = uint32_t (*)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
+// Before one hit-point bar of the combat HUD, with the display-list end and the bar's x: gives
+// the new end. The game's own: the end unchanged.
+using BarEdgesBegin = uint32_t (*)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, int32_t x);
+// Around the combat message panel's render: the edition moves the panel's widgets (the panel
+// word at 0x800E3160) and back. The game's own: nothing.
+using CombatPanels = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First in the combat HUD's hit-point bars: non-zero when the edition draws its own and the
+// game draws none. The game's own: 0.
+using RedrawnCombatBars = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
 struct Hooks {
     MemorySize memory_size;
     DisplayListSize display_list_size;
@@ -215,6 +232,16 @@ struct Hooks {
     CameraApart morva_camera_apart;
     FairContainer morva_fair_container;
     SenseAura morva_bestiary_sense_aura;
+    FrameEdgesBegin morva_frame_edges_begin;
+    CombatCursor morva_combat_frames;
+    CombatCursor morva_combat_edges_begin;
+    CombatCursor morva_combat_edges_end;
+    CombatPanels morva_combat_panels_shift;
+    CombatPanels morva_combat_panels_unshift;
+    RedrawnCombatBars morva_redrawn_combat_bars;
+    BarEdgesBegin morva_bar_edges_begin;
+    CombatCursor morva_bar_edges_end;
+    CombatCursor morva_turn_order;
 };
 
 // The installed hooks (the game's own until set).

@@ -1,0 +1,138 @@
+// The combat radar: a widget at the lower right of the screen that shows a 2 x 2 dot per
+// active actor around the leader, turned by the view's direction, scaled and kept inside a
+// circle, coloured by side and, while a target is being chosen, dimmed or flickering.
+#include "combat_screens/local.h"
+#include "gfx/gfx.h"
+#include "heap/heap.h"
+#include "hooks/hooks.h"
+#include "objects/objects.h"
+#include "widgets/widget_call.h"
+#include "widgets/widgets.h"
+
+namespace game {
+
+using namespace combat_screens;
+using namespace combat_screens::hud;
+
+namespace {
+
+constexpr int16_t radar_x = 274, radar_y = 199, pulse_low = -150;
+constexpr uint8_t radar_alpha = 164, dot_size = 2;
+constexpr int8_t pulse_step = -4;
+
+bool choosing_target(uint8_t m) { return m == mode_attack_aim || m == mode_spell_target || m == mode_area_aim; }
+
+}  // namespace
+
+GAME_FUNC(CombatRadarInit) {
+    const uint32_t self = abi::a0(ctx);
+    abi::call(WidgetInit, rdram, ctx, self);
+    mem_u32(rdram, self + widgets::wf::vtable) = radar_vtable;
+    mem_s16(rdram, self + w_x) = radar_x;
+    mem_s16(rdram, self + w_y) = radar_y;
+    mem_u8(rdram, self + w_alpha) = radar_alpha;
+    mem_s16(rdram, self + rd_pulse) = 0;
+    mem_u8(rdram, self + rd_step) = static_cast<uint8_t>(pulse_step);
+    const uint32_t background = abi::call(operator_new, rdram, ctx, widgets::wf::size);
+    abi::call(ImageWidgetInit, rdram, ctx, background, abi::call(LoadBundleImage, rdram, ctx, picture_radar));
+    mem_u32(rdram, self + rd_background) = background;
+    const uint32_t w = widgets::call_virtual(rdram, ctx, background, widgets::slot_get_width) & 0xFFFFu;
+    const uint32_t h = widgets::call_virtual(rdram, ctx, background, widgets::slot_get_height) & 0xFFFFu;
+    mem_u16(rdram, background + w_x) = static_cast<uint16_t>(mem_u16(rdram, self + w_x) - (w >> 1) + 1);
+    mem_u16(rdram, background + w_y) = static_cast<uint16_t>(mem_u16(rdram, self + w_y) - (h >> 1) + 1);
+    mem_u8(rdram, background + w_alpha) = mem_u8(rdram, self + w_alpha);
+    abi::call(WidgetAddChild, rdram, ctx, self, background);
+    abi::ret(ctx, self);
+}
+
+GAME_FUNC(CombatRadarDestroy) {
+    const uint32_t self = abi::a0(ctx);
+    mem_u32(rdram, self + widgets::wf::vtable) = radar_vtable;
+    abi::call(WidgetDestroy, rdram, ctx, self, abi::a1(ctx));
+}
+
+GAME_FUNC(CombatRadarUpdate) {
+    const uint32_t self = abi::a0(ctx);
+    const int8_t step = static_cast<int8_t>(mem_u8(rdram, self + rd_step));
+    int16_t pulse = static_cast<int16_t>(mem_s16(rdram, self + rd_pulse) + step);
+    if (pulse < pulse_low) {
+        pulse = pulse_low;
+        mem_u8(rdram, self + rd_step) = static_cast<uint8_t>(-step);
+    } else if (pulse > 0) {
+        pulse = 0;
+        mem_u8(rdram, self + rd_step) = static_cast<uint8_t>(-step);
+    }
+    mem_s16(rdram, self + rd_pulse) = pulse;
+    mem_u8(rdram, mem_u32(rdram, self + rd_background) + w_alpha) = mem_u8(rdram, self + w_alpha);
+    abi::ret(ctx, abi::call(WidgetUpdateChildren, rdram, ctx, self));
+}
+
+GAME_FUNC(CombatRadarActorMark) {
+    const uint32_t actor = abi::a0(ctx), state = record(rdram);
+    if (state == 0) return abi::ret(ctx, 0);
+    for (uint32_t i = 0; i < mem_u8(rdram, state + cr_count); i++)
+        if (mem_u32(rdram, actor_table + 4 * i) == actor) return abi::ret(ctx, mem_u32(rdram, state + cr_marks_b + 4 * i));
+    abi::ret(ctx, 0);
+}
+
+GAME_FUNC(CombatRadarRender) {
+    const uint32_t self = abi::a0(ctx), left = abi::a2(ctx), top = abi::a3(ctx);
+    const uint32_t right = abi::arg(rdram, ctx, 4), bottom = abi::arg(rdram, ctx, 5);
+    uint32_t gfx = hooks::get().morva_combat_edges_begin(rdram, ctx, abi::a1(ctx));
+    gfx = call_game(rdram, ctx, WidgetRenderChildren, {self, gfx, left, top, right, bottom});
+
+    const uint32_t records = mem_u32(rdram, actor_records);
+    const int32_t n = mem_s16(rdram, actor_count), leader_at = mem_s16(rdram, leader_index);
+    if (records != 0 && n > 0) {
+        const uint32_t leader = records + actor_record_size * static_cast<uint32_t>(leader_at);
+        const float lx = ld(rdram, leader + ac_x), lz = ld(rdram, leader + ac_z);
+        const float c = ld(rdram, turn_c), s = ld(rdram, turn_s), k = ld(rdram, radar_k), r = ld(rdram, radar_r);
+        StackFrame frame(ctx, 8);
+        const uint32_t v = frame.base();
+        for (int32_t i = 0; i < n; i++) {
+            const uint32_t a = records + actor_record_size * static_cast<uint32_t>(i);
+            if (mem_s16(rdram, a + actor_live) == 0) continue;
+            uint8_t rgb[3];
+            if (i == leader_at) {
+                rgb[0] = 150, rgb[1] = 150, rgb[2] = 0;
+            } else if (mem_u8(rdram, a + actor_party_side) != 0) {
+                rgb[0] = 0, rgb[1] = 150, rgb[2] = 0;
+            } else {
+                rgb[0] = 150, rgb[1] = 0, rgb[2] = 0;
+            }
+            if (choosing_target(mode(rdram))) {
+                const uint32_t mark = abi::call(CombatRadarActorMark, rdram, ctx, a);
+                const uint8_t pulse = static_cast<uint8_t>(mem_s16(rdram, self + rd_pulse));
+                for (uint8_t& ch : rgb) {
+                    if (mark == 0)
+                        ch = static_cast<uint8_t>(ch >> 1);
+                    else if (ch != 0)
+                        ch = static_cast<uint8_t>(ch + pulse);
+                }
+            }
+            const float dx = ld(rdram, a + ac_x) - lx, dz = ld(rdram, a + ac_z) - lz;
+            st(rdram, v, (c * dz - s * dx) * k);
+            st(rdram, v + 4, (c * dx + s * dz) * k);
+            if (call_f(rdram, ctx, Vec2Length, {v}) > r) {
+                for (uint8_t& ch : rgb) ch = static_cast<uint8_t>(ch >> 1);
+                call_game(rdram, ctx, Vec2Normalize, {v});
+                st(rdram, v, ld(rdram, v) * r);
+                st(rdram, v + 4, ld(rdram, v + 4) * r);
+            }
+            for (uint32_t ch = 0; ch < 3; ch++) mem_u8(rdram, self + widgets::wf::red + ch) = rgb[ch];
+            const int16_t px = static_cast<int16_t>(mem_s16(rdram, self + w_x) + recomp::trunc_w_s(ld(rdram, v)));
+            const int16_t py = static_cast<int16_t>(mem_s16(rdram, self + w_y) - recomp::trunc_w_s(ld(rdram, v + 4)));
+            const float f = ld(rdram, game_scale);
+            const auto scaled = [&](uint32_t field) {
+                return static_cast<uint32_t>(float_byte(static_cast<float>(mem_u8(rdram, self + field)) * f));
+            };
+            gfx = call_game(rdram, ctx, DrawTintedRect,
+                            {gfx, sext(px), sext(py), sext(px + dot_size), sext(py + dot_size),
+                             scaled(widgets::wf::red), scaled(widgets::wf::green), scaled(widgets::wf::blue),
+                             scaled(widgets::wf::alpha)});
+        }
+    }
+    abi::ret(ctx, hooks::get().morva_combat_edges_end(rdram, ctx, gfx));
+}
+
+}  // namespace game

@@ -1,0 +1,209 @@
+// The combat radar: its place, its pulse, and every dot against the radar's rules worked out
+// on the host over seeded actor positions.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "hud_fixture.h"
+
+namespace hudtest {
+namespace {
+
+class RadarTest : public HudTest {
+protected:
+    void SetUp() override {
+        HudTest::SetUp();
+        radar_ = kit::call(game::CombatRadarInit, kit::call(game::operator_new, 132).u32()).u32();
+    }
+    uint32_t actor(uint32_t i) const { return actors_ + kActorBytes * i; }
+    void place(uint32_t i, float x, float z, bool party_side, bool active = true) {
+        kit::w16(actor(i) + 2, active ? 1 : 0);
+        kit::wf32(actor(i) + 0x68, x);
+        kit::wf32(actor(i) + 0x70, z);
+        kit::w8(actor(i) + 0x70A, party_side ? 1 : 0);
+    }
+    std::vector<widgettest::WidgetTest::TintedRect> render() {
+        rec().clear();
+        kit::call(game::CombatRadarRender, radar_, kGfx, 0, 0, 320, 240);
+        return rects();
+    }
+    uint32_t radar_ = 0;
+};
+
+TEST_F(RadarTest, ItSitsAtTheLowerRightWithItsBackgroundCentred) {
+    EXPECT_EQ(kit::r32(radar_ + 0x78), kRadarTable);
+    EXPECT_EQ(kit::rs16(radar_ + 0x60), 274);
+    EXPECT_EQ(kit::rs16(radar_ + 0x62), 199);
+    EXPECT_EQ(kit::r8(radar_ + 0x5B), 164u);
+    const uint32_t background = kit::r32(radar_ + 0x7C);
+    EXPECT_EQ(pictures_.at(kit::r32(background + 0x6C)), 27u);
+    EXPECT_EQ(kit::rs16(background + 0x60), 274 - 64 / 2 + 1);
+    EXPECT_EQ(kit::rs16(background + 0x62), 199 - 48 / 2 + 1);
+    EXPECT_EQ(kit::r8(background + 0x5B), 164u);
+    EXPECT_EQ(kit::r32(background + 0x44), radar_);
+}
+
+TEST_F(RadarTest, ThePulseRunsDownToMinus150AndBack) {
+    std::vector<int32_t> want;
+    for (int32_t v = -4; v >= -148; v -= 4) want.push_back(v);
+    want.push_back(-150);
+    for (int32_t v = -146; v <= -2; v += 4) want.push_back(v);
+    want.push_back(0);
+    want.push_back(-4);
+    want.push_back(-8);
+    EXPECT_EQ(kit::rs16(radar_ + 0x80), 0);
+    for (size_t i = 0; i < want.size(); i++) {
+        kit::w8(kit::r32(radar_ + 0x7C) + 0x5B, 0);
+        kit::call(game::CombatRadarUpdate, radar_);
+        ASSERT_EQ(kit::rs16(radar_ + 0x80), want[i]) << i;
+        ASSERT_EQ(kit::r8(kit::r32(radar_ + 0x7C) + 0x5B), 164u);  // the background takes the alpha
+    }
+}
+
+// The dot of one actor by the radar's rules: colour by side, dimmed or pulsed while a target
+// is chosen, the offset turned and scaled, kept on the rim and halved beyond the radius.
+struct Dot {
+    int32_t x, y;
+    uint32_t r, g, b, a;
+};
+Dot expected_dot(float dx, float dz, bool leader, bool party, uint8_t mode, bool marked, int16_t pulse, float c,
+                 float s, float scale) {
+    uint32_t rgb[3] = {150, 0, 0};
+    if (leader) {
+        rgb[1] = 150;
+    } else if (party) {
+        rgb[0] = 0;
+        rgb[1] = 150;
+    }
+    if (mode == 18 || mode == 10 || mode == 11) {
+        for (uint32_t& v : rgb) v = marked ? (v != 0 ? (v + static_cast<uint8_t>(pulse)) & 0xFF : 0) : v / 2;
+    }
+    float vx = (c * dz - s * dx) * kK, vy = (c * dx + s * dz) * kK;
+    const float length = std::sqrt(vx * vx + vy * vy);
+    if (length > kR) {
+        for (uint32_t& v : rgb) v /= 2;
+        vx = vx / length * kR;
+        vy = vy / length * kR;
+    }
+    const int32_t px = 274 + static_cast<int32_t>(vx), py = 199 - static_cast<int32_t>(vy);
+    const auto sc = [scale](uint32_t v) { return static_cast<uint32_t>(static_cast<float>(v) * scale) & 0xFF; };
+    return {px, py, sc(rgb[0]), sc(rgb[1]), sc(rgb[2]), sc(164)};
+}
+
+TEST_F(RadarTest, EveryDotIsWhereAndAsTheRulesPutIt) {
+    std::mt19937 rng(1094);
+    std::uniform_real_distribution<float> pos(-150.0f, 150.0f);
+    constexpr uint32_t kLeaderAt = 5;
+    // Combatants: actors 0..17 stand for combatant indices 0..17; marks on the odd ones.
+    kit::w8(record_ + 1, 18);
+    for (uint32_t i = 0; i < 18; i++) {
+        kit::w32(kActorTable + 4 * i, actor(i));
+        kit::w32(record_ + 0x4F54 + 4 * i, i % 2);
+    }
+    struct Case {
+        uint8_t mode;
+        float angle, scale;
+        int16_t pulse;
+    } cases[] = {{1, 0.0f, 1.0f, 0}, {1, 0.9f, 0.75f, -20}, {18, 2.5f, 1.0f, -36},
+                 {10, -1.2f, 1.0f, -150}, {11, 0.3f, 0.5f, -4}, {14, 0.3f, 1.0f, -40}};
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(int(cs.mode));
+        const float c = std::cos(cs.angle), s = std::sin(cs.angle);
+        kit::wf32(kTurnC, c);
+        kit::wf32(kTurnS, s);
+        kit::wf32(kGameScale, cs.scale);
+        kit::w8(kFieldMode, cs.mode);
+        kit::w16(radar_ + 0x80, static_cast<uint16_t>(cs.pulse));
+        kit::w16(kActorCount, 64);
+        kit::w16(kLeader, kLeaderAt);
+        std::vector<Dot> want;
+        for (uint32_t i = 0; i < 64; i++) {
+            const bool active = rng() % 5 != 0 || i == kLeaderAt;
+            place(i, pos(rng), pos(rng), rng() % 2 == 0, active);
+        }
+        const float lx = kit::rf32(actor(kLeaderAt) + 0x68), lz = kit::rf32(actor(kLeaderAt) + 0x70);
+        for (uint32_t i = 0; i < 64; i++) {
+            if (kit::r16(actor(i) + 2) == 0) continue;
+            const bool marked = i < 18 && i % 2 == 1;
+            want.push_back(expected_dot(kit::rf32(actor(i) + 0x68) - lx, kit::rf32(actor(i) + 0x70) - lz, i == kLeaderAt,
+                                        kit::r8(actor(i) + 0x70A) != 0, cs.mode, marked, cs.pulse, c, s, cs.scale));
+        }
+        const auto got = render();
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t k = 0; k < want.size(); k++) {
+            SCOPED_TRACE(k);
+            const Dot& d = want[k];
+            EXPECT_EQ(got[k], (widgettest::WidgetTest::TintedRect{uint32_t(d.x), uint32_t(d.y), uint32_t(d.x + 2),
+                                                                  uint32_t(d.y + 2), d.r, d.g, d.b, d.a}));
+        }
+    }
+}
+
+TEST_F(RadarTest, TheEdgeCasesOfTheRim) {
+    kit::w16(kActorCount, 4);
+    kit::w16(kLeader, 0);
+    kit::w8(record_ + 1, 4);
+    for (uint32_t i = 0; i < 4; i++) kit::w32(kActorTable + 4 * i, actor(i));
+    place(0, 10.0f, 20.0f, true);
+    place(1, 10.0f + kR / kK, 20.0f, false);   // exactly R away (turned by c = 1, s = 0: along y)
+    place(2, 10.0f, 20.0f + 4 * kR / kK, false);  // far beyond R, to the right
+    place(3, 10.0f, 20.0f - 0.5f, false, false);  // inactive
+    kit::w8(kFieldMode, 1);
+    using TR = widgettest::WidgetTest::TintedRect;
+    EXPECT_EQ(render(), (std::vector<TR>{{274, 199, 276, 201, 150, 150, 0, 164},
+                                         {274, 159, 276, 161, 150, 0, 0, 164},
+                                         {314, 199, 316, 201, 75, 0, 0, 164}}));
+    // Choosing a spell target: an unmarked foe beyond R is halved twice; a marked one keeps
+    // its zero channels at 0 while red pulses.
+    kit::w8(kFieldMode, 10);
+    kit::w16(radar_ + 0x80, static_cast<uint16_t>(-50));
+    kit::w32(record_ + 0x4F54 + 4 * 1, 1);
+    EXPECT_EQ(render(), (std::vector<TR>{{274, 199, 276, 201, 75, 75, 0, 164},
+                                         {274, 159, 276, 161, 100, 0, 0, 164},
+                                         {314, 199, 316, 201, 37, 0, 0, 164}}));
+    // No active actor, or no actor records at all: the background alone.
+    for (uint32_t i = 0; i < 4; i++) kit::w16(actor(i) + 2, 0);
+    EXPECT_TRUE(render().empty());
+    EXPECT_EQ(rec().calls_of("DrawImageRegion").size(), 1u);
+    for (uint32_t i = 0; i < 4; i++) kit::w16(actor(i) + 2, 1);
+    kit::w32(kActorRecords, 0);
+    EXPECT_TRUE(render().empty());
+    EXPECT_EQ(rec().calls_of("DrawImageRegion").size(), 1u);
+}
+
+TEST_F(RadarTest, TheMarkIsTheCombatantsWordAndZeroForOthers) {
+    kit::w8(record_ + 1, 3);
+    for (uint32_t i = 0; i < 3; i++) {
+        kit::w32(kActorTable + 4 * i, actor(i));
+        kit::w32(record_ + 0x4F54 + 4 * i, 0x100 + i);
+    }
+    EXPECT_EQ(kit::call(game::CombatRadarActorMark, actor(2)).u32(), 0x102u);
+    EXPECT_EQ(kit::call(game::CombatRadarActorMark, actor(0)).u32(), 0x100u);
+    EXPECT_EQ(kit::call(game::CombatRadarActorMark, actor(3)).u32(), 0u);  // beyond the count
+    kit::w32(kActorTable + 12, actor(3));
+    EXPECT_EQ(kit::call(game::CombatRadarActorMark, actor(3)).u32(), 0u);
+}
+
+TEST_F(RadarTest, TheEditionsEdgesWrapItsDrawing) {
+    static std::vector<uint32_t> seen;
+    seen.clear();
+    game::hooks::Hooks h{};
+    h.morva_combat_edges_begin = [](uint8_t*, recomp_context*, uint32_t cursor) {
+        seen.push_back(cursor);
+        return cursor + 40;
+    };
+    h.morva_combat_edges_end = [](uint8_t*, recomp_context*, uint32_t cursor) {
+        seen.push_back(cursor);
+        return cursor + 24;
+    };
+    game::hooks::set(h);
+    kit::w16(kActorCount, 1);
+    place(0, 0.0f, 0.0f, true);
+    const uint32_t end = kit::call(game::CombatRadarRender, radar_, kGfx, 0, 0, 320, 240).u32();
+    // Begin at the list's start; the background and one dot (8 bytes each here); end last.
+    EXPECT_EQ(seen, (std::vector<uint32_t>{kGfx, kGfx + 40 + 16}));
+    EXPECT_EQ(end, kGfx + 40 + 16 + 24);
+}
+
+}  // namespace
+}  // namespace hudtest
