@@ -102,8 +102,9 @@ CodeModLoadError ModContext::init_mod_code(uint8_t* rdram, std::size_t mod_index
         for (const MipsRecomp::Reloc& r : s.relocs) {
             if (r.type != MipsRecomp::R_MIPS_32 || r.reference_symbol) continue;
             if (r.target_section >= context.sections.size()) return CodeModLoadError::FailedToParseSyms;
+            const uint64_t placed = uint64_t{s.size} + s.bss_size;
             const uint64_t offset = uint64_t{r.address} - s.ram_addr;  // wraps far out when below
-            if (((places[i] + offset) & 3) != 0 || offset + 4 > uint64_t{s.size} + s.bss_size)
+            if (((places[i] + offset) & 3) != 0 || offset >= placed || placed - offset < 4)
                 return CodeModLoadError::FailedToParseSyms;
         }
     }
