@@ -139,4 +139,56 @@ TEST(BpsPatchTest, FuzzedPatchesGiveAResultAndStayInBounds) {
     }
 }
 
+// Random actions with lengths and cursor moves around the ends of the source and the output,
+// applied by a byte-at-a-time model of the rules as they are written; the patcher must agree.
+TEST(BpsPatchTest, RandomActionsNearTheEndsMatchAByteModel) {
+    const Bytes src = bps_source();
+    kit::Fuzz fuzz(0xB96, 3000);
+    for (int i = 0; i < fuzz.cases; i++) {
+        SCOPED_TRACE(fuzz.at(i));
+        const uint64_t target_size = 1 + fuzz.rng() % 96;
+        kit::BpsWriter w(src.size(), target_size);
+        Bytes model;
+        bool valid = true;
+        int64_t source_cursor = 0, target_cursor = 0;
+        const int actions = 1 + static_cast<int>(fuzz.rng() % 6);
+        for (int a = 0; a < actions && valid; a++) {
+            const uint64_t length = 1 + fuzz.rng() % 40;
+            const int64_t offset = static_cast<int64_t>(fuzz.rng() % 81) - 40;
+            if (model.size() + length > target_size) valid = false;
+            switch (fuzz.rng() % 4) {
+                case 0:
+                    w.source_read(length);
+                    if (model.size() + length > src.size()) valid = false;
+                    for (uint64_t k = 0; valid && k < length; k++) model.push_back(src[model.size()]);
+                    break;
+                case 1: {
+                    Bytes carried(length);
+                    for (auto& b : carried) b = static_cast<uint8_t>(fuzz.rng());
+                    w.target_read(carried);
+                    model.insert(model.end(), carried.begin(), carried.end());
+                    break;
+                }
+                case 2:
+                    w.source_copy(offset, length);
+                    source_cursor += offset;
+                    if (source_cursor < 0 || source_cursor + static_cast<int64_t>(length) > static_cast<int64_t>(src.size()))
+                        valid = false;
+                    for (uint64_t k = 0; valid && k < length; k++) model.push_back(src[source_cursor++]);
+                    break;
+                default:
+                    w.target_copy(offset, length);
+                    target_cursor += offset;
+                    if (target_cursor < 0 || target_cursor >= static_cast<int64_t>(model.size())) valid = false;
+                    for (uint64_t k = 0; valid && k < length; k++) model.push_back(model[target_cursor++]);
+                    break;
+            }
+        }
+        // A bad action is the writer's last one.
+        Bytes target;
+        ASSERT_EQ(recomp::mods::apply_bps_patch(src, w.build(), target), valid ? BpsResult::Patched : BpsResult::Malformed);
+        if (valid) EXPECT_EQ(target, model);
+    }
+}
+
 }  // namespace

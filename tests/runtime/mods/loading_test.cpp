@@ -496,4 +496,27 @@ TEST_F(ModLoadingTest, HooksOnPatchCodeCompileFromThePatchBytes) {
     EXPECT_EQ(recomp::mods::mod_context().regeneration_patches(true).size(), 1u);
 }
 
+TEST_F(ModLoadingTest, ALoadStoppedAtItsPatchLeavesNoModCountedAsLoaded) {
+    // "x" is a game-mode mod whose patch is bad; "needs" requires it. In game mode "x" the
+    // load stops at the patch; in the plain game "x" is not chosen, so "needs" misses it.
+    kit::ModBuilder("x").set("custom_gamemode", "true").file("patch.bps", Bytes{'B', 'P', 'S'}).write_folder(mods(), "x");
+    kit::ModBuilder("needs").set("dependencies", R"(["x"])").write_folder(mods(), "needs");
+    start_and_quit();
+    std::lock_guard lock(recomp::mods::mod_context_mutex());
+    auto& context = recomp::mods::mod_context();
+    uint32_t used = 1;
+    testing::internal::CaptureStdout();
+    const auto in_mode = context.load_mods(game_entry(), "x", nullptr, 0x81000000, used);
+    const auto plain = context.load_mods(game_entry(), "", nullptr, 0x81000000, used);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(in_mode.size(), 1u);
+    EXPECT_EQ(in_mode[0].mod_id, "x");
+    EXPECT_EQ(in_mode[0].error, 7);
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(plain[0].mod_id, "needs");
+    EXPECT_EQ(plain[0].error, 3);
+    EXPECT_EQ(plain[0].error_param, "x");
+    EXPECT_EQ(used, 0u);
+}
+
 }  // namespace

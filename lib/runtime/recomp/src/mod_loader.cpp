@@ -168,6 +168,9 @@ std::vector<ModLoadErrorDetails> ModContext::load_mods(const GameEntry& entry, c
         errors.push_back({id, static_cast<int32_t>(e), std::move(param)});
     };
 
+    // A load that stopped at the ROM patch keeps no record: the mods chosen then (for another
+    // game mode, perhaps) must not count as loaded for this one's dependencies.
+    loaded_mods_by_id_.clear();
     std::vector<std::size_t> active;
     for (std::size_t i = 0; i < opened_mods_.size(); i++) {
         ModHandle& mod = opened_mods_[i];

@@ -381,8 +381,9 @@ std::mutex& mod_context_mutex();
 // Texts naming the load-error codes ("Good" for 0).
 std::string mod_load_error_text(int32_t code);
 
-// The mod system's exports into the tables of exports.h. Until mods are supported only the
-// heap pair exists; the configuration and hook-return exports come with the mod system.
+// The mod system's exports into the tables of exports.h, registered once by start_runtime in
+// this order: the heap pair (heap.h), the configuration, version, save and path exports
+// (mod_exports.cpp), the hook return accessors (mod_hooks.cpp).
 void register_heap_exports();
 void register_config_exports();
 void register_hook_return_exports();
