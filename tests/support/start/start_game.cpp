@@ -73,10 +73,18 @@ using namespace kit;
 
 GAME_FUNC(test_idle_thread) { consoleos::run_idle_loop(rdram); }
 
-GAME_FUNC(test_add_one) { recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(ctx->gpr[reg::a0]) + 1); }
-GAME_FUNC(test_twice) { recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(ctx->gpr[reg::a0]) << 1); }
-GAME_FUNC(test_os_stub) { recomp::set_gpr32(ctx, reg::v0, 0); }
-GAME_FUNC(test_patched) { recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(ctx->gpr[reg::a0]) + 7); }
+// Mods patch jumps into these while the runtime's other threads run (the event pump, the
+// video interface): each starts a page of its own in a section of its own, the last page
+// closed by a pad, so that the moment a patched page is writable and not executable never
+// catches other code.
+#define START_GAME_PATCHABLE(name)                                              \
+    __attribute__((noipa, aligned(4096), section(".text.start_game_patchable"))) void name( \
+        [[maybe_unused]] uint8_t* rdram, recomp_context* ctx)
+START_GAME_PATCHABLE(test_add_one) { recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(ctx->gpr[reg::a0]) + 1); }
+START_GAME_PATCHABLE(test_twice) { recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(ctx->gpr[reg::a0]) << 1); }
+START_GAME_PATCHABLE(test_os_stub) { recomp::set_gpr32(ctx, reg::v0, 0); }
+START_GAME_PATCHABLE(test_patched) { recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(ctx->gpr[reg::a0]) + 7); }
+START_GAME_PATCHABLE(test_patchable_pad) { ctx->gpr[reg::v0] = 0; }
 
 // The game's main thread: a DMA of 7 bytes at an odd cartridge address, a periodic timer, a
 // save-memory write; then it blocks for good.

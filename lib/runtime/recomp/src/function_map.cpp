@@ -213,10 +213,10 @@ std::pair<uint32_t, uint16_t> loaded_section(std::size_t i) { return g_loaded_se
 // The edition's patch code: none in this program, so every query answers none unless a test
 // registered patch sections.
 int64_t patch_section_console_address(uint16_t position) {
-    return position < g_patch_sections.size() ? g_patch_sections[position].ram_addr : -1;
+    return position < g_patch_sections.size() ? int64_t{g_patch_sections[position].ram_addr} : -1;
 }
 int64_t patch_section_rom_address(uint16_t position) {
-    return position < g_patch_sections.size() ? g_patch_sections[position].rom_addr : -1;
+    return position < g_patch_sections.size() ? int64_t{g_patch_sections[position].rom_addr} : -1;
 }
 const CodeFunction* patch_section_function(uint16_t position, std::size_t function_index) {
     if (position >= g_patch_sections.size() || function_index >= g_patch_sections[position].num_funcs) return nullptr;
