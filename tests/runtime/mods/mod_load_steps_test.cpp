@@ -141,6 +141,14 @@ TEST_F(ModLoadStepsTest, AFailedPatchCodeCompileWritesEveryBaseJumpBack) {
     kit::Bytes patch_code(0x140, 0);
     put(patch_code, 0x100, {kit::mips::b(0x80), kit::mips::nop(), kit::mips::jr(reg::ra), kit::mips::nop()});
     recomp::register_patch_sections_for_test(&patch_section, 1, patch_code);
+    // The one registered patch section answers; the index after it does not.
+    EXPECT_EQ(recomp::patch_section_function(0, 0), &patch_functions[0]);
+    EXPECT_EQ(recomp::patch_section_function(0, 1), nullptr);
+    EXPECT_EQ(recomp::patch_section_function(1, 0), nullptr);
+    EXPECT_EQ(recomp::patch_section_console_address(0), 0x80801000);
+    EXPECT_EQ(recomp::patch_section_console_address(1), -1);
+    EXPECT_EQ(recomp::patch_section_rom_address(0), 0x100);
+    EXPECT_EQ(recomp::base_patched_functions().at(game::modcode_g), (std::pair<uint16_t, uint32_t>{0, 0}));
     recomp::mods::resize_hook_slots(2);
     const auto f_before = leading_bytes(game::modcode_f), g_before = leading_bytes(game::modcode_g);
     const std::vector<recomp::mods::UnprocessedHook> base_only = {{{game_rom, f_ram, false}, 0}};
