@@ -71,7 +71,8 @@ AREA_TESTS = {
     "lib/platform": ["test_platform_files", "test_platform_process", "test_renderer_texture_packs",
                      "test_runtime_mods"],
     "lib/runtime/recomp": ["test_runtime_games", "test_runtime_heap", "test_runtime_memory", "test_runtime_pi",
-                           "test_runtime_mods", "test_runtime_mod_code", "test_runtime_start"],
+                           "test_runtime_mods", "test_runtime_mod_code", "test_runtime_mod_loading",
+                           "test_runtime_start"],
     # The presets and their records are tested with the inspector that edits them.
     "src/renderer/records": ["test_renderer_presets", "test_renderer_inspector", "test_renderer_gbi"],
     "src/shell": ["test_shell_audio", "test_shell_diagnostics", "test_shell_input", "test_shell_input_pad_file_only",

@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
          {"runtime heap vs glibc malloc/free:", "BM_RecompHeap", "BM_GlibcMallocSamePattern"},
          {"1 MiB cartridge DMA vs memcpy:", "BM_CartridgeDma1MiB", "BM_Memcpy1MiB"},
          {"scan of 200 mods vs minizip reading mod.json:", "BM_ScanModFolder", "BM_MinizipReadManifests"},
+         {"BPS patch building 32 MiB vs memcpy of 32 MiB:", "BM_BpsPatch32MiB", "BM_Memcpy32MiBFresh"},
          {"1M MIPS words decoded with text vs capstone:", "BM_DecodeAndDisassemble", "BM_CapstoneDisasm"},
          {"10M generated known calls vs game functions:", "BM_GeneratedKnownCalls", "BM_GameFunctionKnownCalls"},
          {"call through a bound-call thunk vs direct:", "BM_BoundCallThunkCall", "BM_DirectHostCall"},

@@ -23,6 +23,7 @@
 //   a byte mutator for fuzzing them (morva_zip_testkit).
 // mod_builder.h: small mods (a mod.json of raw members and files) as folders or .nrm archives
 //   (morva_zip_testkit).
+// bps_writer.h: BPS patches from actions, with their CRC footer, or crafted (morva_zip_testkit).
 // start/start_game.h: the generated test game start_runtime boots, with its fixture
 //   (morva_start_testkit).
 // sanitizer_reports.cpp: in the sanitizer build, keeps reports visible where a test captures

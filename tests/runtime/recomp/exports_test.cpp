@@ -52,7 +52,9 @@ TEST(ModContextTest, RegistersGameIdsOnceInOrder) {
     context.register_mod_game_id("b");
     EXPECT_EQ(context.mod_game_ids(), (std::vector<std::string>{"b", "a"}));
     uint32_t size = 123;
-    EXPECT_TRUE(context.load_mods(recomp::GameEntry{}, nullptr, 0x81000000, size).empty());
+    recomp::GameEntry entry;
+    entry.mod_game_id = "a";  // a known game with no mods: nothing to load, nothing used
+    EXPECT_TRUE(context.load_mods(entry, "", nullptr, 0x81000000, size).empty());
     EXPECT_EQ(size, 0u);
     const auto errors = context.scan_mod_folder("/nonexistent");  // a folder that cannot be listed
     ASSERT_EQ(errors.size(), 1u);

@@ -73,6 +73,19 @@ using namespace kit;
 
 GAME_FUNC(test_idle_thread) { consoleos::run_idle_loop(rdram); }
 
+// Mods patch jumps into these while the runtime's other threads run (the event pump, the
+// video interface): each starts a page of its own in a section of its own, the last page
+// closed by a pad, so that the moment a patched page is writable and not executable never
+// catches other code.
+#define START_GAME_PATCHABLE(name)                                              \
+    __attribute__((noipa, aligned(4096), section(".text.start_game_patchable"))) void name( \
+        [[maybe_unused]] uint8_t* rdram, recomp_context* ctx)
+START_GAME_PATCHABLE(test_add_one) { recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(ctx->gpr[reg::a0]) + 1); }
+START_GAME_PATCHABLE(test_twice) { recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(ctx->gpr[reg::a0]) << 1); }
+START_GAME_PATCHABLE(test_os_stub) { recomp::set_gpr32(ctx, reg::v0, 0); }
+START_GAME_PATCHABLE(test_patched) { recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(ctx->gpr[reg::a0]) + 7); }
+START_GAME_PATCHABLE(test_patchable_pad) { ctx->gpr[reg::v0] = 0; }
+
 // The game's main thread: a DMA of 7 bytes at an odd cartridge address, a periodic timer, a
 // save-memory write; then it blocks for good.
 GAME_FUNC(test_main_thread) {
@@ -93,6 +106,7 @@ GAME_FUNC(test_main_thread) {
 }
 
 GAME_FUNC(test_entry) {
+    if (g.on_entry) g.on_entry(rdram, ctx);
     g.entries++;
     g.on_start_thread = platform::thread_name() == platform::shorten_thread_name("Game Start Thread") &&
                         consoleos::is_game_thread() && consoleos::current_thread() == 0;
@@ -116,8 +130,21 @@ namespace {
 CodeFunction g_functions[] = {
     {game::test_main_thread, kMainOffset, 0x100},
     {game::test_idle_thread, kIdleOffset, 0x100},
+    {game::test_add_one, start_game_add_one - start_game_code_ram, 12},
+    {game::test_twice, start_game_twice - start_game_code_ram, 12},
+    {game::test_os_stub, start_game_os_stub - start_game_code_ram, 0},
+    {game::test_patched, start_game_patched - start_game_code_ram, 12},
 };
-CodeSection g_section{0x1000, 0x80000400, 0x100000, g_functions, 2, nullptr, 0, 0};
+CodeSection g_section{start_game_code_rom, start_game_code_ram, 0x100000, g_functions, std::size(g_functions),
+                      nullptr, 0, 0};
+
+// A MIPS body (one instruction, jr ra, nop) at a function's cartridge offset, big-endian.
+void plant_body(uint32_t address, uint32_t instruction) {
+    const uint32_t words[3] = {instruction, 0x03E00008u, 0};
+    const std::size_t at = start_game_code_rom + (address - start_game_code_ram);
+    for (int w = 0; w < 3; w++)
+        for (int b = 0; b < 4; b++) g_image[at + 4 * w + b] = static_cast<uint8_t>(words[w] >> (24 - 8 * b));
+}
 
 }  // namespace
 
@@ -150,16 +177,14 @@ void StartGameTest::SetUpTestSuite() {
         std::copy(std::begin(mark), std::end(mark), g_image.begin());
         const std::string name = "MORVA TEST";
         std::copy(name.begin(), name.end(), g_image.begin() + 0x20);
+        plant_body(start_game_add_one, 0x24820001u);  // addiu v0, a0, 1
+        plant_body(start_game_twice, 0x00041040u);    // sll v0, a0, 1
+        plant_body(start_game_patched, 0x24820064u);  // addiu v0, a0, 100
         recomp::register_code_sections(&g_section, 1, 1);
         std::thread([] {}).join();  // a sanitizer starts its helper thread with the first thread
 }
 
-void StartGameTest::SetUp() {
-        dir_ = fs::temp_directory_path() / ("morva-start-" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        recomp::reset_games_for_test();
-        recomp::set_config_folder(dir_);
+recomp::GameEntry StartGameTest::game_entry() {
         recomp::GameEntry entry;
         entry.rom_hash = XXH3_64bits(g_image.data(), g_image.size());
         entry.internal_name = "MORVA TEST";
@@ -169,6 +194,16 @@ void StartGameTest::SetUp() {
         entry.save_type = 3;  // SRAM, so the save writer has something to write
         entry.entrypoint_address = static_cast<int64_t>(0xFFFFFFFF80000400ull);
         entry.entrypoint = game::test_entry;
+        return entry;
+}
+
+void StartGameTest::SetUp() {
+        dir_ = fs::temp_directory_path() / ("morva-start-" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        recomp::reset_games_for_test();
+        recomp::set_config_folder(dir_);
+        const recomp::GameEntry entry = game_entry();
         recomp::register_game(entry);
         {
             std::ofstream f(dir_ / "image.z64", std::ios::binary);
@@ -194,6 +229,7 @@ void StartGameTest::reset_observed() {
         g.pumps_after_ran = 0;
         g.error.clear();
         g.error_shown = false;
+        g.on_entry = nullptr;
 }
 
 recomp::RuntimeConfig StartGameTest::config(void (*update)(void*)) {

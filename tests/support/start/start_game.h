@@ -10,9 +10,32 @@
 #include <string>
 #include <vector>
 
+#include "recomp/games.h"
 #include "recomp/runtime_config.h"
 
+namespace game {
+void test_add_one(uint8_t* rdram, recomp_context* ctx);
+void test_twice(uint8_t* rdram, recomp_context* ctx);
+void test_os_stub(uint8_t* rdram, recomp_context* ctx);
+void test_patched(uint8_t* rdram, recomp_context* ctx);
+}  // namespace game
+
 namespace kit {
+
+// Small functions of the generated game, each native (a stand-in) with its MIPS body in the
+// image at its cartridge offset (code section: cartridge 0x1000, console 0x80000400):
+//   add_one     v0 = a0 + 1      (addiu v0, a0, 1)
+//   twice       v0 = a0 * 2      (sll v0, a0, 1)
+//   os_stub     a runtime replacement: cartridge size 0, no MIPS body
+//   patched     the edition's patch code replaces it: v0 = a0 + 7; the image still holds
+//               the cartridge's body, v0 = a0 + 100 (tests register the patch section)
+// Every body is 12 bytes (the instruction, jr ra, nop).
+inline constexpr uint32_t start_game_code_rom = 0x1000;
+inline constexpr uint32_t start_game_code_ram = 0x80000400;
+inline constexpr uint32_t start_game_add_one = 0x80000700;
+inline constexpr uint32_t start_game_twice = 0x80000740;
+inline constexpr uint32_t start_game_os_stub = 0x80000780;
+inline constexpr uint32_t start_game_patched = 0x800007C0;
 
 // Written on console threads, read by the test after start_runtime.
 struct StartObserved {
@@ -28,6 +51,8 @@ struct StartObserved {
     std::atomic<int> pumps_after_ran{0};
     std::string error;
     std::atomic<bool> error_shown{false};
+    // Called first by the game's entry when set (on the "Game Start Thread", mods loaded).
+    void (*on_entry)(uint8_t* rdram, recomp_context* ctx) = nullptr;
 };
 StartObserved& start_observed();
 // The cartridge image (made by SetUpTestSuite).
@@ -48,6 +73,8 @@ protected:
     static void reset_observed();
     // Version 0.1.0-dev, the pump, errors recorded, the null renderer.
     static recomp::RuntimeConfig config(void (*update)(void*));
+    // The game record SetUp registers (to register it changed, after reset_games_for_test).
+    static recomp::GameEntry game_entry();
 
     std::filesystem::path dir_;
 };

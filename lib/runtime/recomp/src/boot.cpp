@@ -26,11 +26,16 @@ constexpr uint32_t mod_code_address = 0x81000000;
 bool load_mods(const GameEntry& entry, uint8_t* rdram, uint32_t& mod_area_end) {
     mod_area_end = mod_code_address;
     if (entry.mod_game_id.empty()) return true;
+    std::string game_mode;
+    {
+        std::lock_guard selection(g_selection_mutex);
+        game_mode = g_game_mode;
+    }
     std::lock_guard lock(mods::mod_context_mutex());
-    uint32_t code_size = 0;
-    const auto errors = mods::mod_context().load_mods(entry, rdram, mod_code_address, code_size);
+    uint32_t ram_used = 0;
+    const auto errors = mods::mod_context().load_mods(entry, game_mode, rdram, mod_code_address, ram_used);
     if (errors.empty()) {
-        mod_area_end = mod_code_address + code_size;
+        mod_area_end = mod_code_address + ram_used;
         return true;
     }
     std::string text = "Error loading mods:\n\n";

@@ -99,7 +99,12 @@ std::vector<uint32_t> g_section_addresses;
 std::unordered_map<uint32_t, uint16_t> g_section_lookup;
 std::vector<std::pair<uint32_t, uint16_t>> g_loaded_sections;
 
-std::unordered_map<GameFunction, std::pair<uint16_t, uint32_t>> g_no_patched_functions;  // filled only by tests
+// The edition's patch sections and their code bytes (only tests register any), and the game
+// functions whose native code is patch code.
+std::vector<CodeSection> g_patch_sections;
+std::vector<uint8_t> g_patch_data;
+std::unordered_map<uint32_t, uint16_t> g_patch_section_lookup;
+std::unordered_map<GameFunction, std::pair<uint16_t, uint32_t>> g_base_patched_functions;
 
 }  // namespace
 
@@ -205,22 +210,57 @@ const std::unordered_map<uint32_t, uint16_t>& get_section_lookup() { return g_se
 std::size_t loaded_section_count() { return g_loaded_sections.size(); }
 std::pair<uint32_t, uint16_t> loaded_section(std::size_t i) { return g_loaded_sections.at(i); }
 
-int64_t patch_section_console_address(uint16_t) { return -1; }
-int64_t patch_section_rom_address(uint16_t) { return -1; }
-const CodeFunction* patch_section_function_record(uint16_t, uint32_t) { return nullptr; }
-bool patch_section_find_function(uint16_t, uint32_t) { return false; }
-std::pair<const RelocEntry*, std::size_t> patch_section_relocations(uint16_t) { return {nullptr, 0}; }
-std::pair<const uint8_t*, std::size_t> patch_data() { return {nullptr, 0}; }
+// The edition's patch code: none in this program, so every query answers none unless a test
+// registered patch sections.
+int64_t patch_section_console_address(uint16_t position) {
+    return position < g_patch_sections.size() ? int64_t{g_patch_sections[position].ram_addr} : -1;
+}
+int64_t patch_section_rom_address(uint16_t position) {
+    return position < g_patch_sections.size() ? int64_t{g_patch_sections[position].rom_addr} : -1;
+}
+const CodeFunction* patch_section_function(uint16_t position, std::size_t function_index) {
+    if (position >= g_patch_sections.size() || function_index >= g_patch_sections[position].num_funcs) return nullptr;
+    return &g_patch_sections[position].funcs[function_index];
+}
+bool patch_section_find_function(uint16_t position, uint32_t offset, CodeFunction* out) {
+    if (position >= g_patch_sections.size()) return false;
+    const CodeSection& s = g_patch_sections[position];
+    if (offset >= s.size) return false;
+    for (uint64_t f = 0; f < s.num_funcs; f++) {
+        if (s.funcs[f].offset == offset) {
+            if (out) *out = s.funcs[f];
+            return true;
+        }
+    }
+    return false;
+}
+std::pair<const RelocEntry*, std::size_t> patch_section_relocations(uint16_t position) {
+    if (position >= g_patch_sections.size()) return {nullptr, 0};
+    return {g_patch_sections[position].relocs, g_patch_sections[position].num_relocs};
+}
+const std::unordered_map<uint32_t, uint16_t>& get_patch_section_lookup() { return g_patch_section_lookup; }
+std::pair<const uint8_t*, std::size_t> patch_data() { return {g_patch_data.data(), g_patch_data.size()}; }
 int32_t base_event_index(const char*) { return -1; }
 std::size_t base_event_count() { return 0; }
 const std::unordered_map<GameFunction, std::pair<uint16_t, uint32_t>>& base_patched_functions() {
-    return g_no_patched_functions;
+    return g_base_patched_functions;
 }
 void set_base_patched_function_for_test(GameFunction function, bool patched) {
     if (patched)
-        g_no_patched_functions[function] = {0, 0};
+        g_base_patched_functions[function] = {0, 0};
     else
-        g_no_patched_functions.erase(function);
+        g_base_patched_functions.erase(function);
+}
+void register_patch_sections_for_test(const CodeSection* sections, std::size_t count, std::vector<uint8_t> data) {
+    g_patch_sections.assign(sections, sections + count);
+    g_patch_data = std::move(data);
+    g_patch_section_lookup.clear();
+    g_base_patched_functions.clear();
+    for (std::size_t i = 0; i < count; i++) {
+        g_patch_section_lookup[sections[i].rom_addr] = static_cast<uint16_t>(i);
+        for (uint64_t f = 0; f < sections[i].num_funcs; f++)
+            g_base_patched_functions[sections[i].funcs[f].func] = {static_cast<uint16_t>(i), static_cast<uint32_t>(f)};
+    }
 }
 
 void cop0_status_write(recomp_context* ctx, uint32_t value) {

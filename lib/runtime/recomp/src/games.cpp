@@ -25,9 +25,6 @@ std::unordered_set<std::string> g_valid;
 std::mutex g_folder_mutex;
 fs::path g_config_folder;
 
-// No cartridge is larger than 64 MiB; anything bigger is refused without reading it whole.
-constexpr uintmax_t max_image_size = 64ull * 1024 * 1024;
-
 enum class ReadResult { ok, unreadable, too_large };
 
 ReadResult read_image_file(const fs::path& path, std::vector<uint8_t>& out) {

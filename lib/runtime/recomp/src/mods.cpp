@@ -119,11 +119,6 @@ bool ModContext::is_mod_auto_enabled(const std::string& mod_id) const {
     return auto_enabled_mods_.count(mod_id) != 0;
 }
 
-std::vector<ModLoadErrorDetails> ModContext::load_mods(const GameEntry&, uint8_t*, uint32_t, uint32_t& code_size) {
-    code_size = 0;
-    return {};
-}
-
 ModLoadError ModContext::load_mod(ModHandle& mod, std::string& error_param) {
     mod.section_load_addresses.clear();
     if (compare_versions(mod.manifest.minimum_recomp_version, get_runtime_version()) > 0) {
@@ -244,8 +239,6 @@ void register_heap_exports() {
     register_mod_export("recomp_alloc", game::recomp_alloc);
     register_mod_export("recomp_free", game::recomp_free);
 }
-void register_config_exports() {}
-
 
 void register_mod_game_id(const std::string& mod_game_id) {
     std::lock_guard lock(mod_context_mutex());

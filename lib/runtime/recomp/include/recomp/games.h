@@ -9,6 +9,10 @@
 // The games the shell registers, their cartridge images and the stored copies.
 namespace recomp {
 
+// No cartridge is larger than 64 MiB; a bigger image (or a patch that would build one) is
+// refused without reading or reserving it whole.
+inline constexpr uint64_t max_image_size = 64ull * 1024 * 1024;
+
 struct GameEntry {
     uint64_t rom_hash = 0;        // XXH3-64 of the whole normalised image
     std::string internal_name;    // as the cartridge header holds it at 0x20

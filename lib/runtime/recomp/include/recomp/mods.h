@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -39,6 +40,11 @@ class BoundCallThunk;
 //   mod_scan.cpp    scanning the mods folder and opening one mod
 //   mod_list.cpp    mods.json and the save worker
 //   mod_code.h      a code mod's native code, its binding, replacements, hooks and events
+//   mod_loader.cpp  load_mods: choosing the mods, the ROM patch, dependencies, placing and
+//                   relocating code, and undoing a load
+//   mod_regeneration.cpp  compiling hooked game functions again with their hook calls
+//   mod_exports.cpp the configuration, version, save and path exports
+//   bps.h           BPS patches
 namespace recomp::mods {
 
 class ModContext;
@@ -136,6 +142,12 @@ struct HookDefinitionHash {
 struct UnprocessedHook {
     HookDefinition definition;
     std::size_t slot = 0;
+};
+
+// A game function that jumps into regenerated code, and its first bytes from before.
+struct RegenerationPatch {
+    GameFunction native_function = nullptr;
+    std::array<uint8_t, 16> saved_bytes{};
 };
 
 // A game function's first bytes before a mod's jump was written over them.
@@ -245,10 +257,29 @@ public:
     bool is_mod_enabled(const std::string& mod_id) const;
     bool is_mod_auto_enabled(const std::string& mod_id) const;
 
-    // Loads the enabled mods of the entry's mod game id into rdram from `load_address` up;
-    // `code_size` receives the bytes written. The result lists the mods that failed.
-    std::vector<ModLoadErrorDetails> load_mods(const GameEntry& entry, uint8_t* rdram, uint32_t load_address,
-                                               uint32_t& code_size);
+    // Loads the enabled mods of the entry's mod game id (and, for game-mode mods, of the game
+    // mode) into rdram from `load_address` up; `ram_used` receives the bytes the placed code
+    // takes, gaps included. The result lists the errors; empty means loaded.
+    std::vector<ModLoadErrorDetails> load_mods(const GameEntry& entry, const std::string& game_mode,
+                                               uint8_t* rdram, uint32_t load_address, uint32_t& ram_used);
+    // Undoes a load: every jump written back, the load's tables emptied.
+    void unload_mods();
+    // The required dependencies of a mod that are missing or too old: (load error, parameter).
+    std::vector<std::pair<ModLoadError, std::string>> check_dependencies(ModHandle& mod);
+    // Reads, checks, places and relocates one code mod's sections from `load_address` up.
+    CodeModLoadError init_mod_code(uint8_t* rdram, std::size_t mod_index, uint32_t load_address, bool hooks_available,
+                                   uint32_t& ram_used);
+    // Compiles the hooked game functions again (from `image`, or from the edition's patch code
+    // for functions it replaces) and sends their native functions there.
+    std::vector<ModLoadErrorDetails> regenerate_hooked_functions(const std::vector<UnprocessedHook>& hooks,
+                                                                 std::span<const uint8_t> image);
+    // Game index of the last successful load; -1 when none is loaded.
+    int64_t active_game() const { return active_game_; }
+    uint64_t num_events() const { return num_events_; }
+    // The jumps into regenerated code (base game, then the edition's patch code).
+    const std::vector<RegenerationPatch>& regeneration_patches(bool patch_code) const {
+        return regeneration_patches_[patch_code ? 1 : 0];
+    }
     // One mod's load-time checks and content handlers.
     ModLoadError load_mod(ModHandle& mod, std::string& error_param);
 
@@ -326,6 +357,12 @@ private:
     std::unordered_map<HookDefinition, std::size_t, HookDefinitionHash> hook_slots_;
     std::vector<bool> processed_hook_slots_;
     std::vector<std::shared_ptr<MipsRecomp::BoundCallThunk>> bound_call_thunks_;  // shared: held by declaration only
+    uint64_t num_events_ = 0;
+    int64_t active_game_ = -1;
+    // Regenerated hooked functions: [0] the base game's, [1] those of the edition's patch code.
+    std::unique_ptr<ModCodeHandle> regenerated_code_[2];
+    std::vector<RegenerationPatch> regeneration_patches_[2];
+    void release_regenerated_code(int which);
     std::unique_ptr<Worker> worker_;  // last: started when everything else exists, ended first
 };
 
@@ -344,8 +381,9 @@ std::mutex& mod_context_mutex();
 // Texts naming the load-error codes ("Good" for 0).
 std::string mod_load_error_text(int32_t code);
 
-// The mod system's exports into the tables of exports.h. Until mods are supported only the
-// heap pair exists; the configuration and hook-return exports come with the mod system.
+// The mod system's exports into the tables of exports.h, registered once by start_runtime in
+// this order: the heap pair (heap.h), the configuration, version, save and path exports
+// (mod_exports.cpp), the hook return accessors (mod_hooks.cpp).
 void register_heap_exports();
 void register_config_exports();
 void register_hook_return_exports();

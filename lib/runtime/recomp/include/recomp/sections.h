@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "recomp/context.h"
 
@@ -61,18 +62,26 @@ const std::unordered_map<uint32_t, uint16_t>& get_section_lookup();
 std::size_t loaded_section_count();
 std::pair<uint32_t, uint16_t> loaded_section(std::size_t i);
 
-// Patch-section queries: nothing registers patch sections in this system, so each answers none.
+// Patch-section queries (the edition's own patch code). The program registers no patch
+// sections, so each answers none (-1, nullptr, false, empty) unless a test registered some.
 int64_t patch_section_console_address(uint16_t position);
+// The section's offset into the patch code bytes.
 int64_t patch_section_rom_address(uint16_t position);
-const CodeFunction* patch_section_function_record(uint16_t position, uint32_t offset);
-bool patch_section_find_function(uint16_t position, uint32_t offset);
+const CodeFunction* patch_section_function(uint16_t position, std::size_t function_index);
+bool patch_section_find_function(uint16_t position, uint32_t offset, CodeFunction* out);
 std::pair<const RelocEntry*, std::size_t> patch_section_relocations(uint16_t position);
+// Patch section by its offset into the patch code bytes -> its index.
+const std::unordered_map<uint32_t, uint16_t>& get_patch_section_lookup();
+// The patch code bytes (copied to console address 0x80801000 at boot).
 std::pair<const uint8_t*, std::size_t> patch_data();
 int32_t base_event_index(const char* name);
 std::size_t base_event_count();
 const std::unordered_map<GameFunction, std::pair<uint16_t, uint32_t>>& base_patched_functions();
-// The program has no patch code; tests mark a function as if one patch section held it.
+// The program has no patch code; tests mark a function as if one patch section held it, or
+// register patch sections (copied; their function records must outlive them) with their bytes.
+// Every game function a registered section lists counts as replaced by patch code.
 void set_base_patched_function_for_test(GameFunction function, bool patched);
+void register_patch_sections_for_test(const CodeSection* sections, std::size_t count, std::vector<uint8_t> data);
 
 // The status-register instructions.
 void cop0_status_write(recomp_context* ctx, uint32_t value);
