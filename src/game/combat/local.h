@@ -153,9 +153,19 @@ uint32_t fighter_base_stat(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint
 // A signed 16-bit value as the argument or result word the game passes (sign-extended).
 inline uint32_t s16_word(int16_t v) { return static_cast<uint32_t>(int32_t{v}); }
 // The weapon part of a hit chance: 6 x the weapon's skill level + its hit bonus + 2 x skill 10
-// + `base` (weapon_attack.cpp), and what using the weapon's skill is worth for learning it.
+// + `base` (weapon_attack.cpp).
 uint32_t attack_skill_chance(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t base);
-uint32_t attack_learning_value(uint8_t* rdram, recomp_context* ctx, uint32_t a);
+// The roll of an attack (weapon_attack.cpp): from behind, the hit chance `chance_of` gives at
+// the target's cell, the d100 lowered by the critical rule, and what using the weapon's skill
+// is worth for learning it; then the announcement of a hit on both lines.
+struct AttackRoll {
+    uint32_t behind;
+    int16_t chance, effective;
+    bool critical;
+    uint32_t learning, skill;
+};
+AttackRoll roll_attack(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t b, GameFunction chance_of);
+void announce_hit(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t b, bool critical);
 // Formats combat text `index` with two argument words into the message buffer (messages.cpp).
 void format_combat_text(uint8_t* rdram, recomp_context* ctx, uint32_t index, uint32_t a, uint32_t b = 0);
 

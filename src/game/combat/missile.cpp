@@ -47,30 +47,21 @@ GAME_FUNC(ComputeMissileHitChance) {
 
 GAME_FUNC(ResolveMissileAttack) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx);
-    const uint32_t bx = abi::call(Vec2RoundX, rdram, ctx, b) & 0xFFu, by = abi::call(Vec2RoundY, rdram, ctx, b) & 0xFFu;
-    const uint32_t skill = weapon_byte(rdram, a, it_skill);
-    const uint32_t behind = abi::call(IsAttackFromBehind, rdram, ctx, a, b);
-    const int16_t chance = static_cast<int16_t>(call_game(rdram, ctx, ComputeMissileHitChance, {a, b, bx, by, behind}));
-    const uint32_t roll = abi::call(RollDice, rdram, ctx, 1, 100);
-    const int16_t r = static_cast<int16_t>(
-        abi::call(CriticalRoll, rdram, ctx, a, s16_word(static_cast<int16_t>(roll)), s16_word(chance), critical_skill));
-    const bool critical = r != static_cast<int16_t>(roll);
-    const uint32_t points = attack_learning_value(rdram, ctx, a);
-    if (r >= chance) {
-        abi::call(MaybeImproveSkill, rdram, ctx, a, points >> 1, skill);
+    const AttackRoll r = roll_attack(rdram, ctx, a, b, ComputeMissileHitChance);
+    if (r.effective >= r.chance) {
+        abi::call(MaybeImproveSkill, rdram, ctx, a, r.learning >> 1, r.skill);
         abi::call(ShowMissileNoDamageMessages, rdram, ctx, a, b);
         abi::ret(ctx, 0);
         return;
     }
     const int16_t dmg = static_cast<int16_t>(
-        call_game(rdram, ctx, ComputeWeaponDamage, {a, s16_word(chance), s16_word(r), b, 0, 0}));
-    format_combat_text(rdram, ctx, critical ? text_critical : text_attack, fighter_name(rdram, a), fighter_name(rdram, b));
-    show_message_buffer(rdram, ctx);
+        call_game(rdram, ctx, ComputeWeaponDamage, {a, s16_word(r.chance), s16_word(r.effective), b, 0, 0}));
+    announce_hit(rdram, ctx, a, b, r.critical);
     if (dmg != 0)
         abi::call(ShowDamageMessage, rdram, ctx, a, b, s16_word(dmg));
     else
         abi::call(ShowMissileNoDamageMessages, rdram, ctx, a, b);
-    abi::call(MaybeImproveSkill, rdram, ctx, a, points, skill);
+    abi::call(MaybeImproveSkill, rdram, ctx, a, r.learning, r.skill);
     abi::ret(ctx, s16_word(dmg));
 }
 

@@ -39,9 +39,23 @@ uint32_t combat::attack_skill_chance(uint8_t* rdram, recomp_context* ctx, uint32
     return 6u * weapon_level + weapon_byte(rdram, a, it_hit_bonus) + 2u * defence + base;
 }
 
-uint32_t combat::attack_learning_value(uint8_t* rdram, recomp_context* ctx, uint32_t a) {
-    return learning_value(
-        abi::call(GetSkillLevelB, rdram, ctx, fighter_skills(rdram, a), weapon_byte(rdram, a, it_skill)) & 0xFFu);
+AttackRoll combat::roll_attack(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t b, GameFunction chance_of) {
+    AttackRoll r{};
+    const uint32_t bx = abi::call(Vec2RoundX, rdram, ctx, b) & 0xFFu, by = abi::call(Vec2RoundY, rdram, ctx, b) & 0xFFu;
+    r.skill = weapon_byte(rdram, a, it_skill);
+    r.behind = abi::call(IsAttackFromBehind, rdram, ctx, a, b);
+    r.chance = static_cast<int16_t>(call_game(rdram, ctx, chance_of, {a, b, bx, by, r.behind}));
+    const int16_t roll = static_cast<int16_t>(abi::call(RollDice, rdram, ctx, 1, 100));
+    r.effective = static_cast<int16_t>(
+        abi::call(CriticalRoll, rdram, ctx, a, s16_word(roll), s16_word(r.chance), critical_skill));
+    r.critical = r.effective != roll;
+    r.learning = learning_value(abi::call(GetSkillLevelB, rdram, ctx, fighter_skills(rdram, a), r.skill) & 0xFFu);
+    return r;
+}
+
+void combat::announce_hit(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t b, bool critical) {
+    format_combat_text(rdram, ctx, critical ? text_critical : text_attack, fighter_name(rdram, a), fighter_name(rdram, b));
+    show_message_buffer(rdram, ctx);
 }
 
 GAME_FUNC(ComputeHitChance) {
@@ -225,26 +239,17 @@ GAME_FUNC(ResolveWeaponAttack) {
         abi::ret(ctx, 0);
         return;
     }
-    const uint32_t bx = abi::call(Vec2RoundX, rdram, ctx, b) & 0xFFu, by = abi::call(Vec2RoundY, rdram, ctx, b) & 0xFFu;
-    const uint32_t behind = abi::call(IsAttackFromBehind, rdram, ctx, a, b);
-    const int16_t chance = static_cast<int16_t>(call_game(rdram, ctx, ComputeHitChance, {a, b, bx, by, behind}));
-    const uint32_t roll = abi::call(RollDice, rdram, ctx, 1, 100);
-    const int16_t eff = static_cast<int16_t>(
-        abi::call(CriticalRoll, rdram, ctx, a, s16_word(static_cast<int16_t>(roll)), s16_word(chance), critical_skill));
-    const bool critical = eff != static_cast<int16_t>(roll);
-    const uint32_t learn = attack_learning_value(rdram, ctx, a);
-    const uint32_t skill = weapon_byte(rdram, a, it_skill);
-    if (eff >= chance) {
-        abi::call(MaybeImproveSkill, rdram, ctx, a, learn / 2, skill);
+    const AttackRoll r = roll_attack(rdram, ctx, a, b, ComputeHitChance);
+    if (r.effective >= r.chance) {
+        abi::call(MaybeImproveSkill, rdram, ctx, a, r.learning / 2, r.skill);
         abi::call(ShowWeaponNoDamageMessages, rdram, ctx, a, b);
         abi::ret(ctx, 0);
         return;
     }
     const uint32_t dmg =
-        call_game(rdram, ctx, ComputeWeaponDamage, {a, s16_word(chance), s16_word(eff), b, 1, behind}) & 0xFFFFu;
-    abi::call(MaybeImproveSkill, rdram, ctx, a, learn, skill);
-    format_combat_text(rdram, ctx, critical ? text_critical : text_attack, fighter_name(rdram, a), fighter_name(rdram, b));
-    show_message_buffer(rdram, ctx);
+        call_game(rdram, ctx, ComputeWeaponDamage, {a, s16_word(r.chance), s16_word(r.effective), b, 1, r.behind}) & 0xFFFFu;
+    abi::call(MaybeImproveSkill, rdram, ctx, a, r.learning, r.skill);
+    announce_hit(rdram, ctx, a, b, r.critical);
     if (dmg != 0)
         abi::call(ShowDamageMessage, rdram, ctx, a, b, dmg);
     else
