@@ -42,6 +42,12 @@
 //   turn_end.cpp      a turn's end, leaving the field, falling, the two-handed sky tests
 //   reach.cpp         the reach maps: candidates, selection, focus, the cursor and its cycling
 //   target_order.cpp  the cursor order around the combatant and the nearest targets
+//   messages.cpp      the combat messages of damage, healing, casting and refusals
+//   damage_kinds.cpp  damage-kind and slaying factors, the equipment bonus against a sort
+//   chances.cpp       the chance modifiers: stance, sky fit, weather, height, flat bonuses
+//   weapon_attack.cpp the hand-weapon attack: hit chance, critical roll, damage, protection,
+//                     the weapon's carried spell, learning by use
+//   missile.cpp       the missile attack and its hit chance
 //   local.h           the table descriptions and helpers the files share
 #include <cstdint>
 
@@ -397,6 +403,48 @@ inline constexpr uint32_t screens_clear_pair = 0x8008D210;    // ()
 inline constexpr uint32_t screens_detach_actor = 0x8008C880;  // (actor)
 inline constexpr uint32_t screens_detach_again = 0x8008AA68;  // (actor)
 inline constexpr uint32_t screens_combatant_gone = 0x80086230;  // (u16 character id, u8 slot)
+
+// Attacks: damage kinds and their factors, hit chances, the hand-weapon and missile attacks,
+// and the combat messages that report them.
+// The factor entries' start products, the opponents' sort pairs {u8 entry kind, u8 sort byte}
+// (255 ends), and the sort byte and flag bits of an opponent record.
+inline constexpr uint32_t kind_factor_start = 0x800D290C, slaying_factor_start = 0x800D2954;
+inline constexpr uint32_t sort_pairs = 0x800D2958, sort_pair_count = 5;
+inline constexpr uint32_t opponent_sort = 0x15, opponent_bits = 0x20;
+inline constexpr uint32_t effect_kind = 0x00, effect_factor = 0x04;  // an item's effect record
+inline constexpr uint32_t it_effect = 0x20, it_carried_spell = 0x1C;
+inline constexpr uint32_t it_skill = 0x24, it_defence = 0x24, it_hit_bonus = 0x25, it_protection = 0x25,
+                          it_dice = 0x26, it_damage_kind = 0x29;
+inline constexpr uint32_t ch_effects = 0x38, effect_entry_count = 7;
+inline constexpr uint32_t xp_protection = 0x02;  // byte of the experience record at ch_experience
+// Chance modifiers: the stance factor's three floats and the sky fit's two.
+inline constexpr uint32_t stance_step = 0x800D2984, stance_hostile_base = 0x800D2988, stance_friendly_base = 0x800D298C;
+inline constexpr uint32_t sky_fit_factor = 0x800D2990, sky_misfit_factor = 0x800D2994;
+inline constexpr uint32_t clock_weather = 0x04, clock_gloom = 0x08;  // u8 weather kind, f32 level
+// The hand-weapon attack's floats: target and attacker without stamina, per height unit, sky
+// state 4, the critical band, the learning scale (and its unsigned threshold), the weakness
+// threshold; the rising thresholds of statistic 4 for the damage dice.
+inline constexpr uint32_t hit_tired_target = 0x800D2964, hit_per_height = 0x800D2968, hit_tired_attacker = 0x800D296C,
+                          hit_sky_special = 0x800D2970, critical_band = 0x800D2974, learning_scale = 0x800D2978,
+                          learning_threshold = 0x800D297C, weakness_threshold = 0x800D2980;
+inline constexpr uint32_t dice_thresholds = 0x800E0C30, dice_threshold_count = 8;
+// The missile's floats.
+inline constexpr uint32_t missile_threshold = 0x800D2998, missile_unmoved = 0x800D299C, missile_tired_target = 0x800D29A0,
+                          missile_per_height = 0x800D29A4, missile_one = 0x800D29A8, missile_tired_attacker = 0x800D29AC,
+                          missile_per_gloom = 0x800D29B0, missile_sky_special = 0x800D29B4, missile_moved = 0x800D29B8;
+inline constexpr uint32_t chance_floor = 5, behind_step = 20, from_behind_bonus_skill = 8, defence_skill = 10,
+                          critical_skill = 10;
+inline constexpr uint32_t spell_record_size = 36;
+inline constexpr uint8_t ai_weakness_bits = 0x12;
+// Combat texts of the attacks and the other actions.
+inline constexpr uint32_t text_healed_some = 5, text_healed_little = 6, text_no_damage = 8, text_attack = 9,
+                          text_critical = 11, text_damage = 12, text_little_damage = 13, text_shot_wasted = 14,
+                          text_cast_failed = 25, text_resisted = 26, text_casts = 27, text_reaches = 28,
+                          text_cannot_use = 56;
+inline constexpr uint32_t reason_texts = 0x800E2C00;  // word: text pointers by restriction code
+// What the attacks call of the spell code not built yet.
+inline constexpr uint32_t cast_spell = 0x800648CC;   // (A, B, spell record, u8 from a weapon) -> u16
+inline constexpr uint16_t cast_no_damage_first = 0xFFFD;
 }  // namespace combat
 
 // Ids and lookups.
@@ -693,5 +741,51 @@ GAME_FUNC(GatherPathSteps);   // (grid, s8 x, s8 y, s8 tx; s8 ty, entries, u8 si
 GAME_FUNC(PickBestPathStep);  // (-, entries) -> index of the lowest score
 GAME_FUNC(ShortcutPath);      // (grid, s8 x, s8 y, s16 count; path) -> count
 GAME_FUNC(SimplifyPath);      // (grid, s8 x, s8 y, s16 count; path) -> count
+
+// Combat messages: each formats a combat text with names into the message buffer and hands it
+// to the message line, the pending line or both. The texts are the cartridge's formats; a
+// native caller planting texts of its own keeps each result within 255 characters and gives
+// no `%` beyond the formats' own.
+GAME_FUNC(ShowDamageMessage);            // (-, B, s16 amount): pending line
+GAME_FUNC(ShowHealMessage);              // (-, B, s16 amount): pending line
+GAME_FUNC(ShowWeaponNoDamageMessages);   // (A, B)
+GAME_FUNC(ShowMissileNoDamageMessages);  // (A, B)
+GAME_FUNC(ShowCastMessages);             // (A, B, spell)
+GAME_FUNC(ShowCastFailedMessage);        // (combatant)
+GAME_FUNC(ShowResistedMessages);         // (A, B, spell)
+GAME_FUNC(ShowCannotUseMessage);         // (-, -, u8 restriction code, quiet)
+
+// Damage kinds and equipment bonuses.
+GAME_FUNC(IsGeneralKind);     // (-, u8 kind) -> 1 for 1, 2, 4..13
+GAME_FUNC(KindMatches);       // (-, u8 damage kind, u8 entry kind) -> 1 or 0
+GAME_FUNC(RecordHasKind);     // (-, opponent record, u8 sort) -> 1 or 0
+GAME_FUNC(DamageKindFactor);  // (combatant, u8 kind, f32* product) -> 1 when an entry applied
+GAME_FUNC(SlayingFactor);     // (combatant, opponent record, f32* product) -> 1 when an entry applied
+GAME_FUNC(SlotBonusAgainst);  // (combatant, opponent record) -> u8
+
+// Chance modifiers: each returns the s16 chance it was given, changed.
+GAME_FUNC(ApplyStanceFactor);    // (combatant, s16)
+GAME_FUNC(ApplySkyFitFactor);    // (combatant, s16)
+GAME_FUNC(ApplyWeatherPenalty);  // (-, s16, s16 kind-2 penalty, s16 kind-1 penalty; s16 storm, u16 distance)
+GAME_FUNC(AddHeightBonus);       // (combatant, s16, u8 x, u8 y; s16 higher, s16 lower)
+GAME_FUNC(AddChanceBonuses);     // (combatant, s16, count, multiplier; s16 step)
+
+// The hand-weapon attack and its parts.
+GAME_FUNC(ResolveWeaponAttack);     // (A, B) -> u16 damage, 0 on a miss
+GAME_FUNC(ComputeHitChance);        // (A, B, u8 x, u8 y; from behind) -> s16, at least 5
+GAME_FUNC(CriticalRoll);            // (A, s16 roll, s16 chance, u8 skill) -> s16 effective roll
+GAME_FUNC(MaybeImproveSkill);       // (A, u8 learning value, u8 second-group skill)
+GAME_FUNC(ComputeWeaponDamage);     // (A, s16 chance, s16 roll, B; dice multiplier, from behind) -> u16
+GAME_FUNC(DamageDiceClass);         // (combatant) -> 0..8
+GAME_FUNC(CombatantProtection);     // (combatant, from behind) -> u8
+GAME_FUNC(CombatantArmourBase);     // (combatant) -> u8
+GAME_FUNC(CombatantShieldDefence);  // (combatant) -> u8
+GAME_FUNC(HasActiveSlotEffect);     // (combatant) -> 1 or 0
+GAME_FUNC(ApplyDamageKind);         // (-, target, s16 damage, u8 kind) -> s16
+GAME_FUNC(CastWeaponSpell);         // (A, B) -> the carried spell's amount, 0 for none
+
+// The missile attack.
+GAME_FUNC(ComputeMissileHitChance);  // (A, B, u8 x, u8 y; from behind) -> s16, at least 5
+GAME_FUNC(ResolveMissileAttack);     // (A, B) -> s16 damage, 0 on a miss
 
 }  // namespace game

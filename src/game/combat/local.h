@@ -131,6 +131,44 @@ inline uint32_t combat_text(uint8_t* rdram, uint32_t record, uint32_t index) {
     return mem_u32(rdram, mem_u32(rdram, record + cr_texts) + 4 * index);
 }
 
+// Attacks: what the attack files share.
+inline uint32_t fighter_skills(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + ch_skills); }
+inline uint32_t fighter_name(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + ch_name); }
+// A byte of the combatant's weapon; 0 when it has none.
+inline uint32_t weapon_byte(uint8_t* rdram, uint32_t c, uint32_t offset) {
+    const uint32_t w = weapon_of(rdram, c);
+    return w == 0 ? 0u : mem_u8(rdram, w + offset);
+}
+// A chance or an amount times a float of the game data: single precision, truncated toward
+// zero, the low 16 bits kept (NaN and overflow give the conversions' 0x80000000, so 0).
+inline int16_t scale_s16(int16_t v, float f) {
+    return static_cast<int16_t>(recomp::trunc_w_s(static_cast<float>(v) * f));
+}
+inline float game_float(uint8_t* rdram, uint32_t address) { return recomp::load_f32(rdram, address); }
+// The world's sky record (the word at clock_record).
+inline uint32_t sky_record(uint8_t* rdram) { return mem_u32(rdram, clock_record); }
+// Statistic i of a combatant's character: current and base value (GetStat, GetBaseStat).
+uint32_t fighter_stat(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t i);
+uint32_t fighter_base_stat(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t i);
+// A signed 16-bit value as the argument or result word the game passes (sign-extended).
+inline uint32_t s16_word(int16_t v) { return static_cast<uint32_t>(int32_t{v}); }
+// The weapon part of a hit chance: 6 x the weapon's skill level + its hit bonus + 2 x skill 10
+// + `base` (weapon_attack.cpp).
+uint32_t attack_skill_chance(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t base);
+// The roll of an attack (weapon_attack.cpp): from behind, the hit chance `chance_of` gives at
+// the target's cell, the d100 lowered by the critical rule, and what using the weapon's skill
+// is worth for learning it; then the announcement of a hit on both lines.
+struct AttackRoll {
+    uint32_t behind;
+    int16_t chance, effective;
+    bool critical;
+    uint32_t learning, skill;
+};
+AttackRoll roll_attack(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t b, GameFunction chance_of);
+void announce_hit(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t b, bool critical);
+// Formats combat text `index` with two argument words into the message buffer (messages.cpp).
+void format_combat_text(uint8_t* rdram, recomp_context* ctx, uint32_t index, uint32_t a, uint32_t b = 0);
+
 // Formats combat text `index` with one name into the message buffer (stance.cpp), and shows
 // the buffer as the message line and the pending line.
 void format_named_text(uint8_t* rdram, recomp_context* ctx, uint32_t index, uint32_t name);

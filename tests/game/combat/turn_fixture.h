@@ -12,7 +12,8 @@
 //                    ActorAttachSlot, ActorStartRequest), UpdateFocusEntry answering `focus_`,
 //                    the scripted dice (`dice_`) and GetSuccessLevel answering `success_`
 //   later combat     ComputeCombatantReach (unless `reach_double_` is cleared) and
-//                    HasActiveSlotEffect (`active_`) recorded
+//                    HasActiveSlotEffect (`active_`, unless `slot_effect_double_` is cleared)
+//                    recorded
 //   models           CreateModelInstance answering 0x80500000 + the model id
 //   combat screen    the message line: each text it shows kept in `shown_`
 #include <cmath>
@@ -156,6 +157,7 @@ protected:
 
     Dice dice_;
     bool reach_double_ = true;  // cleared before SetUp: the reach maps' own code runs
+    bool slot_effect_double_ = true;  // cleared before SetUp: the attacks' own HasActiveSlotEffect runs
     uint32_t focus_ = 0, success_ = 1, active_ = 0, texts_ = 0;
     std::vector<std::string> shown_;
     std::vector<std::vector<float>> targets_;  // ActorSetTarget: the point's floats and the value
@@ -181,7 +183,8 @@ private:
             return kit::r8(item + 0x27) == 0 || kind == 1 || kind == 6 ? 1u : 0u;
         });
         if (reach_double_) rec().at(t::kComputeReach, "ComputeCombatantReach", 2);
-        rec().at(t::kHasActiveSlotEffect, "HasActiveSlotEffect", 1, [this](uint8_t*, recomp_context*) { return active_; });
+        if (slot_effect_double_)
+            rec().at(t::kHasActiveSlotEffect, "HasActiveSlotEffect", 1, [this](uint8_t*, recomp_context*) { return active_; });
         rec().at(t::kUpdateFocus, "UpdateFocusEntry", 1, [this](uint8_t*, recomp_context*) { return focus_; });
         rec().at(t::kSuccessLevel, "GetSuccessLevel", 1, [this](uint8_t*, recomp_context*) { return success_; });
         rec().at(t::kActorSetFacing, "ActorSetFacing", 3);
