@@ -1,5 +1,6 @@
 #include "hooks/hooks.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -125,6 +126,15 @@ void own_camera_apart(uint8_t* rdram, recomp_context* ctx) {
 }
 void own_fair_container(uint8_t*, recomp_context*) {}
 void own_sense_aura(uint8_t*, recomp_context*) {}
+void own_view_cone(uint8_t*, recomp_context*) {}
+void own_prop_list(uint8_t*, recomp_context*) {}
+void own_prop_lod_distance(uint8_t*, recomp_context*) {}
+uint32_t own_far_props(uint8_t*, recomp_context*, uint32_t far_bits) { return far_bits; }
+void own_recentre(uint8_t*, recomp_context*) {}
+// The list's entries end where the leader's trail begins: a 33rd would overwrite it.
+uint32_t own_translucent_list_full(uint8_t* rdram, recomp_context*) {
+    return recomp::mem_u16(rdram, translucent_count) >= translucent_most ? 1 : 0;
+}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -164,7 +174,16 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_camera_limits,
                      own_camera_apart,
                      own_fair_container,
-                     own_sense_aura};
+                     own_sense_aura,
+                     own_view_cone,
+                     own_view_cone,
+                     own_view_cone,
+                     own_prop_list,
+                     own_prop_lod_distance,
+                     own_far_props,
+                     own_recentre,
+                     own_translucent_list_full,
+                     own_actor_fade};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -226,6 +245,25 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_camera_apart, h.morva_camera_apart, kOwn.morva_camera_apart);
     pick(g_hooks.morva_fair_container, h.morva_fair_container, kOwn.morva_fair_container);
     pick(g_hooks.morva_bestiary_sense_aura, h.morva_bestiary_sense_aura, kOwn.morva_bestiary_sense_aura);
+    pick(g_hooks.morva_view_cone_c, h.morva_view_cone_c, kOwn.morva_view_cone_c);
+    pick(g_hooks.morva_view_cone_b, h.morva_view_cone_b, kOwn.morva_view_cone_b);
+    pick(g_hooks.morva_view_cone_a, h.morva_view_cone_a, kOwn.morva_view_cone_a);
+    pick(g_hooks.morva_prop_list, h.morva_prop_list, kOwn.morva_prop_list);
+    pick(g_hooks.morva_prop_lod_distance, h.morva_prop_lod_distance, kOwn.morva_prop_lod_distance);
+    pick(g_hooks.morva_far_props, h.morva_far_props, kOwn.morva_far_props);
+    pick(g_hooks.morva_recentre, h.morva_recentre, kOwn.morva_recentre);
+    pick(g_hooks.morva_translucent_list_full, h.morva_translucent_list_full, kOwn.morva_translucent_list_full);
+    pick(g_hooks.morva_actor_fade, h.morva_actor_fade, kOwn.morva_actor_fade);
+}
+
+// Within the last tenth of the draw distance (at least 2 units) the actor fades out toward the
+// edge; elsewhere the default. Never above the actor's own alpha.
+uint32_t own_actor_fade(uint8_t* rdram, uint32_t table, uint32_t actor, float distance, uint32_t alpha) {
+    const float far = recomp::load_f32(rdram, table + 0x64);
+    const float band = std::max(0.1f * far, 2.0f);
+    uint32_t a = alpha & 0xFFu;
+    if (distance > far - band) a = static_cast<uint32_t>(std::clamp((far - distance) / band * 255.0f, 0.0f, 255.0f));
+    return std::min<uint32_t>(a, recomp::mem_u8(rdram, actor + 0x70C));
 }
 
 void reset() { g_hooks = kOwn; }
