@@ -57,6 +57,12 @@
 //                   shots, view, sky, ring, actors drawn, overlays, effects, weather
 //   actor_control.cpp  the stick applied to an actor and the camera, camera-relative
 //                   directions, the camera rig's set-up, tracked points and shift
+//   cell_props.cpp  a cell's props: distance and cone culling, the see-through fade, levels of
+//                   detail made on first sight and let go, the frame's translucent list
+//   section_ring.cpp  the nine sections drawn: planes, the view fan, streaming and release,
+//                   grounds with their fade, the cell each neighbour faces, the second models
+//   model_fog.cpp   the map's fog and the sky-lit colour of a model, the combat screens' models
+//   actor_draw.cpp  actors drawn with their lighting, attachments and companion, their shadows
 //   camera_shots.cpp  the current actor, camera objects driving the rig, the camera director's
 //                   eight shots and the contact camera
 #include <cstdint>
