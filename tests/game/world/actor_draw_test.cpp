@@ -87,6 +87,34 @@ TEST_F(ActorDrawTest, TheActorFadeIsTheDrawDistancesBandCappedByTheActorsAlpha) 
     }
 }
 
+TEST_F(ActorDrawTest, ASceneHidesTheBodyAndTheCompanionButNotTheAttachments) {
+    const uint32_t a = actor_at(0, 5);
+    // The body's instance with attach points 0 and 3; one attachment on point 0; the companion.
+    kit::w32(kit::r32(a + ac::model) + 0x08, kit::call(game::CreateModelInstance, slotted_model_).u32());
+    const uint32_t slot = a + ac::slots;
+    kit::w32(slot + ac::sl_item, static_cast<uint32_t>(companion_model_));
+    kit::w16(slot + ac::sl_point, 0);
+    const uint32_t companion = kit::call(game::CreateModelInstance, companion_model_).u32();
+    kit::w32(a + ac::companion, companion);
+    kit::w8(a + ac::no_fall_check, 1);
+    struct Case {
+        uint32_t scene;
+        uint16_t flag;
+        std::size_t bodies, models;  // DrawModelInstanceAt, DrawModelInstance
+    } const cases[] = {{0, 0, 1, 2}, {1, 0, 1, 2}, {0, ac::f_scene_hidden, 1, 2}, {1, ac::f_scene_hidden, 0, 1}};
+    for (const Case& c : cases) {
+        rec_->clear();
+        kit::w32(ac::scene_running, c.scene);
+        kit::w16(a + ac::flags, static_cast<uint16_t>((kit::r16(a + ac::flags) & ~ac::f_scene_hidden) | c.flag));
+        draw(false, false);
+        EXPECT_EQ(count_of("DrawModelInstanceAt"), c.bodies) << c.scene << " " << c.flag;
+        const auto models = drawn("DrawModelInstance");
+        ASSERT_EQ(models.size(), c.models) << c.scene << " " << c.flag;
+        EXPECT_EQ(models[0], kit::r32(slot + ac::sl_instance));  // the attachment, made on first sight
+        if (c.models == 2) EXPECT_EQ(models[1], companion);
+    }
+}
+
 class ActorShadowTest : public ActorDrawTest {
 protected:
     void SetUp() override {

@@ -77,6 +77,11 @@ protected:
         d.nodes = {modeltest::NodeDesc{}};
         d.camera = add_camera();
         ground_model_ = add_model(d);
+        // A model with attach points 0 and 3, for attachments and the companion.
+        modeltest::ModelDesc slotted;
+        slotted.nodes = {modeltest::NodeDesc{}};
+        slotted.meshes = {add_mesh({.slot = 0}), add_mesh({.slot = 3})};
+        slotted_model_ = add_model(slotted);
         open();
     }
 
@@ -162,7 +167,7 @@ protected:
     std::size_t count_of(const char* name) const { return rec_->calls_of(name).size(); }
 
     uint32_t cursor_word_ = 0, view_ = 0;
-    int32_t ground_model_ = 0;
+    int32_t ground_model_ = 0, slotted_model_ = 0;
 };
 
 }  // namespace drawtest
