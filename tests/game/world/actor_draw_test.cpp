@@ -115,6 +115,39 @@ TEST_F(ActorDrawTest, ASceneHidesTheBodyAndTheCompanionButNotTheAttachments) {
     }
 }
 
+TEST_F(ActorDrawTest, MapModelsAreLitByTheSkyUnlessSelfLit) {
+    kit::wf32(dr::brightness, 0.5f);
+    const uint8_t light[3] = {200, 100, 50}, sun[3] = {9, 8, 7};
+    for (uint32_t k = 0; k < 3; k++) kit::w8(dr::light_a + k, light[k]), kit::w8(dr::light_e + k, sun[k]);
+    objtest::put<3>(dr::sun_direction, {0, 1, 0});
+    struct Case {
+        uint32_t flags;
+        int16_t sky;
+        std::array<float, 3> colour;  // x 255
+        std::array<uint8_t, 3> ambient;
+        int32_t lights;
+    } const cases[] = {
+        {0, 3, {255, 255, 255}, {100, 50, 25}, 1},  // the sky's light added on an open sky
+        {0, 4, {255, 255, 255}, {100, 50, 25}, 0},
+        {0x20, 3, {100, 50, 25}, {255, 255, 255}, 0},  // self-lit: its colour only
+    };
+    for (const Case& c : cases) {
+        const uint32_t inst = kit::call(game::CreateModelInstance, companion_model_).u32();
+        kit::call(game::ModelResetLights, inst);
+        kit::call(game::ModelSetLightCount, inst, 4);
+        kit::w16(gr::sky_kind, static_cast<uint16_t>(c.sky));
+        kit::call(game::LightMapModel, inst, c.flags, 0, 77);
+        for (uint32_t k = 0; k < 3; k++) {
+            EXPECT_FLOAT_EQ(kit::rf32(inst + o::inst_colour + 4 * k) * 255.0f, c.colour[k]) << c.flags << " " << k;
+            EXPECT_EQ(kit::r8(inst + o::inst_ambient + k), c.ambient[k]) << c.flags << " " << k;
+        }
+        EXPECT_EQ(alpha_of(inst), 77u);
+        EXPECT_EQ(kit::rs32(inst + o::inst_lights_used), c.lights) << c.flags << " " << c.sky;
+        if (c.lights == 1)
+            for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(kit::r8(inst + o::inst_lights + 4 + k), sun[k]);  // after four bytes
+    }
+}
+
 class ActorShadowTest : public ActorDrawTest {
 protected:
     void SetUp() override {

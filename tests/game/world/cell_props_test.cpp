@@ -165,6 +165,24 @@ TEST_F(CellPropsTest, NothingIsLetGoWhileStreamingIsHeld) {
     }
 }
 
+TEST_F(CellPropsTest, AnAnimatedPropIsLitAsAMapModelAndGoesAsAnAnimatedModel) {
+    kit::wf32(wd::ticks, 2.0f);
+    const uint32_t p = put_prop(record_, 0, {0, 0, 5}, 40.0f, {{40.0f, static_cast<uint32_t>(asset_)}}, dr::p_animated);
+    EXPECT_EQ(draw_props(record_), kCursor + 8);
+    const uint32_t model = level_instance(p, 0), inst = kit::r32(model + 0x08);
+    ASSERT_NE(model, 0u);
+    EXPECT_EQ(drawn("DrawModelInstanceAt"), (std::vector<uint32_t>{model}));
+    EXPECT_EQ(rec_->calls_of("MapRecordLoad").at(0).args, (std::vector<uint32_t>{dr::map_lights, inst, p, 2}));
+    EXPECT_EQ(rec_->calls_of("PropLights").at(0).args, (std::vector<uint32_t>{inst, record_, p, 2}));
+    EXPECT_EQ(kit::rs32(inst + o::inst_light_limit), 2);  // its own light set, two lights
+    EXPECT_EQ(alpha_of(inst), 255u);
+    // Out of its radius it goes to the free queue as an animated model (kind 0).
+    kit::w32(wd::grid::frame_counter, 11);
+    objtest::put<3>(p, {0, 0, 45});
+    draw_props(record_);
+    EXPECT_EQ(freed(), (std::vector<std::pair<uint32_t, uint16_t>>{{model, 0}}));
+}
+
 TEST_F(CellPropsTest, TheListIsDrawnAfterTheWorldAndEmptied) {
     kit::w16(dr::deferred_count, 3);
     kit::w32(dr::deferred, 0x80456000);
