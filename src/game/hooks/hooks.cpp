@@ -1,5 +1,6 @@
 #include "hooks/hooks.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -130,6 +131,15 @@ uint32_t own_combat_cursor(uint8_t*, recomp_context*, uint32_t cursor) { return 
 uint32_t own_bar_edges_begin(uint8_t*, recomp_context*, uint32_t cursor, int32_t) { return cursor; }
 void own_combat_panels(uint8_t*, recomp_context*) {}
 uint32_t own_redrawn_combat_bars(uint8_t*, recomp_context*) { return 0; }
+void own_view_cone(uint8_t*, recomp_context*) {}
+void own_prop_list(uint8_t*, recomp_context*) {}
+void own_prop_lod_distance(uint8_t*, recomp_context*) {}
+uint32_t own_far_props(uint8_t*, recomp_context*, uint32_t far_bits) { return far_bits; }
+void own_recentre(uint8_t*, recomp_context*) {}
+// The list's entries end where the leader's trail begins: a 33rd would overwrite it.
+uint32_t own_translucent_list_full(uint8_t* rdram, recomp_context*) {
+    return recomp::mem_u16(rdram, translucent_count) >= translucent_most ? 1 : 0;
+}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -179,7 +189,16 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_redrawn_combat_bars,
                      own_bar_edges_begin,
                      own_combat_cursor,
-                     own_combat_cursor};
+                     own_combat_cursor,
+                     own_view_cone,
+                     own_view_cone,
+                     own_view_cone,
+                     own_prop_list,
+                     own_prop_lod_distance,
+                     own_far_props,
+                     own_recentre,
+                     own_translucent_list_full,
+                     own_actor_fade};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -251,6 +270,25 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_bar_edges_begin, h.morva_bar_edges_begin, kOwn.morva_bar_edges_begin);
     pick(g_hooks.morva_bar_edges_end, h.morva_bar_edges_end, kOwn.morva_bar_edges_end);
     pick(g_hooks.morva_turn_order, h.morva_turn_order, kOwn.morva_turn_order);
+    pick(g_hooks.morva_view_cone_c, h.morva_view_cone_c, kOwn.morva_view_cone_c);
+    pick(g_hooks.morva_view_cone_b, h.morva_view_cone_b, kOwn.morva_view_cone_b);
+    pick(g_hooks.morva_view_cone_a, h.morva_view_cone_a, kOwn.morva_view_cone_a);
+    pick(g_hooks.morva_prop_list, h.morva_prop_list, kOwn.morva_prop_list);
+    pick(g_hooks.morva_prop_lod_distance, h.morva_prop_lod_distance, kOwn.morva_prop_lod_distance);
+    pick(g_hooks.morva_far_props, h.morva_far_props, kOwn.morva_far_props);
+    pick(g_hooks.morva_recentre, h.morva_recentre, kOwn.morva_recentre);
+    pick(g_hooks.morva_translucent_list_full, h.morva_translucent_list_full, kOwn.morva_translucent_list_full);
+    pick(g_hooks.morva_actor_fade, h.morva_actor_fade, kOwn.morva_actor_fade);
+}
+
+// Within the last tenth of the draw distance (at least 2 units) the actor fades out toward the
+// edge; elsewhere the default. Never above the actor's own alpha.
+uint32_t own_actor_fade(uint8_t* rdram, uint32_t table, uint32_t actor, float distance, uint32_t alpha) {
+    const float far = recomp::load_f32(rdram, table + 0x64);
+    const float band = std::max(0.1f * far, 2.0f);
+    uint32_t a = alpha & 0xFFu;
+    if (distance > far - band) a = static_cast<uint32_t>(std::clamp((far - distance) / band * 255.0f, 0.0f, 255.0f));
+    return std::min<uint32_t>(a, recomp::mem_u8(rdram, actor + 0x70C));
 }
 
 void reset() { g_hooks = kOwn; }

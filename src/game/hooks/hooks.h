@@ -181,6 +181,30 @@ using CombatPanels = void (*)(uint8_t* rdram, recomp_context* ctx);
 // First in the combat HUD's hit-point bars: non-zero when the edition draws its own and the
 // game draws none. The game's own: 0.
 using RedrawnCombatBars = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
+// The world's view cones, right after the game computed its own values, with the game's
+// registers: the prop pass's inner and outer cone cosines in f24 and f22 (c), the section
+// fan's half-angle in degrees in f20 (b), the actor pass's cone cosine in f24 (a). Each may
+// rewrite its registers for a wider picture. The game's own: nothing.
+using ViewCone = void (*)(uint8_t* rdram, recomp_context* ctx);
+// The prop pass's cell just found, in v0: it may put a cell of its own there. The game's
+// own: nothing.
+using PropList = void (*)(uint8_t* rdram, recomp_context* ctx);
+// A prop's distance in f0 (the prop in s3): it may change the distance used for culling and
+// the level of detail. The game's own: nothing.
+using PropLodDistance = void (*)(uint8_t* rdram, recomp_context* ctx);
+// The far plane of the section ring: the game's distance as float bits in, the far distance
+// to use as float bits out. The game's own: the distance given.
+using FarProps = uint32_t (*)(uint8_t* rdram, recomp_context* ctx, uint32_t far_bits);
+// After the section ring's centre ground, the running cursor in the caller's frame word at
+// sp+0x64: it may draw there and advance it. The game's own: nothing.
+using Recentre = void (*)(uint8_t* rdram, recomp_context* ctx);
+// Before a prop joins the frame's translucent list: non-zero refuses it (the prop is drawn at
+// once). The game's own: refuses once the list holds its 32 entries.
+using TranslucentListFull = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
+// An actor's draw alpha: (table, actor, distance, default alpha). The game's own fades the
+// actor out in a band just inside the table's draw distance, never above its own alpha.
+using ActorFade = uint32_t (*)(uint8_t* rdram, uint32_t table, uint32_t actor, float distance, uint32_t alpha);
+
 struct Hooks {
     MemorySize memory_size;
     DisplayListSize display_list_size;
@@ -242,6 +266,15 @@ struct Hooks {
     BarEdgesBegin morva_bar_edges_begin;
     CombatCursor morva_bar_edges_end;
     CombatCursor morva_turn_order;
+    ViewCone morva_view_cone_c;
+    ViewCone morva_view_cone_b;
+    ViewCone morva_view_cone_a;
+    PropList morva_prop_list;
+    PropLodDistance morva_prop_lod_distance;
+    FarProps morva_far_props;
+    Recentre morva_recentre;
+    TranslucentListFull morva_translucent_list_full;
+    ActorFade morva_actor_fade;
 };
 
 // The installed hooks (the game's own until set).
@@ -253,6 +286,10 @@ void reset();
 // Where the game's own reference-point fallback builds its substitute point.
 inline constexpr uint32_t refpoint_substitute = 0x80F8D000;
 inline constexpr uint32_t refpoint_substitute_size = 108;
+// The most props the frame's translucent list holds, its count (u16) and its entries.
+inline constexpr uint32_t translucent_most = 32, translucent_count = 0x800DA38E;
+// The game's own actor fade.
+uint32_t own_actor_fade(uint8_t* rdram, uint32_t table, uint32_t actor, float distance, uint32_t alpha);
 // The game's own frame end: full sync, end of list.
 uint32_t end_display_list(uint8_t* rdram, uint32_t cursor);
 

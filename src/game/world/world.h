@@ -57,6 +57,12 @@
 //                   shots, view, sky, ring, actors drawn, overlays, effects, weather
 //   actor_control.cpp  the stick applied to an actor and the camera, camera-relative
 //                   directions, the camera rig's set-up, tracked points and shift
+//   cell_props.cpp  a cell's props: distance and cone culling, the see-through fade, levels of
+//                   detail made on first sight and let go, the frame's translucent list
+//   section_ring.cpp  the nine sections drawn: planes, the view fan, streaming and release,
+//                   grounds with their fade, the cell each neighbour faces, the second models
+//   model_fog.cpp   the map's fog and the sky-lit colour of a model, the combat screens' models
+//   actor_draw.cpp  actors drawn with their lighting, attachments and companion, their shadows
 //   camera_shots.cpp  the current actor, camera objects driving the rig, the camera director's
 //                   eight shots and the contact camera
 #include <cstdint>
@@ -1015,6 +1021,85 @@ inline constexpr uint32_t out_end = 0x800CDD08, out_clamp = 0x800CDD10;  // f64,
 inline constexpr uint32_t aim_follow = 0x800CDD14, shot_radius = 0x800CDD1C, shot_tag = 0x800CDD18;
 inline constexpr float aim_divisor = 24.0f;
 }  // namespace camera
+
+// The world drawn: the props of a section's cells, the section ring, model fog, the actors
+// and their shadows.
+namespace drawing {
+// The prop pass. MapObject fields of a prop (kind 0), then its level sub-record at +0x28.
+inline constexpr uint32_t prop_radius = 0x0C, o_stamp = 0x10, o_game_flag = 0x1E;
+inline constexpr uint32_t o_levels = 0x28, level_size = 12;
+inline constexpr uint32_t lv_far = 0x0, lv_asset = 0x4, lv_instance = 0x8;  // within a level
+inline constexpr uint32_t o_angles = 0x4C, o_scale = 0x58, o_light = 0x64;   // f32[3], f32[3], word
+inline constexpr uint32_t o_level_count = 0x68, o_prop_flags = 0x6A;         // u16 each
+inline constexpr uint16_t anim_inverted = 0x200;                             // object flag
+inline constexpr uint16_t p_no_see_through = 1, p_animated = 2, p_near_exempt = 4, p_light_word = 0x10,
+                          p_always_deferred = 0x40;
+inline constexpr uint32_t cell_list = 0x08, cell_count = 0x10;               // a section cell's
+inline constexpr uint32_t r_cell_x = 0x0C, r_cell_z = 0x10;                  // SectionRecord f32
+// The frame's translucent list: 8-byte entries {word instance, u16 flags}.
+inline constexpr uint32_t deferred = 0x800E6710, deferred_count = 0x800DA38E, deferred_most = 32;
+inline constexpr uint16_t deferred_placed = 2;
+inline constexpr uint32_t chart_asset = 14154;  // a level-1 model that marks a charted place
+inline constexpr uint32_t map_id_low = 0x800D8415, centre_x_low = 0x800D83FB, centre_z_low = 0x800D83FD;
+inline constexpr uint32_t eye = 0x800D829C, aim = 0x800D82A8;  // the camera rig's vec3s
+// Game data of the prop pass (f32 unless marked).
+inline constexpr uint32_t cone_inner = 0x800CD6A0, cone_outer = 0x800CD6A4, near_factor = 0x800CD6A8;  // near: f64
+inline constexpr uint32_t cone_alpha = 0x800CD6B0, sight_factor = 0x800CD6C0, sight_alpha = 0x800CD6C8;  // f64, f64, f32
+inline constexpr uint32_t level_overlap = 0x800CD6D0, fade_out_band = 0x800CD6D4, fade_out_slope = 0x800CD6D8;
+inline constexpr uint32_t fade_in_band = 0x800CD6E0, fade_in_slope = 0x800CD6E4, angle_scale = 0x800CD6EC;
+inline constexpr uint32_t see_through_alpha = 96;
+// Routines of other areas the props call.
+inline constexpr uint32_t chart_object = 0x80056950;  // (index, map, x, z; 17, 0, 16)
+inline constexpr uint32_t map_lights = 0x800D8900;
+inline constexpr uint32_t map_record_load = 0x8004D9E0;   // (lights, instance, position, s16 ticks)
+inline constexpr uint32_t prop_lights = 0x8004D9B0;       // (instance, record, object, s16 ticks)
+inline constexpr uint32_t actor_lights = 0x8004D878;      // (actor, instance, s16 ticks)
+inline constexpr uint32_t scale_colour = 0x8004D220;      // (rgba*, factor bits)
+inline constexpr uint32_t ground_quad_state = 0x8004C350; // (cursor, mode) -> cursor
+inline constexpr uint32_t ground_quad_draw = 0x8004C4A4;  // (cursor, record, pos, normal; size) -> cursor
+inline constexpr uint32_t effect_slots = 0x800A842C;      // (cursor*, effects, forward, ticks; frame, pass)
+inline constexpr uint32_t shadow_quad_mode = 10;
+
+// The section ring.
+inline constexpr uint32_t ring_neighbours = 0x800CD700, overlay_table = 0x800CD83C;  // {s16 r, s16 c}
+inline constexpr uint32_t view_length = 0x800CD6F4, rect_margin = 0x800CD6F8, half_angle = 0x800CD6FC;
+inline constexpr uint32_t no_new_loads = 0x800DA0B4;  // u16
+inline constexpr uint32_t release_above = 0x17FFF;    // free bytes at most which unseen neighbours go
+inline constexpr float dialogue_near = 0.1f, dialogue_far = 125.0f, world_near = 1.0f, world_far = 180.0f;
+inline constexpr uint32_t ring_frame = 176, ring_cursor = 0x64;  // the ring's frame and its cursor word
+
+// Model fog and colour.
+inline constexpr uint32_t fog_switch = 0x800DFE14;  // word: the fog counts as none
+inline constexpr uint32_t light_a = 0x800D94F8, light_b_alpha = 0x800D94FF, fog_colour = 0x800D9500;  // u8s
+inline constexpr uint32_t light_e = 0x800D9508;     // u8[3]: the sky's directional light
+inline constexpr uint32_t brightness = 0x800DA0C8;  // f32
+inline constexpr uint32_t fog_scale = 0x800CD630;   // f32
+inline constexpr int32_t fog_far = 1000, fog_near = 996;
+
+// Actors drawn.
+inline constexpr uint32_t sun_direction = 0x800D9524;  // three words
+inline constexpr uint32_t second_x = 0x800D9538, second_strength = 0x800D953C, second_z = 0x800D9540;
+inline constexpr uint32_t light_counter = 0x800DFD50;  // u16
+inline constexpr uint32_t attach_scaling = 0x800DA490, companion_scaling = 0x800DA494, leader_scaling = 0x800DA498;
+inline constexpr uint32_t cone_half = 0x800CDBD8, near_radius = 0x800CDBDC, near_radius_wide = 0x800CDBE0;
+inline constexpr int32_t wide_near_asset = 0xDC3;
+inline constexpr uint32_t attach_scale = 0x800CDBE4, leader_scale_on = 0x800CDBF4, leader_scale_off = 0x800CDBF8;
+inline constexpr uint32_t companion_least = 0x800CDBFC, companion_turn = 0x800CDC00, companion_ease = 0x800CDC04;
+inline constexpr uint32_t companion_scale = 0x800CDC08;
+inline constexpr uint32_t light_r = 0x800CDB98, light_g = 0x800CDBA0, light_b = 0x800CDBA8;  // f32 each
+inline constexpr uint32_t second_g = 0x800CDBB0, second_b = 0x800CDBB8;
+inline constexpr uint32_t companion_settle = 0x3FB2B7FE;  // the float 1.39624
+inline constexpr uint32_t companion_point = 3;
+// Shadows.
+inline constexpr uint32_t shadow_lift = 0x800CDAA0, shadow_length = 0x800CDAA8, shadow_cap = 0x800CDAAC;  // f64, f32, f32
+inline constexpr uint32_t shadow_dark = 0x800CDAB0, shadow_divisor = 0x800CDAB8;  // f32, f64
+inline constexpr uint32_t shadow_radius = 0x800CDAD4, shadow_base = 0x800CDAD8;
+inline constexpr uint32_t shadow = 0x288;  // the actor's ground-quad record
+inline constexpr uint32_t sq_colours = 0x208, sq_position = 0x218, sq_normal = 0x224, sq_size = 0x230,
+                          sq_grounded = 0x238;  // within it
+inline constexpr uint32_t a_attached = 0x01A, a_wanted = 0x01C;  // u16: an animation id pair the cone reads
+inline constexpr uint32_t a_last_point = 0x110;                   // f32[3]: the companion's last point
+}  // namespace drawing
 }  // namespace world
 
 // Walking mode and field actions.
@@ -1044,6 +1129,30 @@ GAME_FUNC(PlaceViewInCell);       // (view, camera or 0, first, second)
 
 // The field-view frame.
 GAME_FUNC(UpdateFieldView);       // (cursor*, s16 ticks, leader or 0)
+
+// The props of a section's cells.
+GAME_FUNC(DrawCellProps);       // (cursor, record, view*, s16 column; s16 row, f32 dx, f32 dz) -> cursor
+GAME_FUNC(ProjectOnSightLine);  // (prop xz, eye xz, aim xz, f32* lateral; f32* to aim) -> 1 nearer than the aim
+GAME_FUNC(ReleasePropLevel);    // (prop + 0x28, u16 level)
+GAME_FUNC(ReleasePropLevels);   // (prop + 0x28)
+GAME_FUNC(DrawDeferredProps);   // (cursor*)
+// The section ring.
+GAME_FUNC(DrawSectionRing);      // (cursor*, view*, s16 ticks)
+GAME_FUNC(DrawSectionGround);    // (cursor, slot) -> cursor
+GAME_FUNC(DrawSectionOverlay);   // (cursor, slot) -> cursor
+GAME_FUNC(DrawSectionOverlays);  // (cursor*)
+GAME_FUNC(IsSectionOutOfView);   // (s16 r, s16 c) -> 1 when no line of the view fan crosses it
+GAME_FUNC(SegmentCrossesSide);   // (p, q, side start, side end; u16 swapped) -> 1 on a crossing
+// Model fog and colour.
+GAME_FUNC(SetupModelFog);     // (instance, alpha, sky-light flag, rgba* or 0)
+GAME_FUNC(SetupCombatModel);  // (as CreateModelInstance) -> instance
+// Actors drawn.
+GAME_FUNC(DrawActors);          // (table, cursor, s16 ticks, s16 world; s16 translucent) -> cursor
+GAME_FUNC(ActorSetupLighting);  // (actor, instance, -, alpha; s16 ticks)
+GAME_FUNC(LightMapModel);       // (instance, flags, -, alpha)
+GAME_FUNC(DrawActorShadows);    // (table, cursor) -> cursor
+GAME_FUNC(DrawActorShadow);     // (actor, cursor, f32 lift, u8 alpha) -> cursor
+GAME_FUNC(ActorShadowAlpha);    // (table, actor, f32 distance, default alpha) -> alpha
 
 // Actor control and the camera rig.
 GAME_FUNC(ControlActor);             // (actor, control input)
