@@ -90,6 +90,7 @@ struct DrawCall {
     uint32_t tag = 0;
     uint8_t interpolationEnabled = 0;
     uint32_t stateIndex = 0;  // into the workload's stateLookAtIndices
+    uint32_t highlightColor = 0;  // the debugger's tint, RGBA8 (red in the low byte); 0 none
 
     // The reset state: every field as constructed.
     void reset() { *this = DrawCall(); }
