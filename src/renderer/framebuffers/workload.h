@@ -112,6 +112,13 @@ struct DebuggerView {
     // Whether the view lets a pair, and a call (by its frame-wide number), be drawn.
     bool drawsPair(uint32_t pair) const { return viewFramebuffer < 0 || uint32_t(viewFramebuffer) == pair; }
     bool drawsCall(uint32_t frameCall) const { return viewDrawCall < 0 || frameCall <= uint32_t(viewDrawCall); }
+    // How many calls of a pair may be drawn, its first call being the frame's `callsBefore`-th.
+    uint32_t pairCallLimit(uint32_t pair, uint64_t callsBefore) const {
+        if (!drawsPair(pair)) return 0;
+        if (viewDrawCall < 0) return 0xFFFFFFFFu;
+        const uint64_t end = uint64_t(viewDrawCall) + 1;
+        return end <= callsBefore ? 0u : uint32_t(end - callsBefore);
+    }
 };
 
 struct Workload {

@@ -210,7 +210,7 @@ uint32_t packHighlightColor(float r, float g, float b, float a) {
         const float v = std::clamp(channels[i] * 255.0f, 0.0f, 255.0f);
         // Nearest, an exact half down.
         const uint32_t byte = uint32_t(std::ceil(v - 0.5f));
-        word |= byte << (8 * i);
+        word |= byte << (24 - 8 * i);
     }
     return word;
 }
@@ -267,7 +267,7 @@ FrameStats debuggerStatisticsPass(DebuggerState& state, Workload& w) {
                         color = g == 0xFFFFFFFFu ? transformColor(t) : g == 0 ? grey : groupColor(g);
                     }
                 }
-                call.highlightColor = color;
+                call.tag = color;
             }
         }
     }

@@ -38,7 +38,7 @@ bool pickDrawCalls(DebuggerState& state, const Workload& workload, float x, floa
 void updateFreeCamera(DebuggerCamera& previous, DebuggerState& camera, int32_t mouseX, int32_t mouseY, int32_t displayWidth,
                       int32_t displayHeight);
 
-// A highlight colour packed as the renderer's RGBA8 word (red in the low byte): each channel
+// A highlight colour packed as the renderer's tint word 0xRRGGBBAA: each channel
 // value x 255 clamped and rounded to nearest, an exact half down.
 uint32_t packHighlightColor(float r, float g, float b, float a);
 // The colours of a transform-group view: seeded by the transform (group -1) or by the group id.

@@ -50,7 +50,7 @@ bool is3D(uint32_t type) { return type == Projection::TypePerspective || type ==
 // Every call of a projection (or only calls first..first+count-1) tinted by the hover colour.
 void tintCalls(Projection& projection, uint64_t first = 0, uint64_t count = UINT64_MAX) {
     const uint32_t calls = std::min<uint32_t>(projection.drawCallCount, uint32_t(projection.drawCalls.size()));
-    for (uint64_t k = first; k < calls && k - first < count; k++) projection.drawCalls[k].highlightColor = hoverColor();
+    for (uint64_t k = first; k < calls && k - first < count; k++) projection.drawCalls[k].tag = hoverColor();
 }
 
 Projection* projectionAt(Workload& w, uint32_t pair, uint32_t projection) {
@@ -593,7 +593,7 @@ void pairTree(DebuggerState& state, Workload& w, FramebufferManager* manager, Te
                 const std::string cname = "Call #" + std::to_string(k);
                 const bool callOpen = header(cname.c_str());
                 if (state.jumpRequested && target) ImGui::SetScrollHereY(0.0f);
-                if (projectionHovered || ImGui::IsItemHovered()) projection.drawCalls[k].highlightColor = hoverColor();
+                if (projectionHovered || ImGui::IsItemHovered()) projection.drawCalls[k].tag = hoverColor();
                 if (callOpen) {
                     ImGui::Indent();
                     callContents(CallContext{state, w, manager, cache, popups, pair, projection, projection.drawCalls[k], key, create});
@@ -822,7 +822,7 @@ bool drawCallIndicesPopup(DebuggerState& state, Workload& w) {
         const bool clicked = ImGui::Selectable(label.c_str());
         editor::logItem(label.c_str(), "selectable");
         if (ImGui::IsItemHovered()) {
-            call->highlightColor = hoverColor();
+            call->tag = hoverColor();
             state.hovered = true;
             state.hoveredCall = picked;
         }

@@ -87,10 +87,9 @@ struct DrawCall {
     ShaderDescription shaderDescription;
     uint32_t secondIndexStart = 0;
     uint32_t indexStart3D = 0;
-    uint32_t tag = 0;
+    uint32_t tag = 0;  // the inspector's tint, 0xRRGGBBAA (alpha the weight); 0 none
     uint8_t interpolationEnabled = 0;
     uint32_t stateIndex = 0;  // into the workload's stateLookAtIndices
-    uint32_t highlightColor = 0;  // the debugger's tint, RGBA8 (red in the low byte); 0 none
 
     // The reset state: every field as constructed.
     void reset() { *this = DrawCall(); }

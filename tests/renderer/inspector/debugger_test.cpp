@@ -230,13 +230,13 @@ TEST(DebuggerCameraFromProjection, NearFarAndFieldOfView) {
 
 TEST(DebuggerHighlight, PackingAndSeededColours) {
     EXPECT_EQ(packHighlightColor(0.5f, 0.5f, 0.5f, 0.5f), 0x7F7F7F7Fu);  // 127.5 -> 127
-    EXPECT_EQ(packHighlightColor(1.0f, 0.0f, 1.0f, 0.5f), 0x7FFF00FFu);
-    EXPECT_EQ(hoverColor(), 0x7FFF00FFu);
-    EXPECT_EQ(packHighlightColor(2.0f, -1.0f, 0.25f, 0.75f), 0xBF4000FFu);  // clamped; 63.75 -> 64, 191.25 -> 191
+    EXPECT_EQ(packHighlightColor(1.0f, 0.0f, 1.0f, 0.5f), 0xFF00FF7Fu);
+    EXPECT_EQ(hoverColor(), 0xFF00FF7Fu);
+    EXPECT_EQ(packHighlightColor(2.0f, -1.0f, 0.25f, 0.75f), 0xFF0040BFu);  // clamped; 63.75 -> 64, 191.25 -> 191
     // The generator's first two values from the seed, worked out by hand.
     struct Case {
         uint32_t seed, transform, group;
-    } cases[] = {{0, 0x7F931400u, 0x7F001C7Cu}, {7, 0x7F583600u, 0x7F0008E3u}, {0xFFFFFFFFu, 0x7F800600u, 0x7F001552u}};
+    } cases[] = {{0, 0x0014937Fu, 0x7C1C007Fu}, {7, 0x0036587Fu, 0xE308007Fu}, {0xFFFFFFFFu, 0x0006807Fu, 0x5215007Fu}};
     for (const Case& c : cases) {
         EXPECT_EQ(transformColor(c.seed), c.transform) << c.seed;
         EXPECT_EQ(groupColor(c.seed), c.group) << c.seed;
@@ -291,8 +291,8 @@ TEST(DebuggerHighlight, StatisticsAndColoursByView) {
         SCOPED_TRACE(c.name);
         Workload w;
         highlightFrame(w);
-        for (DrawCall& call : w.fbPairs[0].projections[0].drawCalls) call.highlightColor = 0x12345678u;
-        w.fbPairs[1].projections[0].drawCalls[0].highlightColor = 0x12345678u;
+        for (DrawCall& call : w.fbPairs[0].projections[0].drawCalls) call.tag = 0x12345678u;
+        w.fbPairs[1].projections[0].drawCalls[0].tag = 0x12345678u;
         DebuggerState state;
         state.viewTransformGroups = c.groups;
         state.viewNativeSamplers = c.natives;
@@ -303,11 +303,11 @@ TEST(DebuggerHighlight, StatisticsAndColoursByView) {
         EXPECT_EQ(stats.triangles, 6u);
         EXPECT_EQ(stats.framebufferPairs, 3u);
         EXPECT_EQ(stats.rdramSynchronizations, 2u);
-        for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(w.fbPairs[0].projections[0].drawCalls[k].highlightColor, c.expected[k]) << k;
+        for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(w.fbPairs[0].projections[0].drawCalls[k].tag, c.expected[k]) << k;
         // The hovered call keeps its colour; a rectangle gets no transform-group colour.
-        EXPECT_EQ(w.fbPairs[0].projections[0].drawCalls[3].highlightColor, 0x12345678u);
+        EXPECT_EQ(w.fbPairs[0].projections[0].drawCalls[3].tag, 0x12345678u);
         const uint32_t rectangle = c.natives ? grey : 0u;
-        EXPECT_EQ(w.fbPairs[1].projections[0].drawCalls[0].highlightColor, rectangle);
+        EXPECT_EQ(w.fbPairs[1].projections[0].drawCalls[0].tag, rectangle);
     }
 }
 
@@ -360,6 +360,25 @@ TEST(DebuggerWorkloadView, StampedValuesAndCutOffs) {
     DebuggerView all;
     EXPECT_TRUE(all.drawsCall(1000000));
     EXPECT_TRUE(all.drawsPair(7));
+    // Per pair, as the frame renderer asks: pairs of 2, 3 and 4 calls with view draw call 3.
+    struct Limit {
+        int32_t viewPair, viewCall;
+        uint32_t limits[3];
+    } limits[] = {
+        {-1, -1, {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}},
+        {-1, 3, {4, 2, 0}},
+        {-1, 1, {2, 0, 0}},
+        {1, -1, {0, 0xFFFFFFFFu, 0}},
+        {1, 3, {0, 2, 0}},
+        {2, 3, {0, 0, 0}},
+    };
+    for (const Limit& l : limits) {
+        DebuggerView view;
+        view.viewFramebuffer = l.viewPair;
+        view.viewDrawCall = l.viewCall;
+        const uint64_t before[3] = {0, 2, 5};
+        for (uint32_t p = 0; p < 3; p++) EXPECT_EQ(view.pairCallLimit(p, before[p]), l.limits[p]) << l.viewPair << " " << l.viewCall << " " << p;
+    }
 }
 
 TEST(DebuggerFuzz, RandomFramesThroughPickingAndTheHighlightPass) {

@@ -274,7 +274,7 @@ TEST_F(DebuggerWindow, PickedCallPopupJumpsIntoTheTree) {
     frame();
     EXPECT_TRUE(state.hovered);
     EXPECT_EQ(state.hoveredCall, (PickedCall{1, 1, 0}));
-    EXPECT_EQ(w.fbPairs[1].projections[1].drawCalls[0].highlightColor, hoverColor());
+    EXPECT_EQ(w.fbPairs[1].projections[1].drawCalls[0].tag, hoverColor());
     bool answered = false;
     ASSERT_TRUE(driver.click([&] { frame(); answered = answered || popupAnswer; }, label, "selectable"));
     EXPECT_TRUE(answered);
@@ -315,7 +315,7 @@ TEST_F(DebuggerWindow, HoveredHeadersTintTheirCalls) {
         frame();
         const DrawCall* calls[3] = {&w.fbPairs[0].projections[0].drawCalls[0], &w.fbPairs[1].projections[0].drawCalls[0],
                                     &w.fbPairs[1].projections[1].drawCalls[0]};
-        for (int i = 0; i < 3; i++) EXPECT_EQ(calls[i]->highlightColor, c.tinted[i] ? hoverColor() : 0u) << i;
+        for (int i = 0; i < 3; i++) EXPECT_EQ(calls[i]->tag, c.tinted[i] ? hoverColor() : 0u) << i;
         driver.mouseX = 1390.0f;
         driver.mouseY = 1790.0f;
     }
