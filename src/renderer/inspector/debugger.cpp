@@ -55,33 +55,15 @@ void seededPair(uint32_t seed, float& r1, float& r2) {
     r2 = float(x & 0xFFFFFFu) / 16777216.0f;
 }
 
-// The screen position (x, y, z) of a corner of a call's triangle, or false when an index
-// leaves its stream.
-bool triangleCorner(const Workload& w, const Projection& projection, const DrawCall& call, uint64_t corner, float out[3]) {
-    if (projection.type == Projection::TypePerspective || projection.type == Projection::TypeOrthographic) {
-        const uint64_t at = uint64_t(call.indexStart3D) + corner;
-        if (at >= w.faceIndices.size()) return false;
-        const uint32_t v = w.faceIndices[at];
-        if (v >= w.screenPositions.size()) return false;
-        out[0] = w.screenPositions[v].x;
-        out[1] = w.screenPositions[v].y;
-        out[2] = w.screenPositions[v].z;
-        return true;
-    }
-    const uint64_t at = (uint64_t(call.secondIndexStart) + corner) * 4;
-    if (at + 3 > w.rdpPositions.size()) return false;
-    out[0] = w.rdpPositions[at];
-    out[1] = w.rdpPositions[at + 1];
-    out[2] = w.rdpPositions[at + 2];
-    return true;
-}
+bool is3DProjection(uint32_t type) { return type == Projection::TypePerspective || type == Projection::TypeOrthographic; }
 
-// The interpolated depth of (px, py) in the triangle, when the point lies inside.
-bool depthInTriangle(const float a[3], const float b[3], const float c[3], float px, float py, float& depth) {
-    const float d = (c[0] - b[0]) * a[1] - c[0] * b[1] + (b[1] - c[1]) * a[0] + b[0] * c[1];
-    const float u = (c[0] * a[1] - c[1] * a[0] + (c[1] - a[1]) * px + (a[0] - c[0]) * py) / d;
-    const float v = (b[1] * a[0] - b[0] * a[1] + (a[1] - b[1]) * px + (b[0] - a[0]) * py) / d;
-    depth = a[2] + u * (b[2] - a[2]) + v * (c[2] - a[2]);
+// The interpolated depth of (px, py) in the triangle A, B, C, when the point lies inside.
+inline bool depthInTriangle(float ax, float ay, float az, float bx, float by, float bz, float cx, float cy, float cz, float px, float py,
+                            float& depth) {
+    const float d = (cx - bx) * ay - cx * by + (by - cy) * ax + bx * cy;
+    const float u = (cx * ay - cy * ax + (cy - ay) * px + (ax - cx) * py) / d;
+    const float v = (by * ax - bx * ay + (ay - by) * px + (bx - ax) * py) / d;
+    depth = az + u * (bz - az) + v * (cz - az);
     return u >= 0.0f && v >= 0.0f && u + v <= 1.0f && depth >= 0.0f && depth <= 1.0f;
 }
 
@@ -116,13 +98,33 @@ std::vector<DrawCallCandidate> findDrawCallsAt(const Workload& w, float x, float
                     }
                     continue;
                 }
-                for (uint64_t t = 0; t < call.triangleCount; t++) {
-                    float a[3], b[3], cc[3], depth = 0.0f;
-                    if (!triangleCorner(w, projection, call, 3 * t, a) || !triangleCorner(w, projection, call, 3 * t + 1, b) ||
-                        !triangleCorner(w, projection, call, 3 * t + 2, cc)) {
-                        continue;
+                float depth = 0.0f;
+                if (is3DProjection(projection.type)) {
+                    // Face indices inside their stream; each corner's vertex tested against the positions.
+                    const uint64_t first = call.indexStart3D;
+                    const uint64_t faces = first < w.faceIndices.size() ? w.faceIndices.size() - first : 0;
+                    const uint64_t triangles = std::min<uint64_t>(call.triangleCount, faces / 3);
+                    const uint32_t* index = w.faceIndices.data() + (faces != 0 ? first : 0);
+                    const float4* screen = w.screenPositions.data();
+                    const size_t vertices = w.screenPositions.size();
+                    for (uint64_t t = 0; t < triangles; t++, index += 3) {
+                        if (index[0] >= vertices || index[1] >= vertices || index[2] >= vertices) continue;
+                        const float4 &a = screen[index[0]], &b = screen[index[1]], &cc = screen[index[2]];
+                        if (depthInTriangle(a.x, a.y, a.z, b.x, b.y, b.z, cc.x, cc.y, cc.z, x, y, depth)) {
+                            found.push_back({p, j, c, depth});
+                            break;
+                        }
                     }
-                    if (depthInTriangle(a, b, cc, x, y, depth)) {
+                    continue;
+                }
+                // Raw vertices: four floats each, x, y, z first.
+                const uint64_t first = call.secondIndexStart;
+                const uint64_t rawVertices = w.rdpPositions.size() / 4;
+                const uint64_t available = first < rawVertices ? rawVertices - first : 0;
+                const uint64_t triangles = std::min<uint64_t>(call.triangleCount, available / 3);
+                const float* v = w.rdpPositions.data() + (available != 0 ? first * 4 : 0);
+                for (uint64_t t = 0; t < triangles; t++, v += 12) {
+                    if (depthInTriangle(v[0], v[1], v[2], v[4], v[5], v[6], v[8], v[9], v[10], x, y, depth)) {
                         found.push_back({p, j, c, depth});
                         break;
                     }
