@@ -107,6 +107,22 @@ void cornerLines(const TileDescriptor& t) {
 
 void namedLine(const char* label, const std::string& name) { text("%s %s", label, name.c_str()); }
 
+// A tile descriptor's lines, as a load operation's tile and a sampled tile show them.
+void tileDescriptorLines(const TileDescriptor& t) {
+    namedLine("Addressing S", addressingName(t.cms));
+    namedLine("Addressing T", addressingName(t.cmt));
+    text("Mask S %u", t.masks);
+    text("Mask T %u", t.maskt);
+    text("Shift S %u", t.shifts);
+    text("Shift T %u", t.shiftt);
+    cornerLines(t);
+    namedLine("Color format:", pixelFormatName(t.fmt));
+    namedLine("Pixel size:", pixelSizeName(t.siz));
+    text("Line %u", t.line);
+    text("TMEM %u", t.tmem);
+    text("Palette %u", t.palette);
+}
+
 // Jump handling of a load operation or tile node: its open state forced, and a scroll to it.
 void forceOpen(const DebuggerState& state, bool target) {
     if (state.jumpRequested) ImGui::SetNextItemOpen(target, ImGuiCond_Always);
@@ -181,18 +197,7 @@ void loadOperationNode(const CallContext& c, uint32_t i) {
         ImGui::Unindent();
         text("Tile");
         ImGui::Indent();
-        namedLine("Addressing S", addressingName(op.tile.cms));
-        namedLine("Addressing T", addressingName(op.tile.cmt));
-        text("Mask S %u", op.tile.masks);
-        text("Mask T %u", op.tile.maskt);
-        text("Shift S %u", op.tile.shifts);
-        text("Shift T %u", op.tile.shiftt);
-        cornerLines(op.tile);
-        namedLine("Color format:", pixelFormatName(op.tile.fmt));
-        namedLine("Pixel size:", pixelSizeName(op.tile.siz));
-        text("Line %u", op.tile.line);
-        text("TMEM %u", op.tile.tmem);
-        text("Palette %u", op.tile.palette);
+        tileDescriptorLines(op.tile);
         ImGui::Unindent();
         text("Operation");
         ImGui::Indent();
@@ -237,18 +242,7 @@ void tileNode(const CallContext& c, uint32_t i) {
     if (treeNode("tile", label)) {
         if (c.state.jumpRequested && target) ImGui::SetScrollHereY(0.0f);
         ImGui::Indent();
-        namedLine("Addressing S", addressingName(t.cms));
-        namedLine("Addressing T", addressingName(t.cmt));
-        text("Mask S %u", t.masks);
-        text("Mask T %u", t.maskt);
-        text("Shift S %u", t.shifts);
-        text("Shift T %u", t.shiftt);
-        cornerLines(t);
-        namedLine("Color format:", pixelFormatName(t.fmt));
-        namedLine("Pixel size:", pixelSizeName(t.siz));
-        text("Line %u", t.line);
-        text("TMEM %u", t.tmem);
-        text("Palette %u", t.palette);
+        tileDescriptorLines(t);
         text("Sample Width %u", tile.sampledWidth);
         text("Sample Height %u", tile.sampledHeight);
         if (tile.maxS >= tile.minS && tile.maxT >= tile.minT) {
@@ -609,22 +603,19 @@ void pairTree(DebuggerState& state, Workload& w, FramebufferManager* manager, Te
     }
 }
 
-// The call a blender warning names (a frame-wide call number), as pair, projection, call.
-bool callOfFrameNumber(const Workload& w, uint32_t number, PickedCall& out) {
+// Every draw call of the frame with its pair, projection and index, in frame order.
+template <class F>
+void eachDrawCall(const Workload& w, F&& visit) {
     const uint32_t pairs = std::min<uint32_t>(w.fbPairCount, uint32_t(w.fbPairs.size()));
     for (uint32_t p = 0; p < pairs; p++) {
         const FramebufferPair& pair = w.fbPairs[p];
         for (uint32_t j = 0; j < std::min<uint32_t>(pair.projectionCount, uint32_t(pair.projections.size())); j++) {
             const Projection& projection = pair.projections[j];
             for (uint32_t k = 0; k < std::min<uint32_t>(projection.drawCallCount, uint32_t(projection.drawCalls.size())); k++) {
-                if (projection.drawCalls[k].callIndex == number) {
-                    out = {p, j, k};
-                    return true;
-                }
+                visit(PickedCall{p, j, k}, projection.drawCalls[k]);
             }
         }
     }
-    return false;
 }
 
 void warningsHeader(DebuggerState& state, const Workload& w) {
@@ -716,37 +707,25 @@ uint32_t replacementShift(uint32_t otherModeH) {
 }
 
 void jumpToWarning(DebuggerState& state, const Workload& w, const WorkloadMessage& warning) {
-    if (warning.kind == 2) {
-        PickedCall call;
-        if (!callOfFrameNumber(w, warning.index, call)) return;
-        state.targetPair = call.pair;
-        state.targetProjection = call.projection;
-        state.targetCall = call.call;
-        state.targetLoadOperation = -1;
-        state.targetTile = -1;
-        state.jumpRequested = true;
-        return;
-    }
-    if (warning.kind > 1) return;
-    const uint32_t pairs = std::min<uint32_t>(w.fbPairCount, uint32_t(w.fbPairs.size()));
-    for (uint32_t p = 0; p < pairs; p++) {
-        const FramebufferPair& pair = w.fbPairs[p];
-        for (uint32_t j = 0; j < std::min<uint32_t>(pair.projectionCount, uint32_t(pair.projections.size())); j++) {
-            const Projection& projection = pair.projections[j];
-            for (uint32_t k = 0; k < std::min<uint32_t>(projection.drawCallCount, uint32_t(projection.drawCalls.size())); k++) {
-                const DrawCall& call = projection.drawCalls[k];
-                const uint64_t first = warning.kind == 0 ? call.loadOperationIndex : call.tileIndex;
-                const uint64_t count = warning.kind == 0 ? call.loadOperationCount : call.tileCount;
-                if (warning.index < first || warning.index >= first + count) continue;
-                state.targetPair = p;
-                state.targetProjection = j;
-                state.targetCall = k;
-                if (warning.kind == 0) state.targetLoadOperation = int32_t(warning.index);
-                else state.targetTile = int32_t(warning.index);
-                state.jumpRequested = true;
-            }
+    if (warning.kind > 2) return;
+    // A blender warning names its call by the frame-wide number; the first match is the target.
+    bool blenderCallFound = false;
+    eachDrawCall(w, [&](const PickedCall& at, const DrawCall& call) {
+        if (warning.kind == 2) {
+            if (blenderCallFound || call.callIndex != warning.index) return;
+            blenderCallFound = true;
+        } else {
+            const uint64_t first = warning.kind == 0 ? call.loadOperationIndex : call.tileIndex;
+            const uint64_t count = warning.kind == 0 ? call.loadOperationCount : call.tileCount;
+            if (warning.index < first || warning.index >= first + count) return;
         }
-    }
+        state.targetPair = at.pair;
+        state.targetProjection = at.projection;
+        state.targetCall = at.call;
+        if (warning.kind != 1) state.targetLoadOperation = warning.kind == 0 ? int32_t(warning.index) : -1;
+        if (warning.kind != 0) state.targetTile = warning.kind == 1 ? int32_t(warning.index) : -1;
+        state.jumpRequested = true;
+    });
 }
 
 std::vector<TextLine> viRegisterLines(const VI& vi) {
