@@ -46,9 +46,16 @@ uint32_t armour_item(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, mem_u32
 uint32_t shield_item(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, mem_u32(rdram, c + c_armour) + 4); }
 uint32_t weapon_item(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + c_weapon); }
 
-uint32_t equip_place(uint8_t* rdram, recomp_context* ctx, const Place& place, uint32_t refusal) {
-    const uint32_t party = abi::a0(ctx), slot = abi::a1(ctx) & 0xFFu, stack = abi::a2(ctx), c = abi::a3(ctx);
-    const uint32_t out = abi::arg(rdram, ctx, 4);
+// A handler's arguments: (party, u8 slot, stack, member; u16* out).
+struct Request {
+    uint32_t party, slot, stack, c, out;
+};
+Request request(uint8_t* rdram, recomp_context* ctx) {
+    return {abi::a0(ctx), abi::a1(ctx) & 0xFFu, abi::a2(ctx), abi::a3(ctx), abi::arg(rdram, ctx, 4)};
+}
+
+uint32_t equip_place(uint8_t* rdram, recomp_context* ctx, const Request& q, const Place& place, uint32_t refusal) {
+    const uint32_t party = q.party, slot = q.slot, stack = q.stack, c = q.c, out = q.out;
     if (refusal != 0) return refusal;
     Taken t;
     if (!take_one(rdram, ctx, party, stack, t)) return 1;
@@ -58,6 +65,12 @@ uint32_t equip_place(uint8_t* rdram, recomp_context* ctx, const Place& place, ui
     if (r != 0) {
         give_back(rdram, ctx, party, t);
         return r;
+    }
+    // The fixed weapon is never taken off, and its unequip answers "done": attaching over it
+    // would lose it and leak its record.
+    if (place.item(rdram, c) != 0) {
+        give_back(rdram, ctx, party, t);
+        return 1;
     }
     abi::call(place.attach, rdram, ctx, c, t.id, t.modifier);
     abi::call(SetItemCharges, rdram, ctx, place.item(rdram, c), t.charges);
@@ -89,22 +102,25 @@ GAME_FUNC(EquipFromInventory) {
 }
 
 GAME_FUNC(EquipArmour) {
-    abi::ret(ctx, equip_place(rdram, ctx, {armour_item, calls::unequip_armour, CharacterAddArmour}, 0));
+    const Request q = request(rdram, ctx);
+    abi::ret(ctx, equip_place(rdram, ctx, q, {armour_item, calls::unequip_armour, CharacterAddArmour}, 0));
 }
 
 GAME_FUNC(EquipShield) {
-    const uint32_t refusal = abi::call(LacksShieldSkill, rdram, ctx, abi::a3(ctx));
-    abi::ret(ctx, equip_place(rdram, ctx, {shield_item, calls::unequip_shield, CharacterAddShield}, refusal));
+    const Request q = request(rdram, ctx);
+    const uint32_t refusal = abi::call(LacksShieldSkill, rdram, ctx, q.c);
+    abi::ret(ctx, equip_place(rdram, ctx, q, {shield_item, calls::unequip_shield, CharacterAddShield}, refusal));
 }
 
 // A weapon changed in the pause over a fight resets the fighter's action.
 GAME_FUNC(EquipWeapon) {
-    const uint32_t party = abi::a0(ctx), slot = abi::a1(ctx) & 0xFFu, c = abi::a3(ctx);
-    const uint32_t check = abi::call(CheckWeaponUse, rdram, ctx, c, mem_u16(rdram, abi::a2(ctx) + i_id));
-    const uint32_t r = equip_place(rdram, ctx, {weapon_item, calls::unequip_weapon, CharacterAddWeapon},
-                                   check != 0 ? map_refusal(rdram, ctx, party, check) : 0);
+    const Request q = request(rdram, ctx);
+    const uint32_t check = abi::call(CheckWeaponUse, rdram, ctx, q.c, mem_u16(rdram, q.stack + i_id));
+    const uint32_t r = equip_place(rdram, ctx, q, {weapon_item, calls::unequip_weapon, CharacterAddWeapon},
+                                   check != 0 ? map_refusal(rdram, ctx, q.party, check) : 0);
     if (r == 0 && check == 0 && mem_u8(rdram, field_mode) == mode_pause) {
-        if (const uint32_t k = combatant_of(rdram, slot); k != 0) call_at(rdram, ctx, calls::reset_combatant_action, {k});
+        if (const uint32_t k = combatant_of(rdram, q.slot); k != 0)
+            call_at(rdram, ctx, calls::reset_combatant_action, {k});
     }
     abi::ret(ctx, r);
 }
