@@ -67,20 +67,54 @@ int16_t draw_reserve(uint8_t* rdram, uint32_t item, int16_t cost, bool apply) {
     return rest;
 }
 
-int16_t draw_cost(uint8_t* rdram, recomp_context* ctx, uint32_t c, int16_t cost, bool apply) {
+// The Stamina modifiers of the caster's items in the order costs draw on them: weapon, armour,
+// shield, worn entries below the count. Collected once, so that a trial and the payment that
+// follows walk the records one time.
+struct Reserves {
+    uint32_t at[3 + 255];
+    int8_t amount[3 + 255];  // as collected: what a trial reads, no write coming between
+    uint32_t n = 0;
+};
+void collect_reserves(uint8_t* rdram, uint32_t c, Reserves& r) {
+    const auto keep = [&](uint32_t item) {
+        if (item == 0) return;
+        const uint32_t m = mem_u32(rdram, item + i_modifier);
+        if (m == 0 || mem_u8(rdram, m) != stamina) return;
+        r.amount[r.n] = mem_s8(rdram, m + 1);
+        r.at[r.n++] = m;
+    };
     const uint32_t pair = mem_u32(rdram, c + c_armour);
-    cost = draw_reserve(rdram, mem_u32(rdram, c + c_weapon), cost, apply);
+    keep(mem_u32(rdram, c + c_weapon));
     if (pair != 0) {
-        cost = draw_reserve(rdram, mem_u32(rdram, pair), cost, apply);
-        cost = draw_reserve(rdram, mem_u32(rdram, pair + 4), cost, apply);
+        keep(mem_u32(rdram, pair));
+        keep(mem_u32(rdram, pair + 4));
     }
     const uint32_t worn = mem_u32(rdram, c + c_worn);
-    if (worn != 0)
-        for (uint32_t j = 0; j < mem_u8(rdram, worn + l_count); j++)
-            cost = draw_reserve(rdram, listed(rdram, worn, j), cost, apply);
+    if (worn == 0) return;
+    const uint32_t array = mem_u32(rdram, worn + l_array), count = mem_u8(rdram, worn + l_count);
+    for (uint32_t j = 0; j < count; j++) keep(mem_u32(rdram, array + 4 * j));
+}
+
+// What is left of `cost` after the reserves and then current Stamina; both are used when
+// `apply`.
+int16_t draw_cost(uint8_t* rdram, recomp_context* ctx, uint32_t c, const Reserves& r, int16_t cost, bool apply) {
+    for (uint32_t i = 0; i < r.n && cost != 0; i++) {
+        // The payment reads each reserve again: two items may share a modifier block.
+        const uint32_t m = r.at[i];
+        const int8_t reserve = apply ? mem_s8(rdram, m + 1) : r.amount[i];
+        if (reserve == 0) continue;
+        const int16_t rest = s16(static_cast<uint32_t>(cost) - static_cast<uint32_t>(reserve));
+        if (rest < 0) {
+            if (apply) mem_u8(rdram, m + 1) = static_cast<uint8_t>(reserve - cost);
+            cost = 0;
+        } else {
+            if (apply) mem_u8(rdram, m + 1) = 0;
+            cost = rest;
+        }
+    }
     if (cost < 1) return 0;
     const uint32_t stats = stats_of(rdram, c);
-    const int32_t s = stat(rdram, ctx, stats, stamina);
+    const int32_t s = current_value(rdram, stats, stamina);  // what GetStat answers
     const int16_t rest = s16(static_cast<uint32_t>(cost) - static_cast<uint32_t>(s));
     if (rest < 0) {
         if (apply) add_delta(rdram, ctx, stats, stamina, negated(cost));
@@ -152,7 +186,10 @@ GAME_FUNC(DrawFromItemReserve) {
 }
 
 GAME_FUNC(DrawSpellCost) {
-    const int16_t rest = draw_cost(rdram, ctx, abi::a0(ctx), s16(abi::a1(ctx)), (abi::a2(ctx) & 0xFFu) != 0);
+    const uint32_t c = abi::a0(ctx);
+    Reserves r;
+    collect_reserves(rdram, c, r);
+    const int16_t rest = draw_cost(rdram, ctx, c, r, s16(abi::a1(ctx)), (abi::a2(ctx) & 0xFFu) != 0);
     abi::ret(ctx, static_cast<uint32_t>(static_cast<int32_t>(rest)));
 }
 
@@ -160,8 +197,10 @@ GAME_FUNC(DrawSpellCost) {
 GAME_FUNC(PaySpellCost) {
     const uint32_t c = abi::a0(ctx);
     const int16_t cost = s16(abi::a1(ctx));
-    if (draw_cost(rdram, ctx, c, cost, false) != 0) return abi::ret(ctx, 0);
-    draw_cost(rdram, ctx, c, cost, true);
+    Reserves r;
+    collect_reserves(rdram, c, r);
+    if (draw_cost(rdram, ctx, c, r, cost, false) != 0) return abi::ret(ctx, 0);
+    draw_cost(rdram, ctx, c, r, cost, true);
     abi::ret(ctx, 1);
 }
 
