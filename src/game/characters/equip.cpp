@@ -12,20 +12,7 @@ using namespace characters;
 
 namespace {
 
-// The stack's modifier (a copy) and charges, and one of its id out of the inventory. False
-// when the inventory refused: the copy is freed and nothing was taken.
-struct Taken {
-    uint32_t id, modifier, charges;
-};
-bool take_one(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint32_t stack, Taken& t) {
-    t.id = mem_u16(rdram, stack + i_id);
-    t.modifier = abi::call(CloneItemModifier, rdram, ctx, mem_u32(rdram, stack + i_modifier));
-    t.charges = charges_of(rdram, stack);
-    if (vcall(rdram, ctx, inventory_of(rdram, party), slot::remove, {t.id, 1}) != 0) return true;
-    drop_modifier(rdram, ctx, t.modifier);
-    return false;
-}
-void give_back(uint8_t* rdram, recomp_context* ctx, uint32_t party, const Taken& t) {
+void give_back(uint8_t* rdram, recomp_context* ctx, uint32_t party, const TakenItem& t) {
     abi::call(ReturnToInventory, rdram, ctx, party, t.id, t.modifier, t.charges);
 }
 
@@ -57,8 +44,8 @@ Request request(uint8_t* rdram, recomp_context* ctx) {
 uint32_t equip_place(uint8_t* rdram, recomp_context* ctx, const Request& q, const Place& place, uint32_t refusal) {
     const uint32_t party = q.party, slot = q.slot, stack = q.stack, c = q.c, out = q.out;
     if (refusal != 0) return refusal;
-    Taken t;
-    if (!take_one(rdram, ctx, party, stack, t)) return 1;
+    TakenItem t;
+    if (!take_from_inventory(rdram, ctx, party, stack, t)) return 1;
     const uint32_t old = place.item(rdram, c);
     if (out != 0 && old != 0) mem_u16(rdram, out) = mem_u16(rdram, old + i_id);
     const uint32_t r = call_at(rdram, ctx, place.unequip, {party, slot});
@@ -132,8 +119,8 @@ GAME_FUNC(EquipWornItem) {
     const uint32_t out = abi::arg(rdram, ctx, 4), id = mem_u16(rdram, stack + i_id);
     const uint32_t code = map_refusal(rdram, ctx, party, abi::call(CheckWornItemUse, rdram, ctx, c, id));
     if (code != 0) return abi::ret(ctx, code);
-    Taken t;
-    if (!take_one(rdram, ctx, party, stack, t)) return abi::ret(ctx, 1);
+    TakenItem t;
+    if (!take_from_inventory(rdram, ctx, party, stack, t)) return abi::ret(ctx, 1);
     const uint32_t count = mem_u8(rdram, mem_u32(rdram, c + c_worn) + l_count);
     for (uint32_t j = 0; j < count; j++) {
         const uint32_t item = worn_at(rdram, c, j);

@@ -212,13 +212,9 @@ GAME_FUNC(WearUpToCount) {
         if (item != 0 && (mem_u16(rdram, item + i_id) >> 8) == (id >> 8)) same++;
     }
     if (same >= most) return abi::ret(ctx, 1);
-    const uint32_t copy = abi::call(CloneItemModifier, rdram, ctx, mem_u32(rdram, stack + i_modifier));
-    const uint32_t charges = charges_of(rdram, stack);
-    if (vcall(rdram, ctx, inventory_of(rdram, party), slot::remove, {id, 1}) == 0) {
-        drop_modifier(rdram, ctx, copy);
-        return abi::ret(ctx, 1);
-    }
-    call_game(rdram, ctx, AddWornItem, {party, c, id, copy, charges});
+    TakenItem t;
+    if (!take_from_inventory(rdram, ctx, party, stack, t)) return abi::ret(ctx, 1);
+    call_game(rdram, ctx, AddWornItem, {party, c, t.id, t.modifier, t.charges});
     abi::ret(ctx, 0);
 }
 
