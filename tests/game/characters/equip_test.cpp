@@ -89,7 +89,9 @@ TEST_F(EquipTest, EachPlaceSwapsAndNamesTheReplacedItem) {
         EXPECT_EQ(modifier(k.place(c)), (std::pair{1, 3})) << std::hex << k.new_id;
         EXPECT_EQ(held(k.new_id), 1) << std::hex << k.new_id;
         EXPECT_EQ(kit::r16(out), k.old_id != 0 ? k.old_id : kNoOut) << std::hex << k.new_id;
-        if (k.old_id != 0) EXPECT_EQ(held(k.old_id), 1) << std::hex << k.old_id;
+        if (k.old_id != 0) {
+            EXPECT_EQ(held(k.old_id), 1) << std::hex << k.old_id;
+        }
         kit::call(game::StripMember, party_, 0, 1);
         kit::call(game::EmptyPartyInventory, party_);
     }

@@ -137,7 +137,9 @@ TEST_F(UnequipTest, AWeaponChangeInThePauseRebuildsTheFighter) {
         EXPECT_EQ(weapon(c), 0u);
         EXPECT_EQ(args_of("RebuildCombatantModels"),
                   k.rebuilt ? std::vector<std::vector<uint32_t>>{{fighter}} : std::vector<std::vector<uint32_t>>{});
-        if (k.fighter) EXPECT_EQ(kit::r8(fighter + 0x25), k.rebuilt ? 0 : 3);
+        if (k.fighter) {
+            EXPECT_EQ(kit::r8(fighter + 0x25), k.rebuilt ? 0 : 3);
+        }
         vcall(inv_, ch::slot::remove, 0x0701, 1);
     }
 }
