@@ -32,6 +32,13 @@
 //                   forced day phase, stamina effects, rebuilding effects from equipment
 //   sense_aura.cpp  the text a Sense Aura spell shows about a combatant
 //   experience.cpp  experience awards, the level from the thresholds, the next threshold
+//   casting.cpp     the selected casting source, its rank and Stamina cost paid from item
+//                   reserves and Stamina, cast conditions, the skill entries' Stamina tests
+//   healing.cpp     drinking a potion, healing a share of hit points, rest, hit points to 0
+//   unequip.cpp     equipment back into the party inventory, dropping and finding items by
+//                   id, wearing up to a count, learning a spell from a scroll
+//   equip.cpp       equipping from the party inventory by the kind's handler, putting an
+//                   item back, the combat use of an inventory item
 //   local.h         the rows, calls by console address and small helpers the files share
 #include <cstdint>
 
@@ -231,6 +238,40 @@ inline constexpr uint32_t award_factor = 0x800D3498, total_factor = 0x800D349C;
 inline constexpr uint32_t top_level = 40;
 inline constexpr uint16_t no_level = 0xFFFF;
 
+// Casting sources: the kind byte (c_spell_source) and the index beside it; kinds by number.
+inline constexpr uint32_t c_source_index = 0x3E;
+inline constexpr uint32_t source_none = 0, source_own = 1, source_armour = 2, source_shield = 3, source_weapon = 4,
+                          source_worn = 5;
+inline constexpr uint32_t sp_cost = 0x17, sp_condition = 0x1B;  // SpellRecord: base cost, condition
+inline constexpr uint32_t skill_healer = 2, skill_troubadour = 9, skill_wizard = 11;
+inline constexpr uint32_t kind_wand = 13, kind_scroll = 17;
+inline constexpr uint32_t herb_id = 0x800E29CE;  // u16 item id (game data)
+// Healing and rest: the turn entry byte (255: none), the divisor of a healing draw (f32 game data).
+inline constexpr uint32_t turn_entry = 0x800D94CC, heal_divisor = 0x800D34A0;
+inline constexpr uint8_t no_turn_entry = 255;
+inline constexpr uint32_t potion_hours = 648000;  // ticks a drunk potion's effect lasts
+// Moving items between a member and the party inventory.
+inline constexpr uint32_t field_mode = 0x800D9454;  // u8 CombatFieldMode; 14: the pause over a fight
+inline constexpr uint8_t mode_pause = 14;
+inline constexpr uint32_t turn_phase_byte = 0x800D9455;
+inline constexpr uint32_t equip_handlers = 0x800E2E98;  // rows {u8 kind, u32 word, u32 handler}, 0xFF ends
+inline constexpr uint32_t handler_row_size = 12;
+inline constexpr uint32_t refusal_pairs = 0x800D3750;  // {u8 code, u8 result} pairs, 0xFF ends
+inline constexpr uint32_t refusal_pair_limit = 4;
+inline constexpr uint32_t learn_mode = 0x800DB080;  // word: scrolls are learned, not worn
+inline constexpr uint32_t st_requirement = 0x08;
+inline constexpr uint32_t g_spell_index = 0x25;  // s8 of the other-item row: the spell taught, -1 none
+inline constexpr uint32_t sr_name = 0x02, sr_school = 0x1A, sr_min_rank = 0x20;  // spell-table row bytes
+inline constexpr uint8_t any_school = 4;
+inline constexpr uint32_t x_school = 0x01;  // ExperienceRecord: the school of magic
+// The game's texts by byte offset (the word at text_table), the buffer outcome texts go to,
+// and the texts of learning from a scroll.
+inline constexpr uint32_t text_table = 0x800DA0D8, message_buffer = 0x800DA104;
+inline constexpr uint32_t no_spell_text = 0x800D375C;
+inline constexpr uint32_t t_not_wizard = 0x6E4, t_known = 0x6E8, t_rank_low = 0x6EC, t_wrong_school = 0x6F0,
+                          t_learned = 0x6F4;
+inline constexpr uint32_t notice_width = 150;
+
 // The fight (combat record, the word at 0x800E0BF0) as status effects read it.
 inline constexpr uint32_t cr_saved_phase = 0x00, cr_slots = 0x01, cr_flag_word = 0x0C, cr_turn_slot = 0x10;
 inline constexpr uint32_t cr_target_x = 0x18, cr_target_y = 0x1C, cr_grid = 0x3C, cr_aura_widget = 0x4FB8;
@@ -296,6 +337,11 @@ inline constexpr uint32_t write_item = 0x80018970, read_item = 0x800189F0;
 inline constexpr uint32_t serialize_character_lists = 0x80017D9C;  // (four member slots)
 inline constexpr uint32_t restore_character_copy = 0x80017FF8;     // (character)
 inline constexpr uint32_t forget_character_copy = 0x80017F84;      // (u16 id)
+// Rest, healing and equipping.
+inline constexpr uint32_t recharge_item = 0x80078B14;        // (item or 0, f32 bits fraction)
+inline constexpr uint32_t reset_combatant_action = 0x800610C0;  // (combatant): after a weapon change
+inline constexpr uint32_t select_combat_item = 0x8006670C;   // (combatant, u16 id, u8 stack index)
+inline constexpr uint32_t rebuild_combatant_models = 0x80066AEC;  // (combatant)
 // Combatants.
 inline constexpr uint32_t end_stance = 0x80066100;           // (combatant)
 inline constexpr uint32_t remove_combatant_effects = 0x8006701C;  // (combatant)
@@ -599,5 +645,55 @@ GAME_FUNC(AddExperience);              // (character, s32 amount)
 GAME_FUNC(AddTotalExperience);         // (character, s32 amount)
 GAME_FUNC(GetLevel);                   // (character) -> u16 level, 0xFFFF below the first threshold
 GAME_FUNC(GetNextLevelThreshold);      // (character) -> u32, 0xFFFFFFFF at the top
+
+// Casting sources, costs and skill-use checks: (character, ...).
+GAME_FUNC(GetSourceRecord);            // -> SpellRecord of the selected source or 0
+GAME_FUNC(GetSourceRecordChecked);     // -> the same for kinds below 6, else 0
+GAME_FUNC(GetSourceCharges);           // -> 1 own spell, an item's charges, 0 otherwise
+GAME_FUNC(UseSourceCharge);
+GAME_FUNC(GetEffectiveRank);           // (character, spell or 0) -> u8 rank
+GAME_FUNC(GetSpellStaminaCost);        // (character, spell, u8 rank) -> cost, at least 1
+GAME_FUNC(PaySpellCost);               // (character, s16 cost) -> 1 paid, 0 not
+GAME_FUNC(DrawSpellCost);              // (character, s16 cost, apply) -> s16 unpaid
+GAME_FUNC(DrawFromItemReserve);        // (-, item or 0, s16 cost, apply) -> s16 unpaid
+GAME_FUNC(CanCastFromStamina);         // (character, spell or 0) -> 1 or 0
+GAME_FUNC(CheckCastTarget);            // (target, spell) -> 0, 7, 8, 9 or 10
+GAME_FUNC(CheckCastTimeOfDay);         // (-, spell) -> 0, 3 or 4
+GAME_FUNC(CanUseHealing);
+GAME_FUNC(CanUseHerbs);
+GAME_FUNC(CanUseTroubadour);
+
+// Healing, rest and potions.
+GAME_FUNC(UsePotion);                  // (character, u8 entry, u8 kind, text buffer) -> 1 used, 0 refused
+GAME_FUNC(HealPercentRange);           // (character, u16 low, u16 high) -> s16 healed
+GAME_FUNC(RestCharacter);              // (character, f32 bits fraction, steps)
+GAME_FUNC(func_80071E28);              // (character): hit points to 0
+
+// Taking equipment off into the party inventory, item queries, learning from scrolls.
+GAME_FUNC(SetStackModifierAndCharges); // (stack, modifier or 0, s8 charges)
+GAME_FUNC(UnequipArmour);              // (party, u8 slot) -> 0, 1 or 3
+GAME_FUNC(UnequipShield);              // (party, u8 slot) -> 0, 1 or 3
+GAME_FUNC(UnequipWeapon);              // (party, u8 slot) -> 0 or 1
+GAME_FUNC(UnequipWornItem);            // (party, u8 slot, u8 worn index) -> 0 or 1
+GAME_FUNC(DropEquippedById);           // (party, u8 slot, u16 id) -> 1 removed, 0
+GAME_FUNC(TakeItemFromParty);          // (party, u16 id) -> 1 taken, 0
+GAME_FUNC(ItemHasId);                  // (item or 0, u16 id) -> 1 or 0
+GAME_FUNC(MemberWearsId);              // (party, u8 slot, u16 id) -> 1 or 0
+GAME_FUNC(PartyHasId);                 // (party, u16 id) -> 1 or 0
+GAME_FUNC(WearUpToCount);              // (party, -, stack, member; u8 maximum) -> 0 or a refusal
+GAME_FUNC(LearnSpellFromItem);         // (party, -, stack, member) -> 0 learned, 1 not
+
+// Equipping from the party inventory: handlers take (party, u8 slot, stack, member; u16* out).
+GAME_FUNC(EquipFromInventory);         // (party, u8 slot, u8 index, u16* out) -> result code
+GAME_FUNC(EquipArmour);
+GAME_FUNC(EquipShield);
+GAME_FUNC(EquipWeapon);
+GAME_FUNC(EquipWornItem);
+GAME_FUNC(EquipUpToTwo);
+GAME_FUNC(EquipSpellItem);
+GAME_FUNC(ReturnToInventory);          // (party, u16 id, modifier or 0, s8 charges)
+GAME_FUNC(MapRefusalCode);             // (-, u8 code) -> u8 result
+GAME_FUNC(AddWornItem);                // (-, member, u16 id, modifier or 0; s8 charges)
+GAME_FUNC(QueueCombatItemUse);         // (party, user, u8 slot, u16 id) -> 0 queued, 1 not
 
 }  // namespace game

@@ -185,4 +185,40 @@ inline uint32_t free_stack(uint8_t* rdram, uint32_t container, uint32_t capacity
     return 0xFFFFFFFFu;
 }
 
+// Moving items between members and the party inventory.
+inline uint32_t inventory_of(uint8_t* rdram, uint32_t party) { return mem_u32(rdram, party + party_inventory); }
+inline uint32_t member_of(uint8_t* rdram, uint32_t party, uint32_t slot) {
+    return slot < party_slots ? mem_u32(rdram, party + 4 * slot) : 0;
+}
+// The charges an item or stack carries as the s8 word the routines pass: -1 without a
+// spell-charge record.
+inline uint32_t charges_of(uint8_t* rdram, uint32_t item) {
+    const uint32_t charge = mem_u32(rdram, item + i_charge);
+    return charge == 0 ? 0xFFFFFFFFu : s8_word(mem_u8(rdram, charge + charge_count));
+}
+// Worn-list position `j` of a member (0 when empty).
+inline uint32_t worn_at(uint8_t* rdram, uint32_t c, uint32_t j) {
+    return mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, c + c_worn) + l_array) + 4 * j);
+}
+// A modifier copy that found no home goes back to the heap.
+inline void drop_modifier(uint8_t* rdram, recomp_context* ctx, uint32_t modifier) {
+    if (modifier != 0) release(rdram, ctx, modifier, modifier_copy_tag);
+}
+// One item taken out of the inventory by a stack: its id, a copy of its modifier and its
+// charges. take_from_inventory is false when the inventory refused: the copy is freed and
+// nothing was taken.
+struct TakenItem {
+    uint32_t id, modifier, charges;
+};
+inline bool take_from_inventory(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint32_t stack, TakenItem& t) {
+    t.id = mem_u16(rdram, stack + i_id);
+    t.modifier = abi::call(CloneItemModifier, rdram, ctx, mem_u32(rdram, stack + i_modifier));
+    t.charges = charges_of(rdram, stack);
+    if (vcall(rdram, ctx, inventory_of(rdram, party), slot::remove, {t.id, 1}) != 0) return true;
+    drop_modifier(rdram, ctx, t.modifier);
+    return false;
+}
+// The game's text at byte offset `offset` of its text table.
+inline uint32_t game_text(uint8_t* rdram, uint32_t offset) { return mem_u32(rdram, mem_u32(rdram, text_table) + offset); }
+
 }  // namespace game::characters
