@@ -163,6 +163,10 @@ using CameraApart = void (*)(uint8_t* rdram, recomp_context* ctx);
 // the spell's rank): the bestiary notes the rank for the creature's entry. The game reads
 // nothing back. The game's own: nothing.
 using SenseAura = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First step of StartMapFight, with its registers as they came (a0 the encounter object, a1
+// the encounter number, a2 the placement index): the edition records fair-play information
+// about the fight. The game reads nothing back. The game's own: nothing.
+using FairFight = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -215,6 +219,7 @@ struct Hooks {
     CameraApart morva_camera_apart;
     FairContainer morva_fair_container;
     SenseAura morva_bestiary_sense_aura;
+    FairFight morva_fair_fight;
 };
 
 // The installed hooks (the game's own until set).
