@@ -20,18 +20,6 @@ bool frame_counted(uint8_t s) { return s == 12 || s == 14 || s == 15 || s == 27 
 
 }  // namespace
 
-namespace world::fight {
-uint32_t acting_combatant(uint8_t* rdram) {
-    const uint32_t cs = word(rdram, combat_record);
-    return cs == 0 ? 0 : word(rdram, cs + cs_acting);
-}
-uint32_t actor_of_slot(uint8_t* rdram, uint32_t slot) { return word(rdram, actors + 4 * slot); }
-uint32_t acting_actor(uint8_t* rdram) {
-    const uint32_t a = acting_combatant(rdram);
-    return a == 0 ? 0 : actor_of_slot(rdram, byte(rdram, a + cb_slot));
-}
-}  // namespace world::fight
-
 GAME_FUNC(RunFightMode) {
     const uint32_t cursor = abi::a0(ctx);
     abi::call(SetUpFight, rdram, ctx);
@@ -71,15 +59,17 @@ GAME_FUNC(HoldCombatMessage) {
 
 GAME_FUNC(StepFightScene) {
     const uint32_t t = s16_word(static_cast<int16_t>(abi::a1(ctx)));
-    StackFrame frame(ctx, 8);
-    const uint32_t c = frame.base();
-    word(rdram, c) = abi::a0(ctx);
-    uint32_t& dl = word(rdram, c);
-    dl = call_game(rdram, ctx, FillRect, {dl, 0, 0, 320, 240});
+    uint32_t dl = call_game(rdram, ctx, FillRect, {abi::a0(ctx), 0, 0, 320, 240});
     const uint8_t s = byte(rdram, state);
     abi::call(UpdateTargetHighlights, rdram, ctx, (s == st_aim || s == st_aim_item) ? 1 : 0, t);
     dl = call(rdram, ctx, at::hud_portraits, {dl});
-    abi::call(UpdateFieldView, rdram, ctx, c, t, acting_actor(rdram));
+    {
+        // The field view takes the position by address and moves it on.
+        StackFrame frame(ctx, 8);
+        word(rdram, frame.base()) = dl;
+        abi::call(UpdateFieldView, rdram, ctx, frame.base(), t, acting_actor(rdram));
+        dl = word(rdram, frame.base());
+    }
     dl = call(rdram, ctx, at::draw_projectile, {dl});
     if (word(rdram, frames_hidden) == 0) dl = abi::call(DrawMoveRing, rdram, ctx, dl, t);
     dl = abi::call(EffectsFrame, rdram, ctx, dl, t);
@@ -90,9 +80,8 @@ GAME_FUNC(StepFightScene) {
     dl = call(rdram, ctx, at::turn_order, {dl, t & 0xFF});
     dl = abi::call(EffectsFrame, rdram, ctx, dl, t);
     abi::call(ResetActorTriggers, rdram, ctx);
-    const uint32_t cs = word(rdram, combat_record);
-    word(rdram, cs + cs_frames) += 1;
-    abi::ret(ctx, word(rdram, c));
+    word(rdram, word(rdram, combat_record) + cs_frames) += 1;
+    abi::ret(ctx, dl);
 }
 
 GAME_FUNC(StepFightSceneOnly) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "recomp/context.h"
+#include "recomp/memory.h"
 
 namespace game {
 
@@ -120,11 +121,17 @@ inline constexpr uint32_t combat_screens_b = 0x80087C60;   // ()
 inline constexpr uint32_t combat_screens_end = 0x80085E50; // ()
 }  // namespace at
 
-// The acting combatant (0 without a combat state or an actor), a combatant slot's actor, the
-// acting combatant's actor (fight_mode.cpp).
-uint32_t acting_combatant(uint8_t* rdram);
-uint32_t actor_of_slot(uint8_t* rdram, uint32_t slot);
-uint32_t acting_actor(uint8_t* rdram);
+// The acting combatant (0 without a combat state), a combatant slot's actor, the acting
+// combatant's actor (0 when it has none).
+inline uint32_t acting_combatant(uint8_t* rdram) {
+    const uint32_t cs = recomp::mem_u32(rdram, combat_record);
+    return cs == 0 ? 0 : recomp::mem_u32(rdram, cs + cs_acting);
+}
+inline uint32_t actor_of_slot(uint8_t* rdram, uint32_t slot) { return recomp::mem_u32(rdram, actors + 4 * slot); }
+inline uint32_t acting_actor(uint8_t* rdram) {
+    const uint32_t a = acting_combatant(rdram);
+    return a == 0 ? 0 : actor_of_slot(rdram, recomp::mem_u8(rdram, a + cb_slot));
+}
 }  // namespace world::fight
 
 // The fight request.
