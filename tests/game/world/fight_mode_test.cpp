@@ -16,6 +16,8 @@ class FightModeTest : public FightTest {
 protected:
     void SetUp() override {
         FightTest::SetUp();
+        stub(0x80022D1C, "SetUpFight", 0);
+        stub(0x80023060, "TearDownFight", 0);
         rec().at(0x80009940, "CheckFightHeap", 0, [this](uint8_t*, recomp_context*) { return heap_work_; });
         stub(0x80083B00, "HandleCombatFieldInput", 0, kTicks);
         stub(0x80087A00, "MessageBox", 1);
@@ -53,7 +55,7 @@ TEST_F(FightModeTest, AFrameOfMemoryWorkReturnsUndrawnWithoutTheState) {
     kit::w8(fg::state, 12);
     kit::w16(fg::state_frames, 5);
     EXPECT_EQ(run_frame(), 2u);
-    EXPECT_EQ(rec_->names(), (std::vector<std::string>{"CheckFightHeap"}));
+    EXPECT_EQ(rec_->names(), (std::vector<std::string>{"SetUpFight", "CheckFightHeap"}));
     EXPECT_EQ(kit::r32(cursor_word_), kCursor);
     EXPECT_EQ(kit::r16(fg::state_frames), 5);
 }
@@ -70,6 +72,8 @@ TEST_F(FightModeTest, TheFrameCounterCountsOnlyInItsStates) {
         // The state's own handler ran, with the cursor word and the frame's ticks.
         EXPECT_EQ(args_of("Handler" + std::to_string(s)), (std::vector<uint32_t>{cursor_word_, kTicks}));
         EXPECT_EQ(kit::rf32(wd::ticks), static_cast<float>(kTicks));
+        EXPECT_EQ(rec_->names(), (std::vector<std::string>{"SetUpFight", "CheckFightHeap", "HandleCombatFieldInput",
+                                                           "Handler" + std::to_string(s), "TearDownFight"}));
     }
 }
 
@@ -96,6 +100,7 @@ TEST_F(FightModeTest, AHeldMessageIsShownAgainEverySixtyTicksAndNothingEnds) {
         EXPECT_EQ(kit::rf32(cs_ + fg::cs_hold_float), c.shown_again ? 0.0f : 3.5f);
         EXPECT_EQ(args_of("MessageBox"), (std::vector<uint32_t>{hold_text}));
         EXPECT_EQ(count_of("Handler13"), 0u);
+        EXPECT_EQ(count_of("TearDownFight"), 0u);
         EXPECT_EQ(count_of("FillRect"), 1u);  // the frame is drawn
         EXPECT_NE(kit::r32(cursor_word_), kCursor);
         kit::w32(cursor_word_, kCursor);
