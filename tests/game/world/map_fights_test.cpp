@@ -209,14 +209,14 @@ TEST_F(MapFightTest, ThinningLeavesTheGroupWhenThePartyIsNotWeaker) {
 
 TEST_F(MapFightTest, ALargeTierScaleUsesTheLastThinningFactor) {
     // K = 8, P = 5, average 10: r = 4, one past the four factors (the next float is K itself,
-    // which would remove everyone). The last factor, 0.5, removes half of the four.
+    // which would remove every A). The last factor, 0.5, removes one of the three A's.
     entry(0, kA, 1, 4);
-    set_level(kA, 10);
+    for (uint16_t id : {kA, kB}) set_level(id, 10);
     strength_ = 5;
     thin_table(8.0f, {0.0f, 0.0f, 0.0f, 0.5f});
-    plant_list({kA, kA, kA, kA});
-    EXPECT_EQ(kit::call(game::ThinEnemyGroup, 4, data_).u32(), 2u);
-    EXPECT_EQ(enemies(), ids({kA, kA}));
+    plant_list({kA, kB, kA, kB, kA, kB});
+    EXPECT_EQ(kit::call(game::ThinEnemyGroup, 6, data_).u32(), 5u);
+    EXPECT_EQ(enemies(), ids({kB, kA, kB, kA, kB}));
 }
 
 TEST_F(MapFightTest, ARegionFightReadsTheTierOfThePartysStrength) {
