@@ -140,6 +140,7 @@ void own_recentre(uint8_t*, recomp_context*) {}
 uint32_t own_translucent_list_full(uint8_t* rdram, recomp_context*) {
     return recomp::mem_u16(rdram, translucent_count) >= translucent_most ? 1 : 0;
 }
+void own_fair_fight(uint8_t*, recomp_context*) {}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -198,7 +199,8 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_far_props,
                      own_recentre,
                      own_translucent_list_full,
-                     own_actor_fade};
+                     own_actor_fade,
+                     own_fair_fight};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -279,6 +281,7 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_recentre, h.morva_recentre, kOwn.morva_recentre);
     pick(g_hooks.morva_translucent_list_full, h.morva_translucent_list_full, kOwn.morva_translucent_list_full);
     pick(g_hooks.morva_actor_fade, h.morva_actor_fade, kOwn.morva_actor_fade);
+    pick(g_hooks.morva_fair_fight, h.morva_fair_fight, kOwn.morva_fair_fight);
 }
 
 // Within the last tenth of the draw distance (at least 2 units) the actor fades out toward the

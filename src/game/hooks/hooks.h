@@ -163,6 +163,10 @@ using CameraApart = void (*)(uint8_t* rdram, recomp_context* ctx);
 // the spell's rank): the bestiary notes the rank for the creature's entry. The game reads
 // nothing back. The game's own: nothing.
 using SenseAura = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First step of StartMapFight, with its registers as they came (a0 the encounter object, a1
+// the encounter number, a2 the placement index): the edition records fair-play information
+// about the fight. The game reads nothing back. The game's own: nothing.
+using FairFight = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 // First in the combat frame's render (a combat HUD frame or portrait widget), with the widget
 // and the display-list end: the edition may anchor what follows to a screen edge. Gives the
@@ -275,6 +279,7 @@ struct Hooks {
     Recentre morva_recentre;
     TranslucentListFull morva_translucent_list_full;
     ActorFade morva_actor_fade;
+    FairFight morva_fair_fight;
 };
 
 // The installed hooks (the game's own until set).

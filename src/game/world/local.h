@@ -66,5 +66,7 @@ inline uint32_t actor_at(uint8_t* rdram, uint32_t i) { return word(rdram, actor:
 inline uint16_t& actor_flags(uint8_t* rdram, uint32_t a) { return half(rdram, a + actor::flags); }
 // The word at `where` handed to the deferred free queue (which clears it at once).
 void queue_free(uint8_t* rdram, recomp_context* ctx, uint32_t where, uint32_t kind, uint32_t argument);
+// Heals a party member to its full hit points (fight_setup.cpp).
+void heal_fully(uint8_t* rdram, recomp_context* ctx, uint32_t member);
 
 }  // namespace game::world

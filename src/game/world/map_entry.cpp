@@ -138,9 +138,7 @@ GAME_FUNC(SendPartyToMapMarker) {
         const uint32_t o = objects + grid::object_size * i;
         if (half(rdram, o + grid::o_kind) == grid::kind_trigger && half(rdram, o + grid::o_number) == key) marker = o;
     }
-    const uint32_t member = word(rdram, word(rdram, party_record));
-    const uint32_t most = abi::call(GetMaxHP, rdram, ctx, member), now = abi::call(GetHP, rdram, ctx, member);
-    abi::call(HealHitPoints, rdram, ctx, member, (most - now) & 0xFFFF);
+    heal_fully(rdram, ctx, word(rdram, word(rdram, party_record)));
     if (byte(rdram, mode) == mode_fight) byte(rdram, fight_state) = 21;
     if (marker != 0) {
         const auto s16 = [&](uint32_t off) { return s16_word(shalf(rdram, marker + off)); };

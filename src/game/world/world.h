@@ -65,6 +65,9 @@
 //   actor_draw.cpp  actors drawn with their lighting, attachments and companion, their shadows
 //   camera_shots.cpp  the current actor, camera objects driving the rig, the camera director's
 //                   eight shots and the contact camera
+//   fights.h        fights on the map: the fight request, the fight mode's frame, set-up and
+//                   tear-down, strikes; it lists their files (map_fights, fight_mode,
+//                   fight_setup, fight_strikes)
 #include <cstdint>
 
 #include "recomp/context.h"

@@ -1,0 +1,143 @@
+// The fight mode's frame: the fight is played out on the map, so each frame sets a pending
+// fight up, runs the fight mode's memory watch, counts the frames of a few states, holds a
+// combat message for its second, runs the current state's handler from the game's table and
+// takes a finished fight down. The scene step draws the map with the combat screens over it.
+#include "characters/characters.h"
+#include "combat/combat.h"
+#include "combat_screens/combat_screens.h"
+#include "world/fights.h"
+#include "world/local.h"
+
+namespace game {
+namespace {
+
+using namespace world;
+using namespace world::fight;
+
+constexpr uint32_t kStayInFight = 2;
+
+bool frame_counted(uint8_t s) { return s == 12 || s == 14 || s == 15 || s == 27 || s == 28; }
+
+}  // namespace
+
+GAME_FUNC(RunFightMode) {
+    const uint32_t cursor = abi::a0(ctx);
+    abi::call(SetUpFight, rdram, ctx);
+    if (abi::call(CheckFightHeap, rdram, ctx) != 0) {
+        abi::ret(ctx, kStayInFight);
+        return;
+    }
+    const uint8_t s = byte(rdram, state);
+    half(rdram, state_frames) = frame_counted(s) ? static_cast<uint16_t>(half(rdram, state_frames) + 1) : 0;
+    const uint32_t t = abi::call(HandleCombatFieldInput, rdram, ctx) & 0xFFFF;
+    st(rdram, world::ticks, static_cast<float>(static_cast<int32_t>(t)));
+    if (abi::call(HoldCombatMessage, rdram, ctx) != 0) {
+        abi::ret(ctx, abi::call(StepFightSceneOnly, rdram, ctx, cursor, t));
+        return;
+    }
+    const uint32_t result = call(rdram, ctx, word(rdram, handlers + 4 * byte(rdram, state)), {cursor, t});
+    abi::call(TearDownFight, rdram, ctx);
+    abi::ret(ctx, result);
+}
+
+GAME_FUNC(HoldCombatMessage) {
+    const uint32_t cs = word(rdram, combat_record);
+    if (word(rdram, cs + cs_holding) == 0) {
+        abi::ret(ctx, 0);
+        return;
+    }
+    call(rdram, ctx, at::message_box, {word(rdram, word(rdram, cs + cs_texts) + 4 * text_hold)});
+    uint32_t& counter = word(rdram, cs + cs_counter);
+    counter += to_u32(ld(rdram, world::ticks));
+    if (counter >= hold_ticks) {
+        counter = 0;
+        st(rdram, cs + cs_hold_float, 0.0f);
+        abi::call(RedrawCombatMessage, rdram, ctx, cs);
+    }
+    abi::ret(ctx, 1);
+}
+
+GAME_FUNC(StepFightScene) {
+    const uint32_t t = s16_word(static_cast<int16_t>(abi::a1(ctx)));
+    uint32_t dl = call_game(rdram, ctx, FillRect, {abi::a0(ctx), 0, 0, 320, 240});
+    const uint8_t s = byte(rdram, state);
+    abi::call(UpdateTargetHighlights, rdram, ctx, (s == st_aim || s == st_aim_item) ? 1 : 0, t);
+    dl = call(rdram, ctx, at::hud_portraits, {dl});
+    {
+        // The field view takes the position by address and moves it on.
+        StackFrame frame(ctx, 8);
+        word(rdram, frame.base()) = dl;
+        abi::call(UpdateFieldView, rdram, ctx, frame.base(), t, acting_actor(rdram));
+        dl = word(rdram, frame.base());
+    }
+    dl = call(rdram, ctx, at::draw_projectile, {dl});
+    if (word(rdram, frames_hidden) == 0) dl = abi::call(DrawMoveRing, rdram, ctx, dl, t);
+    dl = abi::call(EffectsFrame, rdram, ctx, dl, t);
+    dl = abi::call(UpdateActorEffects, rdram, ctx, dl, t);
+    dl = abi::call(DrawFloatingNumbers, rdram, ctx, dl, t);
+    const uint32_t acting = acting_combatant(rdram);
+    dl = abi::call(DrawFightTargetArea, rdram, ctx, dl, t & 0xFFFF, acting == 0 ? 0 : word(rdram, acting + cb_character));
+    dl = call(rdram, ctx, at::turn_order, {dl, t & 0xFF});
+    dl = abi::call(EffectsFrame, rdram, ctx, dl, t);
+    abi::call(ResetActorTriggers, rdram, ctx);
+    word(rdram, word(rdram, combat_record) + cs_frames) += 1;
+    abi::ret(ctx, dl);
+}
+
+GAME_FUNC(StepFightSceneOnly) {
+    const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
+    word(rdram, cursor) = abi::call(StepFightScene, rdram, ctx, word(rdram, cursor), t);
+    abi::ret(ctx, kStayInFight);
+}
+
+GAME_FUNC(ResetActorTriggers) {
+    const uint32_t cs = word(rdram, combat_record);
+    const uint32_t count = byte(rdram, cs + cs_count);
+    for (uint32_t i = 0; i < count; i++) {
+        const uint32_t a = actor_of_slot(rdram, i);
+        if (a == 0) continue;
+        uint16_t& request = half(rdram, a + a_anim);
+        if (request > highest_kept || ((kept_requests >> request) & 1) != 0) request = 0;
+    }
+    // The clock's region is handed back unchanged, which refreshes what derives from it.
+    const uint32_t clock = word(rdram, clock_record);
+    const uint32_t region = abi::call(GetClockRegion, rdram, ctx, clock) & 0xFF;
+    abi::call(SetClockRegion, rdram, ctx, clock, region);
+    call(rdram, ctx, at::marked_contact, {});
+}
+
+GAME_FUNC(DrawFightTargetArea) {
+    const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx) & 0xFFFF, character = abi::a2(ctx);
+    const uint32_t source = call(rdram, ctx, at::source_record, {character});
+    const auto rank = [&] { return call(rdram, ctx, at::effective_rank, {character, source}); };
+    uint32_t reach = 0, colour = area_red;
+    bool drawn = false;
+    switch (byte(rdram, state)) {
+    case st_aim:
+        if (source != 0) {
+            reach = (byte(rdram, source + source_reach) * rank()) & 0xFF;
+            drawn = true;
+        }
+        break;
+    case st_aim_item:
+        if (source != 0) {
+            const bool single = (abi::call(LookupDatabaseIndex, rdram, ctx, half(rdram, source), 0, 0) & 0xFF) ==
+                                single_reach_index;
+            reach = single ? 1 : rank() & 0xFF;
+            drawn = true;
+        }
+        break;
+    case st_aim_friend:
+        reach = 1;
+        colour = area_green;
+        drawn = true;
+        break;
+    default:
+        break;
+    }
+    abi::ret(ctx, drawn ? abi::call(DrawCursorMarker, rdram, ctx, cursor, t & 0xFF, reach, colour) : cursor);
+}
+
+GAME_FUNC(StoreWordAtDB0CC) { word(rdram, frames_hidden) = abi::a0(ctx); }
+
+}  // namespace game

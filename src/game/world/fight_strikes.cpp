@@ -1,0 +1,107 @@
+// A strike played out on the map once the combat rules have decided it: the attacker's
+// animation is waited for, then a projectile is launched or the hit resolved at once: the
+// damage taken, the target's actor given a hit, dodge, friendly or fall animation, and the
+// amounts floated over it.
+#include "characters/characters.h"
+#include "combat/combat.h"
+#include "combat_screens/combat_screens.h"
+#include "world/fights.h"
+#include "world/local.h"
+
+namespace game {
+namespace {
+
+using namespace world;
+using namespace world::fight;
+
+constexpr uint32_t kStrikeStays = 2;
+constexpr uint32_t kStyleDamage = 0, kStyleSecond = 1;
+
+void draw_strike_frame(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t t) {
+    word(rdram, cursor) = abi::call(StepFightScene, rdram, ctx, word(rdram, cursor), t);
+}
+bool flies(uint8_t kind) { return kind == 2 || kind == 3 || kind == 4; }
+
+}  // namespace
+
+GAME_FUNC(WaitActionAnimation) {
+    const uint32_t cs = word(rdram, combat_record);
+    uint32_t& timer = word(rdram, cs + cs_timer);
+    timer += abi::a1(ctx);
+    const uint32_t a = acting_actor(rdram);
+    if (a != 0 && half(rdram, a + a_anim_done) == 0 && timer >= strike_wait) {
+        timer = 0;
+        abi::ret(ctx, 1);
+        return;
+    }
+    abi::ret(ctx, 0);
+}
+
+GAME_FUNC(PlayStrikeState) {
+    const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
+    const uint32_t cs = word(rdram, combat_record);
+    if (abi::call(WaitActionAnimation, rdram, ctx, 0, t) == 0) {
+        draw_strike_frame(rdram, ctx, cursor, t);
+        abi::ret(ctx, kStrikeStays);
+        return;
+    }
+    const uint32_t target = byte(rdram, cs + cs_target);
+    const uint32_t attacker = word(rdram, cs + cs_acting), victim = word(rdram, cs + cs_list + 4 * target);
+    const uint32_t victim_actor = actor_of_slot(rdram, target);
+    if (victim_actor == 0) {
+        abi::ret(ctx, kStrikeStays);
+        return;
+    }
+    if (byte(rdram, attacker + cb_flying) != 0 && byte(rdram, cs + cs_hits_a) != 0 &&
+        flies(byte(rdram, attacker + cb_action))) {
+        call(rdram, ctx, at::launch_projectile, {});
+        byte(rdram, state) = st_projectile;
+        st(rdram, cs + cs_grid_x, call_f(rdram, ctx, Vec2GetX, {attacker}));
+        st(rdram, cs + cs_grid_y, call_f(rdram, ctx, Vec2GetY, {attacker}));
+        abi::ret(ctx, kStrikeStays);
+        return;
+    }
+    if (byte(rdram, victim + cb_damage) != 0) {
+        abi::call(ApplyPendingDamage, rdram, ctx, victim, victim_actor);
+    } else if (abi::call(CombatantFlagBit4, rdram, ctx, attacker) == abi::call(CombatantFlagBit4, rdram, ctx, victim)) {
+        shalf(rdram, victim_actor + a_anim) = anim_friendly;
+        abi::call(ShowDamageNumbers, rdram, ctx, victim_actor, 0, byte(rdram, victim + cb_second));
+    } else {
+        shalf(rdram, victim_actor + a_anim) = anim_dodge;
+    }
+    if (abi::call(IsDead, rdram, ctx, word(rdram, victim + cb_character)) != 0)
+        abi::call(ActorShowFallen, rdram, ctx, victim_actor);
+    byte(rdram, state) = st_after_hit;
+    abi::call(ShowPendingCombatMessage, rdram, ctx, cs);
+    draw_strike_frame(rdram, ctx, cursor, t);
+    abi::ret(ctx, kStrikeStays);
+}
+
+GAME_FUNC(ApplyPendingDamage) {
+    const uint32_t c = abi::a0(ctx), actor = abi::a1(ctx);
+    const uint32_t damage = byte(rdram, c + cb_damage);
+    abi::call(TakeDamage, rdram, ctx, word(rdram, c + cb_character), damage, c);
+    shalf(rdram, actor + a_anim) = anim_hit;
+    if (half(rdram, setup + s_number) == scripted && byte(rdram, c + cb_slot) == 0 && byte(rdram, scripted_kind) == 0)
+        abi::call(ActorShowFallen, rdram, ctx, actor);
+    abi::call(ShowDamageNumbers, rdram, ctx, actor, damage, 0);
+    byte(rdram, c + cb_damage) = 0;
+    byte(rdram, c + cb_second) = 0;
+}
+
+GAME_FUNC(ActorShowFallen) {
+    const uint32_t actor = abi::a0(ctx);
+    if (actor != 0) {
+        shalf(rdram, actor + a_anim) = anim_fallen;
+        shalf(rdram, actor + a_anim_done) = anim_fallen;
+    }
+    abi::ret(ctx, static_cast<uint32_t>(anim_fallen));
+}
+
+GAME_FUNC(ShowDamageNumbers) {
+    const uint32_t actor = abi::a0(ctx), first = abi::a1(ctx) & 0xFFFF, second = abi::a2(ctx) & 0xFFFF;
+    if (first != 0) abi::call(ShowFloatingNumber, rdram, ctx, actor, kStyleDamage, first);
+    if (second != 0) abi::call(ShowFloatingNumber, rdram, ctx, actor, kStyleSecond, second);
+}
+
+}  // namespace game

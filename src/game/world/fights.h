@@ -1,0 +1,169 @@
+#pragma once
+// Fights on the map: the request the map fills, the fight mode's frame, its set-up and
+// tear-down, and the strikes played out on the map:
+//   map_fights.cpp    the fight request: where, which battleground, which enemies (rolled,
+//                     capped, thinned against the party's strength), region fights
+//   fight_mode.cpp    the fight mode's frame: the memory watch, the frame counter, the hold of
+//                     a combat message, the state handler table, the scene step, the one-frame
+//                     animation requests cleared, the target area
+//   fight_setup.cpp   a fight set up (random encounters rolled when the map prepared none) and
+//                     taken down again, the scripted encounter's own steps
+//   fight_strikes.cpp waiting for the attacker, a hit resolved or a projectile launched, the
+//                     damage taken and the numbers over the target
+#include <cstdint>
+
+#include "recomp/context.h"
+#include "recomp/memory.h"
+
+namespace game {
+
+namespace world::fight {
+// The fight fields of the game-state block.
+inline constexpr uint32_t state = 0x800D9454;       // u8: index into the handler table
+inline constexpr uint32_t follow_up = 0x800D9455;   // u8
+inline constexpr uint32_t pending = 0x800D9456;     // u8: the map prepared the request
+inline constexpr uint32_t setup = 0x800D9458;       // FightSetup, 46 bytes
+inline constexpr uint32_t actors = 0x800D9488;      // word x 14: each combatant slot's actor
+inline constexpr uint32_t actor_count = 14;
+inline constexpr uint32_t marked_a = 0x800D94CC, marked_b = 0x800D94CD;  // u8, 255 none
+inline constexpr uint32_t scripted_kind = 0x800D94CE;  // u8: 2 in the scripted encounter
+inline constexpr uint32_t saved_state = 0x800D94D4;    // word
+// FightSetup fields.
+inline constexpr uint32_t s_enemies = 0x00, s_field = 0x18, s_number = 0x1A, s_chart = 0x1C, s_placement = 0x1E,
+                          s_map = 0x20, s_x = 0x22, s_z = 0x24, s_kind_a = 0x26, s_ground = 0x27, s_kind_b = 0x28,
+                          s_placed = 0x29, s_trigger = 0x2A, s_flags = 0x2C;
+inline constexpr uint32_t enemy_slots = 12;
+// EncounterData: eight {u16 id, u8 min, u8 max}, the encounter field, the totals.
+inline constexpr uint32_t e_entries = 8, e_entry = 4, e_min = 2, e_max = 3;
+inline constexpr uint32_t e_field = 0x22, e_least = 0x28, e_most = 0x2A, encounter_size = 56;
+// A map object of a placement: its encounter data and the fields the request copies.
+inline constexpr uint32_t o_encounter = 0x28, o_field = 0x4A, o_trigger = 0x1C, o_flags = 0x14;
+
+// Fight globals outside the block.
+inline constexpr uint32_t scripted_end = 0x800DA0DC;   // u8
+inline constexpr uint32_t active = 0x800DB0A0;         // word
+inline constexpr uint32_t setup_request = 0x800DB0A4;  // word
+inline constexpr uint32_t fight_end = 0x800DB0A8;    // word
+inline constexpr uint32_t state_frames = 0x800DB0AC;   // u16
+inline constexpr uint32_t projectile_model = 0x800DB0C8;  // word: the flying projectile's model
+inline constexpr uint32_t frames_hidden = 0x800DB0CC;  // word
+inline constexpr uint32_t handlers = 0x800DB0D4;       // word x 32 (game data)
+inline constexpr uint32_t after_fight = 0x800DB154;    // u16
+inline constexpr uint32_t combat_record = 0x800E0BF0;         // word: the combat state
+inline constexpr uint32_t walk_previous = 0x800E6850, walk_position = 0x800E6860;  // f32 x 3
+inline constexpr uint32_t camera_record = 0x800D8444;  // word
+inline constexpr uint32_t world_position = 0x800D906C; // 44 bytes
+// Game data.
+inline constexpr uint32_t file_tag = 0x800CE304, fade_in_speed = 0x800CE308;
+
+// The combat state (21580 bytes) as the fight mode uses it.
+inline constexpr uint32_t combat_size = 21580;
+inline constexpr uint32_t cs_count = 0x01, cs_target = 0x14, cs_grid_x = 0x18, cs_grid_y = 0x1C, cs_acting = 0x2C,
+                          cs_holding = 0x43C, cs_hits_a = 0x4F08, cs_texts = 0x4FC0, cs_message = 0x4FC4,
+                          cs_counter = 0x52C8, cs_timer = 0x52CC, cs_list = 0x52D0, cs_hold_float = 0x543C,
+                          cs_frames = 0x5448;
+// A combatant.
+inline constexpr uint32_t cb_slot = 0x20, cb_action = 0x25, cb_damage = 0x29, cb_second = 0x2A, cb_flags = 0x2C,
+                          cb_character = 0x40, cb_flying = 0x8A;
+inline constexpr uint32_t ch_name = 0x04, ch_stats = 0x18;  // a character's name and statistics words
+// Actor fields.
+inline constexpr uint32_t a_anim = 0x14, a_anim_done = 0x18, a_position = 0x68;
+
+// States and their numbers.
+inline constexpr uint8_t st_strike = 2, st_projectile = 3, st_after_hit = 4, st_aim = 10, st_aim_item = 11,
+                         st_aim_friend = 18, st_fade_in = 31;
+inline constexpr uint32_t states = 32;
+inline constexpr uint32_t kept_requests = 0x018FFFF0;  // bit i: request i is cleared (4..19, 23, 24)
+inline constexpr uint16_t highest_kept = 25;
+// Animations asked of a target.
+inline constexpr int16_t anim_hit = 7, anim_dodge = 8, anim_fallen = 9, anim_friendly = 10;
+inline constexpr uint32_t strike_wait = 30, hold_ticks = 60;
+inline constexpr uint32_t text_hold = 59;  // the combat text shown while a message is held
+inline constexpr uint32_t area_red = 0xFF0000FF, area_green = 0x00FF00FF;
+inline constexpr uint32_t source_reach = 0x1C;  // a source record's reach byte
+inline constexpr uint32_t single_reach_index = 12;
+
+// The scripted encounter.
+inline constexpr uint16_t scripted = 978;
+inline constexpr uint16_t scripted_flag = 47;
+inline constexpr uint32_t random_field = 0x080C;
+inline constexpr uint8_t battleground_map = 16;
+
+// The request's cartridge data and game data.
+inline constexpr uint32_t region_table = 0xB1FEDE50, region_row = 80, tier_entry = 8;
+inline constexpr uint32_t thin_factors = 0x800CD470, tier_scale = 0x800CD480;  // f32 x 4, f32
+inline constexpr uint32_t thin_last = 3;  // the last of the four factors
+inline constexpr uint32_t default_creature = 0x800E28FB;  // u8
+inline constexpr uint32_t entity_table = 0x800E2830;     // word: count byte +0, entries word +0x10
+inline constexpr uint32_t entity_entries = 0x10, entity_size = 128, entity_level = 0x1C;
+inline constexpr uint32_t creature_type = 0x200;
+inline constexpr uint32_t region_of_clock = 0x24;        // the clock record's region byte
+// The location stamp: the format and the text words.
+inline constexpr uint32_t stamp_format = 0x800DA374, stamp_text = 0x800DA378;
+inline constexpr uint32_t stamp_buffer = 0x800DA104;
+
+// Routines of other areas, by console address (not built here yet).
+namespace at {
+inline constexpr uint32_t place_combatant = 0x8005C474;    // (combat, index)
+inline constexpr uint32_t first_reach = 0x8005E5A4;        // (combat_record)
+inline constexpr uint32_t release_combat = 0x8005E414;     // (combat_record)
+inline constexpr uint32_t source_record = 0x80070CB4;      // (character) -> record or 0
+inline constexpr uint32_t effective_rank = 0x80070E68;     // (character, record) -> rank
+inline constexpr uint32_t message_box = 0x80087A00;        // (text)
+inline constexpr uint32_t draw_projectile = 0x80021300;    // (dl) -> dl
+inline constexpr uint32_t turn_order = 0x80085F64;         // (dl, u8 ticks) -> dl
+inline constexpr uint32_t marked_contact = 0x80023884;     // ()
+inline constexpr uint32_t launch_projectile = 0x80023434;  // ()
+inline constexpr uint32_t hud_message = 0x80026C78, hud_text_screen = 0x80026D08;  // ()
+inline constexpr uint32_t hud_portraits = 0x80026FB4;      // (dl) -> dl
+inline constexpr uint32_t combat_screens_a = 0x80085B80;   // ()
+inline constexpr uint32_t combat_screens_b = 0x80087C60;   // ()
+inline constexpr uint32_t combat_screens_end = 0x80085E50; // ()
+}  // namespace at
+
+// The acting combatant (0 without a combat state), a combatant slot's actor, the acting
+// combatant's actor (0 when it has none).
+inline uint32_t acting_combatant(uint8_t* rdram) {
+    const uint32_t cs = recomp::mem_u32(rdram, combat_record);
+    return cs == 0 ? 0 : recomp::mem_u32(rdram, cs + cs_acting);
+}
+inline uint32_t actor_of_slot(uint8_t* rdram, uint32_t slot) { return recomp::mem_u32(rdram, actors + 4 * slot); }
+inline uint32_t acting_actor(uint8_t* rdram) {
+    const uint32_t a = acting_combatant(rdram);
+    return a == 0 ? 0 : actor_of_slot(rdram, recomp::mem_u8(rdram, a + cb_slot));
+}
+}  // namespace world::fight
+
+// The fight request.
+GAME_FUNC(StartMapFight);        // (object, u16 number, u16 placement)
+GAME_FUNC(StartRegionFight);     // ()
+GAME_FUNC(BuildEnemyGroup);      // (encounter)
+GAME_FUNC(RollEnemyGroup);       // (list, encounter) -> count or 0
+GAME_FUNC(AddMinimumEnemies);    // (list, encounter) -> count
+GAME_FUNC(ThinEnemyGroup);       // (count, encounter) -> count
+GAME_FUNC(PickBattleground);     // (setup)
+
+// The fight mode's frame.
+GAME_FUNC(RunFightMode);         // (cursor*) -> the next in-game mode
+GAME_FUNC(StepFightScene);       // (cursor, s16 ticks) -> cursor
+GAME_FUNC(StepFightSceneOnly);   // (cursor*, ticks) -> 2
+GAME_FUNC(HoldCombatMessage);    // () -> 1 while a message is held
+GAME_FUNC(ResetActorTriggers);   // ()
+GAME_FUNC(DrawFightTargetArea);  // (cursor, u16 ticks, character) -> cursor
+GAME_FUNC(StoreWordAtDB0CC);     // (word): non-zero hides the combat frames
+
+// Set-up and tear-down.
+GAME_FUNC(SetUpFight);           // ()
+GAME_FUNC(TearDownFight);        // ()
+GAME_FUNC(RollRandomEnemies);    // ()
+GAME_FUNC(ClearMarkedCombatants);  // ()
+GAME_FUNC(AnnounceFirstTurn);    // ()
+
+// Strikes.
+GAME_FUNC(WaitActionAnimation);  // (-, ticks) -> 1 when the strike may be resolved
+GAME_FUNC(PlayStrikeState);      // (cursor*, ticks) -> 2
+GAME_FUNC(ApplyPendingDamage);   // (combatant, actor)
+GAME_FUNC(ActorShowFallen);      // (actor or 0) -> 9
+GAME_FUNC(ShowDamageNumbers);    // (actor, u16 first, u16 second)
+
+}  // namespace game
