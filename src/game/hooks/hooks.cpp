@@ -125,6 +125,8 @@ void own_camera_apart(uint8_t* rdram, recomp_context* ctx) {
 }
 void own_fair_container(uint8_t*, recomp_context*) {}
 void own_sense_aura(uint8_t*, recomp_context*) {}
+uint32_t own_fair_heal(uint8_t*, recomp_context*) { return 0; }
+void own_fair_rest(uint8_t*, recomp_context*) {}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -164,7 +166,9 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_camera_limits,
                      own_camera_apart,
                      own_fair_container,
-                     own_sense_aura};
+                     own_sense_aura,
+                     own_fair_heal,
+                     own_fair_rest};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -226,6 +230,8 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_camera_apart, h.morva_camera_apart, kOwn.morva_camera_apart);
     pick(g_hooks.morva_fair_container, h.morva_fair_container, kOwn.morva_fair_container);
     pick(g_hooks.morva_bestiary_sense_aura, h.morva_bestiary_sense_aura, kOwn.morva_bestiary_sense_aura);
+    pick(g_hooks.morva_fair_heal, h.morva_fair_heal, kOwn.morva_fair_heal);
+    pick(g_hooks.morva_fair_rest, h.morva_fair_rest, kOwn.morva_fair_rest);
 }
 
 void reset() { g_hooks = kOwn; }

@@ -163,6 +163,13 @@ using CameraApart = void (*)(uint8_t* rdram, recomp_context* ctx);
 // the spell's rank): the bestiary notes the rank for the creature's entry. The game reads
 // nothing back. The game's own: nothing.
 using SenseAura = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First step of laying on of hands, with its registers as they came (a0 the party, a1 the
+// healer's slot, a2 the patient's slot): non-zero when the edition refuses this healing and
+// set v0 to its own text, which the game returns at once. The game's own: 0.
+using FairHeal = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
+// First step of the party's rest: the edition forgets the healings it counted since the last
+// rest. It reads no register and the game reads nothing back. The game's own: nothing.
+using FairRest = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -215,6 +222,8 @@ struct Hooks {
     CameraApart morva_camera_apart;
     FairContainer morva_fair_container;
     SenseAura morva_bestiary_sense_aura;
+    FairHeal morva_fair_heal;
+    FairRest morva_fair_rest;
 };
 
 // The installed hooks (the game's own until set).
