@@ -15,8 +15,7 @@ namespace {
 // The best member in the skill (PartyBestInSkill) rolls with the chance of its level and
 // statistics; without one the degree is 0 unless `anyone` lets the party roll with level 0.
 template <typename Chance>
-void dialogue_roll(uint8_t* rdram, recomp_context* ctx, uint32_t skill, bool anyone, Chance chance) {
-    const uint32_t party = abi::a0(ctx);
+void dialogue_roll(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint32_t skill, bool anyone, Chance chance) {
     const uint32_t slot = abi::call(PartyBestInSkill, rdram, ctx, party, skill);
     if (slot == no_slot && !anyone) {
         abi::ret(ctx, 0);
@@ -69,17 +68,17 @@ GAME_FUNC(func_80078E88) {
 }
 
 GAME_FUNC(DialogAlchemistCheck) {
-    dialogue_roll(rdram, ctx, skill::alchemist, false,
+    dialogue_roll(rdram, ctx, abi::a0(ctx), skill::alchemist, false,
                   [&](uint32_t m, int32_t l) { return 3 * stat_of(rdram, ctx, m, intelligence) + 6 * l; });
 }
 
 GAME_FUNC(DialogHealerCheck) {
-    dialogue_roll(rdram, ctx, skill::healer, false,
+    dialogue_roll(rdram, ctx, abi::a0(ctx), skill::healer, false,
                   [&](uint32_t m, int32_t l) { return 3 * stat_of(rdram, ctx, m, intelligence) + 10 * l; });
 }
 
 GAME_FUNC(DialogMechanicCheck) {
-    dialogue_roll(rdram, ctx, skill::mechanic, false, [&](uint32_t m, int32_t l) {
+    dialogue_roll(rdram, ctx, abi::a0(ctx), skill::mechanic, false, [&](uint32_t m, int32_t l) {
         return 2 * (stat_of(rdram, ctx, m, intelligence) + stat_of(rdram, ctx, m, dexterity) + 5 * l);
     });
 }
@@ -94,26 +93,26 @@ GAME_FUNC(DialogMerchantCheck) {
         const int32_t v = stat_of(rdram, ctx, m, intelligence);
         if (v > best) best = v;
     }
-    dialogue_roll(rdram, ctx, skill::merchant, true, [&](uint32_t, int32_t l) { return 10 * l + 3 * best; });
+    dialogue_roll(rdram, ctx, party, skill::merchant, true, [&](uint32_t, int32_t l) { return 10 * l + 3 * best; });
 }
 
 GAME_FUNC(DialogRangerCheck) {
-    dialogue_roll(rdram, ctx, skill::ranger, true, [](uint32_t, int32_t l) { return 10 * l + 80; });
+    dialogue_roll(rdram, ctx, abi::a0(ctx), skill::ranger, true, [](uint32_t, int32_t l) { return 10 * l + 80; });
 }
 
 GAME_FUNC(DialogThiefCheck) {
-    dialogue_roll(rdram, ctx, skill::thief, false,
+    dialogue_roll(rdram, ctx, abi::a0(ctx), skill::thief, false,
                   [&](uint32_t m, int32_t l) { return 10 * l + 4 * stat_of(rdram, ctx, m, intelligence); });
 }
 
 GAME_FUNC(DialogWarriorCheck) {
-    dialogue_roll(rdram, ctx, skill::warrior, false, [&](uint32_t m, int32_t l) {
+    dialogue_roll(rdram, ctx, abi::a0(ctx), skill::warrior, false, [&](uint32_t m, int32_t l) {
         return 7 * l + stat_of(rdram, ctx, m, intelligence) + stat_of(rdram, ctx, m, stamina);
     });
 }
 
 GAME_FUNC(DialogWizardCheck) {
-    dialogue_roll(rdram, ctx, skill::wizard, false,
+    dialogue_roll(rdram, ctx, abi::a0(ctx), skill::wizard, false,
                   [&](uint32_t m, int32_t l) { return 10 * l + 2 * stat_of(rdram, ctx, m, intelligence); });
 }
 
