@@ -2,7 +2,8 @@
 // A host model of the party's skill checks, written from their rules: who acts, the chance
 // of each check, the d100 from the game's generator (state × 1664525 + 1013904223, the roll
 // 1 + the high word of state × 100), the success level from 21 thresholds, and the Stamina
-// a success costs. Used by the differential test and the benchmark.
+// a success costs; a member is dead when its hit points (the current pool of End, Sta and
+// level, at most the bases' pool) are 0. Used by the differential test and the benchmark.
 #include <array>
 #include <cstdint>
 
@@ -12,6 +13,7 @@ struct Member {
     bool present = false;
     std::array<int32_t, 7> stat{};    // Int, Wil, Dex, End, Str, Sta, level (current = base)
     std::array<int32_t, 12> skill{};  // levels 0..15
+    int32_t max_hp = 0;               // End + Sta + level of the bases, in 8 bits
 };
 enum : uint32_t { Int = 0, Dex = 2, End = 3, Str = 4, Sta = 5, Lvl = 6 };
 enum : uint32_t { Alch = 0, Dipl = 1, Heal = 2, Lore = 3, Mech = 4, Merc = 5, Rang = 6, Thief = 8, Trou = 9, Warr = 10, Wiz = 11 };
@@ -32,9 +34,14 @@ struct Model {
             if (s >= thresholds[static_cast<size_t>(i)]) return static_cast<uint32_t>(i + 1);
         return 1;
     }
+    // Hit points: the current pool, at most the bases' pool (both in 8 bits).
+    void set_bases() {
+        for (Member& x : m) x.max_hp = (x.stat[End] + x.stat[Sta] + x.stat[Lvl]) & 0xFF;
+    }
     bool dead(uint32_t n) const {
         const Member& x = m[n];
-        return ((x.stat[End] + x.stat[Sta] + x.stat[Lvl]) & 0xFF) == 0;
+        const int32_t hp = (x.stat[End] + x.stat[Sta] + x.stat[Lvl]) & 0xFF;
+        return (hp < x.max_hp ? hp : x.max_hp) == 0;
     }
     bool living(uint32_t n) const { return m[n].present && !dead(n); }
     // The dice rule: chance already kept to its 16 bits; cost < 0 for none.
