@@ -35,7 +35,7 @@ protected:
     uint32_t member(uint32_t slot, const std::array<int32_t, 7>& stat, const std::map<uint32_t, int32_t>& skills = {}) {
         Stats v;
         for (uint32_t i = 0; i < 7; i++)
-            v.trained[i] = v.base[i] = v.current[i] = static_cast<uint8_t>(stat[i]);
+            v.trained[i] = v.persistent[i] = v.base[i] = v.current[i] = static_cast<uint8_t>(stat[i]);
         const uint32_t c = new_character(v), k = kit::alloc(ch::skills_size);
         for (auto [i, l] : skills) kit::w8(k + 0x18 + i, static_cast<uint8_t>(l));
         kit::w32(c + ch::c_skills, k);
