@@ -188,13 +188,15 @@ inline uint32_t free_stack(uint8_t* rdram, uint32_t container, uint32_t capacity
 }
 
 // Party members and what the checks read of them: the member in a slot (0 for an empty one),
-// a skill level, a current statistic.
+// a skill level and a current statistic as GetSkillLevel and GetStat answer them, read in
+// place (the checks read several of each per roll).
 inline uint32_t member_in(uint8_t* rdram, uint32_t party, uint32_t slot) { return mem_u32(rdram, party + 4 * slot); }
-inline int32_t skill_of(uint8_t* rdram, recomp_context* ctx, uint32_t member, uint32_t skill) {
-    return static_cast<int32_t>(abi::call(GetSkillLevel, rdram, ctx, skills_of(rdram, member), skill));
+inline int32_t skill_of(uint8_t* rdram, recomp_context*, uint32_t member, uint32_t skill) {
+    const int32_t v = mem_s8(rdram, skills_of(rdram, member) + k_levels + skill);
+    return v > level_limit ? level_limit : v < 0 ? 0 : v;
 }
-inline int32_t stat_of(uint8_t* rdram, recomp_context* ctx, uint32_t member, uint32_t i) {
-    return stat(rdram, ctx, stats_of(rdram, member), i);
+inline int32_t stat_of(uint8_t* rdram, recomp_context*, uint32_t member, uint32_t i) {
+    return current_value(rdram, stats_of(rdram, member), i);
 }
 // A text of the game's text table by byte offset; a member's name text.
 inline uint32_t game_text(uint8_t* rdram, uint32_t offset) { return mem_u32(rdram, mem_u32(rdram, game_texts) + offset); }

@@ -49,7 +49,7 @@ PartySums living_sums(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint3
     PartySums s;
     for (uint32_t n = 0; n < party_slots; n++) {
         const uint32_t m = member_in(rdram, party, n);
-        if (m == 0 || abi::call(IsDead, rdram, ctx, m) != 0) continue;
+        if (m == 0 || is_dead_now(rdram, m)) continue;
         const int32_t i = stat_of(rdram, ctx, m, intelligence);
         if (i > s.best_int) s.best_int = i;
         s.sum = (s.sum + static_cast<uint32_t>(skill_of(rdram, ctx, m, skill))) & 0xFFu;
@@ -285,7 +285,7 @@ GAME_FUNC(MerchantPriceFactor) {
     uint32_t trader = 0;
     for (uint32_t n = 0; n < party_slots; n++) {
         const uint32_t m = member_in(rdram, party, n);
-        if (m == 0 || abi::call(IsDead, rdram, ctx, m) != 0) continue;
+        if (m == 0 || is_dead_now(rdram, m)) continue;
         const int32_t l = skill_of(rdram, ctx, m, skill::merchant);
         if (l != 0 && l >= best) {
             best = l;
