@@ -39,6 +39,12 @@
 //                   id, wearing up to a count, learning a spell from a scroll
 //   equip.cpp       equipping from the party inventory by the kind's handler, putting an
 //                   item back, the combat use of an inventory item
+//   skill_checks.cpp  the dice rule of the party's skill checks, who acts, the checks by
+//                   skill and their wrappers, the price factor, appraisal and lock picking
+//   crafting.cpp    laying on of hands, herbs, brewing potions, crafting items, the message box
+//   camp.cpp        resting and camping with the ambush roll, Stamina stores refilled, the
+//                   party's cyclic timers, the size of a fight group
+//   dialogue_checks.cpp  the dialogue's checks by skill and the party's statistic queries
 //   local.h         the rows, calls by console address and small helpers the files share
 #include <cstdint>
 
@@ -695,5 +701,142 @@ GAME_FUNC(ReturnToInventory);          // (party, u16 id, modifier or 0, s8 char
 GAME_FUNC(MapRefusalCode);             // (-, u8 code) -> u8 result
 GAME_FUNC(AddWornItem);                // (-, member, u16 id, modifier or 0; s8 charges)
 GAME_FUNC(QueueCombatItemUse);         // (party, user, u8 slot, u16 id) -> 0 queued, 1 not
+namespace characters {
+// Skill checks, crafting, rest and the dialogue's checks.
+inline constexpr uint32_t chance_rolls = 100;  // the d100 of every check
+namespace skill {
+inline constexpr uint32_t alchemist = 0, diplomat = 1, healer = 2, loremaster = 3, mechanic = 4, merchant = 5,
+                          ranger = 6, stealth = 7, thief = 8, troubadour = 9, warrior = 10, wizard = 11;
+}
+inline constexpr uint32_t willpower = 1;
+// Game data: the price factors, the Ranger factor, cap and fraction, the appraisal curve,
+// its cap and scale, the two rounding doubles, the word holding the seven appraisal texts.
+inline constexpr uint32_t price_factor_skilled = 0x800D37B4, price_factor_plain = 0x800D37B8;
+inline constexpr uint32_t ranger_divisor = 0x800D37D8, ranger_cap = 0x800D37DC, ranger_fraction = 0x800D37E0;
+inline constexpr uint32_t appraise_square = 0x800D37E4, appraise_linear = 0x800D37E8, appraise_constant = 0x800D37EC,
+                          appraise_divisor = 0x800D37F0, appraise_cap = 0x800D37F4, appraise_scale = 0x800D37F8;
+inline constexpr uint32_t appraise_round_up = 0x800D3800, appraise_round_down = 0x800D3808;  // doubles
+inline constexpr uint32_t appraise_texts = 0x800E2F34;
+inline constexpr uint32_t appraise_last_text = 6;
+// The game's text table (word) and the buffer the actions format their outcome into.
+inline constexpr uint32_t game_texts = 0x800DA0D8, message_buffer = 0x800DA104;
+// Byte offsets of the outcome texts in the text table.
+namespace text {
+inline constexpr uint32_t empty_slot = 0x6D0, fighting = 0x6D4, no_effect = 0x6D8, unhurt = 0x6DC, healed = 0x6E0;
+inline constexpr uint32_t stat_restored = 0x6F8, no_thief = 0x6FC, lock_far = 0x700, lock_near = 0x704,
+                          lock_middling = 0x708, lock_refused = 0x70C, lock_tired = 0x710, lock_opened = 0x714;
+inline constexpr uint32_t not_lowered = 0x758;
+}  // namespace text
+inline constexpr uint32_t stat_names = 0x800E2FE0;  // word: seven text pointers
+// Supplies (u16 ids of the game data) and the potion made from a recipe.
+inline constexpr uint32_t spice_id = 0x800E29CC, herb_id = 0x800E29CE, gem_id = 0x800E29D0;
+inline constexpr uint16_t potion_id_base = 0x1000;
+// A recipe (7 bytes): the three supply counts, the least Alchemist level, the least success.
+inline constexpr uint32_t rc_supplies = 0x01, rc_least_level = 0x04, rc_least_success = 0x06;
+// The byte that is 255 while no combatant is in focus; healing is refused in a fight otherwise.
+inline constexpr uint32_t fight_focus = 0x800D94CC;
+inline constexpr uint8_t no_focus = 255;
+// The inventory list screen: a chain of words from the open menu.
+inline constexpr uint32_t open_menu = 0x800D9558;
+inline constexpr uint32_t inventory_chain[4] = {0x40, 0x04, 0x88, 0x94};
+inline constexpr uint32_t screen_panel = 0x80, screen_refresh_slot = 5;
+inline constexpr uint32_t potion_row_tag = 0x800D37BC, potion_row_line = 2763, craft_row_line = 4406;
+inline constexpr uint8_t party_stock = 255;  // the lists' word for the party inventory
+// The open message box (word) and the main window list (word); the box's callback words.
+inline constexpr uint32_t message_box = 0x800DE9A4, window_list = 0x800D9690;
+inline constexpr uint32_t box_on_a = 0x18, box_on_b = 0x1C, box_on_up = 0x30, box_on_down = 0x34;
+inline constexpr uint32_t box_width = 150, box_flag = 1;
+inline constexpr uint8_t box_text_colour[4] = {225, 225, 225, 255}, box_colour[4] = {50, 50, 50, 150};
+inline constexpr uint32_t close_message_address = 0x8007766C;
+// Laying on of hands: its Stamina price; hit points healed per level and the least.
+inline constexpr uint32_t lay_hands_cost = 3;
+// Rest: its length, the factors by index (f32), the byte cleared after it, the camp's flag.
+inline constexpr uint32_t rest_factors = 0x800D386C;
+inline constexpr uint32_t rest_cleared = 0x800D9456;
+inline constexpr uint32_t camp_flag = 5004;
+inline constexpr uint32_t ambush_scale = 0x800D3814, ambush_base = 0x800D3810, ambush_regions = 0x800E2F38;
+inline constexpr uint32_t ranger_limit = 10;
+// The party's three cyclic timers and the map kinds that run them.
+inline constexpr uint32_t p_timer_a = 0x18, p_timer_b = 0x1C, p_timer_c = 0x20;
+inline constexpr uint32_t current_place = 0x800D8130, place_kind = 0x14;
+// A Stamina store: the modifier code; the database rows read for its full amount.
+inline constexpr uint8_t stamina_store = 5;
+inline constexpr uint32_t armour_rows = 0x800E0C40, weapon_rows = 0x800E2B80, other_rows = 0x800E2980;
+inline constexpr uint32_t armour_row_size = 52, other_row_size = 48;
+// Fight groups: the factors by check result, the two random factors, the largest group.
+inline constexpr uint32_t group_factors = 0x800D38A8, group_even = 0x800D38B8, group_odd = 0x800D38BC;
+inline constexpr uint32_t group_limit = 12;
+namespace calls {
+inline constexpr uint32_t find_recipe = 0x80002E94;         // (u8 potion) -> recipe or 0
+inline constexpr uint32_t take_list_item = 0x800358F4;      // (screen, u16 id, u8 count, 255)
+inline constexpr uint32_t list_item_row = 0x80035C08;       // (screen, u16 id, count, 255; tag, line)
+inline constexpr uint32_t sort_list = 0x80035E40;           // (screen)
+inline constexpr uint32_t lay_out_panel = 0x80028F20;       // (panel)
+inline constexpr uint32_t start_region_fight = 0x800096DC;  // (party)
+inline constexpr uint32_t rest_character = 0x80071124;      // (character, f32 bits, u32 steps)
+}  // namespace calls
+}  // namespace characters
+
+// Skill checks: (party) or (party, u8 slot) -> u8 success level, 0 failure.
+GAME_FUNC(PartyBestInSkill);           // (party, u8 skill) -> slot, 255 when no member
+GAME_FUNC(PartyBestAbleInSkill);       // (party, u8 skill, base cost) -> slot, 255 when none
+GAME_FUNC(PartyDiplomatCheck);
+GAME_FUNC(PartyLoremasterCheck);
+GAME_FUNC(LoremasterCheck);
+GAME_FUNC(MechanicCheck);
+GAME_FUNC(MechanicCheckHard);
+GAME_FUNC(MerchantPriceFactor);        // (party, -, u8 base) -> f0
+GAME_FUNC(RangerCheckPaid);            // -> 2 when nobody can
+GAME_FUNC(RangerCheck);
+GAME_FUNC(RangerCheckAble);
+GAME_FUNC(MemberRangerCheck);
+GAME_FUNC(PartyMechanicCheck);
+GAME_FUNC(MechanicCheckMedium);        // also at a second address
+GAME_FUNC(PartyThiefCheck);
+GAME_FUNC(TroubadourCheck);
+GAME_FUNC(MemberWarriorCheck);
+GAME_FUNC(MechanicStrengthCheck);
+GAME_FUNC(MechanicCheckAtLeast);       // (party, u8 required) -> 1 or 0
+GAME_FUNC(RangerCheckFraction);        // -> f0
+GAME_FUNC(ThiefCheckAtLeast);          // (party, required) -> 1 or 0
+GAME_FUNC(AppraiseItemText);           // (party, item, divisor) -> text
+GAME_FUNC(ThiefLockCheck);             // (party, u8 difficulty, text buffer) -> 1 opened, 0
+GAME_FUNC(RangerRollFactor);           // -> f0
+
+// Healing, herbs, alchemy and crafting.
+GAME_FUNC(ShowGameMessage);            // (text)
+GAME_FUNC(CloseGameMessage);           // (-, widget) -> 0
+GAME_FUNC(LayHands);                   // (party, u8 healer, u8 patient) -> text
+GAME_FUNC(LayHandsAndShow);
+GAME_FUNC(RefreshHerbRow);
+GAME_FUNC(HealWithHerb);               // (party, u8 healer, u8 patient) -> text
+GAME_FUNC(HealWithHerbAndShow);
+GAME_FUNC(RestoreStatWithHerb);        // (party, u8 healer, u8 patient, u8 statistic) -> text
+GAME_FUNC(BrewPotion);                 // (party, u8 alchemist, u8 potion) -> 1 made, 0
+GAME_FUNC(MechanicCraftItem);          // (party, u8 slot, u16 new id, u16 old id; u8 least) -> 1, 0
+
+// Rest and camp.
+GAME_FUNC(RestParty);                  // (party, rest factor index 0 or 1)
+GAME_FUNC(TryCamp);                    // (party) -> 1 a fight began, 0 rested
+GAME_FUNC(AmbushRoll);                 // (party) -> 1 interrupted, 0
+GAME_FUNC(StartAmbushFight);           // (party) -> the fight set-up's result
+GAME_FUNC(RechargeItem);               // (item or 0, f32 bits)
+GAME_FUNC(func_80078A10);              // (u16 id) -> u8 full amount of its Stamina store
+GAME_FUNC(AdvanceCycleTimers);         // (party, clock steps)
+GAME_FUNC(EncounterGroupSize);         // (party, u8 base) -> 1..12
+
+// The dialogue's checks and statistic queries.
+GAME_FUNC(func_80078E88);              // (party, u8 skill) -> u8 degree
+GAME_FUNC(DialogAlchemistCheck);       // (party) -> u8 degree
+GAME_FUNC(DialogHealerCheck);
+GAME_FUNC(DialogMechanicCheck);
+GAME_FUNC(DialogMerchantCheck);
+GAME_FUNC(DialogRangerCheck);
+GAME_FUNC(DialogThiefCheck);
+GAME_FUNC(DialogWarriorCheck);
+GAME_FUNC(DialogWizardCheck);
+GAME_FUNC(PartyHighestStat);           // (party, u8 statistic) -> u8
+GAME_FUNC(PartyLowestStat);
+GAME_FUNC(MemberStatById);             // (party, u16 id, u8 statistic) -> u8, 0 for no such member
 
 }  // namespace game

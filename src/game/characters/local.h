@@ -9,7 +9,9 @@
 #include "characters/characters.h"
 #include "combat/combat.h"
 #include "heap/heap.h"
+#include "recomp/float_conv.h"
 #include "recomp/memory.h"
+#include "world/world.h"
 
 namespace game::characters {
 
@@ -220,5 +222,39 @@ inline bool take_from_inventory(uint8_t* rdram, recomp_context* ctx, uint32_t pa
 }
 // The game's text at byte offset `offset` of its text table.
 inline uint32_t game_text(uint8_t* rdram, uint32_t offset) { return mem_u32(rdram, mem_u32(rdram, text_table) + offset); }
+// Party members and what the checks read of them: the member in a slot (0 for an empty one),
+// a skill level and a current statistic, through GetSkillLevel and GetStat so that a mod that
+// replaces either is seen by every check.
+inline uint32_t member_in(uint8_t* rdram, uint32_t party, uint32_t slot) { return mem_u32(rdram, party + 4 * slot); }
+inline int32_t skill_of(uint8_t* rdram, recomp_context* ctx, uint32_t member, uint32_t skill) {
+    return static_cast<int32_t>(abi::call(GetSkillLevel, rdram, ctx, skills_of(rdram, member), skill));
+}
+inline int32_t stat_of(uint8_t* rdram, recomp_context* ctx, uint32_t member, uint32_t i) {
+    return stat(rdram, ctx, stats_of(rdram, member), i);
+}
+// A text of the game's text table by byte offset; a member's name text.
+inline uint32_t game_text(uint8_t* rdram, uint32_t offset) { return mem_u32(rdram, mem_u32(rdram, game_texts) + offset); }
+inline uint32_t name_of(uint8_t* rdram, uint32_t member) { return mem_u32(rdram, member + c_name); }
+// The d100 of a check, and the success level of a margin (kept to 16 bits, signed).
+inline int32_t roll_d100(uint8_t* rdram, recomp_context* ctx) {
+    return static_cast<int32_t>(abi::call(RollDice, rdram, ctx, 1, chance_rolls));
+}
+inline uint32_t success_level(uint8_t* rdram, recomp_context* ctx, int32_t margin) {
+    return abi::call(GetSuccessLevel, rdram, ctx, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(margin))));
+}
+// The dice rule of the checks: a roll below the chance succeeds with the level of the margin;
+// 0 on failure (a roll equal to the chance fails).
+inline uint32_t roll_against(uint8_t* rdram, recomp_context* ctx, int32_t chance) {
+    const int32_t roll = roll_d100(rdram, ctx);
+    return roll < chance ? success_level(rdram, ctx, chance - roll) : 0;
+}
+// A cost of `base` less a level when that leaves 2 or more, else 1.
+inline int32_t cost_above_one(int32_t base, int32_t level) { return base - level >= 2 ? base - level : 1; }
+// The game's float-to-unsigned conversion (values at 2^31 and above have it taken off first).
+inline uint32_t float_to_unsigned(float v) {
+    constexpr float threshold = 2147483648.0f;
+    if (v >= threshold) return static_cast<uint32_t>(recomp::trunc_w_s(v - threshold)) | 0x80000000u;
+    return static_cast<uint32_t>(recomp::trunc_w_s(v));
+}
 
 }  // namespace game::characters

@@ -141,6 +141,8 @@ uint32_t own_translucent_list_full(uint8_t* rdram, recomp_context*) {
     return recomp::mem_u16(rdram, translucent_count) >= translucent_most ? 1 : 0;
 }
 void own_fair_fight(uint8_t*, recomp_context*) {}
+uint32_t own_fair_heal(uint8_t*, recomp_context*) { return 0; }
+void own_fair_rest(uint8_t*, recomp_context*) {}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -200,13 +202,25 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_recentre,
                      own_translucent_list_full,
                      own_actor_fade,
-                     own_fair_fight};
+                     own_fair_fight,
+                     own_fair_heal,
+                     own_fair_rest};
 Hooks g_hooks = kOwn;
 
 template <typename T>
 void pick(T& slot, T value, T own) { slot = value ? value : own; }
 
 }  // namespace
+
+// Within the last tenth of the draw distance (at least 2 units) the actor fades out toward the
+// edge; elsewhere the default. Never above the actor's own alpha.
+uint32_t own_actor_fade(uint8_t* rdram, uint32_t table, uint32_t actor, float distance, uint32_t alpha) {
+    const float far = recomp::load_f32(rdram, table + 0x64);
+    const float band = std::max(0.1f * far, 2.0f);
+    uint32_t a = alpha & 0xFFu;
+    if (distance > far - band) a = static_cast<uint32_t>(std::clamp((far - distance) / band * 255.0f, 0.0f, 255.0f));
+    return std::min<uint32_t>(a, recomp::mem_u8(rdram, actor + 0x70C));
+}
 
 const Hooks& get() { return g_hooks; }
 
@@ -282,17 +296,10 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_translucent_list_full, h.morva_translucent_list_full, kOwn.morva_translucent_list_full);
     pick(g_hooks.morva_actor_fade, h.morva_actor_fade, kOwn.morva_actor_fade);
     pick(g_hooks.morva_fair_fight, h.morva_fair_fight, kOwn.morva_fair_fight);
+    pick(g_hooks.morva_fair_heal, h.morva_fair_heal, kOwn.morva_fair_heal);
+    pick(g_hooks.morva_fair_rest, h.morva_fair_rest, kOwn.morva_fair_rest);
 }
 
-// Within the last tenth of the draw distance (at least 2 units) the actor fades out toward the
-// edge; elsewhere the default. Never above the actor's own alpha.
-uint32_t own_actor_fade(uint8_t* rdram, uint32_t table, uint32_t actor, float distance, uint32_t alpha) {
-    const float far = recomp::load_f32(rdram, table + 0x64);
-    const float band = std::max(0.1f * far, 2.0f);
-    uint32_t a = alpha & 0xFFu;
-    if (distance > far - band) a = static_cast<uint32_t>(std::clamp((far - distance) / band * 255.0f, 0.0f, 255.0f));
-    return std::min<uint32_t>(a, recomp::mem_u8(rdram, actor + 0x70C));
-}
 
 void reset() { g_hooks = kOwn; }
 

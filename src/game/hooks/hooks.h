@@ -208,6 +208,13 @@ using TranslucentListFull = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
 // An actor's draw alpha: (table, actor, distance, default alpha). The game's own fades the
 // actor out in a band just inside the table's draw distance, never above its own alpha.
 using ActorFade = uint32_t (*)(uint8_t* rdram, uint32_t table, uint32_t actor, float distance, uint32_t alpha);
+// First step of laying on of hands, with its registers as they came (a0 the party, a1 the
+// healer's slot, a2 the patient's slot): non-zero when the edition refuses this healing and
+// set v0 to its own text, which the game returns at once. The game's own: 0.
+using FairHeal = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
+// First step of the party's rest: the edition forgets the healings it counted since the last
+// rest. It reads no register and the game reads nothing back. The game's own: nothing.
+using FairRest = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -280,6 +287,8 @@ struct Hooks {
     TranslucentListFull morva_translucent_list_full;
     ActorFade morva_actor_fade;
     FairFight morva_fair_fight;
+    FairHeal morva_fair_heal;
+    FairRest morva_fair_rest;
 };
 
 // The installed hooks (the game's own until set).

@@ -254,7 +254,8 @@ protected:
                  [](uint8_t*, recomp_context* ctx) { return static_cast<uint32_t>(kit::r8(kit::arg_u32(ctx, 0) + 0x18 + kit::arg_u32(ctx, 1))); });
         for (auto [address, name] : {std::pair{at::lay_hands, "LayHands"}, {at::heal, "HealWithHerb"},
                                      {at::restore, "RestoreStatWithHerb"}})
-            rec().at(address, name, 4, [](uint8_t*, recomp_context*) { return kReply; });
+            if (!(real_lay_hands_ && address == at::lay_hands))
+                rec().at(address, name, 4, [](uint8_t*, recomp_context*) { return kReply; });
         rec().at(at::brew, "BrewPotion", 3, [this](uint8_t*, recomp_context*) { return brew_result_; });
         rec().at(at::craft, "MechanicCraftItem", 5, [this](uint8_t*, recomp_context*) { return craft_result_; });
     }
@@ -328,6 +329,7 @@ protected:
     std::map<uint16_t, int32_t> held_;  // item id -> quantity
     std::vector<uint32_t> refusal_colours_;
     uint32_t brew_result_ = 1, craft_result_ = 1;
+    bool real_lay_hands_ = false;  // the character code's own LayHands, no double
     std::vector<uint32_t> boxes_;
     static constexpr uint32_t kBoxFont = 0x800D968C;
 };

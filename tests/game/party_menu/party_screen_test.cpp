@@ -140,6 +140,55 @@ TEST_F(PartyScreenTest, RebuildingLeavesNoFreedWidgetInTheWindow) {
     EXPECT_EQ(leaked(), before);
 }
 
+// The Lay Hands row reaches the character code's own LayHands: the healer pays 3 Stamina,
+// the patient's statistics take 2 × Healer level + 5, and the box shows its text.
+class PartyScreenLayHandsTest : public PartyScreenTest {
+protected:
+    PartyScreenLayHandsTest() { real_lay_hands_ = true; }
+    // A statistics record: {Int .. level} as base and current, with the current values given.
+    uint32_t give_stats(uint32_t slot, const std::array<uint8_t, 7>& base, const std::array<uint8_t, 7>& now) {
+        const uint32_t s = kit::alloc(28);
+        for (uint32_t i = 0; i < 7; i++) {
+            kit::w8(s + i, base[i]);
+            kit::w8(s + 0x07 + i, now[i]);
+            kit::w8(s + 0x0E + i, base[i]);
+            kit::w8(s + 0x15 + i, now[i]);
+        }
+        kit::w32(characters_[slot] + 0x18, s);
+        return s;
+    }
+};
+
+TEST_F(PartyScreenLayHandsTest, TheRowHealsThroughTheRealAction) {
+    for (uint32_t i = 0; i < 7; i++) {
+        kit::w32(0x800E2FE4 + 4 * i, 255);
+        kit::w32(0x800E3000 + 4 * i, 255);
+    }
+    rec().at(0x8001F9B0, "FlagsFromPartyEvent", 1);
+    const uint32_t table = kit::r32(pm::text_table);
+    kit::w32(table + 0x6D8, kit::alloc_string("%s cannot help"));
+    kit::w32(table + 0x6DC, kit::alloc_string("%s is unhurt"));
+    const uint32_t healer = give_stats(1, {10, 0, 10, 10, 5, 5, 5}, {10, 0, 10, 10, 5, 5, 5});
+    const uint32_t patient = give_stats(3, {10, 0, 10, 10, 5, 5, 5}, {10, 0, 10, 1, 5, 5, 5});
+    set_level(1, 2, 2);
+    uint32_t window = open(1);
+    press_a(window, 0);
+    press_a(window, 2);  // member 3
+    EXPECT_EQ(kit::r8(healer + 0x15 + 5), 2u);  // 3 Stamina paid
+    EXPECT_EQ(kit::r8(patient + 0x15 + 3) + kit::r8(patient + 0x15 + 5) + kit::r8(patient + 0x15 + 6), 11u + 9u);
+    EXPECT_EQ(boxes_shown(), (std::vector<std::vector<uint32_t>>{{window, 0x800DA104}}));
+    // The fixture's hit points did not move, so the text is the no-effect one.
+    EXPECT_EQ(kit::read_string(0x800DA104), "Bel cannot help");
+    // Too little Stamina now: refused, the patient untouched.
+    rec().clear();
+    window = open(1);
+    press_a(window, 0);
+    press_a(window, 2);
+    EXPECT_EQ(kit::r8(healer + 0x15 + 5), 2u);
+    EXPECT_EQ(kit::r8(patient + 0x15 + 3), 10u);
+    EXPECT_EQ(kit::read_string(0x800DA104), "Bel cannot help");
+}
+
 TEST_F(PartyScreenTest, ChosenRowsRunTheMembersActions) {
     // Option 1, then member 3: lay hands (healer 1, patient 3).
     uint32_t window = open(1);
