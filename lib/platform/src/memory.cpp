@@ -1,5 +1,6 @@
 #include "platform/memory.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -25,6 +26,16 @@ void release_memory(void* addr, std::size_t size) {
 
 void discard_memory(void* addr, std::size_t size) {
     madvise(addr, size, MADV_DONTNEED);
+}
+
+bool write_code(void* addr, const void* bytes, std::size_t count) {
+    // Opened for each write: a descriptor kept open would, in a forked child, still name the
+    // parent's memory.
+    const int fd = open("/proc/self/mem", O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ssize_t written = pwrite(fd, bytes, count, static_cast<off_t>(reinterpret_cast<std::uintptr_t>(addr)));
+    close(fd);
+    return written == static_cast<ssize_t>(count);
 }
 
 namespace {

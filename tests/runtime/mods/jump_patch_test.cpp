@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -16,8 +17,8 @@
 #include "recomp/mod_patches.h"
 #include "../mipsrecomp/wx_watcher.h"
 
-// Two pages of code of their own, so that nothing else runs from the pages being patched:
-// `patch_page_standin` at the start of the first page, `patch_straddle_standin` 8 bytes before
+// Two pages of code of their own: `patch_page_standin` at the start of the first page with
+// `patch_neighbour_standin` after it, `patch_straddle_standin` 8 bytes before
 // the second page, so that its first 16 bytes lie on both. Each sets v0 (context slot 2) to 7.
 asm(R"(
     .section .text.morva_patch_pages,"ax",@progbits
@@ -25,6 +26,11 @@ asm(R"(
     .globl patch_page_standin
 patch_page_standin:
     movq $7, 16(%rsi)
+    ret
+    .p2align 6, 0xcc
+    .globl patch_neighbour_standin
+patch_neighbour_standin:
+    movq $9, 16(%rsi)
     ret
     .p2align 12, 0xcc
     .skip 4096 - 8, 0xcc
@@ -37,6 +43,8 @@ patch_straddle_standin:
 )");
 extern "C" void patch_page_standin(uint8_t* rdram, recomp_context* ctx);
 extern "C" void patch_straddle_standin(uint8_t* rdram, recomp_context* ctx);
+// On the first page too: code that runs while its page is patched.
+extern "C" void patch_neighbour_standin(uint8_t* rdram, recomp_context* ctx);
 
 namespace game {
 GAME_FUNC(patch_target_double) { ctx->gpr[reg::v0] = 0x51; }
@@ -110,6 +118,35 @@ TEST_F(JumpPatchWxTest, PatchAndUndoNeverLeaveCodeWritableAndExecutable) {
         std::this_thread::sleep_for(1ms);
     }
     EXPECT_GE(received, 3);
+}
+
+// Code that shares a page with a patched function (the patcher's own, the runtime's threads)
+// keeps running while the patch goes in: the page never stops being executable.
+TEST_F(JumpPatchWxTest, CodeOnThePatchedPageRunsWhileItIsPatched) {
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> calls{0};
+    std::atomic<uint64_t> wrong{0};
+    std::thread runner([&] {
+        while (!stop.load()) {
+            if (v0_of(patch_neighbour_standin) != 9u) wrong++;
+            calls++;
+        }
+    });
+    const auto original = recomp::mods::read_function_bytes(reinterpret_cast<void*>(patch_page_standin));
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    // Enough cycles that the runner is inside its page during many of them.
+    for (int i = 0; i < 2000 || (calls.load() < 1000 && std::chrono::steady_clock::now() < deadline); i++) {
+        recomp::mods::write_jump_patch(reinterpret_cast<void*>(patch_page_standin),
+                                       reinterpret_cast<void*>(game::patch_target_double));
+        recomp::mods::restore_function_bytes(reinterpret_cast<void*>(patch_page_standin), original);
+    }
+    stop = true;
+    runner.join();
+    EXPECT_GE(calls.load(), 1000u);
+    EXPECT_EQ(wrong.load(), 0u);
+    EXPECT_EQ(v0_of(patch_page_standin), 7u);
+    EXPECT_EQ(wxwatch::permissions_at(reinterpret_cast<void*>(patch_page_standin)).substr(0, 3), "r-x");
+    EXPECT_EQ(wxwatch::writable_executable_seen(), "");
 }
 
 }  // namespace

@@ -13,6 +13,12 @@ void release_memory(void* addr, std::size_t size);
 // Returns [addr, addr+size) of a read-write range to zero-filled pages (cheap for untouched pages).
 void discard_memory(void* addr, std::size_t size);
 
+// Writes `count` bytes over code at `addr` through the process's own memory file: the kernel
+// writes past the page protection, so the pages stay read-execute throughout and code on them
+// (the writer's own, other threads') keeps running. False where the kernel refuses such writes
+// (then only protect_code below is left).
+bool write_code(void* addr, const void* bytes, std::size_t count);
+
 // Protection of executable code, for patching native functions in place. Code is never
 // writable and executable at once: a patch makes its pages read-write, writes, and seals them
 // read-execute again (no code on those pages may run in between).

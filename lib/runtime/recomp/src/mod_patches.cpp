@@ -17,11 +17,16 @@ namespace {
 // doubles before a test starts console threads).
 std::mutex g_patch_mutex;
 
+// The page of a patched function may hold other code that runs meanwhile (this writer's own,
+// the threads of the runtime): the bytes go in while the page stays executable. Only where the
+// kernel refuses that is the page made writable for the moment of the copy.
 void write_code_bytes(void* native_function, const uint8_t* bytes, std::size_t count) {
     std::lock_guard lock(g_patch_mutex);
-    const auto old = platform::protect_code(native_function, 16, platform::CodeProtection::read_write);
-    std::memcpy(native_function, bytes, count);
-    platform::protect_code(native_function, 16, old);
+    if (!platform::write_code(native_function, bytes, count)) {
+        const auto old = platform::protect_code(native_function, 16, platform::CodeProtection::read_write);
+        std::memcpy(native_function, bytes, count);
+        platform::protect_code(native_function, 16, old);
+    }
     __builtin___clear_cache(static_cast<char*>(native_function), static_cast<char*>(native_function) + 16);
 }
 
