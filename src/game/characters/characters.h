@@ -718,8 +718,6 @@ inline constexpr uint32_t appraise_square = 0x800D37E4, appraise_linear = 0x800D
 inline constexpr uint32_t appraise_round_up = 0x800D3800, appraise_round_down = 0x800D3808;  // doubles
 inline constexpr uint32_t appraise_texts = 0x800E2F34;
 inline constexpr uint32_t appraise_last_text = 6;
-// The game's text table (word) and the buffer the actions format their outcome into.
-inline constexpr uint32_t game_texts = 0x800DA0D8, message_buffer = 0x800DA104;
 // Byte offsets of the outcome texts in the text table.
 namespace text {
 inline constexpr uint32_t empty_slot = 0x6D0, fighting = 0x6D4, no_effect = 0x6D8, unhurt = 0x6DC, healed = 0x6E0;
@@ -729,7 +727,7 @@ inline constexpr uint32_t not_lowered = 0x758;
 }  // namespace text
 inline constexpr uint32_t stat_names = 0x800E2FE0;  // word: seven text pointers
 // Supplies (u16 ids of the game data) and the potion made from a recipe.
-inline constexpr uint32_t spice_id = 0x800E29CC, herb_id = 0x800E29CE, gem_id = 0x800E29D0;
+inline constexpr uint32_t spice_id = 0x800E29CC, gem_id = 0x800E29D0;  // herb_id: above
 inline constexpr uint16_t potion_id_base = 0x1000;
 // A recipe (7 bytes): the three supply counts, the least Alchemist level, the least success.
 inline constexpr uint32_t rc_supplies = 0x01, rc_least_level = 0x04, rc_least_success = 0x06;

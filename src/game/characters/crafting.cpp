@@ -47,7 +47,6 @@ void take_rows(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_t id
 }
 
 // The party inventory's remove and add (1 done, 0 not).
-uint32_t inventory_of(uint8_t* rdram, uint32_t party) { return mem_u32(rdram, party + party_inventory); }
 bool take_from(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint32_t id, uint32_t count) {
     return vcall(rdram, ctx, inventory_of(rdram, party), slot::remove, {id, count}) != 0;
 }

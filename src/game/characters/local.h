@@ -232,8 +232,7 @@ inline int32_t skill_of(uint8_t* rdram, recomp_context* ctx, uint32_t member, ui
 inline int32_t stat_of(uint8_t* rdram, recomp_context* ctx, uint32_t member, uint32_t i) {
     return stat(rdram, ctx, stats_of(rdram, member), i);
 }
-// A text of the game's text table by byte offset; a member's name text.
-inline uint32_t game_text(uint8_t* rdram, uint32_t offset) { return mem_u32(rdram, mem_u32(rdram, game_texts) + offset); }
+// A member's name text.
 inline uint32_t name_of(uint8_t* rdram, uint32_t member) { return mem_u32(rdram, member + c_name); }
 // The d100 of a check, and the success level of a margin (kept to 16 bits, signed).
 inline int32_t roll_d100(uint8_t* rdram, recomp_context* ctx) {

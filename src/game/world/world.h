@@ -1044,7 +1044,8 @@ inline constexpr uint32_t deferred = 0x800E6710, deferred_count = 0x800DA38E, de
 inline constexpr uint16_t deferred_placed = 2;
 inline constexpr uint32_t chart_asset = 14154;  // a level-1 model that marks a charted place
 inline constexpr uint32_t map_id_low = 0x800D8415, centre_x_low = 0x800D83FB, centre_z_low = 0x800D83FD;
-inline constexpr uint32_t eye = 0x800D829C, aim = 0x800D82A8;  // the camera rig's vec3s
+using sky::aim;  // the camera rig's vec3s (one definition: units of both areas meet in one batch)
+using sky::eye;
 // Game data of the prop pass (f32 unless marked).
 inline constexpr uint32_t cone_inner = 0x800CD6A0, cone_outer = 0x800CD6A4, near_factor = 0x800CD6A8;  // near: f64
 inline constexpr uint32_t cone_alpha = 0x800CD6B0, sight_factor = 0x800CD6C0, sight_alpha = 0x800CD6C8;  // f64, f64, f32
