@@ -179,7 +179,6 @@ void RendererState::submitWorkload() {
         w.id = ++workloadCounter;
         w.presentId = presentCounter;
         w.paused = false;
-        stampDebuggerView(debuggerState, w.debuggerView);
         w.interpolationReset = frameOverrides.frameFlag != 0;
         frameOverrides.frameFlag = 0;
 

@@ -59,8 +59,6 @@ void RendererState::updateScreen(const VI& vi, bool fromPresentEarly) {
             repeated.id = workloadCounter;
             repeated.presentId = presentCounter;
             repeated.paused = true;
-            stampDebuggerView(debuggerState, repeated.debuggerView);
-            repeated.pausedInterpolationWeight = debuggerState.interpolationWeight;
             repeated.interpolationReset = frameOverrides.frameFlag != 0;
         }
         frameOverrides.frameFlag = 0;
