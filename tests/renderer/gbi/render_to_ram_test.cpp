@@ -372,9 +372,10 @@ TEST_F(RenderToRAMTest, FuzzedListsAreSubmittedAndRenderedToRAM) {
     EXPECT_EQ(validationErrors().size(), messages);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
 // A seed and length at which random lists once failed (a tile copy read and written by one
-// pass); with the sanitizers only, where the fuzzers run long.
+// pass, which the validation layers reported). It runs without the sanitizers: the software
+// device compiling pipelines through the sanitizer's allocator made it ten times slower there,
+// and the short fuzz above covers memory faults under the sanitizers.
 using RenderToRAMSeed77 = RenderToRAMTest;
 TEST_F(RenderToRAMSeed77, FuzzedListsOfASeedThatOnceFailed) {
     emulator.framebuffer.renderToRAM = true;
@@ -385,7 +386,6 @@ TEST_F(RenderToRAMSeed77, FuzzedListsOfASeedThatOnceFailed) {
     submitFuzzedLists(77, 1774);
     EXPECT_EQ(validationErrors().size(), messages);
 }
-#endif
 
 // Whole frames rendered to RAM through the framebuffer renderer, with the application's shader
 // cache and uploaders: the pictures land in the memory image as console pixels. Each picture is
@@ -1381,18 +1381,16 @@ TEST_F(RenderToRAMWorkloadPixelsTest, GapsBetweenTrianglesAreFilledLikeTheModel)
 // cache is the costly part under the sanitizers.)
 TEST_F(RenderToRAMPixelsTest, FuzzedListsAreDrawnToRAMAndByTheWorkloadThread) { drawFuzzedListsBothWays(4949, 24); }
 
-#if defined(__SANITIZE_ADDRESS__)
 // Seeds and lengths at which random lists once failed, both ways (seed 1: a decoded texture of
 // no texels; 77: the same, later; 424242: a descriptor set rewritten while a recorded list bound
-// it); with the sanitizers only, where the fuzzers run long. One suite each: each its own CTest
-// entry, run side by side.
+// it; all reported by the validation layers); without the sanitizers, as above. One suite each:
+// each its own CTest entry, run side by side.
 using RenderToRAMPixelsSeed1 = RenderToRAMPixelsTest;
 using RenderToRAMPixelsSeed77 = RenderToRAMPixelsTest;
 using RenderToRAMPixelsSeed424242 = RenderToRAMPixelsTest;
 TEST_F(RenderToRAMPixelsSeed1, FuzzedListsOfASeedThatOnceFailed) { drawFuzzedListsBothWays(1, 216); }
 TEST_F(RenderToRAMPixelsSeed77, FuzzedListsOfASeedThatOnceFailed) { drawFuzzedListsBothWays(77, 2522); }
 TEST_F(RenderToRAMPixelsSeed424242, FuzzedListsOfASeedThatOnceFailed) { drawFuzzedListsBothWays(424242, 1381); }
-#endif
 
 
 // ---------------------------------------------------------------- pixels the console draws its own way
