@@ -1,4 +1,5 @@
 #include "framebuffers/workload.h"
+#include "records/inspector_records.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -371,6 +372,21 @@ std::string formatString(const char* format, ...) {
     }
     va_end(args);
     return text;
+}
+
+void stampDebuggerView(const DebuggerState& state, DebuggerView& view) {
+    view.viewDepthBuffer = state.viewDepthBuffer;
+    view.viewFramebuffer = state.selectedFramebufferPair;
+    view.viewedImageAddress = state.highlightedFramebufferAddress;
+    view.viewDrawCall = state.selectedDrawCall;
+    view.interpolationWeight = state.interpolationWeight;
+    view.freeCamera = state.freeCamera;
+    view.cameraView = state.camera;
+    view.cameraInverseView = state.inverseCamera;
+    view.cameraProjection = state.cameraProjection;
+    view.fieldOfView = state.fieldOfView;
+    view.nearPlane = state.nearPlane;
+    view.farPlane = state.farPlane;
 }
 
 }  // namespace Prism

@@ -94,6 +94,33 @@ struct OutputBuffer {
     uint64_t used = 0;
 };
 
+// The debugger's view switches as one workload carries them.
+struct DebuggerView {
+    bool viewDepthBuffer = false;
+    int32_t viewFramebuffer = -1;   // the one pair drawn; -1 every pair
+    uint32_t viewedImageAddress = 0;
+    int32_t viewDrawCall = -1;      // frame-wide calls 0..value drawn; -1 every call
+    float interpolationWeight = 1.0f;
+    bool freeCamera = false;
+    float4x4 cameraView = float4x4::identity();
+    float4x4 cameraInverseView;
+    float4x4 cameraProjection;
+    float fieldOfView = 0.75f;
+    float nearPlane = 1.0f;
+    float farPlane = 1000.0f;
+
+    // Whether the view lets a pair, and a call (by its frame-wide number), be drawn.
+    bool drawsPair(uint32_t pair) const { return viewFramebuffer < 0 || uint32_t(viewFramebuffer) == pair; }
+    bool drawsCall(uint32_t frameCall) const { return viewDrawCall < 0 || frameCall <= uint32_t(viewDrawCall); }
+    // How many calls of a pair may be drawn, its first call being the frame's `callsBefore`-th.
+    uint32_t pairCallLimit(uint32_t pair, uint64_t callsBefore) const {
+        if (!drawsPair(pair)) return 0;
+        if (viewDrawCall < 0) return 0xFFFFFFFFu;
+        const uint64_t end = uint64_t(viewDrawCall) + 1;
+        return end <= callsBefore ? 0u : uint32_t(end - callsBefore);
+    }
+};
+
 struct Workload {
     // Counted draw-data arrays, in the order of `drawRanges`.
     enum Range : uint32_t {
@@ -197,6 +224,7 @@ struct Workload {
     bool paused = false;  // a repeat of the last frame while the game is paused
     float pausedInterpolationWeight = 1.0f;
     bool interpolationReset = false;  // the game asked for no interpolation into this frame
+    DebuggerView debuggerView;
 
     // Frame interpolation. The game's settings: the wrap period of texture coordinates (S, T;
     // 0 wraps nothing) and a camera that replaces the view and projection of one perspective
@@ -228,6 +256,10 @@ private:
     uint64_t rangeLength(uint32_t range) const;
     std::vector<BufferUpload> uploads_;
 };
+
+struct DebuggerState;
+// Copies the debugger's view switches and free camera into the workload's view.
+void stampDebuggerView(const DebuggerState& state, DebuggerView& view);
 
 // Display name of a draw-attribute bit ("Unknown" for bits without one).
 const char* drawAttributeName(uint32_t bit);

@@ -179,6 +179,7 @@ void RendererState::submitWorkload() {
         w.id = ++workloadCounter;
         w.presentId = presentCounter;
         w.paused = false;
+        stampDebuggerView(debuggerState, w.debuggerView);
         w.interpolationReset = frameOverrides.frameFlag != 0;
         frameOverrides.frameFlag = 0;
 

@@ -59,6 +59,8 @@ void RendererState::updateScreen(const VI& vi, bool fromPresentEarly) {
             repeated.id = workloadCounter;
             repeated.presentId = presentCounter;
             repeated.paused = true;
+            stampDebuggerView(debuggerState, repeated.debuggerView);
+            repeated.pausedInterpolationWeight = debuggerState.interpolationWeight;
             repeated.interpolationReset = frameOverrides.frameFlag != 0;
         }
         frameOverrides.frameFlag = 0;

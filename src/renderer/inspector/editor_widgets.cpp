@@ -111,7 +111,8 @@ bool inputDouble(const char* label, double* value) {
 
 Dialogs& dialogs() {
     static Dialogs platform{[](const std::vector<FileFilter>& filters) { return FileDialog::openFile(filters); },
-                            [] { return FileDialog::pickFolder(); }};
+                            [] { return FileDialog::pickFolder(); },
+                            [](const std::vector<FileFilter>& filters) { return FileDialog::saveFile(filters); }};
     return platform;
 }
 

@@ -49,6 +49,7 @@ bool inputDouble(const char* label, double* value);
 struct Dialogs {
     std::function<std::filesystem::path(const std::vector<FileFilter>&)> openFile;
     std::function<std::filesystem::path()> pickFolder;
+    std::function<std::filesystem::path(const std::vector<FileFilter>&)> saveFile;
 };
 // The platform's dialogs, unless a test put others in.
 Dialogs& dialogs();

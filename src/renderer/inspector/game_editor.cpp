@@ -421,11 +421,8 @@ void RendererState::drawGameEditor() {
         Debugger::updateFreeCamera(*this, int32_t(io.MousePos.x), int32_t(io.MousePos.y), int32_t(io.DisplaySize.x),
                                    int32_t(io.DisplaySize.y));
     }
-    bool selectDebugger = false;
-    if (current != nullptr) {
-        pickUnderMouse(*this, *current);
-        selectDebugger = Debugger::drawCallPopup(*this, *current);
-    }
+    // A call chosen in the picker's popup (last frame) brings the Debugger tab forward.
+    const bool selectDebugger = debuggerState.jumpRequested;
 
     if (ImGui::Begin("Game editor", nullptr, 0)) {
         if (ImGui::BeginTabBar("##tabs", 0)) {
@@ -450,6 +447,12 @@ void RendererState::drawGameEditor() {
         }
     }
     ImGui::End();
+    // The picker and its popup come after the editor window: a popup that is not open drops
+    // the placement asked for the next window, which must reach the editor window.
+    if (current != nullptr) {
+        pickUnderMouse(*this, *current);
+        Debugger::drawCallPopup(*this, *current);
+    }
     inspector->endFrame();
     inspectorLock.unlock();
 

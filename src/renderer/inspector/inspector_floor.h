@@ -7,3 +7,9 @@
 //                              of their rectangles; the file dialogs the windows ask
 //   texture_replacement.h/.cpp drawTextureReplacement: a texture's hash and replacement
 //   preset_inspector.cpp       PresetInspector::loadFromDrawCall
+//   debugger.h                 the Debugger tab's entry points and helpers
+//   debugger.cpp               picker, free camera, camera from a projection, statistics and
+//                              highlight pass, highlight colours, shader text
+//   debugger_window.cpp        drawDebugger: the tab's widgets, the pair tree, the picked-call
+//                              popup, one call's contents and its dumps
+//   combiner_text.h/.cpp       combiner formulas, other-mode lines, blender analysis, names

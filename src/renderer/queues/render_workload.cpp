@@ -161,8 +161,12 @@ void WorkloadQueue::renderWorkload(const WorkloadFrame& frame) {
         list->writeTimestamp(timestampQueries.get(), 0);
     }
     framebufferRenderer->prepareDummyTargets(worker, ubershadersVisible, w.ditherNoiseStrength, rtm.multisampling);
+    uint64_t callsBefore = 0;
     for (uint32_t i = 0; i < w.fbPairCount; i++) {
         PreparedPair& p = pairs[i];
+        // The debugger's view: only the viewed pair, and the frame's calls up to the chosen one.
+        const uint32_t callLimit = w.debuggerView.pairCallLimit(i, callsBefore);
+        callsBefore += w.fbPairs[i].drawCallCount;
         if (!p.drawn) continue;
         TargetFramebuffer& targets = targetFramebufferCache->get(p.key, p.colorTarget, p.depthTarget);
         RecordFramebufferParams params;
@@ -182,6 +186,7 @@ void WorkloadQueue::renderWorkload(const WorkloadFrame& frame) {
         params.ubershadersOnly = ubershadersOnly;
         params.fixNoiseDither = currentOutput.postBlendNoise;
         params.fixNoiseDitherSinglePass = currentOutput.postBlendNoiseNegative;
+        params.maxDrawCalls = callLimit;
         framebufferRenderer->recordFramebuffer(params);
     }
     std::vector<BufferUploader*> frameUploaders = passes.uploaders;

@@ -87,7 +87,7 @@ struct DrawCall {
     ShaderDescription shaderDescription;
     uint32_t secondIndexStart = 0;
     uint32_t indexStart3D = 0;
-    uint32_t tag = 0;
+    uint32_t tag = 0;  // the inspector's tint, 0xRRGGBBAA (alpha the weight); 0 none
     uint8_t interpolationEnabled = 0;
     uint32_t stateIndex = 0;  // into the workload's stateLookAtIndices
 

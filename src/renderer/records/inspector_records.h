@@ -94,21 +94,56 @@ public:
 size_t readPresets(const nlohmann::json& presets, std::map<std::string, PresetDrawCall>& out);
 size_t readPresets(const nlohmann::json& presets, std::map<std::string, PresetScene>& out);
 
-struct DebuggerCamera {};
+// The mouse position the free camera's last drag step saw (x, y and two words carried along).
+struct DebuggerCamera {
+    int32_t previousMouse[4] = {};
+};
 
+// A draw call of the inspected frame: pair, projection within the pair, call within the projection.
+struct PickedCall {
+    uint32_t pair = 0;
+    uint32_t projection = 0;
+    uint32_t call = 0;
+    bool operator==(const PickedCall&) const = default;
+};
+
+struct Workload;
+
+// The debugger's view switches, selection and navigation. Every workload carries a copy of
+// the view switches and the free camera.
 struct DebuggerState {
+    // The free camera: view matrix, its inverse, projection (rows of four; translation in the
+    // last row), clip distances and vertical field of view (radians).
     float4x4 camera = float4x4::identity();
     float nearPlane = 1.0f;
     float farPlane = 1000.0f;
     float fieldOfView = 0.75f;
-    int32_t selectedFramebufferPair = -1;
+    int32_t selectedFramebufferPair = -1;  // the pair presented alone; -1 the normal picture
     int32_t selectedProjection = -1;
-    int32_t selectedDrawCall = -1;
+    int32_t selectedDrawCall = -1;         // frame-wide cut-off: calls 0..value drawn; -1 all
     bool paused = false;
     bool freeCamera = false;
-    uint32_t highlightedFramebufferAddress = 0;
+    uint32_t highlightedFramebufferAddress = 0;  // the viewed pair's colour (or depth) image
+
+    int32_t targetLoadOperation = -1;
+    int32_t targetTile = -1;
+    uint32_t targetPair = 0, targetProjection = 0, targetCall = 0;
+    bool hovered = false;  // whether hoveredCall names a call this frame
+    PickedCall hoveredCall;
+    bool jumpRequested = false;
+    std::vector<PickedCall> pickedCalls;
+    bool viewDepthBuffer = false;
+    float interpolationWeight = 1.0f;
+    float cameraControl = 0.0f;
+    float4x4 inverseCamera;
+    float4x4 cameraProjection;
+    bool viewTransformGroups = false;
+    bool viewNativeSamplers = false;
 
     bool hasSelection() const { return selectedFramebufferPair >= 0; }
+    // Takes the free camera from a projection of the workload: its view and projection
+    // matrices, with near, far and field of view worked out from the projection.
+    void setCameraFromProjection(const Workload& workload, uint32_t pair, uint32_t projection);
 };
 
 // The draw-call presets by name and what they resolved to. A key is resolved against the
