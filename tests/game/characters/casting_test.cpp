@@ -247,6 +247,15 @@ TEST_F(CastingTest, ReservesAreDrawnInOrderAndKeepTheirRest) {
                           Case{item(0x0C01, 0, 0, ch::stamina, 5), 6, 1}, Case{item(0x0C01, 0, 0, ch::stamina, 5), 5, 0},
                           Case{item(0x0C01, 0, 0, ch::stamina, 5), 4, 0}})
         EXPECT_EQ(kit::call(game::DrawFromItemReserve, 0u, k.item, k.cost, 0).s32(), k.rest) << k.cost;
+    // The flag's low byte decides: a trial leaves the reserve, a draw takes it (the rest of a
+    // larger reserve, or all of a smaller one).
+    const uint32_t big = item(0x0C01, 0, 0, ch::stamina, 5), small = item(0x0C01, 0, 0, ch::stamina, 5);
+    EXPECT_EQ(kit::call(game::DrawFromItemReserve, 0u, big, 3, 0x100).s32(), 0);
+    EXPECT_EQ(reserve(big), 5);
+    EXPECT_EQ(kit::call(game::DrawFromItemReserve, 0u, big, 3, 1).s32(), 0);
+    EXPECT_EQ(reserve(big), 2);
+    EXPECT_EQ(kit::call(game::DrawFromItemReserve, 0u, small, 8, 1).s32(), 3);
+    EXPECT_EQ(reserve(small), 0);
 }
 
 // CanCastFromStamina counts Stamina only, at the effective rank's cost.

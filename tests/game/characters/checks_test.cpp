@@ -202,6 +202,13 @@ TEST_F(SkillChecksTest, ThiefLockCheck) {
     EXPECT_EQ(stamina(t), 3u);
     EXPECT_EQ(lock(10), 0u);
     EXPECT_EQ(kit::read_string(out), "far:member1");
+    // Level 1: the bands of the gap above the level meet at 3 and 6 (a gap of 5 is middling).
+    member(1, {10, 0, 10, 5, 5, 4, 1}, {{8, 1}});
+    for (const Case& c : {Case{3, "near:member1"}, Case{4, "middling:member1"}, Case{6, "middling:member1"},
+                          Case{7, "far:member1"}}) {
+        EXPECT_EQ(lock(c.difficulty), 0u) << c.difficulty;
+        EXPECT_EQ(kit::read_string(out), c.text) << c.difficulty;
+    }
     EXPECT_EQ(rolls_made(), 0u);
 }
 

@@ -105,6 +105,23 @@ TEST_F(UnequipTest, AStackTakesTheReturnedItemsModifierAndCharges) {
     }
 }
 
+// A stack given a modifier and a charges byte: 0xFF means "no charges" and leaves the stack's
+// charge record as it was; any other value is written into it.
+TEST_F(UnequipTest, AChargesByteOfFFLeavesTheStacksChargesAlone) {
+    misc_row(kWandRow, 4);
+    const uint32_t s = give(kWand, 1, 1, 7);
+    const int before = charges(s);
+    ASSERT_GE(before, 0) << "a wand's stack has a charge record";
+    const uint32_t old = kit::r32(s + ch::i_modifier);
+    const uint32_t next = heap_.make(2, ch::item_base_tag);
+    kit::call(game::SetStackModifierAndCharges, s, next, 0xFF);
+    EXPECT_EQ(kit::r32(s + ch::i_modifier), next);
+    EXPECT_FALSE(heap_.holds(old));
+    EXPECT_EQ(charges(s), before);
+    kit::call(game::SetStackModifierAndCharges, s, next, 0x1FE);  // only the low byte counts
+    EXPECT_EQ(charges(s), 0xFE);
+}
+
 // With no room in the inventory the item stays on and the copy of its modifier is freed.
 TEST_F(UnequipTest, AFullInventoryKeepsTheItemOn) {
     for (uint16_t i = 0; i < 128; i++) give(static_cast<uint16_t>(0x0540 + i));
