@@ -125,6 +125,20 @@ TEST_F(CellPropsTest, AModelTheHeapRefusedIsMadeOnALaterFrame) {
     EXPECT_NE(level_instance(p, 0), 0u);
 }
 
+// An animated prop asks the heap for an animated model's room (load kind 0).
+TEST_F(CellPropsTest, AnAnimatedModelTheHeapRefusedIsMadeOnALaterFrame) {
+    const uint32_t p = put_prop(record_, 0, {0, 0, 5}, 40.0f, {{40.0f, static_cast<uint32_t>(asset_)}}, dr::p_animated);
+    kit::w32(gr::free_minima, 0x7FFFFFFF);  // load kind 0 never fits
+    kit::w32(gr::block_minima, 0x7FFFFFFF);
+    EXPECT_EQ(draw_props(record_), kCursor);
+    EXPECT_EQ(level_instance(p, 0), 0u);
+    kit::w32(gr::free_minima, 0);
+    kit::w32(gr::block_minima, 0);
+    kit::w32(wd::grid::frame_counter, 11);
+    EXPECT_EQ(draw_props(record_), kCursor + 8);
+    EXPECT_NE(level_instance(p, 0), 0u);
+}
+
 TEST_F(CellPropsTest, TheChartMarkerLevelTakesTheMarkerOffTheMap) {
     kit::w8(dr::map_id_low, 3);
     kit::w8(dr::centre_x_low, 4);

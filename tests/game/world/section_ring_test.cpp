@@ -171,6 +171,21 @@ TEST_F(SectionRingTest, AnAlwaysDrawnNeighbourIsDrawnAndStreamed) {
             EXPECT_EQ(kit::r8(behind + gr::sl_state) & gr::second_unplaced, gr::second_unplaced);
         }
     }
+    // While streaming is held, or new loads are stopped, it is drawn and nothing is queued.
+    struct Stop {
+        uint16_t hold, no_loads;
+    };
+    for (const Stop s : {Stop{1, 0}, Stop{0, 1}}) {
+        rec_->clear();
+        kit::w32(behind + gr::sl_second, 0);
+        kit::w8(behind + gr::sl_state, 0);
+        kit::w16(wd::streaming_hold, s.hold);
+        kit::w16(dr::no_new_loads, s.no_loads);
+        ring();
+        const auto d = drawn("DrawModelInstance");
+        EXPECT_NE(std::find(d.begin(), d.end(), kit::r32(behind + gr::sl_ground)), d.end()) << s.hold;
+        EXPECT_EQ(count_of("QueueAssetLoad"), 0u) << s.hold;
+    }
 }
 
 TEST_F(SectionRingTest, UnseenNeighboursGoOnlyUnderMemoryPressure) {
