@@ -38,13 +38,6 @@ void capture_for_features(uint32_t address, float left, float top, float right, 
                           std::function<void(std::vector<uint8_t>, uint32_t, uint32_t)> done) {
     capture_framebuffer_region(address, left, top, right, bottom, std::move(done));
 }
-std::filesystem::path report_for_features(const std::string& reason,
-                                          const std::vector<std::pair<std::string, std::vector<uint8_t>>>& extra) {
-    std::vector<ReportFile> files;
-    files.reserve(extra.size());
-    for (const auto& [name, bytes] : extra) files.push_back({name, bytes});
-    return write_problem_report(reason, files);
-}
 bool save_picture_replacement(uint32_t address, uint16_t width, uint16_t height, uint8_t fmt, uint8_t siz,
                               DynamicReplacement& replacement) {
     return save_picture_texture(address, width, height, fmt, siz, replacement.pixels, replacement.width,
@@ -86,7 +79,7 @@ void install_shell_hooks() {
     services.take_quicksave_press = input::take_quicksave_request;
     services.rom_patch = rom_patch_setting;
     services.capture_framebuffer_region = capture_for_features;
-    services.write_problem_report = report_for_features;
+    services.write_problem_report = write_report_for_features;
     set_shell_services(services);
     texture_hooks().save_picture = save_picture_replacement;
     install_pak_store();
