@@ -96,12 +96,16 @@ void store_save_picture(SavePictureId id, std::shared_ptr<const SavePicture> pic
     }
 }
 
-std::shared_ptr<const SavePicture> find_save_picture(SavePictureId id) {
+std::shared_ptr<const SavePicture> find_save_picture(std::unique_lock<std::mutex>& lock, SavePictureId id) {
     PictureState& s = g_pictures;
     if (const auto it = s.cache.find(id); it != s.cache.end()) return it->second;
     if (pictures_folder_locked().empty() || s.missing.count(id) != 0) return nullptr;
     const std::filesystem::path path = picture_path_locked(id);
+    // A picture takes several frames' time to decode: the renderer's threads must not wait
+    // for it, so the file is read with the lock let go.
+    lock.unlock();
     std::shared_ptr<const SavePicture> picture = decode_picture_file(path);
+    lock.lock();
     if (!picture) {
         s.missing.insert(id);
         return nullptr;
@@ -128,8 +132,8 @@ void take_picture_done(SavePictureId id, std::vector<uint8_t> pixels, uint32_t w
 }
 
 std::shared_ptr<const SavePicture> lookup_save_picture(SavePictureId id) {
-    std::lock_guard lock(pictures_mutex());
-    return find_save_picture(id);
+    std::unique_lock lock(pictures_mutex());
+    return find_save_picture(lock, id);
 }
 
 void save_picture_drawn(uint8_t* rdram, uint32_t record) {
@@ -141,12 +145,12 @@ void save_picture_drawn(uint8_t* rdram, uint32_t record) {
     if (!valid_picture_pointer(pixels)) return;
     const SavePictureId id = save_picture_id(rdram, pixels);
     const uint32_t address = pixels & 0x1FFFFFFFu;
-    std::lock_guard lock(pictures_mutex());
+    std::unique_lock lock(pictures_mutex());
     PictureState& s = g_pictures;
     s.rdram = rdram;
     const std::pair<uint32_t, SavePictureId> pair{address, id};
     if (std::find(s.drawn.begin(), s.drawn.end(), pair) != s.drawn.end()) return;
-    if (!find_save_picture(id)) return;
+    if (!find_save_picture(lock, id)) return;
     std::erase_if(s.drawn, [&](const auto& p) { return p.first == address; });
     s.drawn.push_back(pair);
     if (s.drawn.size() > max_drawn_pictures) s.drawn.erase(s.drawn.begin());
@@ -190,8 +194,8 @@ bool save_picture_jpeg(uint8_t* rdram, std::vector<uint8_t>& jpeg) {
     const SavePictureId id = save_picture_id(rdram, p);
     std::shared_ptr<const SavePicture> picture;
     {
-        std::lock_guard lock(pictures_mutex());
-        picture = find_save_picture(id);
+        std::unique_lock lock(pictures_mutex());
+        picture = find_save_picture(lock, id);
     }
     if (!picture) return false;
     jpeg = encode_jpeg(*picture, 90);

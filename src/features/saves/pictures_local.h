@@ -33,8 +33,9 @@ struct PictureState {
 };
 // The caller holds pictures_mutex.
 PictureState& picture_state();
-// With the mutex held: the cached picture, else the one its file holds (then cached).
-std::shared_ptr<const SavePicture> find_save_picture(SavePictureId id);
+// With the mutex held by `lock`: the cached picture, else the one its file holds (then
+// cached). A file is read and decoded with the lock let go for that time.
+std::shared_ptr<const SavePicture> find_save_picture(std::unique_lock<std::mutex>& lock, SavePictureId id);
 void store_save_picture(SavePictureId id, std::shared_ptr<const SavePicture> picture);
 
 // MORVA_PICTURE_LOG, read once.
