@@ -38,11 +38,6 @@ void capture_for_features(uint32_t address, float left, float top, float right, 
                           std::function<void(std::vector<uint8_t>, uint32_t, uint32_t)> done) {
     capture_framebuffer_region(address, left, top, right, bottom, std::move(done));
 }
-bool save_picture_replacement(uint32_t address, uint16_t width, uint16_t height, uint8_t fmt, uint8_t siz,
-                              DynamicReplacement& replacement) {
-    return save_picture_texture(address, width, height, fmt, siz, replacement.pixels, replacement.width,
-                                replacement.height);
-}
 void crash_box(const char* text) { SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Morva Velmaran", text, nullptr); }
 
 PickResult pick_file(const char* filter_name, const char* extensions) {
@@ -81,7 +76,7 @@ void install_shell_hooks() {
     services.capture_framebuffer_region = capture_for_features;
     services.write_problem_report = write_report_for_features;
     set_shell_services(services);
-    texture_hooks().save_picture = save_picture_replacement;
+    install_save_picture_texture();
     install_pak_store();
     install_save_hooks();
 }
