@@ -21,12 +21,11 @@
 
 namespace pictest {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using PictureBytes = std::vector<uint8_t>;
 using Done = std::function<void(std::vector<uint8_t>, uint32_t, uint32_t)>;
 
 inline constexpr uint32_t kPicturePointer = 0x800DA4F0;
-inline constexpr uint32_t kPicture = 0x80400000;
+inline constexpr uint32_t kSmallPicture = 0x80400000;
 
 // FNV-1a 64 over the 4096 bytes at a console address, in the game's byte order.
 inline uint64_t fnv_at(uint32_t address) {
@@ -46,8 +45,8 @@ inline uint64_t plant_small(uint32_t address, uint8_t seed, bool hold = true) {
     return fnv_at(address);
 }
 // A smooth RGBA picture whose every pixel tells its place (JPEG keeps it within a few steps).
-inline Bytes gradient(uint32_t w, uint32_t h, uint8_t alpha = 255) {
-    Bytes b(std::size_t(w) * h * 4);
+inline PictureBytes gradient(uint32_t w, uint32_t h, uint8_t alpha = 255) {
+    PictureBytes b(std::size_t(w) * h * 4);
     for (uint32_t y = 0; y < h; y++)
         for (uint32_t x = 0; x < w; x++) {
             uint8_t* p = &b[(std::size_t(y) * w + x) * 4];
@@ -59,19 +58,19 @@ inline Bytes gradient(uint32_t w, uint32_t h, uint8_t alpha = 255) {
     return b;
 }
 inline void append_to(void* ctx, void* data, int size) {
-    auto* out = static_cast<Bytes*>(ctx);
+    auto* out = static_cast<PictureBytes*>(ctx);
     out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
 }
-inline Bytes jpeg_of(const Bytes& rgba, uint32_t w, uint32_t h, int quality = 95) {
-    Bytes out;
+inline PictureBytes jpeg_of(const PictureBytes& rgba, uint32_t w, uint32_t h, int quality = 95) {
+    PictureBytes out;
     stbi_write_jpg_to_func(append_to, &out, int(w), int(h), 4, rgba.data(), quality);
     return out;
 }
 struct Decoded {
-    Bytes rgba;
+    PictureBytes rgba;
     int w = 0, h = 0;
 };
-inline Decoded decode(const Bytes& jpeg) {
+inline Decoded decode(const PictureBytes& jpeg) {
     Decoded d;
     int n = 0;
     stbi_uc* p = stbi_load_from_memory(jpeg.data(), int(jpeg.size()), &d.w, &d.h, &n, 4);
@@ -79,18 +78,18 @@ inline Decoded decode(const Bytes& jpeg) {
     stbi_image_free(p);
     return d;
 }
-inline Bytes bytes_of(const fs::path& p) {
+inline PictureBytes bytes_of(const std::filesystem::path& p) {
     const std::string s = kit::read_file(p);
-    return Bytes(s.begin(), s.end());
+    return PictureBytes(s.begin(), s.end());
 }
-inline void put(const fs::path& p, const Bytes& b) { kit::write_file(p, std::string(b.begin(), b.end())); }
+inline void put(const std::filesystem::path& p, const PictureBytes& b) { kit::write_file(p, std::string(b.begin(), b.end())); }
 
 // The mean and largest difference of the colour channels of two pictures of one size.
 struct Difference {
     double mean = 0;
     int largest = 0;
 };
-inline Difference difference(const Bytes& a, const Bytes& b) {
+inline Difference difference(const PictureBytes& a, const PictureBytes& b) {
     Difference d;
     if (a.size() != b.size() || a.empty()) return {1e9, 255};
     std::size_t n = 0;
@@ -116,7 +115,7 @@ struct CaptureDouble {
     std::mutex m;
     std::vector<CaptureRequest> requests;
     bool answer_at_once = true;
-    Bytes pixels;
+    PictureBytes pixels;
     uint32_t w = 0, h = 0;
 };
 inline CaptureDouble& capture() {
@@ -125,7 +124,7 @@ inline CaptureDouble& capture() {
 }
 inline void capture_region(uint32_t address, float l, float t, float r, float b, Done done) {
     CaptureDouble& c = capture();
-    Bytes pixels;
+    PictureBytes pixels;
     uint32_t w = 0, h = 0;
     bool now = false;
     {
@@ -165,7 +164,7 @@ protected:
         morva::reset_save_pictures();
         RdramTest::TearDown();
     }
-    fs::path folder() const { return dir / "saves" / "save-pictures"; }
+    std::filesystem::path folder() const { return dir / "saves" / "save-pictures"; }
     // The game takes its picture: the hook called as the game's copy routine left its
     // rectangle on the stack.
     void take(uint32_t left = 40, uint32_t top = 60, uint32_t right = 280, uint32_t bottom = 240) {
@@ -176,7 +175,7 @@ protected:
     std::vector<std::string> folder_names() const {
         std::vector<std::string> out;
         std::error_code ec;
-        for (const auto& e : fs::directory_iterator(folder(), ec)) out.push_back(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(folder(), ec)) out.push_back(e.path().filename().string());
         std::sort(out.begin(), out.end());
         return out;
     }

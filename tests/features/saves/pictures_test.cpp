@@ -40,7 +40,7 @@ TEST_F(PictureTest, TakingAsksForTheCopyRectangleOfTheFrameBufferShown) {
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.frame_index));
         kit::w8(0x800D8072, c.frame_index);
-        const uint64_t id = plant_small(kPicture, c.frame_index);
+        const uint64_t id = plant_small(kSmallPicture, c.frame_index);
         capture().requests.clear();
         take(c.left, c.top, c.right, c.bottom);
         ASSERT_EQ(capture().requests.size(), 1u);
@@ -69,7 +69,7 @@ TEST_F(PictureTest, ReadBackIsKeptAtMost720LinesTall) {
     uint64_t id = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-        Bytes src(std::size_t(c.w) * c.h * 4);
+        PictureBytes src(std::size_t(c.w) * c.h * 4);
         for (uint32_t y = 0; y < c.h; y++)
             for (uint32_t x = 0; x < c.w; x++)
                 for (uint32_t k = 0; k < 4; k++) src[(std::size_t(y) * c.w + x) * 4 + k] = uint8_t(x * 7 + y * 13 + k * 50);
@@ -98,7 +98,7 @@ TEST_F(PictureTest, ReadBackIsKeptAtMost720LinesTall) {
 TEST_F(PictureTest, NoPixelsIsNothingToCopy) {
     testing::internal::CaptureStdout();
     morva::take_picture_done(0xabc, {}, 0, 0);
-    morva::take_picture_done(0xabd, Bytes(10), 4, 4);  // fewer bytes than its size says
+    morva::take_picture_done(0xabd, PictureBytes(10), 4, 4);  // fewer bytes than its size says
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Save picture 0000000000000abc: nothing to copy\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Save picture 0000000000000abd: nothing to copy\n"), std::string::npos) << out;
@@ -109,8 +109,8 @@ TEST_F(PictureTest, NoPixelsIsNothingToCopy) {
 // ---------------------------------------------------------------- writing
 
 TEST_F(PictureTest, GameSaveWritesTheJpegInAFolderItMakes) {
-    ASSERT_FALSE(fs::exists(folder()));
-    const uint64_t id = plant_small(kPicture, 3);
+    ASSERT_FALSE(std::filesystem::exists(folder()));
+    const uint64_t id = plant_small(kSmallPicture, 3);
     take();
     saved();
     ASSERT_TRUE(idle());
@@ -143,9 +143,9 @@ TEST_F(PictureTest, SavesThatWriteNoFile) {
     uint8_t seed = 10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        morva_pictures_set_path(c.folder_set ? folder() : fs::path{});
+        morva_pictures_set_path(c.folder_set ? folder() : std::filesystem::path{});
         capture().answer_at_once = c.answered;
-        const uint64_t id = plant_small(kPicture, ++seed);
+        const uint64_t id = plant_small(kSmallPicture, ++seed);
         take();
         morva::set_native_save_in_progress(c.edition_save);
         testing::internal::CaptureStdout();
@@ -153,13 +153,13 @@ TEST_F(PictureTest, SavesThatWriteNoFile) {
         const std::string out = testing::internal::GetCapturedStdout();
         morva::set_native_save_in_progress(false);
         ASSERT_TRUE(idle());
-        EXPECT_FALSE(fs::exists(folder() / file_of(id)));
+        EXPECT_FALSE(std::filesystem::exists(folder() / file_of(id)));
         if (*c.log) EXPECT_NE(out.find("Save picture " + file_of(id).substr(0, 16) + c.log), std::string::npos) << out;
         if (c.edition_save) EXPECT_TRUE(morva::lookup_save_picture(id)) << "kept in memory for this run";
     }
     // The late answer still arrives, and the next save of that moment writes its file.
     morva_pictures_set_path(folder());
-    const uint64_t late = plant_small(kPicture, 12);
+    const uint64_t late = plant_small(kSmallPicture, 12);
     std::vector<CaptureRequest> held;
     {
         std::lock_guard lock(capture().m);
@@ -169,7 +169,7 @@ TEST_F(PictureTest, SavesThatWriteNoFile) {
     held[1].done(gradient(64, 32), 64, 32);
     saved();
     ASSERT_TRUE(idle());
-    EXPECT_TRUE(fs::exists(folder() / file_of(late)));
+    EXPECT_TRUE(std::filesystem::exists(folder() / file_of(late)));
 }
 
 TEST_F(PictureTest, FolderKeeps256AndNeverDropsTheNewOne) {
@@ -179,30 +179,30 @@ TEST_F(PictureTest, FolderKeeps256AndNeverDropsTheNewOne) {
     } cases[] = {{"older files", 0}, {"files dated in the future", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(folder());
-        fs::create_directories(folder());
-        const Bytes small = jpeg_of(gradient(8, 8), 8, 8);
-        const auto base = fs::file_time_type::clock::now();
+        std::filesystem::remove_all(folder());
+        std::filesystem::create_directories(folder());
+        const PictureBytes small = jpeg_of(gradient(8, 8), 8, 8);
+        const auto base = std::filesystem::file_time_type::clock::now();
         for (int i = 0; i < 256; i++) {
-            const fs::path p = folder() / file_of(0x1000 + i);
+            const std::filesystem::path p = folder() / file_of(0x1000 + i);
             put(p, small);
             // The file numbered 7 is the oldest; in the second case every file is dated a day ahead.
             const auto t = base + std::chrono::hours(c.new_time_offset ? 24 : -24) + std::chrono::seconds(i == 7 ? -1000 : i);
-            fs::last_write_time(p, t);
+            std::filesystem::last_write_time(p, t);
         }
         put(folder() / "notes.txt", {1});
         put(folder() / "old.jpg.tmp", {1});
-        const uint64_t id = plant_small(kPicture, uint8_t(40 + c.new_time_offset));
+        const uint64_t id = plant_small(kSmallPicture, uint8_t(40 + c.new_time_offset));
         take();
         saved();
         ASSERT_TRUE(idle());
         const auto names = folder_names();
         EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.ends_with(".jpg"); }), 256);
-        EXPECT_TRUE(fs::exists(folder() / file_of(id))) << "the new picture stays";
-        EXPECT_FALSE(fs::exists(folder() / file_of(0x1000 + 7))) << "the oldest goes";
-        EXPECT_TRUE(fs::exists(folder() / file_of(0x1000 + 6)));
-        EXPECT_TRUE(fs::exists(folder() / "notes.txt"));
-        EXPECT_TRUE(fs::exists(folder() / "old.jpg.tmp"));
+        EXPECT_TRUE(std::filesystem::exists(folder() / file_of(id))) << "the new picture stays";
+        EXPECT_FALSE(std::filesystem::exists(folder() / file_of(0x1000 + 7))) << "the oldest goes";
+        EXPECT_TRUE(std::filesystem::exists(folder() / file_of(0x1000 + 6)));
+        EXPECT_TRUE(std::filesystem::exists(folder() / "notes.txt"));
+        EXPECT_TRUE(std::filesystem::exists(folder() / "old.jpg.tmp"));
     }
 }
 
@@ -212,9 +212,9 @@ int fail_one_step(platform::WriteStep step, bool after) {
 }
 
 TEST_F(PictureTest, AFailedWriteStepLeavesTheOldPictureWhole) {
-    const uint64_t id = plant_small(kPicture, 50);
-    fs::create_directories(folder());
-    const Bytes old = jpeg_of(gradient(16, 16), 16, 16);
+    const uint64_t id = plant_small(kSmallPicture, 50);
+    std::filesystem::create_directories(folder());
+    const PictureBytes old = jpeg_of(gradient(16, 16), 16, 16);
     take();
     for (const auto step : {platform::WriteStep::open, platform::WriteStep::write, platform::WriteStep::sync,
                             platform::WriteStep::close, platform::WriteStep::rename}) {
@@ -238,9 +238,9 @@ TEST_F(PictureTest, AFailedWriteStepLeavesTheOldPictureWhole) {
 }
 
 TEST_F(PictureTest, UnwritableFolderIsReportedAndTheGameGoesOn) {
-    fs::create_directories(folder().parent_path());
+    std::filesystem::create_directories(folder().parent_path());
     put(folder(), {1});  // a file where the folder should be
-    const uint64_t id = plant_small(kPicture, 60);
+    const uint64_t id = plant_small(kSmallPicture, 60);
     take();
     testing::internal::CaptureStderr();
     saved();
@@ -269,7 +269,7 @@ TEST_F(PictureTest, SeventhPictureDropsTheFirstStoredEvenAfterALookup) {
 }
 
 TEST_F(PictureTest, AFileThatFailsIsTriedOncePerRunUntilAPictureArrives) {
-    fs::create_directories(folder());
+    std::filesystem::create_directories(folder());
     put(folder() / file_of(0x77), {'n', 'o', 't'});
     EXPECT_FALSE(morva::lookup_save_picture(0x77));
     put(folder() / file_of(0x77), jpeg_of(gradient(32, 16), 32, 16));
@@ -292,10 +292,10 @@ uint32_t image_record(uint32_t pixels, uint16_t format = 2, uint16_t w = 64, uin
 }
 
 TEST_F(PictureTest, DrawnPicturesAreReadOnceAndNotedOnce) {
-    fs::create_directories(folder());
+    std::filesystem::create_directories(folder());
     std::vector<uint32_t> records;
     for (uint32_t i = 0; i < 3; i++) {
-        const uint32_t pixels = kPicture + 0x2000 * i;
+        const uint32_t pixels = kSmallPicture + 0x2000 * i;
         const uint64_t id = plant_small(pixels, uint8_t(70 + i), false);
         put(folder() / file_of(id), jpeg_of(gradient(64 + 8 * i, 32), 64 + 8 * i, 32));
         records.push_back(image_record(pixels));
@@ -319,8 +319,8 @@ class TextureTest : public PictureTest {
 protected:
     void SetUp() override {
         PictureTest::SetUp();
-        id = plant_small(kPicture, 90);
-        big = Bytes(std::size_t(1280) * 720 * 4);
+        id = plant_small(kSmallPicture, 90);
+        big = PictureBytes(std::size_t(1280) * 720 * 4);
         for (uint32_t y = 0; y < 720; y++)
             for (uint32_t x = 0; x < 1280; x++) {
                 uint8_t* p = &big[(std::size_t(y) * 1280 + x) * 4];
@@ -330,21 +330,21 @@ protected:
                 p[3] = uint8_t(y >> 8);
             }
         morva::take_picture_done(id, big, 1280, 720);
-        morva::save_picture_drawn(kit::rdram(), image_record(kPicture));
+        morva::save_picture_drawn(kit::rdram(), image_record(kSmallPicture));
     }
     // The expected block of the big picture.
-    Bytes block(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) const {
-        Bytes out;
+    PictureBytes block(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) const {
+        PictureBytes out;
         for (uint32_t y = y0; y < y1; y++)
             out.insert(out.end(), big.begin() + (std::size_t(y) * 1280 + x0) * 4, big.begin() + (std::size_t(y) * 1280 + x1) * 4);
         return out;
     }
     uint64_t id = 0;
-    Bytes big;
+    PictureBytes big;
 };
 
 TEST_F(TextureTest, TextureInsideADrawnPictureGetsItsPartOfTheBigOne) {
-    const uint32_t at = kPicture & 0x1FFFFFFF;
+    const uint32_t at = kSmallPicture & 0x1FFFFFFF;
     struct Case {
         const char* what;
         uint32_t offset;
@@ -368,7 +368,7 @@ TEST_F(TextureTest, TextureInsideADrawnPictureGetsItsPartOfTheBigOne) {
 }
 
 TEST_F(TextureTest, AnythingThatDoesNotMatchIsLeftAlone) {
-    const uint32_t at = kPicture & 0x1FFFFFFF;
+    const uint32_t at = kSmallPicture & 0x1FFFFFFF;
     struct Case {
         const char* what;
         uint32_t address;
@@ -392,7 +392,7 @@ TEST_F(TextureTest, AnythingThatDoesNotMatchIsLeftAlone) {
     // The game reuses the memory for something else.
     std::vector<uint8_t> out;
     uint32_t w = 0, h = 0;
-    kit::w8(kPicture + 4095, uint8_t(kit::r8(kPicture + 4095) + 1));
+    kit::w8(kSmallPicture + 4095, uint8_t(kit::r8(kSmallPicture + 4095) + 1));
     EXPECT_FALSE(morva::save_picture_texture(at + 64, 32, 32, 0, 2, out, w, h));
     EXPECT_TRUE(pictures_mutex_free());
     // No game memory seen yet.
@@ -404,15 +404,15 @@ TEST_F(TextureTest, AnythingThatDoesNotMatchIsLeftAlone) {
 // ---------------------------------------------------------------- bad files
 
 TEST_F(PictureTest, BadPictureFilesCountAsMissing) {
-    fs::create_directories(folder());
-    const Bytes good = jpeg_of(gradient(32, 16), 32, 16);
-    Bytes huge = good;
+    std::filesystem::create_directories(folder());
+    const PictureBytes good = jpeg_of(gradient(32, 16), 32, 16);
+    PictureBytes huge = good;
     for (std::size_t i = 0; i + 8 < huge.size(); i++)
         if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {  // the frame header: height and width
             huge[i + 5] = huge[i + 6] = huge[i + 7] = huge[i + 8] = 0xFF;
             break;
         }
-    Bytes wide = good;
+    PictureBytes wide = good;
     for (std::size_t i = 0; i + 8 < wide.size(); i++)
         if (wide[i] == 0xFF && wide[i + 1] == 0xC0) {
             wide[i + 7] = 0x20;  // 8193 wide
@@ -421,11 +421,11 @@ TEST_F(PictureTest, BadPictureFilesCountAsMissing) {
         }
     struct Case {
         const char* what;
-        Bytes bytes;
+        PictureBytes bytes;
     } cases[] = {
         {"empty", {}},
-        {"truncated", Bytes(good.begin(), good.begin() + good.size() / 3)},
-        {"not a JPEG", Bytes(300, 0x42)},
+        {"truncated", PictureBytes(good.begin(), good.begin() + good.size() / 3)},
+        {"not a JPEG", PictureBytes(300, 0x42)},
         {"declared 65535x65535", huge},
         {"declared 8193 wide", wide},
     };
@@ -442,12 +442,12 @@ TEST_F(PictureTest, BadPictureFilesCountAsMissing) {
 }
 
 TEST_F(PictureTest, FuzzedPictureFilesNeverReadOutOfBounds) {
-    fs::create_directories(folder());
-    const Bytes good = jpeg_of(gradient(24, 12), 24, 12);
+    std::filesystem::create_directories(folder());
+    const PictureBytes good = jpeg_of(gradient(24, 12), 24, 12);
     kit::Fuzz fuzz(104, 400);
     for (int i = 0; i < fuzz.cases; i++) {
         SCOPED_TRACE(fuzz.at(i));
-        Bytes b = good;
+        PictureBytes b = good;
         const int edits = 1 + int(fuzz.rng() % 8);
         for (int e = 0; e < edits; e++) b[fuzz.rng() % b.size()] = uint8_t(fuzz.rng());
         if (fuzz.rng() % 4 == 0) b.resize(fuzz.rng() % b.size());
@@ -462,15 +462,15 @@ TEST_F(PictureTest, FuzzedPictureFilesNeverReadOutOfBounds) {
 // ---------------------------------------------------------------- threads
 
 TEST_F(PictureTest, DrawingAnsweringAndTwoWritersAtOnce) {
-    const uint64_t id = plant_small(kPicture, 95);
+    const uint64_t id = plant_small(kSmallPicture, 95);
     take();
-    morva::save_picture_drawn(kit::rdram(), image_record(kPicture));
+    morva::save_picture_drawn(kit::rdram(), image_record(kSmallPicture));
     std::atomic<bool> stop{false};
     std::thread drawing([&] {
         std::vector<uint8_t> out;
         uint32_t w = 0, h = 0;
         while (!stop) {
-            morva::save_picture_texture(kPicture & 0x1FFFFFFF, 32, 32, 0, 2, out, w, h);
+            morva::save_picture_texture(kSmallPicture & 0x1FFFFFFF, 32, 32, 0, 2, out, w, h);
             morva::lookup_save_picture(id);
         }
     });
