@@ -228,6 +228,13 @@ TEST(WriteFileAtomic, TemporaryNameIsFixedByDefaultOrOwnedByEachWriter) {
     EXPECT_EQ(fs::status(dir / "a.jpg").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 
+    // A temporary file that cannot be made fails at the open step.
+    platform::WriteFailure failure;
+    EXPECT_FALSE(platform::write_file_atomic(dir / "missing" / "c.jpg", "x", nullptr, &failure, platform::FolderSync::none,
+                                             nullptr, platform::TempName::unique));
+    EXPECT_EQ(failure.step, platform::WriteStep::open);
+    EXPECT_EQ(failure.code, ENOENT);
+
     // Two writers of one file at once, each with its own temporary file: every result is one
     // writer's whole contents, and nothing is left beside it.
     const std::string big(1 << 16, 'b'), small(100, 's');

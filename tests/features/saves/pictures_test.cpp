@@ -130,6 +130,38 @@ TEST_F(PictureTest, GameSaveWritesTheJpegInAFolderItMakes) {
     EXPECT_EQ(folder_names(), std::vector<std::string>{file_of(id)});
 }
 
+// The largest step of the first quantisation table of a JPEG (the luminance one), or 0.
+int largest_luma_step(const PictureBytes& jpeg) {
+    for (std::size_t i = 0; i + 5 + 64 <= jpeg.size(); i++) {
+        if (jpeg[i] != 0xFF || jpeg[i + 1] != 0xDB) continue;
+        return *std::max_element(jpeg.begin() + i + 5, jpeg.begin() + i + 5 + 64);
+    }
+    return 0;
+}
+
+// Quality q scales the standard luminance table (largest step 121) by 200 - 2q percent,
+// rounded: 12 at quality 95, 14 at 90.
+TEST_F(PictureTest, FilesAreOfQuality95AndTheReportsPictureOf90) {
+    const uint64_t id = plant_small(kSmallPicture, 5);
+    take();
+    saved();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(largest_luma_step(bytes_of(folder() / file_of(id))), (121 * 10 + 50) / 100);
+    PictureBytes jpeg;
+    ASSERT_TRUE(morva::save_picture_jpeg(kit::rdram(), jpeg));
+    EXPECT_EQ(largest_luma_step(jpeg), (121 * 20 + 50) / 100);
+    const Decoded d = decode(jpeg);
+    EXPECT_EQ(d.w, 128);
+    EXPECT_EQ(d.h, 64);
+    // No picture for the current save: no JPEG.
+    plant_small(kSmallPicture, 6);
+    morva_pictures_set_path({});
+    jpeg.clear();
+    EXPECT_FALSE(morva::save_picture_jpeg(kit::rdram(), jpeg));
+    kit::w32(kPicturePointer, 0);
+    EXPECT_FALSE(morva::save_picture_jpeg(kit::rdram(), jpeg));
+}
+
 TEST_F(PictureTest, SavesThatWriteNoFile) {
     struct Case {
         const char* what;
