@@ -24,7 +24,7 @@ fi
 packages=(
   build-essential cmake ninja-build ccache lld pkg-config git python3 curl zip unzip file
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libsdl2-dev nlohmann-json3-dev libconcurrentqueue-dev libimgui-dev libfmt-dev libstb-dev
+  libsdl2-dev nlohmann-json3-dev libconcurrentqueue-dev libimgui-dev libfmt-dev libstb-dev libturbojpeg0-dev
   libzstd-dev zstd libxxhash-dev zlib1g-dev libminizip-dev libsodium-dev
   libvulkan-dev libvulkan-volk-dev spirv-headers glslang-tools spirv-tools vulkan-validationlayers vulkan-tools
   xvfb xauth xdotool x11-utils

@@ -140,6 +140,14 @@ void prune_reports(const fs::path& folder, std::size_t keep) {
     for (std::size_t i = 0; i + keep < reports.size(); i++) fs::remove(reports[i].path, ec);
 }
 
+fs::path write_report_for_features(const std::string& reason,
+                                   const std::vector<std::pair<std::string, std::vector<uint8_t>>>& extra) {
+    std::vector<ReportFile> files;
+    files.reserve(extra.size());
+    for (const auto& [name, bytes] : extra) files.push_back({name, bytes});
+    return write_problem_report(reason, files);
+}
+
 fs::path write_problem_report(const std::string& reason, const std::vector<ReportFile>& extra) {
     const fs::path folder = settings::folder() / "reports";
     std::error_code ec;

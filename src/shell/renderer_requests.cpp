@@ -5,6 +5,7 @@
 
 #include "pack_files.h"
 #include "paths.h"
+#include "saves/saves.h"
 #include "settings.h"
 
 namespace morva {
@@ -87,6 +88,14 @@ uint32_t take_game_ticks() { return g_game_ticks.exchange(0); }
 TextureHooks& texture_hooks() {
     static TextureHooks hooks;
     return hooks;
+}
+
+void install_save_picture_texture() {
+    texture_hooks().save_picture = [](uint32_t address, uint16_t width, uint16_t height, uint8_t fmt, uint8_t siz,
+                                      DynamicReplacement& replacement) {
+        return save_picture_texture(address, width, height, fmt, siz, replacement.pixels, replacement.width,
+                                    replacement.height);
+    };
 }
 
 bool dynamic_texture_replacement(uint64_t hash, uint32_t address, uint16_t width, uint16_t height, uint8_t fmt, uint8_t siz,

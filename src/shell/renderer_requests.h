@@ -66,6 +66,8 @@ struct TextureHooks {
     std::function<std::optional<std::pair<uint32_t, uint32_t>>()> last_page;
 };
 TextureHooks& texture_hooks();
+// Fills the save-picture slot with the save pictures' texture replacement.
+void install_save_picture_texture();
 // The hook the renderer asks for a game texture's replacement; false when none.
 bool dynamic_texture_replacement(uint64_t hash, uint32_t address, uint16_t width, uint16_t height, uint8_t fmt, uint8_t siz,
                                  DynamicReplacement& replacement);

@@ -13,6 +13,9 @@
 #include "sound/sound.h"
 #include "platform/env.h"
 #include "platform/file_dialog.h"
+#include "prism_context.h"
+#include "problem_report.h"
+#include "renderer_requests.h"
 #include "recomp/fatal.h"
 #include "saves/saves.h"
 #include "session_log.h"
@@ -31,6 +34,10 @@ void info_box(const char* title, const char* text) {
 }
 int save_backups_setting() { return settings::game().save_backups; }
 uint32_t rom_patch_setting() { return settings::game().rom_patch; }
+void capture_for_features(uint32_t address, float left, float top, float right, float bottom,
+                          std::function<void(std::vector<uint8_t>, uint32_t, uint32_t)> done) {
+    capture_framebuffer_region(address, left, top, right, bottom, std::move(done));
+}
 void crash_box(const char* text) { SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Morva Velmaran", text, nullptr); }
 
 PickResult pick_file(const char* filter_name, const char* extensions) {
@@ -66,7 +73,10 @@ void install_shell_hooks() {
     services.save_backups = save_backups_setting;
     services.take_quicksave_press = input::take_quicksave_request;
     services.rom_patch = rom_patch_setting;
+    services.capture_framebuffer_region = capture_for_features;
+    services.write_problem_report = write_report_for_features;
     set_shell_services(services);
+    install_save_picture_texture();
     install_pak_store();
     install_save_hooks();
 }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <chrono>
 #include <filesystem>
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "kit.h"
@@ -195,6 +197,63 @@ TEST(WriteFileAtomic, EveryStepIsProbedAndAFailedStepIsReportedAsItself) {
     EXPECT_TRUE(platform::write_file_atomic(target, "new")) << "the rename stands";
     EXPECT_EQ(kit::read_file(target), "new");
     platform::set_write_step_probe(nullptr);
+}
+
+// Names in the folder while the probe stops just before a rename.
+std::vector<std::string> g_names_at_rename;
+fs::path g_probe_folder;
+int list_at_rename(platform::WriteStep step, bool after) {
+    if (step == platform::WriteStep::rename && !after) {
+        g_names_at_rename.clear();
+        for (const auto& e : fs::directory_iterator(g_probe_folder)) g_names_at_rename.push_back(e.path().filename().string());
+    }
+    return 0;
+}
+
+TEST(WriteFileAtomic, TemporaryNameIsFixedByDefaultOrOwnedByEachWriter) {
+    kit::TempDir dir;
+    g_probe_folder = dir.path();
+    platform::set_write_step_probe(list_at_rename);
+    ASSERT_TRUE(platform::write_file_atomic(dir / "a.jpg", "one"));
+    EXPECT_EQ(g_names_at_rename, std::vector<std::string>{"a.jpg.tmp"}) << "what stale-file clean-ups look for";
+    ASSERT_TRUE(platform::write_file_atomic(dir / "a.jpg", "two", nullptr, nullptr, platform::FolderSync::none, nullptr,
+                                            platform::TempName::unique));
+    platform::set_write_step_probe(nullptr);
+    ASSERT_EQ(g_names_at_rename.size(), 2u);
+    const std::string& tmp = g_names_at_rename[0] == "a.jpg" ? g_names_at_rename[1] : g_names_at_rename[0];
+    EXPECT_EQ(tmp.size(), std::string("a.jpg.XXXXXX.tmp").size()) << tmp;
+    EXPECT_EQ(tmp.rfind("a.jpg.", 0), 0u) << tmp;
+    EXPECT_NE(tmp, "a.jpg.XXXXXX.tmp");
+    EXPECT_EQ(kit::read_file(dir / "a.jpg"), "two");
+    EXPECT_EQ(fs::status(dir / "a.jpg").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+
+    // A temporary file that cannot be made fails at the open step.
+    platform::WriteFailure failure;
+    EXPECT_FALSE(platform::write_file_atomic(dir / "missing" / "c.jpg", "x", nullptr, &failure, platform::FolderSync::none,
+                                             nullptr, platform::TempName::unique));
+    EXPECT_EQ(failure.step, platform::WriteStep::open);
+    EXPECT_EQ(failure.code, ENOENT);
+
+    // Two writers of one file at once, each with its own temporary file: every result is one
+    // writer's whole contents, and nothing is left beside it.
+    const std::string big(1 << 16, 'b'), small(100, 's');
+    auto writer = [&](const std::string& text) {
+        for (int i = 0; i < 100; i++)
+            EXPECT_TRUE(platform::write_file_atomic(dir / "b.jpg", text, nullptr, nullptr, platform::FolderSync::none,
+                                                    nullptr, platform::TempName::unique));
+    };
+    std::thread one(writer, big), two(writer, small);
+    for (int i = 0; i < 200; i++) {
+        const std::string now = kit::read_file(dir / "b.jpg");
+        if (!now.empty()) ASSERT_TRUE(now == big || now == small) << now.size();
+    }
+    one.join();
+    two.join();
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a.jpg", "b.jpg"}));
 }
 
 TEST(WriteFileAtomic, WhatMustComeBeforeTheRenameRunsOnceTheFileIsWhole) {

@@ -6,6 +6,9 @@
 #include <thread>
 
 #include "crash.h"
+#include "diagnostics/diagnostics.h"
+#include "recorder.h"
+#include "saves/saves.h"
 #include "kit.h"
 #include "paths.h"
 #include "problem_report.h"
@@ -174,6 +177,53 @@ TEST_F(ReportTest, ReportThatCannotBeCreatedReturnsEmpty) {
     testing::internal::CaptureStderr();
     EXPECT_TRUE(morva::write_problem_report("x").empty());
     EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("Report: could not write ", 0), 0u);
+}
+
+// The pause menu's report written by the shell's own writer: its two extra entries last, in
+// order; a folder that cannot take it gives the failure notice and sound.
+TEST_F(ReportTest, PauseMenuReportGoesThroughTheShellWriter) {
+    kit::reset();
+    morva::reset_save_pictures();
+    morva::ShellServices services;
+    services.write_problem_report = morva::write_report_for_features;
+    morva::set_shell_services(services);
+    kit::Recorder rec;
+    rec.at(0x8001A08C, "SaveGameToBuffer", 1, [](uint8_t*, recomp_context* ctx) {
+        for (uint32_t i = 0; i < 7168; i += 4) kit::w32(kit::arg_u32(ctx, 0) + i, 0xA1B2C3D4u);
+        return 1u;
+    });
+    rec.at(0x8004E150, "PlaySoundEffect", 2);
+    kit::w8(0x800D80C8, 1);
+    kit::w32(0x800D8130, 0x80100000);
+    kit::w32(0x800E6560, 0x80500000);
+    for (uint32_t i = 0; i < 4096; i++) kit::w8(0x80400000 + i, uint8_t(i));
+    kit::w32(0x800DA4F0, 0x80400000);
+    morva::take_picture_done(morva::save_picture_id(kit::rdram(), 0x80400000), std::vector<uint8_t>(16 * 8 * 4, 90), 16, 8);
+
+    testing::internal::CaptureStdout();
+    kit::call(game::report_problem_from_pause);
+    testing::internal::GetCapturedStdout();
+    const auto reports = reports_in(dir.path());
+    ASSERT_EQ(reports.size(), 1u);
+    const auto entries = read_zip(reports[0]);
+    ASSERT_GE(entries.size(), 3u);
+    EXPECT_EQ(entries[entries.size() - 2].first, "screen.jpg");
+    EXPECT_EQ(entries[entries.size() - 2].second.substr(0, 2), "\xFF\xD8");
+    EXPECT_EQ(entries.back().first, "saves/this-moment.sav");
+    EXPECT_EQ(entries.back().second.size(), 7168u);
+    EXPECT_EQ(entries.back().second.substr(0, 4), "\xA1\xB2\xC3\xD4");
+    EXPECT_EQ(morva::current_notice()->text, "Report saved in the reports folder");
+    EXPECT_EQ(rec.calls_of("PlaySoundEffect").back().args, (std::vector<uint32_t>{0x800D9380, 0x740}));
+
+    fs::remove_all(dir / "reports");
+    kit::write_file(dir / "reports", "a file where the folder goes");
+    testing::internal::CaptureStderr();
+    kit::call(game::report_problem_from_pause);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Report: could not write"), std::string::npos);
+    EXPECT_EQ(morva::current_notice()->text, "Could not write the report");
+    EXPECT_EQ(rec.calls_of("PlaySoundEffect").back().args, (std::vector<uint32_t>{0x800D9380, 0x741}));
+    morva::set_shell_services({});
+    morva::reset_save_pictures();
 }
 
 class SessionTest : public ReportTest {

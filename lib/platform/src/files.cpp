@@ -69,14 +69,28 @@ std::filesystem::path write_target(const std::filesystem::path& path) {
 }
 
 bool write_file_atomic(const std::filesystem::path& link, std::string_view data, std::string* error,
-                       WriteFailure* failure, FolderSync folder_sync, const BeforeRename* before_rename) {
+                       WriteFailure* failure, FolderSync folder_sync, const BeforeRename* before_rename,
+                       TempName temp_name) {
     // Renaming over a link would put a file in the link's place: the file it leads to is the
     // one replaced.
     const std::filesystem::path target = write_target(link);
     std::filesystem::path tmp = target;
-    tmp += ".tmp";
+    tmp += temp_name == TempName::unique ? ".XXXXXX.tmp" : ".tmp";
     int fd = -1;
     int code = run_step(WriteStep::open, [&] {
+        if (temp_name == TempName::unique) {
+            // mkstemps fills in the six X in place and makes the file exclusively.
+            std::string name = tmp.string();
+            fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+            if (fd < 0) return errno;
+            tmp = name;
+            if (::fchmod(fd, 0644) == 0) return 0;
+            const int e = errno;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            fd = -1;
+            return e;
+        }
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         return fd < 0 ? errno : 0;
     });

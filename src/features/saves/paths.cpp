@@ -1,18 +1,24 @@
-#include <mutex>
+#include "pictures_local.h"
 
-#include "saves.h"
-
+namespace morva::saves {
 namespace {
-std::mutex g_pictures_mutex;
-std::filesystem::path g_pictures;
+std::filesystem::path g_picture_folder;
 }  // namespace
 
+std::mutex& pictures_mutex() {
+    static std::mutex m;
+    return m;
+}
+const std::filesystem::path& pictures_folder_locked() { return g_picture_folder; }
+
+}  // namespace morva::saves
+
 void morva_pictures_set_path(const std::filesystem::path& folder) {
-    std::lock_guard lock(g_pictures_mutex);
-    g_pictures = folder;
+    std::lock_guard lock(morva::saves::pictures_mutex());
+    morva::saves::g_picture_folder = folder;
 }
 
 std::filesystem::path morva_pictures_path() {
-    std::lock_guard lock(g_pictures_mutex);
-    return g_pictures;
+    std::lock_guard lock(morva::saves::pictures_mutex());
+    return morva::saves::pictures_folder_locked();
 }

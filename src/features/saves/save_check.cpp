@@ -47,12 +47,12 @@ int autosave_slot() {
 void write_pending(uint8_t* rdram, recomp_context* ctx, int kind) {
     NativeSaveState& s = g_state;
     s.pending_kind = 0;
-    s.native_save_in_progress = true;
+    set_native_save_in_progress(true);
     const bool build_table = recomp::mem_u32(rdram, crc_table) == 0;
     if (build_table) call_game(rdram, ctx, build_crc_table, {});
     call_game(rdram, ctx, save_game_to_buffer, {save_buffer});
     if (build_table) call_game(rdram, ctx, free_crc_table, {});
-    s.native_save_in_progress = false;
+    set_native_save_in_progress(false);
     free_our_picture(rdram, ctx);
 
     const int slot = kind == 1 ? quick_save_slot : autosave_slot();
@@ -102,6 +102,8 @@ void install_save_hooks() {
     game::hooks::Hooks h = game::hooks::get();
     h.morva_load_game = morva_load_game;
     h.morva_save_check = game::morva_save_check;
+    h.morva_save_picture_taken = morva_save_picture_taken;
+    h.morva_save_picture_saved = morva_save_picture_saved;
     game::hooks::set(h);
 }
 

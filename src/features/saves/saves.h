@@ -1,13 +1,18 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "recomp/context.h"
 
@@ -30,6 +35,11 @@
 //   loads.cpp        loading: the variant of a save, the newest usable slot, loads chosen in
 //                    a fight, the Quick Load and fight-menu entries
 //   services.cpp     what the shell hands to the features at start
+//   pictures.cpp     save pictures taken from the renderer's frame buffer and written as JPEG
+//                    files by one detached writer thread each
+//   picture_cache.cpp the pictures kept in memory, read back from their files, drawn in place
+//                    of the game's small ones, and the JPEG handed to problem reports
+//   pictures_local.h the state the two picture files share (inside the area)
 //   saves_local.h    the state these files share (inside the area)
 
 // The Controller Pak file (kept under the Controller Pak mutex). Set once before the game
@@ -54,6 +64,15 @@ struct ShellServices {
     std::tm (*local_time)() = nullptr; // the local date and time for backup names; none: the system's
     bool (*take_quicksave_press)() = nullptr;  // true once after each press of the quick-save action; none: false
     uint32_t (*rom_patch)() = nullptr;          // the setting game.rom_patch (RomPatch 0 to 3); none: 0
+    // Reads back the frame buffer at a physical address over the rectangle left, top, right,
+    // bottom (frame-buffer pixels): `done` gets RGBA8 pixels and their size later, on a
+    // renderer thread, or no pixels when there is nothing to read. None: no pixels, at once.
+    void (*capture_framebuffer_region)(uint32_t address, float left, float top, float right, float bottom,
+                                       std::function<void(std::vector<uint8_t> pixels, uint32_t width, uint32_t height)> done) = nullptr;
+    // Writes a problem report with extra files (name inside the archive, bytes): the report's
+    // path, empty when none could be written. None: empty.
+    std::filesystem::path (*write_problem_report)(const std::string& reason,
+                                                  const std::vector<std::pair<std::string, std::vector<uint8_t>>>& extra) = nullptr;
 };
 void set_shell_services(const ShellServices& services);
 const ShellServices& shell_services();
@@ -184,11 +203,51 @@ void request_quit_to_title();
 void set_continue_in_progress(bool on);
 bool continue_in_progress();
 bool native_save_in_progress();
-// Puts the LoadGame hook in its slot.
+// Set just before the edition has the game serialise its state for a save of its own, cleared
+// just after: no picture file is written for such a save.
+void set_native_save_in_progress(bool on);
+// Puts the LoadGame and save-picture hooks in their slots.
 void install_save_hooks();
 // Forgets the folder, the records, the rules, the table and every pending save or load, as
 // at the start of a run (tests).
 void reset_native_saves();
+
+// ---- Save pictures ----
+
+// The identity of a save picture: FNV-1a 64 over the game's 4096-byte small picture at a
+// console address, in the game's byte order. Not a save's SaveId.
+using SavePictureId = uint64_t;
+inline constexpr uint32_t save_picture_bytes = 4096;
+SavePictureId save_picture_id(uint8_t* rdram, uint32_t address);
+// RGBA8 pixels, rows packed end to end; never changed once made.
+struct SavePicture {
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0, height = 0;
+};
+// The save-pictures folder joined with "%016llx.jpg".
+std::filesystem::path save_picture_path(SavePictureId id);
+// The hooks in TakeSavePicture (after the game's copy, its arguments on the stack) and at the
+// entry of WriteSavePicture.
+void morva_save_picture_taken(uint8_t* rdram, recomp_context* ctx);
+void morva_save_picture_saved(uint8_t* rdram, recomp_context* ctx);
+// The renderer's answer to a picture request: RGBA8 pixels (none: nothing to copy), kept at
+// most 720 lines tall.
+void take_picture_done(SavePictureId id, std::vector<uint8_t> pixels, uint32_t width, uint32_t height);
+// The picture of an id from memory, else from its file; none when there is neither.
+std::shared_ptr<const SavePicture> lookup_save_picture(SavePictureId id);
+// For every image the game draws (its image record): a 64x32 save picture with a picture of
+// its own is noted, so that textures inside it are replaced.
+void save_picture_drawn(uint8_t* rdram, uint32_t image_record);
+// The renderer's texture replacement: the part of a high-resolution picture that stands for a
+// texture inside a drawn small picture (physical address); false when none.
+bool save_picture_texture(uint32_t address, uint16_t width, uint16_t height, uint8_t format, uint8_t texel_size,
+                          std::vector<uint8_t>& pixels, uint32_t& out_width, uint32_t& out_height);
+// A JPEG of the current game's save picture (quality 90); false when there is none.
+bool save_picture_jpeg(uint8_t* rdram, std::vector<uint8_t>& jpeg);
+// Tests: waits until no picture writer runs, at most `deadline`; whether none runs.
+bool save_picture_writers_idle(std::chrono::milliseconds deadline);
+// Tests: forgets every picture, the missing files, the drawn list, the remembered game memory.
+void reset_save_pictures();
 
 }  // namespace morva
 

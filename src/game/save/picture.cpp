@@ -29,8 +29,16 @@ GAME_FUNC(TakeSavePicture) {
     const uint32_t y = rect_word(rdram, pic_top * down, 1);
     const uint32_t width = rect_word(rdram, pic_width * across, 2);
     const uint32_t height = rect_word(rdram, pic_height * down, 3);
-    call_game(rdram, ctx, func_80006984, {pic, picture_width, picture_height, picture_bits, x, y, width, height});
-    hooks::get().morva_save_picture_taken(rdram, ctx);
+    {
+        // The copy's stack arguments stay in this frame while the hook runs: it reads the
+        // rectangle from them, as it would from the console routine's own frame.
+        StackFrame frame(ctx, 32);
+        const uint32_t words[8] = {pic, picture_width, picture_height, picture_bits, x, y, width, height};
+        for (int i = 0; i < 4; i++) recomp::set_gpr32(ctx, reg::a0 + i, words[i]);
+        for (uint32_t i = 4; i < 8; i++) mem_u32(rdram, frame.base() + 4u * i) = words[i];
+        func_80006984(rdram, ctx);
+        hooks::get().morva_save_picture_taken(rdram, ctx);
+    }
     abi::call(memset, rdram, ctx, weather, 0, weather_size);
     call_at(rdram, ctx, calls::take_clock_weather, {clock_of(rdram), weather});
 }

@@ -6,6 +6,7 @@ using namespace savetest;
 
 int g_taken = 0, g_saved = 0;
 uint32_t g_saved_picture = 0;
+std::vector<uint32_t> g_taken_stack;  // the words at sp+0x10..+0x1C the taken hook sees
 
 class SavePictureTest : public SaveTest {
 protected:
@@ -14,7 +15,12 @@ protected:
         g_taken = g_saved = 0;
         g_saved_picture = 0;
         game::hooks::Hooks h{};
-        h.morva_save_picture_taken = [](uint8_t*, recomp_context*) { g_taken++; };
+        h.morva_save_picture_taken = [](uint8_t* rdram, recomp_context* ctx) {
+            g_taken++;
+            const uint32_t sp = static_cast<uint32_t>(ctx->gpr[reg::sp]);
+            g_taken_stack.clear();
+            for (uint32_t i = 0; i < 4; i++) g_taken_stack.push_back(recomp::mem_u32(rdram, sp + 0x10 + 4 * i));
+        };
         h.morva_save_picture_saved = [](uint8_t* rdram, recomp_context*) {
             g_saved++;
             g_saved_picture = recomp::mem_u32(rdram, sv::picture);
@@ -54,6 +60,8 @@ TEST_F(SavePictureTest, RectangleScalesWithTheScreen) {
         EXPECT_EQ(kit::call(game::func_8008E944, pic).u32(), sv::picture_size + 8) << "a 4096-byte heap block";
         EXPECT_EQ(rec().calls_of("ScreenCopy").back().args,
                   (std::vector<uint32_t>{pic, 64, 32, 16, c.x, c.y, c.width, c.height}));
+        EXPECT_EQ(g_taken_stack, (std::vector<uint32_t>{c.x, c.y, c.width, c.height}))
+            << "the hook finds the copy's rectangle on the stack, as in the console routine's frame";
     }
 }
 

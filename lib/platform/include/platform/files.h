@@ -39,9 +39,13 @@ struct BeforeRename {
     void (*run)(void* arg) = nullptr;
     void* arg = nullptr;
 };
+// The temporary file's name: the fixed sibling "<file>.tmp" (what clean-ups of stale
+// temporary files look for), or a sibling "<file>.XXXXXX.tmp" made afresh for each write, for
+// writers that may replace one file from several threads at once.
+enum class TempName { fixed, unique };
 bool write_file_atomic(const std::filesystem::path& target, std::string_view data, std::string* error = nullptr,
                        WriteFailure* failure = nullptr, FolderSync folder_sync = FolderSync::after_rename,
-                       const BeforeRename* before_rename = nullptr);
+                       const BeforeRename* before_rename = nullptr, TempName temp_name = TempName::fixed);
 
 // Adds `line` at the end of the file `path` (made when missing) in one write. When the file
 // does not end with a line end (a line torn by an earlier stop), one is written first, so the
