@@ -288,5 +288,37 @@ TEST_F(SpellTest, SlayingFactor) {
     EXPECT_EQ(kit::r8(ai + 9), 0x1Au);
 }
 
+// Lists A and B hold five bytes at most: a sixth is never read, even without an end byte.
+// The active list runs to its 0xFF.
+TEST_F(SpellTest, IndexListScans) {
+    const uint8_t full[] = {4, 8, 15, 16, 23, 42, 0xFF};
+    for (uint32_t i = 0; i < 7; i++) {
+        kit::w8(act::kListA + i, full[i]);
+        kit::w8(act::kActiveList + i, full[i]);
+    }
+    for (uint32_t i = 0; i < 6; i++) kit::w8(act::kListB + i, full[i]);
+    struct Case {
+        uint32_t index, a, b, active;
+    };
+    // 42 is the sixth byte of lists A and B: past their end.
+    const Case cases[] = {{4, 1, 1, 1}, {23, 1, 1, 1}, {42, 0, 0, 1}, {0xFF, 0, 0, 0}, {7, 0, 0, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.index);
+        EXPECT_EQ(kit::call(game::IsSpellInListA, k.index).u32(), k.a);
+        EXPECT_EQ(kit::call(game::IsSpellInListB, 0, k.index).u32(), k.b);
+        EXPECT_EQ(kit::call(game::IsActiveEffectIndex, 0, k.index).u32(), k.active);
+    }
+    kit::w8(act::kListA + 2, 0xFF);
+    EXPECT_EQ(kit::call(game::IsSpellInListA, 15).u32(), 0u);
+    EXPECT_EQ(kit::call(game::IsSpellInListA, 8).u32(), 1u);
+    // An index of list A gets no resistance roll and its status through the character code.
+    const uint32_t s = spell(8, 3, 6, 2);
+    EXPECT_EQ(kit::call(game::TargetMayResist, a_, s, b_).u32(), 0u);
+    dispel_ok_ = 0;
+    EXPECT_EQ(call_game_effect(s, 3, 7), -1);
+    EXPECT_EQ(rec().calls_of("ApplyListAStatus").at(0).args, (std::vector<uint32_t>{character_of(b_), b_, 8, 7}));
+    EXPECT_EQ(lines_, (Lines{"M:t27 n0:s8", "P:t57 s8"}));
+}
+
 }  // namespace
 }  // namespace combattest
