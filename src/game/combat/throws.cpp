@@ -152,7 +152,7 @@ GAME_FUNC(ApplyThrownItemBlast) {
         if (abi::call(IsDead, rdram, ctx, ch) != 0) continue;
         abi::call(Vec2RoundCell, rdram, ctx, c, cell, cell + 1);
         const uint32_t q =
-            call_game(rdram, ctx, GridSquaredDistance, {ix, iy, mem_u8(rdram, cell), mem_u8(rdram, cell + 1)}) & 0xFFu;
+            abi::call(GridSquaredDistance, rdram, ctx, ix, iy, mem_u8(rdram, cell), mem_u8(rdram, cell + 1)) & 0xFFu;
         const uint32_t share = q < 2 ? 1 : q;
         const uint32_t slot = mem_u8(rdram, c + cb_actor_slot);
         if (kind == blast_effect_kind && e >= share) {
