@@ -10,6 +10,7 @@
 #include "action_fixture.h"
 #include "combat/combat.h"
 #include "fuzz.h"
+#include "fuzz_values.h"
 #include "host_actions.h"
 
 namespace combattest {
@@ -17,13 +18,10 @@ namespace {
 
 class ActionFuzzTest : public ActionTest {
 protected:
-    using Rng = std::mt19937;
-    static uint32_t pick(Rng& rng, uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); }
-    static bool chance(Rng& rng, uint32_t percent) { return pick(rng, 100) < percent; }
-    static uint8_t byte(Rng& rng) {
-        static const uint8_t extremes[] = {0, 1, 15, 16, 99, 100, 127, 128, 200, 255};
-        return chance(rng, 30) ? extremes[pick(rng, 10)] : static_cast<uint8_t>(pick(rng, 40));
-    }
+    using Rng = fuzzvalues::Rng;
+    static uint32_t pick(Rng& rng, uint32_t n) { return fuzzvalues::pick(rng, n); }
+    static bool chance(Rng& rng, uint32_t percent) { return fuzzvalues::chance(rng, percent); }
+    static uint8_t byte(Rng& rng) { return fuzzvalues::byte(rng); }
     static float factor(Rng& rng) {
         static const float specials[] = {0.0f, -0.0f, 0.5f, 1.0f, 2.0f, -1.0f, 1e10f, -1e10f, 3e9f,
                                          std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
@@ -50,9 +48,10 @@ protected:
         namespace h = hostactions;
         for (uint32_t i = 0; i < 4; i++) kit::wf32(h::kT4 + 4 * i, factor(rng));
         for (uint32_t i = 0; i < 5; i++) kit::wf32(h::kT5 + 4 * i, factor(rng));
-        for (uint32_t at : {h::kSame, h::kOther, h::kStanceHostile, h::kStanceFriendly, h::kSkyFit, h::kSkyMisfit})
+        for (uint32_t at : {h::kSame, h::kOther, hostattack::kStanceHostile, hostattack::kStanceFriendly,
+                            hostattack::kSkyFit, hostattack::kSkyMisfit})
             kit::wf32(at, factor(rng));
-        kit::wf32(h::kStanceStep, chance(rng, 80) ? std::uniform_real_distribution<float>(-0.3f, 0.3f)(rng) : factor(rng));
+        kit::wf32(hostattack::kStanceStep, chance(rng, 80) ? std::uniform_real_distribution<float>(-0.3f, 0.3f)(rng) : factor(rng));
         stance_level(static_cast<uint8_t>(chance(rng, 60) ? 0 : byte(rng)));
         // Sky bytes within their tables (the states the clock keeps), weather of any kind.
         sky(static_cast<uint8_t>(pick(rng, 5)), static_cast<uint8_t>(pick(rng, 4)));
@@ -73,11 +72,8 @@ TEST_F(ActionFuzzTest, FormulasMatchTheHostReference) {
         SCOPED_TRACE(fuzz.at(i));
         random_world(fuzz.rng);
         const uint32_t a = random_fighter(fuzz.rng, 0), b = random_fighter(fuzz.rng, 1);
-        hostactions::Answers an;
-        an.fit = fit_ != 0;
-        an.misfit = misfit_ != 0;
-        an.behind = behind_ != 0;
-        const hostactions::Reference ref(an);
+        const hostattack::Answers an = answers();
+        const hostactions::Reference ref(an, behind_ != 0);
 
         const uint32_t rank = byte(fuzz.rng);
         ASSERT_EQ(kit::call(game::ComputeCastChance, a, rank).s32(), ref.cast_chance(a, rank));

@@ -8,28 +8,25 @@
 // answers (sky fit, misfit, from behind) come as the doubles give them.
 #include <cstdint>
 
+#include "host_attack.h"
 #include "kit.h"
 
 namespace hostactions {
 
-inline constexpr uint32_t kRecordWord = 0x800E0BF0, kSkyWord = 0x800E303C, kStatCap = 99;
 inline constexpr uint32_t kT4 = 0x800D29CC, kT5 = 0x800D29DC, kSame = 0x800D29F8, kOther = 0x800D29FC;
-inline constexpr uint32_t kStanceStep = 0x800D2984, kStanceHostile = 0x800D2988, kStanceFriendly = 0x800D298C;
-inline constexpr uint32_t kSkyFit = 0x800D2990, kSkyMisfit = 0x800D2994, kSortPairs = 0x800D2958;
+inline constexpr uint32_t kSortPairs = 0x800D2958;
 
-struct Answers {
-    bool fit = false, misfit = false, behind = false;
-};
-
-class Reference {
+// The attacks' reference lends its readers of statistics, skills and the shield's defence
+// and its chance modifiers (sky fit, stance); the neighbours' answers are its `Answers`.
+class Reference : private hostattack::Reference {
 public:
-    explicit Reference(const Answers& an) : an_(an) {}
+    Reference(const hostattack::Answers& an, bool behind) : hostattack::Reference(an), behind_(behind) {}
 
     // 6 x rank + 4 x statistic 0 + base 6, times the sky's factor for the caster's hands, the
     // stance; at least 5 unless negative.
     int16_t cast_chance(uint32_t a, uint32_t rank) const {
         const uint32_t base = 6 * rank + 4 * stat(a, 0) + base_stat(a, 6);
-        const uint32_t sky = kit::r32(kSkyWord);
+        const uint32_t sky = kit::r32(hostattack::kSkyWord);
         const float f = two_hands(a) ? kit::rf32(kT5 + 4 * kit::r8(sky + 2)) : kit::rf32(kT4 + 4 * kit::r8(sky + 3));
         const int16_t v = stance(a, static_cast<int16_t>(trunc(static_cast<float>(static_cast<int32_t>(base)) * f)));
         return static_cast<uint16_t>(v) < 5 ? int16_t{5} : v;
@@ -50,63 +47,26 @@ public:
         c -= (shield_defence(b) >> 1) & 0xFF;
         c -= stat(b, 2) + base_stat(b, 6);
         if (d > 6) c -= d - 5;
-        int16_t v = static_cast<int16_t>(static_cast<int16_t>(c) + (an_.behind ? 20 : 0));
+        int16_t v = static_cast<int16_t>(static_cast<int16_t>(c) + (behind_ ? 20 : 0));
         if (stat(b, 5) == 0) v = static_cast<int16_t>(v + 10);
         if (kit::r8(b + 0x22) != 0) v = static_cast<int16_t>(v - 20);
         if ((kit::r16(a + 0x2C) & 0x8) != 0) v = static_cast<int16_t>(v - 25);
-        v = weather(v, 20, 10, 30, d);
-        if (an_.fit)
-            v = mul(v, kit::rf32(kSkyFit));
-        else if (an_.misfit)
-            v = mul(v, kit::rf32(kSkyMisfit));
-        v = stance(a, v);
-        return v < 5 ? int16_t{5} : v;
+        v = stance(a, sky_fit(weather(v, 20, 10, 30, d)));
+        return floor5(v);
     }
 
 private:
-    static uint32_t character(uint32_t c) { return kit::r32(c + 0x40); }
-    static uint32_t stat(uint32_t c, uint32_t i) {
-        const int32_t v = kit::rs8(kit::r32(character(c) + 0x18) + 0x15 + i);
-        return static_cast<uint32_t>(v < 0 ? 0 : v > static_cast<int32_t>(kStatCap) ? kStatCap : v);
-    }
-    static uint32_t base_stat(uint32_t c, uint32_t i) {
-        const uint32_t v = kit::r8(kit::r32(character(c) + 0x18) + 0x0E + i);
-        return v < kStatCap ? v : kStatCap;
-    }
-    static uint32_t level_at(uint32_t at) {
-        const int32_t v = kit::rs8(at);
-        return static_cast<uint32_t>(v < 0 ? 0 : v > 15 ? 15 : v);
-    }
-    static uint32_t skills(uint32_t c) { return kit::r32(character(c) + 0x1C); }
-    static uint32_t skill(uint32_t c, uint32_t i) { return level_at(skills(c) + 0x18 + i); }
-    static uint32_t skill_b(uint32_t c, uint32_t i) { return level_at(skills(c) + i); }
     static bool two_hands(uint32_t c) { return (kit::r8(kit::r32(character(c) + 0x14) + 0x0C) & 0x04) != 0; }
-    static int32_t trunc(float v) {
-        if (!(v >= -2147483648.0f && v < 2147483648.0f)) return INT32_MIN;
-        return static_cast<int32_t>(v);
-    }
-    static int16_t mul(int16_t v, float f) { return static_cast<int16_t>(trunc(static_cast<float>(v) * f)); }
-    static int16_t stance(uint32_t c, int16_t v) {
-        const uint32_t level = kit::r8(kit::r32(kRecordWord) + 0x13);
-        if (level == 0) return v;
-        const float k = kit::rf32(kStanceStep) * static_cast<float>(level);
-        return mul(v, (kit::r16(c + 0x2C) & 0x10) != 0 ? kit::rf32(kStanceHostile) - k : k + kit::rf32(kStanceFriendly));
-    }
     // The sky's storm costs `storm`; weather kinds 1 and 2 cost their penalty and the cells
     // beyond 6.
     static int16_t weather(int16_t v, uint32_t kind2, uint32_t kind1, uint32_t storm, uint32_t d) {
-        const uint32_t sky = kit::r32(kSkyWord);
+        const uint32_t sky = kit::r32(hostattack::kSkyWord);
         uint32_t r = static_cast<uint32_t>(v);
-        if (kit::r8(sky + 2) == 4) r -= storm;
+        if (sky_state() == 4) r -= storm;
         const uint32_t far = d >= 7 ? d - 5 : 0;
         if (kit::r8(sky + 4) == 1) r -= kind1 + far;
         if (kit::r8(sky + 4) == 2) r -= kind2 + far;
         return static_cast<int16_t>(r);
-    }
-    static uint32_t shield_defence(uint32_t c) {
-        const uint32_t hands = kit::r32(character(c) + 0x20);
-        const uint32_t hand = hands == 0 ? 0 : kit::r32(hands + 4);
-        return (level_at(skills(c) + 0x2C) * (hand == 0 ? 0 : kit::r8(hand + 0x24)) + skill(c, 10)) & 0xFF;
     }
     // The first slot entry whose kind a pair names for the spell's sort byte: 6 x its value.
     static uint32_t slot_bonus(uint32_t c, uint32_t spell) {
@@ -124,7 +84,7 @@ private:
         return 0;
     }
 
-    const Answers& an_;
+    bool behind_;
 };
 
 }  // namespace hostactions
