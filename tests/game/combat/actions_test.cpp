@@ -40,6 +40,8 @@ TEST_F(ResolutionTest, HelpNeedsTwoMembers) {
     kit::w16(a_ + 0x2C, 0x0102);
     help_heals_ = 4;
     EXPECT_EQ(resolve(a_, creature_, 1), 0u);
+    kit::w16(creature_ + 0x2C, 0x0112);
+    EXPECT_EQ(resolve(creature_, b_, 1), 0u);
     EXPECT_TRUE(lines_.empty());
     EXPECT_EQ(count("HealWithHerb") + count("LayHands"), 0u);
 
@@ -120,6 +122,15 @@ TEST_F(ResolutionTest, ReadiedSpellHandleOnTheSlotEntry) {
     EXPECT_EQ(kit::r32(e1 + 0x14), 0x42u);
     EXPECT_EQ(kit::r32(e2 + 0x14), 0xFFFFu);
     EXPECT_EQ(kit::r32(e4 + 0x14), 0xFFFFu);
+
+    // Only the 15 entries are searched: a word after them is not one.
+    const uint32_t table16 = kit::alloc(64), past = kit::alloc(24);
+    kit::w8(past, 13);
+    kit::w32(past + 0x14, 0xFFFF);
+    kit::w32(table16 + 60, past);
+    kit::w32(character_of(creature_) + 0x34, table16);
+    kit::call(game::CastReadiedSpell, a_, creature_, actor_at(a_), actor_at(creature_));
+    EXPECT_EQ(kit::r32(past + 0x14), 0xFFFFu);
 }
 
 TEST_F(ResolutionTest, SpecialOpponent) {

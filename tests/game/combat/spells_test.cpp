@@ -82,6 +82,31 @@ TEST_F(SpellTest, FailedCastRoll) {
     EXPECT_EQ(kit::r8(s + 0x14), 1u);
 }
 
+// A readied item (not a spell) spends a charge and takes a plain d100 for its level; without
+// charges the action is cancelled.
+TEST_F(SpellTest, ReadiedItemCharges) {
+    const uint32_t s = spell(3, 2, 4, 1, 6);
+    source_kind(a_, 3);
+    charges_ = 2;
+    success_ = 6;
+    dice_.rolls = {77};
+    EXPECT_EQ(kit::call(game::BeginReadiedAction, a_, b_, s, 0).u32(), 1u);
+    EXPECT_EQ(count("UseCharge"), 1u);
+    EXPECT_EQ(rec().calls_of("GetSuccessLevel").at(0).args[0], 77u);
+    EXPECT_EQ(level_of(a_), 6u);
+    EXPECT_EQ(count("InventoryRemove") + count("PayCost"), 0u);
+    kit::w16(a_ + 0x2C, 0x0002);
+    rec().clear();
+    charges_ = 0;
+    EXPECT_EQ(kit::call(game::BeginReadiedAction, a_, b_, s, 0).u32(), 0u);
+    EXPECT_EQ(count("UseCharge"), 0u);
+    EXPECT_EQ(lines_, (Lines{"M:t25 n0", "P:t25 n0"}));
+    EXPECT_EQ(level_of(a_), 0xFEu);
+    EXPECT_EQ(kit::r8(character_of(a_) + 0x3D), 0u);
+    EXPECT_EQ(rec().calls_of("ClearReachMap").at(0).args[0], record_ + 0x4F0C);
+    EXPECT_EQ(kit::r16(a_ + 0x2C) & 1, 0);
+}
+
 TEST_F(SpellTest, RankImprovementChance) {
     struct Case {
         uint8_t rank;
