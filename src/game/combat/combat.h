@@ -48,6 +48,15 @@
 //   weapon_attack.cpp the hand-weapon attack: hit chance, critical roll, damage, protection,
 //                     the weapon's carried spell, learning by use
 //   missile.cpp       the missile attack and its hit chance
+//   spell_cast.cpp    a spell cast: usability, the readied action's start, component, cost,
+//                     cast chance and roll, rank growth, the cancelled action
+//   spell_effects.cpp resistance, the effects by spell index, the index lists, the creature
+//                     limit, the slaying factor
+//   potions.cpp       potions drunk in a fight and the effect visuals they start
+//   throws.cpp        item use: the throw, its hit chance and damage, the blast, spending the
+//                     item and leaving item mode
+//   actions.cpp       carrying out a chosen action: attack by mode, help, the readied spell,
+//                     the special opponent's rule, the lethal hit
 //   local.h           the table descriptions and helpers the files share
 #include <cstdint>
 
@@ -166,7 +175,7 @@ inline constexpr uint32_t boosted_stat = 2, boosted_least = 30;
 // Character records (the character code's), and the item fields read here.
 inline constexpr uint32_t ch_id = 0x00, ch_stats = 0x18, ch_equipment = 0x20, ch_weapon = 0x24, ch_spells = 0x2C,
                           ch_source_kind = 0x3D, ch_source_index = 0x3E;
-inline constexpr uint32_t it_source = 0x10, it_range = 0x27;
+inline constexpr uint32_t it_source = 0x10, it_range = 0x27, it_weapon_class = 0x28;
 inline constexpr uint32_t stamina = 5;
 
 // The combat grid (at combat record + 0x3C, 0x4E28 bytes): a terrain layer and a visited
@@ -445,6 +454,56 @@ inline constexpr uint32_t reason_texts = 0x800E2C00;  // word: text pointers by 
 // What the attacks call of the spell code not built yet.
 inline constexpr uint32_t cast_spell = 0x800648CC;   // (A, B, spell record, u8 from a weapon) -> u16
 inline constexpr uint16_t cast_no_damage_first = 0xFFFD;
+
+// Spells, potions, thrown items and the action that uses them.
+// Spell entries: rank, dice, target side, use restriction, component kind, flags; the readied
+// action's level byte of the character (0xFF a failed cast, 0xFE nothing pending).
+inline constexpr uint32_t sp_id = 0x00, sp_name = 0x04, sp_rank = 0x14, sp_dice = 0x16, sp_side = 0x19,
+                          sp_component = 0x1D, sp_flags = 0x20;
+inline constexpr uint8_t sp_resist_by_kind = 0x03, sp_always_resist = 0x10;
+inline constexpr uint8_t level_failed = 0xFF, level_none = 0xFE;
+inline constexpr uint32_t source_spell = 1, readied_query = 5067;
+inline constexpr uint16_t cast_not_cast = 0xFFFE, cast_resisted = 0xFFFF;
+inline constexpr uint32_t rank_cap = 9, effect_ticks_per_rank = 1800, potion_ticks = 648000;
+// The cast chance's float tables by the sky bytes (T4 by +0x03 for one hand, T5 by +0x02 for
+// two), the rank-improvement scale and its unsigned threshold.
+inline constexpr uint32_t cast_one_hand = 0x800D29CC, cast_two_hands = 0x800D29DC, clock_second_state = 0x03;
+inline constexpr uint32_t rank_scale = 0x800D29F0, rank_threshold = 0x800D29F4;
+// Resistance: the kind factors, the slaying threshold, the index lists and the special ids.
+inline constexpr uint32_t resist_same_kind = 0x800D29F8, resist_other_kind = 0x800D29FC, slaying_threshold = 0x800D2A00;
+inline constexpr uint32_t list_a = 0x800D29BC, list_b = 0x800D29C4, list_bytes = 5, active_list = 0x800E0C38;
+inline constexpr uint32_t unresisting_number = 0x800E28EA, world_bound_spell = 0x800E2B4C;
+inline constexpr uint32_t spell_hit_point_dice = 15, spell_side_dependent = 11, spell_no_resist = 12,
+                          spell_one_unresisting = 34, spell_caster_too = 33;
+inline constexpr uint32_t dice_by_rank = 5, creature_limit = 3, reserve_none = 12;
+// Items of the party stock, the inventory's virtual slots (+0x30 after a failed cast, +0x38
+// remove), the impact point and cell, the throw's constants.
+inline constexpr uint32_t item_stock_type = 0x1000;
+inline constexpr uint32_t inv_failed_cast = 6, inv_remove = 7;
+inline constexpr uint32_t impact_point = 0x800D94C0, impact_height = 0x800D94C4;
+inline constexpr uint32_t cr_impact_x = 0x5444, cr_impact_y = 0x5445;
+inline constexpr uint32_t throw_threshold = 0x800D2A08, throw_height_scale = 0x800D2A04;
+inline constexpr uint32_t throw_skill = 9, throw_critical_skill = 10, cast_critical_skill = 11, throw_base = 40;
+inline constexpr uint32_t blast_trap = 0x80065420, blast_effect_kind = 3;
+inline constexpr float throw_ray_top = 50.0f, throw_ray_bottom = -10.0f, throw_ray_radius = 0.5f;
+inline constexpr uint16_t request_throw = 15, request_hit = 7;
+inline constexpr uint32_t cb_last_damage = 0x29, cb_last_healing = 0x2A, cb_absorb = 0x28;
+inline constexpr uint32_t actor_effect_a = 0x72A, actor_effect_b = 0x72C;
+inline constexpr uint32_t fx_visual = 0x08, se_visual = 0x14;  // effect entry and slot entry handle words
+inline constexpr uint32_t no_visual = 0xFFFF;
+// The special opponent: its id byte, the counter of its hits, the encounter it counts in.
+inline constexpr uint32_t special_opponent_number = 0x800E28D9, special_hits_left = 0x800D94CE;
+inline constexpr uint32_t special_encounter = 978;
+// Combat texts of these actions.
+inline constexpr uint32_t text_helped = 4, text_not_helped = 7, text_already_taken = 15, text_potion_taken = 16,
+                          text_healed_nothing = 17, text_potion_5 = 18, text_throw_missed = 19, text_falls = 20,
+                          text_not_in_combat = 22, text_no_component = 23, text_no_cost = 24,
+                          text_status_failed = 57, text_hit_point_dice = 58, text_turned_aside = 63;
+// What these actions call of the combat screens and the world.
+inline constexpr uint32_t screens_spell_visual = 0x8008C43C;   // (actor A, actor B, u8 index, code) -> handle
+inline constexpr uint32_t screens_effect_visual = 0x8008AA28;  // (actor, u8 kind) -> handle
+inline constexpr uint32_t screens_action_done = 0x8008D1F0;    // (actor A, actor B)
+inline constexpr uint32_t show_damage_numbers = 0x80021294;    // (actor, amount, 0, 0; character)
 }  // namespace combat
 
 // Ids and lookups.
@@ -787,5 +846,51 @@ GAME_FUNC(CastWeaponSpell);         // (A, B) -> the carried spell's amount, 0 f
 // The missile attack.
 GAME_FUNC(ComputeMissileHitChance);  // (A, B, u8 x, u8 y; from behind) -> s16, at least 5
 GAME_FUNC(ResolveMissileAttack);     // (A, B) -> s16 damage, 0 on a miss
+
+// Spell casting (A the caster, B the target, spell an entry of a spell list).
+GAME_FUNC(CastSpell);              // (A, B, spell, as-is) -> u16 damage, 0xFFFD effect, 0xFFFE not cast, 0xFFFF resisted
+GAME_FUNC(CheckSpellUsable);       // (A, B, spell, quiet) -> 1 or 0
+GAME_FUNC(BeginReadiedAction);     // (A, B, spell, skip) -> 1 or 0
+GAME_FUNC(RollSpellCast);          // (A, -, spell, as-is) -> 1 or 0
+GAME_FUNC(TakeSpellComponent);     // (A, spell) -> 1 or 0
+GAME_FUNC(ComputeCastChance);      // (A, u8 rank) -> s16
+GAME_FUNC(ResolveCastRoll);        // (A, spell, s16 roll, s16 chance) -> 1 or 0
+GAME_FUNC(CancelReadiedAction);    // (combatant, text)
+
+// Spell resistance and effects.
+GAME_FUNC(RollSpellResistance);    // (A, spell, B, u8* power) -> 1 takes effect, 0 resisted
+GAME_FUNC(TargetMayResist);        // (A, spell, B) -> 1 or 0
+GAME_FUNC(ApplySpellEffect);       // (A, spell, B, u8 rank; u8 power) -> s16 dice, -1 no damage, 0 refused
+GAME_FUNC(ApplyHitPointDiceSpell); // (A, B, spell, -) -> B's hit points
+GAME_FUNC(ApplyListASpell);        // (A, B, spell, u8 index; u8 power) -> -1
+GAME_FUNC(ApplySideDependentSpell);// (A, B, spell, u8 index; u8 power, u8 rank) -> -1 or the dice
+GAME_FUNC(CheckCreatureLimit);     // (A, B, spell) -> 1 or 0
+GAME_FUNC(CheckListBSpellLimit);   // (A, B, spell, u8 index) -> 1 or 0
+GAME_FUNC(CheckActiveIndexLimit);  // (A, B, spell, u8 index) -> 1 or 0
+GAME_FUNC(IsSpellInListA);         // (u8 index) -> 1 or 0
+GAME_FUNC(IsSpellInListB);         // (-, u8 index) -> 1 or 0
+GAME_FUNC(IsActiveEffectIndex);    // (-, u8 index) -> 1 or 0
+GAME_FUNC(ApplySlayingFactor);     // (A, B, s16 damage, spell) -> s16
+
+// Potions and thrown items (attack mode 3).
+GAME_FUNC(ApplyPotion);            // (user, named combatant) -> 0 for a thrown kind, else 1
+GAME_FUNC(DrinkHealingPotion);     // (user, named combatant, u16 low %, u16 high %)
+GAME_FUNC(AttachEffectVisual);     // (u8 actor slot, u8 effect kind, character)
+GAME_FUNC(UseCombatItem);          // (A, B) -> 0
+GAME_FUNC(ComputeThrowHitChance);  // (A, B, -, -; u8 distance) -> s16, at least 5
+GAME_FUNC(ThrowAtTargetActor);     // (A, B, u8 learning value)
+GAME_FUNC(RollThrownItemDamage);   // (A) -> s16
+GAME_FUNC(ApplyThrownItemBlast);   // (thrower, aimed target, s16 damage)
+GAME_FUNC(SpendThrownItem);        // (combatant)
+GAME_FUNC(EndItemMode);            // (combatant)
+
+// Carrying out a chosen action.
+GAME_FUNC(ResolveCombatAction);    // (A, B, kind: non-zero attack or help, 0 readied spell) -> 1 or 0
+GAME_FUNC(PerformAttackByMode);    // (A, B, A's actor) -> s16 damage
+GAME_FUNC(PerformHelpAction);      // (A, B, A's actor) -> 0
+GAME_FUNC(CastReadiedSpell);       // (A, B, A's actor, B's actor) -> s16 damage
+GAME_FUNC(SetActorEffectCodes);    // (actor, u16, u16) -> the second
+GAME_FUNC(ApplySpecialTargetRule); // (A, B, s16 result) -> the result
+GAME_FUNC(ReportLethalHit);        // (A, B, s16 damage)
 
 }  // namespace game

@@ -80,6 +80,26 @@ bool record_has_kind(uint8_t* rdram, recomp_context* ctx, uint32_t r, uint32_t k
 
 }  // namespace
 
+int16_t combat::apply_factor(uint8_t* rdram, recomp_context* ctx, GameFunction factor_of, uint32_t target, uint32_t what,
+                             int16_t dmg, uint32_t weak_above) {
+    float f;
+    uint32_t found;
+    {
+        StackFrame locals(ctx, 0x18);
+        const uint32_t out = locals.base() + 0x10;
+        recomp::store_f32(rdram, out, 0.0f);
+        found = abi::call(factor_of, rdram, ctx, target, what, out);
+        f = recomp::load_f32(rdram, out);
+    }
+    if (found == 0) return dmg;
+    int16_t d = scale_s16(dmg, f);
+    if (f != 0.0f && d <= 0) d = 1;
+    const uint32_t ai = mem_u32(rdram, target + cb_ai);
+    if (f > game_float(rdram, weak_above) && ai != 0 && (mem_u8(rdram, ai + ai_flags) & ai_drives_turns) != 0)
+        mem_u8(rdram, ai + ai_flags) |= ai_weakness_bits;
+    return d;
+}
+
 GAME_FUNC(IsGeneralKind) { abi::ret(ctx, is_general_kind(abi::a1(ctx) & 0xFFu) ? 1 : 0); }
 
 GAME_FUNC(KindMatches) { abi::ret(ctx, kind_matches(abi::a1(ctx) & 0xFFu, abi::a2(ctx) & 0xFFu) ? 1 : 0); }

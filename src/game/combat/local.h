@@ -98,6 +98,10 @@ inline uint8_t truncated_cell(float v) { return static_cast<uint8_t>(to_unsigned
 
 // The actor of a combatant's slot, 0 for none.
 inline uint32_t actor_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, actor_table + 4 * mem_u8(rdram, c + cb_actor_slot)); }
+// Whether two combatants stand on the same side (flag 0x10 alike).
+inline bool same_side(uint8_t* rdram, uint32_t a, uint32_t b) {
+    return (mem_u16(rdram, a + cb_flags) & flag_hostile) == (mem_u16(rdram, b + cb_flags) & flag_hostile);
+}
 inline uint32_t character_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, c + cb_character); }
 inline uint32_t stats_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + ch_stats); }
 inline uint32_t weapon_of(uint8_t* rdram, uint32_t c) { return mem_u32(rdram, character_of(rdram, c) + ch_weapon); }
@@ -181,5 +185,24 @@ bool reach_candidate(uint8_t* rdram, uint32_t map, uint32_t slot);
 
 // Drops the terrain heights kept for a grid (arena.cpp): the next build casts afresh.
 void forget_terrain_copy();
+
+// What learning a second-group skill is worth at its level: (level - 8)^2 below 6, else 5.
+inline uint32_t learning_value(uint32_t level) { return level < 6 ? (8 - level) * (8 - level) : 5; }
+
+// Damage scaled by a factor product that `factor_of` (combatant, what, f32* product) finds
+// for the target (damage_kinds.cpp): unchanged when no entry applies, a non-zero factor never
+// cuts it to nothing, and a factor above the float at `weak_above` marks a game-steered target
+// as weak against it.
+int16_t apply_factor(uint8_t* rdram, recomp_context* ctx, GameFunction factor_of, uint32_t target, uint32_t what,
+                     int16_t dmg, uint32_t weak_above);
+
+// The party inventory object and a call of one of its virtual slots (entries of 8 bytes:
+// s16 this-delta, s16, u32 function) with two more arguments; gives back v0.
+inline uint32_t party_inventory(uint8_t* rdram) { return mem_u32(rdram, mem_u32(rdram, party_record) + pr_inventory); }
+uint32_t inventory_call(uint8_t* rdram, recomp_context* ctx, uint32_t slot, uint32_t x1, uint32_t x2);
+
+// Shows the message buffer on the message line or as the pending line alone (messages.cpp).
+void show_message_line(uint8_t* rdram, recomp_context* ctx);
+void set_pending_line(uint8_t* rdram, recomp_context* ctx);
 
 }  // namespace game::combat

@@ -13,14 +13,14 @@ void combat::format_combat_text(uint8_t* rdram, recomp_context* ctx, uint32_t in
     call_game(rdram, ctx, sprintf, {message_buffer, combat_text(rdram, record_of(rdram), index), a, b});
 }
 
-namespace {
-
-void show_message_line(uint8_t* rdram, recomp_context* ctx) {
+void combat::show_message_line(uint8_t* rdram, recomp_context* ctx) {
     abi::call(ShowCombatMessage, rdram, ctx, record_of(rdram), message_buffer, 0);
 }
-void set_pending_line(uint8_t* rdram, recomp_context* ctx) {
+void combat::set_pending_line(uint8_t* rdram, recomp_context* ctx) {
     abi::call(SetPendingCombatMessage, rdram, ctx, record_of(rdram), message_buffer, 0);
 }
+
+namespace {
 
 // An amount of 2 or more is named with the amount; 1, 0 and below name only the combatant.
 void amount_message(uint8_t* rdram, recomp_context* ctx, uint32_t with_amount, uint32_t name_only) {

@@ -14,9 +14,6 @@ namespace {
 
 uint16_t target_flags(uint8_t* rdram, uint32_t c) { return mem_u16(rdram, c + cb_flags); }
 uint32_t mode_of(uint8_t* rdram, uint32_t c) { return mem_u8(rdram, c + cb_attack_mode); }
-bool same_side(uint8_t* rdram, uint32_t a, uint32_t b) {
-    return (target_flags(rdram, a) & flag_hostile) == (target_flags(rdram, b) & flag_hostile);
-}
 bool is_dead(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     return abi::call(IsDead, rdram, ctx, character_of(rdram, c)) != 0;
 }

@@ -18,8 +18,6 @@ uint32_t hand_item_of(uint8_t* rdram, uint32_t c) {
     const uint32_t hands = mem_u32(rdram, character_of(rdram, c) + ch_equipment);
     return hands == 0 ? 0u : mem_u32(rdram, hands + hands_second);
 }
-// What learning a second-group skill is worth at its level: (level - 8)^2 below 6, else 5.
-uint32_t learning_value(uint32_t level) { return level < 6 ? (8 - level) * (8 - level) : 5; }
 
 }  // namespace
 
@@ -189,25 +187,7 @@ GAME_FUNC(HasActiveSlotEffect) {
 // weakness threshold tells a game-steered target that it is weak against this kind.
 GAME_FUNC(ApplyDamageKind) {
     const uint32_t t = abi::a1(ctx), dmg = abi::a2(ctx), kind = abi::a3(ctx) & 0xFFu;
-    float f;
-    uint32_t found;
-    {
-        StackFrame locals(ctx, 0x18);
-        const uint32_t out = locals.base() + 0x10;
-        recomp::store_f32(rdram, out, 0.0f);
-        found = abi::call(DamageKindFactor, rdram, ctx, t, kind, out);
-        f = recomp::load_f32(rdram, out);
-    }
-    if (found == 0) {
-        abi::ret(ctx, s16_word(static_cast<int16_t>(dmg)));
-        return;
-    }
-    int16_t d = scale_s16(static_cast<int16_t>(dmg), f);
-    if (f != 0.0f && d <= 0) d = 1;
-    const uint32_t ai = mem_u32(rdram, t + cb_ai);
-    if (f > game_float(rdram, weakness_threshold) && ai != 0 && (mem_u8(rdram, ai + ai_flags) & ai_drives_turns) != 0)
-        mem_u8(rdram, ai + ai_flags) |= ai_weakness_bits;
-    abi::ret(ctx, s16_word(d));
+    abi::ret(ctx, s16_word(apply_factor(rdram, ctx, DamageKindFactor, t, kind, static_cast<int16_t>(dmg), weakness_threshold)));
 }
 
 // The spell a weapon carries is cast with it on every hit it reaches; the spell code's answers

@@ -8,8 +8,8 @@
 //   character code  GetSkillLevelB (signed byte +0x00 + i of the skill record within 0..15),
 //                   GetSkillLevelC (the same at +0x2C), ChangeSkillB, InitSpell and
 //                   FreeItemBuffers recorded
-//   spell code      IsActiveEffectIndex (`active_indexes_`), SpellCanTarget (`spell_ok_`),
-//                   CastSpell (`cast_`), recorded
+//   spell code      IsActiveEffectIndex (`active_indexes_`) and CastSpell (`cast_`) unless
+//                   `spell_doubles_` is cleared, SpellCanTarget (`spell_ok_`), recorded
 //   combat          IsAttackFromBehind (`behind_`), CombatantFitsSkyState (`fit_`),
 //                   CombatantOutOfSkyState (`misfit_`), CombatDistance (`distance_`)
 #include <bitset>
@@ -151,6 +151,7 @@ protected:
     uint32_t behind_ = 0, fit_ = 0, misfit_ = 0, spell_ok_ = 1, cast_ = 0;
     float distance_ = 1.0f;
     std::bitset<256> active_indexes_;
+    bool spell_doubles_ = true;  // cleared before SetUp: the spell code's own CastSpell and index lists run
 
 private:
     static uint32_t level(uint32_t at) {
@@ -167,10 +168,13 @@ private:
         rec().at(a::kChangeSkillB, "ChangeSkillB", 3);
         rec().at(a::kInitSpell, "InitSpell", 3);
         rec().at(a::kFreeItemBuffers, "FreeItemBuffers", 1);
-        rec().at(a::kActiveIndex, "IsActiveEffectIndex", 2,
-                 [this](uint8_t*, recomp_context* ctx) { return active_indexes_[kit::arg_u32(ctx, 1) & 0xFF] ? 1u : 0u; });
+        if (spell_doubles_) {
+            rec().at(a::kActiveIndex, "IsActiveEffectIndex", 2, [this](uint8_t*, recomp_context* ctx) {
+                return active_indexes_[kit::arg_u32(ctx, 1) & 0xFF] ? 1u : 0u;
+            });
+            rec().at(a::kCastSpell, "CastSpell", 4, [this](uint8_t*, recomp_context*) { return cast_; });
+        }
         rec().at(a::kSpellCanTarget, "SpellCanTarget", 3, [this](uint8_t*, recomp_context*) { return spell_ok_; });
-        rec().at(a::kCastSpell, "CastSpell", 4, [this](uint8_t*, recomp_context*) { return cast_; });
         rec().at(a::kBehind, "IsAttackFromBehind", 2, [this](uint8_t*, recomp_context*) { return behind_; });
         rec().at(a::kFits, "CombatantFitsSkyState", 1, [this](uint8_t*, recomp_context*) { return fit_; });
         rec().at(a::kOutOf, "CombatantOutOfSkyState", 1, [this](uint8_t*, recomp_context*) { return misfit_; });

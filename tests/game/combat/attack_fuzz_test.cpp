@@ -11,21 +11,17 @@
 #include "attack_fixture.h"
 #include "combat/combat.h"
 #include "fuzz.h"
+#include "fuzz_values.h"
 
 namespace combattest {
 namespace {
 
 class AttackFuzzTest : public AttackTest {
 protected:
-    using Rng = std::mt19937;
-
-    static uint32_t pick(Rng& rng, uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); }
-    static bool chance(Rng& rng, uint32_t percent) { return pick(rng, 100) < percent; }
-    // A byte of saved data: mostly ordinary, often an extreme.
-    static uint8_t byte(Rng& rng) {
-        static const uint8_t extremes[] = {0, 1, 15, 16, 99, 100, 127, 128, 200, 255};
-        return chance(rng, 30) ? extremes[pick(rng, 10)] : static_cast<uint8_t>(pick(rng, 40));
-    }
+    using Rng = fuzzvalues::Rng;
+    static uint32_t pick(Rng& rng, uint32_t n) { return fuzzvalues::pick(rng, n); }
+    static bool chance(Rng& rng, uint32_t percent) { return fuzzvalues::chance(rng, percent); }
+    static uint8_t byte(Rng& rng) { return fuzzvalues::byte(rng); }
     static float any_float(Rng& rng) {
         static const float specials[] = {0.0f, -0.0f, 0.5f, 1.0f, 1.5f, 2.0f, 0.1f, -1.0f, 1e10f, -1e10f, 3e9f,
                                          std::numeric_limits<float>::infinity(),

@@ -125,7 +125,7 @@ public:
         return (k == 9 && general) || (k == 3 && (x == 14 || x == 15));
     }
 
-private:
+protected:
     static uint32_t character(uint32_t c) { return kit::r32(c + 0x40); }
     static uint32_t weapon(uint32_t c) { return kit::r32(character(c) + 0x24); }
     static uint32_t wbyte(uint32_t c, uint32_t at) {
