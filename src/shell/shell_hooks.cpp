@@ -17,6 +17,7 @@
 #include "saves/saves.h"
 #include "session_log.h"
 #include "settings.h"
+#include "updater/updater.h"
 #include "variants.h"
 #include "window.h"
 
@@ -66,6 +67,7 @@ void install_shell_hooks() {
     services.save_backups = save_backups_setting;
     services.take_quicksave_press = input::take_quicksave_request;
     services.rom_patch = rom_patch_setting;
+    services.running_version = [] { return updater::get_status().running_version; };
     set_shell_services(services);
     install_pak_store();
     install_save_hooks();
