@@ -5,6 +5,7 @@
 // refuses a table whose shops do not match the game's) until the full stock is filled in.
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "saves_local.h"
 
@@ -61,6 +62,8 @@ const BuiltIn& built_in() {
 }
 
 BetterShopsTable g_planted;
+// The whole stock as the table would leave it in the game's memory, built once per table.
+std::vector<uint8_t> g_image;
 
 }  // namespace
 
@@ -69,6 +72,38 @@ BetterShopsTable better_shops_table() {
     return {built_in().packed.data(), built_in().present.data()};
 }
 
-void set_better_shops_table(const BetterShopsTable& table) { g_planted = table; }
+void set_better_shops_table(const BetterShopsTable& table) {
+    g_planted = table;
+    g_image.clear();
+}
+
+namespace saves {
+// Each entry in the game's layout: the shop id, the 23 item ids, then the first 20 slots'
+// first, second and third bytes (big-endian, as the game reads them). Only applied over a
+// table with the same shop ids, so the image is the whole stock after the rewrite.
+const std::vector<uint8_t>& better_shops_image() {
+    if (!g_image.empty()) return g_image;
+    const BetterShopsTable table = better_shops_table();
+    g_image.assign(better_shops_count * better_shops_entry_size, 0);
+    for (uint32_t i = 0; i < better_shops_count; i++) {
+        const uint8_t* row = table.packed + i * better_shops_entry_size;
+        uint8_t* e = g_image.data() + i * better_shops_entry_size;
+        const auto put16 = [](uint8_t* at, const uint8_t* le) {
+            at[0] = le[1];
+            at[1] = le[0];
+        };
+        put16(e, row);
+        for (uint32_t k = 0; k < 20; k++) {
+            const uint8_t* slot = row + 2 + 5 * k;
+            put16(e + 2 + 2 * k, slot);
+            e[48 + k] = slot[2];
+            e[68 + k] = slot[3];
+            e[88 + k] = slot[4];
+        }
+        for (uint32_t k = 20; k < 23; k++) put16(e + 2 + 2 * k, row + 102 + 2 * (k - 20));
+    }
+    return g_image;
+}
+}  // namespace saves
 
 }  // namespace morva

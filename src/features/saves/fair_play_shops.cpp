@@ -87,43 +87,45 @@ uint32_t item_price(uint8_t* rdram, recomp_context* ctx, uint32_t item) {
     return call_game(rdram, ctx, get_item_price, {item, 0, 0, 0}) & 0xFFFFu;
 }
 
-// The game's stock table and the built-in one, entry by entry.
+// The game's stock table and the better one, entry by entry.
 uint32_t game_entry(uint32_t stock, uint32_t i) { return stock + i * better_shops_entry_size; }
-uint16_t packed_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 void apply_better_stock(uint8_t* rdram, uint32_t stock) {
-    const BetterShopsTable table = better_shops_table();
-    for (uint32_t i = 0; i < better_shops_count; i++) {
-        const uint8_t* row = table.packed + i * better_shops_entry_size;
-        const bool present = table.present == nullptr || table.present[i];
-        if (!present || recomp::mem_u16(rdram, game_entry(stock, i)) != packed_u16(row)) return;
-    }
-    FairPlayState& s = fair_state();
-    s.shops_saved.resize(stock_bytes);
-    recomp::copy_from_rdram(rdram, s.shops_saved.data(), stock, stock_bytes);
-    for (uint32_t i = 0; i < better_shops_count; i++) {
-        const uint8_t* row = table.packed + i * better_shops_entry_size + 2;
-        const uint32_t entry = game_entry(stock, i);
-        for (uint32_t k = 0; k < 20; k++, row += 5) {
-            recomp::mem_u16(rdram, entry + 2 + 2 * k) = packed_u16(row);
-            recomp::mem_u8(rdram, entry + 48 + k) = row[2];
-            recomp::mem_u8(rdram, entry + 68 + k) = row[3];
-            recomp::mem_u8(rdram, entry + 88 + k) = row[4];
-        }
-        for (uint32_t k = 20; k < 23; k++, row += 2) recomp::mem_u16(rdram, entry + 2 + 2 * k) = packed_u16(row);
-    }
-    s.shops_applied = true;
-    print_now("Better shops: %s\n", "Vantor Edition's stock");
+    if (put_in_better_stock(rdram, stock)) print_now("Better shops: %s\n", "Vantor Edition's stock");
 }
 
 void restore_game_stock(uint8_t* rdram, uint32_t stock) {
-    FairPlayState& s = fair_state();
-    if (s.shops_saved.size() == stock_bytes) recomp::copy_to_rdram(rdram, stock, s.shops_saved.data(), stock_bytes);
-    s.shops_applied = false;
+    put_back_game_stock(rdram, stock);
     print_now("Better shops: %s\n", "the game's own");
 }
 
 }  // namespace
+
+namespace saves {
+
+bool put_in_better_stock(uint8_t* rdram, uint32_t stock) {
+    const BetterShopsTable table = better_shops_table();
+    for (uint32_t i = 0; i < better_shops_count; i++) {
+        const uint8_t* row = table.packed + i * better_shops_entry_size;
+        const bool present = table.present == nullptr || table.present[i];
+        if (!present || recomp::mem_u16(rdram, game_entry(stock, i)) != (row[0] | row[1] << 8)) return false;
+    }
+    FairPlayState& s = fair_state();
+    s.shops_saved.resize(stock_bytes);
+    recomp::copy_from_rdram(rdram, s.shops_saved.data(), stock, stock_bytes);
+    // The shop ids are the same: the rewritten stock is the table's image whole.
+    recomp::copy_to_rdram(rdram, stock, better_shops_image().data(), stock_bytes);
+    s.shops_applied = true;
+    return true;
+}
+
+void put_back_game_stock(uint8_t* rdram, uint32_t stock) {
+    FairPlayState& s = fair_state();
+    if (s.shops_saved.size() == stock_bytes) recomp::copy_to_rdram(rdram, stock, s.shops_saved.data(), stock_bytes);
+    s.shops_applied = false;
+}
+
+}  // namespace saves
 
 uint32_t morva_fair_heal(uint8_t* rdram, recomp_context* ctx) {
     if (!rule_on(&FairPlayRules::healer_rule)) return 0;

@@ -163,6 +163,14 @@ void print_now(const char* format, Values... values) {
     std::printf(format, values...);
     std::fflush(stdout);
 }
+// The better shops' stock in the game's byte order, as it lies in the game's memory once
+// applied (the current table's, built on first use).
+const std::vector<uint8_t>& better_shops_image();
+// The better stock put in over the stock table at `stock`, the game's own kept (false, and
+// nothing changed, when a shop id differs or the table lacks an entry); the game's own put
+// back. What the once-a-frame step does when the choice changes state, without its log line.
+bool put_in_better_stock(uint8_t* rdram, uint32_t stock);
+void put_back_game_stock(uint8_t* rdram, uint32_t stock);
 // Switches the fair-play hooks read once per run.
 bool fair_log_on();
 bool better_shops_test_on();

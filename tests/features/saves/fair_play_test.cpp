@@ -2,7 +2,9 @@
 // healer rule, fair and honest prices, the better shops' stock put in and taken out, the
 // settings page's sparkle and summary, the stats check, and the title and pause menus. Every
 // hook is also fed pointers outside the game's memory.
+#include "events/events.h"
 #include "fair_fixture.h"
+#include "hooks/hooks.h"
 
 namespace {
 
@@ -168,6 +170,18 @@ TEST_F(MapTest, KeptContainersAnswerAnEmptyChartEntry) {
     EXPECT_EQ(still_empty({0x0223, 4, 1, 2, 0x12, 1}).first, 0u) << "another container";
     morva::fair_play_rules().chosen = false;
     EXPECT_EQ(still_empty({0x0222, 4, 1, 2, 0x12, 1}).first, 0u) << "rules not chosen";
+}
+
+TEST_F(MapTest, TheGamesChartAsksThroughTheInstalledHooks) {
+    morva::install_save_hooks();
+    morva::fair_play_rules() = FairPlayRules{};
+    morva::fair_play_rules().groups_beaten = {morva::chart_object_key(0x40, 3, 10, 20, 0x11)};
+    morva::fair_play_rules().containers_emptied = {morva::chart_object_key(0x22, 4, 1, 2, 0x12)};
+    EXPECT_EQ(kit::call(game::ChartHasEntry, 0x40, 3, 10, 20, 0x11, 5).u32(), 1u);
+    EXPECT_EQ(kit::call(game::ChartHasEntry, 0x41, 3, 10, 20, 0x11, 5).u32(), 0u) << "the game's empty chart";
+    EXPECT_EQ(kit::call(game::FindChartEntry, 0x22, 4, 1, 2, 0x12, 1).u32(), kEmptyEntry);
+    EXPECT_EQ(kit::call(game::FindChartEntry, 0x22, 4, 1, 2, 0x12, 5).u32(), 0u);
+    game::hooks::reset();
 }
 
 // ---- Healing ----
