@@ -34,8 +34,23 @@ inline std::string hex8(uint32_t v) {
     return s;
 }
 
-// What a hook answered, for the answering hooks called through the calling convention.
-inline uint32_t g_answer = 0;
+// The hooks called through the calling convention, with the registers they read beside the
+// arguments: what an answering hook answered, s0 and v1 for the price, s1 for the title list.
+inline uint32_t g_answer = 0, g_s0 = 0, g_v1 = 0, g_s1 = 0;
+inline void still_empty_probe(uint8_t* rdram, recomp_context* ctx) {
+    g_answer = morva::morva_fair_container_still_empty(rdram, ctx);
+}
+inline void group_probe(uint8_t* rdram, recomp_context* ctx) { g_answer = morva::morva_fair_group_in_chart(rdram, ctx); }
+inline void heal_probe(uint8_t* rdram, recomp_context* ctx) { g_answer = morva::morva_fair_heal(rdram, ctx); }
+inline void price_probe(uint8_t* rdram, recomp_context* ctx) {
+    ctx->gpr[reg::s0] = g_s0;
+    recomp::set_gpr32(ctx, reg::v1, g_v1);
+    game::morva_fair_price(rdram, ctx);
+}
+inline void entries_probe(uint8_t* rdram, recomp_context* ctx) {
+    recomp::set_gpr32(ctx, reg::s1, g_s1);
+    game::morva_title_menu_entries(rdram, ctx);
+}
 
 class FairPlayTest : public kit::RdramTest {
 protected:
@@ -97,6 +112,18 @@ protected:
         const uint32_t a = game_alloc(static_cast<uint32_t>(s.size() + 1));
         kit::write_string(a, s);
         return a;
+    }
+    // An item record of this id.
+    uint32_t item(uint16_t id) {
+        const uint32_t i = game_alloc(16);
+        kit::w16(i, id);
+        return i;
+    }
+    // v1 after the price hook, all 64 bits.
+    static uint64_t price(uint32_t record, bool sells, uint32_t game_price) {
+        g_s0 = sells ? 1 : 0;
+        g_v1 = game_price;
+        return kit::call(price_probe, record).v1;
     }
     // The rules of a game: chosen, with exactly the rules given on.
     static morva::FairPlayRules only(std::initializer_list<bool morva::FairPlayRules::*> on, bool chosen = true) {

@@ -10,34 +10,7 @@ namespace {
 using namespace fptest;
 using morva::FairPlayRules;
 
-uint32_t g_sells = 0, g_game_price = 0;
-void price_call(uint8_t* rdram, recomp_context* ctx) {
-    ctx->gpr[reg::s0] = g_sells;
-    recomp::set_gpr32(ctx, reg::v1, g_game_price);
-    game::morva_fair_price(rdram, ctx);
-}
-void heal_call(uint8_t* rdram, recomp_context* ctx) { g_answer = morva::morva_fair_heal(rdram, ctx); }
-void still_empty_call(uint8_t* rdram, recomp_context* ctx) { morva::morva_fair_container_still_empty(rdram, ctx); }
-void group_call(uint8_t* rdram, recomp_context* ctx) { morva::morva_fair_group_in_chart(rdram, ctx); }
-uint32_t g_list = 0;
-void title_entries_call(uint8_t* rdram, recomp_context* ctx) {
-    recomp::set_gpr32(ctx, reg::s1, g_list);
-    game::morva_title_menu_entries(rdram, ctx);
-}
-
-class FairSwitchTest : public FairPlayTest {
-protected:
-    uint32_t item(uint16_t id) {
-        const uint32_t i = game_alloc(16);
-        kit::w16(i, id);
-        return i;
-    }
-    static uint32_t price(uint32_t record, bool sells, uint32_t game) {
-        g_sells = sells;
-        g_game_price = game;
-        return static_cast<uint32_t>(kit::call(price_call, record).v1);
-    }
-};
+class FairSwitchTest : public FairPlayTest {};
 
 TEST_F(FairSwitchTest, TheTestPriceFactorIsADecimalNumberOrZero) {
     const struct {
@@ -62,7 +35,7 @@ TEST_F(FairSwitchTest, TheTestPriceFactorIsADecimalNumberOrZero) {
             morva::fair_play_rules() = only({&FairPlayRules::fair_trade_rule});
             prices[0x0203] = 100;
             kit::wf32(kPriceFactor, 0.25f);
-            const uint32_t p = price(item(0x0203), false, 40);
+            const uint32_t p = static_cast<uint32_t>(price(item(0x0203), false, 40));
             uint32_t bits;
             const float f = kit::rf32(kPriceFactor);
             std::memcpy(&bits, &f, 4);
@@ -86,11 +59,11 @@ TEST_F(FairSwitchTest, TheHealTestRefusesARepeat) {
             kit::w32(party + 4 * k, c);
         }
         for (int i = 0; i < 2; i++) {
-            kit::call(heal_call, party, 0, 1);
+            kit::call(heal_probe, party, 0, 1);
             std::printf("%u %s\n", g_answer, g_answer ? kit::read_string(kMessage).c_str() : "");
         }
         kit::call(game::morva_fair_rest);
-        kit::call(heal_call, party, 0, 1);
+        kit::call(heal_probe, party, 0, 1);
         std::printf("%u\n", g_answer);
     });
     EXPECT_EQ(r.out,
@@ -117,10 +90,10 @@ TEST_F(FairSwitchTest, TheFairLogTellsWhatTheHooksSee) {
         kit::w16(c + 0x3A, 0);
         kit::call(game::morva_fair_container, c);
         kit::call(game::morva_fair_chart, 0x10203, 0x104, 5, 6, 0x2A, 1, 10);
-        kit::call(group_call, 0x10203, 0x104, 5, 6, 0x2A, 5);
+        kit::call(group_probe, 0x10203, 0x104, 5, 6, 0x2A, 5);
         for (int i = 0; i < 45; i++) {
-            kit::call(still_empty_call, 0x0203, 4, 5, 6, 0x2A, 5);  // other kinds: neither told nor counted
-            kit::call(still_empty_call, 0x0203, 4, 5, 6, 0x2A, 1);
+            kit::call(still_empty_probe, 0x0203, 4, 5, 6, 0x2A, 5);  // other kinds: neither told nor counted
+            kit::call(still_empty_probe, 0x0203, 4, 5, 6, 0x2A, 1);
         }
         // Prices, told whatever the rules.
         prices = {{0x0111, 10}, {0x0112, 20}, {0x0113, 30}, {0x1003, 7}, {0x0203, 100}};
@@ -201,8 +174,8 @@ TEST_F(FairSwitchTest, TheTitleMenuWithoutAchievementsOrUpdates) {
                 kit::call(0x800B0324u, l, w);
             }
             rec->clear();
-            g_list = l;
-            kit::call(title_entries_call);
+            g_s1 = l;
+            kit::call(entries_probe);
             for (const kit::Call& t : calls("TextLabelInit")) std::printf("%s,", kit::read_string(t.args[1]).c_str());
             std::printf(" %d %d\n", kit::rs16(l + 0x62), kit::rs16(kit::r32(l + 0x50) + 0x62));
         });

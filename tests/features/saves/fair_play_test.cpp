@@ -11,9 +11,6 @@ namespace {
 using namespace fptest;
 using morva::FairPlayRules;
 
-void still_empty_probe(uint8_t* rdram, recomp_context* ctx) { g_answer = morva::morva_fair_container_still_empty(rdram, ctx); }
-void group_probe(uint8_t* rdram, recomp_context* ctx) { g_answer = morva::morva_fair_group_in_chart(rdram, ctx); }
-void heal_probe(uint8_t* rdram, recomp_context* ctx) { g_answer = morva::morva_fair_heal(rdram, ctx); }
 
 // The chart's arguments: object, map, cell x and y, position byte, kind (and the count).
 struct Chart {
@@ -265,13 +262,6 @@ TEST_F(HealTest, NamesAreCutAndPointersChecked) {
 
 // ---- Prices ----
 
-uint32_t g_s0 = 0, g_v1 = 0;
-void price_probe(uint8_t* rdram, recomp_context* ctx) {
-    ctx->gpr[reg::s0] = g_s0;
-    recomp::set_gpr32(ctx, reg::v1, g_v1);
-    game::morva_fair_price(rdram, ctx);
-}
-
 class PriceTest : public FairPlayTest {
 protected:
     void SetUp() override {
@@ -291,17 +281,6 @@ protected:
         kit::w8(at + 1, q1);
         kit::w8(at + 2, q2);
         kit::w8(at + 3, q3);
-    }
-    uint32_t item(uint16_t id) {
-        const uint32_t i = game_alloc(16);
-        kit::w16(i, id);
-        return i;
-    }
-    // v1 after the hook, all 64 bits.
-    static uint64_t price(uint32_t record, bool sells, uint32_t game_price) {
-        g_s0 = sells ? 1 : 0;
-        g_v1 = game_price;
-        return kit::call(price_probe, record).v1;
     }
 };
 
@@ -730,8 +709,9 @@ TEST_F(StatsTest, OnlyTheCheckedStatisticsOfCharactersAreTouched) {
         data(c.index % 8, c.stat, c.data_value);
         check();
         EXPECT_EQ(kit::r8(stats + c.stat), c.repaired ? c.raw + 32 : c.raw);
-        for (uint32_t s = 0; s < 7; s++)
+        for (uint32_t s = 0; s < 7; s++) {
             if (s != c.stat) EXPECT_EQ(kit::r8(stats + s), c.raw) << s;
+        }
     }
 }
 
@@ -809,11 +789,6 @@ void box_probe(uint8_t* rdram, recomp_context* ctx) {
     recomp::set_gpr32(ctx, reg::a3, g_a3);
     game::morva_title_menu_box(rdram, ctx);
     g_a3 = static_cast<uint32_t>(ctx->gpr[reg::a3]);
-}
-uint32_t g_s1 = 0;
-void entries_probe(uint8_t* rdram, recomp_context* ctx) {
-    recomp::set_gpr32(ctx, reg::s1, g_s1);
-    game::morva_title_menu_entries(rdram, ctx);
 }
 
 class MenuTest : public FairPlayTest {
