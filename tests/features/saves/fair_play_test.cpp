@@ -710,7 +710,8 @@ TEST_F(StatsTest, OnlyTheCheckedStatisticsOfCharactersAreTouched) {
         check();
         EXPECT_EQ(kit::r8(stats + c.stat), c.repaired ? c.raw + 32 : c.raw);
         for (uint32_t s = 0; s < 7; s++) {
-            if (s != c.stat) EXPECT_EQ(kit::r8(stats + s), c.raw) << s;
+            if (s == c.stat) continue;
+            EXPECT_EQ(kit::r8(stats + s), c.raw) << s;
         }
     }
 }
