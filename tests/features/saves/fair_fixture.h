@@ -19,10 +19,10 @@ namespace fptest {
 
 using namespace std::chrono_literals;
 
-inline uint32_t g_patch = 0;
-inline std::string g_version;
-inline uint32_t patch_double() { return g_patch; }
-inline std::string version_double() { return g_version; }
+inline uint32_t g_variant = 0;
+inline std::string g_running_version;
+inline uint32_t patch_double() { return g_variant; }
+inline std::string version_double() { return g_running_version; }
 
 inline constexpr uint32_t kPriceFactor = 0x800DEA60, kRecipes = 0x800D7960, kShops = 0x800E2B20;
 inline constexpr uint32_t kMessage = 0x80F82000, kEmptyEntry = 0x80F814C0;
@@ -57,8 +57,8 @@ protected:
     void SetUp() override {
         RdramTest::SetUp();
         morva::reset_native_saves();
-        g_patch = 0;
-        g_version.clear();
+        g_variant = 0;
+        g_running_version.clear();
         morva::ShellServices services;
         services.rom_patch = patch_double;
         services.running_version = version_double;

@@ -135,7 +135,7 @@ TEST_F(FairSwitchTest, TheBetterShopsTestAppliesWhateverTheRules) {
         }
         morva::set_better_shops_table({packed.data(), nullptr});
         morva::fair_play_rules() = only({}, false);
-        g_patch = 3;
+        g_variant = 3;
         morva::better_shops_stock(kit::rdram());
         morva::better_shops_stock(kit::rdram());
         std::printf("%04x\n", kit::r16(stock + 74 * 108 + 2));

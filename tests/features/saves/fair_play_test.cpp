@@ -304,13 +304,13 @@ TEST_F(PriceTest, BuyingIsNeverBelowWhatTheShopWouldPay) {
     const uint32_t sword = item(0x0203);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        g_patch = c.patch;
+        g_variant = c.patch;
         kit::wf32(kPriceFactor, c.f);
         EXPECT_EQ(price(sword, false, c.game), c.now);
     }
     // Rule off, or not chosen: the game's price (cut to 16 bits).
     kit::wf32(kPriceFactor, -0.5f);
-    g_patch = 0;
+    g_variant = 0;
     for (const FairPlayRules& rules : {only({&FairPlayRules::honest_alchemy}), only({&FairPlayRules::fair_trade_rule}, false)}) {
         morva::fair_play_rules() = rules;
         EXPECT_EQ(price(sword, false, 50), 50u);
@@ -465,11 +465,11 @@ TEST_F(ShopTest, AnyShopIdDifferingLeavesTheStockAlone) {
 TEST_F(ShopTest, TheGamesOwnComesBackWhenTheVariantOrTheChoiceChanges) {
     const auto own = game_stock(stock);
     step();
-    g_patch = 1;
+    g_variant = 1;
     EXPECT_EQ(step(), "Better shops: the game's own\n");
     EXPECT_EQ(game_stock(stock), own);
     EXPECT_EQ(step(), "");
-    g_patch = 0;
+    g_variant = 0;
     EXPECT_EQ(step(), "Better shops: Vantor Edition's stock\n");
     morva::fair_play_rules().better_shops = false;
     EXPECT_EQ(step(), "Better shops: the game's own\n");
@@ -487,11 +487,11 @@ TEST_F(ShopTest, AMovedStockTableStartsAfresh) {
     kit::w32(record + 4, moved);
     EXPECT_EQ(step(), "Better shops: Vantor Edition's stock\n");
     EXPECT_EQ(kit::r16(moved + kEntry + 2), 0x0112);
-    g_patch = 2;
+    g_variant = 2;
     EXPECT_EQ(step(), "Better shops: the game's own\n");
     EXPECT_EQ(game_stock(moved), own) << "the moved table's own bytes";
     // The shops' record gone: the state is forgotten, nothing written back.
-    g_patch = 0;
+    g_variant = 0;
     step();
     kit::w32(kShops, 0);
     EXPECT_EQ(step(), "");
@@ -613,7 +613,7 @@ TEST_F(SettingsTest, TheSummaryNamesTheRulesInPlay) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         morva::fair_play_rules() = c.rules;
-        g_patch = c.patch;
+        g_variant = c.patch;
         morva::fair_play_summary(kit::rdram(), &ctx);
         EXPECT_EQ(notice(), c.text);
         EXPECT_EQ(notice_ms_left(), 6000);
@@ -828,7 +828,7 @@ protected:
 };
 
 TEST_F(MenuTest, TheEditionsEntriesFollowTheGamesAndTheMenuStaysCentred) {
-    g_version = "1.4.0";
+    g_running_version = "1.4.0";
     const uint32_t l = list(2);
     entries(l);
     EXPECT_EQ(appended(), (std::vector<std::string>{"Display", "Controls", "Achievements", "Updates", "Quit Game"}));
