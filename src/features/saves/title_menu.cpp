@@ -28,7 +28,7 @@ int32_t g_quit_entry_index = -1;
 bool achievements_on() {
     static const bool on = [] {
         const auto v = platform::env_switch("MORVA_ACHIEVEMENTS");
-        return !v || v->empty() || (*v)[0] != '0';
+        return !v || (*v)[0] != '0';  // an empty value reads its terminating 0: on
     }();
     return on;
 }

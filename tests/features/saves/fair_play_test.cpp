@@ -697,6 +697,7 @@ TEST_F(StatsTest, OnlyTheCheckedStatisticsOfCharactersAreTouched) {
         {"statistic 6", 0x0201, 1, 3, 35, 6, false},
         {"raw 32", 0x0201, 1, 32, 40, 0, false},
         {"data 31", 0x0201, 1, 3, 31, 0, false},
+        {"data 32", 0x0201, 1, 0, 32, 1, true},
         {"not a character (type 3)", 0x0301, 1, 3, 35, 0, false},
         {"not a character (type 1)", 0x01FF, 1, 3, 35, 0, false},
         {"index past the data", 0x0201, 8, 3, 35, 0, false},
