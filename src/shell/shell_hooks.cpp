@@ -20,6 +20,7 @@
 #include "saves/saves.h"
 #include "session_log.h"
 #include "settings.h"
+#include "updater/updater.h"
 #include "variants.h"
 #include "window.h"
 
@@ -75,6 +76,7 @@ void install_shell_hooks() {
     services.rom_patch = rom_patch_setting;
     services.capture_framebuffer_region = capture_for_features;
     services.write_problem_report = write_report_for_features;
+    services.running_version = [] { return updater::get_status().running_version; };
     set_shell_services(services);
     install_save_picture_texture();
     install_pak_store();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "platform/env.h"
 #include "saves_local.h"
 
 namespace morva {
@@ -13,6 +14,7 @@ namespace {
 FairPlayRules g_rules;
 std::map<SaveId, FairPlayRules> g_records;
 bool g_records_read = false;
+saves::FairPlayState g_fair_state;
 
 // One record line after its id word: the rules word and the two key lists. Nothing when a
 // list holds a piece that is no 32-bit key: such a line is passed over whole.
@@ -46,12 +48,27 @@ void reset_fair_play() {
     g_rules = FairPlayRules{};
     g_records.clear();
     g_records_read = false;
+    // What the hooks and steps noted; the table of better shops keeps what a test planted.
+    g_fair_state = FairPlayState{};
+}
+
+FairPlayState& fair_state() { return g_fair_state; }
+
+bool fair_log_on() {
+    static const bool on = platform::env_switch("MORVA_FAIR_LOG").has_value();
+    return on;
+}
+bool better_shops_test_on() {
+    static const bool on = platform::env_switch("MORVA_BETTER_SHOPS_TEST").has_value();
+    return on;
 }
 }  // namespace saves
 
 using namespace saves;
 
 FairPlayRules& fair_play_rules() { return g_rules; }
+
+void fair_play_clear_heal_pairs() { g_fair_state.heal_pairs.clear(); }
 
 std::filesystem::path fair_play_records_path() { return record_path("save-rules.txt"); }
 
@@ -96,6 +113,28 @@ bool fair_play_read_key_list(std::string_view word, std::set<uint32_t>& keys) {
     return true;
 }
 
+void fair_play_start_new_game(const FairPlayRules& chosen) {
+    g_rules = chosen;
+    g_rules.chosen = true;
+    g_rules.groups_beaten.clear();
+    g_rules.containers_emptied.clear();
+    fair_play_clear_heal_pairs();
+    // A test switch: containers taken as emptied from the start (hexadecimal keys joined by
+    // ","); a piece that is no 32-bit key is passed over.
+    static const std::optional<std::string> looted = platform::env_switch("MORVA_FAIR_TEST_LOOTED");
+    if (looted) {
+        std::string_view rest = *looted;
+        while (!rest.empty()) {
+            const std::size_t comma = rest.find(',');
+            if (const auto key = parse_hex(rest.substr(0, comma), 32)) g_rules.containers_emptied.insert(static_cast<uint32_t>(*key));
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+        }
+    }
+    std::printf("Fair play: new game, rules %s\n", rules_word(g_rules).c_str());
+    std::fflush(stdout);
+}
+
 void fair_play_save_record(SaveId id) {
     fair_play_read_records();
     if (!g_rules.chosen && !g_rules.treasure_sparkle) return;
@@ -116,6 +155,7 @@ void fair_play_load_for_save(SaveId id) {
         // No record: a game that never chose rules plays without any.
         g_rules = FairPlayRules{false, false, false, false, false, false, false, false, {}, {}};
     }
+    fair_play_clear_heal_pairs();
     const std::string rules = found ? "rules " + rules_word(g_rules) : std::string("no record (none on)");
     std::printf("Fair play: loaded save %016" PRIx64 ", %s, %zu groups beaten and %zu containers emptied for good\n", id,
                 rules.c_str(), g_rules.groups_beaten.size(), g_rules.containers_emptied.size());

@@ -104,6 +104,13 @@ void install_save_hooks() {
     h.morva_save_check = game::morva_save_check;
     h.morva_save_picture_taken = morva_save_picture_taken;
     h.morva_save_picture_saved = morva_save_picture_saved;
+    h.morva_fair_fight = game::morva_fair_fight;
+    h.morva_fair_container = game::morva_fair_container;
+    h.morva_fair_chart = game::morva_fair_chart;
+    h.morva_fair_container_still_empty = morva_fair_container_still_empty;
+    h.morva_fair_group_in_chart = morva_fair_group_in_chart;
+    h.morva_fair_heal = morva_fair_heal;
+    h.morva_fair_rest = game::morva_fair_rest;
     game::hooks::set(h);
 }
 
@@ -112,6 +119,7 @@ void reset_native_saves() {
     reset_save_versions();
     reset_fair_play();
     reset_bestiary();
+    reset_title_menu();
     morva_saves_set_path({});
 }
 

@@ -30,6 +30,15 @@
 //                    save-version records
 //   fair_play.cpp    the fair-play rules of the game in play and their record per save
 //   bestiary_records.cpp  the bestiary table and its record per save, creature spellings
+//   fair_play_map.cpp    fights stay won and chests stay empty: the map's fair-play hooks and
+//                    the chart keys they keep
+//   fair_play_shops.cpp  the healer rule, fair and honest prices, and the better shops'
+//                    stock put in and taken out once a frame
+//   better_shops_data.cpp  the better shops' stock built into the program
+//   fair_play_settings.cpp  the settings page's fair-play rows: the sparkle and the summary
+//   stats_check.cpp  statistics the save format cut to 5 bits, given back in the field
+//   title_menu.cpp   the edition's title-menu entries, the taller title box and the pause
+//                    menu's quit caption
 //   save_check.cpp   the walking-frame save check: quick saves, autosaves, the last-save
 //                    copy, a deferred load and Quit to Title carried out
 //   loads.cpp        loading: the variant of a save, the newest usable slot, loads chosen in
@@ -73,6 +82,7 @@ struct ShellServices {
     // path, empty when none could be written. None: empty.
     std::filesystem::path (*write_problem_report)(const std::string& reason,
                                                   const std::vector<std::pair<std::string, std::vector<uint8_t>>>& extra) = nullptr;
+    std::string (*running_version)() = nullptr; // the updater's running-version text; none: empty
 };
 void set_shell_services(const ShellServices& services);
 const ShellServices& shell_services();
@@ -159,6 +169,54 @@ std::string fair_play_key_list_text(const std::set<uint32_t>& keys);
 // Reads one list word into `keys`; false when a piece is no 32-bit hexadecimal number.
 bool fair_play_read_key_list(std::string_view word, std::set<uint32_t>& keys);
 
+// A new game from the fair-play rules screen: its choice becomes the rules in play (chosen,
+// nothing yet done for good), the healings counted are forgotten.
+void fair_play_start_new_game(const FairPlayRules& chosen);
+// Empties the healings counted since the last rest (a load, a rest, a new game).
+void fair_play_clear_heal_pairs();
+
+// The key of a chart object from a chart call's arguments (a0 object, a1 map, a2 and a3 the
+// cell, the position byte and the kind from the game stack).
+uint32_t chart_object_key(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3, uint8_t position);
+// The fair-play answers to the map's chart questions: 1 when answered (v0 set).
+uint32_t morva_fair_container_still_empty(uint8_t* rdram, recomp_context* ctx);
+uint32_t morva_fair_group_in_chart(uint8_t* rdram, recomp_context* ctx);
+// First step of laying on of hands: 1 when the heal is refused (v0 the text shown instead).
+uint32_t morva_fair_heal(uint8_t* rdram, recomp_context* ctx);
+// The three ingredients' cost of a potion; 0 when the recipe table has no such potion.
+uint32_t potion_ingredients_cost(uint8_t* rdram, recomp_context* ctx, uint32_t potion);
+// Once a frame: the better shops' stock in place or the game's own put back, as the rules
+// and the variant want.
+void better_shops_stock(uint8_t* rdram);
+// The better shops' stock: 75 shop entries of 108 bytes, packed as shop id (little-endian),
+// slots 0 to 19 each an item id (little-endian) and its three bytes, then the item ids of
+// slots 20 to 22. Entries the program does not hold are marked missing; a table with a
+// missing entry is never applied.
+inline constexpr uint32_t better_shops_count = 75, better_shops_entry_size = 108;
+struct BetterShopsTable {
+    const uint8_t* packed = nullptr;  // better_shops_count * better_shops_entry_size bytes
+    const bool* present = nullptr;    // per entry; null: every entry present
+};
+BetterShopsTable better_shops_table();
+// Puts a table in the place of the built-in one (tests); an empty one gives it back.
+void set_better_shops_table(const BetterShopsTable& table);
+bool better_shops_applied();
+
+// The settings page's fair-play rows: the sparkle's state and action, the summary's action.
+bool fair_sparkle_on();
+void fair_play_sparkle_choice(uint8_t* rdram, recomp_context* ctx);
+void fair_play_summary(uint8_t* rdram, recomp_context* ctx);
+
+// Once a frame: statistics of 32 or more that came back from a save 32 lower are restored.
+void check_party_stats(uint8_t* rdram, recomp_context* ctx);
+
+// The title menu object last seen by the title box, and the pause menu's quit entry as the
+// front end added it.
+uint32_t title_menu();
+void set_pause_quit_entry(uint32_t pause_menu, int32_t quit_entry_index);
+// Writes the text into the quit entry's caption buffer ("Quit to Title", "Really Quit?").
+void set_quit_entry_text(uint8_t* rdram, const char* text);
+
 // The bestiary: the table of creature kinds met in the game in play and its record per save
 // ("save-bestiary.txt").
 struct BestiaryKind {
@@ -206,7 +264,7 @@ bool native_save_in_progress();
 // Set just before the edition has the game serialise its state for a save of its own, cleared
 // just after: no picture file is written for such a save.
 void set_native_save_in_progress(bool on);
-// Puts the LoadGame and save-picture hooks in their slots.
+// Puts the LoadGame, save-picture and fair-play hooks in their slots.
 void install_save_hooks();
 // Forgets the folder, the records, the rules, the table and every pending save or load, as
 // at the start of a run (tests).
@@ -261,4 +319,19 @@ GAME_FUNC(__osContRamWrite_recomp);  // queue, channel, block, buffer, force fla
 GAME_FUNC(morva_save_check);
 // After a save in the game's own save screen succeeded (the screen record in s0).
 GAME_FUNC(morva_game_saved);
+// Fair play on the map: a fight begins (StartMapFight's arguments), a container is opened
+// (its record in a0), the chart adds an entry (its arguments as received).
+GAME_FUNC(morva_fair_fight);
+GAME_FUNC(morva_fair_container);
+GAME_FUNC(morva_fair_chart);
+// The party rests: the healings counted are forgotten.
+GAME_FUNC(morva_fair_rest);
+// After the shop's price routine computed a price (item record in a0, s0 non-zero when the
+// player sells, the price in v1): v1 becomes the price fair play allows.
+GAME_FUNC(morva_fair_price);
+// In the title-menu builder after the game's own entries (the list in s1), and in the title
+// box routine before it passes the corners on (the menu in v1, the bottom edge in a3's upper
+// halfword).
+GAME_FUNC(morva_title_menu_entries);
+GAME_FUNC(morva_title_menu_box);
 }  // namespace game

@@ -4,9 +4,12 @@
 // record files' reader and appender, and the state of pending saves and loads. Everything
 // here runs on the game's threads, one at a time.
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,9 +127,59 @@ const typename Map::mapped_type* record_for_load(const Map& records, SaveId id) 
     }
     return nullptr;
 }
+// ---- Fair play in play ----
+inline constexpr uint32_t empty_chart_entry = 0x80F814C0;  // 16 zero bytes handed to the game
+inline constexpr uint32_t message_text = 0x80F82000;       // a text handed to the game, 255 bytes + 0
+inline constexpr uint32_t scratch_item = 0x80F82100;       // an item record of the edition's
+inline constexpr uint32_t get_item_price = 0x80072C84, lookup_database_index = 0x8006CBF8;
+
+// The state of the fair-play hooks and steps for the run; the rules themselves are
+// fair_play_rules().
+struct FairPlayState {
+    bool last_fight_keepable = false;
+    bool last_container_chest = false;
+    int still_empty_lines = 0;
+    std::set<std::pair<uint16_t, uint16_t>> heal_pairs;  // (healer, patient) since the last rest
+    uint32_t ingredient_prices[3] = {0, 0, 0};
+    bool shops_applied = false;
+    uint32_t shops_stock_address = 0;
+    std::vector<uint8_t> shops_saved;  // the game's own stock, in the game's byte order
+    int64_t sparkle_asked_ns = 0;      // the last unconfirmed sparkle choice; 0 none
+    bool stats_checked = false;
+    int64_t stats_next_ns = 0;
+    int stats_lines = 0;
+};
+FairPlayState& fair_state();
+// A rule is on when rules were chosen for the game and the rule's flag is set.
+inline bool rule_on(bool FairPlayRules::*flag) {
+    const FairPlayRules& r = fair_play_rules();
+    return r.chosen && r.*flag;
+}
+// The variant the settings name (0 the game as first made, 3 the Vantor Edition).
+inline uint32_t rom_patch_now() { return shell_services().rom_patch ? shell_services().rom_patch() : 0; }
+// A line on standard output, flushed at once.
+template <typename... Values>
+void print_now(const char* format, Values... values) {
+    std::printf(format, values...);
+    std::fflush(stdout);
+}
+// The better shops' stock in the game's byte order, as it lies in the game's memory once
+// applied (the current table's, built on first use).
+const std::vector<uint8_t>& better_shops_image();
+// The better stock put in over the stock table at `stock`, the game's own kept (false, and
+// nothing changed, when a shop id differs or the table lacks an entry); the game's own put
+// back. What the once-a-frame step does when the choice changes state, without its log line.
+bool put_in_better_stock(uint8_t* rdram, uint32_t stock);
+void put_back_game_stock(uint8_t* rdram, uint32_t stock);
+// Switches the fair-play hooks read once per run.
+bool fair_log_on();
+bool better_shops_test_on();
+
 // Forgets the records read (records.cpp, fair_play.cpp, bestiary_records.cpp).
 void reset_save_versions();
 void reset_fair_play();
 void reset_bestiary();
+// Forgets the title and pause menus seen (title_menu.cpp).
+void reset_title_menu();
 
 }  // namespace morva::saves

@@ -1,0 +1,71 @@
+// The game's save keeps some statistics in 5 bits, so one of 32 or more comes back 32 lower.
+// Once a second while the party is in the field, each member's statistics 0, 1, 2 and 4 are
+// held against the character data; where the data says 32 or more and the member has 31 or
+// less, the lost 32 is given back (the raw and base values, and the adjustment and current
+// value where they followed the lowered raw value).
+#include <cstdio>
+#include <cstdlib>
+
+#include "pak.h"
+#include "saves_local.h"
+
+namespace morva {
+
+using namespace saves;
+
+namespace {
+constexpr uint32_t title_screen = 0x800D9590;   // word: valid while the title screen shows
+constexpr uint32_t party_record = 0x800D9684;   // word: the four member pointers
+constexpr uint32_t character_data = 0x800E2830; // word: count at +0, entries at +0x10
+constexpr uint32_t character_entry_size = 128, entry_stats = 0x39;
+constexpr int64_t check_every_ns = 1'000'000'000;
+constexpr int most_repair_lines = 8;
+constexpr uint8_t field_mode = 1;
+
+// Raises a byte that followed the lowered value (closer to `raw` than to `raw` + 32).
+void follow_raw(uint8_t* rdram, uint32_t at, int raw) {
+    const int v = recomp::mem_u8(rdram, at);
+    if (std::abs(v - raw) < std::abs(v - (raw + 32))) recomp::mem_u8(rdram, at) = static_cast<uint8_t>(v + 32);
+}
+}  // namespace
+
+void check_party_stats(uint8_t* rdram, recomp_context* ctx) {
+    FairPlayState& s = fair_state();
+    const int64_t now = pak::now_ns();
+    if (s.stats_checked && now < s.stats_next_ns) return;
+    s.stats_checked = true;
+    s.stats_next_ns = now + check_every_ns;
+    if (valid_game_pointer(recomp::mem_u32(rdram, title_screen)) || recomp::mem_u8(rdram, game_mode) != field_mode) return;
+    const uint32_t party = recomp::mem_u32(rdram, party_record), table = recomp::mem_u32(rdram, character_data);
+    if (!valid_game_pointer(party) || !valid_game_pointer(table)) return;
+    const uint32_t entries = recomp::mem_u32(rdram, table + 0x10);
+    if (!valid_game_pointer(entries)) return;
+    const uint32_t count = recomp::mem_u8(rdram, table);
+    for (uint32_t i = 0; i < 4; i++) {
+        const uint32_t member = recomp::mem_u32(rdram, party + 4 * i);
+        if (!valid_game_pointer(member)) continue;
+        const uint32_t stats = recomp::mem_u32(rdram, member + 0x18);
+        const uint16_t id = recomp::mem_u16(rdram, member);
+        if (!valid_game_pointer(stats) || (id >> 8) != 0x02) continue;
+        const uint32_t index = call_game(rdram, ctx, lookup_database_index, {id, 0, 0, 0}) & 0xFFu;
+        if (index >= count) continue;
+        for (const uint32_t stat : {0u, 1u, 2u, 4u}) {
+            const uint8_t data = recomp::mem_u8(rdram, entries + character_entry_size * index + entry_stats + stat);
+            const uint8_t raw = recomp::mem_u8(rdram, stats + stat);
+            if (data < 32 || raw > 31) continue;
+            const uint8_t restored = static_cast<uint8_t>(raw + 32);
+            recomp::mem_u8(rdram, stats + stat) = restored;
+            recomp::mem_u8(rdram, stats + 14 + stat) = static_cast<uint8_t>(recomp::mem_u8(rdram, stats + 14 + stat) + 32);
+            follow_raw(rdram, stats + 7 + stat, raw);
+            follow_raw(rdram, stats + 21 + stat, raw);
+            if (s.stats_lines < most_repair_lines) {
+                s.stats_lines++;
+                std::printf("Stats: stat %d of party member %d was %d in the save (5 bits): %d again\n",
+                            static_cast<int>(stat), static_cast<int>(i), int{raw}, int{restored});
+                std::fflush(stdout);
+            }
+        }
+    }
+}
+
+}  // namespace morva
