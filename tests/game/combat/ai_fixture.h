@@ -75,6 +75,7 @@ protected:
             kit::w8(ai::kSlotKind + i, static_cast<uint8_t>(i < 5 ? 1 : 5));
         }
         for (uint32_t at : {0x0Cu, 0x10u, 0x14u, 0x18u, 0x1Cu}) kit::w32(record_ + at, 0);
+        for (uint32_t i = 0; i < ai::kMapSize; i++) kit::w8(record_ + ai::kM1 + i, 0), kit::w8(record_ + ai::kM2 + i, 0);
         kit::w8(record_ + ai::kM1 + 0xA2, 0);
         kit::w8(record_ + ai::kM2 + 0xA2, 1);
         install_ai_doubles();
