@@ -16,7 +16,7 @@
 //   FaceCombatantToward, SpellReachesTarget, IsValidTarget, MoveCombatantCellToActor
 //                       recorded only where a test asks (install_target_checks)
 //   ComputeCombatantReach  the host rule of `plan_reach` where a test asks: a planned map's
-//                       candidates, selection and focus, or for map 2 the combatants within
+//                       candidates, selection and focus (map 1 selects one, map 2 all), or for map 2 the combatants within
 //                       `area_` cells of the aim point (`around_aim_`) or of the combatant
 #include <cmath>
 #include <map>
@@ -155,7 +155,7 @@ protected:
                 for (uint32_t i = 0; i < kit::r8(record_ + 1); i++) {
                     const uint32_t t = kit::r32(record_ + 0x52D0 + 4 * i);
                     if (t == 0 || t == c) continue;
-                    if (std::hypot(kit::rf32(t) - px, kit::rf32(t + 4) - py) > area_) continue;
+                    if (!(std::hypot(kit::rf32(t) - px, kit::rf32(t + 4) - py) <= area_)) continue;
                     plan.candidates.insert(i);
                     plan.selected.insert(i);
                     if (first) plan.focus = i, first = false;
@@ -166,6 +166,8 @@ protected:
             kit::w8(map + 0xA3, static_cast<uint8_t>(plan.candidates.size()));
             kit::w8(map + 0xA4, static_cast<uint8_t>(plan.selected.size()));
             kit::w8(map + 0xA6, static_cast<uint8_t>(plan.focus));
+            // The weapon selects one target; the spell as many as it took.
+            kit::w8(map + 0xA5, static_cast<uint8_t>(map == record_ + ai::kM1 ? 1 : plan.selected.size()));
             reach_calls_.push_back({map, kit::rf32(c), kit::rf32(c + 4)});
             return 0u;
         });
