@@ -346,9 +346,7 @@ TEST_F(AiTargetTest, TheTargetComesFromTheMapsInPreferenceOrder) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        kit::reset();
-        TearDown();
-        SetUp();
+        restart();
         const uint32_t a = lineup(k.preference, k.remembered);
         plans_[m1()] = k.a;
         plans_[m2()] = k.b;
@@ -382,9 +380,7 @@ TEST_F(AiTargetTest, PrepareEndsTheStepWithoutTargetAndFacesAValidOne) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        kit::reset();
-        TearDown();
-        SetUp();
+        restart();
         const uint32_t a = lineup(k.preference, -1);
         if (k.candidates) plans_[m1()] = plans_[m2()] = Plan{{3}, {3}, 3};
         else plans_[m1()] = plans_[m2()] = Plan{};

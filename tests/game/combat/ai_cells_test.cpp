@@ -80,9 +80,7 @@ TEST_F(AiCellsTest, AttackCellsKeepTheFirstCellsInScanOrder) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        kit::reset();
-        TearDown();
-        SetUp();
+        restart();
         cs_.clear();
         HostAi h;
         h.f = k.f;
@@ -137,9 +135,7 @@ TEST_F(AiCellsTest, SafeCellsPreferUnthreatenedCells) {
                           {0, 5, 0, 0, 2, 3}};
     for (const Case& k : cases) {
         SCOPED_TRACE(::testing::Message() << "enemy (" << k.ex << ", " << k.ey << ") moves " << int(k.allowance));
-        kit::reset();
-        TearDown();
-        SetUp();
+        restart();
         cs_.clear();
         HostAi h;
         h.f = {at(4, 4, false), at(k.ex, k.ey, true)};
@@ -249,9 +245,7 @@ TEST_F(AiCellsTest, AttackPositionsTakeTheBestStrikingCell) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        kit::reset();
-        TearDown();
-        SetUp();
+        restart();
         cs_.clear();
         HostAi h;
         HostFighter t = at(5, 4, true);

@@ -81,6 +81,27 @@ protected:
         install_ai_doubles();
     }
 
+    // A fresh fixture for the next case of a table: console memory reset and every planted
+    // answer forgotten (the records of the last case lie at the same addresses).
+    void restart() {
+        TearDown();
+        kit::reset();
+        fallen_.clear();
+        sources_.clear();
+        refusals_.clear();
+        allowance_.clear();
+        facing_cells_.clear();
+        fraction_.clear();
+        special_ids_.clear();
+        fits_sky_.clear();
+        plans_.clear();
+        reach_calls_.clear();
+        area_ = 0.0f;
+        around_aim_ = false;
+        attack_mode_stop_ = spell_reaches_ = valid_target_ = 0;
+        SetUp();
+    }
+
     // A fighter in `slot` at cell (x, y) with a thrown weapon of `range`, footprint `size`
     // marked on the grid; hostile when `enemy`.
     uint32_t place(uint32_t slot, int x, int y, bool enemy, uint8_t range = 9, uint8_t size = 1) {

@@ -34,10 +34,12 @@ struct HostAi {
     int me = 0;
     int moves = 0;
 
-    // The field with the AI's own footprint lifted.
+    // The field with the AI's own footprint lifted (a footprint that leaves the grid was
+    // never marked and is not lifted).
     HostField lifted() const {
         HostField g = field;
         const HostFighter& c = f[static_cast<std::size_t>(me)];
+        if (g.area_off(c.x, c.y, c.size)) return g;
         for (int yy = c.y; yy < c.y + c.size; yy++)
             for (int xx = c.x; xx < c.x + c.size; xx++)
                 if (!g.area_off(static_cast<int8_t>(xx), static_cast<int8_t>(yy), 1)) g.at(xx, yy) &= 0x7F;
