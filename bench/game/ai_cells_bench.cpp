@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "abi.h"
-#include "combat/combat.h"
+#include "combat/ai.h"
 #include "console_context.h"
 #include "heap/heap.h"
 #include "host_grid.h"

@@ -6,7 +6,7 @@
 // target from the two reach maps, the last validity check and the turn toward the target.
 #include "call.h"
 #include "characters/characters.h"
-#include "combat/local.h"
+#include "combat/ai_local.h"
 #include "objects/objects.h"
 #include "recomp/fatal.h"
 
@@ -167,6 +167,15 @@ uint32_t slot_target(uint8_t* rdram, uint32_t ai) {
     return slot < decision_slots(rdram) ? slot_combatant(rdram, slot) : 0u;
 }
 
+// When `map` has candidates and a selection, its focus becomes the AI's target and the other
+// map is cleared.
+bool take_focus(uint8_t* rdram, recomp_context* ctx, uint32_t ai, uint32_t map, uint32_t other) {
+    if (mem_u8(rdram, map + rm_count) == 0 || mem_u8(rdram, map + rm_selected_count) == 0) return false;
+    mem_u8(rdram, ai + ai_target) = mem_u8(rdram, map + rm_focus);
+    abi::call(ClearReachMap, rdram, ctx, other);
+    return true;
+}
+
 void end_step(uint8_t* rdram, recomp_context* ctx) { abi::call_at(rdram, ctx, set_screen_state_24, {}); }
 
 }  // namespace
@@ -311,12 +320,7 @@ GAME_FUNC(TakeAttackTarget) {
         abi::call(ClearReachMap, rdram, ctx, b);
         return abi::ret(ctx, 1);
     }
-    if (mem_u8(rdram, a + rm_count) != 0 && mem_u8(rdram, a + rm_selected_count) != 0) {
-        mem_u8(rdram, ai + ai_target) = mem_u8(rdram, a + rm_focus);
-        abi::call(ClearReachMap, rdram, ctx, b);
-        return abi::ret(ctx, 1);
-    }
-    abi::ret(ctx, 0);
+    abi::ret(ctx, take_focus(rdram, ctx, ai, a, b) ? 1 : 0);
 }
 
 GAME_FUNC(TakeSpellTarget) {
@@ -329,12 +333,7 @@ GAME_FUNC(TakeSpellTarget) {
         abi::call(ClearReachMap, rdram, ctx, a);
         return abi::ret(ctx, 1);
     }
-    if (mem_u8(rdram, b + rm_count) != 0 && mem_u8(rdram, b + rm_selected_count) != 0) {
-        mem_u8(rdram, ai + ai_target) = mem_u8(rdram, b + rm_focus);
-        abi::call(ClearReachMap, rdram, ctx, a);
-        return abi::ret(ctx, 1);
-    }
-    abi::ret(ctx, 0);
+    abi::ret(ctx, take_focus(rdram, ctx, ai, b, a) ? 1 : 0);
 }
 
 // A remembered slot past the fight's combatants, or an empty one, is no target.

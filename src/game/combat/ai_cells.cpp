@@ -6,7 +6,7 @@
 // combatant record onto them and leaves the grid, the record and reach map 1 as it found them.
 #include "call.h"
 #include "characters/characters.h"
-#include "combat/local.h"
+#include "combat/ai_local.h"
 #include "objects/objects.h"
 
 namespace game {
@@ -73,6 +73,24 @@ uint32_t adjust_for_allies(uint8_t* rdram, recomp_context* ctx, uint32_t ai, uin
            0xFFu;
 }
 
+// The walk of the two builders over the cells the AI can walk to: a new list of 4 R^2
+// entries, and `f`(x, y) for each cell from which its attack selects someone (reach map 1
+// then holds what it reaches from there); position, footprint and map 1 put back after.
+template <typename F>
+void each_striking_cell(uint8_t* rdram, recomp_context* ctx, uint32_t ai, F&& f) {
+    const uint32_t c = ai_combatant(rdram, ai);
+    const uint32_t reach = mem_u8(rdram, c + cb_moves), map = weapon_map(rdram);
+    const ReachableCells scan(rdram, ctx, c);
+    abi::call(InitCandidateList, rdram, ctx, cell_capacity(reach));
+    scan.each(rdram, ctx, reach, [&](int32_t x, int32_t y) {
+        stand_on(rdram, ctx, c, x, y);
+        abi::call(ComputeCombatantReach, rdram, ctx, map, c);
+        if (mem_u8(rdram, map + rm_selected_count) != 0) f(x, y);
+    });
+    scan.finish(rdram, ctx, true);
+    abi::call(ClearReachMap, rdram, ctx, map);
+}
+
 }  // namespace
 
 GAME_FUNC(IsLiveEnemyOf) {
@@ -109,14 +127,8 @@ GAME_FUNC(AnyCandidateCanReach) {
 }
 
 GAME_FUNC(ListAttackCells) {
-    const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai);
-    const uint32_t reach = mem_u8(rdram, c + cb_moves), map = weapon_map(rdram);
-    const ReachableCells scan(rdram, ctx, c);
-    abi::call(InitCandidateList, rdram, ctx, cell_capacity(reach));
-    scan.each(rdram, ctx, reach, [&](int32_t x, int32_t y) {
-        stand_on(rdram, ctx, c, x, y);
-        abi::call(ComputeCombatantReach, rdram, ctx, map, c);
-        if (mem_u8(rdram, map + rm_selected_count) == 0) return;
+    const uint32_t ai = abi::a0(ctx), map = weapon_map(rdram);
+    each_striking_cell(rdram, ctx, ai, [&](int32_t x, int32_t y) {
         uint32_t best = 255, nearest = 0;
         for (uint32_t u = 0; u < decision_slots(rdram); u++) {
             if (!reach_candidate(rdram, map, u)) continue;
@@ -128,19 +140,11 @@ GAME_FUNC(ListAttackCells) {
         add_candidate(rdram, ctx, static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0, 0,
                       slot_combatant(rdram, nearest));
     });
-    scan.finish(rdram, ctx, true);
-    abi::call(ClearReachMap, rdram, ctx, map);
 }
 
 GAME_FUNC(ListSafeCellsPerTarget) {
-    const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai);
-    const uint32_t reach = mem_u8(rdram, c + cb_moves), map = weapon_map(rdram);
-    const ReachableCells scan(rdram, ctx, c);
-    abi::call(InitCandidateList, rdram, ctx, cell_capacity(reach));
-    scan.each(rdram, ctx, reach, [&](int32_t x, int32_t y) {
-        stand_on(rdram, ctx, c, x, y);
-        abi::call(ComputeCombatantReach, rdram, ctx, map, c);
-        if (mem_u8(rdram, map + rm_selected_count) == 0) return;
+    const uint32_t ai = abi::a0(ctx), map = weapon_map(rdram);
+    each_striking_cell(rdram, ctx, ai, [&](int32_t x, int32_t y) {
         const uint32_t ux = static_cast<uint32_t>(x) & 0xFFu, uy = static_cast<uint32_t>(y) & 0xFFu;
         for (uint32_t u = 0; u < decision_slots(rdram); u++) {
             if (!reach_candidate(rdram, map, u)) continue;
@@ -164,8 +168,6 @@ GAME_FUNC(ListSafeCellsPerTarget) {
             mem_u8(rdram, e + ce_y) = static_cast<uint8_t>(uy);
         }
     });
-    scan.finish(rdram, ctx, true);
-    abi::call(ClearReachMap, rdram, ctx, map);
 }
 
 // Entry 0 is written whatever the count, but only into an array that has room for it; an

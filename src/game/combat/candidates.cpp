@@ -2,7 +2,7 @@
 // array on the game heap) of 8-byte entries {score, cell x, cell y, action, combatant}, the two
 // score comparators, and the list's five operations.
 #include "call.h"
-#include "combat/local.h"
+#include "combat/ai_local.h"
 #include "heap/heap.h"
 #include "util/util.h"
 #include "widgets/sort.h"

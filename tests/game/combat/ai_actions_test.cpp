@@ -394,7 +394,9 @@ TEST_F(AiTargetTest, PrepareEndsTheStepWithoutTargetAndFacesAValidOne) {
         EXPECT_EQ(kit::r8(record_ + 0x14), k.candidates ? 3u : 0x5Cu);
         const auto faced = rec().calls_of("FaceCombatantToward");
         EXPECT_EQ(faced.size(), k.faced ? 1u : 0u);
-        if (k.faced) EXPECT_EQ(faced[0].args, (std::vector<uint32_t>{slot(0), slot(3)}));
+        if (k.faced) {
+            EXPECT_EQ(faced[0].args, (std::vector<uint32_t>{slot(0), slot(3)}));
+        }
         EXPECT_EQ(rec().calls_of("SetScreenState24").size(), k.faced ? 0u : 1u);
         EXPECT_TRUE(rec().calls_of("PrepareAttackMode").empty());
     }
@@ -414,6 +416,22 @@ TEST_F(AiTargetTest, AWeaponChangeThatTakesTheTurnStopsThePreparation) {
     kit::call(game::PrepareAiAction, a);
     EXPECT_EQ(rec().calls_of("PrepareAttackMode").size(), 2u);
     EXPECT_EQ(rec().calls_of("FaceCombatantToward").size(), 1u);
+}
+
+// A remembered slot past the fight's combatants, or an empty one, is no target: nothing is
+// asked of it and nobody is faced.
+TEST_F(AiTargetTest, ARememberedSlotWithoutCombatantIsNoTarget) {
+    for (uint8_t remembered : {uint8_t{7}, uint8_t{40}, uint8_t{0xFE}}) {
+        SCOPED_TRACE(int(remembered));
+        const uint32_t a = lineup(0, static_cast<int8_t>(remembered));
+        valid_target_ = spell_reaches_ = 1;
+        EXPECT_EQ(kit::call(game::TargetStillValid, a).u32(), 0u);
+        EXPECT_EQ(kit::r8(record_ + 0x14), remembered);
+        kit::call(game::FaceAiTarget, a);
+        EXPECT_TRUE(rec().calls_of("IsValidTarget").empty());
+        EXPECT_TRUE(rec().calls_of("FaceCombatantToward").empty());
+        restart();
+    }
 }
 
 }  // namespace

@@ -288,5 +288,42 @@ TEST_F(AiCellsTest, ScoringAnEmptyListOnlyLiftsAndRestores) {
     EXPECT_EQ(count(), 0u);
 }
 
+// The game counts cells in signed bytes: from a cell past 114 with 13 cells of movement its
+// counter would wrap at 127 and never end. The walk stops there; nothing off the grid counts.
+TEST_F(AiCellsTest, AScanNearTheEndOfTheByteRangeEnds) {
+    HostAi h;
+    h.f = {at(4, 4, false), at(8, 4, true)};
+    h.moves = 13;
+    const uint32_t a = line_up(h);
+    kit::wf32(slot(0), 120.0f);
+    kit::wf32(slot(0) + 4, 121.0f);
+    kit::call(game::ListAttackCells, a);
+    EXPECT_EQ(count(), 0u);
+    kit::call(game::ListLiveEnemies, a);
+    kit::call(game::PickCellAwayFromEnemies, a);
+    EXPECT_EQ(entry(0), (Entry{0, 0, 0, 0, 0}));
+    EXPECT_EQ(kit::rf32(slot(0)), 120.0f);
+}
+
+// The away cell goes into entry 0 only where the array has room for it, and an entry without
+// a combatant (the away cell of an earlier call) is nobody to keep away from.
+TEST_F(AiCellsTest, TheAwayCellNeedsRoomAndSkipsEntriesWithoutCombatant) {
+    HostAi h;
+    h.f = {at(4, 4, false), at(8, 4, true), at(4, 8, true)};
+    h.moves = 2;
+    const uint32_t a = line_up(h);
+    kit::call(game::InitCandidateList, 0);
+    kit::call(game::PickCellAwayFromEnemies, a);
+    EXPECT_EQ(count(), 0u);
+    kit::call(game::ListLiveEnemies, a);
+    kit::call(game::PickCellAwayFromEnemies, a);
+    EXPECT_EQ(entry(0), (Entry{0, 2, 2, 0, 0}));
+    // Only the enemy in entry 1, at (4, 8), counts now: (2, 2) and (6, 2) are 6 away, the
+    // first in scan order stays.
+    kit::call(game::PickCellAwayFromEnemies, a);
+    EXPECT_EQ(entry(0), (Entry{0, 2, 2, 0, 0}));
+    kit::call(game::AnyCandidateCanReach, a);
+}
+
 }  // namespace
 }  // namespace combattest

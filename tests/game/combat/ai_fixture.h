@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "combat/combat.h"
+#include "combat/ai.h"
 #include "targets_fixture.h"
 
 namespace combattest {
