@@ -434,5 +434,20 @@ TEST_F(AiTargetTest, ARememberedSlotWithoutCombatantIsNoTarget) {
     }
 }
 
+// In place as by cell: a slot whose source does not resolve is skipped.
+TEST_F(AiActionsTest, InPlaceSourcelessSlotsAreSkipped) {
+    place(0, 4, 4, false);
+    place(1, 4, 5, true);
+    const uint32_t a = make_ai(slot(0), 0);
+    area_ = 9.0f;
+    kit::w8(a + 0x0A + 2, 5);
+    kit::call(game::ListActionCandidates, a);
+    EXPECT_EQ(count(), 0u);
+    EXPECT_TRUE(reach_calls_.empty());
+    give_source(slot(0), 5, 4, 1);
+    kit::call(game::ListActionCandidates, a);
+    EXPECT_EQ(entries(), (std::vector<Entry>{{31 + 4, 4, 4, 3, slot(1)}}));
+}
+
 }  // namespace
 }  // namespace combattest

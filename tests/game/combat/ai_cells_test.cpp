@@ -325,5 +325,16 @@ TEST_F(AiCellsTest, TheAwayCellNeedsRoomAndSkipsEntriesWithoutCombatant) {
     kit::call(game::AnyCandidateCanReach, a);
 }
 
+// A target holding nothing ready gets no ranged bonus.
+TEST_F(AiCellsTest, AnUnarmedTargetGetsNoRangedBonus) {
+    HostAi h;
+    h.f = {at(4, 4, false), at(5, 4, true)};
+    const uint32_t a = line_up(h);
+    kit::w32(kit::r32(slot(1) + 0x40) + 0x24, 0);
+    kit::call(game::ListLiveEnemies, a);
+    kit::call(game::ScoreAttackPositions, a);
+    EXPECT_EQ(entry(0), (Entry{25, 4, 4, 0, slot(1)}));
+}
+
 }  // namespace
 }  // namespace combattest
