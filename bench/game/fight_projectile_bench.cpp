@@ -13,6 +13,7 @@
 
 #include "console_context.h"
 #include "kit.h"
+#include "trig_constants.h"
 #include "objects/objects.h"
 #include "recorder.h"
 #include "ratio_reporter.h"
@@ -56,14 +57,7 @@ struct Projectile {
         doubles.at(0x80097244, counted_draw);  // DrawModelInstance
         for (uint32_t a : {0x8009DA48u, 0x8009D960u, 0x8000C298u, 0x8009DBCCu}) doubles.at(a, counted);
         doubles.at(0x8006C9B0, unit_scale);    // GetIdVisualScale
-        // The console library's sine and cosine constants.
-        const double k[7] = {-1.0 / 6, 1.0 / 120, -1.0 / 5040, 1.0 / 362880, 1.0 / 3.14159265358979323846,
-                             3.14159265358979323846, 0.0};
-        for (int i = 0; i < 7; i++) {
-            kit::wf64(0x800D6E28 + 8 * i, k[i]);
-            kit::wf64(0x800D6BC8 + 8 * i, k[i]);
-        }
-        for (uint32_t a : {0x800D6E68u, 0x800D6E70u, 0x800D6C08u, 0x800D6C10u}) kit::wf64(a, 0.5);
+        kit::plant_trig_constants();
         kit::wf32(0x800E4BA0, 3.14159265f / 180.0f);  // guAlignF's degrees to radians
         const uint32_t cs = kit::alloc(fg::combat_size);
         kit::w32(fg::combat_record, cs);

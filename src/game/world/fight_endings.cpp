@@ -23,6 +23,13 @@ constexpr uint32_t kRewardMode = 0xFFFF;
 // The six date bytes lie above the 16 bytes of argument room the callees may use.
 constexpr uint32_t kArgumentRoom = 16, kDateBytes = 8;
 
+// While the fade lasts the frame is only drawn (and the handler gives 2).
+bool drawn_while_fading(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t t) {
+    if (half(rdram, fade_state) == fade_none) return false;
+    draw_fight_frame(rdram, ctx, cursor, t);
+    abi::ret(ctx, kEndStays);
+    return true;
+}
 uint16_t encounter_number(uint8_t* rdram) { return half(rdram, setup + s_number); }
 
 // The map objects charted around the encounter's cell once the fight is won.
@@ -94,23 +101,16 @@ GAME_FUNC(CountThenFadeState) {
 
 GAME_FUNC(FadeOutEndState) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
-    if (half(rdram, fade_state) != fade_none) {
-        draw_fight_frame(rdram, ctx, cursor, t);
-        abi::ret(ctx, kEndStays);
-        return;
-    }
+    if (drawn_while_fading(rdram, ctx, cursor, t)) return;
     end_fight(rdram, ctx, kModeWalking);
     half(rdram, fade_state) = fade_in;
 }
 
 GAME_FUNC(VictoryState) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
-    if (half(rdram, fade_state) != fade_none) {
-        word(rdram, frames_hidden) = 1;
-        draw_fight_frame(rdram, ctx, cursor, t);
-        abi::ret(ctx, kEndStays);
-        return;
-    }
+    // The combat frames are no longer drawn over the fade.
+    if (half(rdram, fade_state) != fade_none) word(rdram, frames_hidden) = 1;
+    if (drawn_while_fading(rdram, ctx, cursor, t)) return;
     word(rdram, fight_end) = 1;
     if (byte(rdram, setup + s_chart) != 0) {
         const uint16_t number = encounter_number(rdram);
@@ -136,11 +136,7 @@ GAME_FUNC(VictoryState) {
 
 GAME_FUNC(FadedEndingState) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
-    if (half(rdram, fade_state) != fade_none) {
-        draw_fight_frame(rdram, ctx, cursor, t);
-        abi::ret(ctx, kEndStays);
-        return;
-    }
+    if (drawn_while_fading(rdram, ctx, cursor, t)) return;
     if (byte(rdram, scripted_end) == 0) {
         abi::call(SendPartyToMapMarker, rdram, ctx);
         abi::ret(ctx, kEndStays);

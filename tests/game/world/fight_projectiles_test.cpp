@@ -8,6 +8,7 @@
 
 #include "fight_fixture.h"
 #include "libs/math/math.h"
+#include "trig_constants.h"
 
 namespace fighttest {
 namespace {
@@ -297,15 +298,7 @@ protected:
             return 0u;
         });
         kit::w16(kit::r32(attacker_ + fg::cb_character) + fg::ch_id, 0x0456);
-        // The console library's sine constants (game data): Taylor terms to x^9 over the range
-        // reduced by pi, so that sinf agrees with the host's to about 4e-6.
-        const double k[7] = {-1.0 / 6, 1.0 / 120, -1.0 / 5040, 1.0 / 362880, 1.0 / 3.14159265358979323846,
-                             3.14159265358979323846, 0.0};
-        for (int i = 0; i < 7; i++) {
-            kit::wf64(0x800D6E28 + 8 * i, k[i]);
-            kit::wf64(0x800D6BC8 + 8 * i, k[i]);
-        }
-        for (uint32_t a : {0x800D6E68u, 0x800D6E70u, 0x800D6C08u, 0x800D6C10u}) kit::wf64(a, 0.5);
+        kit::plant_trig_constants();
     }
 };
 
