@@ -166,6 +166,7 @@ TEST_F(MarkedTest, TheTwoActorsTouchIn3DWithBothRadiiAndTheMargin) {
     kit::wf32(actor_of(0) + fg::a_size, 1.0f);
     kit::wf32(actor_of(1) + fg::a_size, 0.5f);
     put3(actor_of(0) + fg::a_position, {2.0f, 0.0f, 3.0f});
+    kit::w16(actor_of(0) + fg::a_anim, 5);
     kit::w16(actor_of(3) + fg::a_anim, 12);
     struct Case {
         std::array<float, 3> b;
@@ -192,6 +193,7 @@ TEST_F(MarkedTest, TheTwoActorsTouchIn3DWithBothRadiiAndTheMargin) {
         EXPECT_EQ(count_of("ShowCombatMessage"), c.state == fg::st_marked_end ? 1u : 0u);
     }
     // The marked ending stops every combatant's requested animation.
+    EXPECT_EQ(kit::rs16(actor_of(0) + fg::a_anim), 0);
     EXPECT_EQ(kit::rs16(actor_of(3) + fg::a_anim), 0);
     // No test in states 17, 29 and 30, without either mark or without either actor.
     put3(actor_of(1) + fg::a_position, {2.0f, 0.0f, 3.0f});
