@@ -215,6 +215,10 @@ using FairHeal = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
 // First step of the party's rest: the edition forgets the healings it counted since the last
 // rest. It reads no register and the game reads nothing back. The game's own: nothing.
 using FairRest = void (*)(uint8_t* rdram, recomp_context* ctx);
+// In the walk of a fight's acting combatant, with the distance byte it moved this frame in v0
+// and the frame's ticks in s7: it may change v0, which the walk then tests against its least
+// headway. The game's own: v0 unchanged.
+using CombatCloseCount = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -289,6 +293,7 @@ struct Hooks {
     FairFight morva_fair_fight;
     FairHeal morva_fair_heal;
     FairRest morva_fair_rest;
+    CombatCloseCount morva_combat_close_count;
 };
 
 // The installed hooks (the game's own until set).

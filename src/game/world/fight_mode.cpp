@@ -5,6 +5,7 @@
 #include "characters/characters.h"
 #include "combat/combat.h"
 #include "combat_screens/combat_screens.h"
+#include "video/video.h"
 #include "world/fights.h"
 #include "world/local.h"
 
@@ -70,7 +71,7 @@ GAME_FUNC(StepFightScene) {
         abi::call(UpdateFieldView, rdram, ctx, frame.base(), t, acting_actor(rdram));
         dl = word(rdram, frame.base());
     }
-    dl = call(rdram, ctx, at::draw_projectile, {dl});
+    dl = abi::call(DrawFightProjectile, rdram, ctx, dl);
     if (word(rdram, frames_hidden) == 0) dl = abi::call(DrawMoveRing, rdram, ctx, dl, t);
     dl = abi::call(EffectsFrame, rdram, ctx, dl, t);
     dl = abi::call(UpdateActorEffects, rdram, ctx, dl, t);
@@ -83,6 +84,12 @@ GAME_FUNC(StepFightScene) {
     word(rdram, word(rdram, combat_record) + cs_frames) += 1;
     abi::ret(ctx, dl);
 }
+
+namespace world::fight {
+void draw_fight_frame(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t ticks) {
+    abi::call(StepFightSceneOnly, rdram, ctx, cursor, ticks);
+}
+}  // namespace world::fight
 
 GAME_FUNC(StepFightSceneOnly) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
@@ -103,7 +110,7 @@ GAME_FUNC(ResetActorTriggers) {
     const uint32_t clock = word(rdram, clock_record);
     const uint32_t region = abi::call(GetClockRegion, rdram, ctx, clock) & 0xFF;
     abi::call(SetClockRegion, rdram, ctx, clock, region);
-    call(rdram, ctx, at::marked_contact, {});
+    abi::call(CheckMarkedContact, rdram, ctx);
 }
 
 GAME_FUNC(DrawFightTargetArea) {

@@ -17,12 +17,24 @@ using namespace world::fight;
 constexpr uint32_t kStrikeStays = 2;
 constexpr uint32_t kStyleDamage = 0, kStyleSecond = 1;
 
-void draw_strike_frame(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t t) {
-    word(rdram, cursor) = abi::call(StepFightScene, rdram, ctx, word(rdram, cursor), t);
-}
 bool flies(uint8_t kind) { return kind == 2 || kind == 3 || kind == 4; }
 
 }  // namespace
+
+namespace world::fight {
+void resolve_hit(uint8_t* rdram, recomp_context* ctx, uint32_t attacker, uint32_t target, uint32_t target_actor) {
+    if (byte(rdram, target + cb_damage) != 0) {
+        abi::call(ApplyPendingDamage, rdram, ctx, target, target_actor);
+    } else if (abi::call(CombatantFlagBit4, rdram, ctx, attacker) == abi::call(CombatantFlagBit4, rdram, ctx, target)) {
+        shalf(rdram, target_actor + a_anim) = anim_friendly;
+        abi::call(ShowDamageNumbers, rdram, ctx, target_actor, 0, byte(rdram, target + cb_second));
+    } else {
+        shalf(rdram, target_actor + a_anim) = anim_dodge;
+    }
+    if (abi::call(IsDead, rdram, ctx, word(rdram, target + cb_character)) != 0)
+        abi::call(ActorShowFallen, rdram, ctx, target_actor);
+}
+}  // namespace world::fight
 
 GAME_FUNC(WaitActionAnimation) {
     const uint32_t cs = word(rdram, combat_record);
@@ -41,7 +53,7 @@ GAME_FUNC(PlayStrikeState) {
     const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
     const uint32_t cs = word(rdram, combat_record);
     if (abi::call(WaitActionAnimation, rdram, ctx, 0, t) == 0) {
-        draw_strike_frame(rdram, ctx, cursor, t);
+        draw_fight_frame(rdram, ctx, cursor, t);
         abi::ret(ctx, kStrikeStays);
         return;
     }
@@ -54,26 +66,17 @@ GAME_FUNC(PlayStrikeState) {
     }
     if (byte(rdram, attacker + cb_flying) != 0 && byte(rdram, cs + cs_hits_a) != 0 &&
         flies(byte(rdram, attacker + cb_action))) {
-        call(rdram, ctx, at::launch_projectile, {});
+        abi::call(LaunchProjectile, rdram, ctx);
         byte(rdram, state) = st_projectile;
         st(rdram, cs + cs_grid_x, call_f(rdram, ctx, Vec2GetX, {attacker}));
         st(rdram, cs + cs_grid_y, call_f(rdram, ctx, Vec2GetY, {attacker}));
         abi::ret(ctx, kStrikeStays);
         return;
     }
-    if (byte(rdram, victim + cb_damage) != 0) {
-        abi::call(ApplyPendingDamage, rdram, ctx, victim, victim_actor);
-    } else if (abi::call(CombatantFlagBit4, rdram, ctx, attacker) == abi::call(CombatantFlagBit4, rdram, ctx, victim)) {
-        shalf(rdram, victim_actor + a_anim) = anim_friendly;
-        abi::call(ShowDamageNumbers, rdram, ctx, victim_actor, 0, byte(rdram, victim + cb_second));
-    } else {
-        shalf(rdram, victim_actor + a_anim) = anim_dodge;
-    }
-    if (abi::call(IsDead, rdram, ctx, word(rdram, victim + cb_character)) != 0)
-        abi::call(ActorShowFallen, rdram, ctx, victim_actor);
+    resolve_hit(rdram, ctx, attacker, victim, victim_actor);
     byte(rdram, state) = st_after_hit;
     abi::call(ShowPendingCombatMessage, rdram, ctx, cs);
-    draw_strike_frame(rdram, ctx, cursor, t);
+    draw_fight_frame(rdram, ctx, cursor, t);
     abi::ret(ctx, kStrikeStays);
 }
 

@@ -10,6 +10,15 @@
 //                     taken down again, the scripted encounter's own steps
 //   fight_strikes.cpp waiting for the attacker, a hit resolved or a projectile launched, the
 //                     damage taken and the numbers over the target
+//   fight_projectiles.cpp  a projectile launched from the attacker's model slot, flown on an
+//                     arc, drawn spinning, and its hit resolved
+//   fight_turns.cpp   walks, turns before a strike or a move, area actions target by target,
+//                     a fallen actor taken out, the computer's step, the command menu, the
+//                     turn pause
+//   fight_endings.cpp the fade in to the first turn, the endings and their fades, the victory,
+//                     the scripted ending's next morning, screens opened from a fight
+//   fight_marked.cpp  the two marked creatures: the aura, their contact, their ending, and
+//                     the nearness tests
 #include <cstdint>
 
 #include "recomp/context.h"
@@ -27,7 +36,9 @@ inline constexpr uint32_t actors = 0x800D9488;      // word x 14: each combatant
 inline constexpr uint32_t actor_count = 14;
 inline constexpr uint32_t marked_a = 0x800D94CC, marked_b = 0x800D94CD;  // u8, 255 none
 inline constexpr uint32_t scripted_kind = 0x800D94CE;  // u8: 2 in the scripted encounter
+inline constexpr uint32_t reward = 0x800D94D0;         // word: handed to the reward screen
 inline constexpr uint32_t saved_state = 0x800D94D4;    // word
+inline constexpr uint8_t no_mark = 0xFF;
 // FightSetup fields.
 inline constexpr uint32_t s_enemies = 0x00, s_field = 0x18, s_number = 0x1A, s_chart = 0x1C, s_placement = 0x1E,
                           s_map = 0x20, s_x = 0x22, s_z = 0x24, s_kind_a = 0x26, s_ground = 0x27, s_kind_b = 0x28,
@@ -51,6 +62,7 @@ inline constexpr uint32_t handlers = 0x800DB0D4;       // word x 32 (game data)
 inline constexpr uint32_t after_fight = 0x800DB154;    // u16
 inline constexpr uint32_t combat_record = 0x800E0BF0;         // word: the combat state
 inline constexpr uint32_t walk_previous = 0x800E6850, walk_position = 0x800E6860;  // f32 x 3
+inline constexpr uint32_t countdown = 0x800DB0D0;      // u16: the turn pause, in ticks
 inline constexpr uint32_t camera_record = 0x800D8444;  // word
 inline constexpr uint32_t world_position = 0x800D906C; // 44 bytes
 // Game data.
@@ -58,30 +70,85 @@ inline constexpr uint32_t file_tag = 0x800CE304, fade_in_speed = 0x800CE308;
 
 // The combat state (21580 bytes) as the fight mode uses it.
 inline constexpr uint32_t combat_size = 21580;
-inline constexpr uint32_t cs_count = 0x01, cs_target = 0x14, cs_grid_x = 0x18, cs_grid_y = 0x1C, cs_acting = 0x2C,
-                          cs_holding = 0x43C, cs_hits_a = 0x4F08, cs_texts = 0x4FC0, cs_message = 0x4FC4,
+inline constexpr uint32_t cs_count = 0x01, cs_target = 0x14, cs_grid_x = 0x18, cs_grid_y = 0x1C, cs_reward_a = 0x20,
+                          cs_reward_b = 0x24, cs_acting = 0x2C, cs_holding = 0x43C, cs_map_a = 0x4E64,
+                          cs_list_a = 0x4EAC, cs_hits_a = 0x4F08, cs_map_b = 0x4F0C, cs_list_b = 0x4F54,
+                          cs_hits_b = 0x4FB0, cs_loot = 0x4FB4, cs_open = 0x4FB8, cs_walk_countdown = 0x4FBC, cs_texts = 0x4FC0, cs_message = 0x4FC4,
                           cs_counter = 0x52C8, cs_timer = 0x52CC, cs_list = 0x52D0, cs_hold_float = 0x543C,
                           cs_frames = 0x5448;
 // A combatant.
 inline constexpr uint32_t cb_slot = 0x20, cb_action = 0x25, cb_damage = 0x29, cb_second = 0x2A, cb_flags = 0x2C,
-                          cb_character = 0x40, cb_flying = 0x8A;
+                          cb_character = 0x40, cb_control = 0x44, cb_held_slot = 0x88, cb_flying = 0x8A;
 inline constexpr uint32_t ch_name = 0x04, ch_stats = 0x18;  // a character's name and statistics words
+inline constexpr uint32_t ch_id = 0x00, ch_stance = 0x3C;   // u16 entity id; s8 whose bit 7 FaceTargetState reads
 // Actor fields.
-inline constexpr uint32_t a_anim = 0x14, a_anim_done = 0x18, a_position = 0x68;
+inline constexpr uint32_t a_model = 0x04, a_anim = 0x14, a_anim_done = 0x18, a_flags = 0x1E, a_size = 0x34,
+                          a_body = 0x64, a_position = 0x68, a_game_id = 0x756;
+inline constexpr uint16_t af_moving = 0x10, af_turning = 0x20, af_framed = 0x800;
+// An actor's model record: the drawn instance, this tick's root motion.
+inline constexpr uint32_t mr_instance = 0x08, mr_root_motion = 0x34;
 
 // States and their numbers.
-inline constexpr uint8_t st_strike = 2, st_projectile = 3, st_after_hit = 4, st_aim = 10, st_aim_item = 11,
-                         st_aim_friend = 18, st_fade_in = 31;
+inline constexpr uint8_t st_turn_over = 1, st_strike = 2, st_projectile = 3, st_after_hit = 4, st_moving = 5,
+                         st_walked = 6, st_decide = 8, st_aim = 10, st_aim_item = 11, st_fade_out = 13,
+                         st_back = 16, st_marked_ward = 17, st_aim_friend = 18, st_pause = 24, st_pause_26 = 26,
+                         st_suspended = 27, st_scripted_end = 28, st_marked_end = 29, st_count_fade = 30,
+                         st_fade_in = 31;
+inline constexpr uint8_t follow_victory = 15, follow_reward = 16;
 inline constexpr uint32_t states = 32;
 inline constexpr uint32_t kept_requests = 0x018FFFF0;  // bit i: request i is cleared (4..19, 23, 24)
 inline constexpr uint16_t highest_kept = 25;
 // Animations asked of a target.
 inline constexpr int16_t anim_hit = 7, anim_dodge = 8, anim_fallen = 9, anim_friendly = 10;
-inline constexpr uint32_t strike_wait = 30, hold_ticks = 60;
+inline constexpr uint32_t strike_wait = 30, hold_ticks = 60, area_step_ticks = 60, pause_ticks = 120;
 inline constexpr uint32_t text_hold = 59;  // the combat text shown while a message is held
 inline constexpr uint32_t area_red = 0xFF0000FF, area_green = 0x00FF00FF;
 inline constexpr uint32_t source_reach = 0x1C;  // a source record's reach byte
 inline constexpr uint32_t single_reach_index = 12;
+
+// The flight of the projectile.
+inline constexpr uint32_t flight_total = 0x800DB0B0, flight_speed = 0x800DB0B4, flight_arc = 0x800DB0B8,
+                          flight_spin_rate = 0x800DB0BC, flight_travelled = 0x800DB0C0, flight_spin = 0x800DB0C4;
+inline constexpr uint32_t flight_velocity = 0x800E6870, flight_position = 0x800E6880;  // f32 x 3
+inline constexpr uint32_t model_matrix = 0x88;  // a model instance's matrix
+inline constexpr uint8_t kind_spell = 3;
+// Its tuning (game data): the lift's end angle, the aim height factor, the default speed base
+// and spin rate, then the speed's and the arc's thresholds and limits.
+inline constexpr uint32_t lift_angle = 0x800CE2D0, aim_height = 0x800CE378, speed_base = 0x800CE37C,
+                          spin_base = 0x800CE380;
+inline constexpr uint32_t speed_near = 0x800CE384, speed_far = 0x800CE388, speed_near_add = 0x800CE38C,
+                          speed_high = 0x800CE390, speed_low = 0x800CE394, speed_high_value = 0x800CE398,
+                          speed_factor = 0x800CE39C, speed_low_value = 0x800CE3A0;
+inline constexpr uint32_t arc_near = 0x800CE3A4, arc_far = 0x800CE3A8, arc_near_factor = 0x800CE3AC,
+                          arc_near_add = 0x800CE3B0, arc_top = 0x800CE3B4, arc_low = 0x800CE3B8,
+                          arc_high_value = 0x800CE3BC, arc_factor = 0x800CE3C0, arc_low_value = 0x800CE3C4;
+
+// Walks and turns (game data): the walk's distance scale and root-motion threshold, the word
+// handed to a strike started after a turn.
+inline constexpr uint32_t walk_scale = 0x800CE2D4, walk_threshold = 0x800CE2DC, strike_word = 0x800CE2E0;
+inline constexpr uint8_t least_headway = 3;
+inline constexpr uint16_t set_friendly = 1021, set_plain = 1026, set_computer = 1030;
+
+// Endings (game data: the first state by who controls the acting combatant).
+inline constexpr uint32_t first_state_player = 0x800CE2FB, first_state_computer = 0x800CE2FF;
+inline constexpr uint32_t screen_from_fight = 0x800D9588;  // word
+inline constexpr uint32_t returned_1b = 0x800D9376;        // u16
+inline constexpr uint32_t screen_slot = 0x800DE9F0;        // u8
+inline constexpr uint32_t wait_frames = 120, count_frames = 60;
+// The clock's six date bytes and the scripted ending's morning.
+inline constexpr uint32_t date_days = 2, date_hours = 3, date_minutes = 4, date_seconds = 5;
+inline constexpr uint8_t morning_hour = 6;
+inline constexpr uint32_t chart_code = 17, chart_kind = 5, chart_lifetime = 3;
+
+// The marked creatures.
+inline constexpr uint32_t ward_item = 0x800E2A42;          // u16 game id
+inline constexpr uint32_t contact_margin = 0x800CE3C8, aura_radius = 0x800CE3CC;  // f32 (game data)
+inline constexpr uint32_t marked_a_index = 172, marked_b_index = 153;
+inline constexpr uint32_t entity_kind = 0x17;
+inline constexpr uint8_t aura_immune_kind = 5;
+inline constexpr uint32_t aura_turns = 3;       // turns without the ward before the next one ends it
+inline constexpr uint32_t text_marked_end = 60;
+inline constexpr float near_distance = 10.0f;
 
 // The scripted encounter.
 inline constexpr uint16_t scripted = 978;
@@ -110,10 +177,17 @@ inline constexpr uint32_t release_combat = 0x8005E414;     // (combat_record)
 inline constexpr uint32_t source_record = 0x80070CB4;      // (character) -> record or 0
 inline constexpr uint32_t effective_rank = 0x80070E68;     // (character, record) -> rank
 inline constexpr uint32_t message_box = 0x80087A00;        // (text)
-inline constexpr uint32_t draw_projectile = 0x80021300;    // (dl) -> dl
 inline constexpr uint32_t turn_order = 0x80085F64;         // (dl, u8 ticks) -> dl
-inline constexpr uint32_t marked_contact = 0x80023884;     // ()
-inline constexpr uint32_t launch_projectile = 0x80023434;  // ()
+inline constexpr uint32_t spell_effect = 0x800652F8;       // (A, T, u8 amount)
+inline constexpr uint32_t computer_decides = 0x8005B434;   // (control record)
+inline constexpr uint32_t computer_step = 0x8005B314;      // (control record, ticks)
+inline constexpr uint32_t start_strike = 0x80065F6C;       // (A, T, mode, set, word)
+inline constexpr uint32_t command_menu_draw = 0x80087E30;  // (dl, ticks) -> dl
+inline constexpr uint32_t command_menu_input = 0x80087DA8; // (ticks)
+inline constexpr uint32_t victory_rewards = 0x80067860;    // (combat_record)
+inline constexpr uint32_t reward_screen_reset = 0x80048F9C;  // ()
+inline constexpr uint32_t reward_screen = 0x80048FF8;      // (list, word, u16 mode)
+inline constexpr uint32_t marked_ending = 0x800675C0;      // (u8 mark A)
 inline constexpr uint32_t hud_message = 0x80026C78, hud_text_screen = 0x80026D08;  // ()
 inline constexpr uint32_t hud_portraits = 0x80026FB4;      // (dl) -> dl
 inline constexpr uint32_t combat_screens_a = 0x80085B80;   // ()
@@ -121,6 +195,14 @@ inline constexpr uint32_t combat_screens_b = 0x80087C60;   // ()
 inline constexpr uint32_t combat_screens_end = 0x80085E50; // ()
 }  // namespace at
 
+// A hit resolved on target T (its actor TA) of attacker A: damage taken, or a friendly or a
+// dodge animation, then the fall when T's character is dead (fight_strikes.cpp).
+void resolve_hit(uint8_t* rdram, recomp_context* ctx, uint32_t attacker, uint32_t target, uint32_t target_actor);
+
+// A frame of the fight drawn on the display-list word at `cursor` (fight_mode.cpp).
+void draw_fight_frame(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t ticks);
+
+inline uint32_t combat_state(uint8_t* rdram) { return recomp::mem_u32(rdram, combat_record); }
 // The acting combatant (0 without a combat state), a combatant slot's actor, the acting
 // combatant's actor (0 when it has none).
 inline uint32_t acting_combatant(uint8_t* rdram) {
@@ -165,5 +247,60 @@ GAME_FUNC(PlayStrikeState);      // (cursor*, ticks) -> 2
 GAME_FUNC(ApplyPendingDamage);   // (combatant, actor)
 GAME_FUNC(ActorShowFallen);      // (actor or 0) -> 9
 GAME_FUNC(ShowDamageNumbers);    // (actor, u16 first, u16 second)
+
+// Projectiles.
+GAME_FUNC(LaunchProjectile);     // ()
+GAME_FUNC(FlyProjectileState);   // (cursor*, ticks) -> 2
+GAME_FUNC(ResolveProjectileHit); // ()
+GAME_FUNC(DrawFightProjectile);  // (cursor) -> cursor
+
+// Walks, turns, area actions and turn states; handlers take (cursor*, ticks) and give 2.
+GAME_FUNC(WalkState);
+GAME_FUNC(FaceTargetState);
+GAME_FUNC(TurnThenMoveState);
+GAME_FUNC(AreaEffectState);
+GAME_FUNC(StepAreaTargets);      // ()
+GAME_FUNC(RemoveFallenActor);    // (actor, u8 slot, combatant)
+GAME_FUNC(ComputerTurnState);
+GAME_FUNC(EndActionState);
+GAME_FUNC(CommandMenuState);
+GAME_FUNC(CommandMenuStep);
+GAME_FUNC(CountdownState);
+GAME_FUNC(CountdownStep);
+GAME_FUNC(StartTurnWait);        // (): state 24, a pause of 120 ticks
+GAME_FUNC(StartTurnWait26);      // (): the same pause in state 26
+
+// Endings, screens and fades; handlers take (cursor*, ticks) and give the next mode.
+GAME_FUNC(BeginFightEnding);     // ()
+GAME_FUNC(FadeOutToState13);     // ()
+GAME_FUNC(EnterFightState28);    // ()
+GAME_FUNC(SuspendFightState);    // ()
+GAME_FUNC(FadeInStartState);
+GAME_FUNC(WaitThenFadeState);
+GAME_FUNC(CountThenFadeState);
+GAME_FUNC(FadeOutEndState);
+GAME_FUNC(VictoryState);
+GAME_FUNC(FadedEndingState);
+GAME_FUNC(OpenScreenFromTurn);
+GAME_FUNC(OpenScreenFromFight);
+GAME_FUNC(EndFightReturn0);
+GAME_FUNC(EndFightReturn1);
+GAME_FUNC(EndFightReturn1B);
+GAME_FUNC(EndFightReturn12);
+GAME_FUNC(EndFightReturn14);
+
+// The two marked creatures.
+GAME_FUNC(SetMarkedCombatantA);    // (u8 index)
+GAME_FUNC(SetMarkedCombatantB);    // (u8 index)
+GAME_FUNC(ClearMarkedCombatantA);  // ()
+GAME_FUNC(ClearMarkedCombatantB);  // ()
+GAME_FUNC(PartyHasWardItem);       // () -> non-zero when a member holds the ward item
+GAME_FUNC(ApplyMarkedAura);        // () -> 1 when the marked ending was started
+GAME_FUNC(CheckMarkedContact);     // ()
+GAME_FUNC(TriggerMarkedOutcome);   // ()
+GAME_FUNC(EnterFightState17);      // ()
+GAME_FUNC(IsNearMarkedCombatant);  // (combatant) -> 1 when near marked combatant A
+GAME_FUNC(CombatantsWithin);       // (P, Q, f32 r bits) -> 1 when within r
+GAME_FUNC(AnyCombatantNear);       // (combatant) -> 1 when another is within 10
 
 }  // namespace game

@@ -24,6 +24,7 @@
 #include "kit.h"
 #include "objects/objects.h"
 #include "recorder.h"
+#include "trig_constants.h"
 
 namespace screenstest {
 
@@ -75,7 +76,7 @@ protected:
         kit::wf32(game::objects::vec2_min_divisor, 1e-6f);
         kit::wf32(game::objects::vec3_min_divisor, 1e-6f);
         kit::wf32(0x800D52E8, 2.3283064e-10f);  // the generator's fraction: 2^-32
-        plant_trig_constants();
+        kit::plant_trig_constants();
         record_ = kit::alloc(kRecordSize);
         kit::w32(cs::combat_record, record_);
         for (uint32_t i = 0; i < 18; i++) kit::w32(cs::actor_table + 4 * i, 0);
@@ -123,18 +124,6 @@ protected:
     void TearDown() override {
         game::hooks::reset();
         EngineTest::TearDown();
-    }
-
-    // The console library's sine and cosine constants (game data): Taylor terms to x^9 over
-    // the range reduced by pi, so sinf and cosf agree with the host's to about 4e-6.
-    static void plant_trig_constants() {
-        const double k[7] = {-1.0 / 6, 1.0 / 120, -1.0 / 5040, 1.0 / 362880, 1.0 / 3.14159265358979323846,
-                             3.14159265358979323846, 0.0};
-        for (int i = 0; i < 7; i++) {
-            kit::wf64(0x800D6E28 + 8 * i, k[i]);
-            kit::wf64(0x800D6BC8 + 8 * i, k[i]);
-        }
-        for (uint32_t a : {0x800D6E68u, 0x800D6E70u, 0x800D6C08u, 0x800D6C10u}) kit::wf64(a, 0.5);
     }
 
     static std::string name_of(uint32_t a) {

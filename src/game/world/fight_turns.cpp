@@ -1,0 +1,262 @@
+// A combatant's turn on the map besides its strikes: the walk to a new cell (ended when the
+// actor arrives or makes no headway), the turn to face a target before a strike or before a
+// move, an area action resolved one target at a time, a fallen actor taken out of the fight,
+// the computer's step, the command menu and the pause before a turn ends. The combat rules
+// decide; these handlers wait for the actors and hand the turn back.
+#include "characters/characters.h"
+#include "combat/combat.h"
+#include "combat_screens/combat_screens.h"
+#include "hooks/hooks.h"
+#include "objects/objects.h"
+#include "world/fights.h"
+#include "world/local.h"
+
+namespace game {
+namespace {
+
+using namespace world;
+using namespace world::fight;
+
+constexpr uint32_t kTurnStays = 2;
+
+bool actor_has(uint8_t* rdram, uint32_t actor, uint16_t flag) { return (half(rdram, actor + a_flags) & flag) != 0; }
+
+// The walk is over: the follow-up state, where 8 turns the actor to its facing and goes to 6.
+void finish_walk(uint8_t* rdram, recomp_context* ctx, uint32_t a) {
+    const uint8_t next = byte(rdram, follow_up);
+    if (next == st_decide) {
+        byte(rdram, state) = st_decide;
+        abi::call(PushFacingToActor, rdram, ctx, a);
+        byte(rdram, state) = st_walked;
+    } else {
+        byte(rdram, state) = next;
+        abi::call(EndCombatantTurn, rdram, ctx, a);
+    }
+}
+
+// The walk's distance byte after the edition's hook, which sees it in v0 and the ticks in s7.
+uint32_t hooked_step(uint8_t* rdram, recomp_context* ctx, uint32_t step, uint32_t t) {
+    SavedRegister ticks(ctx, reg::s7, t & 0xFFFF);
+    abi::ret(ctx, step);
+    hooks::get().morva_combat_close_count(rdram, ctx);
+    return abi::v0(ctx) & 0xFF;
+}
+
+// The smallest combatant index below the count with a non-zero entry in the hit list, or -1.
+int32_t first_listed(uint8_t* rdram, uint32_t cs, uint32_t list) {
+    const uint32_t count = byte(rdram, cs + cs_count);
+    for (uint32_t i = 0; i < count; i++)
+        if (word(rdram, cs + list + 4 * i) != 0) return static_cast<int32_t>(i);
+    return -1;
+}
+
+}  // namespace
+
+GAME_FUNC(WalkState) {
+    const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
+    const uint32_t cs = combat_state(rdram);
+    const uint32_t a = word(rdram, cs + cs_acting);
+    const uint32_t aa = acting_actor(rdram);
+    if (aa == 0) {
+        // No actor walks for this combatant: the walk counts as over.
+        finish_walk(rdram, ctx, a);
+        draw_fight_frame(rdram, ctx, cursor, t);
+        abi::ret(ctx, kTurnStays);
+        return;
+    }
+    copy_words(rdram, aa + a_position, walk_position, 12);
+    const float moved = call_f(rdram, ctx, Vec3Distance, {walk_position, walk_previous});
+    uint32_t step = to_u32(moved * ld(rdram, walk_scale)) & 0xFF;
+    const uint32_t record = word(rdram, aa + a_model);
+    if (record == 0) {
+        draw_fight_frame(rdram, ctx, cursor, t);
+        abi::ret(ctx, kTurnStays);
+        return;
+    }
+    step = hooked_step(rdram, ctx, step, t);
+    if (step < least_headway || ld(rdram, record + mr_root_motion) < ld(rdram, walk_threshold))
+        word(rdram, cs + cs_walk_countdown) -= t;
+    if (!actor_has(rdram, aa, af_moving)) {
+        finish_walk(rdram, ctx, a);
+    } else if (static_cast<int32_t>(word(rdram, cs + cs_walk_countdown)) <= 0) {
+        const uint32_t control = word(rdram, a + cb_control);
+        if (control != 0)
+            call(rdram, ctx, at::computer_decides, {control});
+        else
+            abi::call(EndCombatantTurn, rdram, ctx, a);
+    }
+    copy_words(rdram, walk_position, walk_previous, 12);
+    draw_fight_frame(rdram, ctx, cursor, t);
+    abi::ret(ctx, kTurnStays);
+}
+
+GAME_FUNC(FaceTargetState) {
+    const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
+    const uint32_t cs = combat_state(rdram);
+    const uint32_t a = word(rdram, cs + cs_acting);
+    abi::ret(ctx, kTurnStays);
+    if (a == 0) return;
+    const uint32_t aa = acting_actor(rdram);
+    if (aa == 0) {
+        abi::call(EndCombatantTurn, rdram, ctx, a);
+        abi::ret(ctx, kTurnStays);
+        return;
+    }
+    if (!actor_has(rdram, aa, af_turning)) {
+        abi::call(CopyFacingToActor, rdram, ctx, a);
+        const uint8_t next = byte(rdram, follow_up);
+        if (next == st_decide) {
+            byte(rdram, state) = st_decide;
+            call(rdram, ctx, at::computer_decides, {word(rdram, a + cb_control)});
+        } else {
+            byte(rdram, state) = next;
+            const uint32_t ti = byte(rdram, cs + cs_target);
+            const uint32_t target = word(rdram, cs + cs_list + 4 * ti);
+            const bool in_a = word(rdram, cs + cs_list_a + 4 * ti) != 0;
+            const bool in_b = word(rdram, cs + cs_list_b + 4 * ti) != 0;
+            const uint32_t character = word(rdram, a + cb_character);
+            uint32_t mode = 0, set = 0;
+            if (in_a) {
+                mode = 1;
+                set = set_friendly;
+            } else if ((byte(rdram, character + ch_stance) & 0x80) == 0) {
+                set = set_plain;
+            } else if (word(rdram, a + cb_control) != 0 && in_b) {
+                set = set_computer;
+            }
+            if (set != 0)
+                call(rdram, ctx, at::start_strike, {a, target, mode, set, word(rdram, strike_word)});
+            else
+                abi::call(EndCombatantTurn, rdram, ctx, a);
+        }
+    }
+    draw_fight_frame(rdram, ctx, cursor, t);
+    abi::ret(ctx, kTurnStays);
+}
+
+GAME_FUNC(TurnThenMoveState) {
+    const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
+    const uint32_t a = acting_combatant(rdram);
+    const uint32_t aa = acting_actor(rdram);
+    // A combatant without an actor has nothing to turn: it is sent on its move at once.
+    if (aa == 0 || !actor_has(rdram, aa, af_turning)) {
+        abi::call(CopyFacingToActor, rdram, ctx, a);
+        abi::call(WalkActorToCombatant, rdram, ctx, a);
+        byte(rdram, state) = st_moving;
+    }
+    draw_fight_frame(rdram, ctx, cursor, t);
+    abi::ret(ctx, kTurnStays);
+}
+
+GAME_FUNC(AreaEffectState) {
+    const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
+    const uint32_t cs = combat_state(rdram);
+    const uint32_t a = word(rdram, cs + cs_acting);
+    word(rdram, cs + cs_timer) += t;
+    abi::call(StepAreaTargets, rdram, ctx);
+    const uint8_t left = static_cast<uint8_t>(byte(rdram, cs + cs_hits_a) + byte(rdram, cs + cs_hits_b));
+    if (left == 0 && word(rdram, cs + cs_open) == 0) abi::call(EndCombatantTurn, rdram, ctx, a);
+    draw_fight_frame(rdram, ctx, cursor, t);
+    abi::ret(ctx, kTurnStays);
+}
+
+GAME_FUNC(StepAreaTargets) {
+    const uint32_t cs = combat_state(rdram);
+    const uint32_t t = byte(rdram, cs + cs_target);
+    const uint32_t ta = actor_of_slot(rdram, t);
+    const uint32_t target = word(rdram, cs + cs_list + 4 * t);
+    const uint8_t left = static_cast<uint8_t>(byte(rdram, cs + cs_hits_a) + byte(rdram, cs + cs_hits_b));
+    if (left == 0 || ta == 0 || half(rdram, ta + a_anim_done) != 0 || word(rdram, cs + cs_timer) < area_step_ticks)
+        return;
+    word(rdram, cs + cs_timer) = 0;
+    abi::call(ActorClearFlags, rdram, ctx, ta, af_framed);
+    if (abi::call(IsDead, rdram, ctx, word(rdram, target + cb_character)) != 0)
+        abi::call(RemoveFallenActor, rdram, ctx, ta, t, target);
+    const uint32_t a = word(rdram, cs + cs_acting);
+    const uint32_t aa = acting_actor(rdram);
+    if (aa != 0) {
+        abi::call(ActorClearFlags, rdram, ctx, aa, af_framed);
+        abi::call(SetCurrentActor, rdram, ctx, aa);
+    } else if (actor_of_slot(rdram, t) != 0) {
+        abi::call(SetCurrentActor, rdram, ctx, actor_of_slot(rdram, t));
+    }
+    abi::call(UnselectTarget, rdram, ctx, cs + cs_map_a, t);
+    abi::call(UnselectTarget, rdram, ctx, cs + cs_map_b, t);
+    if (left <= 1) return;
+    int32_t next = first_listed(rdram, cs, cs_list_a);
+    if (next < 0) next = first_listed(rdram, cs, cs_list_b);
+    if (next < 0) return;
+    byte(rdram, cs + cs_target) = static_cast<uint8_t>(next);
+    if (static_cast<uint32_t>(next) == byte(rdram, a + cb_slot)) {
+        // The caster is among its own targets.
+        byte(rdram, state) = st_walked;
+        return;
+    }
+    const uint32_t d = word(rdram, cs + cs_list + 4 * static_cast<uint32_t>(next));
+    const uint32_t x = abi::call(Vec2RoundX, rdram, ctx, d) & 0xFF, y = abi::call(Vec2RoundY, rdram, ctx, d) & 0xFF;
+    abi::call(TurnCombatantTowardCell, rdram, ctx, a, x, y);
+    abi::call(PushFacingToActor, rdram, ctx, a);
+}
+
+GAME_FUNC(RemoveFallenActor) {
+    const uint32_t actor = abi::a0(ctx), slot = abi::a1(ctx) & 0xFF, c = abi::a2(ctx);
+    if (actor == 0) return;
+    abi::call(EquipCombatantSlots, rdram, ctx, c);
+    abi::call(RemoveAllPotionEffects, rdram, ctx, word(rdram, c + cb_character));
+    abi::call(EffectActorDetach, rdram, ctx, actor);
+    abi::call(func_8008AA68, rdram, ctx, actor);
+    abi::call(ActorStartFadeOut, rdram, ctx, actor);
+    const uint32_t id = half(rdram, actor + a_game_id);
+    abi::call(CombatHudLeave, rdram, ctx, id, slot);
+    word(rdram, actors + 4 * slot) = 0;
+    const uint32_t index = abi::call(LookupDatabaseIndex, rdram, ctx, id, 0, 0) & 0xFF;
+    if (index == marked_a_index) abi::call(ClearMarkedCombatantA, rdram, ctx);
+    if (index == marked_b_index) abi::call(ClearMarkedCombatantB, rdram, ctx);
+}
+
+GAME_FUNC(ComputerTurnState) {
+    const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
+    call(rdram, ctx, at::computer_step, {word(rdram, acting_combatant(rdram) + cb_control), t});
+    draw_fight_frame(rdram, ctx, cursor, t);
+    abi::ret(ctx, kTurnStays);
+}
+
+GAME_FUNC(EndActionState) {
+    const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
+    abi::call(EndCombatantTurn, rdram, ctx, acting_combatant(rdram));
+    draw_fight_frame(rdram, ctx, cursor, t);
+    abi::ret(ctx, kTurnStays);
+}
+
+GAME_FUNC(CommandMenuStep) {
+    const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
+    draw_fight_frame(rdram, ctx, cursor, t);
+    word(rdram, cursor) = call(rdram, ctx, at::command_menu_draw, {word(rdram, cursor), t});
+    call(rdram, ctx, at::command_menu_input, {t});
+    abi::ret(ctx, kTurnStays);
+}
+
+GAME_FUNC(CommandMenuState) { abi::ret(ctx, abi::call(CommandMenuStep, rdram, ctx, abi::a0(ctx), abi::a1(ctx))); }
+
+GAME_FUNC(CountdownStep) {
+    const uint32_t cursor = abi::a0(ctx), t = abi::a1(ctx);
+    uint16_t& left = half(rdram, countdown);
+    left = static_cast<uint16_t>(left - t);
+    if (static_cast<int16_t>(left) <= 0) abi::call(EndCombatantTurn, rdram, ctx, acting_combatant(rdram));
+    draw_fight_frame(rdram, ctx, cursor, t);
+    abi::ret(ctx, kTurnStays);
+}
+
+GAME_FUNC(CountdownState) { abi::ret(ctx, abi::call(CountdownStep, rdram, ctx, abi::a0(ctx), abi::a1(ctx))); }
+
+GAME_FUNC(StartTurnWait) {
+    byte(rdram, state) = st_pause;
+    half(rdram, countdown) = pause_ticks;
+}
+
+GAME_FUNC(StartTurnWait26) {
+    abi::call(StartTurnWait, rdram, ctx);
+    byte(rdram, state) = st_pause_26;
+}
+
+}  // namespace game
