@@ -15,6 +15,7 @@
 #include "platform/file_dialog.h"
 #include "recomp/fatal.h"
 #include "saves/saves.h"
+#include "session.h"
 #include "session_log.h"
 #include "settings.h"
 #include "variants.h"
@@ -31,6 +32,10 @@ void info_box(const char* title, const char* text) {
 }
 int save_backups_setting() { return settings::game().save_backups; }
 uint32_t rom_patch_setting() { return settings::game().rom_patch; }
+bool restored_samples_setting() { return settings::audio().restored_samples; }
+std::filesystem::path settings_folder() { return settings::folder(); }
+void crash_stop(const std::string& reason) { report_crash_and_exit(reason, {}); }
+bool player_quitting() { return quitting.load(); }
 void crash_box(const char* text) { SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Morva Velmaran", text, nullptr); }
 
 PickResult pick_file(const char* filter_name, const char* extensions) {
@@ -62,10 +67,15 @@ void install_shell_hooks() {
     set_crash_box_hook(crash_box);
     install_crash_check();
     install_sound_hooks();
+    install_diagnostics_hooks();
     ShellServices services;
     services.save_backups = save_backups_setting;
     services.take_quicksave_press = input::take_quicksave_request;
     services.rom_patch = rom_patch_setting;
+    services.restored_samples = restored_samples_setting;
+    services.settings_folder = settings_folder;
+    services.crash_stop = crash_stop;
+    services.quitting = player_quitting;
     set_shell_services(services);
     install_pak_store();
     install_save_hooks();

@@ -54,6 +54,11 @@ struct ShellServices {
     std::tm (*local_time)() = nullptr; // the local date and time for backup names; none: the system's
     bool (*take_quicksave_press)() = nullptr;  // true once after each press of the quick-save action; none: false
     uint32_t (*rom_patch)() = nullptr;          // the setting game.rom_patch (RomPatch 0 to 3); none: 0
+    bool (*restored_samples)() = nullptr;       // the setting audio.restored_samples; none: true
+    std::filesystem::path (*settings_folder)() = nullptr;  // where settings.json lives; none: the current folder
+    // Problem report, crash message, exit code 1; must not return. none: exit code 1.
+    void (*crash_stop)(const std::string& reason) = nullptr;
+    bool (*quitting)() = nullptr;               // the player has quit; none: the runtime's exit flag
 };
 void set_shell_services(const ShellServices& services);
 const ShellServices& shell_services();
