@@ -2,6 +2,7 @@
 #include "diagnostics/diagnostics.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
+#include "heap/hooks.h"
 #include "hooks/hooks.h"
 #include "models/models.h"
 #include "queues/queues.h"

@@ -105,7 +105,7 @@ struct Hooks {
     GameFunction voice_play_begin = nullptr;
     // Before VoicePlay returns: (slot, id, result).
     void (*voice_play_end)(uint8_t* rdram, uint32_t slot, uint32_t id, uint32_t result) = nullptr;
-    // At the entry of the volume, pan and pitch setters: (event word, slot, id, a2 as given).
+    // At the entry of the volume, pan and pitch setters: (event word, slot, id, value).
     void (*music_log_event)(uint8_t* rdram, const char* word, uint32_t slot, uint32_t id, uint32_t value) = nullptr;
     // At VoiceStop's entry: (slot, id).
     void (*music_log_stop)(uint8_t* rdram, uint32_t slot, uint32_t id) = nullptr;

@@ -1,4 +1,5 @@
 #include "heap/heap.h"
+#include "heap/hooks.h"
 
 #include <initializer_list>
 

@@ -6,7 +6,6 @@
 //   queries.cpp     counters, sizes and the largest free block (cached and uncached)
 //   new_delete.cpp  the game's operator new and operator delete, and its bare stop
 //   native.cpp      heap_alloc / heap_free for native code
-//   hooks.cpp       the edition's hook points on the heap and the memory fills
 #include <cstdint>
 
 #include "recomp/context.h"
@@ -54,24 +53,6 @@ void unlink_free(uint8_t* rdram, uint32_t block);
 // Largest free block size by a walk of the list (0 when empty).
 uint32_t walk_largest(uint8_t* rdram);
 }  // namespace heap
-
-// The edition's hook points on the heap and the game's memory fills; each may be left empty
-// (the game's own behaviour). None changes the arguments or the result.
-namespace heap_hooks {
-struct Hooks {
-    // HeapAlloc's entry, its arguments in place.
-    GameFunction alloc_begin = nullptr;
-    // Before HeapAlloc returns, the pointer (or 0) in v0.
-    GameFunction alloc_end = nullptr;
-    // HeapFree's entry, the pointer in a0.
-    GameFunction free = nullptr;
-    // The entry of memset (mode 1: a0 destination, a2 count) and bzero (mode 0: a0
-    // destination, a1 count).
-    void (*fill)(uint8_t* rdram, recomp_context* ctx, int mode) = nullptr;
-};
-void install(const Hooks& hooks);
-const Hooks& current();
-}  // namespace heap_hooks
 
 GAME_FUNC(HeapInit);          // (start, size)
 GAME_FUNC(HeapAlloc);         // (size, tag, line) -> pointer, 0 for size 0

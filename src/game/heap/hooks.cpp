@@ -1,4 +1,5 @@
 #include "heap/heap.h"
+#include "heap/hooks.h"
 
 namespace game::heap_hooks {
 namespace {

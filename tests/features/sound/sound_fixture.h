@@ -6,15 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/assets.h"
-#include "audio/audio.h"
-#include "gfx/gfx.h"
-#include "heap/heap.h"
-#include "hooks/hooks.h"
-#include "models/models.h"
-#include "queues/queues.h"
-#include "kit.h"
-#include "saves/saves.h"
+#include "../feature_test.h"
 #include "sound/sound.h"
 
 namespace sndtest {
@@ -51,48 +43,25 @@ inline std::string expected_name(uint32_t count, uint32_t flags, const std::vect
     return text;
 }
 
-// Every hook record the features fill, back to the game's own.
-inline void reset_all_hooks() {
-    game::heap_hooks::install({});
-    game::asset_hooks::install({});
-    game::model_hooks::install({});
-    game::gfx_hooks::install({});
-    game::queue_hooks::install({});
-    game::sound_hooks::install({});
-    game::hooks::reset();
-}
-
-inline std::filesystem::path g_settings;
 inline bool g_restored = true;
-inline std::filesystem::path settings_folder() { return g_settings; }
 inline bool restored_setting() { return g_restored; }
 
-class SoundTest : public kit::RdramTest {
+class SoundTest : public ftest::FeatureTest {
 protected:
-    static constexpr uint32_t kHeap = 0x80200000, kHeapSize = 0x200000;
-    kit::TempDir dir_;
     std::filesystem::path pack_ = dir_ / "sample-packs" / "velmaran-samples";
 
     void SetUp() override {
-        kit::RdramTest::SetUp();
-        kit::write_string(game::heap::failure_format, "%d");
-        kit::call(game::HeapInit, kHeap, kHeapSize);
-        g_settings = dir_.path();
+        ftest::FeatureTest::SetUp();
         g_restored = true;
-        morva::ShellServices s;
-        s.settings_folder = settings_folder;
-        s.restored_samples = restored_setting;
-        morva::set_shell_services(s);
+        services_.restored_samples = restored_setting;
+        morva::set_shell_services(services_);
         std::filesystem::create_directories(pack_);
         morva::reset_restored_samples();
     }
     void TearDown() override {
         morva::reset_restored_samples();
-        reset_all_hooks();
-        morva::set_shell_services({});
-        kit::RdramTest::TearDown();
+        ftest::FeatureTest::TearDown();
     }
-    static uint32_t heap_used() { return kit::r32(game::heap::bytes_used); }
     // A wave record at `at` whose data (at `data`) holds `bytes`.
     static void plant_record(uint32_t at, uint32_t flags, uint32_t count, uint32_t data, const std::vector<uint8_t>& bytes) {
         kit::w32(at + 0x0, flags);

@@ -1,5 +1,6 @@
 #include "abi.h"
 #include "heap/heap.h"
+#include "heap/hooks.h"
 #include "libs/memory/memory.h"
 
 namespace game {
