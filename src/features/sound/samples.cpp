@@ -1,5 +1,6 @@
 // Restored samples: a folder of plain 16-bit mono recordings that take the place of the
 // game's instrument samples, swapped into the game's wave records as voices start.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -45,7 +46,7 @@ struct Retired {
 
 struct SampleState {
     std::mutex load_lock;
-    bool loaded = false;
+    std::atomic<bool> loaded{false};  // read without the lock at every voice start
     std::unordered_map<std::string, std::vector<int16_t>> samples;
     std::recursive_mutex lock;  // the replacements and the retired list
     std::unordered_map<uint32_t, Replacement> replacements;
@@ -100,7 +101,6 @@ std::optional<std::vector<int16_t>> read_sample_file(const fs::path& path) {
 void load_samples(SampleState& s) {
     std::lock_guard<std::mutex> guard(s.load_lock);
     if (s.loaded) return;
-    s.loaded = true;
     const fs::path folder = restored_samples_folder();
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -110,6 +110,7 @@ void load_samples(SampleState& s) {
     }
     if (!s.samples.empty())
         std::fprintf(stderr, "Restored samples: %zu from %s\n", s.samples.size(), folder.string().c_str());
+    s.loaded = true;  // the table is whole before any voice start looks at it
 }
 
 // Frees the retired buffers older than four seconds; the list keeps its order.
