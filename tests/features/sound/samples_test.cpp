@@ -48,6 +48,17 @@ TEST(WavReaderTest, TakesMonoSixteenBitDataAndRefusesTheRest) {
         {"data claiming more samples than a record can hold",
          wav(fmt + chunk("data", "\x01\x00", static_cast<int64_t>(2 * morva::largest_sample_count + 2))), {}},
     };
+    // The largest count a record can hold, with every byte there, is taken.
+    {
+        std::string data(2 * morva::largest_sample_count, '\0');
+        data[0] = 7;
+        const std::string file = wav(fmt + chunk("data", data));
+        std::vector<uint8_t> bytes(file.begin(), file.end());
+        const auto got = morva::parse_wav(bytes.data(), bytes.size());
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(got->size(), 7556608u);  // (0x80E6A000 - 0x80000400) / 2
+        EXPECT_EQ(got->front(), 7);
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // Exactly the file's bytes on the heap: a read past them is a sanitizer report.

@@ -63,6 +63,51 @@ TEST_F(MusicLogTest, EveryVoiceStartWritesOneAddLine) {
               "0 stop 9 42\n");
 }
 
+// The intro log: the title player's state at tick 0, then where a real intro left it when the
+// title screen came, against the start stepped on by the read-ahead's sequencer. The song: one
+// step of two tracks (C := 0x11, A := 0x2200, tempo 25 -> step length 99 on track 0; B :=
+// -15152, D := 7, E := 0x55 on track 1) leaves the offset at 10.
+TEST(IntroLogSwitchTest, TheTitleScreensPositionIsCheckedOnce) {
+    constexpr uint32_t kPlayers = 0x80110000, kTracks = 0x80111000, kHeader = 0x80112000, kEvents = 0x80113000;
+    const uint8_t events[] = {0x0D, 0x11, 0x22, 0x40, 25, 0x70, 0x34, 0x81, 50, 0x55, 0xFF, 0xFF};
+    for (uint32_t offset : {10u, 11u}) {
+        SCOPED_TRACE(offset);
+        const kit::ChildResult r = kit::run_forked([&] {
+            kit::ScopedEnv env("MORVA_INTRO_LOG", "1");
+            kit::reset();
+            kit::w32(game::sound_seq::entries, kPlayers);
+            kit::w32(0x800D80A4, 77);
+            kit::w8(0x800D80A8, 1);
+            kit::w32(kPlayers + 0x00, kTracks);
+            kit::w32(kPlayers + 0x04, kHeader);
+            kit::w32(kPlayers + 0x14, 77);
+            kit::w8(kPlayers + 0x18, 2);
+            kit::w8(kPlayers + 0x1D, 1);
+            kit::w8(kHeader + 0x03, 2);
+            kit::w32(kHeader + 0x08, 12);
+            kit::w32(kHeader + 0x0C, 10);
+            kit::w32(kHeader + 0x14, kEvents);
+            kit::write_bytes(kEvents, events, sizeof events);
+            recomp_context ctx{};
+            game::morva_intro_music(kit::rdram(), &ctx);  // the start, at tick 0
+            kit::w32(kPlayers + 0x0C, 1);
+            kit::w32(kPlayers + 0x10, offset);
+            kit::w8(kPlayers + 0x19, 99);
+            kit::w32(kTracks + 0x04, 0x2200);
+            kit::w8(kTracks + 0x0B, 0x11);
+            kit::w16(kTracks + 16 + 0x08, 0xC4D0);
+            kit::w8(kTracks + 16 + 0x0C, 7);
+            kit::w8(kTracks + 16 + 0x0D, 0x55);
+            game::morva_intro_music(kit::rdram(), &ctx);  // the intro still runs
+            kit::w8(0x800D80A8, 0);
+            game::morva_intro_music(kit::rdram(), &ctx);
+            game::morva_intro_music(kit::rdram(), &ctx);  // once a run
+        });
+        EXPECT_EQ(r.err, "intro music: title screen at tick 1 (offset " + std::to_string(offset) + "); reading ahead " +
+                             (offset == 10 ? "matches" : "DIFFERS") + "\n");
+    }
+}
+
 TEST(AssetFolderSwitchTest, AMissingFolderLeavesEveryLoadToTheGame) {
     const kit::ChildResult r = kit::run_forked([&] {
         kit::ScopedEnv env("MORVA_ASSET_DIR", "/nonexistent/morva-assets");
