@@ -83,6 +83,19 @@ TEST_F(HeapTraceTest, TheHooksRecordAllocFillsQueuedFreeAndFree) {
     EXPECT_NE(r.find("      test_features_heap_trace(+0x"), std::string::npos) << r;
 }
 
+TEST_F(HeapTraceTest, AQueuedFreeOutsideGameMemoryRecordsNothing) {
+    constexpr uint32_t kModel = 0x80100100;
+    kit::w32(kModel - 4, 0x101);
+    for (uint32_t holder : {0u, 0x80E6A000u, 0x80102002u}) {
+        SCOPED_TRACE(holder);
+        EXPECT_FALSE(morva::free_queue_overflow(kit::rdram(), &ctx_, 0x80100000, holder, 7, 0));
+    }
+    kit::w32(0x80102000, 0x80E6A004);  // a valid pointer to an item outside game memory
+    EXPECT_FALSE(morva::free_queue_overflow(kit::rdram(), &ctx_, 0x80100000, 0x80102000, 7, 0));
+    morva::heap_trace_record('M', kModel, 4, &kNoStack);
+    EXPECT_EQ(parse(report("q", 0, 0, kModel)).events, std::vector<std::string>{event_line(0, 'M', kModel, 4)});
+}
+
 TEST_F(HeapTraceTest, TheRingKeepsTheNewest262144OldestFirst) {
     constexpr uint32_t kModel = 0x80100100;
     kit::w32(kModel - 4, 0x101);

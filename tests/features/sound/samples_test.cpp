@@ -84,9 +84,16 @@ TEST_F(SampleTest, ASampleSwapsTheRecordToAHeapBufferAndBack) {
     plant_record(kRecord, flags, 5, kData, own);
     kit::write_file(pack_ / (expected_name(5, flags, own) + ".wav"), mono16(samples));
     const uint32_t before = heap_used();
+    // The block the buffer will take, marked just past the samples' ten bytes.
+    recomp_context c{};
+    const uint32_t probe = game::heap_alloc(kit::rdram(), &c, 10, 0, 0);
+    kit::w16(probe + 10, 0xBEEF);
+    game::heap_free(kit::rdram(), &c, probe, 0, 0);
 
     voice_start(kRecord);
     const uint32_t buffer = kit::r32(kRecord + 0xC);
+    ASSERT_EQ(buffer, probe);
+    EXPECT_EQ(kit::r16(buffer + 10), 0xBEEF);  // nothing written past the samples
     EXPECT_EQ(kit::r32(kRecord + 0x0), 0x39u);  // bits 2-3 := 8, the others kept
     EXPECT_EQ(kit::r32(kRecord + 0x4), 10u);
     EXPECT_EQ(kit::r32(kRecord + 0x8), 5u);

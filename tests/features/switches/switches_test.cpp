@@ -70,8 +70,8 @@ TEST_F(MusicLogTest, EveryVoiceStartWritesOneAddLine) {
 TEST(IntroLogSwitchTest, TheTitleScreensPositionIsCheckedOnce) {
     constexpr uint32_t kPlayers = 0x80110000, kTracks = 0x80111000, kHeader = 0x80112000, kEvents = 0x80113000;
     const uint8_t events[] = {0x0D, 0x11, 0x22, 0x40, 25, 0x70, 0x34, 0x81, 50, 0x55, 0xFF, 0xFF};
-    for (uint32_t offset : {10u, 11u}) {
-        SCOPED_TRACE(offset);
+    for (uint8_t e : {0x55, 0x56}) {
+        SCOPED_TRACE(e);
         const kit::ChildResult r = kit::run_forked([&] {
             kit::ScopedEnv env("MORVA_INTRO_LOG", "1");
             kit::reset();
@@ -91,20 +91,20 @@ TEST(IntroLogSwitchTest, TheTitleScreensPositionIsCheckedOnce) {
             recomp_context ctx{};
             game::morva_intro_music(kit::rdram(), &ctx);  // the start, at tick 0
             kit::w32(kPlayers + 0x0C, 1);
-            kit::w32(kPlayers + 0x10, offset);
+            kit::w32(kPlayers + 0x10, 10);
             kit::w8(kPlayers + 0x19, 99);
             kit::w32(kTracks + 0x04, 0x2200);
             kit::w8(kTracks + 0x0B, 0x11);
             kit::w16(kTracks + 16 + 0x08, 0xC4D0);
             kit::w8(kTracks + 16 + 0x0C, 7);
-            kit::w8(kTracks + 16 + 0x0D, 0x55);
+            kit::w8(kTracks + 16 + 0x0D, e);  // 0x56: one track field differs
             game::morva_intro_music(kit::rdram(), &ctx);  // the intro still runs
             kit::w8(0x800D80A8, 0);
             game::morva_intro_music(kit::rdram(), &ctx);
             game::morva_intro_music(kit::rdram(), &ctx);  // once a run
         });
-        EXPECT_EQ(r.err, "intro music: title screen at tick 1 (offset " + std::to_string(offset) + "); reading ahead " +
-                             (offset == 10 ? "matches" : "DIFFERS") + "\n");
+        EXPECT_EQ(r.err, std::string("intro music: title screen at tick 1 (offset 10); reading ahead ") +
+                             (e == 0x55 ? "matches" : "DIFFERS") + "\n");
     }
 }
 
