@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/stack.h"
+
 // The session log (every line printed this run, in logs/last-run.log), start milestones and
 // stack text.
 namespace morva {
@@ -27,12 +29,11 @@ void log_start_milestone(const char* text);
 // The header line's text (without the line feed).
 std::string session_log_header(const std::vector<std::string>& arguments);
 
-uint16_t capture_stack(void** addresses, int max);
-std::vector<std::string> describe_stack(void* const* addresses, int count);
-// The caller's stack: at most `max` lines, the first the caller of stack_text (skip 0).
-std::vector<std::string> stack_text(int skip, int max);
-// One stack line for an address: "<file>(+0x<offset>) [<address>]" or "? [<address>]".
-std::string describe_address(void* address);
+// Stack capture and text (platform/stack.h).
+using platform::capture_stack;
+using platform::describe_address;
+using platform::describe_stack;
+using platform::stack_text;
 
 // The current local date and time as "%Y-%m-%d %H:%M:%S".
 std::string local_time_text();

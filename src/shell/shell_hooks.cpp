@@ -18,6 +18,7 @@
 #include "renderer_requests.h"
 #include "recomp/fatal.h"
 #include "saves/saves.h"
+#include "session.h"
 #include "session_log.h"
 #include "settings.h"
 #include "updater/updater.h"
@@ -39,6 +40,10 @@ void capture_for_features(uint32_t address, float left, float top, float right, 
                           std::function<void(std::vector<uint8_t>, uint32_t, uint32_t)> done) {
     capture_framebuffer_region(address, left, top, right, bottom, std::move(done));
 }
+bool restored_samples_setting() { return settings::audio().restored_samples; }
+std::filesystem::path settings_folder() { return settings::folder(); }
+void crash_stop(const std::string& reason) { report_crash_and_exit(reason, {}); }
+bool player_quitting() { return quitting.load(); }
 void crash_box(const char* text) { SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Morva Velmaran", text, nullptr); }
 
 PickResult pick_file(const char* filter_name, const char* extensions) {
@@ -70,6 +75,7 @@ void install_shell_hooks() {
     set_crash_box_hook(crash_box);
     install_crash_check();
     install_sound_hooks();
+    install_diagnostics_hooks();
     ShellServices services;
     services.save_backups = save_backups_setting;
     services.take_quicksave_press = input::take_quicksave_request;
@@ -77,6 +83,10 @@ void install_shell_hooks() {
     services.capture_framebuffer_region = capture_for_features;
     services.write_problem_report = write_report_for_features;
     services.running_version = [] { return updater::get_status().running_version; };
+    services.restored_samples = restored_samples_setting;
+    services.settings_folder = settings_folder;
+    services.crash_stop = crash_stop;
+    services.quitting = player_quitting;
     set_shell_services(services);
     install_save_picture_texture();
     install_pak_store();

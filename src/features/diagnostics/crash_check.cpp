@@ -1,11 +1,14 @@
 #include <cstdio>
-#include <cstdlib>
+#include <string>
 
 #include "crash/crash.h"
 #include "diagnostics/diagnostics.h"
 #include "heap/heap.h"
+#include "platform/files.h"
+#include "platform/stack.h"
 #include "recomp/errors.h"
 #include "recomp/memory.h"
+#include "saves/saves.h"
 
 namespace game {
 
@@ -18,9 +21,21 @@ GAME_FUNC(morva_crash_check) {
     std::snprintf(line, sizeof line,
                   "GAME CRASH (Crash::ManualCrash), called from %08x; free queue %u/256, %zu waiting; heap free %u bytes\n",
                   static_cast<uint32_t>(ctx->gpr[reg::ra]),
-                  static_cast<unsigned>(recomp::mem_u16(rdram, free_queue_count)), static_cast<std::size_t>(0),
+                  static_cast<unsigned>(recomp::mem_u16(rdram, free_queue_count)), morva::free_queue_waiting(),
                   recomp::mem_u32(rdram, heap::bytes_free));
-    std::fputs(line, stdout);
+    std::string note = line;
+    for (const std::string& frame : platform::stack_text(0, 24)) note += "    " + frame + "\n";
+    std::fputs(note.c_str(), stdout);
+    std::fflush(stdout);
+
+    const morva::ShellServices& services = morva::shell_services();
+    const std::filesystem::path folder = services.settings_folder ? services.settings_folder() : ".";
+    std::string error;
+    if (!platform::write_file_atomic(folder / "game-crash.txt", note, &error)) {
+        std::printf("game-crash.txt could not be written: %s\n", error.c_str());
+        std::fflush(stdout);
+    }
+    if (services.crash_stop) services.crash_stop("The game stopped at its own crash check (game-crash.txt)");
     recomp::end_process(1);
 }
 

@@ -83,6 +83,11 @@ struct ShellServices {
     std::filesystem::path (*write_problem_report)(const std::string& reason,
                                                   const std::vector<std::pair<std::string, std::vector<uint8_t>>>& extra) = nullptr;
     std::string (*running_version)() = nullptr; // the updater's running-version text; none: empty
+    bool (*restored_samples)() = nullptr;       // the setting audio.restored_samples; none: true
+    std::filesystem::path (*settings_folder)() = nullptr;  // where settings.json lives; none: the current folder
+    // Problem report, crash message, exit code 1; must not return. none: exit code 1.
+    void (*crash_stop)(const std::string& reason) = nullptr;
+    bool (*quitting)() = nullptr;               // the player has quit; none: the runtime's exit flag
 };
 void set_shell_services(const ShellServices& services);
 const ShellServices& shell_services();

@@ -16,6 +16,7 @@
 
 #include "recomp/context.h"
 #include "recomp/memory.h"
+#include "game_memory.h"
 #include "saves.h"
 
 namespace morva::saves {
@@ -48,7 +49,7 @@ inline constexpr uint32_t quicksaved_sound = 1856, refused_sound = 1857;
 inline constexpr uint16_t quick_load_action = 31251, load_game_action = 160;
 
 // A console address the hooks may follow: 4-aligned, inside the game's memory.
-inline bool valid_game_pointer(uint32_t p) { return (p & 3u) == 0 && p >= 0x80000400u && p < 0x80E6A000u; }
+using morva::valid_game_pointer;
 
 // Calls a game routine at `address` with these argument words (the others 0), the caller's
 // registers put back afterwards; gives v0.

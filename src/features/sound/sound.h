@@ -1,14 +1,22 @@
 #pragma once
 // The edition's sound hooks in the game's audio manager and sequencer.
-//   hooks.cpp   morva_voice_play_begin / _end, morva_music_log_event / _stop, the sound hook
-//               of DcmAddSound, morva_intro_music, and those of the sound effects in the
-//               world (play, key and attack logs, the distance clamp); for now they leave
-//               the game's work as it is (no restored samples, no music or sound log, no
-//               intro skip, no clamp)
+//   samples.cpp  restored samples: the sample pack, the swap of a wave record to a restored
+//                buffer and back, the wave fields the game set, the record a free forgets
+//   music.cpp    the music log, the intro log and the title music's read-ahead when the
+//                intro is skipped (morva_intro_music, morva_music_voice_start / _started)
+//   hooks.cpp    the installer, and the sound-effect hooks that leave the game's work as it
+//                is for now (sound log, distance clamp)
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "recomp/context.h"
 
 namespace game {
-GAME_FUNC(morva_voice_play_begin);  // VoicePlay's arguments in place
+GAME_FUNC(morva_music_voice_start);  // VoicePlay's entry, its arguments in place
 GAME_FUNC(morva_sound_hook);        // DcmAddSound's arguments in place -> 0 lets the sound play
 GAME_FUNC(morva_intro_music);       // SoundSeqTick's entry
 GAME_FUNC(morva_sfx_play_log);          // PlaySoundEffect's entry
@@ -21,4 +29,39 @@ GAME_FUNC(morva_sfx_attack_match_log);  // PlayAttackSoundKeys: a key's sound ch
 namespace morva {
 // Puts the hooks in the audio manager's hook points.
 void install_sound_hooks();
+
+// Restored samples.
+// The most samples a wave record can be given: its 16-bit buffer must fit the game's memory.
+inline constexpr uint64_t largest_sample_count = (0x80E6A000u - 0x80000400u) / 2;
+// The samples of a mono 16-bit WAV file, or nothing when the file is not one.
+std::optional<std::vector<int16_t>> parse_wav(const uint8_t* data, std::size_t size);
+// sample-packs/velmaran-samples in the settings folder, else beside the executable.
+std::filesystem::path restored_samples_folder();
+// Whether the samples folder holds a .wav file (the options page shows the switch then).
+bool has_restored_samples();
+// "<count>-<flags>-<digest>" of a wave record; false when its data lies outside console memory.
+bool sample_name(uint8_t* rdram, uint32_t record, std::string& out);
+// At a voice start with the wave record in a2: swaps it to its restored sample or back.
+void restore_sample(uint8_t* rdram, recomp_context* ctx);
+// The record's flags, length and data address as the game set them.
+struct WaveFields {
+    uint32_t flags, length, data;
+};
+WaveFields game_wave_fields(uint8_t* rdram, uint32_t record);
+// The game frees the block at `record`: its replacement is forgotten, and its buffer freed
+// while the record still points there.
+void forget_sample_record(uint8_t* rdram, recomp_context* ctx, uint32_t record);
+// Forgets the pack and every replacement, as at the start of a run (tests).
+void reset_restored_samples();
+
+// Music.
+// The title music is to be moved on to where the skipped intro would have left it.
+void request_intro_read_ahead();
+// The music ticks counted since the start.
+uint64_t music_ticks();
+// The music log's hooks (lines only while MORVA_MUSIC_LOG names a file): the end of a voice
+// start, the pitch, pan and volume setters (the value's low 16 bits), a voice stop.
+void music_voice_started(uint8_t* rdram, uint32_t slot, uint32_t id, uint32_t result);
+void music_log_event(uint8_t* rdram, const char* word, uint32_t slot, uint32_t id, uint32_t value);
+void music_log_stop(uint8_t* rdram, uint32_t slot, uint32_t id);
 }  // namespace morva

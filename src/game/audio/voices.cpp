@@ -23,7 +23,7 @@ bool holds(uint8_t* rdram, uint32_t v, uint32_t id) { return mem_u8(rdram, v + v
 // (slot, id, value) setters: store the value and leave the request.
 void set_field(uint8_t* rdram, recomp_context* ctx, const char* word, uint32_t field, uint8_t request, bool halfword) {
     const uint32_t s = abi::a0(ctx) & 0xFFu, id = abi::a1(ctx), value = abi::a2(ctx);
-    log_event(rdram, word, s, id, halfword ? (value & 0xFFFFu) : (value & 0xFFu));
+    log_event(rdram, word, s, id, value);
     const uint32_t v = slot(rdram, s);
     if (!holds(rdram, v, id)) {
         abi::ret(ctx, 0);

@@ -1,4 +1,5 @@
 #include "heap/heap.h"
+#include "heap/hooks.h"
 
 #include <initializer_list>
 
@@ -113,7 +114,8 @@ GAME_FUNC(HeapInit) {
     recomp::mem_u8(rdram, largest_stale) = 0;
 }
 
-GAME_FUNC(HeapAlloc) {
+namespace {
+void alloc_block(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t size = abi::a0(ctx);
     if (size == 0) {
         abi::ret(ctx, 0);
@@ -142,8 +144,17 @@ GAME_FUNC(HeapAlloc) {
     recomp::mem_u8(rdram, largest_stale) = 1;
     abi::ret(ctx, chosen + 4);
 }
+}  // namespace
+
+GAME_FUNC(HeapAlloc) {
+    const auto& hooks = heap_hooks::current();
+    if (hooks.alloc_begin) hooks.alloc_begin(rdram, ctx);
+    alloc_block(rdram, ctx);
+    if (hooks.alloc_end) hooks.alloc_end(rdram, ctx);
+}
 
 GAME_FUNC(HeapFree) {
+    if (const auto hook = heap_hooks::current().free) hook(rdram, ctx);
     const uint32_t pointer = abi::a0(ctx);
     if (pointer == 0) return;
     const uint32_t start = recomp::mem_u32(rdram, heap::start);

@@ -1,0 +1,49 @@
+#include "assets/assets.h"
+#include "diagnostics/diagnostics.h"
+#include "gfx/gfx.h"
+#include "heap/heap.h"
+#include "heap/hooks.h"
+#include "hooks/hooks.h"
+#include "models/models.h"
+#include "queues/queues.h"
+
+namespace morva {
+
+uint32_t far_prop_block(uint8_t*, int) { return 0; }
+bool model_is_sound(uint8_t*, uint32_t) { return true; }
+
+void install_diagnostics_hooks() {
+    game::heap_hooks::Hooks heap;
+    heap.alloc_begin = game::morva_heap_alloc_begin;
+    heap.alloc_end = game::morva_heap_alloc_end;
+    heap.free = game::morva_heap_free;
+    heap.fill = game::morva_heap_trace_call;
+    game::heap_hooks::install(heap);
+
+    game::asset_hooks::Hooks assets;
+    assets.load_entry = asset_load_begin;
+    assets.entry_read = asset_entry_read;
+    assets.read_data = asset_read;
+    assets.extra_holder = bundle_hold;
+    assets.drop_extra_holder = bundle_release;
+    assets.load_end = asset_loaded;
+    game::asset_hooks::install(assets);
+
+    game::model_hooks::Hooks models;
+    models.model_setup = asset_model_setup;
+    game::model_hooks::install(models);
+
+    game::gfx_hooks::Hooks gfx;
+    gfx.texture_ok = game::morva_mesh_texture_check;
+    game::gfx_hooks::install(gfx);
+
+    game::queue_hooks::Hooks queue;
+    queue.queue_free = free_queue_overflow;
+    game::queue_hooks::install(queue);
+
+    game::hooks::Hooks h = game::hooks::get();
+    h.end_wait = wait_for_game_end;
+    game::hooks::set(h);
+}
+
+}  // namespace morva

@@ -1,0 +1,19 @@
+#pragma once
+// What the features take for game memory: the game's own pointers and the whole of console
+// memory, for reads and copies that outside data steers.
+#include <cstdint>
+
+#include "recomp/memory.h"
+
+namespace morva {
+
+// A 4-aligned address inside the game's own memory.
+inline bool valid_game_pointer(uint32_t p) { return (p & 3u) == 0 && p >= 0x80000400u && p < 0x80E6A000u; }
+
+// [address, address + size) lies inside usable console memory.
+inline bool in_console_memory(uint32_t address, uint64_t size) {
+    const uint64_t start = recomp::rdram_base_address, end = start + recomp::rdram_usable_size;
+    return address >= start && address <= end && size <= end - address;
+}
+
+}  // namespace morva
