@@ -33,6 +33,14 @@ struct Colour {
 constexpr Colour skill_colour{0, 128, 225, 225}, spell_colour{225, 80, 80, 225};
 constexpr Colour potion_colour{0, 200, 0, 225}, item_colour{200, 200, 0, 225};
 
+// A row colour where NewMenuRow reads it: r, g, b, a bytes.
+void put_colour(uint8_t* rdram, uint32_t at, Colour c) {
+    mem_u8(rdram, at) = c.r;
+    mem_u8(rdram, at + 1) = c.g;
+    mem_u8(rdram, at + 2) = c.b;
+    mem_u8(rdram, at + 3) = c.a;
+}
+
 uint32_t new_block(uint8_t* rdram, recomp_context* ctx, uint32_t size) {
     return abi::call(operator_new, rdram, ctx, size);
 }
@@ -53,10 +61,7 @@ public:
         : rdram_(rdram), ctx_(ctx), frame_(ctx, 8), screen_(screen), icon_(icon) {}
     void add(uint32_t text, uint32_t action, uint32_t value, uint32_t index, Colour c, uint32_t picture) {
         const uint32_t at = frame_.base();
-        mem_u8(rdram_, at) = c.r;
-        mem_u8(rdram_, at + 1) = c.g;
-        mem_u8(rdram_, at + 2) = c.b;
-        mem_u8(rdram_, at + 3) = c.a;
+        put_colour(rdram_, at, c);
         const uint32_t row = call_game(rdram_, ctx_, NewMenuRow,
                                        {text, action, value & 0xFFFFu, index & 0xFFu, at, picture & 0xFFFFu, icon_});
         width_ = abi::call(MeasureMenuRow, rdram_, ctx_, row, width_);
@@ -226,10 +231,7 @@ GAME_FUNC(AddItemSpellRow) {
         const uint32_t picture = frame.base(), colour = frame.base() + 4;
         mem_u32(rdram, picture) = 0;
         call_at(rdram, ctx, menu_calls::item_image, {mem_u16(rdram, item + characters::i_id), picture});
-        mem_u8(rdram, colour) = item_colour.r;
-        mem_u8(rdram, colour + 1) = item_colour.g;
-        mem_u8(rdram, colour + 2) = item_colour.b;
-        mem_u8(rdram, colour + 3) = item_colour.a;
+        put_colour(rdram, colour, item_colour);
         const uint32_t row = call_game(rdram, ctx, NewMenuRow,
                                        {mem_u32(rdram, spell + characters::i_name), action, kind, index, colour,
                                         mem_u32(rdram, picture) & 0xFFFFu, icon});

@@ -50,6 +50,18 @@ protected:
         return open_widget();
     }
     void close() { kit::call(game::CloseCombatMenu); }
+    void expect_rows(uint32_t screen, const std::vector<Row>& want) {
+        const std::vector<Row> got = rows(screen);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); i++) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(got[i].text, want[i].text);
+            EXPECT_EQ(got[i].action, want[i].action);
+            EXPECT_EQ(got[i].value, want[i].value);
+            EXPECT_EQ(got[i].index, want[i].index);
+            EXPECT_EQ(got[i].picture, want[i].picture);
+        }
+    }
     std::map<uint32_t, uint32_t> loaded_;
 };
 
@@ -68,16 +80,7 @@ TEST_F(MenuScreensTest, SpellScreenSkillRowsFirstThenSpellsByNameWithSchoolPictu
         {"song", mn::troubadour_row_chosen, 0, 0, 396}, {"aaa", mn::spell_row_chosen, 0, 5, 0},
         {"arc", mn::spell_row_chosen, 0, 3, 700},       {"blaze", mn::spell_row_chosen, 0, 2, 700},
         {"dusk", mn::spell_row_chosen, 0, 4, 702},      {"frost", mn::spell_row_chosen, 0, 0, 701}};
-    const std::vector<Row> got = rows(screen);
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < want.size(); i++) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(got[i].text, want[i].text);
-        EXPECT_EQ(got[i].action, want[i].action);
-        EXPECT_EQ(got[i].value, want[i].value);
-        EXPECT_EQ(got[i].index, want[i].index);
-        EXPECT_EQ(got[i].picture, want[i].picture);
-    }
+    expect_rows(screen, want);
     // Picture 396 is 20 wide: every label sits at 25, the pictures at 0; rows 3 apart.
     for (const kit::Call& c : rec().calls_of("AddEntryToList")) EXPECT_EQ(c.args[2], c.args[4] == 1 ? 25u : 0u);
     EXPECT_EQ(kit::r8(kit::r32(list_of(screen) + wf::class_data) + 0x22), 3u);
@@ -122,16 +125,7 @@ TEST_F(MenuScreensTest, ItemScreenPotionsThenWeaponShieldArmourAndWornSlots) {
         {"potion5", mn::potion_row_chosen, 0x1005, 9, 13797}, {"potion9", mn::potion_row_chosen, 0x1009, 7, 13797},
         {"zap", mn::item_row_chosen, 4, 0, 5002},              {"glow", mn::item_row_chosen, 3, 0, 5004},
         {"ward", mn::item_row_chosen, 2, 0, 5003},             {"mend", mn::item_row_chosen, 5, 11, 5011}};
-    const std::vector<Row> got = rows(screen);
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < want.size(); i++) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(got[i].text, want[i].text);
-        EXPECT_EQ(got[i].action, want[i].action);
-        EXPECT_EQ(got[i].value, want[i].value);
-        EXPECT_EQ(got[i].index, want[i].index);
-        EXPECT_EQ(got[i].picture, want[i].picture);
-    }
+    expect_rows(screen, want);
     // Picture 13797 is 14 wide: labels at 19.
     for (const kit::Call& c : rec().calls_of("AddEntryToList"))
         if (c.args[4] == 1) EXPECT_EQ(c.args[2], 19u);
