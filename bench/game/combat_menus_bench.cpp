@@ -18,6 +18,7 @@
 #include "heap/heap.h"
 #include "kit.h"
 #include "ratio_reporter.h"
+#include "recorder.h"
 #include "recomp/memory.h"
 #include "widget_bench_data.h"
 #include "widgets/widgets.h"
