@@ -128,7 +128,9 @@ TEST_F(MenuScreensTest, ItemScreenPotionsThenWeaponShieldArmourAndWornSlots) {
     expect_rows(screen, want);
     // Picture 13797 is 14 wide: labels at 19.
     for (const kit::Call& c : rec().calls_of("AddEntryToList"))
-        if (c.args[4] == 1) EXPECT_EQ(c.args[2], 19u);
+        if (c.args[4] == 1) {
+            EXPECT_EQ(c.args[2], 19u);
+        }
     EXPECT_EQ(rec().calls_of("ListScreenInit").at(0).args[1], 32u);
 }
 
@@ -271,6 +273,9 @@ TEST_F(MenuScreensTest, OutsideThePartyNothingIsRememberedOrRestored) {
     EXPECT_EQ(kit::call(game::PartySlotOf, stranger).s32(), -1);
     EXPECT_EQ(kit::call(game::PartySlotOf, 0u).s32(), -1);
     EXPECT_EQ(kit::call(game::PartySlotOf, members_[3]).s32(), 3);
+    // Without a Party record nobody is a member: there is no party list to read.
+    kit::w32(mn::party_word, 0);
+    EXPECT_EQ(kit::call(game::PartySlotOf, me()).s32(), -1);
 }
 
 TEST_F(MenuScreensTest, ClosingAnEmptyScreenChoosesNothing) {

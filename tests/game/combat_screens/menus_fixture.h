@@ -10,9 +10,11 @@
 //   SchoolPicture       the school's picture from the fixture's table: found 1, else 0 and
 //                       the word untouched
 //   NewTextWidget       a plain widget with every button callback set, added to the window list
-//   InitEntryList       a widget group; AddEntryToList adds the entry as a child
+//   InitEntryList       a widget group; AddEntryToList adds the entry as a child (the
+//                       picture test places it at its offset in the row)
 //   GetItemImage        picture 5000 + the id's low byte
-//   LoadBundleImage     an image item of the picture's width (396: 20, 13797: 14, else 16)
+//   LoadBundleImage     an image item of the picture's width (396: 20, 13797: 14, else 16),
+//                       16 high
 // The screens' class tables are cartridge data: planted with the screens' destructors, the
 // group's update and render, and an input slot that hands the event to the list's buttons.
 #include <cstdint>
@@ -211,15 +213,14 @@ protected:
             return 1u;
         });
         rec().at(kInitEntryList, "InitEntryList", 2,
-                 [](uint8_t*, recomp_context* ctx) { return kit::call(game::WidgetGroupInit, kit::arg_u32(ctx, 0)).u32(); });
-        rec().at(kAddEntry, "AddEntryToList", 5, [](uint8_t*, recomp_context* ctx) {
-            add(kit::arg_u32(ctx, 0), kit::arg_u32(ctx, 1));
+                 [this](uint8_t*, recomp_context* ctx) { return entry_list(kit::arg_u32(ctx, 0)); });
+        rec().at(kAddEntry, "AddEntryToList", 5, [this](uint8_t*, recomp_context* ctx) {
+            add_to_row(kit::arg_u32(ctx, 0), kit::arg_u32(ctx, 1), static_cast<int16_t>(kit::arg_u32(ctx, 2)),
+                       static_cast<int16_t>(kit::arg_u32(ctx, 3)));
             return 1u;
         });
-        rec().at(widgettest::kLoadBundleImage, "LoadBundleImage", 1, [](uint8_t*, recomp_context* ctx) {
-            const uint32_t id = kit::arg_u32(ctx, 0);
-            return image_item(2, id == 396 ? 20 : id == 13797 ? 14 : 16, 16);
-        });
+        rec().at(widgettest::kLoadBundleImage, "LoadBundleImage", 1,
+                 [this](uint8_t*, recomp_context* ctx) { return bundle_image(kit::arg_u32(ctx, 0)); });
         // The fight's routines.
         rec().at(kDatabaseIndex, "LookupDatabaseIndex", 3,
                  [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) & 0xFF; });
@@ -260,6 +261,13 @@ protected:
             return it == inventory_entries_.end() ? 0u : it->second;
         });
     }
+
+    // The doubles of the row widgets and of the bundle pictures; the picture test gives them
+    // places and pixels.
+    virtual uint32_t entry_list(uint32_t self) { return kit::call(game::WidgetGroupInit, self).u32(); }
+    virtual void add_to_row(uint32_t row, uint32_t entry, int16_t, int16_t) { add(row, entry); }
+    virtual uint32_t bundle_image(uint32_t id) { return image_item(2, picture_width(id), 16); }
+    static uint16_t picture_width(uint32_t id) { return id == 396 ? 20 : id == 13797 ? 14 : 16; }
 
     uint32_t event(uint32_t pressed, uint32_t held) {
         const uint32_t e = kit::alloc(kEventSize);

@@ -257,6 +257,18 @@ TEST_F(QuickMenusTest, AllTwelveWornSlotsAreLookedAtWhateverTheCount) {
         EXPECT_EQ(kit::r32(f) + kit::r32(f + 4) + kit::r32(f + 8), 0u);
         for (uint32_t i = 0; i < 12; i++) EXPECT_EQ(kit::r8(f + 12 + i), i == slot ? 1u : 0u) << i;
     }
+    // A worn list without its array has no slots to look at; the weapon still counts.
+    {
+        const uint32_t c = new_character(0x2F1);
+        set_current(combatant(7, c));
+        kit::w32(kit::r32(c + 0x28), 0);
+        set_weapon(c, item(0x0802, 2, spell(8, "w")));
+        const uint32_t f = kit::alloc(12 + 12);
+        for (uint32_t i = 0; i < 24; i++) kit::w8(f + i, 7);
+        EXPECT_EQ(kit::call(game::FindChargedItems, f, f + 4, f + 8, f + 12).u32(), 1u);
+        EXPECT_EQ(kit::r32(f), 1u);
+        for (uint32_t i = 0; i < 12; i++) EXPECT_EQ(kit::r8(f + 12 + i), 0u) << i;
+    }
     struct Charge {
         int charges;
         bool spell;
