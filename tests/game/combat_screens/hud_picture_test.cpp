@@ -7,7 +7,6 @@
 #include "gfx/gfx.h"
 #include "hud_fixture.h"
 #include "picture.h"
-#include "picture_data.h"
 #include "render_to_ram.h"
 
 namespace hudtest {
@@ -21,7 +20,17 @@ protected:
     HudPictureTest() { record_drawing_ = false; }
     void SetUp() override {
         HudTest::SetUp();
-        picturedata::plant_image_drawing_data();
+        // The image drawing's constants: a 320 x 240 screen, 10.2 corners, 1:1 steps.
+        kit::wf32(0x800D5524, 320.0f);
+        kit::wf32(0x800D5528, 240.0f);
+        kit::wf32(0x800D552C, 4.0f);
+        kit::wf32(0x800D5530, 1024.0f);
+        kit::wf32(0x800D5588, 4.0f);
+        kit::wf32(0x800D55DC, 1.0f);
+        kit::wf32(0x800D55E0, 1024.0f);
+        for (uint32_t i = 0; i < 4; i++) kit::wf32(game::widgets::image_thresholds + 4 * i, 2147483648.0f);
+        // The tint texture: 8 x 8 IA8, white and opaque.
+        for (uint32_t i = 0; i < 64; i++) kit::w8(game::gfx::tint_texture + i, 0xFF);
     }
     uint16_t picture_format() override { return 2; }  // 16-bit RGBA
     // Each picture a solid colour by kind, below 16 MiB where the renderer reads.

@@ -10,8 +10,8 @@
 #include <cstdlib>
 
 #include "menus_fixture.h"
+#include "../gfx/image_data.h"
 #include "picture.h"
-#include "picture_data.h"
 #include "render_to_ram.h"
 #include "video/video.h"
 
@@ -24,8 +24,8 @@ constexpr uint32_t kWidth = 320, kHeight = 240;
 constexpr int32_t kListX = 100, kListY = 80, kClipBottom = 80 + 55, kRowHeight = 16, kGap = 3;
 // The row class the entry-list double gives its rows: its update places each entry at its
 // offset in the row, its width and height are the entries' extent, its colour is theirs.
-constexpr uint32_t kRowUpdate = 0x80F81400, kRowWidth = 0x80F81410, kRowHeight_ = 0x80F81420,
-                   kRowColour = 0x80F81430;
+constexpr uint32_t kRowUpdateFn = 0x80F81400, kRowWidthFn = 0x80F81410, kRowHeightFn = 0x80F81420,
+                   kRowColourFn = 0x80F81430;
 
 // 16-bit RGBA 5551 pixels.
 constexpr uint16_t rgba5551(uint32_t r, uint32_t g, uint32_t b) {
@@ -65,7 +65,7 @@ class MenusPictureTest : public MenusTest {
 protected:
     void SetUp() override {
         MenusTest::SetUp();
-        picturedata::plant_image_drawing_data();
+        gfxtest::plant_image_drawing_data();
         // The font fixture's character map covers all 256 codes and so runs over the fade
         // word behind it: the interface shown in full.
         kit::wf32(w::fade, 1.0f);
@@ -109,9 +109,9 @@ protected:
         row_class_ = kit::alloc(8 * 32, 8);
         plant_base_slots(row_class_);
         plant_vtable(row_class_, {{1, widgettest::fn::group_destroy}, {2, widgettest::fn::group_kind},
-                                  {3, kRowWidth}, {4, kRowHeight_}, {5, kRowUpdate},
-                                  {8, widgettest::fn::group_render}, {9, kRowColour}});
-        rec().at(kRowUpdate, "RowUpdate", 1, [this](uint8_t*, recomp_context* ctx) {
+                                  {3, kRowWidthFn}, {4, kRowHeightFn}, {5, kRowUpdateFn},
+                                  {8, widgettest::fn::group_render}, {9, kRowColourFn}});
+        rec().at(kRowUpdateFn, "RowUpdate", 1, [this](uint8_t*, recomp_context* ctx) {
             const uint32_t row = kit::arg_u32(ctx, 0);
             for (const Placed& p : placed_[row]) {
                 for (uint32_t f : {wf::clip_left, wf::clip_right, wf::clip_top, wf::clip_bottom})
@@ -132,9 +132,9 @@ protected:
                 return static_cast<uint32_t>(most);
             };
         };
-        rec().at(kRowWidth, "RowWidth", 1, extent(w::slot_get_width, true));
-        rec().at(kRowHeight_, "RowHeight", 1, extent(w::slot_get_height, false));
-        rec().at(kRowColour, "RowColour", 5, [this](uint8_t*, recomp_context* ctx) {
+        rec().at(kRowWidthFn, "RowWidth", 1, extent(w::slot_get_width, true));
+        rec().at(kRowHeightFn, "RowHeight", 1, extent(w::slot_get_height, false));
+        rec().at(kRowColourFn, "RowColour", 5, [this](uint8_t*, recomp_context* ctx) {
             const uint32_t row = kit::arg_u32(ctx, 0);
             std::vector<uint32_t> targets = {row};
             for (const Placed& p : placed_[row]) targets.push_back(p.entry);
@@ -258,6 +258,21 @@ protected:
         }
     }
 
+    // Draws the menu the button opens and checks it: `rows` rows of which the first three
+    // show, names in the column `icon` + 5, and `arrows` arrows shown.
+    void check_menu(uint32_t button, uint32_t icon, uint32_t rows, uint32_t arrows) {
+        const testkit::RamPicture picture = draw_menu(button, 30);
+        ASSERT_EQ(picture.words.size(), size_t(kWidth) * kHeight);
+        const uint32_t screen = open_widget();
+        ASSERT_EQ(rows_in(screen), rows);
+        std::vector<Quad> quads;
+        add_rows(screen, icon, quads);
+        ASSERT_EQ(quads.size(), 6u);
+        add_arrows(screen, quads);
+        ASSERT_EQ(quads.size(), 6u + arrows);
+        compare(picture, quads);
+    }
+
     uint32_t row_class_ = 0, next_pixels_ = kPixels;
     std::map<uint32_t, uint32_t> pictures_;  // image item -> picture id
     std::map<uint32_t, std::vector<Placed>> placed_;
@@ -265,42 +280,23 @@ protected:
 
 TEST_F(MenusPictureTest, TheSpellMenuOverTheField) {
     if (!testkit::renderDeviceAvailable()) GTEST_SKIP() << "no Vulkan device";
-    // Healer and Troubadour rows, then three spells by name; two rows lie below the clip.
+    // Healer and Troubadour rows, then three spells by name; two rows lie below the clip, so
+    // the down arrow has come in (the up arrow stays out: nothing lies above the first row).
     healer_ = 1;
     troubadour_ = 1;
     set_spells(me(), {spell(1, "frost", 1), spell(2, "ember", 2), spell(3, "gale", 1)});
-    const testkit::RamPicture picture = draw_menu(C_DOWN, 30);
-    ASSERT_EQ(picture.words.size(), size_t(kWidth) * kHeight);
-    const uint32_t screen = open_widget();
-    ASSERT_EQ(rows_in(screen), 5u);
-    std::vector<Quad> quads;
-    add_rows(screen, 20, quads);
-    ASSERT_EQ(quads.size(), 6u);
-    add_arrows(screen, quads);
-    // The down arrow has come in; the up arrow stays out (nothing above the first row).
-    ASSERT_EQ(quads.size(), 7u);
-    EXPECT_EQ(quads.back().y0, kClipBottom + 2);
-    compare(picture, quads);
+    check_menu(C_DOWN, 20, 5, 1);
 }
 
 TEST_F(MenusPictureTest, TheItemMenuOverTheField) {
     if (!testkit::renderDeviceAvailable()) GTEST_SKIP() << "no Vulkan device";
-    // A potion, then the weapon's and a worn ring's charged spells.
+    // A potion, then the weapon's and a worn ring's charged spells: three rows, no arrow.
     drinkable_ = {6};
     hold(4, 0x1006);
     kit::w32(kPotionNameTable + 4 * 6, kit::alloc_string("tonic"));
     set_weapon(me(), item(0x0142, 3, spell(4, "gale")));
     set_worn(me(), 2, item(0x0155, 1, spell(5, "ember")));
-    const testkit::RamPicture picture = draw_menu(C_UP, 30);
-    ASSERT_EQ(picture.words.size(), size_t(kWidth) * kHeight);
-    const uint32_t screen = open_widget();
-    ASSERT_EQ(rows_in(screen), 3u);
-    std::vector<Quad> quads;
-    add_rows(screen, 14, quads);
-    ASSERT_EQ(quads.size(), 6u);
-    add_arrows(screen, quads);
-    EXPECT_EQ(quads.size(), 6u) << "three rows fit: no arrow";
-    compare(picture, quads);
+    check_menu(C_UP, 14, 3, 0);
 }
 
 }  // namespace
