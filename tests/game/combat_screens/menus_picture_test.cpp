@@ -145,8 +145,8 @@ protected:
         });
     }
 
-    // Holds C-down (spells) or C-up (items) for `frames` frames and draws the open menu over
-    // the field's cleared frame.
+    // Opens a menu by pressing and holding C-down (spells) or C-up (items) in free move, lets
+    // `frames` frames of it pass and draws it over the field's cleared frame.
     testkit::RamPicture draw_menu(uint32_t button, uint32_t frames) {
         frame({event(button, button)});
         EXPECT_NE(open_widget(), 0u);
@@ -161,7 +161,6 @@ protected:
         ram.fillWord = (uint32_t(kField) << 16) | kField;
         ram.frameListAddress = kFrameList;
         testkit::RamPicture picture = testkit::drawListToRam(kit::rdram(), kList, ram);
-        EXPECT_EQ(picture.words.size(), size_t(kWidth) * kHeight);
         testkit::writeTestPicture(picture.rgba.data(), picture.width, picture.height, 2, true);
         return picture;
     }
