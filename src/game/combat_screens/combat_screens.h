@@ -30,6 +30,11 @@
 //                         colours, hit-point bars
 //   equipment_lookups.cpp from an actor to its combatant's weapon, armour and shield; the
 //                         weapon's hit sound
+//   quick_menus.cpp       the combat quick menus: opening by C-up and C-down, what they offer,
+//                         input while open, closing, the notice box, the frame's update and
+//                         drawing
+//   menu_screens.cpp      the spell and item list screens of the quick menus: rows, their
+//                         order, the remembered rows and what each row does when chosen
 //   local.h               fields, addresses, game data and the calls the files share
 #include <cstdint>
 
@@ -207,6 +212,43 @@ inline constexpr uint32_t fn_picture = 0x000, fn_quads = 0x208, fn_one = 0x238, 
                           fn_base_h = 0x27C, fn_scale = 0x280, fn_age = 0x284, fn_dir = 0x288,
                           fn_alpha = 0x289, fn_live = 0x28A;
 inline constexpr int32_t number_life = 120;
+
+// The combat quick menus and their list screens.
+namespace menus {
+inline constexpr uint32_t open_widget = 0x800E3170;  // word: the open menu's widget, 0 none
+inline constexpr uint32_t last_spell_row = 0x800E3180, last_item_row = 0x800E3190;  // u8[4], 0xFF none
+inline constexpr uint8_t no_row = 0xFF;
+inline constexpr uint32_t window_list = 0x800D9690;     // word: the game's window list
+inline constexpr uint32_t party_word = 0x800D9684;           // word: the Party
+inline constexpr uint32_t expanded_memory = 0x800D7EA4; // u16
+inline constexpr uint32_t clock = 0x800E303C;           // word: the WorldClock, day phase at +2
+inline constexpr uint8_t night = 4;
+inline constexpr uint32_t night_hidden_spell = 46;      // database index of the spell not offered at night
+// Notices (game texts) and the skill rows' texts.
+inline constexpr uint32_t no_item_text = 0x800D4834, no_spell_text = 0x800D4858;
+inline constexpr uint32_t healer_text = 0x800D4880, herb_text = 0x800D4890, troubadour_text = 0x800D48A0;
+// The screens' class tables (game data).
+inline constexpr uint32_t spell_screen_class = 0x800D48A8, item_screen_class = 0x800D4980;
+inline constexpr uint32_t potion_names = 0x800E2FB0;    // word: the potion name table
+// Pictures.
+inline constexpr uint32_t picture_healer = 389, picture_troubadour = 396, picture_potion = 13797;
+inline constexpr uint32_t picture_up = 14544, picture_down = 14543;
+// Work arrays of the openers.
+inline constexpr uint32_t spell_flags = 59, worn_slots = 12;  // and the 17 potion kinds
+inline constexpr uint8_t mode_spells = 22, mode_items = 23, mode_troubadour = 25;
+inline constexpr uint32_t btn_c_up = 0x0008, btn_c_down = 0x0004;
+// CombatMenuScreen (180 bytes) and CombatMenuRow (136 bytes).
+inline constexpr uint32_t screen_size = 180, row_size = 136, arrows_size = 128, image_widget_size = 124, label_size = 124;
+inline constexpr uint32_t ms_choice = 0x5C, ms_class = 0x78, ms_list = 0x7C, ms_arrows = 0xB0;
+inline constexpr uint32_t mr_action = 0x18, mr_index = 0x5C, mr_value = 0x5E;
+// Casting-source kinds of the item rows.
+inline constexpr uint32_t source_armour = 2, source_shield = 3, source_weapon = 4, source_worn = 5;
+// Row actions (console addresses, kept in the rows' A-button word).
+inline constexpr uint32_t spell_row_chosen = 0x80088958, item_row_chosen = 0x80089178,
+                          potion_row_chosen = 0x80089114, healer_row_chosen = 0x800889E8,
+                          herb_row_chosen = 0x80088A58, troubadour_row_chosen = 0x800889B0;
+inline constexpr uint32_t compare_spell_names = 0x80088AC8;
+}  // namespace menus
 }  // namespace combat_screens
 
 // The effect model catalogue: (key, out word) -> asset or -1, *out the heap bytes or 0.
@@ -378,5 +420,46 @@ GAME_FUNC(ActorWeaponId);          // (actor) -> u16 id or 0
 GAME_FUNC(ActorArmourId);
 GAME_FUNC(ActorShieldId);
 GAME_FUNC(ActorWeaponSound);       // (actor) -> u16 sound id or 0
+
+// The combat quick menus.
+GAME_FUNC(can_Combat_C_vert);        // (event) -> 1 when the event opened a menu
+GAME_FUNC(OpenCombatMenuByButton);   // (event) -> 1 when a menu was opened
+GAME_FUNC(OpenItemMenu);
+GAME_FUNC(OpenSpellMenu);
+GAME_FUNC(func_80087CE8);            // (event): input while the spell menu is open
+GAME_FUNC(func_80087D48);            // (event): input while the item menu is open
+GAME_FUNC(CloseCombatMenu);
+GAME_FUNC(IsInWindowList);           // (window list, widget) -> 1 or 0
+GAME_FUNC(CombatMenuTick);           // (u16 ticks)
+GAME_FUNC(CombatMenuDraw);           // (gfx) -> gfx
+GAME_FUNC(FindUsablePotions);        // (17 words) -> 1 when any potion is offered
+GAME_FUNC(FindChargedItems);         // (&weapon, &armour, &shield, 12 worn bytes) -> 1 when any
+GAME_FUNC(ItemHasCharges);           // (item or 0) -> 1 or 0
+GAME_FUNC(FindSkillActions);         // (&troubadour, &healer, &herb) -> 1 when any
+GAME_FUNC(FindCastableSpells);       // (59 bytes) -> 1 when any spell is offered
+GAME_FUNC(NewCombatMenuNotice);      // (text) -> the notice box
+
+// The quick menus' list screens.
+GAME_FUNC(NewSpellMenu);             // (flags, troubadour, healer, herb) -> screen
+GAME_FUNC(SpellMenuInit);            // (this, flags, troubadour, healer; herb) -> this
+GAME_FUNC(NewItemMenu);              // (weapon, armour, shield, worn; potions) -> screen
+GAME_FUNC(ItemMenuInit);             // (this, weapon, shield, armour; worn, potions) -> this
+GAME_FUNC(NewMenuRow);               // (text, action, u16 value, u8 index; colour*, u16 picture, u16 icon width) -> row
+GAME_FUNC(MeasureMenuRow);           // (row, u16 width) -> u16 wider of the two
+GAME_FUNC(AddItemSpellRow);          // (screen, item, action, u16 kind; u8 index, u16 width, u16 icon width) -> width
+GAME_FUNC(CollectMenuSpells);        // (flags, pairs, character) -> count
+GAME_FUNC(CompareSpellNames);        // (pair*, pair*) -> -1, 0, 1
+GAME_FUNC(PartySlotOf);              // (character) -> 0..3 or -1
+GAME_FUNC(SpellMenuDestroy);         // (this, flags)
+GAME_FUNC(ItemMenuDestroy);          // (this, flags)
+GAME_FUNC(ResetCombatMenuRows);
+GAME_FUNC(ResetSpellMenuRows);
+GAME_FUNC(ResetItemMenuRows);
+GAME_FUNC(SpellRowChosen);           // (parent, row) -> 0
+GAME_FUNC(ItemRowChosen);
+GAME_FUNC(PotionRowChosen);
+GAME_FUNC(HealerRowChosen);
+GAME_FUNC(HerbRowChosen);
+GAME_FUNC(TroubadourRowChosen);
 
 }  // namespace game

@@ -160,6 +160,24 @@ inline constexpr uint32_t get_effective_rank = 0x80070E68;  // GetEffectiveRank 
 inline constexpr uint32_t combat_menu_event = 0x80087C8C;  // can_Combat_C_vert (event) -> 1 when a menu took it
 inline constexpr uint32_t spell_menu_input = 0x80087CE8;   // func_80087CE8 (event)
 inline constexpr uint32_t item_menu_input = 0x80087D48;    // func_80087D48 (event)
+// What the quick menus are built from: the framed list screens, rows, texts and pictures of
+// the menu screens, and the fight's potion and help routines.
+namespace menu_calls {
+inline constexpr uint32_t list_screen_init = 0x80045AF4;      // func_80045AF4 (this, u8 capacity, u16 width, u16 height; word, u16 margin)
+inline constexpr uint32_t list_screen_destroy = 0x80045C5C;   // func_80045C5C (this, flags)
+inline constexpr uint32_t school_picture = 0x80045050;        // func_80045050 (school, &picture word) -> 1 found
+inline constexpr uint32_t screen_list_add = 0x80045F08;       // ScreenListAdd (screen, row)
+inline constexpr uint32_t centre_screen_widgets = 0x80046488; // CentreScreenWidgets (screen)
+inline constexpr uint32_t new_text_widget = 0x80044E34;       // NewTextWidget (text, width, colour*, colour*; add)
+inline constexpr uint32_t item_image = 0x80044F10;            // GetItemImage (u16 id, &picture word)
+inline constexpr uint32_t init_entry_list = 0x8002B110;       // InitEntryList (this, capacity) -> row
+inline constexpr uint32_t add_entry = 0x8002B668;             // AddEntryToList (row, widget, u16 x, u16 y; flag)
+inline constexpr uint32_t database_index = 0x8006CBF8;        // LookupDatabaseIndex (u16 id, 0, 0) -> index
+inline constexpr uint32_t can_use_potion = 0x800603FC;        // func_800603FC (combatant, u8 kind) -> 1 or 0
+inline constexpr uint32_t clear_flags = 0x8005F0B4;           // CombatantClearFlags (combatant, mask)
+inline constexpr uint32_t healer_mode = 0x800666D4, herb_mode = 0x800666F0;  // (combatant)
+inline constexpr uint32_t select_item = 0x8006670C;           // func_8006670C (combatant, u16 id, u8 index)
+}  // namespace menu_calls
 // Picture drawing in the scene.
 inline constexpr uint32_t picture_render_state = 0x8004C350;  // EmitPictureRenderState (dl, flags) -> dl
 inline constexpr uint32_t number_picture_setup = 0x8004C438;  // func_8004C438 (dl, entry) -> dl
@@ -251,6 +269,18 @@ float vec2_normalize(uint8_t* rdram, recomp_context* ctx, uint32_t v);
 inline float sin_of(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, sinf, x); }
 inline float cos_of(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, cosf, x); }
 
+// The quick menus' acting combatant and its character (0 without one).
+inline uint32_t acting_combatant(uint8_t* rdram) {
+    const uint32_t state = record(rdram);
+    return state == 0 ? 0 : current_of(rdram, state);
+}
+inline uint32_t acting_character(uint8_t* rdram) {
+    const uint32_t c = acting_combatant(rdram);
+    return c == 0 ? 0 : mem_u32(rdram, c + cb_character);
+}
+// A widget's virtual slot with four arguments after the widget (the fourth on the stack).
+uint32_t widget_call4(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t slot, uint32_t x1, uint32_t x2,
+                      uint32_t x3, uint32_t x4);
 
 // The combat HUD: roster and frames, radar, message panel, hit-point bars.
 namespace hud {

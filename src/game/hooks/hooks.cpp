@@ -144,6 +144,9 @@ void own_fair_fight(uint8_t*, recomp_context*) {}
 uint32_t own_fair_heal(uint8_t*, recomp_context*) { return 0; }
 void own_fair_rest(uint8_t*, recomp_context*) {}
 void own_combat_close_count(uint8_t*, recomp_context*) {}
+void own_note_combat_menu(uint8_t*, uint32_t, uint32_t) {}
+void own_combat_menu_hint(uint8_t*, recomp_context*) {}
+void own_note_combat_item_tint(uint8_t*, recomp_context*) {}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -206,7 +209,10 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_fair_fight,
                      own_fair_heal,
                      own_fair_rest,
-                     own_combat_close_count};
+                     own_combat_close_count,
+                     own_note_combat_menu,
+                     own_combat_menu_hint,
+                     own_note_combat_item_tint};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -301,6 +307,9 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_fair_heal, h.morva_fair_heal, kOwn.morva_fair_heal);
     pick(g_hooks.morva_fair_rest, h.morva_fair_rest, kOwn.morva_fair_rest);
     pick(g_hooks.morva_combat_close_count, h.morva_combat_close_count, kOwn.morva_combat_close_count);
+    pick(g_hooks.morva_note_combat_menu, h.morva_note_combat_menu, kOwn.morva_note_combat_menu);
+    pick(g_hooks.morva_combat_menu_hint, h.morva_combat_menu_hint, kOwn.morva_combat_menu_hint);
+    pick(g_hooks.morva_note_combat_item_tint, h.morva_note_combat_item_tint, kOwn.morva_note_combat_item_tint);
 }
 
 

@@ -219,6 +219,17 @@ using FairRest = void (*)(uint8_t* rdram, recomp_context* ctx);
 // and the frame's ticks in s7: it may change v0, which the walk then tests against its least
 // headway. The game's own: v0 unchanged.
 using CombatCloseCount = void (*)(uint8_t* rdram, recomp_context* ctx);
+// A combat quick menu opens: the menu widget (0 before it is built, never a notice box) and
+// 1 for the item menu, 0 for the spell menu. The game reads nothing back. The game's own:
+// nothing.
+using NoteCombatMenu = void (*)(uint8_t* rdram, uint32_t widget, uint32_t items);
+// First in the combat menus' drawing, every frame, with no game arguments: the edition reads
+// the open menu (the word at 0x800E3170: its list at +0x7C, its frame pieces at +0x80..+0xA0)
+// itself. The game reads nothing back. The game's own: nothing.
+using CombatMenuHint = void (*)(uint8_t* rdram, recomp_context* ctx);
+// Before each potion row of the combat item menu, the potion kind in s1: the edition may tint
+// the potion picture the row loads next. The game reads nothing back. The game's own: nothing.
+using NoteCombatItemTint = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -294,6 +305,9 @@ struct Hooks {
     FairHeal morva_fair_heal;
     FairRest morva_fair_rest;
     CombatCloseCount morva_combat_close_count;
+    NoteCombatMenu morva_note_combat_menu;
+    CombatMenuHint morva_combat_menu_hint;
+    NoteCombatItemTint morva_note_combat_item_tint;  // the potion-icon note of the item menu
 };
 
 // The installed hooks (the game's own until set).

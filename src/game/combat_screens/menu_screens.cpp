@@ -1,0 +1,374 @@
+// The spell and item list screens of the combat quick menus: a framed list of rows, each a
+// picture and a coloured name, built from what the openers offer; the highlighted row of
+// each party member remembered between openings; and the row actions, which the destructor
+// carries out when the menu closes.
+#include "characters/characters.h"
+#include "combat_screens/local.h"
+#include "gfx/gfx.h"
+#include "heap/heap.h"
+#include "hooks/hooks.h"
+#include "libs/memory/memory.h"
+#include "queues/queues.h"
+#include "util/util.h"
+#include "widgets/list_data.h"
+#include "widgets/sort.h"
+#include "widgets/widget_call.h"
+#include "widgets/widgets.h"
+
+namespace game {
+
+using namespace combat_screens;
+using namespace combat_screens::menus;
+
+namespace {
+
+constexpr uint32_t capacity_spells = 62, capacity_items = 32, screen_width = 120;
+constexpr uint32_t height_small = 55, height_expanded = 95;
+constexpr uint32_t slot_a_button = 15;
+constexpr uint32_t pair_size = 8;
+
+struct Colour {
+    uint8_t r, g, b, a;
+};
+constexpr Colour skill_colour{0, 128, 225, 225}, spell_colour{225, 80, 80, 225};
+constexpr Colour potion_colour{0, 200, 0, 225}, item_colour{200, 200, 0, 225};
+
+// A row colour where NewMenuRow reads it: r, g, b, a bytes.
+void put_colour(uint8_t* rdram, uint32_t at, Colour c) {
+    mem_u8(rdram, at) = c.r;
+    mem_u8(rdram, at + 1) = c.g;
+    mem_u8(rdram, at + 2) = c.b;
+    mem_u8(rdram, at + 3) = c.a;
+}
+
+uint32_t new_block(uint8_t* rdram, recomp_context* ctx, uint32_t size) {
+    return abi::call(operator_new, rdram, ctx, size);
+}
+
+// The width of a bundle picture, loaded for the look and released at once.
+uint32_t bundle_picture_width(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
+    const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, id);
+    const uint32_t w = image == 0 ? 0 : mem_u16(rdram, image + 0x0A);
+    abi::call(FreeBundleImage, rdram, ctx, image);
+    return w;
+}
+
+// A screen's builder state: the screen, its icon width and the widest row so far, and a
+// colour in the console stack that NewMenuRow reads.
+class RowBuilder {
+public:
+    RowBuilder(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_t icon)
+        : rdram_(rdram), ctx_(ctx), frame_(ctx, 8), screen_(screen), icon_(icon) {}
+    void add(uint32_t text, uint32_t action, uint32_t value, uint32_t index, Colour c, uint32_t picture) {
+        const uint32_t at = frame_.base();
+        put_colour(rdram_, at, c);
+        const uint32_t row = call_game(rdram_, ctx_, NewMenuRow,
+                                       {text, action, value & 0xFFFFu, index & 0xFFu, at, picture & 0xFFFFu, icon_});
+        width_ = abi::call(MeasureMenuRow, rdram_, ctx_, row, width_);
+        call_at(rdram_, ctx_, menu_calls::screen_list_add, {screen_, row});
+    }
+    // An item's charged spell, through AddItemSpellRow.
+    void add_item(uint32_t item, uint32_t kind, uint32_t index) {
+        width_ = call_game(rdram_, ctx_, AddItemSpellRow,
+                           {screen_, item, item_row_chosen, kind, index, width_, icon_}) & 0xFFFFu;
+    }
+
+private:
+    uint8_t* rdram_;
+    recomp_context* ctx_;
+    StackFrame frame_;
+    uint32_t screen_, icon_, width_ = 0;
+};
+
+// The list screen both screens are made of, with its class word.
+void make_list_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_t capacity, uint32_t cls) {
+    const uint32_t height = mem_u16(rdram, expanded_memory) != 0 ? height_expanded : height_small;
+    call_at(rdram, ctx, menu_calls::list_screen_init, {screen, capacity, screen_width, height, 0, 0});
+    mem_u32(rdram, screen + ms_class) = cls;
+}
+
+// The remembered row of the character's party position, or -1 for a character outside the
+// party (which has none).
+int32_t party_slot(uint8_t* rdram, recomp_context* ctx, uint32_t character) {
+    return static_cast<int32_t>(abi::call(PartySlotOf, rdram, ctx, character));
+}
+
+// The rows' gap, the list centred, the scroll arrows and the remembered row.
+void finish_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_t character, uint32_t remembered) {
+    using namespace widgets;
+    const uint32_t list = mem_u32(rdram, screen + ms_list);
+    abi::call(WidgetSetRowGap, rdram, ctx, list, 3);
+    call_at(rdram, ctx, menu_calls::centre_screen_widgets, {screen});
+    const int32_t slot = party_slot(rdram, ctx, character);
+    const uint32_t up = abi::call(ImageWidgetInit, rdram, ctx, new_block(rdram, ctx, image_widget_size),
+                                  abi::call(LoadBundleImage, rdram, ctx, picture_up));
+    const uint32_t down = abi::call(ImageWidgetInit, rdram, ctx, new_block(rdram, ctx, image_widget_size),
+                                    abi::call(LoadBundleImage, rdram, ctx, picture_down));
+    const int32_t x = mem_s16(rdram, list + wf::x), y = mem_s16(rdram, list + wf::y);
+    const int32_t up_height = static_cast<int32_t>(call_virtual(rdram, ctx, up, slot_get_height));
+    abi::call(WidgetSetPosition, rdram, ctx, up, sext(x - 8), sext(y - up_height - 2));
+    abi::call(WidgetSetPosition, rdram, ctx, down, sext(x - 8), sext(mem_s16(rdram, list + wf::clip_bottom) + 2));
+    const uint32_t arrows =
+        call_game(rdram, ctx, LinkedWidgetInit, {new_block(rdram, ctx, arrows_size), list, up, down, 0});
+    mem_u32(rdram, screen + ms_arrows) = arrows;
+    widget_call4(rdram, ctx, arrows, slot_set_colour, 255, 255, 255, 255);
+    call_virtual(rdram, ctx, list, slot_add_child, arrows);
+    if (slot < 0) return;
+    int32_t r = static_cast<int8_t>(mem_u8(rdram, remembered + static_cast<uint32_t>(slot)));
+    const uint32_t data = data_of(rdram, list);
+    const int32_t count = mem_u16(rdram, data + ld::count);
+    // An empty list has no row to come back to.
+    if (r == -1 || count == 0) return;
+    if (r >= count) r = count - 1;
+    mem_u16(rdram, data + ld::highlight) = static_cast<uint16_t>(r);
+    call_virtual(rdram, ctx, list, slot_update);
+    mem_s16(rdram, data + ld::scroll) = mem_s16(rdram, data + ld::field_16);
+}
+
+// Carries out the highlighted row, remembers it for the acting party member and lets the
+// list screen go.
+void destroy_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_t flags, uint32_t cls,
+                    uint32_t remembered) {
+    using namespace widgets;
+    mem_u32(rdram, screen + ms_class) = cls;
+    const uint32_t list = mem_u32(rdram, screen + ms_list);
+    const uint32_t row = abi::call(WidgetGetSelectedEntry, rdram, ctx, list);
+    // An empty list (an item whose charge has no spell, offered alone) has nothing to carry out.
+    if (row != 0) call_virtual(rdram, ctx, row, slot_a_button);
+    const int32_t slot = party_slot(rdram, ctx, acting_character(rdram));
+    if (slot >= 0) mem_u8(rdram, remembered + static_cast<uint32_t>(slot)) = mem_u8(rdram, data_of(rdram, list) + ld::highlight + 1);
+    mem_u8(rdram, screen + ms_choice) = 0;
+    call_virtual(rdram, ctx, list, slot_remove_child, mem_u32(rdram, screen + ms_arrows));
+    abi::call(QueueFree, rdram, ctx, combat_screens::free_queue, screen + ms_arrows, 6, 0);
+    call_at(rdram, ctx, menu_calls::list_screen_destroy, {screen, flags});
+}
+
+void reset_rows(uint8_t* rdram, uint32_t rows) {
+    for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, rows + i) = no_row;
+}
+
+}  // namespace
+
+uint32_t combat_screens::widget_call4(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t slot, uint32_t x1,
+                                      uint32_t x2, uint32_t x3, uint32_t x4) {
+    const widgets::Bound b = widgets::virtual_slot(rdram, w, slot);
+    return call_game(rdram, ctx, b.fn, {b.self, x1, x2, x3, x4});
+}
+
+GAME_FUNC(NewSpellMenu) {
+    const uint32_t flags = abi::a0(ctx), t = abi::a1(ctx), h = abi::a2(ctx), g = abi::a3(ctx);
+    abi::ret(ctx, call_game(rdram, ctx, SpellMenuInit, {new_block(rdram, ctx, screen_size), flags, t, h, g}));
+}
+
+GAME_FUNC(NewItemMenu) {
+    const uint32_t w = abi::a0(ctx), a = abi::a1(ctx), s = abi::a2(ctx), worn = abi::a3(ctx);
+    const uint32_t potions = arg(rdram, ctx, 4);
+    abi::ret(ctx, call_game(rdram, ctx, ItemMenuInit, {new_block(rdram, ctx, screen_size), w, s, a, worn, potions}));
+}
+
+GAME_FUNC(SpellMenuInit) {
+    const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx), t = abi::a2(ctx), h = abi::a3(ctx);
+    const uint32_t g = arg(rdram, ctx, 4);
+    make_list_screen(rdram, ctx, self, capacity_spells, spell_screen_class);
+    const uint32_t c = acting_character(rdram);
+    RowBuilder rows(rdram, ctx, self, bundle_picture_width(rdram, ctx, picture_troubadour));
+    if (h != 0) rows.add(healer_text, healer_row_chosen, 0, 0, skill_colour, picture_healer);
+    if (g != 0) rows.add(herb_text, herb_row_chosen, 0, 0, skill_colour, picture_healer);
+    if (t != 0) rows.add(troubadour_text, troubadour_row_chosen, 0, 0, skill_colour, picture_troubadour);
+    // The spells by name; the picture of the last school found stays for a school the table lacks.
+    StackFrame frame(ctx, spell_flags * pair_size + 8);
+    const uint32_t pairs = frame.base() + 8, picture = frame.base();
+    const uint32_t n = abi::call(CollectMenuSpells, rdram, ctx, flags, pairs, c);
+    abi::call(SortArray, rdram, ctx, pairs, n, pair_size, compare_spell_names);
+    mem_u32(rdram, picture) = 0;
+    for (uint32_t i = 0; i < n; i++) {
+        const uint32_t spell = mem_u32(rdram, pairs + pair_size * i);
+        if (spell == 0) continue;
+        call_at(rdram, ctx, menu_calls::school_picture, {mem_u8(rdram, spell + characters::sp_school), picture});
+        rows.add(mem_u32(rdram, spell + characters::i_name), spell_row_chosen, 0,
+                 mem_u32(rdram, pairs + pair_size * i + 4), spell_colour, mem_u32(rdram, picture));
+    }
+    finish_screen(rdram, ctx, self, c, last_spell_row);
+    abi::ret(ctx, self);
+}
+
+GAME_FUNC(ItemMenuInit) {
+    const uint32_t self = abi::a0(ctx), w = abi::a1(ctx), s = abi::a2(ctx), a = abi::a3(ctx);
+    const uint32_t worn = arg(rdram, ctx, 4), potions = arg(rdram, ctx, 5);
+    make_list_screen(rdram, ctx, self, capacity_items, item_screen_class);
+    const uint32_t c = acting_character(rdram);
+    RowBuilder rows(rdram, ctx, self, bundle_picture_width(rdram, ctx, picture_potion));
+    for (uint32_t i = 0; i < potion_kinds; i++) {
+        const int32_t at = mem_s32(rdram, potions + 4 * i);
+        if (at == -1) continue;
+        {
+            SavedRegister kind(ctx, reg::s1, i);
+            hooks::get().morva_note_combat_item_tint(rdram, ctx);
+        }
+        const uint32_t name = mem_u32(rdram, mem_u32(rdram, potion_names) + 4 * i);
+        rows.add(name, potion_row_chosen, 0x1000 + i, static_cast<uint32_t>(at), potion_colour, picture_potion);
+    }
+    const uint32_t pair = c == 0 ? 0 : mem_u32(rdram, c + characters::c_armour);
+    if (w != 0) rows.add_item(mem_u32(rdram, c + characters::c_weapon), source_weapon, 0);
+    if (s != 0) rows.add_item(pair == 0 ? 0 : mem_u32(rdram, pair + 4), source_shield, 0);
+    if (a != 0) rows.add_item(pair == 0 ? 0 : mem_u32(rdram, pair), source_armour, 0);
+    const uint32_t list = c == 0 ? 0 : mem_u32(rdram, c + characters::c_worn);
+    const uint32_t array = list == 0 ? 0 : mem_u32(rdram, list + characters::l_array);
+    for (uint32_t i = 0; i < worn_slots; i++)
+        if (mem_u8(rdram, worn + i) != 0) rows.add_item(array == 0 ? 0 : mem_u32(rdram, array + 4 * i), source_worn, i);
+    finish_screen(rdram, ctx, self, c, last_item_row);
+    abi::ret(ctx, self);
+}
+
+GAME_FUNC(AddItemSpellRow) {
+    const uint32_t screen = abi::a0(ctx), item = abi::a1(ctx), action = abi::a2(ctx), kind = abi::a3(ctx) & 0xFFFFu;
+    const uint32_t index = arg(rdram, ctx, 4) & 0xFFu, icon = arg(rdram, ctx, 6) & 0xFFFFu;
+    uint32_t width = arg(rdram, ctx, 5) & 0xFFFFu;
+    const uint32_t charge = item == 0 ? 0 : mem_u32(rdram, item + characters::i_charge);
+    const uint32_t spell = charge == 0 ? 0 : mem_u32(rdram, charge);
+    if (charge != 0 && mem_u8(rdram, charge + characters::charge_count) != 0 && spell != 0) {
+        StackFrame frame(ctx, 8);
+        const uint32_t picture = frame.base(), colour = frame.base() + 4;
+        mem_u32(rdram, picture) = 0;
+        call_at(rdram, ctx, menu_calls::item_image, {mem_u16(rdram, item + characters::i_id), picture});
+        put_colour(rdram, colour, item_colour);
+        const uint32_t row = call_game(rdram, ctx, NewMenuRow,
+                                       {mem_u32(rdram, spell + characters::i_name), action, kind, index, colour,
+                                        mem_u32(rdram, picture) & 0xFFFFu, icon});
+        width = abi::call(MeasureMenuRow, rdram, ctx, row, width);
+        call_at(rdram, ctx, menu_calls::screen_list_add, {screen, row});
+    }
+    abi::ret(ctx, width);
+}
+
+GAME_FUNC(NewMenuRow) {
+    using namespace widgets;
+    const uint32_t text = abi::a0(ctx), action = abi::a1(ctx), value = abi::a2(ctx) & 0xFFFFu,
+                   index = abi::a3(ctx) & 0xFFu;
+    const uint32_t colour = arg(rdram, ctx, 4), picture = arg(rdram, ctx, 5) & 0xFFFFu,
+                   icon = arg(rdram, ctx, 6) & 0xFFFFu;
+    const uint32_t row = call_at(rdram, ctx, menu_calls::init_entry_list, {new_block(rdram, ctx, row_size), 2});
+    if (picture != 0) {
+        const uint32_t image = abi::call(ImageWidgetInit, rdram, ctx, new_block(rdram, ctx, image_widget_size),
+                                         abi::call(LoadBundleImage, rdram, ctx, picture));
+        call_at(rdram, ctx, menu_calls::add_entry, {row, image, 0, 0, 0});
+    }
+    const uint32_t length = (abi::call(strlen, rdram, ctx, text) + 1) & 0xFFFFu;
+    const uint32_t label = abi::call(TextLabelInit, rdram, ctx, new_block(rdram, ctx, label_size), text, length);
+    const uint32_t h = call_virtual(rdram, ctx, label, slot_get_height) & 0xFFFFu;
+    call_at(rdram, ctx, menu_calls::add_entry, {row, label, (icon + 5) & 0xFFFFu, ((icon >> 1) - (h >> 1)) & 0xFFFFu, 1});
+    widget_call4(rdram, ctx, row, slot_set_colour, mem_u8(rdram, colour), mem_u8(rdram, colour + 1),
+                 mem_u8(rdram, colour + 2), mem_u8(rdram, colour + 3));
+    mem_u32(rdram, row + mr_action) = action;
+    mem_u8(rdram, row + mr_index) = static_cast<uint8_t>(index);
+    mem_u16(rdram, row + mr_value) = static_cast<uint16_t>(value);
+    abi::ret(ctx, row);
+}
+
+GAME_FUNC(MeasureMenuRow) {
+    const uint32_t row = abi::a0(ctx), width = abi::a1(ctx) & 0xFFFFu;
+    const uint32_t own = widgets::call_virtual(rdram, ctx, row, widgets::slot_get_width) & 0xFFFFu;
+    abi::ret(ctx, own > width ? own : width);
+}
+
+// Positions past the 59 flags have no flag to read (a damaged save's longer list): never offered.
+GAME_FUNC(CollectMenuSpells) {
+    const uint32_t flags = abi::a0(ctx), pairs = abi::a1(ctx), c = abi::a2(ctx);
+    const uint32_t list = c == 0 ? 0 : mem_u32(rdram, c + characters::c_spells);
+    uint32_t n = 0;
+    if (list != 0) {
+        const uint32_t array = mem_u32(rdram, list + characters::l_array);
+        const uint32_t count = mem_u8(rdram, list + characters::l_count);
+        for (uint32_t p = 0; p < count && p < spell_flags; p++) {
+            const uint32_t spell = mem_u32(rdram, array + 4 * p);
+            if (mem_u8(rdram, flags + p) == 0 || spell == 0) continue;
+            mem_u32(rdram, pairs + pair_size * n) = spell;
+            mem_u32(rdram, pairs + pair_size * n + 4) = p;
+            n++;
+        }
+    }
+    abi::ret(ctx, n);
+}
+
+GAME_FUNC(CompareSpellNames) {
+    const uint32_t x = mem_u32(rdram, abi::a0(ctx)), y = mem_u32(rdram, abi::a1(ctx));
+    abi::ret(ctx, abi::call(StringCompare, rdram, ctx, mem_u32(rdram, x + characters::i_name),
+                            mem_u32(rdram, y + characters::i_name)));
+}
+
+GAME_FUNC(PartySlotOf) {
+    const uint32_t c = abi::a0(ctx), p = mem_u32(rdram, party_word);
+    int32_t slot = -1;
+    if (c != 0 && p != 0)
+        for (uint32_t i = 0; i < 4 && slot < 0; i++)
+            if (mem_u32(rdram, p + 4 * i) == c) slot = static_cast<int32_t>(i);
+    abi::ret(ctx, static_cast<uint32_t>(slot));
+}
+
+GAME_FUNC(SpellMenuDestroy) {
+    destroy_screen(rdram, ctx, abi::a0(ctx), abi::a1(ctx), spell_screen_class, last_spell_row);
+}
+GAME_FUNC(ItemMenuDestroy) {
+    destroy_screen(rdram, ctx, abi::a0(ctx), abi::a1(ctx), item_screen_class, last_item_row);
+}
+
+GAME_FUNC(ResetCombatMenuRows) {
+    abi::call(ResetSpellMenuRows, rdram, ctx);
+    abi::call(ResetItemMenuRows, rdram, ctx);
+}
+GAME_FUNC(ResetSpellMenuRows) { reset_rows(rdram, last_spell_row); }
+GAME_FUNC(ResetItemMenuRows) { reset_rows(rdram, last_item_row); }
+
+GAME_FUNC(SpellRowChosen) {
+    const uint32_t row = abi::a1(ctx), ch = acting_character(rdram);
+    const uint32_t index = mem_u8(rdram, row + mr_index);
+    const uint32_t list = ch == 0 ? 0 : mem_u32(rdram, ch + characters::c_spells);
+    if (list != 0 && mem_u32(rdram, mem_u32(rdram, list + characters::l_array) + 4 * index) != 0) {
+        mem_u8(rdram, ch + characters::c_spell_source) = 1;
+        mem_u8(rdram, ch + characters::c_source_index) = static_cast<uint8_t>(index);
+        abi::call(BeginSourceTargeting, rdram, ctx);
+    }
+    abi::ret(ctx, 0);
+}
+
+GAME_FUNC(ItemRowChosen) {
+    const uint32_t row = abi::a1(ctx), ch = acting_character(rdram);
+    if (ch != 0) {
+        mem_u8(rdram, ch + characters::c_spell_source) = static_cast<uint8_t>(mem_u16(rdram, row + mr_value));
+        mem_u8(rdram, ch + characters::c_source_index) = mem_u8(rdram, row + mr_index);
+        abi::call(BeginSourceTargeting, rdram, ctx);
+    }
+    abi::ret(ctx, 0);
+}
+
+GAME_FUNC(PotionRowChosen) {
+    const uint32_t row = abi::a1(ctx), c = acting_combatant(rdram);
+    call_at(rdram, ctx, menu_calls::select_item, {c, mem_u16(rdram, row + mr_value), mem_u8(rdram, row + mr_index)});
+    set_mode(rdram, mode_attack_target);
+    call_at(rdram, ctx, refresh_attack_targets_and_look, {reach_a(record(rdram)), c});
+    abi::ret(ctx, 0);
+}
+
+namespace {
+// The Healer rows: the combatant's help flags cleared, one set, and the attack choice opened.
+void choose_help(uint8_t* rdram, recomp_context* ctx, uint32_t set_mode_call) {
+    const uint32_t c = acting_combatant(rdram);
+    call_at(rdram, ctx, menu_calls::clear_flags, {c, 0x100});
+    call_at(rdram, ctx, menu_calls::clear_flags, {c, 0x200});
+    call_at(rdram, ctx, set_mode_call, {c});
+    set_mode(rdram, mode_attack_target);
+    call_at(rdram, ctx, refresh_attack_targets, {reach_a(record(rdram)), c});
+    abi::ret(ctx, 0);
+}
+}  // namespace
+
+GAME_FUNC(HealerRowChosen) { choose_help(rdram, ctx, menu_calls::healer_mode); }
+GAME_FUNC(HerbRowChosen) { choose_help(rdram, ctx, menu_calls::herb_mode); }
+
+GAME_FUNC(TroubadourRowChosen) {
+    set_mode(rdram, mode_troubadour);
+    call_at(rdram, ctx, compute_reach, {reach_a(record(rdram)), acting_combatant(rdram)});
+    abi::ret(ctx, 0);
+}
+
+}  // namespace game

@@ -1,0 +1,295 @@
+// The quick menus' list screens: the rows of the spell and item screens and their order, the
+// remembered rows, and what each row does when the menu closes.
+#include <gtest/gtest.h>
+
+#include "menus_fixture.h"
+
+namespace menustest {
+namespace {
+
+struct Row {
+    std::string text;
+    uint32_t action, value, index, picture;  // picture 0: no picture entry
+};
+
+class MenuScreensTest : public MenusTest {
+protected:
+    // The rows of a screen, read back from its list.
+    std::vector<Row> rows(uint32_t screen) {
+        std::vector<Row> out;
+        for (uint32_t i = 0; i < rows_in(screen); i++) {
+            const uint32_t r = row(screen, i);
+            const uint32_t first = kit::r32(r + wf::first_child);
+            const bool has_picture = first != kit::r32(r + wf::last_child);
+            out.push_back({row_text(r), row_action(r), row_value(r), row_index(r), has_picture ? picture_of(first) : 0});
+        }
+        return out;
+    }
+    // The picture each image entry was loaded from, by its image item.
+    uint32_t picture_of(uint32_t image_widget) {
+        const uint32_t image = kit::r32(image_widget + wf::image);
+        return loaded_.count(image) ? loaded_.at(image) : 0xDEAD;
+    }
+    void SetUp() override {
+        MenusTest::SetUp();
+        rec().at(widgettest::kLoadBundleImage, "LoadBundleImage", 1, [this](uint8_t*, recomp_context* ctx) {
+            const uint32_t id = kit::arg_u32(ctx, 0);
+            const uint32_t image = image_item(2, id == 396 ? 20 : id == 13797 ? 14 : 16, 16);
+            loaded_[image] = id;
+            return image;
+        });
+    }
+    uint32_t open_spells() {
+        kit::w8(cs::field_mode, 1);
+        kit::call(game::OpenSpellMenu);
+        return open_widget();
+    }
+    uint32_t open_items() {
+        kit::w8(cs::field_mode, 1);
+        kit::call(game::OpenItemMenu);
+        return open_widget();
+    }
+    void close() { kit::call(game::CloseCombatMenu); }
+    void expect_rows(uint32_t screen, const std::vector<Row>& want) {
+        const std::vector<Row> got = rows(screen);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); i++) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(got[i].text, want[i].text);
+            EXPECT_EQ(got[i].action, want[i].action);
+            EXPECT_EQ(got[i].value, want[i].value);
+            EXPECT_EQ(got[i].index, want[i].index);
+            EXPECT_EQ(got[i].picture, want[i].picture);
+        }
+    }
+    std::map<uint32_t, uint32_t> loaded_;
+};
+
+TEST_F(MenuScreensTest, SpellScreenSkillRowsFirstThenSpellsByNameWithSchoolPictures) {
+    troubadour_ = healer_ = herb_ = 1;
+    school_pictures_ = {{0, 700}, {1, 701}, {2, 702}};
+    // List order differs from name order; one slot is empty; school 9 is not in the table.
+    rec().at(widgettest::fn::set_colour, "WidgetSetColour", 5);
+    set_spells(me(), {spell(1, "frost", 1), 0, spell(3, "blaze", 9), spell(4, "arc", 0), spell(5, "dusk", 2),
+                      spell(6, "aaa", 9)});
+    const uint32_t screen = open_spells();
+    ASSERT_NE(screen, 0u);
+    EXPECT_EQ(kit::r32(screen + 0x78), mn::spell_screen_class);
+    const std::vector<Row> want = {
+        {"healer", mn::healer_row_chosen, 0, 0, 389},   {"herb", mn::herb_row_chosen, 0, 0, 389},
+        {"song", mn::troubadour_row_chosen, 0, 0, 396}, {"aaa", mn::spell_row_chosen, 0, 5, 0},
+        {"arc", mn::spell_row_chosen, 0, 3, 700},       {"blaze", mn::spell_row_chosen, 0, 2, 700},
+        {"dusk", mn::spell_row_chosen, 0, 4, 702},      {"frost", mn::spell_row_chosen, 0, 0, 701}};
+    expect_rows(screen, want);
+    // Picture 396 is 20 wide: every label sits at 25, the pictures at 0; rows 3 apart.
+    for (const kit::Call& c : rec().calls_of("AddEntryToList")) EXPECT_EQ(c.args[2], c.args[4] == 1 ? 25u : 0u);
+    EXPECT_EQ(kit::r8(kit::r32(list_of(screen) + wf::class_data) + 0x22), 3u);
+    // Colours: skill rows blue, spells red; the arrows white.
+    // (each row's colour as it joins the list; the list recolours its entries afterwards)
+    std::map<uint32_t, std::vector<uint32_t>> set, colours;
+    for (const kit::Call& c : rec().calls()) {
+        if (c.name == "WidgetSetColour") set[c.args[0]] = {c.args[1], c.args[2], c.args[3], c.args[4]};
+        if (c.name == "ScreenListAdd") colours[c.args[1]] = set[c.args[1]];
+        if (c.name == "CentreScreenWidgets") set.clear();
+    }
+    colours[kit::r32(screen + 0xB0)] = set[kit::r32(screen + 0xB0)];
+    for (uint32_t i = 0; i < 8; i++)
+        EXPECT_EQ(colours[row(screen, i)], i < 3 ? (std::vector<uint32_t>{0, 128, 225, 225})
+                                                 : (std::vector<uint32_t>{225, 80, 80, 225}));
+    EXPECT_EQ(colours[kit::r32(screen + 0xB0)], (std::vector<uint32_t>{255, 255, 255, 255}));
+    // The list screen: capacity 62, 120 wide, 55 high without expanded memory.
+    const auto init = rec().calls_of("ListScreenInit");
+    ASSERT_EQ(init.size(), 1u);
+    EXPECT_EQ(init[0].args[1], 62u);
+    EXPECT_EQ(init[0].args[2], 120u);
+    EXPECT_EQ(init[0].args[3], 55u);
+}
+
+TEST_F(MenuScreensTest, ItemScreenPotionsThenWeaponShieldArmourAndWornSlots) {
+    // Potion kinds 5 and 9 may be drunk; 5 is held twice (the later index wins); kinds 2, 16
+    // and 17 are never offered, even when drinkable.
+    drinkable_ = {2, 5, 9, 16, 17};
+    for (auto [index, id] : {std::pair{3u, 0x1005}, {7u, 0x1009}, {9u, 0x1005}, {10u, 0x1002}, {11u, 0x1010},
+                             {12u, 0x1011}, {13u, 0x0705}})
+        hold(index, static_cast<uint16_t>(id));
+    const uint32_t zap = spell(20, "zap"), ward = spell(21, "ward"), glow = spell(22, "glow"), mend = spell(23, "mend");
+    set_weapon(me(), item(0x0702, 3, zap));
+    set_armour(me(), item(0x0503, 1, ward), item(0x0604, 2, glow));
+    set_worn(me(), 11, item(0x080B, 5, mend));
+    set_worn(me(), 4, item(0x0804, 2, 0));     // charges but no spell: no row
+    set_worn(me(), 5, item(0x0805, 0, mend));  // no charges left
+    const uint32_t screen = open_items();
+    ASSERT_NE(screen, 0u);
+    EXPECT_EQ(kit::r32(screen + 0x78), mn::item_screen_class);
+    const std::vector<Row> want = {
+        {"potion5", mn::potion_row_chosen, 0x1005, 9, 13797}, {"potion9", mn::potion_row_chosen, 0x1009, 7, 13797},
+        {"zap", mn::item_row_chosen, 4, 0, 5002},              {"glow", mn::item_row_chosen, 3, 0, 5004},
+        {"ward", mn::item_row_chosen, 2, 0, 5003},             {"mend", mn::item_row_chosen, 5, 11, 5011}};
+    expect_rows(screen, want);
+    // Picture 13797 is 14 wide: labels at 19.
+    for (const kit::Call& c : rec().calls_of("AddEntryToList"))
+        if (c.args[4] == 1) {
+            EXPECT_EQ(c.args[2], 19u);
+        }
+    EXPECT_EQ(rec().calls_of("ListScreenInit").at(0).args[1], 32u);
+}
+
+TEST_F(MenuScreensTest, RememberedRowsPerMemberClampedAndReset) {
+    kit::call(game::ResetCombatMenuRows);
+    for (uint32_t i = 0; i < 4; i++) {
+        EXPECT_EQ(kit::r8(mn::last_spell_row + i), 0xFFu);
+        EXPECT_EQ(kit::r8(mn::last_item_row + i), 0xFFu);
+    }
+    set_spells(me(), {spell(1, "a"), spell(2, "b"), spell(3, "c")});
+    set_spells(members_[1], {spell(4, "d"), spell(5, "e")});
+    struct Case {
+        uint8_t remembered;
+        uint32_t highlighted;
+    } cases[] = {{0xFF, 0}, {0, 0}, {1, 1}, {2, 2}, {5, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.remembered));
+        kit::w8(mn::last_spell_row, c.remembered);
+        const uint32_t screen = open_spells();
+        EXPECT_EQ(highlighted(screen), c.highlighted);
+        close();
+        // The row carried out is written back.
+        EXPECT_EQ(kit::r8(mn::last_spell_row), c.highlighted);
+    }
+    // The second member keeps its own row; the first's stays.
+    kit::w8(mn::last_spell_row, 2);
+    kit::w8(mn::last_spell_row + 1, 1);
+    set_current(combatants_[1]);
+    EXPECT_EQ(highlighted(open_spells()), 1u);
+    close();
+    EXPECT_EQ(kit::r8(mn::last_spell_row), 2u);
+    EXPECT_EQ(kit::r8(mn::last_spell_row + 1), 1u);
+    kit::call(game::ResetCombatMenuRows);
+    for (uint32_t i = 0; i < 4; i++) EXPECT_EQ(kit::r8(mn::last_spell_row + i), 0xFFu);
+}
+
+TEST_F(MenuScreensTest, ClosingRunsTheHighlightedRowOnceAndLetsTheScreenGo) {
+    healer_ = 1;
+    set_spells(me(), {spell(1, "a")});
+    const uint32_t screen = open_spells();
+    kit::w16(kit::r32(list_of(screen) + wf::class_data) + 0x1E, 1);  // the spell
+    rec().clear();
+    close();
+    // The spell row's action: source 1, index 0, then the spell's target choice.
+    EXPECT_EQ(count("GetSourceRecord"), 1u);
+    EXPECT_EQ(count("SetHealerMode"), 0u);
+    EXPECT_EQ(kit::r8(me() + 0x3D), 1u);
+    EXPECT_EQ(kit::r8(mn::last_spell_row), 1u);
+    EXPECT_EQ(kit::r8(screen + 0x5C), 0u);
+    EXPECT_EQ(kit::r32(screen + 0xB0), 0u);  // the arrows went to the free queue
+    ASSERT_EQ(count("QueueFree"), 1u);
+    EXPECT_EQ(rec().calls_of("QueueFree")[0].args[0], cs::free_queue);
+    EXPECT_EQ(rec().calls_of("QueueFree")[0].args[2], 6u);
+    ASSERT_EQ(count("ListScreenDestroy"), 1u);
+    EXPECT_EQ(rec().calls_of("ListScreenDestroy")[0].args[1], 3u);
+    EXPECT_EQ(open_widget(), 0u);
+}
+
+TEST_F(MenuScreensTest, RowActions) {
+    const uint32_t area = kit::alloc(36), single = kit::alloc(36);
+    kit::w8(area + 0x20, 0x10);
+    set_spells(me(), {spell(1, "a"), spell(2, "b")});
+    struct Case {
+        const char* name;
+        uint32_t action, value, index, source;
+        uint8_t mode;
+        std::vector<std::string> calls;  // in order
+    } cases[] = {
+        {"single spell", mn::spell_row_chosen, 0, 1, single, 10, {"GetSourceRecord", "RefreshSpellTargets"}},
+        {"area spell", mn::spell_row_chosen, 0, 1, area, 11, {"GetSourceRecord"}},
+        {"weapon charge", mn::item_row_chosen, 4, 0, single, 10, {"GetSourceRecord", "RefreshSpellTargets"}},
+        {"worn charge", mn::item_row_chosen, 5, 7, area, 11, {"GetSourceRecord"}},
+        {"potion", mn::potion_row_chosen, 0x1006, 40, 0, 9, {"SelectCombatItem", "RefreshAttackTargetsAndLook"}},
+        {"healer", mn::healer_row_chosen, 0, 0, 0, 9,
+         {"CombatantClearFlags", "CombatantClearFlags", "SetHealerMode", "RefreshAttackTargets"}},
+        {"herb", mn::herb_row_chosen, 0, 0, 0, 9,
+         {"CombatantClearFlags", "CombatantClearFlags", "SetHerbMode", "RefreshAttackTargets"}},
+        {"troubadour", mn::troubadour_row_chosen, 0, 0, 0, 25, {"ComputeCombatantReach"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        source_ = c.source;
+        kit::w8(me() + 0x3D, 0);
+        kit::w8(me() + 0x3E, 0);
+        set_mode(1);
+        rec().clear();
+        const uint32_t r = kit::alloc(136);
+        kit::w16(r + 0x5E, static_cast<uint16_t>(c.value));
+        kit::w8(r + 0x5C, static_cast<uint8_t>(c.index));
+        EXPECT_EQ(kit::call(c.action, 0u, r).u32(), 0u);
+        EXPECT_EQ(mode(), c.mode);
+        std::vector<std::string> names;
+        for (const std::string& n : rec().names())
+            if (n != "CombatantClearFlags" || c.mode == 9) names.push_back(n);
+        EXPECT_EQ(names, c.calls);
+        if (c.action == mn::spell_row_chosen || c.action == mn::item_row_chosen) {
+            EXPECT_EQ(kit::r8(me() + 0x3D), c.action == mn::spell_row_chosen ? 1u : c.value);
+            EXPECT_EQ(kit::r8(me() + 0x3E), c.index);
+        }
+        if (c.action == mn::potion_row_chosen) {
+            const auto a = rec().calls_of("SelectCombatItem").at(0).args;
+            EXPECT_EQ(a, (std::vector<uint32_t>{combatants_[0], 0x1006, 40}));
+            EXPECT_EQ(rec().calls_of("RefreshAttackTargetsAndLook").at(0).args[0], record_ + kReachA);
+        }
+        if (c.action == mn::healer_row_chosen || c.action == mn::herb_row_chosen) {
+            const auto cl = rec().calls_of("CombatantClearFlags");
+            EXPECT_EQ(cl.at(0).args[1], 0x100u);
+            EXPECT_EQ(cl.at(1).args[1], 0x200u);
+        }
+    }
+    // A spell row whose list entry has gone does nothing.
+    set_spells(me(), {spell(1, "a"), 0});
+    set_mode(1);
+    rec().clear();
+    const uint32_t r = kit::alloc(136);
+    kit::w8(r + 0x5C, 1);
+    kit::call(mn::spell_row_chosen, 0u, r);
+    EXPECT_EQ(mode(), 1u);
+    EXPECT_EQ(count("GetSourceRecord"), 0u);
+}
+
+// Faults mended: a combatant outside the party has no remembered row (R[-1] would be the byte
+// before the array); an empty list has no row to carry out.
+TEST_F(MenuScreensTest, OutsideThePartyNothingIsRememberedOrRestored) {
+    set_spells(me(), {spell(1, "a"), spell(2, "b")});
+    kit::call(game::ResetCombatMenuRows);
+    kit::w8(mn::last_spell_row - 1, 0x5A);
+    kit::w8(mn::last_spell_row - 1 + 0x10, 0x5B);  // before the item rows
+    const uint32_t stranger = new_character(0x2FF);
+    set_spells(stranger, {spell(1, "a"), spell(2, "b")});
+    set_current(combatant(5, stranger));
+    const uint32_t screen = open_spells();
+    EXPECT_EQ(highlighted(screen), 0u);
+    kit::w16(kit::r32(list_of(screen) + wf::class_data) + 0x1E, 1);
+    close();
+    EXPECT_EQ(kit::r8(mn::last_spell_row - 1), 0x5Au);
+    EXPECT_EQ(kit::r8(mn::last_spell_row - 1 + 0x10), 0x5Bu);
+    for (uint32_t i = 0; i < 4; i++) EXPECT_EQ(kit::r8(mn::last_spell_row + i), 0xFFu);
+    EXPECT_EQ(kit::r32(mn::party_word), party_);
+    EXPECT_EQ(kit::call(game::PartySlotOf, stranger).s32(), -1);
+    EXPECT_EQ(kit::call(game::PartySlotOf, 0u).s32(), -1);
+    EXPECT_EQ(kit::call(game::PartySlotOf, members_[3]).s32(), 3);
+    // Without a Party record nobody is a member: there is no party list to read.
+    kit::w32(mn::party_word, 0);
+    EXPECT_EQ(kit::call(game::PartySlotOf, me()).s32(), -1);
+}
+
+TEST_F(MenuScreensTest, ClosingAnEmptyScreenChoosesNothing) {
+    set_worn(me(), 2, item(0x0802, 4, 0));  // offered (charges) but no spell: no row
+    kit::w8(mn::last_item_row, 3);
+    const uint32_t screen = open_items();
+    ASSERT_NE(screen, 0u);
+    EXPECT_EQ(rows_in(screen), 0u);
+    rec().clear();
+    close();
+    EXPECT_EQ(mode(), 1u);
+    EXPECT_EQ(count("GetSourceRecord") + count("SelectCombatItem"), 0u);
+    EXPECT_EQ(count("ListScreenDestroy"), 1u);
+}
+
+}  // namespace
+}  // namespace menustest
