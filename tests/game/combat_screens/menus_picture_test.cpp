@@ -66,8 +66,7 @@ protected:
     void SetUp() override {
         MenusTest::SetUp();
         gfxtest::plant_image_drawing_data();
-        // The font fixture's character map covers all 256 codes and so runs over the fade
-        // word behind it: the interface shown in full.
+        // The interface shown in full (no screen opening has set the fade here).
         kit::wf32(w::fade, 1.0f);
         kit::w16(game::gfx::width, kWidth);
         kit::w16(game::gfx::height, kHeight);

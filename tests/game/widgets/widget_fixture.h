@@ -359,7 +359,8 @@ inline uint32_t plant_font(const FontDesc& s) {
     kit::wf32(font + 0x14, 1.0f);
     kit::w32(font + 0x18, widths);
     for (uint32_t i = 0; i < 4; i++) kit::w8(font + 0x1C + i, static_cast<uint8_t>(i == 3 ? 255 : 200 - 50 * i));
-    for (uint32_t c = 0; c < 256; c++) kit::w8(w::char_map + c, w::no_glyph);
+    // The map ends where the interface's font word begins: codes from there on are not planted.
+    for (uint32_t c = 0; c < w::widget_font - w::char_map; c++) kit::w8(w::char_map + c, w::no_glyph);
     for (uint32_t c = 'a'; c < 'a' + s.widths.size() && c <= 'z'; c++)
         if (c - 'a' != s.space_glyph) kit::w8(w::char_map + c, static_cast<uint8_t>(c - 'a'));
     kit::w8(w::char_map + ' ', s.space_glyph);
