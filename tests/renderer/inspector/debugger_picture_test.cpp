@@ -1,7 +1,7 @@
 // The debugger's views in the application's window on the test display (validation layers
 // on): while paused the last workload is drawn and presented again and new graphics tasks draw
-// nothing; a hovered call is drawn tinted and a viewed framebuffer is shown in place of the
-// picture the video interface names. The window is read back, written as a picture and
+// nothing; a hovered call is drawn tinted, a viewed framebuffer is shown in place of the
+// picture the video interface names, and the free camera draws the perspective projections. The window is read back, written as a picture and
 // compared per console pixel with the raster model of the same frame.
 #include <algorithm>
 #include <string>
@@ -118,7 +118,7 @@ const DrawCall* triangleCall(const Workload& w, PickedCall& at) {
     return nullptr;
 }
 
-TEST_F(DebuggerPicture, PausedTheLastWorkloadIsShownAgainWithTheHoveredCallTintedAndTheViewedFramebuffer) {
+TEST_F(DebuggerPicture, PausedTheLastWorkloadIsShownAgainWithTheHoveredCallTintedTheViewedFramebufferAndTheFreeCamera) {
     writeTask(kBlue);
     runTask();
     app->updateScreen();
@@ -154,50 +154,65 @@ TEST_F(DebuggerPicture, PausedTheLastWorkloadIsShownAgainWithTheHoveredCallTinte
     EXPECT_EQ(debugger.highlightedFramebufferAddress, triangle_frame::kColorImage);
     w.fbPairs[at.pair].projections[at.projection].drawCalls[at.call].tag = hoverColor();
 
-    // The model: the fill outside the triangle, inside it the combiner's shade colour blended
-    // towards the tint; pixels near an edge are not compared.
+    // The model: the fill outside the triangle (moved `shift` console pixels right), inside it
+    // the combiner's shade colour blended towards `highlight`; pixels near an edge are not
+    // compared.
     rastermodel::Draw draw;
     std::memcpy(&draw.rp, &found->shaderDescription, sizeof(draw.rp));
     draw.params = w.rdpParams.at(found->callIndex);
     draw.fb.resolutionScale = {1.0f, 1.0f};
-    draw.highlightColor = kHoverTint;
-    rastermodel::Fragment f;
     const uint32_t shade = triangle_frame::shadeRGBA();
-    f.smooth = {float(shade & 255u) / 255.0f, float((shade >> 8) & 255u) / 255.0f, float((shade >> 16) & 255u) / 255.0f, 1.0f};
-    f.flat = f.smooth;
     const uint32_t fill = triangle_frame::fillRGBA();
-    Model tinted(320 * 240, 0);
-    for (uint32_t y = 0; y < 240; y++) {
-        for (uint32_t x = 0; x < 320; x++) {
-            const float cx = float(x) + 0.5f, cy = float(y) + 0.5f;
-            if (!triangle_frame::clearOfEdges(cx, cy, 1.5f)) continue;
-            if (!triangle_frame::inside(cx, cy)) {
-                tinted[size_t(y) * 320 + x] = fill;
-                continue;
+    const auto triangleModel = [&](uint32_t highlight, float shift) {
+        draw.highlightColor = highlight;
+        rastermodel::Fragment f;
+        f.smooth = {float(shade & 255u) / 255.0f, float((shade >> 8) & 255u) / 255.0f, float((shade >> 16) & 255u) / 255.0f, 1.0f};
+        f.flat = f.smooth;
+        Model model(320 * 240, 0);
+        for (uint32_t y = 0; y < 240; y++) {
+            for (uint32_t x = 0; x < 320; x++) {
+                const float cx = float(x) + 0.5f, cy = float(y) + 0.5f;
+                if (!triangle_frame::clearOfEdges(cx - shift, cy, 1.5f)) continue;
+                if (!triangle_frame::inside(cx - shift, cy)) {
+                    model[size_t(y) * 320 + x] = fill;
+                    continue;
+                }
+                f.x = cx;
+                f.y = cy;
+                const rastermodel::PixelResult result = rastermodel::shade(draw, f);
+                EXPECT_TRUE(result.written);
+                model[size_t(y) * 320 + x] = rastermodel::blendInto(rastermodel::pipelineState(draw.rp), result, fill) | 0xFF000000u;
             }
-            f.x = cx;
-            f.y = cy;
-            const rastermodel::PixelResult result = rastermodel::shade(draw, f);
-            ASSERT_TRUE(result.written);
-            tinted[size_t(y) * 320 + x] = rastermodel::blendInto(rastermodel::pipelineState(draw.rp), result, fill) | 0xFF000000u;
         }
-    }
+        return model;
+    };
+    const Model tinted = triangleModel(kHoverTint, 0.0f);
+    const Model untinted = triangleModel(0, 0.0f);
     // The tint moves the shade colour: the model is not the untinted triangle.
-    {
-        rastermodel::Draw plain = draw;
-        plain.highlightColor = 0;
-        f.x = 160.5f;
-        f.y = 150.5f;
-        EXPECT_FALSE(rhitest::near(rastermodel::blendInto(rastermodel::pipelineState(plain.rp), rastermodel::shade(plain, f), fill) | 0xFF000000u,
-                                   tinted[150 * 320 + 160], 8));
-    }
+    EXPECT_FALSE(rhitest::near(untinted[150 * 320 + 160], tinted[150 * 320 + 160], 8));
     const rhitest::WindowPicture viewed = showing(tinted);
     EXPECT_EQ(mismatches(viewed, tinted), 0);
 
-    // No pair viewed and nothing hovered: the video interface's picture again.
+    // The free camera taken from the triangle's projection draws the same picture; moved two
+    // units right in view space (16 console pixels a unit at the triangle's distance), the
+    // triangle moves 32 pixels right. Nothing is hovered any more.
+    Workload& still = settledWorkload();
+    debugger.hovered = false;
+    debuggerStatisticsPass(debugger, still);
+    debugger.setCameraFromProjection(still, at.pair, at.projection);
+    ASSERT_TRUE(debugger.freeCamera);
+    const rhitest::WindowPicture sameView = showing(untinted);
+    EXPECT_EQ(mismatches(sameView, untinted), 0);
+    settledWorkload();
+    debugger.camera.m[3][0] += 2.0f * debugger.camera.m[3][3];
+    const Model moved = triangleModel(0, 32.0f);
+    const rhitest::WindowPicture movedView = showing(moved);
+    EXPECT_EQ(mismatches(movedView, moved), 0);
+
+    // No pair viewed, the free camera off: the video interface's picture again.
     Workload& again = settledWorkload();
     debugger.selectedFramebufferPair = -1;
-    debugger.hovered = false;
+    debugger.freeCamera = false;
     debuggerStatisticsPass(debugger, again);
     EXPECT_FALSE(debugger.hasSelection());
     const rhitest::WindowPicture whole = showing(blue);
