@@ -58,7 +58,10 @@ float aspectFactor(const InterpolationContext& context, const Workload& workload
 
 const TransformMatch* matchOf(const InterpolationContext& context, const Workload& workload,
                               const WorkloadInterpolation& w, uint32_t x) {
-    if (context.previous == nullptr || !w.valid || workload.cameraOverride || x >= w.viewStates.size()) return nullptr;
+    if (context.previous == nullptr || !w.valid || workload.cameraOverride || workload.debuggerView.freeCamera ||
+        x >= w.viewStates.size()) {
+        return nullptr;
+    }
     const TransformMatch& m = w.viewStates[x];
     return m.matched ? &m : nullptr;
 }
@@ -99,6 +102,12 @@ void interpolateProjectionGroup(const InterpolationContext& context, const Proje
         if (k.cameraOverride && t.type == Projection::TypePerspective && k.cameraOverrideGroup == index) {
             view = asFloat4x4(k.cameraOverrideView);
             projection = asFloat4x4(k.cameraOverrideProjection);
+        }
+        // The debugger's free camera looks at every perspective projection, over the game's
+        // own camera and any override.
+        if (k.debuggerView.freeCamera && t.type == Projection::TypePerspective) {
+            view = asFloat4x4(k.debuggerView.cameraView);
+            projection = asFloat4x4(k.debuggerView.cameraProjection);
         }
         projection = scaleX(projection, a);
 

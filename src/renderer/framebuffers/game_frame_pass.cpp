@@ -74,7 +74,13 @@ GameFramePasses makeGameFramePasses(UploadBatch (&batches)[4], WorldPass& worldP
     return passes;
 }
 
-bool projectionPassNeeded(const GameFrame& current, WorkloadSlots workloads) { return current.anyCameraOverride(workloads); }
+bool projectionPassNeeded(const GameFrame& current, WorkloadSlots workloads) {
+    if (current.anyCameraOverride(workloads)) return true;
+    for (uint32_t id : current.workloadIds) {
+        if (workloads[id].debuggerView.freeCamera) return true;
+    }
+    return false;
+}
 
 std::array<bool, GameFramePass::Count> chooseGameFramePasses(float aspectScale, bool previousMatched, bool projectionNeeded,
                                                              const FrameMatchResult& flags) {

@@ -40,7 +40,8 @@ using GameFramePasses = std::array<std::unique_ptr<GameFramePass>, GameFramePass
 GameFramePasses makeGameFramePasses(UploadBatch (&batches)[4], WorldPass& worldPass);
 
 // Whether the camera pass is needed although the output keeps the game's aspect and the previous
-// game frame was not matched: some workload of the frame replaces a camera.
+// game frame was not matched: some workload of the frame replaces a camera, or draws with the
+// debugger's free camera.
 bool projectionPassNeeded(const GameFrame& current, WorkloadSlots workloads);
 
 // Which passes a drawn frame runs. The previous game frame's `matched` flag says whether its

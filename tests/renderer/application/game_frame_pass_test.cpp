@@ -149,6 +149,7 @@ TEST_F(GameFramePassQueueTest, TheGameFramesAndTheOutputDecideWhichPassesRun) {
         bool previousMatched, currentMatched, cameraOverride, tilesMoved, lookAtsMatched;
         float targetAspect;
         std::vector<uint32_t> passes;
+        bool freeCamera = false;
     } cases[] = {
         {"nothing to blend", false, false, false, false, false, 4.0f / 3.0f, {}},
         // The current frame's own flag is not the one read.
@@ -158,12 +159,14 @@ TEST_F(GameFramePassQueueTest, TheGameFramesAndTheOutputDecideWhichPassesRun) {
         {"a workload replaces its camera", false, false, true, false, false, 4.0f / 3.0f, {Pass::Projections}},
         {"tiles moved", false, false, false, true, false, 4.0f / 3.0f, {Pass::Tiles}},
         {"look-ats matched", false, false, false, false, true, 4.0f / 3.0f, {Pass::LookAts}},
+        {"the debugger's free camera", false, false, false, false, false, 4.0f / 3.0f, {Pass::Projections}, true},
     };
     for (const auto& c : cases) {
         calls.clear();
         queue.gameFrames[0].matched = c.previousMatched;
         queue.gameFrames[1].matched = c.currentMatched;
         queue.workloads[2].cameraOverride = c.cameraOverride;
+        queue.workloads[2].debuggerView.freeCamera = c.freeCamera;
         queue.currentOutput.targetAspect = c.targetAspect;
         frame.match.tilesMoved = c.tilesMoved;
         frame.match.lookAtsMatched = c.lookAtsMatched;

@@ -17,6 +17,7 @@
 #include "rhi_fixture.h"
 #include "test_display.h"
 #include "vi/vi.h"
+#include "vi/video_interface_pass.h"
 #include "vi_picture.h"
 #include "window_capture.h"
 
@@ -76,6 +77,12 @@ protected:
         }
     }
 
+    // Where the picture of pictureVI() lands in the window.
+    rhi::RenderViewport pictureViewport() const {
+        return VideoInterfacePass::computeViewport(app->swapChain->getWidth(), app->swapChain->getHeight(), pictureVI(),
+                                                   float4{1.0f, 1.0f, 1.0f, 1.0f}, 1, true)
+            .viewport;
+    }
     rhi::RenderWindow window() const { return app->appWindow->renderWindow(); }
     // `refresh` makes the application present again (other tests' windows may have covered
     // this one on the shared display). A present waits for pipelines the software device builds

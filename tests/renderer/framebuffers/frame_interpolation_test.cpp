@@ -178,6 +178,49 @@ TEST_F(FrameInterpolation, TheCameraOverrideReplacesItsPerspectiveGroupAndStopsI
     }
 }
 
+// The debugger's free camera replaces the view and projection of every perspective projection
+// (over the game's own override), never an orthographic one, and nothing is blended with the
+// previous game frame while it is on.
+TEST_F(FrameInterpolation, TheFreeCameraDrawsEveryPerspectiveProjectionAndStopsInterpolation) {
+    const Float4x4 freeView = translation(-2, 1, -12);
+    const Float4x4 freeProjection = perspective(1.5f, 0.5f);
+    const Float4x4 ortho = translation(0, 0, 0);
+    uint32_t x[3] = {};
+    for (int frame = 0; frame < 2; frame++) {
+        WorkloadBuilder b = next();
+        x[0] = b.addView(translation(float(frame), 0, -5), perspective(1, 1), moving(2));
+        x[1] = b.addView(translation(0, float(frame), -9), perspective(1, 1), moving(2));
+        x[2] = b.addView(translation(0, 0, float(frame)), ortho, moving(2));
+        b.addPair();
+        b.addProjection(Projection::TypePerspective, x[0]);
+        b.addProjection(Projection::TypePerspective, x[1]);
+        b.addProjection(Projection::TypeOrthographic, x[2]);
+        b.w.cameraOverride = frame == 1;
+        b.w.cameraOverrideGroup = 1;
+        b.w.cameraOverrideView = plain(translation(7, 8, 9));
+        b.w.cameraOverrideProjection = plain(perspective(3.0f, 2.0f));
+        b.w.debuggerView.freeCamera = frame == 1;
+        b.w.debuggerView.cameraView = plain(freeView);
+        b.w.debuggerView.cameraProjection = plain(freeProjection);
+        advance();
+    }
+    const float a = 1.0f / (4.0f / 3.0f);
+    interpolateProjections(context(0.5f, 0.25f, 4.0f / 3.0f));
+    const Workload& w = currentWorkload();
+    for (uint32_t i : {x[0], x[1]}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(sameBits(w.interpViewTransforms[i], freeView));
+        EXPECT_TRUE(sameBits(w.interpProjTransforms[i], scaledX(freeProjection, a)));
+        EXPECT_TRUE(sameBits(w.interpViewProjTransforms[i], freeView * scaledX(freeProjection, a)));
+    }
+    // The orthographic projection keeps the frame's own matrices, not blended.
+    EXPECT_TRUE(sameBits(w.interpViewTransforms[x[2]], asFloat4x4(w.viewTransforms[x[2]])));
+    for (uint32_t i : x) {
+        EXPECT_TRUE(sameBits(w.prevInterpViewTransforms[i], w.interpViewTransforms[i])) << i;
+        EXPECT_TRUE(sameBits(w.prevInterpProjTransforms[i], w.interpProjTransforms[i])) << i;
+    }
+}
+
 TEST_F(FrameInterpolation, AWorkloadWithoutAValidRecordUploadsItsRawWorldTransformsToBothBuffers) {
     cameraFrame(translation(0, 0, -5), perspective(1, 1), translation(1, 2, 3));
     ASSERT_FALSE(record().valid);

@@ -31,11 +31,6 @@ protected:
             a.inspectorFactory = &makeImGuiInspector;
         });
     }
-    rhi::RenderViewport viewport() {
-        return VideoInterfacePass::computeViewport(app->swapChain->getWidth(), app->swapChain->getHeight(), pictureVI(),
-                                                   float4{1.0f, 1.0f, 1.0f, 1.0f}, 1, true)
-            .viewport;
-    }
     // The picture changes in one texel no comparison looks at (below), which queues a present.
     void presentAgain() {
         const uint16_t value = uint16_t(0x8000 + refreshes++);
@@ -44,7 +39,7 @@ protected:
     }
     // Where that texel lands in the window, with a pixel of margin.
     PixelRect touchedTexel() {
-        const rhi::RenderViewport v = viewport();
+        const rhi::RenderViewport v = pictureViewport();
         const float sx = v.width / 320.0f, sy = v.height / 240.0f;
         return {int(v.x + 1 * sx) - 1, int(v.y + 201 * sy) - 1, int(v.x + 2 * sx) + 2, int(v.y + 202 * sy) + 2};
     }
@@ -113,7 +108,7 @@ TEST_F(InspectorWindow, F1OpensTheInspectorOverTheGamesPictureAndF1AgainClosesIt
     writePattern(0);
     setVI(pictureVI());
     app->updateScreen();
-    const rhi::RenderViewport v = viewport();
+    const rhi::RenderViewport v = pictureViewport();
     model = capture([&](const rhitest::WindowPicture& p) { return patternMismatches(p, v, 0) == 0; }, [&] { presentAgain(); });
     ASSERT_EQ(patternMismatches(model, v, 0), 0);
 
