@@ -2,13 +2,18 @@
 // the test drives: the tabs and widgets by label and kind, the texts the configuration shows,
 // what an edit hands the render threads (and what it does not), the texture packs chosen in
 // fake dialogs, and the device facts of the Render tab.
+#include <array>
 #include <fstream>
+#include <iterator>
 #include <mutex>
+#include <random>
 
+#include "debugger_fixture.h"
 #include "framebuffers/render_target.h"
 #include "framebuffers/workload.h"
 #include "gbi/renderer_state.h"
 #include "imgui_driver.h"
+#include "inspector/debugger.h"
 #include "kit.h"
 #include "live_application.h"
 #include "queues/present_queue.h"
@@ -16,6 +21,7 @@
 #include "queues/workload_queue.h"
 #include "recording_device.h"
 #include "texture_cache/texture_cache.h"
+#include "vi/vi.h"
 
 namespace livetest {
 namespace {
@@ -522,6 +528,76 @@ TEST(PresetInspectorTest, LoadFromDrawCallTakesTheKeyWithEveryTestOnAndBringsThe
     DrawCallKey other = key;
     other.geometryMode = 1;
     EXPECT_FALSE(editor.drawCall.matches(other));
+}
+
+// The debugger's "Dump TMEM" on a tile of a call: the bytes the tile's load left in texture
+// memory, as the live texture cache holds them, written through the save dialog; a cancel
+// writes nothing.
+class GameEditorDebugger : public LiveApplication {};
+
+TEST_F(GameEditorDebugger, TheTmemDumpWritesTheLoadedBytesFromTheTextureCache) {
+    start([](Application& a) { a.userConfig.developerMode = true; });
+    ASSERT_NE(app->textureCache, nullptr);
+    std::array<uint8_t, 4096> loaded{};
+    std::mt19937 random(109);
+    for (uint8_t& b : loaded) b = uint8_t(random());
+    const uint64_t hash = 0x1090A0B0C0D0E0F0ull, frameNumber = 7;
+    app->textureCache->queueTMEMUpload(hash, frameNumber, loaded.data(), 4096, 16, 8, 0, TileDescriptor(), false);
+    app->textureCache->waitForUploads();
+
+    Workload w;
+    w.submissionFrame = frameNumber;
+    debuggertest::FrameBuilder b(w);
+    b.pair();
+    b.projection(Projection::TypePerspective);
+    DrawCall& call = b.triangles3D({{0, 0, 0.5f}, {10, 0, 0.5f}, {0, 10, 0.5f}});
+    call.tileIndex = 0;
+    call.tileCount = 1;
+    w.drawCallTiles.resize(1);
+    w.drawCallTiles[0].textureHash = hash;
+
+    ImGuiDriver driver;
+    DebuggerState state;
+    VI vi;
+    DrawCallKey key;
+    bool create = false;
+    const auto frame = [&] {
+        driver.begin();
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f), ImGuiCond_Always);
+        ImGui::SetNextWindowSize(ImVec2(1380.0f, 1780.0f), ImGuiCond_Always);
+        ImGui::Begin("Game editor");
+        drawDebugger(state, vi, w, nullptr, app->textureCache.get(), key, create);
+        ImGui::End();
+        driver.end();
+    };
+    // A jump opens the path to the call and its first tile.
+    state.targetTile = 0;
+    state.jumpRequested = true;
+    frame();
+    frame();
+
+    kit::TempDir folder;
+    const auto saved = Prism::editor::dialogs().saveFile;
+    std::vector<std::filesystem::path> answers = {folder.path() / "tmem.bin", {}};
+    std::vector<FileFilter> filters;
+    Prism::editor::dialogs().saveFile = [&](const std::vector<FileFilter>& f) {
+        filters = f;
+        std::filesystem::path answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    };
+    ASSERT_TRUE(driver.click(frame, "Dump TMEM", "button"));
+    std::ifstream in(folder.path() / "tmem.bin", std::ios::binary);
+    const std::vector<uint8_t> written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(written, std::vector<uint8_t>(loaded.begin(), loaded.end()));
+    ASSERT_EQ(filters.size(), 1u);
+    EXPECT_EQ(filters[0].name, "BIN File");
+    EXPECT_EQ(filters[0].pattern, "bin");
+    std::filesystem::remove(folder.path() / "tmem.bin");
+    ASSERT_TRUE(driver.click(frame, "Dump TMEM", "button"));  // cancelled
+    EXPECT_TRUE(answers.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    Prism::editor::dialogs().saveFile = saved;
 }
 
 }  // namespace
