@@ -11,6 +11,7 @@
 
 #include "combat_screens/combat_screens.h"
 #include "console_context.h"
+#include "counting_doubles.h"
 #include "heap/heap.h"
 #include "kit.h"
 #include "ratio_reporter.h"
@@ -27,18 +28,8 @@ constexpr uint32_t kCursor = 0x80700000u;
 constexpr uint8_t kState = 5;                        // a state that only draws
 constexpr uint32_t kSceneOnly = 0x80022860;          // StepFightSceneOnly
 
-uint64_t g_calls = 0;
+using namespace benchdoubles;
 
-void give(recomp_context* ctx, uint32_t v) { recomp::set_gpr32(ctx, reg::v0, v); }
-uint32_t a0_of(recomp_context* ctx) { return static_cast<uint32_t>(ctx->gpr[reg::a0]); }
-void counted(uint8_t*, recomp_context* ctx) {
-    g_calls++;
-    give(ctx, 0);
-}
-void counted_draw(uint8_t*, recomp_context* ctx) {
-    g_calls++;
-    give(ctx, a0_of(ctx) + 8);
-}
 void one_tick(uint8_t*, recomp_context* ctx) {
     g_calls++;
     give(ctx, 1);

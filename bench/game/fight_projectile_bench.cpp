@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "console_context.h"
+#include "counting_doubles.h"
 #include "kit.h"
 #include "trig_constants.h"
 #include "objects/objects.h"
@@ -28,18 +29,8 @@ namespace fg = game::world::fight;
 constexpr uint32_t kCursor = 0x80700000u;
 constexpr uint32_t kTicks = 2;
 
-uint64_t g_calls = 0;
+using namespace benchdoubles;
 
-void give(recomp_context* ctx, uint32_t v) { recomp::set_gpr32(ctx, reg::v0, v); }
-uint32_t a0_of(recomp_context* ctx) { return static_cast<uint32_t>(ctx->gpr[reg::a0]); }
-void counted(uint8_t*, recomp_context* ctx) {
-    g_calls++;
-    give(ctx, 0);
-}
-void counted_draw(uint8_t*, recomp_context* ctx) {
-    g_calls++;
-    give(ctx, a0_of(ctx) + 8);
-}
 void unit_scale(uint8_t*, recomp_context* ctx) {
     g_calls++;
     ctx->fpr[0].u32.lo = 0x3F800000;  // 1.0
