@@ -291,10 +291,12 @@ void Application::end() {
     // The workload and idle threads submit work of their own: they stop first, then nothing
     // recorded may still run while its objects go.
     if (workloadQueue) workloadQueue->stop();
+    // The present thread waits on the workload queue's processed count: it is joined (its wait
+    // ends once the workload queue has stopped) before that queue is freed under it.
+    presentQueue.reset();
     if (device) device->waitIdle();
     rendererState.reset();
     workloadQueue.reset();
-    presentQueue.reset();
     drawDataUploader.reset();
     transformsUploader.reset();
     tilesUploader.reset();
