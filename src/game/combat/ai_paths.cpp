@@ -57,10 +57,11 @@ void combat::start_walk_wait(uint8_t* rdram) {
 }
 
 GAME_FUNC(PlanPathTo) {
-    const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai), grid = grid_of(rdram);
+    const uint32_t ai = abi::a0(ctx), dx = abi::a1(ctx) & 0xFFu, dy = abi::a2(ctx) & 0xFFu;
+    const uint32_t c = ai_combatant(rdram, ai), grid = grid_of(rdram);
+    const uint32_t cx = cell_x(rdram, ctx, c), cy = cell_y(rdram, ctx, c);
     const uint32_t n = call_game(rdram, ctx, FindGridPath,
-                                 {grid, cell_x(rdram, ctx, c), cell_y(rdram, ctx, c), abi::a1(ctx) & 0xFFu,
-                                  abi::a2(ctx) & 0xFFu, mem_u8(rdram, c + cb_size), record_of(rdram) + cr_path}) & 0xFFu;
+                                 {grid, cx, cy, dx, dy, mem_u8(rdram, c + cb_size), record_of(rdram) + cr_path}) & 0xFFu;
     mem_u8(rdram, ai + ai_waypoints) = static_cast<uint8_t>(n);
     if (n >= abi::call(GridDiagonal, rdram, ctx, grid)) return abi::ret(ctx, 0);
     mem_u8(rdram, ai + ai_waypoint) = 0;

@@ -135,13 +135,14 @@ GAME_FUNC(FindNearestExitPoint) {
 
 GAME_FUNC(WalkCombatantPartway) {
     const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai), grid = record_of(rdram) + cr_grid;
-    const uint32_t actor = abi::arg(rdram, ctx, 6), t = abi::arg(rdram, ctx, 5);
+    const uint32_t ax = abi::a1(ctx), ay = abi::a2(ctx), bx = abi::a3(ctx), by = abi::arg(rdram, ctx, 4);
+    const uint32_t t = abi::arg(rdram, ctx, 5), actor = abi::arg(rdram, ctx, 6);
     StackFrame locals(ctx, 0x28);
     const uint32_t a = locals.base() + 0x10, b = a + 8, d = b + 8;
-    mem_u32(rdram, a) = abi::a1(ctx);
-    mem_u32(rdram, a + 4) = abi::a2(ctx);
-    mem_u32(rdram, b) = abi::a3(ctx);
-    mem_u32(rdram, b + 4) = abi::arg(rdram, ctx, 4);
+    mem_u32(rdram, a) = ax;
+    mem_u32(rdram, a + 4) = ay;
+    mem_u32(rdram, b) = bx;
+    mem_u32(rdram, b + 4) = by;
     call_game(rdram, ctx, Vec2Sub, {d, b, a});
     abi::call(Vec2Scale, rdram, ctx, d, t);
     call_game(rdram, ctx, Vec2Add, {d, a, d});
