@@ -30,6 +30,7 @@ protected:
         kit::call(game::RunAiBehaviour, a, x, y);
         return {kit::r8(x), kit::r8(y), kit::rs8(a + 0x05), kit::r8(a + 0x07)};
     }
+    uint32_t slot_combatant(uint32_t i) const { return kit::r32(record_ + 0x52D0 + 4 * i); }
 };
 
 // The AI at (2, 2) with 2 cells of movement and a thrown weapon of range 1, an enemy next to
@@ -138,6 +139,52 @@ TEST_F(DriverTest, ArcherFreeWithTheHandWeaponWalksAway) {
     kit::w8(c + 0x25, 1);
     // The sums of distances to (3, 2) and (8, 8): (0, 0) gives 3 + 11, the most.
     EXPECT_EQ(decide(a, 3), (Decision{0, 0, -1, 1}));
+    EXPECT_EQ(kit::r8(c + 0x25), 1u);
+}
+
+// The action-first step: every cell from which the action takes the enemy scores alike; the
+// nearest of them, the combatant's own cell, wins.
+TEST_F(DriverTest, ActionFirstTakesTheBestActionNearest) {
+    plan_reach();
+    for (uint32_t k = 0; k < 8; k++) {
+        kit::w8(ai::kSlotIndex + k, static_cast<uint8_t>(0x30 + k));
+        kit::w8(ai::kSlotKind + k, static_cast<uint8_t>(0x40 + k));
+    }
+    const uint32_t c = place(0, 4, 4, false);
+    place(1, 4, 6, true);
+    const uint32_t a = make_ai(c, 1);
+    kit::w8(a + 0x0A + 2, 31);  // intent code 34
+    give_source(c, 1, 2, 1);
+    area_ = 2.0f;
+    EXPECT_EQ(kit::call(game::TryAiActions, a).u32(), 1u);
+    // (4, 4), (3, 5), (4, 5), (5, 5) score 34 + rank 2; then by distance from (4, 4).
+    ASSERT_EQ(count(), 4u);
+    EXPECT_EQ(entry(0), (Entry{0, 4, 4, 3, slot_combatant(1)}));
+    kit::call(game::FreeCandidateList);
+    EXPECT_EQ(decide(a, 5), (Decision{4, 4, 1, 0}));
+    EXPECT_EQ(kit::r8(character_of(c) + 0x3E), 0x32u);
+    EXPECT_EQ(kit::r8(character_of(c) + 0x3D), 0x42u);
+}
+
+TEST_F(DriverTest, NoActionWorthItFallsBack) {
+    const uint32_t c = place(0, 4, 4, false);
+    place(1, 4, 8, true);
+    const uint32_t a = make_ai(c, 1);
+    EXPECT_EQ(kit::call(game::TryAiActions, a).u32(), 0u);
+    kit::call(game::FreeCandidateList);
+    EXPECT_EQ(decide(a, 5), (Decision{4, 8, 1, 0}));
+}
+
+TEST_F(DriverTest, NearestAttackCellInTheOtherModeNamesThatWeapon) {
+    const uint32_t c = place(0, 2, 2, false, 5);
+    place(1, 6, 2, true);
+    const uint32_t a = make_ai(c, 1);
+    kit::w8(c + 0x25, 1);
+    kit::w8(a + 0x07, 5);
+    const Decision d = decide(a, 2);
+    EXPECT_EQ(d.preference, 1);
+    EXPECT_EQ(d.target, 1);
+    EXPECT_LE(cells_apart(d.x, d.y, 2, 2), 1u);  // a cell it can step to
     EXPECT_EQ(kit::r8(c + 0x25), 1u);
 }
 

@@ -481,6 +481,46 @@ TEST_F(FlightTest, NoExitStopsFleeingAndDecides) {
     EXPECT_EQ(kit::r8(a + 0x05), 1u);
 }
 
+TEST_F(FlightTest, NotFleeingPreparesTheAction) {
+    const uint32_t c = walker(0, 2, 2, true);
+    const uint32_t a = make_ai(c, 3);
+    kit::w32(a + 0x18, 2);
+    kit::call(game::ContinueFlight, a);
+    EXPECT_EQ(rec_->calls_of("PrepareAiAction").size(), 1u);
+    EXPECT_TRUE(rec_->calls_of("SetScreenState24").empty());
+    EXPECT_EQ(kit::r32(a + 0x18), 2u);
+}
+
+// A destination the path finder cannot reach: the step is handled where the combatant stands.
+TEST_F(FlightTest, NoPathStepsWithoutOne) {
+    struct Case {
+        const char* name;
+        uint8_t flags;
+        bool exit_near;
+        bool prepared, walked, countdown;
+    };
+    const Case cases[] = {
+        {"not fleeing: readies its action", 0, false, true, false, false},
+        {"fleeing, an exit near: steps toward it", 1, true, false, true, false},
+        {"fleeing, no exit near: flight goes on", 1, false, false, false, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        restart();
+        const uint32_t c = walker(0, 2, 2, true);
+        const uint32_t a = make_ai(c, 3);
+        for (uint32_t i = 6; i < 10; i++) ground(i, 6, 0x80), ground(6, i, 0x80);
+        kit::w8(a + 0x09, k.flags);
+        kit::w32(a + 0x18, 3);
+        exit_at(0, k.exit_near ? 2.0f : 9.0f, k.exit_near ? 6.0f : 0.0f);
+        kit::wf32(record_ + turnai::kOrigin, 0.0f), kit::wf32(record_ + turnai::kOrigin + 4, 9.0f);
+        EXPECT_EQ(kit::call(game::MoveOrActAt, a, 8, 8).u32(), 1u);
+        EXPECT_EQ(rec_->calls_of("PrepareAiAction").size(), k.prepared ? 1u : 0u);
+        EXPECT_EQ(queued_.size(), k.walked ? 1u : 0u);
+        EXPECT_EQ(kit::r32(a + 0x18), k.countdown ? 2u : 3u);
+    }
+}
+
 // A behaviour that chooses a fixed cell (planted where no routine lives).
 constexpr uint32_t kScripted = 0x80000010;
 
