@@ -68,6 +68,20 @@ TEST_F(DriverTest, BehaviourCodesEndToEnd) {
     }
 }
 
+// Without a cell to strike from, the melee routines strike at the enemy where it stands: the
+// first free cell around it in the scan (all score 10 for its ranged weapon).
+TEST_F(DriverTest, MeleeWithoutAttackCells) {
+    for (uint8_t code : {6, 9}) {
+        SCOPED_TRACE("behaviour code " + std::to_string(code));
+        restart();
+        const uint32_t c = place(0, 1, 1, false, 1);
+        place(1, 6, 6, true, 1);
+        const uint32_t a = make_ai(c, 1);
+        kit::w8(a + 0x07, 7);
+        EXPECT_EQ(decide(a, code), (Decision{5, 5, 1, 0}));
+    }
+}
+
 TEST_F(DriverTest, EmptyListGivesCellZeroAndNoTarget) {
     const uint32_t c = place(0, 2, 2, false);
     const uint32_t a = make_ai(c, 2);

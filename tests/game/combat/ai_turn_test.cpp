@@ -36,6 +36,7 @@ TEST_F(WeaponTest, WishedWeaponAndSwaps) {
         {"missile wanted, sword held, sword spare: no swap", 1, sword, sword, 2, false},
         {"hand wanted, sword held, sword spare: no swap", 0, sword, sword, 1, false},
         {"another wish keeps the mode", 2, bow, sword, 3, false},
+        {"hand wanted, nothing held, sword spare: no swap", 0, none, sword, 1, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -344,6 +345,22 @@ TEST_F(PathTest, UnreachableFirstWaypointTurnsTowardIt) {
     EXPECT_EQ(kit::r8(turn::kCombatState), 0u);
 }
 
+// The next-waypoint index is a signed byte: a path of more than 128 waypoints ends its walk at
+// waypoint 127 instead of wrapping round to waypoint -128.
+TEST_F(PathTest, AWalkEndsBeforeTheIndexWraps) {
+    make_grid(100, 100);
+    const uint32_t c = walker(0, 0, 0, true);
+    const uint32_t a = make_ai(c, 255);
+    turn_start(c, 0, 0);
+    std::vector<std::pair<int, int>> path;
+    for (int i = 1; i <= 140; i++) path.push_back({i % 2 == 0 ? 0 : 1, i / 2});
+    plan(a, path);
+    EXPECT_EQ(kit::call(game::FollowPlannedPath, a).u32(), 1u);
+    EXPECT_EQ(kit::r8(a + 0x12), 0x80u);
+    EXPECT_EQ(queued_.size(), 128u);
+    EXPECT_EQ(at(c), std::make_pair(static_cast<float>(path[127].first), static_cast<float>(path[127].second)));
+}
+
 TEST_F(PathTest, NoActorNoWalkNoTurn) {
     const uint32_t c = place(0, 2, 2, true);
     const uint32_t a = make_ai(c, 5);
@@ -541,6 +558,21 @@ TEST_F(StepTest, OwnCellActsAtOnceAndEndsTheStep) {
     EXPECT_TRUE(queued_.empty());
     EXPECT_EQ(kit::r8(a + 0x13), 0u);  // no path planned
     EXPECT_EQ(kit::r8(turn::kCombatState), 0u);
+}
+
+TEST_F(StepTest, AnotherCellOfTheSameColumnIsWalkedTo) {
+    const uint32_t c = walker(0, 2, 2, false);
+    const uint32_t a = make_ai(c, 3);
+    rec().at(kScripted, "Scripted", 1, [](uint8_t*, recomp_context*) {
+        kit::call(game::InitCandidateList, 1);
+        kit::call(game::AddCandidate, 2, 4, 0, 9, 0);
+        return 0u;
+    });
+    kit::w32(turnai::kBehaviours + 4, kScripted);
+    const uint32_t x = kit::alloc(4), y = kit::alloc(4);
+    EXPECT_EQ(kit::call(game::DecideMoveOrAct, a, x, y).u32(), 0u);
+    EXPECT_EQ(std::make_pair(kit::r8(x), kit::r8(y)), std::make_pair(uint8_t{2}, uint8_t{4}));
+    EXPECT_TRUE(rec_->calls_of("PrepareAiAction").empty());
 }
 
 TEST_F(StepTest, WalksThePlannedPath) {
