@@ -8,6 +8,12 @@
 //                     from the enemies) over the cells the AI can walk to, and their scoring
 //   ai_actions.cpp    the actions by cell: target counts, the enemy centre, intent codes, the
 //                     area action's aim; readying the action and taking its target
+//   ai_behaviour.cpp  the decision driver, the action-first step and the behaviour routines
+//   ai_paths.cpp      the path to the chosen cell: planning, the cut near the focus, the
+//                     segment and circle test, the straight walk's trim, following the path
+//   ai_moves.cpp      the weapon the decision asked for, the step toward an exit, closing in
+//   ai_turn.cpp       one step of an AI turn, fleeing and the exits, the AI record helpers
+//   morale.cpp        the morale tests: a reserve's refusal, the threshold, a flight's start
 #include <cstdint>
 
 #include "combat/combat.h"
@@ -35,9 +41,38 @@ inline constexpr uint32_t marked_effect = 36, effect_id = 0x00, effect_entry_kin
                           effect_expired = 0x08;
 inline constexpr uint32_t stay_bonus = 25, facing_bonus = 20, height_bonus = 50, ranged_target_bonus = 10;
 inline constexpr uint32_t ally_step = 5;
-// Code of the AI turn not built yet, and the world's end of an AI step.
+// The attack mode's change (called by address so that a test can stand in for it), and the
+// world's end of an AI step: combat state 24 and a pause.
 inline constexpr uint32_t prepare_attack_mode = 0x8005A620;  // (AI record) -> non-zero: stop
 inline constexpr uint32_t set_screen_state_24 = 0x80023418;  // ()
+inline constexpr uint32_t actor_queue_waypoint = 0x800157C8;  // (actor, f32 x, f32 z, f32 radius; u16 speed flag)
+
+// The decision driver: the behaviour table (11 entries {u32, u32 routine}) by behaviour code.
+inline constexpr uint32_t behaviour_table = 0x800E0B80, behaviour_entry = 8, behaviour_routine = 4;
+inline constexpr uint8_t wish_hand = 0, wish_missile = 1;
+// Paths: the planned waypoints {u8 x, u8 y} in the combat record, the walk's state and wait.
+inline constexpr uint32_t cr_path = 0x5320;
+inline constexpr uint8_t state_walking = 5;
+inline constexpr uint32_t walk_wait_ticks = 240;
+inline constexpr uint16_t flag_moved_far = 0x0008;
+inline constexpr uint32_t moved_far_cells = 2;
+inline constexpr float focus_keep_away = 10.0f;
+// Game data of the paths: the two rounding doubles and the segment test's floats.
+inline constexpr uint32_t path_round_walk = 0x800D2470, path_round_focus = 0x800D2478;
+inline constexpr uint32_t segment_ka = 0x800D2464, segment_kb = 0x800D2468, segment_kc = 0x800D246C;
+// Moves without a path: the exit's distance limit and step, the contact margin.
+inline constexpr uint32_t exit_walk_limit = 0x800D2480, exit_walk_step = 0x800D2484, contact_margin = 0x800D2488;
+inline constexpr uint32_t text_swap = 34, text_flees = 30;
+// Flight: the start distance of the exit search, the exit distances that end a flight, the
+// distance from the flight's origin within which a creature counts as stuck.
+inline constexpr uint32_t exit_search_start = 0x800D248C, exit_leave_now = 0x800D2498, exit_leave_later = 0x800D249C,
+                          flight_stuck = 0x800D24A0;
+inline constexpr uint8_t ai_fleeing = 0x01, ai_test_requested = 0x02, ai_bold = 0x04, ai_timid = 0x10;
+inline constexpr uint32_t flight_steps = 4;
+// Morale: the entity row's kind and morale bytes, the two dice, the threshold's bounds.
+inline constexpr uint32_t er_kind = 0x1A, er_morale = 0x1B;
+inline constexpr int32_t morale_never = 12, morale_low = 2, morale_high = 11;
+inline constexpr uint32_t effect_running = 0x04;  // u32 of an effect record: non-zero while it lasts
 }  // namespace combat
 
 // The candidate list of an AI decision.
@@ -77,5 +112,52 @@ GAME_FUNC(FaceAiTarget);
 GAME_FUNC(SpellReachHasSpecialCreature); // () -> 1 or 0, over the spell reach map
 GAME_FUNC(SpellReachHasCompanion);       // () -> 1 or 0
 GAME_FUNC(SpellReachHasEffect36);        // () -> 1 or 0
+
+// The decision driver and the behaviour routines (a0 the AI record).
+GAME_FUNC(RunAiBehaviour);               // (A, u8* x, u8* y): target, action and destination
+GAME_FUNC(TryAiActions);                 // -> 1 when the list holds action candidates
+GAME_FUNC(AiApproachNearest);
+GAME_FUNC(AiAttackAnyEnemy);
+GAME_FUNC(AiNearestAttackCell);
+GAME_FUNC(AiArcher);
+GAME_FUNC(AiActionOrApproach);
+GAME_FUNC(AiActionOrMelee);
+GAME_FUNC(AiActionOrArcher);
+GAME_FUNC(AiActionOrAttackEnemy);
+GAME_FUNC(AiActionOrMeleeB);
+GAME_FUNC(AiActionOrArcherB);
+
+// Paths (a0 the AI record unless stated).
+GAME_FUNC(PlanPathTo);                   // (A, u8 x, u8 y) -> 1 when a path was found
+GAME_FUNC(CutPathNearFocus);
+GAME_FUNC(SegmentCircleHit);             // (f32[2]* P, f32 r bits, f32[2]* S, f32[2]* E; f32[2]* out) -> 1 or 0
+GAME_FUNC(TrimWalkToReachable);          // (u8 x1, u8 y1, u8* x2, u8* y2; u8 size) -> 1 when it moved
+GAME_FUNC(FaceNextWaypoint);
+GAME_FUNC(FollowPlannedPath);            // -> 1 when the combatant moved
+
+// Weapon choice and moves without a path.
+GAME_FUNC(SwapToSpareWeapon);
+GAME_FUNC(PrepareAttackMode);            // -> 1 when a weapon swap happened
+GAME_FUNC(WalkToExitPoint);              // -> 1 when a step toward an exit was started
+GAME_FUNC(CloseInOnTarget);              // -> 1 when it closed in or acted
+
+// One AI step and flight.
+GAME_FUNC(RunAiTurn);
+GAME_FUNC(MoveOrActAt);                  // (A, u8 x, u8 y) -> 0 when a path was planned
+GAME_FUNC(DecideMoveOrAct);              // (A, u8* x, u8* y) -> 1 when it acts in place
+GAME_FUNC(HeadForExit);                  // (A, u8* x, u8* y) -> 1 when the step ended
+GAME_FUNC(NearestExitCell);              // (A, -, -, u8* x; u8* y, f32* distance) -> 1 or 0
+GAME_FUNC(FindNearestExitPoint);         // (A, f32* distance) -> reference point or 0
+GAME_FUNC(WalkCombatantPartway);         // (A, f32 ax, ay, bx; by, t, actor)
+GAME_FUNC(ContinueFlight);
+GAME_FUNC(HasBit4AndReady);              // -> 1 when fleeing
+GAME_FUNC(StartFlight);
+GAME_FUNC(ResetAiTargets);
+
+// Morale.
+GAME_FUNC(CreatureMoraleFails);          // (u16 entity id) -> 1 when the reserve refuses
+GAME_FUNC(ComputeMoraleThreshold);       // (combatant, follower) -> u8 2..11
+GAME_FUNC(MoraleCheckApplies);           // (combatant) -> 1 or 0
+GAME_FUNC(CombatantMoraleCheck);         // (combatant, test)
 
 }  // namespace game

@@ -31,6 +31,9 @@ template <typename F>
 void for_cell_range(int32_t lo, int32_t hi, F&& f) {
     for (int32_t v = lo < -128 ? -128 : lo; v <= hi && v <= 127; v++) f(v);
 }
+// The world waits for a walk: the turn phase keeps the combat state, which becomes the
+// walking state, and the record's walk wait starts (ai_paths.cpp).
+void start_walk_wait(uint8_t* rdram);
 // A combatant's side bit and its cell.
 uint32_t side_of(uint8_t* rdram, recomp_context* ctx, uint32_t c);
 uint32_t cell_x(uint8_t* rdram, recomp_context* ctx, uint32_t c);

@@ -12,7 +12,8 @@
 //   GetHPFraction       `fraction_` by character (1 when not named)
 //   IsSpecialCharacter  1 for the ids of `special_ids_`
 //   CombatantFitsSkyState  1 for the combatants of `fits_sky_`
-//   PrepareAttackMode   answers `attack_mode_stop_`; SetScreenState24 recorded
+//   PrepareAttackMode   answers `attack_mode_stop_` (unless `mode_double_` is cleared before
+//                       SetUp); SetScreenState24 recorded
 //   FaceCombatantToward, SpellReachesTarget, IsValidTarget, MoveCombatantCellToActor
 //                       recorded only where a test asks (install_target_checks)
 //   ComputeCombatantReach  the host rule of `plan_reach` where a test asks: a planned map's
@@ -208,6 +209,7 @@ protected:
     std::map<uint32_t, Plan> plans_;
     float area_ = 0.0f;
     bool around_aim_ = false;
+    bool mode_double_ = true;  // cleared before SetUp: the attack mode's own change runs
     struct ReachCall {
         uint32_t map;
         float x, y;
@@ -237,7 +239,8 @@ private:
         });
         rec().at(ai::kFitsSky, "CombatantFitsSkyState", 1,
                  [this](uint8_t*, recomp_context* ctx) { return fits_sky_.count(kit::arg_u32(ctx, 0)) != 0 ? 1u : 0u; });
-        rec().at(ai::kPrepareMode, "PrepareAttackMode", 1, [this](uint8_t*, recomp_context*) { return attack_mode_stop_; });
+        if (mode_double_)
+            rec().at(ai::kPrepareMode, "PrepareAttackMode", 1, [this](uint8_t*, recomp_context*) { return attack_mode_stop_; });
         rec().at(ai::kScreenState24, "SetScreenState24", 0);
     }
 };

@@ -1,0 +1,98 @@
+// Readying the weapon a decision asked for and the two moves without a grid path. An AI
+// record may own a spare weapon: when the wish (hand or missile weapon) calls for it, spare
+// and held item change places and the swap is announced. A fleeing combatant close enough to
+// an exit steps part of the way toward it; one whose target is almost in reach walks until
+// the two figures just touch, or acts at once when they already stand on one point.
+#include "call.h"
+#include "combat/ai_local.h"
+
+namespace game {
+
+using namespace combat;
+
+namespace {
+
+uint32_t item_row_ok(uint8_t* rdram, recomp_context* ctx, uint32_t item) {
+    return abi::call_at(rdram, ctx, check_item_row, {item});
+}
+bool ranged(uint8_t* rdram, uint32_t item) { return mem_u8(rdram, item + it_range) != 0; }
+uint32_t walk_partway(uint8_t* rdram, recomp_context* ctx, uint32_t ai, float ax, float ay, float bx, float by, float t,
+                      uint32_t actor) {
+    return call_game(rdram, ctx, WalkCombatantPartway,
+                     {ai, abi::float_bits(ax), abi::float_bits(ay), abi::float_bits(bx), abi::float_bits(by),
+                      abi::float_bits(t), actor});
+}
+
+}  // namespace
+
+GAME_FUNC(SwapToSpareWeapon) {
+    const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai), ch = character_of(rdram, c);
+    const uint32_t spare = mem_u32(rdram, ai + ai_weapon);
+    if (spare == 0) return;
+    mem_u32(rdram, ai + ai_weapon) = mem_u32(rdram, ch + ch_weapon);
+    mem_u32(rdram, ch + ch_weapon) = spare;
+    abi::call(RefreshCombatantHeldModels, rdram, ctx, c);
+    format_combat_text(rdram, ctx, text_swap, mem_u32(rdram, ch + ch_name));
+    show_message_line(rdram, ctx);
+    abi::call_at(rdram, ctx, set_screen_state_24, {});
+    if (item_row_ok(rdram, ctx, spare) == 1 && ranged(rdram, spare)) mem_u8(rdram, c + cb_attack_mode) = mode_thrown;
+}
+
+GAME_FUNC(PrepareAttackMode) {
+    const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai), ch = character_of(rdram, c);
+    const uint32_t held = mem_u32(rdram, ch + ch_weapon), spare = mem_u32(rdram, ai + ai_weapon);
+    const uint32_t wish = mem_u8(rdram, ai + ai_weapon_preference);
+    mem_u8(rdram, ai + ai_preference) = static_cast<uint8_t>(wish);
+    mem_u8(rdram, ch + ch_source_kind) = 0;
+    bool swap = false;
+    if (wish == wish_hand) {
+        mem_u8(rdram, c + cb_attack_mode) = mode_hand;
+        swap = held != 0 && item_row_ok(rdram, ctx, held) == 0 && spare != 0 && item_row_ok(rdram, ctx, spare) == 1;
+    } else if (wish == wish_missile) {
+        mem_u8(rdram, c + cb_attack_mode) = mode_missile;
+        swap = held != 0 && !ranged(rdram, held) && spare != 0 && ranged(rdram, spare);
+    }
+    if (swap) abi::call(SwapToSpareWeapon, rdram, ctx, ai);
+    abi::call(ComputeCombatantReach, rdram, ctx, record_of(rdram) + cr_weapon_reach, c);
+    abi::call(ComputeCombatantReach, rdram, ctx, record_of(rdram) + cr_spell_reach, c);
+    abi::ret(ctx, swap ? 1 : 0);
+}
+
+GAME_FUNC(WalkToExitPoint) {
+    const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai);
+    const uint32_t actor = actor_of(rdram, c);
+    if (actor == 0) return abi::ret(ctx, 0);
+    StackFrame locals(ctx, 0x18);
+    const uint32_t distance = locals.base() + 0x10;
+    const uint32_t p = abi::call(FindNearestExitPoint, rdram, ctx, ai, distance);
+    if (p == 0 || recomp::load_f32(rdram, distance) > game_float(rdram, exit_walk_limit)) return abi::ret(ctx, 0);
+    walk_partway(rdram, ctx, ai, recomp::load_f32(rdram, c + cb_x), recomp::load_f32(rdram, c + cb_y),
+                 recomp::load_f32(rdram, p + point_x), recomp::load_f32(rdram, p + point_z),
+                 game_float(rdram, exit_walk_step), actor);
+    abi::ret(ctx, 1);
+}
+
+// A remembered target past the combatant list is nobody.
+GAME_FUNC(CloseInOnTarget) {
+    const uint32_t ai = abi::a0(ctx), c = ai_combatant(rdram, ai);
+    const int32_t t = s8(mem_u8(rdram, ai + ai_target));
+    if (t < 0 || t >= static_cast<int32_t>(max_slots)) return abi::ret(ctx, 0);
+    const uint32_t target = slot_combatant(rdram, static_cast<uint32_t>(t));
+    if (target == 0) return abi::ret(ctx, 0);
+    const uint32_t mine = actor_of(rdram, c), theirs = actor_of(rdram, target);
+    if (mine == 0 || theirs == 0) return abi::ret(ctx, 0);
+    abi::call(CombatDistance, rdram, ctx, target, c);
+    const float dist = abi::f0(ctx);
+    const float touch = recomp::load_f32(rdram, mine + actor_footprint) + recomp::load_f32(rdram, theirs + actor_footprint);
+    if (dist > touch + game_float(rdram, contact_margin)) return abi::ret(ctx, 0);
+    if (dist == 0.0f) {
+        abi::call(PrepareAiAction, rdram, ctx, ai);
+        return abi::ret(ctx, 1);
+    }
+    const auto at = [&](uint32_t actor, uint32_t offset) { return recomp::load_f32(rdram, actor + offset); };
+    walk_partway(rdram, ctx, ai, at(mine, actor_position), at(mine, actor_z), at(theirs, actor_position),
+                 at(theirs, actor_z), (dist - touch) / dist, mine);
+    abi::ret(ctx, 1);
+}
+
+}  // namespace game
