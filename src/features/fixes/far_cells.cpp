@@ -47,10 +47,8 @@ uint32_t neighbour_word(uint8_t* rdram, uint32_t base, int dx, int dz) {
 }
 bool near_ring(int dx, int dz) { return std::abs(dx) <= 1 && std::abs(dz) <= 1; }
 
-uint32_t largest_free(uint8_t* rdram, recomp_context* ctx) { return call_saved(rdram, ctx, fn_heap_largest_free, {}); }
-void queue_free(uint8_t* rdram, recomp_context* ctx, uint32_t holder, uint32_t kind) {
-    call_saved(rdram, ctx, fn_queue_free, {free_queue, holder, kind, 0});
-}
+uint32_t largest_free(GameCalls& call) { return call(fn_heap_largest_free, {}); }
+void queue_free(GameCalls& call, uint32_t holder, uint32_t kind) { call(fn_queue_free, {free_queue, holder, kind, 0}); }
 
 // The objects of a prop block, when its array lies in game memory.
 bool block_objects(uint8_t* rdram, uint32_t block, uint32_t& objects, uint32_t& count) {
@@ -62,7 +60,7 @@ uint32_t levels_of(uint8_t* rdram, uint32_t object) { return std::min<uint32_t>(
 
 // Hands one waiting prop block's models to the free queue and the block back to the game;
 // false when the queue has no room for them this frame.
-bool release_block(uint8_t* rdram, recomp_context* ctx, uint32_t block) {
+bool release_block(uint8_t* rdram, GameCalls& call, uint32_t block) {
     uint32_t objects, count;
     if (block_objects(rdram, block, objects, count)) {
         uint32_t models = 0;
@@ -79,20 +77,20 @@ bool release_block(uint8_t* rdram, recomp_context* ctx, uint32_t block) {
             if (recomp::mem_u16(rdram, o + 0x16) != 0) continue;
             const uint32_t kind = (recomp::mem_u8(rdram, o + 0x6B) & 2u) != 0 ? 0 : 1;
             for (uint32_t l = 0; l < levels_of(rdram, o); l++)
-                if (rdw(rdram, o + 0x30 + 12 * l) != 0) queue_free(rdram, ctx, o + 0x30 + 12 * l, kind);
+                if (rdw(rdram, o + 0x30 + 12 * l) != 0) queue_free(call, o + 0x30 + 12 * l, kind);
         }
     } else if (queue_count(rdram) > queue_room) {
         return false;
     }
-    call_saved(rdram, ctx, fn_free_bundle_resource, {block});
+    call(fn_free_bundle_resource, {block});
     return true;
 }
 
-void drop_slot(uint8_t* rdram, recomp_context* ctx, int i) {
+void drop_slot(uint8_t* rdram, GameCalls& call, int i) {
     g_far.slots[i].in_use = 0;
     if (g_far.blocks[i] != 0) g_far.release.push_back(g_far.blocks[i]);
     g_far.blocks[i] = 0;
-    if (rdw(rdram, table_word(i)) != 0) queue_free(rdram, ctx, table_word(i), 1);
+    if (rdw(rdram, table_word(i)) != 0) queue_free(call, table_word(i), 1);
 }
 
 void place_instance(uint8_t* rdram, uint32_t instance, int l, int k) {
@@ -123,28 +121,40 @@ void mark_far_objects(uint8_t* rdram, uint32_t block) {
 namespace fixes {
 void reset_far_cells() { g_far = {}; }
 
-// Whether the cell at offset (dx, dz) from the current one may be seen: nine points of it
-// tested against the view cone out to the far distance.
-bool far_cell_in_view(uint8_t* rdram, int dx, int dz, float half_tangent) {
-    const float ex = rdf(rdram, eye_x), ey = rdf(rdram, eye_x + 4), ez = rdf(rdram, eye_x + 8);
-    const float hx = rdf(rdram, aim_x) - ex, hz = rdf(rdram, aim_x + 8) - ez;
+// What the visibility test of far cells takes from the view, worked out once a frame.
+FarView far_view(uint8_t* rdram, float half_tangent) {
+    FarView v;
+    v.ex = rdf(rdram, eye_x);
+    v.ez = rdf(rdram, eye_x + 8);
+    v.sx = rdf(rdram, cell_size_x);
+    v.sz = rdf(rdram, cell_size_z);
+    const float ey = rdf(rdram, eye_x + 4);
+    const float hx = rdf(rdram, aim_x) - v.ex, hz = rdf(rdram, aim_x + 8) - v.ez;
     const float flat = std::sqrt(hx * hx + hz * hz);
-    if (flat < 0.0001f) return true;
-    const float ux = hx / flat, uz = hz / flat;
+    if (flat < 0.0001f) return v;  // no direction: everything is drawn
+    v.ux = hx / flat;
+    v.uz = hz / flat;
     const float p = std::atan2(std::fabs(rdf(rdram, aim_x + 4) - ey), flat);
     const float q = std::cos(p) - 0.41421357f * std::sin(p);
-    if (q <= 0.05f) return true;
+    if (q <= 0.05f) return v;  // looking down steeply: everything is drawn
     const float h = std::atan(half_tangent);
-    const float c0 = std::cos(std::min(3.14159265f, std::atan2(std::tan(h), q) + 0.2617994f));
-    const float reach = current_far_distance() + 10.0f;
-    const float sx = rdf(rdram, cell_size_x), sz = rdf(rdram, cell_size_z);
+    v.c0 = std::cos(std::min(3.14159265f, std::atan2(std::tan(h), q) + 0.2617994f));
+    v.reach = current_far_distance() + 10.0f;
+    v.all = false;
+    return v;
+}
+
+// Whether the cell at offset (dx, dz) from the current one may be seen: nine points of it
+// tested against the view cone out to the far distance.
+bool far_cell_in_view(const FarView& v, int dx, int dz) {
+    if (v.all) return true;
     for (float a : {0.0f, 0.5f, 1.0f})
         for (float b : {0.0f, 0.5f, 1.0f}) {
-            const float px = (static_cast<float>(dx) + a) * sx - ex, pz = (static_cast<float>(dz) + b) * sz - ez;
+            const float px = (static_cast<float>(dx) + a) * v.sx - v.ex, pz = (static_cast<float>(dz) + b) * v.sz - v.ez;
             const float d = std::sqrt(px * px + pz * pz);
             if (d < 1.0f) return true;
-            const float c = (px * ux + pz * uz) / d;
-            if (d * c <= reach && c >= c0) return true;
+            const float c = (px * v.ux + pz * v.uz) / d;
+            if (d * c <= v.reach && c >= v.c0) return true;
         }
     return false;
 }
@@ -159,9 +169,10 @@ uint32_t far_prop_block(uint8_t*, int slot) {
 void morva_recentre(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t sp = reg32(ctx, reg::sp);
     const FixesSettings s = fixes_settings();
+    GameCalls call(rdram, ctx);
 
     // 1. Release waiting prop blocks, newest first, while the free queue has room.
-    while (!g_far.release.empty() && release_block(rdram, ctx, g_far.release.back())) g_far.release.pop_back();
+    while (!g_far.release.empty() && release_block(rdram, call, g_far.release.back())) g_far.release.pop_back();
 
     // 2. The ring of far cells.
     int R = 1;
@@ -174,7 +185,7 @@ void morva_recentre(uint8_t* rdram, recomp_context* ctx) {
         const FarCellSlot& slot = g_far.slots[i];
         if (!slot.in_use) continue;
         if (std::abs(slot.x - x) > R || std::abs(slot.z - z) > R || (slot.x == x && slot.z == z) || R < 2)
-            drop_slot(rdram, ctx, i);
+            drop_slot(rdram, call, i);
     }
 
     // 4. Has the current cell changed since the cells were last placed?
@@ -191,15 +202,20 @@ void morva_recentre(uint8_t* rdram, recomp_context* ctx) {
         int x, z, l, k;
     };
     std::vector<Missing> missing;
+    int held_at[9][9];  // the slot holding the cell at each offset, −1: none
+    for (auto& row : held_at)
+        for (int& h : row) h = -1;
+    for (int i = 0; i < far_slot_count; i++) {
+        const FarCellSlot& slot = g_far.slots[i];
+        if (slot.in_use && std::abs(slot.x - x) <= 4 && std::abs(slot.z - z) <= 4) held_at[slot.z - z + 4][slot.x - x + 4] = i;
+    }
     for (int k = -R; k <= R; k++)
         for (int l = -R; l <= R; l++) {
             if (l == 0 && k == 0) continue;
             const int cx = x + l, cz = z + k;
             if (cx < 1 || cx > most_x || cz < 1 || cz > most_z) continue;
             if (recomp::mem_u16(rdram, map_entry(cx, cz)) == 0) continue;
-            int held = -1;
-            for (int i = 0; i < far_slot_count && held < 0; i++)
-                if (g_far.slots[i].in_use && g_far.slots[i].x == cx && g_far.slots[i].z == cz) held = i;
+            const int held = held_at[k + 4][l + 4];
             if (held >= 0) {
                 if (changed) place_instance(rdram, rdw(rdram, table_word(held)), l, k);
             } else {
@@ -217,13 +233,13 @@ void morva_recentre(uint8_t* rdram, recomp_context* ctx) {
     const int loads = j < 13 ? std::min(j - 1, 1) + 1 : std::min(j - 1, 5) + 1;
     for (int n = 0; n < loads; n++) {
         const Missing& m = missing[static_cast<std::size_t>(n)];
-        if (largest_free(rdram, ctx) < terrain_memory) break;
+        if (largest_free(call) < terrain_memory) break;
         int free_slot = -1;
         for (int i = 0; i < far_slot_count && free_slot < 0; i++)
             if (!g_far.slots[i].in_use) free_slot = i;
         if (free_slot < 0 || rdw(rdram, table_word(free_slot)) != 0) break;
         const uint16_t model = recomp::mem_u16(rdram, map_entry(m.x, m.z));
-        const uint32_t instance = call_saved(rdram, ctx, fn_create_model_instance, {model});
+        const uint32_t instance = call(fn_create_model_instance, {model});
         if (instance == 0) break;
         rdw(rdram, table_word(free_slot)) = instance;
         g_far.slots[free_slot] = {m.x, m.z, model, 1};
@@ -241,8 +257,8 @@ void morva_recentre(uint8_t* rdram, recomp_context* ctx) {
         if (wanted) {
             if (g_far.blocks[i] != 0 || block_loaded) continue;
             const uint16_t set = recomp::mem_u16(rdram, map_entry(slot.x, slot.z) + 2);
-            if (set == 0 || largest_free(rdram, ctx) < props_memory) continue;
-            const uint32_t block = call_saved(rdram, ctx, fn_load_bundle_resource, {set});
+            if (set == 0 || largest_free(call) < props_memory) continue;
+            const uint32_t block = call(fn_load_bundle_resource, {set});
             g_far.blocks[i] = valid_game_pointer(block) ? block : 0;
             block_loaded = true;
             if (g_far.blocks[i] != 0) mark_far_objects(rdram, block);
@@ -268,16 +284,16 @@ void morva_recentre(uint8_t* rdram, recomp_context* ctx) {
     g_far.marked_z = z;
 
     // 10. Terrain in view, not where the game draws its own.
-    const float tangent = half_view_tangent(s);
+    const FarView view = far_view(rdram, half_view_tangent(s));
     for (int i = 0; i < far_slot_count; i++) {
         const FarCellSlot& slot = g_far.slots[i];
         const uint32_t instance = rdw(rdram, table_word(i));
         if (!slot.in_use || instance == 0) continue;
         const int dx = slot.x - x, dz = slot.z - z;
         if (near_ring(dx, dz) && neighbour_word(rdram, own_terrain, dx, dz) != 0) continue;
-        if (!far_cell_in_view(rdram, dx, dz, tangent)) continue;
-        call_saved(rdram, ctx, fn_setup_model_fog, {instance, 255, 1, 0});
-        cursor = call_saved(rdram, ctx, fn_draw_model_instance, {cursor, instance});
+        if (!far_cell_in_view(view, dx, dz)) continue;
+        call(fn_setup_model_fog, {instance, 255, 1, 0});
+        cursor = call(fn_draw_model_instance, {cursor, instance});
     }
 
     // 11. Props, drawn by the game's prop pass as from each far cell.
@@ -298,8 +314,8 @@ void morva_recentre(uint8_t* rdram, recomp_context* ctx) {
             };
             const int gx = grid((rdf(rdram, eye) + ox - rdf(rdram, block + 0x08)) / std::max(rdf(rdram, block + 0x14), 1.0f));
             const int gz = grid((rdf(rdram, eye + 8) + oz - rdf(rdram, block + 0x10)) / std::max(rdf(rdram, block + 0x18), 1.0f));
-            cursor = call_saved(rdram, ctx, fn_draw_cell_props,
-                                {cursor, block + 8, eye, static_cast<uint32_t>(gx), static_cast<uint32_t>(gz), bits_of(ox),
+            cursor = call(fn_draw_cell_props,
+                          {cursor, block + 8, eye, static_cast<uint32_t>(gx), static_cast<uint32_t>(gz), bits_of(ox),
                                  bits_of(oz)});
         }
     }
@@ -309,8 +325,9 @@ void morva_recentre(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void morva_flush_far_props(uint8_t* rdram, recomp_context* ctx) {
+    GameCalls call(rdram, ctx);
     for (int i = 0; i < far_slot_count; i++)
-        if (g_far.slots[i].in_use) drop_slot(rdram, ctx, i);
+        if (g_far.slots[i].in_use) drop_slot(rdram, call, i);
     g_far.placed_x = g_far.placed_z = -1000;
     set_far_ring(1);
 }

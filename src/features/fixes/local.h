@@ -27,25 +27,41 @@ inline float float_of(uint32_t w) {
 }
 inline uint32_t reg32(const recomp_context* ctx, int r) { return static_cast<uint32_t>(ctx->gpr[r]); }
 
-// Calls the game function mapped at `address` on a copy of the registers: a0..a3 from the
-// first four words, the rest at +0x10 of a 64-byte frame below the caller's sp. Every register
-// is put back afterwards, so the game routine that called the hook goes on undisturbed.
-inline uint32_t call_saved(uint8_t* rdram, recomp_context* ctx, uint32_t address, std::initializer_list<uint32_t> words) {
-    const recomp_context saved = *ctx;
-    const uint32_t sp = reg32(ctx, reg::sp) - 64u;
-    recomp::set_gpr32(ctx, reg::sp, sp);
-    uint32_t i = 0;
-    for (uint32_t w : words) {
-        if (i < 4)
-            recomp::set_gpr32(ctx, reg::a0 + static_cast<int>(i), w);
-        else
-            recomp::mem_u32(rdram, sp + 0x10 + 4u * (i - 4)) = w;
-        i++;
+// Calls into game code from a hook, on a copy of the registers: a0..a3 from the first four
+// words, the rest at +0x10 of a 64-byte frame below the caller's sp. Every register is put
+// back when the object goes, so the game routine that called the hook goes on undisturbed; a
+// hook that makes many calls keeps one object for all of them.
+class GameCalls {
+public:
+    GameCalls(uint8_t* rdram, recomp_context* ctx)
+        : rdram_(rdram), ctx_(ctx), saved_(*ctx), sp_(reg32(ctx, reg::sp) - 64u) {}
+    ~GameCalls() { *ctx_ = saved_; }
+    GameCalls(const GameCalls&) = delete;
+    GameCalls& operator=(const GameCalls&) = delete;
+    uint32_t operator()(uint32_t address, std::initializer_list<uint32_t> words) {
+        recomp::set_gpr32(ctx_, reg::sp, sp_);
+        uint32_t i = 0;
+        for (uint32_t w : words) {
+            if (i < 4)
+                recomp::set_gpr32(ctx_, reg::a0 + static_cast<int>(i), w);
+            else
+                recomp::mem_u32(rdram_, sp_ + 0x10 + 4u * (i - 4)) = w;
+            i++;
+        }
+        recomp::get_function(address)(rdram_, ctx_);
+        return reg32(ctx_, reg::v0);
     }
-    recomp::get_function(address)(rdram, ctx);
-    const uint32_t v0 = reg32(ctx, reg::v0);
-    *ctx = saved;
-    return v0;
+
+private:
+    uint8_t* rdram_;
+    recomp_context* ctx_;
+    const recomp_context saved_;
+    const uint32_t sp_;
+};
+// One call on its own copy of the registers.
+inline uint32_t call_saved(uint8_t* rdram, recomp_context* ctx, uint32_t address, std::initializer_list<uint32_t> words) {
+    GameCalls calls(rdram, ctx);
+    return calls(address, words);
 }
 
 // Game functions the fixes call, at their console addresses.
@@ -71,6 +87,13 @@ struct FixesSettings;
 namespace morva::fixes {
 // The tangent of the horizontal half angle of view, by the picture-width mode.
 float half_view_tangent(const morva::FixesSettings& s);
+// The view as the far cells' visibility test takes it (far_cells.cpp).
+struct FarView {
+    bool all = true;  // no usable direction, or looking down steeply: every cell is drawn
+    float ex = 0, ez = 0, ux = 0, uz = 0, c0 = 0, reach = 0, sx = 0, sz = 0;
+};
+FarView far_view(uint8_t* rdram, float half_tangent);
+bool far_cell_in_view(const FarView& view, int dx, int dz);
 // Resets of each file's state (reset_fixes calls them all).
 void reset_pace();
 void reset_camera();
