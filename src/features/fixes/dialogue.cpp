@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <set>
 #include <string>
 
@@ -27,22 +26,12 @@ struct DialogueState {
     uint8_t previous_mode = 0;
     bool cover = false;
     int refpoint_lines = 0, walk_lines = 0;
-    bool missing_read = false, all_missing = false;
-    bool journal_read = false;
-    std::optional<std::string> journal_path;
+    // Set to any value, even an empty one: every lookup counts as missing.
+    LazySwitch all_missing{"MORVA_REFPOINT_TEST_MISSING"};
+    LazySwitch journal_path{"MORVA_JOURNAL_DUMP"};
     std::set<std::string> journal_texts;
 };
 DialogueState g_dialogue;
-
-// Read at the first call of a run (the state's reset reads it again): set to any value, even
-// an empty one, every lookup counts as missing.
-bool all_points_missing() {
-    if (!g_dialogue.missing_read) {
-        g_dialogue.missing_read = true;
-        g_dialogue.all_missing = std::getenv("MORVA_REFPOINT_TEST_MISSING") != nullptr;
-    }
-    return g_dialogue.all_missing;
-}
 
 void log_line(int& written, const char* line) {
     if (written >= most_lines) return;
@@ -73,7 +62,7 @@ void record_dialogue_band(uint8_t* rdram, uint32_t window) {
 }
 
 void morva_refpoint_fallback(uint8_t* rdram, recomp_context* ctx) {
-    if (all_points_missing()) recomp::set_gpr32(ctx, reg::v0, 0);
+    if (g_dialogue.all_missing.set()) recomp::set_gpr32(ctx, reg::v0, 0);
     if (reg32(ctx, reg::v0) != 0) return;
     for (uint32_t off = 0; off < 108; off += 4) rdw(rdram, refpoint_substitute + off) = 0;
     const uint32_t actor = rdw(rdram, party_actor);
@@ -123,11 +112,8 @@ void morva_dialogue_band_cover(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void morva_journal_dump(uint8_t* rdram, recomp_context* ctx) {
-    if (!g_dialogue.journal_read) {
-        g_dialogue.journal_read = true;
-        if (const char* p = std::getenv("MORVA_JOURNAL_DUMP")) g_dialogue.journal_path = p;
-    }
-    if (!g_dialogue.journal_path) return;
+    const char* path = g_dialogue.journal_path.get();
+    if (path == nullptr) return;
     const uint32_t text = reg32(ctx, reg::a1);
     if (text < 0x80000400u || text >= 0x80E6A000u) return;
     std::string s;
@@ -137,7 +123,7 @@ void morva_journal_dump(uint8_t* rdram, recomp_context* ctx) {
         s.push_back(c);
     }
     if (!g_dialogue.journal_texts.insert(s).second) return;
-    std::FILE* f = std::fopen(g_dialogue.journal_path->c_str(), "ab");
+    std::FILE* f = std::fopen(path, "ab");
     if (f == nullptr) return;
     std::fwrite(s.data(), 1, s.size(), f);
     std::fputc('\n', f);

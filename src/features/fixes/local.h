@@ -2,9 +2,13 @@
 // Helpers the fixes' files share: game memory as floats and words, and calls into game code
 // made from a hook without disturbing the routine that called the hook.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
+#include <string>
 
+#include "abi.h"
 #include "game_memory.h"
 #include "recomp/context.h"
 #include "recomp/memory.h"
@@ -15,16 +19,8 @@ namespace morva::fixes {
 inline float rdf(uint8_t* rdram, uint32_t a) { return recomp::load_f32(rdram, a); }
 inline void wrf(uint8_t* rdram, uint32_t a, float v) { recomp::store_f32(rdram, a, v); }
 inline uint32_t& rdw(uint8_t* rdram, uint32_t a) { return recomp::mem_u32(rdram, a); }
-inline uint32_t bits_of(float f) {
-    uint32_t w;
-    std::memcpy(&w, &f, 4);
-    return w;
-}
-inline float float_of(uint32_t w) {
-    float f;
-    std::memcpy(&f, &w, 4);
-    return f;
-}
+inline uint32_t bits_of(float f) { return game::abi::float_bits(f); }
+inline float float_of(uint32_t w) { return game::abi::arg_float_word(w); }
 inline uint32_t reg32(const recomp_context* ctx, int r) { return static_cast<uint32_t>(ctx->gpr[r]); }
 
 // Calls into game code from a hook, on a copy of the registers: a0..a3 from the first four
@@ -63,6 +59,22 @@ inline uint32_t call_saved(uint8_t* rdram, recomp_context* ctx, uint32_t address
     GameCalls calls(rdram, ctx);
     return calls(address, words);
 }
+
+// A switch read from the environment at its first use after the state holding it was reset
+// (once a run in the program; again in tests that reset the fixes).
+struct LazySwitch {
+    const char* name;
+    bool read = false;
+    std::optional<std::string> value;
+    const char* get() {
+        if (!read) {
+            read = true;
+            if (const char* v = std::getenv(name)) value = v;
+        }
+        return value ? value->c_str() : nullptr;
+    }
+    bool set() { return get() != nullptr; }
+};
 
 // Game functions the fixes call, at their console addresses.
 inline constexpr uint32_t fn_heap_get_free = 0x8008E980, fn_heap_largest_free = 0x8008E9B0,

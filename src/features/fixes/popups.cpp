@@ -26,17 +26,9 @@ struct SparkleEntry {
 struct PopupState {
     PopupFlags flags;
     std::map<int, SparkleEntry> sparkles;
-    bool debug_read = false, debug = false;
+    LazySwitch debug{"MORVA_SPARKLE_DEBUG"};
 };
 PopupState g_popups;
-
-bool sparkle_debug() {
-    if (!g_popups.debug_read) {
-        g_popups.debug_read = true;
-        g_popups.debug = std::getenv("MORVA_SPARKLE_DEBUG") != nullptr;
-    }
-    return g_popups.debug;
-}
 
 }  // namespace
 
@@ -109,7 +101,7 @@ bool sparkle_in_sight(uint8_t* rdram, recomp_context* ctx, uint64_t grid_owner, 
         }
         answer = d2 < 1.0f;
     }
-    if (sparkle_debug() && (it == g_popups.sparkles.end() || it->second.answer != answer)) {
+    if (g_popups.debug.set() && (it == g_popups.sparkles.end() || it->second.answer != answer)) {
         std::printf("Sparkle %d: %s\n", n, answer ? "in sight" : "behind a wall");
         std::fflush(stdout);
     }
