@@ -139,6 +139,42 @@ TEST_F(FarCellsTest, AOneCellStepDropsAColumnReplacesTheRestAndMarksOnce) {
     EXPECT_GT(again, kList + 0x1000u);
 }
 
+TEST_F(FarCellsTest, DrawDistanceOneLoadsNothing) {
+    g_settings.draw_distance = 1;
+    for (int i = 0; i < 5; i++) frame();
+    EXPECT_TRUE(cells().empty());
+    EXPECT_TRUE(rec.calls_of("CreateModelInstance").empty());
+    EXPECT_EQ(morva::far_ring(), 1);
+}
+
+TEST_F(FarCellsTest, CellsOutOfViewAreNotDrawn) {
+    for (int i = 0; i < 60; i++) frame();
+    // A level view along +x from the middle of the current cell, the far distance 180 (reach
+    // 190), a 16:9 picture: the cone's cosine is cos(atan(16/9 × 0.41421357) + 15°) = 0.6245.
+    kit::wf32(0x800D82A0, 10), kit::wf32(0x800D82AC, 10);
+    rec.clear();
+    frame();
+    std::set<std::pair<int, int>> drawn;
+    for (const auto& c : rec.calls_of("DrawModelInstance"))
+        for (int i = 0; i < morva::far_slot_count; i++)
+            if (kit::r32(morva::far_models_table + 4 * i) == c.args[1])
+                drawn.insert({morva::far_cell_slot(i).x - 11, morva::far_cell_slot(i).z - 15});
+    const struct {
+        int dx, dz;
+        bool seen;
+    } cases[] = {
+        {1, 0, true},    // straight ahead
+        {2, 0, true},    // its near edge 150 away
+        {1, 1, true},    // (150, 50): cosine 0.95, depth 150
+        {3, 0, false},   // nearest point 250 away: past the reach
+        {1, 3, false},   // widest point (150, 250): cosine 0.51
+        {-1, 0, false},  // behind
+        {-2, 2, false},
+        {0, 1, true},    // beside: its point (50, 50) has cosine 0.71
+    };
+    for (const auto& c : cases) EXPECT_EQ(drawn.count({c.dx, c.dz}) == 1, c.seen) << c.dx << "," << c.dz;
+}
+
 TEST_F(FarCellsTest, NoCellPastTheMapBorders) {
     for (const auto& [x, z] : std::vector<std::pair<int, int>>{{2, 2}, {21, 29}, {1, 15}}) {
         SCOPED_TRACE(x * 100 + z);

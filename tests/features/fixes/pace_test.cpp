@@ -18,7 +18,7 @@ protected:
         return h.input_end(kit::rdram(), kOut, game_had_one ? 1 : 0);
     }
     void plant_event() {
-        for (uint32_t i = 0; i < morva::event_bytes; i += 4) kit::w32(kEvent + i, 0xE0000000u + i);
+        for (uint32_t i = 0; i < 64; i += 4) kit::w32(kEvent + i, 0xE0000000u + i);  // 52 bytes and beyond
     }
     void plant_fight(uint32_t moved_by_game, uint8_t state) {
         kit::w32(0x800E0BF0, kCombat);
@@ -43,8 +43,8 @@ TEST_F(PaceTest, FastForwardFollowsEachChannelZeroEventWithCopies) {
         }
         EXPECT_EQ(take(0, false), 0u);  // two copies, no third
     }
-    for (uint32_t i = 0; i < morva::event_bytes; i += 4)
-        EXPECT_EQ(kit::r32(morva::repeated_event + i), i == 8 ? 0u : 0xE0000000u + i) << i;
+    for (uint32_t i = 0; i < 64; i += 4)  // the 52 bytes of an event, +0x08 cleared, no more
+        EXPECT_EQ(kit::r32(morva::repeated_event + i), i == 8 || i >= 52 ? 0u : 0xE0000000u + i) << i;
     EXPECT_EQ(morva::events_handed_out(), 6u);
 }
 
@@ -129,6 +129,7 @@ TEST_F(PaceTest, StickScaleAndFlagsFix) {
     } cases[] = {
         {"full deflection", 0x80302000, 0.6f, 0.8f, 0.8f / 3},
         {"half deflection", 0x80302000, 0.5f, 0.0f, 0.4f / 3},
+        {"half deflection along y", 0x80302000, 0.0f, 0.5f, 0.4f / 3},
         {"below 0.2 counts as 0.2", 0x80302000, 0.05f, 0.0f, 0.16f / 3},
         {"past 1 counts as 1", 0x80302000, 2.0f, 0.0f, 0.8f / 3},
         {"no record: length 1", 0x00000000, 0.1f, 0.0f, 0.8f / 3},
