@@ -115,14 +115,14 @@ void morva_camera_limits(uint8_t* rdram, recomp_context* ctx) {
 void morva_camera_position(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t camera = reg32(ctx, reg::a0), out = reg32(ctx, reg::a1), vector = reg32(ctx, reg::a2);
     // The point is the caller's stack slot: any console memory will do, as for the game's own.
-    if (!in_console_memory(camera, 0x60) || !in_console_memory(out, 12)) return;
+    if (!words_at(camera, 0x60) || !words_at(out, 12)) return;
     const float d = rdf(rdram, camera + c_distance), factor = rdf(rdram, degrees_to_radians);
     float gx, gz;
     if (camera_turned() && fixes_settings().right_stick_camera) {
         gx = -rdf(rdram, camera + c_direction);
         gz = -rdf(rdram, camera + c_direction + 4);
     } else {
-        if (!in_console_memory(vector, 12)) return;
+        if (!words_at(vector, 12)) return;
         const float a = rdf(rdram, camera + c_turn) * factor, c = std::cos(a), sn = std::sin(a);
         const float vx = rdf(rdram, vector), vz = rdf(rdram, vector + 8);
         gx = c * vx + sn * vz;

@@ -92,7 +92,7 @@ void morva_dialogue_band_cover(uint8_t* rdram, recomp_context* ctx) {
     g_dialogue.previous_mode = s;
     if ((s != 5 && s != 7) || !g_dialogue.cover) return;
     uint32_t at = reg32(ctx, reg::v0);
-    if (!in_console_memory(at, 48)) return;
+    if (!words_at(at, 48)) return;
     const float sx = static_cast<float>(rdw(rdram, screen_width) & 0xFFFFu) / 320.0f;
     const float sy = static_cast<float>(rdw(rdram, screen_height) & 0xFFFFu) / 240.0f;
     const int lrx = to_int(std::min(b.right + 1.0f, 320.0f) * sx * 4.0f);

@@ -272,7 +272,7 @@ void morva_recentre(uint8_t* rdram, recomp_context* ctx) {
     uint32_t cursor = rdw(rdram, sp + 0x64);
     if (g_far.marked_x != INT_MIN && (x != g_far.marked_x || z != g_far.marked_z)) {
         if (recentre_log()) std::fprintf(stderr, "recentre: cell %d,%d, no interpolation into this frame\n", x, z);
-        if (in_console_memory(cursor, 16)) {
+        if (words_at(cursor, 16)) {
             rdw(rdram, cursor) = 0xE0525464;
             rdw(rdram, cursor + 4) = 0x10000064;
             rdw(rdram, cursor + 8) = 0x64000034;

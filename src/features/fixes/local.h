@@ -21,6 +21,8 @@ inline void wrf(uint8_t* rdram, uint32_t a, float v) { recomp::store_f32(rdram, 
 inline uint32_t& rdw(uint8_t* rdram, uint32_t a) { return recomp::mem_u32(rdram, a); }
 inline uint32_t bits_of(float f) { return game::abi::float_bits(f); }
 inline float float_of(uint32_t w) { return game::abi::arg_float_word(w); }
+// Whole words at `a`, inside console memory: where a hook may read or write a game word.
+inline bool words_at(uint32_t a, uint64_t size) { return (a & 3u) == 0 && in_console_memory(a, size); }
 inline uint32_t reg32(const recomp_context* ctx, int r) { return static_cast<uint32_t>(ctx->gpr[r]); }
 
 // Calls into game code from a hook, on a copy of the registers: a0..a3 from the first four

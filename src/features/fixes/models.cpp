@@ -43,7 +43,7 @@ bool anim_log() {
 bool smooth_loops() { return fixes_settings().smooth_animation_loops; }
 
 void put_words(uint8_t* rdram, uint32_t& at, std::initializer_list<uint32_t> words) {
-    if (!in_console_memory(at, 4u * words.size())) return;
+    if (!words_at(at, 4u * words.size())) return;
     for (uint32_t w : words) {
         rdw(rdram, at) = w;
         at += 4;

@@ -83,7 +83,7 @@ void morva_combat_pace(uint8_t* rdram, recomp_context*) {
                 speed = plain_speed_state(recomp::mem_u8(rdram, fight_state)) ? 1.0f : s.combat_party_speed;
         }
     }
-    const float c = std::min(std::max(speed, 1.0f), 6.0f) + g_pace.carry;
+    const float c = (speed >= 1.0f ? std::min(speed, 6.0f) : 1.0f) + g_pace.carry;  // NaN counts as 1
     const float whole = std::trunc(c);
     g_pace.steps = static_cast<int>(whole);
     g_pace.carry = c - whole;
