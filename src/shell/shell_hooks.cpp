@@ -9,6 +9,9 @@
 #include "audio_output.h"
 #include "crash.h"
 #include "diagnostics/diagnostics.h"
+#include "fixes/fixes.h"
+#include "input/controllers.h"
+#include "input/pointer.h"
 #include "input/menu_rules.h"
 #include "sound/sound.h"
 #include "platform/env.h"
@@ -44,6 +47,25 @@ bool restored_samples_setting() { return settings::audio().restored_samples; }
 std::filesystem::path settings_folder() { return settings::folder(); }
 void crash_stop(const std::string& reason) { report_crash_and_exit(reason, {}); }
 bool player_quitting() { return quitting.load(); }
+FixesSettings fixes_settings_now() {
+    const auto& g = settings::game();
+    const auto& v = settings::graphics();
+    FixesSettings s;
+    s.fast_forward_speed = g.fast_forward_speed;
+    s.combat_enemy_speed = g.combat_enemy_speed;
+    s.combat_party_speed = g.combat_party_speed;
+    s.right_stick_camera = v.right_stick_camera;
+    s.camera_sensitivity = v.camera_sensitivity;
+    s.battle_camera_sensitivity = v.battle_camera_sensitivity;
+    s.camera_invert_x = v.camera_invert_x;
+    s.camera_invert_y = v.camera_invert_y;
+    s.draw_distance = v.draw_distance;
+    s.aspect_mode = v.aspect_mode;
+    s.aspect_ratio = v.aspect_ratio;
+    s.fps_limit = v.fps_limit;
+    s.smooth_animation_loops = v.smooth_animation_loops;
+    return s;
+}
 void crash_box(const char* text) { SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Morva Velmaran", text, nullptr); }
 
 PickResult pick_file(const char* filter_name, const char* extensions) {
@@ -76,6 +98,14 @@ void install_shell_hooks() {
     install_crash_check();
     install_sound_hooks();
     install_diagnostics_hooks();
+    FixesServices fixes;
+    fixes.settings = fixes_settings_now;
+    fixes.fast_forward_active = input::fast_forward_active;
+    fixes.right_stick = input::camera_stick;
+    fixes.mouse_look_delta = input::mouse_look_delta;
+    fixes.camera_reset_held = input::camera_reset_held;
+    set_fixes_services(fixes);
+    install_fixes_hooks();
     ShellServices services;
     services.save_backups = save_backups_setting;
     services.take_quicksave_press = input::take_quicksave_request;

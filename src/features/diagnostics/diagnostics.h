@@ -7,7 +7,8 @@
 //   free_queue.cpp    the free queue's native overflow and its drain, holders past the item
 //                     byte's 127, the end of the game's entry function
 //   asset_files.cpp   asset override files and the texture coordinates of asset 0x3520
-//   hooks.cpp         the installer of the heap, asset, model, drawing, queue and entry hooks
+//   hooks.cpp         the installer of the heap, asset, model (with the fixes' model hooks),
+//                     drawing, queue and entry hooks
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -67,8 +68,8 @@ void heap_trace_dump(uint8_t* rdram, const char* label, int object, int slot, ui
 bool heap_trace_dumped();
 // The ring, the count, the frame, the dump flag and the reported textures, as at the start (tests).
 void reset_heap_trace();
-// What the trace asks of the far map cells and the model marks; stand-ins until those come:
-// no far prop blocks, and every model passes.
+// What the trace asks of the far map cells and the model check (both in fixes/): the prop
+// block a far cell slot holds (0: none), and whether a model instance is sound.
 inline constexpr int far_prop_slots = 81;
 uint32_t far_prop_block(uint8_t* rdram, int slot);
 bool model_is_sound(uint8_t* rdram, uint32_t model);

@@ -1,5 +1,6 @@
 #include "assets/assets.h"
 #include "diagnostics/diagnostics.h"
+#include "fixes/fixes.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "heap/hooks.h"
@@ -8,9 +9,6 @@
 #include "queues/queues.h"
 
 namespace morva {
-
-uint32_t far_prop_block(uint8_t*, int) { return 0; }
-bool model_is_sound(uint8_t*, uint32_t) { return true; }
 
 void install_diagnostics_hooks() {
     game::heap_hooks::Hooks heap;
@@ -31,6 +29,12 @@ void install_diagnostics_hooks() {
 
     game::model_hooks::Hooks models;
     models.model_setup = asset_model_setup;
+    models.emitter_start = morva_model_check;
+    models.emitter_matrix = morva_model_matrix_mark;
+    models.emitter_end = morva_model_marks_end;
+    models.motion = morva_anim_keep_motion;
+    models.branch_log = morva_anim_branch;
+    models.animation_step = morva_anim_branch_frame;
     game::model_hooks::install(models);
 
     game::gfx_hooks::Hooks gfx;

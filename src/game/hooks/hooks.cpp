@@ -78,7 +78,7 @@ uint32_t own_dialogue_walk_fallback(uint8_t*, recomp_context* ctx) {
     return 0;
 }
 
-void own_camera_eye_goal(uint8_t* rdram, recomp_context* ctx) {
+void own_camera_position(uint8_t* rdram, recomp_context* ctx) {
     using namespace objects;
     const uint32_t camera = static_cast<uint32_t>(ctx->gpr[reg::a0]), out = static_cast<uint32_t>(ctx->gpr[reg::a1]),
                    facing = static_cast<uint32_t>(ctx->gpr[reg::a2]);
@@ -94,14 +94,14 @@ void own_camera_eye_goal(uint8_t* rdram, recomp_context* ctx) {
     recomp::store_f32(rdram, out + 4, rise * distance + f(camera + cam_look_at + 4));
     recomp::store_f32(rdram, out + 8, gz * distance + f(camera + cam_look_at + 8));
 }
-void own_camera_wall_clearance(uint8_t*, recomp_context*) {}
+void own_camera_wall(uint8_t*, recomp_context*) {}
 void own_flush_far_props(uint8_t*, recomp_context*) {}
 void own_combat_round(int32_t) {}
 void own_turn_order_regroup(uint8_t*, recomp_context*) {}
 void own_actor_distance(uint8_t*, uint32_t) {}
 int32_t own_walk_speed(uint8_t*, uint32_t, int32_t ticks) { return ticks; }
-uint32_t own_anim_frame_check(uint8_t*, uint32_t, uint32_t frame) { return frame; }
-void own_anim_sound_replay(uint8_t*, recomp_context*, uint32_t, uint32_t) {}
+uint32_t own_anim_frame_one(uint8_t*, uint32_t, uint32_t frame) { return frame; }
+void own_anim_sound_keys(uint8_t*, recomp_context*, uint32_t, uint32_t) {}
 void own_combat_move(uint8_t*, recomp_context*, uint32_t, uint32_t, double&) {}
 void own_combat_pace(uint8_t*, recomp_context*) {}
 void own_note_stick_vector(uint8_t*, recomp_context*) {}
@@ -115,7 +115,7 @@ void own_sky_fill(uint8_t*, recomp_context*) {}
 void own_save_check(uint8_t*, recomp_context*) {}
 void own_camera_limits(uint8_t*, recomp_context*) {}
 // An eye on its aim leaves the view without a direction: lift it off before the view is set.
-void own_camera_apart(uint8_t* rdram, recomp_context* ctx) {
+void own_camera_lift(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t rig = static_cast<uint32_t>(ctx->gpr[reg::a1]);
     const auto f = [rdram](uint32_t a) { return recomp::load_f32(rdram, a); };
     const float dx = f(rig) - f(rig + 12), dy = f(rig + 4) - f(rig + 16), dz = f(rig + 8) - f(rig + 20);
@@ -151,8 +151,8 @@ void own_note_combat_item_tint(uint8_t*, recomp_context*) {}
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
                      own_input_end,        own_font_sheet_added,   own_image_widget_draw,
-                     own_ui_palette_color, own_field_popups,       own_camera_eye_goal,
-                     own_camera_wall_clearance, own_list_highlight, own_list_entry_in_tab,
+                     own_ui_palette_color, own_field_popups,       own_camera_position,
+                     own_camera_wall, own_list_highlight, own_list_entry_in_tab,
                      own_list_hover,       own_potion_brewed,
                      own_sound_test,
                      own_intro_skip_mark,
@@ -169,8 +169,8 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_actor_distance,
                      own_walk_speed,
                      own_walk_speed,
-                     own_anim_frame_check,
-                     own_anim_sound_replay,
+                     own_anim_frame_one,
+                     own_anim_sound_keys,
                      own_combat_move,
                      own_combat_pace,
                      own_note_stick_vector,
@@ -184,7 +184,7 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_sky_fill,
                      own_save_check,
                      own_camera_limits,
-                     own_camera_apart,
+                     own_camera_lift,
                      own_fair_container,
                      own_sense_aura,
                      own_frame_edges_begin,
@@ -244,8 +244,8 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_image_widget_draw, h.morva_image_widget_draw, kOwn.morva_image_widget_draw);
     pick(g_hooks.morva_ui_palette_color, h.morva_ui_palette_color, kOwn.morva_ui_palette_color);
     pick(g_hooks.morva_field_popups, h.morva_field_popups, kOwn.morva_field_popups);
-    pick(g_hooks.morva_camera_eye_goal, h.morva_camera_eye_goal, kOwn.morva_camera_eye_goal);
-    pick(g_hooks.morva_camera_wall_clearance, h.morva_camera_wall_clearance, kOwn.morva_camera_wall_clearance);
+    pick(g_hooks.morva_camera_position, h.morva_camera_position, kOwn.morva_camera_position);
+    pick(g_hooks.morva_camera_wall, h.morva_camera_wall, kOwn.morva_camera_wall);
     pick(g_hooks.morva_list_highlight, h.morva_list_highlight, kOwn.morva_list_highlight);
     pick(g_hooks.morva_list_entry_in_tab, h.morva_list_entry_in_tab, kOwn.morva_list_entry_in_tab);
     pick(g_hooks.morva_list_hover, h.morva_list_hover, kOwn.morva_list_hover);
@@ -266,8 +266,8 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_actor_distance, h.morva_actor_distance, kOwn.morva_actor_distance);
     pick(g_hooks.morva_walk_speed_begin, h.morva_walk_speed_begin, kOwn.morva_walk_speed_begin);
     pick(g_hooks.morva_walk_speed_end, h.morva_walk_speed_end, kOwn.morva_walk_speed_end);
-    pick(g_hooks.morva_anim_frame_check, h.morva_anim_frame_check, kOwn.morva_anim_frame_check);
-    pick(g_hooks.morva_anim_sound_replay, h.morva_anim_sound_replay, kOwn.morva_anim_sound_replay);
+    pick(g_hooks.morva_anim_frame_one, h.morva_anim_frame_one, kOwn.morva_anim_frame_one);
+    pick(g_hooks.morva_anim_sound_keys, h.morva_anim_sound_keys, kOwn.morva_anim_sound_keys);
     pick(g_hooks.morva_combat_move, h.morva_combat_move, kOwn.morva_combat_move);
     pick(g_hooks.morva_combat_pace, h.morva_combat_pace, kOwn.morva_combat_pace);
     pick(g_hooks.morva_note_stick_vector, h.morva_note_stick_vector, kOwn.morva_note_stick_vector);
@@ -281,7 +281,7 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_sky_fill, h.morva_sky_fill, kOwn.morva_sky_fill);
     pick(g_hooks.morva_save_check, h.morva_save_check, kOwn.morva_save_check);
     pick(g_hooks.morva_camera_limits, h.morva_camera_limits, kOwn.morva_camera_limits);
-    pick(g_hooks.morva_camera_apart, h.morva_camera_apart, kOwn.morva_camera_apart);
+    pick(g_hooks.morva_camera_lift, h.morva_camera_lift, kOwn.morva_camera_lift);
     pick(g_hooks.morva_fair_container, h.morva_fair_container, kOwn.morva_fair_container);
     pick(g_hooks.morva_bestiary_sense_aura, h.morva_bestiary_sense_aura, kOwn.morva_bestiary_sense_aura);
     pick(g_hooks.morva_frame_edges_begin, h.morva_frame_edges_begin, kOwn.morva_frame_edges_begin);

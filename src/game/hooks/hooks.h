@@ -39,10 +39,10 @@ using FieldPopups = void (*)(uint8_t* rdram, recomp_context* ctx);
 // The camera's follow step places its eye goal: a0 the camera, a1 the Vec3 to write, a2 the
 // facing Vec3 (x at +0, z at +8). The game's own: along the facing turned by the yaw offset,
 // at the camera's distance, raised by the sine of the height angle.
-using CameraEyeGoal = void (*)(uint8_t* rdram, recomp_context* ctx);
+using CameraPosition = void (*)(uint8_t* rdram, recomp_context* ctx);
 // The camera's follow step, just before its last forward update, with the camera in s0 and
 // in s3. The game's own does nothing.
-using CameraWallClearance = void (*)(uint8_t* rdram, recomp_context* ctx);
+using CameraWall = void (*)(uint8_t* rdram, recomp_context* ctx);
 // First step of the TextBox and TextLabel renders: the widget in a0, the display-list end in
 // a1, the class flag in a2 (1 TextBox, 0 TextLabel). Non-zero when it drew or hid the text
 // itself and set v0 to the display-list end to return. The game's own: 0.
@@ -109,10 +109,10 @@ using ActorDistance = void (*)(uint8_t* rdram, uint32_t table);
 using WalkSpeed = int32_t (*)(uint8_t* rdram, uint32_t actor, int32_t ticks);
 // In each animation tick, with the actor's current frame: 1 when the actor's animation is at
 // its first frame (or at a loop the edition joined). The game's own: the frame itself.
-using AnimFrameCheck = uint32_t (*)(uint8_t* rdram, uint32_t actor, uint32_t frame);
-// In each animation tick before the frame's sound keys: it may play the sound keys of frame 1
-// once more. The game's own: nothing.
-using AnimSoundReplay = void (*)(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint32_t frame);
+using AnimFrameOne = uint32_t (*)(uint8_t* rdram, uint32_t actor, uint32_t frame);
+// In each animation tick before the frame's sound keys, with a0..a3 set up for the game's call
+// of them: it may play the sound keys of frame 1 once more. The game's own: nothing.
+using AnimSoundKeys = void (*)(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint32_t frame);
 // The movement step once the progress is measured: the actor, the console address of the
 // remaining way (f32 x, stick y) and the least progress threshold; it may change the threshold,
 // the actor's ticks without progress and the way. The game's own: nothing.
@@ -158,7 +158,7 @@ using SaveCheck = void (*)(uint8_t* rdram, recomp_context* ctx);
 using CameraLimits = void (*)(uint8_t* rdram, recomp_context* ctx);
 // Before the field view is set, with the camera rig in a1 (eye at +0, aim at +0x0C). The
 // game's own: when the eye lies within 0.06 of the aim, it is lifted to 0.5 above it.
-using CameraApart = void (*)(uint8_t* rdram, recomp_context* ctx);
+using CameraLift = void (*)(uint8_t* rdram, recomp_context* ctx);
 // First step of the Sense Aura text, with its registers as they came (a0 the combatant, a1
 // the spell's rank): the bestiary notes the rank for the creature's entry. The game reads
 // nothing back. The game's own: nothing.
@@ -190,8 +190,8 @@ using RedrawnCombatBars = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
 // fan's half-angle in degrees in f20 (b), the actor pass's cone cosine in f24 (a). Each may
 // rewrite its registers for a wider picture. The game's own: nothing.
 using ViewCone = void (*)(uint8_t* rdram, recomp_context* ctx);
-// The prop pass's cell just found, in v0: it may put a cell of its own there. The game's
-// own: nothing.
+// The prop pass's cell just found, in v0, with the pass's object record (a prop block + 8) in
+// a1: it may put a cell of its own there. The game's own: nothing.
 using PropList = void (*)(uint8_t* rdram, recomp_context* ctx);
 // A prop's distance in f0 (the prop in s3): it may change the distance used for culling and
 // the level of detail. The game's own: nothing.
@@ -200,7 +200,8 @@ using PropLodDistance = void (*)(uint8_t* rdram, recomp_context* ctx);
 // to use as float bits out. The game's own: the distance given.
 using FarProps = uint32_t (*)(uint8_t* rdram, recomp_context* ctx, uint32_t far_bits);
 // After the section ring's centre ground, the running cursor in the caller's frame word at
-// sp+0x64: it may draw there and advance it. The game's own: nothing.
+// sp+0x64 and the eye (the ring's a1) in its home slot at sp+0xB4: it may draw there and
+// advance it. The game's own: nothing.
 using Recentre = void (*)(uint8_t* rdram, recomp_context* ctx);
 // Before a prop joins the frame's translucent list: non-zero refuses it (the prop is drawn at
 // once). The game's own: refuses once the list holds its 32 entries.
@@ -243,8 +244,8 @@ struct Hooks {
     ImageWidgetDraw morva_image_widget_draw;
     UiPaletteColor morva_ui_palette_color;
     FieldPopups morva_field_popups;
-    CameraEyeGoal morva_camera_eye_goal;
-    CameraWallClearance morva_camera_wall_clearance;
+    CameraPosition morva_camera_position;
+    CameraWall morva_camera_wall;
     ListHighlight morva_list_highlight;
     ListEntryInTab morva_list_entry_in_tab;
     ListHover morva_list_hover;
@@ -264,8 +265,8 @@ struct Hooks {
     ActorDistance morva_actor_distance;
     WalkSpeed morva_walk_speed_begin;
     WalkSpeed morva_walk_speed_end;
-    AnimFrameCheck morva_anim_frame_check;
-    AnimSoundReplay morva_anim_sound_replay;
+    AnimFrameOne morva_anim_frame_one;
+    AnimSoundKeys morva_anim_sound_keys;
     CombatMove morva_combat_move;
     CombatPace morva_combat_pace;
     NoteStickVector morva_note_stick_vector;
@@ -279,7 +280,7 @@ struct Hooks {
     SkyFill morva_sky_fill;
     SaveCheck morva_save_check;
     CameraLimits morva_camera_limits;
-    CameraApart morva_camera_apart;
+    CameraLift morva_camera_lift;
     FairContainer morva_fair_container;
     SenseAura morva_bestiary_sense_aura;
     FrameEdgesBegin morva_frame_edges_begin;

@@ -177,7 +177,7 @@ void animation_tick(uint8_t* rdram, recomp_context* ctx, uint32_t a) {
     const bool done = advance ? abi::call(AnimateModelWithMotion, rdram, ctx, model) != 0 : at_end;
 
     const uint32_t now = half(rdram, instance + kInstanceFrame);
-    if (hooks::get().morva_anim_frame_check(rdram, a, now) == 1) half(rdram, a + ac::anim_begun) = wanted;
+    if (hooks::get().morva_anim_frame_one(rdram, a, now) == 1) half(rdram, a + ac::anim_begun) = wanted;
     if (done) {
         half(rdram, a + ac::anim_done) = wanted;
         half(rdram, a + ac::anim_done_2) = half(rdram, a + ac::anim_done_1);
@@ -205,8 +205,10 @@ void animation_tick(uint8_t* rdram, recomp_context* ctx, uint32_t a) {
             half(rdram, grid::centre_z) = half(rdram, ac::trail_older_pair + 2);
         }
     }
-    hooks::get().morva_anim_sound_replay(rdram, ctx, a, now);
-    call_game(rdram, ctx, PlayAnimationSoundKeys, {a, half(rdram, a + ac::anim_begun), now, frames & 0xFFFF});
+    const uint32_t keys[4] = {a, half(rdram, a + ac::anim_begun), now, frames & 0xFFFF};
+    for (int i = 0; i < 4; i++) recomp::set_gpr32(ctx, reg::a0 + i, keys[i]);  // as prepared for the call
+    hooks::get().morva_anim_sound_keys(rdram, ctx, a, now);
+    call_game(rdram, ctx, PlayAnimationSoundKeys, {keys[0], keys[1], keys[2], keys[3]});
 }
 
 void clamp_to_section(uint8_t* rdram, uint32_t a) {

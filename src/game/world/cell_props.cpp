@@ -193,7 +193,10 @@ GAME_FUNC(DrawCellProps) {
     st(rdram, p.measure + 8, ld(rdram, view + 8) + dz);
 
     recomp::set_gpr32(ctx, reg::v0, abi::call(GridGetCell, rdram, ctx, record, s16_word(column), s16_word(row)));
-    hooks::get().morva_prop_list(rdram, ctx);
+    {
+        SavedRegister block(ctx, reg::a1, record);
+        hooks::get().morva_prop_list(rdram, ctx);
+    }
     const uint32_t cell = abi::v0(ctx);
 
     const uint32_t list = word(rdram, cell + cell_list), n = half(rdram, cell + cell_count);

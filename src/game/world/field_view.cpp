@@ -85,7 +85,7 @@ GAME_FUNC(UpdateFieldView) {
     const uint32_t eye = camera::rig + camera::r_eye, aim = camera::rig + camera::r_aim;
     {
         SavedRegister rig(ctx, reg::a1, camera::rig);
-        hooks::get().morva_camera_apart(rdram, ctx);
+        hooks::get().morva_camera_lift(rdram, ctx);
     }
     if (static_cast<double>(call_f(rdram, ctx, Vec3Distance, {eye, aim})) < ld64(rdram, least_apart))
         crash_from(rdram, ctx, kUpdateFieldView);

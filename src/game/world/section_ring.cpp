@@ -99,6 +99,7 @@ GAME_FUNC(DrawSectionRing) {
     StackFrame frame(ctx, ring_frame);
     const uint32_t f = frame.base(), cursor_word = f + ring_cursor;
     word(rdram, cursor_word) = word(rdram, out);
+    word(rdram, f + ring_frame + 4) = view;  // a1's home slot, where the far cells find the eye
     const uint32_t centre_ground = word(rdram, grid::centre_slot + grid::sl_ground);
 
     copy_words(rdram, ring_neighbours, f + kTable, 32);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "diag_fixture.h"
+#include "fixes/fixes.h"
 #include "libs/memory/memory.h"
 #include "util/util.h"
 
@@ -147,6 +148,7 @@ protected:
     // Three objects: one of another kind (its bad model is not looked at), one with a good
     // model, one whose second model lies in a freed block.
     void plant_cell(uint32_t good, uint32_t freed) {
+        kit::w32(good, 0x80120000);  // a good model's data pointer (its "Bundle5 pointer")
         kit::w32(kCell + 0x4C, kObjects);
         kit::w16(kCell + 0x30, 3);
         kit::w16(kObjects + 0x16, 4);
@@ -204,6 +206,22 @@ TEST_F(HeapReportTest, GoodModelsMakeNoReport) {
     morva::heap_trace_frame_step(kit::rdram());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_FALSE(morva::heap_trace_dumped());
+}
+
+TEST_F(HeapReportTest, AModelInUseWithoutItsDataIsReported) {
+    morva::reset_fixes();  // the damaged models reported so far this run
+    const uint32_t good = block(0x40);
+    plant_cell(good, good);
+    kit::w16(kObjects + 0x16, 4);
+    kit::w32(good, 0);  // in use, but its data pointer lost
+    kit::w32(0x800D8174, kCell);
+    testing::internal::CaptureStdout();
+    morva::heap_trace_frame_step(kit::rdram());
+    const std::string out = testing::internal::GetCapturedStdout();
+    char first[200];
+    std::snprintf(first, sizeof first, "Skipped a damaged prop model at %08x (its Bundle5 pointer 00000000)\n", good);
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), first);
+    EXPECT_TRUE(morva::heap_trace_dumped());
 }
 
 TEST_F(HeapReportTest, ADamagedTextureIsReportedWhenItsPointerIsValid) {

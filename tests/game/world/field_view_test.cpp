@@ -217,7 +217,7 @@ TEST_F(FieldViewTest, AnEyeOnItsAimIsLiftedOffItOrStops) {
 
     // Without the hook's help an eye closer than the game's least distance stops the game.
     game::hooks::Hooks h{};
-    h.morva_camera_apart = [](uint8_t*, recomp_context*) {};
+    h.morva_camera_lift = [](uint8_t*, recomp_context*) {};
     game::hooks::set(h);
     kit::wf64(vw::least_apart, 0.1);
     EXPECT_EQ(kit::crashed([this] { view(leader_); }), 0x8000E784u);

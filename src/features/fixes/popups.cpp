@@ -1,0 +1,131 @@
+// Field pop-ups: the overlay's field HUD is drawn between the game's open menu and a window
+// drawn over it; plus the window-tree test, the sparkle sight line and the combat picture test
+// the overlay and the native menus use.
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "fixes/fixes.h"
+#include "fixes/local.h"
+
+namespace morva {
+namespace {
+
+using namespace fixes;
+
+constexpr uint32_t open_menu = 0x800D9558, menu_root = 0x800E3170, second_screen = 0x800D9590;
+constexpr uint32_t eye_point = 0x800D959C;
+constexpr uint32_t sparkle_point = 0x80F81498, sparkle_hit = 0x80F814A4, sparkle_second = 0x80F814B0;
+constexpr uint32_t screen_table = 0x800E3148, screen_count = 0x800E3144;
+
+struct SparkleEntry {
+    uint64_t owner;
+    int frame;
+    bool answer;
+};
+struct PopupState {
+    PopupFlags flags;
+    std::map<int, SparkleEntry> sparkles;
+    LazySwitch debug{"MORVA_SPARKLE_DEBUG"};
+};
+PopupState g_popups;
+
+}  // namespace
+
+namespace fixes {
+void reset_popups() { g_popups = {}; }
+}  // namespace fixes
+
+const PopupFlags& popup_flags() { return g_popups.flags; }
+
+void fixes_frame_end() {
+    g_popups.flags = {};
+    reset_frame_area();
+}
+
+// s0 the window about to be drawn, a1 the display-list cursor.
+void morva_field_popups(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t menu = rdw(rdram, open_menu), w = reg32(ctx, reg::s0);
+    PopupFlags& f = g_popups.flags;
+    if (valid_game_pointer(menu)) {
+        if (w == menu) {
+            f.menu_window_drawn = true;
+            return;
+        }
+        if (w == 0 || !f.menu_window_drawn) return;
+        f.popup_drawn = true;
+        if (f.hud_drawn_under_popup) return;
+        const auto draw = fixes_services().draw_field_hud;
+        if (draw) recomp::set_gpr32(ctx, reg::a1, draw(rdram, ctx, reg32(ctx, reg::a1)));
+        f.hud_drawn_under_popup = true;
+        return;
+    }
+    if (w == 0) return;
+    const uint8_t mode = recomp::mem_u8(rdram, game_mode);
+    if ((mode != 2 && mode != 3) || valid_game_pointer(rdw(rdram, second_screen))) return;
+    if (std::getenv("MORVA_NO_FIELD_POPUPS") == nullptr) f.popup_drawn = true;
+}
+
+bool widget_in_tree(uint8_t* rdram, uint32_t window) {
+    const uint32_t root = rdw(rdram, menu_root);
+    if (!valid_game_pointer(root) || !valid_game_pointer(window)) return false;
+    if (window == root) return true;
+    uint32_t w = window;
+    for (int i = 0; i < 6; i++) {
+        w = rdw(rdram, w + 0x44);
+        if (!valid_game_pointer(w)) return false;
+        if (w == root) return true;
+    }
+    return false;
+}
+
+bool sparkle_in_sight(uint8_t* rdram, recomp_context* ctx, uint64_t grid_owner, int n, uint32_t x, uint32_t y,
+                      uint32_t z, int frame) {
+    const auto it = g_popups.sparkles.find(n);
+    if (it != g_popups.sparkles.end() && it->second.owner == grid_owner) {
+        const int64_t age = static_cast<int64_t>(frame) - it->second.frame;
+        if (age >= 0 && age < 8) return it->second.answer;
+    }
+    rdw(rdram, sparkle_point) = x;
+    rdw(rdram, sparkle_point + 4) = y;
+    rdw(rdram, sparkle_point + 8) = z;
+    const uint32_t hit = call_saved(rdram, ctx, fn_ray_cast_collision,
+                                    {static_cast<uint32_t>(grid_owner), eye_point, sparkle_point, 0x3D4CCCCD,
+                                     sparkle_hit, sparkle_second, 1}) & 0xFFu;
+    bool answer = true;
+    if (hit != 0) {
+        float d2 = 0;
+        for (uint32_t i = 0; i < 3; i++) {
+            const float d = rdf(rdram, sparkle_hit + 4 * i) - rdf(rdram, sparkle_point + 4 * i);
+            d2 += d * d;
+        }
+        answer = d2 < 1.0f;
+    }
+    if (g_popups.debug.set() && (it == g_popups.sparkles.end() || it->second.answer != answer)) {
+        std::printf("Sparkle %d: %s\n", n, answer ? "in sight" : "behind a wall");
+        std::fflush(stdout);
+    }
+    g_popups.sparkles[n] = {grid_owner, frame, answer};
+    return answer;
+}
+
+bool combat_picture_variant(uint8_t* rdram) {
+    const uint32_t c = rdw(rdram, combat_record);
+    if (!valid_game_pointer(c)) return false;
+    const uint32_t t = rdw(rdram, c + 0x2C);
+    if (!valid_game_pointer(t)) return false;
+    const uint32_t ch = rdw(rdram, t + 0x40);
+    if (!valid_game_pointer(ch)) return false;
+    const uint32_t table = rdw(rdram, screen_table);
+    const uint32_t count = recomp::mem_u8(rdram, screen_count);
+    if (valid_game_pointer(table) && count != 0 && valid_game_pointer(table + 24 * (count - 1))) {
+        const uint16_t id = recomp::mem_u16(rdram, ch);
+        for (uint32_t i = 0; i < count; i++) {
+            const uint32_t e = table + 24 * i;
+            if (recomp::mem_u16(rdram, e + 0x08) == id) return rdw(rdram, e + 0x0C) == 0;
+        }
+    }
+    return rdw(rdram, t + 0x44) != 0;
+}
+
+}  // namespace morva
