@@ -1,0 +1,206 @@
+#pragma once
+// Fixture for the field sky (sun, moon and stars, lens flare, sky sprites): the vector
+// routines' constants and the host's sine and cosine (objects fixture), the sky's own game data
+// planted with round values, and recording doubles for what the sky calls of other areas:
+//   LoadBundleImage   a fresh image item per call, sized by picture id (ids kept in ids_)
+//   HeapAlloc         a fixture block filled with 0xA5 (as a reused heap block may be)
+//   QueueFree         recorded; clears the owner's word as the queue does
+//   BeginImageDrawing, DrawImage   recorded, each advancing the display list by 8
+//   GetTimeOfDay      time_ ; GetClockDate  week_ in byte 1; RandomInRange  200
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "../objects/objects_fixture.h"
+#include "abi.h"
+#include "hooks/hooks.h"
+#include "hud/hud.h"
+#include "kit.h"
+#include "recorder.h"
+
+namespace skytest {
+
+namespace h = game::hud;
+using objtest::kPi;
+
+inline constexpr uint32_t kGfx = 0x80400000u;
+inline constexpr uint32_t kLoadBundleImage = 0x8009A7E8, kBeginImage = 0x8009A814, kDrawImage = 0x8009CAF4,
+                          kHeapAlloc = 0x8008E6B0, kHeapFree = 0x8008E7EC, kQueueFree = 0x800CC120,
+                          kScreenWidth = 0x80006960, kScreenHeight = 0x8000696C, kTimeOfDay = 0x8007C2C4,
+                          kClockDate = 0x8007BA30, kRandomInRange = 0x800085B0;
+
+inline float as_float(uint32_t w) { return game::abi::arg_float_word(w); }
+
+// A recorded DrawImage: where, which image, scale and colour.
+struct Draw {
+    uint32_t gfx, image;
+    float x, y, sx, sy;
+    uint32_t r, g, b, a;
+};
+
+// The width and height of the image item LoadBundleImage gives for a picture id.
+inline std::pair<uint16_t, uint16_t> picture_size(uint32_t id) {
+    switch (id) {
+        case 418: return {32, 16};   // sun
+        case 417: return {4, 4};     // star
+        case 402: return {32, 32};   // flare ring
+        case 403: return {16, 16};   // flare dot
+        case 399: return {64, 32};
+        case 400: return {48, 24};
+        case 401: return {40, 20};
+        default: return {24, 24};    // moons
+    }
+}
+
+class SkyTest : public objtest::ObjectsTest {
+protected:
+    void SetUp() override {
+        ObjectsTest::SetUp();
+        kit::load_game_functions();
+        game::hooks::reset();
+        rec_ = std::make_unique<kit::Recorder>();
+        clock_ = kit::alloc(0x40);
+        kit::w32(h::clock_record, clock_);
+        kit::w16(h::sky_state, 3);
+        kit::wf32(h::brightness, 1.0f);
+        doubles();
+    }
+    void TearDown() override {
+        rec_.reset();
+        game::hooks::reset();
+        ObjectsTest::TearDown();
+    }
+    kit::Recorder& rec() { return *rec_; }
+
+    // Where an image item's pixels are: none here (the picture test plants them).
+    virtual uint32_t pixels_for(uint32_t, uint16_t, uint16_t) { return 0; }
+    virtual bool record_drawing() const { return true; }
+
+    void doubles() {
+        rec().at(kLoadBundleImage, "LoadBundleImage", 1, [this](uint8_t*, recomp_context* ctx) {
+            const uint32_t id = kit::arg_u32(ctx, 0);
+            const auto [w, hgt] = picture_size(id);
+            const uint32_t item = kit::alloc(0x18, 8);
+            kit::w16(item + 0x08, 2);
+            kit::w16(item + 0x0A, w);
+            kit::w16(item + 0x0C, hgt);
+            kit::w32(item + 0x14, pixels_for(id, w, hgt));
+            ids_[item] = id;
+            return item;
+        });
+        rec().at(kHeapAlloc, "HeapAlloc", 3, [](uint8_t*, recomp_context* ctx) {
+            const uint32_t size = kit::arg_u32(ctx, 0);
+            if (size == 0) return 0u;
+            const uint32_t block = kit::alloc(size, 8);
+            for (uint32_t i = 0; i < size; i++) kit::w8(block + i, 0xA5);
+            return block;
+        });
+        rec().at(kHeapFree, "HeapFree", 3);
+        rec().at(kQueueFree, "QueueFree", 4, [this](uint8_t*, recomp_context* ctx) {
+            const uint32_t holder = kit::arg_u32(ctx, 1);
+            queued_.push_back(kit::r32(holder));
+            kit::w32(holder, 0);
+            return 0u;
+        });
+        rec().at(kScreenWidth, "GetScreenWidth", 0, [](uint8_t*, recomp_context*) { return 320u; });
+        rec().at(kScreenHeight, "GetScreenHeight", 0, [](uint8_t*, recomp_context*) { return 240u; });
+        rec().at(kTimeOfDay, "GetTimeOfDay", 1, [this](uint8_t*, recomp_context* ctx) {
+            recomp::set_fpr_float(ctx, 0, time_);
+            return 0u;
+        });
+        rec().at(kClockDate, "GetClockDate", 2, [this](uint8_t*, recomp_context* ctx) {
+            const uint32_t out = kit::arg_u32(ctx, 1);
+            for (uint32_t i = 0; i < 6; i++) kit::w8(out + i, i == 1 ? week_ : 0);
+            return 0u;
+        });
+        rec().at(kRandomInRange, "RandomInRange", 2, [](uint8_t*, recomp_context*) { return 200u; });
+        if (record_drawing()) {
+            rec().at(kBeginImage, "BeginImageDrawing", 4, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 8; });
+            rec().at(kDrawImage, "DrawImage", 10, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 8; });
+        }
+    }
+
+    std::vector<Draw> draws() const {
+        std::vector<Draw> out;
+        for (const kit::Call& c : rec_->calls_of("DrawImage")) {
+            const auto& a = c.args;
+            out.push_back({a[0], a[1], as_float(a[2]), as_float(a[3]), as_float(a[4]), as_float(a[5]), a[6], a[7], a[8], a[9]});
+        }
+        return out;
+    }
+    std::vector<uint32_t> loaded_ids() const {
+        std::vector<uint32_t> out;
+        for (const kit::Call& c : rec_->calls_of("LoadBundleImage")) out.push_back(c.args[0]);
+        return out;
+    }
+    uint32_t id_of(uint32_t item) const {
+        const auto it = ids_.find(item);
+        return it == ids_.end() ? 0 : it->second;
+    }
+    void set_moon_phase(uint8_t phase) { kit::w8(clock_ + 3, phase); }
+
+    std::unique_ptr<kit::Recorder> rec_;
+    std::map<uint32_t, uint32_t> ids_;
+    std::vector<uint32_t> queued_;
+    uint32_t clock_ = 0;
+    float time_ = 0.0f;
+    uint8_t week_ = 0;
+};
+
+// The sun, moon and stars' constants: angles in degrees, a day of 360 degrees per unit of
+// time, stars hidden while the sun is between 0 and 180.
+inline const float kDeg = kPi / 180.0f;
+inline void plant_body_constants() {
+    kit::wf32(h::star_scale, 0.5f);
+    kit::wf32(h::c_deg, kDeg);
+    kit::wf32(h::c_day, 180.0f);
+    kit::wf32(h::c_low, 10.0f);
+    kit::wf32(h::c_high, 170.0f);
+    kit::wf32(h::c_lift, 5.0f);
+    kit::wf32(h::c_bob_in, 10.0f);
+    kit::wf32(h::c_bob_out, 3.0f);
+    kit::wf32(h::c_x_scale, 160.0f);
+    kit::wf32(h::c_x_centre, 160.0f);
+    kit::wf32(h::c_y_angle, 60.0f);
+    kit::wf32(h::c_y_scale, 100.0f);
+    kit::wf32(h::c_y_centre, 120.0f);
+    kit::wf64(h::c_moon_alpha, 1.5);
+    kit::wf32(h::c_dim, 1.0f);
+    kit::wf32(h::c_sun_rate, 360.0f);
+    kit::wf32(h::c_sun_offset, 85.0f);
+    kit::wf32(h::c_sun_deg, kDeg);
+    kit::wf32(h::c_moon_rate, 360.0f);
+    kit::wf32(h::c_moon_offset, 30.0f);
+    kit::wf32(h::c_moon_deg, kDeg);
+}
+
+// A sky body record.
+struct Body {
+    uint8_t kind;
+    float scale, angle, tilt;
+    uint8_t r, g, b, alpha;
+};
+inline void plant_bodies(std::initializer_list<Body> bodies) {
+    uint32_t i = 0;
+    for (const Body& b : bodies) {
+        const uint32_t r = h::sky_bodies + h::sky_body_size * i++;
+        kit::w8(r + h::body_kind, b.kind);
+        kit::wf32(r + h::body_scale, b.scale);
+        kit::wf32(r + h::body_angle, b.angle);
+        kit::wf32(r + h::body_tilt, b.tilt);
+        kit::w8(r + h::body_rgb, b.r);
+        kit::w8(r + h::body_rgb + 1, b.g);
+        kit::w8(r + h::body_rgb + 2, b.b);
+        kit::w8(r + h::body_alpha, b.alpha);
+    }
+}
+// The camera looking straight ahead along +z.
+inline void look_ahead() {
+    kit::wf32(h::camera_view, 0.0f);
+    kit::wf32(h::camera_view + 4, 0.0f);
+    kit::wf32(h::camera_view + 8, 1.0f);
+}
+
+}  // namespace skytest
