@@ -130,7 +130,9 @@ GAME_FUNC(LightInit) {
     const uint32_t slot = word_arg(rdram, ctx, 0), pos = word_arg(rdram, ctx, 1);
     const uint32_t radius = word_arg(rdram, ctx, 2), kind = word_arg(rdram, ctx, 3) & 0xFFFFu;
     const uint32_t rate = word_arg(rdram, ctx, 4), a = word_arg(rdram, ctx, 5), b = word_arg(rdram, ctx, 6);
-    for (uint32_t i = 0; i < light_slot_size; i += 4) mem_u32(rdram, slot + i) = 0;
+    // Everything but the handle word, which belongs to the table and outlives the light.
+    for (uint32_t i = 0; i < light_slot_size; i += 4)
+        if (i != ls_handle) mem_u32(rdram, slot + i) = 0;
     mem_u16(rdram, slot + ls_state) = 2;
     mem_u16(rdram, slot + ls_flags) = light_on;
     call_game(rdram, ctx, Vec3Copy, {pos, slot + ls_position});
