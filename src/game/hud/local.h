@@ -44,6 +44,19 @@ inline void queue_picture(uint8_t* rdram, recomp_context* ctx, uint32_t holder) 
     mem_u32(rdram, holder) = 0;
 }
 
+// Releases a table's pictures: the shared pictures in `holders` go to the free queue, the
+// per-record array (its entries point at those pictures) is cleared, freed and forgotten.
+inline void free_pictures(uint8_t* rdram, recomp_context* ctx, std::initializer_list<uint32_t> holders, uint32_t array_word,
+                          uint32_t count, uint32_t tag) {
+    for (uint32_t holder : holders) queue_picture(rdram, ctx, holder);
+    const uint32_t array = mem_u32(rdram, array_word);
+    if (array != 0) {
+        for (uint32_t i = 0; i < count; i++) mem_u32(rdram, array + 4 * i) = 0;
+        call(rdram, ctx, HeapFree, {array, tag, 0});
+    }
+    mem_u32(rdram, array_word) = 0;
+}
+
 // 2D drawing over the whole screen (mode 6).
 inline uint32_t begin_images(uint8_t* rdram, recomp_context* ctx, uint32_t gfx) {
     const uint32_t w = call(rdram, ctx, GetScreenWidth, {});

@@ -117,14 +117,8 @@ GAME_FUNC(SkyBodiesInit) {
 }
 
 GAME_FUNC(SkyBodiesFree) {
-    for (uint32_t holder : {sun_picture, moon_picture, star_picture}) queue_picture(rdram, ctx, holder);
-    const uint32_t array = mem_u32(rdram, body_pictures);
-    if (array != 0) {
-        const uint32_t count = mem_u16(rdram, body_count);
-        for (uint32_t i = 0; i < count; i++) mem_u32(rdram, array + 4 * i) = 0;
-        call(rdram, ctx, HeapFree, {array, sky_bodies_tag, 0});
-    }
-    mem_u32(rdram, body_pictures) = 0;
+    free_pictures(rdram, ctx, {sun_picture, moon_picture, star_picture}, body_pictures, mem_u16(rdram, body_count),
+                  sky_bodies_tag);
     mem_u32(rdram, moon_picture_shown) = 0;
 }
 

@@ -36,14 +36,8 @@ GAME_FUNC(LoadSkySprites) {
 }
 
 GAME_FUNC(FreeSkySprites) {
-    for (uint32_t k = 0; k < 3; k++) queue_picture(rdram, ctx, sprite_pictures + 4 * k);
-    const uint32_t array = mem_u32(rdram, sprite_images);
-    if (array != 0) {
-        const uint32_t count = mem_u16(rdram, sprite_count);
-        for (uint32_t i = 0; i < count; i++) mem_u32(rdram, array + 4 * i) = 0;
-    }
-    call(rdram, ctx, HeapFree, {array, sprites_tag, 0});
-    mem_u32(rdram, sprite_images) = 0;
+    free_pictures(rdram, ctx, {sprite_pictures, sprite_pictures + 4, sprite_pictures + 8}, sprite_images,
+                  mem_u16(rdram, sprite_count), sprites_tag);
 }
 
 GAME_FUNC(UpdateSkySprites) {
