@@ -8,41 +8,16 @@
 namespace skytest {
 namespace {
 
-uint32_t flare_element(uint32_t e) { return h::flare_elements + 16 * e; }
-
 class LensFlareTest : public SkyTest {
 protected:
     void SetUp() override {
         SkyTest::SetUp();
-        // Visible inside (0, 320) x (0, 240); fixed point (160, 120); full strength at sky 255;
-        // glare within 100 of the point; sizes grow with distance / 100, at most x2; elements
-        // not above 0.125 in size are left out.
-        kit::wf32(h::flare_start, -1000.0f);
-        kit::wf32(h::f_low, 0.0f);
-        kit::wf32(h::f_high_x, 320.0f);
-        kit::wf32(h::f_high_y, 240.0f);
-        kit::wf32(h::f_fixed_x, 160.0f);
-        kit::wf32(h::f_fixed_y, 120.0f);
-        kit::wf64(h::f_sky_full, 255.0);
-        kit::wf64(h::f_one, 1.0);
-        kit::wf32(h::f_near, 100.0f);
-        kit::wf64(h::f_glare_k, 1.0);
-        kit::wf64(h::f_glare_div, 50.0);
-        kit::wf32(h::f_grow, 100.0f);
-        kit::wf64(h::f_grow_most, 2.0);
-        kit::wf32(h::f_grow_cap, 2.0f);
-        kit::wf64(h::f_least_size, 0.125);
-        kit::w8(h::flare_sky, 255);
+        plant_flare_constants();
         for (uint32_t e = 0; e < 8; e++) element(e, e % 2 == 0 ? 0 : 1, 0.125f * static_cast<float>(e), 1.0f);
     }
     static void element(uint32_t e, uint8_t kind, float pos, float size) {
-        const uint32_t el = flare_element(e);
-        kit::w8(el, kind);
-        kit::wf32(el + 4, pos);
-        kit::wf32(el + 8, size);
-        kit::w8(el + 0x0C, static_cast<uint8_t>(10 + e));
-        kit::w8(el + 0x0D, static_cast<uint8_t>(20 + e));
-        kit::w8(el + 0x0E, static_cast<uint8_t>(30 + e));
+        plant_flare_element(e, kind, pos, size, static_cast<uint8_t>(10 + e), static_cast<uint8_t>(20 + e),
+                            static_cast<uint8_t>(30 + e));
     }
     // The sun at (x, y), in view or not.
     static void sun(float x, float y, bool in_view = true) {

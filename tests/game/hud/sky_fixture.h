@@ -196,6 +196,85 @@ inline void plant_bodies(std::initializer_list<Body> bodies) {
         kit::w8(r + h::body_alpha, b.alpha);
     }
 }
+// The lens flare's constants: visible inside (0, 320) x (0, 240); fixed point (160, 120); full
+// strength at sky 255; glare within 100 of the point; sizes grow with distance / 100, at most
+// x2; elements not above 0.125 in size are left out.
+inline void plant_flare_constants() {
+    kit::wf32(h::flare_start, -1000.0f);
+    kit::wf32(h::f_low, 0.0f);
+    kit::wf32(h::f_high_x, 320.0f);
+    kit::wf32(h::f_high_y, 240.0f);
+    kit::wf32(h::f_fixed_x, 160.0f);
+    kit::wf32(h::f_fixed_y, 120.0f);
+    kit::wf64(h::f_sky_full, 255.0);
+    kit::wf64(h::f_one, 1.0);
+    kit::wf32(h::f_near, 100.0f);
+    kit::wf64(h::f_glare_k, 1.0);
+    kit::wf64(h::f_glare_div, 50.0);
+    kit::wf32(h::f_grow, 100.0f);
+    kit::wf64(h::f_grow_most, 2.0);
+    kit::wf32(h::f_grow_cap, 2.0f);
+    kit::wf64(h::f_least_size, 0.125);
+    kit::w8(h::flare_sky, 255);
+}
+// A flare element: kind, place along the line, size factor, colour.
+inline uint32_t flare_element(uint32_t e) { return h::flare_elements + 16 * e; }
+inline void plant_flare_element(uint32_t e, uint8_t kind, float pos, float size, uint8_t r, uint8_t g, uint8_t b) {
+    const uint32_t el = flare_element(e);
+    kit::w8(el, kind);
+    kit::wf32(el + 4, pos);
+    kit::wf32(el + 8, size);
+    kit::w8(el + 0x0C, r);
+    kit::w8(el + 0x0D, g);
+    kit::w8(el + 0x0E, b);
+}
+
+// The sky sprites' constants: cover 0.5, nearness 1 - distance / 100, the screen centre
+// (160, 120) with scales 160 and 100, half the daylight off, a lift of 10, half-size pictures
+// scaled by the nearness, drift factor 1, wrap beyond 50; the camera heading along +x and
+// looking level along +z; the sprite colour (90, 100, 110).
+inline void plant_sprite_constants() {
+    kit::wf32(h::cover_start, 0.5f);
+    kit::wf32(h::s_distance, 100.0f);
+    kit::wf32(h::s_near, 1.0f);
+    kit::wf32(h::s_x_scale, 160.0f);
+    kit::wf32(h::s_x_centre, 160.0f);
+    kit::wf64(h::s_daylight, 0.5);
+    kit::wf32(h::s_y_scale, 100.0f);
+    kit::wf32(h::s_y_centre, 120.0f);
+    kit::wf32(h::s_lift, 10.0f);
+    kit::wf32(h::s_size, 0.5f);
+    kit::wf64(h::s_scale, 0.0);
+    kit::wf32(h::s_drift, 1.0f);
+    kit::wf32(h::s_wrap, 50.0f);
+    kit::wf32(h::camera + 0x30, 1.0f);
+    kit::wf32(h::camera + 0x34, 0.0f);
+    kit::wf32(h::camera + 0x38, 0.0f);
+    kit::wf32(h::camera + 0x3C, 0.0f);
+    kit::wf32(h::camera + 0x40, 1.0f);
+    kit::w8(h::sprite_colour, 90);
+    kit::w8(h::sprite_colour + 1, 100);
+    kit::w8(h::sprite_colour + 2, 110);
+}
+inline uint32_t sprite_at(uint32_t i) { return h::sky_sprites + h::sky_sprite_size * i; }
+struct Sprite {
+    uint8_t kind;
+    float x, z;
+    uint8_t visibility;
+    float threshold;
+};
+inline void plant_sprites(std::initializer_list<Sprite> sprites) {
+    uint32_t i = 0;
+    for (const Sprite& s : sprites) {
+        const uint32_t r = sprite_at(i++);
+        kit::w8(r + h::sprite_kind, s.kind);
+        kit::wf32(r + h::sprite_x, s.x);
+        kit::wf32(r + h::sprite_z, s.z);
+        kit::w8(r + h::sprite_visibility, s.visibility);
+        kit::wf32(r + h::sprite_threshold, s.threshold);
+    }
+}
+
 // The camera looking straight ahead along +z.
 inline void look_ahead() {
     kit::wf32(h::camera_view, 0.0f);

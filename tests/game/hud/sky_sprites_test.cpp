@@ -11,26 +11,6 @@
 namespace skytest {
 namespace {
 
-uint32_t sprite_at(uint32_t i) { return h::sky_sprites + h::sky_sprite_size * i; }
-
-struct Sprite {
-    uint8_t kind;
-    float x, z;
-    uint8_t visibility;
-    float threshold;
-};
-void plant_sprites(std::initializer_list<Sprite> sprites) {
-    uint32_t i = 0;
-    for (const Sprite& s : sprites) {
-        const uint32_t r = sprite_at(i++);
-        kit::w8(r + h::sprite_kind, s.kind);
-        kit::wf32(r + h::sprite_x, s.x);
-        kit::wf32(r + h::sprite_z, s.z);
-        kit::w8(r + h::sprite_visibility, s.visibility);
-        kit::wf32(r + h::sprite_threshold, s.threshold);
-    }
-}
-
 // Edge hooks that record what they see: the begin writes 40 bytes and raises a flag, the end
 // writes 24 while it is raised, the shift notes x (a2) and y (a3) and moves x by 384.
 struct EdgeLog {
@@ -62,28 +42,7 @@ protected:
     void SetUp() override {
         SkyTest::SetUp();
         g_edges = EdgeLog{};
-        kit::wf32(h::cover_start, 0.5f);
-        kit::wf32(h::s_distance, 100.0f);
-        kit::wf32(h::s_near, 1.0f);
-        kit::wf32(h::s_x_scale, 160.0f);
-        kit::wf32(h::s_x_centre, 160.0f);
-        kit::wf64(h::s_daylight, 0.5);
-        kit::wf32(h::s_y_scale, 100.0f);
-        kit::wf32(h::s_y_centre, 120.0f);
-        kit::wf32(h::s_lift, 10.0f);
-        kit::wf32(h::s_size, 0.5f);
-        kit::wf64(h::s_scale, 0.0);
-        kit::wf32(h::s_drift, 1.0f);
-        kit::wf32(h::s_wrap, 50.0f);
-        // Heading along +x, looking level along +z.
-        kit::wf32(h::camera + 0x30, 1.0f);
-        kit::wf32(h::camera + 0x34, 0.0f);
-        kit::wf32(h::camera + 0x38, 0.0f);
-        kit::wf32(h::camera + 0x3C, 0.0f);
-        kit::wf32(h::camera + 0x40, 1.0f);
-        kit::w8(h::sprite_colour, 90);
-        kit::w8(h::sprite_colour + 1, 100);
-        kit::w8(h::sprite_colour + 2, 110);
+        plant_sprite_constants();
     }
     void drift(float wx, float wz) {
         kit::wf32(clock_ + 0x14, wx);
