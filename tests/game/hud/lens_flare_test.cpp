@@ -79,7 +79,8 @@ TEST_F(LensFlareTest, TheFadeSteps) {
         uint8_t before, after;
     };
     for (const Case c : {Case{true, 45, 50}, Case{true, 50, 50}, Case{true, 0, 10}, Case{false, 5, 0},
-                         Case{false, 10, 0}, Case{false, 11, 1}, Case{false, 50, 40}, Case{false, 0, 0}}) {
+                         Case{false, 1, 0}, Case{false, 10, 0}, Case{false, 11, 1}, Case{false, 50, 40},
+                         Case{false, 0, 0}}) {
         SCOPED_TRACE(testing::Message() << c.visible << " " << int(c.before));
         rec().clear();
         sun(170.0f, 130.0f, c.visible);

@@ -149,7 +149,9 @@ TEST_F(LightsTest, TheReachOfALight) {
         EXPECT_EQ(l.model, model);
         EXPECT_EQ((std::array<uint32_t, 5>{l.r, l.g, l.b, l.a, l.intensity}), c.rgbai);
         EXPECT_EQ(l.extra, 0x1234u);
-        if (c.y < 10.0f) EXPECT_EQ((std::array<float, 3>{l.dx, l.dy, l.dz}), (std::array<float, 3>{0, 1, 0}));
+        if (c.y < 10.0f) {
+            EXPECT_EQ((std::array<float, 3>{l.dx, l.dy, l.dz}), (std::array<float, 3>{0, 1, 0}));
+        }
     }
 }
 
@@ -175,6 +177,8 @@ TEST_F(LightsTest, ADelayOfFiveIsDarkForFiveTicks) {
 TEST_F(LightsTest, ALifetimeOfThirtyEndsAfterThirtyTicks) {
     add({0, 0, 0}, 0, 0.0f, 0, 0, 30);
     add({0, 0, 0}, 0, 0.0f, 0, 0, 0);  // no lifetime: never ends
+    // A slot whose handle is not active is not counted down.
+    kit::w16(handle(2) + s::lh_lifetime, 3);
     for (int tick = 0; tick < 29; tick++) kit::call(game::LightsTick, table_, 1);
     EXPECT_TRUE(rec().calls_of("LightRemove").empty());
     EXPECT_EQ(kit::rs16(handle(0) + s::lh_lifetime), 1);
@@ -183,6 +187,7 @@ TEST_F(LightsTest, ALifetimeOfThirtyEndsAfterThirtyTicks) {
     EXPECT_EQ(rec().calls_of("LightRemove")[0].args, (std::vector<uint32_t>{table_, 0}));
     for (int tick = 0; tick < 40; tick++) kit::call(game::LightsTick, table_, 1);
     EXPECT_EQ(rec().calls_of("LightRemove").size(), 1u);
+    EXPECT_EQ(kit::rs16(handle(2) + s::lh_lifetime), 3);
 }
 
 // Kind 1 with rate 4 moves a quarter of the way per tick: red to blue, then the colours are
@@ -240,12 +245,13 @@ TEST_F(LightsTest, LerpRgbaBlendsPerByteWithinZeroToOne) {
         kit::call(game::LerpRgba, pair, out, objtest::bits(c.t));
         EXPECT_EQ(kit::r32(out), c.want);
     }
-    const uint32_t x = kit::alloc_words({rgba(1, 2, 3, 4)}), y = kit::alloc_words({rgba(5, 6, 7, 8)});
+    const uint32_t x = kit::alloc_words({rgba(1, 2, 3, 4), rgba(9, 9, 9, 9)}), y = kit::alloc_words({rgba(5, 6, 7, 8)});
     kit::call(game::SwapRgba, x, y);
     EXPECT_EQ(kit::r32(x), rgba(5, 6, 7, 8));
     EXPECT_EQ(kit::r32(y), rgba(1, 2, 3, 4));
     kit::call(game::ScaleRgbaInPlace, x, objtest::bits(20.0f));
     EXPECT_EQ(kit::r32(x), rgba(100, 120, 140, 160));
+    EXPECT_EQ(kit::r32(x + 4), rgba(9, 9, 9, 9));  // only the colour's four bytes
 }
 
 TEST_F(LightsTest, ASeventeenthLightOrAFifthKindStopsTheGame) {
