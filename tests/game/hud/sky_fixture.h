@@ -62,9 +62,10 @@ protected:
         game::hooks::reset();
         rec_ = std::make_unique<kit::Recorder>();
         clock_ = kit::alloc(0x40);
-        kit::w32(h::clock_record, clock_);
-        kit::w16(h::sky_state, 3);
-        kit::wf32(h::brightness, 1.0f);
+        // The world's globals at their console addresses: the clock, the sky state, the brightness.
+        kit::w32(0x800E303C, clock_);
+        kit::w16(0x800D94D8, 3);
+        kit::wf32(0x800DA0C8, 1.0f);
         doubles();
     }
     void TearDown() override {
@@ -153,27 +154,27 @@ protected:
 // time, stars hidden while the sun is between 0 and 180.
 inline const float kDeg = kPi / 180.0f;
 inline void plant_body_constants() {
-    kit::wf32(h::star_scale, 0.5f);
-    kit::wf32(h::c_deg, kDeg);
-    kit::wf32(h::c_day, 180.0f);
-    kit::wf32(h::c_low, 10.0f);
-    kit::wf32(h::c_high, 170.0f);
-    kit::wf32(h::c_lift, 5.0f);
-    kit::wf32(h::c_bob_in, 10.0f);
-    kit::wf32(h::c_bob_out, 3.0f);
-    kit::wf32(h::c_x_scale, 160.0f);
-    kit::wf32(h::c_x_centre, 160.0f);
-    kit::wf32(h::c_y_angle, 60.0f);
-    kit::wf32(h::c_y_scale, 100.0f);
-    kit::wf32(h::c_y_centre, 120.0f);
-    kit::wf64(h::c_moon_alpha, 1.5);
-    kit::wf32(h::c_dim, 1.0f);
-    kit::wf32(h::c_sun_rate, 360.0f);
-    kit::wf32(h::c_sun_offset, 85.0f);
-    kit::wf32(h::c_sun_deg, kDeg);
-    kit::wf32(h::c_moon_rate, 360.0f);
-    kit::wf32(h::c_moon_offset, 30.0f);
-    kit::wf32(h::c_moon_deg, kDeg);
+    kit::wf32(0x800CEC64, 0.5f);  // star scale
+    kit::wf32(0x800CEC68, kDeg);  // Cdeg
+    kit::wf32(0x800CEC6C, 180.0f);  // Cday
+    kit::wf32(0x800CEC70, 10.0f);  // Clow
+    kit::wf32(0x800CEC74, 170.0f);  // Chigh
+    kit::wf32(0x800CEC78, 5.0f);  // Clift
+    kit::wf32(0x800CEC7C, 10.0f);  // Cbob_in
+    kit::wf32(0x800CEC80, 3.0f);  // Cbob_out
+    kit::wf32(0x800CEC84, 160.0f);  // Cx_scale
+    kit::wf32(0x800CEC88, 160.0f);  // Cx_centre
+    kit::wf32(0x800CEC8C, 60.0f);  // Cy_angle
+    kit::wf32(0x800CEC90, 100.0f);  // Cy_scale
+    kit::wf32(0x800CEC94, 120.0f);  // Cy_centre
+    kit::wf64(0x800CEC98, 1.5);  // Cmoon_alpha
+    kit::wf32(0x800CECA8, 1.0f);  // Cdim
+    kit::wf32(0x800CECBC, 360.0f);  // Csun_rate
+    kit::wf32(0x800CECC0, 85.0f);  // Csun_offset
+    kit::wf32(0x800CECC8, kDeg);  // Csun_deg
+    kit::wf32(0x800CECCC, 360.0f);  // Cmoon_rate
+    kit::wf32(0x800CECD0, 30.0f);  // Cmoon_offset
+    kit::wf32(0x800CECD8, kDeg);  // Cmoon_deg
 }
 
 // A sky body record.
@@ -200,22 +201,22 @@ inline void plant_bodies(std::initializer_list<Body> bodies) {
 // strength at sky 255; glare within 100 of the point; sizes grow with distance / 100, at most
 // x2; elements not above 0.125 in size are left out.
 inline void plant_flare_constants() {
-    kit::wf32(h::flare_start, -1000.0f);
-    kit::wf32(h::f_low, 0.0f);
-    kit::wf32(h::f_high_x, 320.0f);
-    kit::wf32(h::f_high_y, 240.0f);
-    kit::wf32(h::f_fixed_x, 160.0f);
-    kit::wf32(h::f_fixed_y, 120.0f);
-    kit::wf64(h::f_sky_full, 255.0);
-    kit::wf64(h::f_one, 1.0);
-    kit::wf32(h::f_near, 100.0f);
-    kit::wf64(h::f_glare_k, 1.0);
-    kit::wf64(h::f_glare_div, 50.0);
-    kit::wf32(h::f_grow, 100.0f);
-    kit::wf64(h::f_grow_most, 2.0);
-    kit::wf32(h::f_grow_cap, 2.0f);
-    kit::wf64(h::f_least_size, 0.125);
-    kit::w8(h::flare_sky, 255);
+    kit::wf32(0x800CE844, -1000.0f);  // flare start
+    kit::wf32(0x800CE848, 0.0f);  // f low
+    kit::wf32(0x800CE84C, 320.0f);  // f high x
+    kit::wf32(0x800CE850, 240.0f);  // f high y
+    kit::wf32(0x800CE854, 160.0f);  // f fixed x
+    kit::wf32(0x800CE858, 120.0f);  // f fixed y
+    kit::wf64(0x800CE860, 255.0);  // f sky full
+    kit::wf64(0x800CE868, 1.0);  // f one
+    kit::wf32(0x800CE870, 100.0f);  // f near
+    kit::wf64(0x800CE878, 1.0);  // f glare k
+    kit::wf64(0x800CE880, 50.0);  // f glare div
+    kit::wf32(0x800CE888, 100.0f);  // f grow
+    kit::wf64(0x800CE890, 2.0);  // f grow most
+    kit::wf32(0x800CE898, 2.0f);  // f grow cap
+    kit::wf64(0x800CE8A0, 0.125);  // f least size
+    kit::w8(0x800D94F8, 255);  // flare sky
 }
 // A flare element: kind, place along the line, size factor, colour.
 inline uint32_t flare_element(uint32_t e) { return h::flare_elements + 16 * e; }
@@ -234,27 +235,27 @@ inline void plant_flare_element(uint32_t e, uint8_t kind, float pos, float size,
 // scaled by the nearness, drift factor 1, wrap beyond 50; the camera heading along +x and
 // looking level along +z; the sprite colour (90, 100, 110).
 inline void plant_sprite_constants() {
-    kit::wf32(h::cover_start, 0.5f);
-    kit::wf32(h::s_distance, 100.0f);
-    kit::wf32(h::s_near, 1.0f);
-    kit::wf32(h::s_x_scale, 160.0f);
-    kit::wf32(h::s_x_centre, 160.0f);
-    kit::wf64(h::s_daylight, 0.5);
-    kit::wf32(h::s_y_scale, 100.0f);
-    kit::wf32(h::s_y_centre, 120.0f);
-    kit::wf32(h::s_lift, 10.0f);
-    kit::wf32(h::s_size, 0.5f);
-    kit::wf64(h::s_scale, 0.0);
-    kit::wf32(h::s_drift, 1.0f);
-    kit::wf32(h::s_wrap, 50.0f);
-    kit::wf32(h::camera + 0x30, 1.0f);
-    kit::wf32(h::camera + 0x34, 0.0f);
-    kit::wf32(h::camera + 0x38, 0.0f);
-    kit::wf32(h::camera + 0x3C, 0.0f);
-    kit::wf32(h::camera + 0x40, 1.0f);
-    kit::w8(h::sprite_colour, 90);
-    kit::w8(h::sprite_colour + 1, 100);
-    kit::w8(h::sprite_colour + 2, 110);
+    kit::wf32(0x800CE8B4, 0.5f);  // cover start
+    kit::wf32(0x800CE8B8, 100.0f);  // s distance
+    kit::wf32(0x800CE8BC, 1.0f);  // s near
+    kit::wf32(0x800CE8C0, 160.0f);  // s x scale
+    kit::wf32(0x800CE8C4, 160.0f);  // s x centre
+    kit::wf64(0x800CE8C8, 0.5);  // s daylight
+    kit::wf32(0x800CE8D0, 100.0f);  // s y scale
+    kit::wf32(0x800CE8D4, 120.0f);  // s y centre
+    kit::wf32(0x800CE8D8, 10.0f);  // s lift
+    kit::wf32(0x800CE8DC, 0.5f);  // s size
+    kit::wf64(0x800CE8E8, 0.0);  // s scale
+    kit::wf32(0x800CE8F0, 1.0f);  // s drift
+    kit::wf32(0x800CE8F4, 50.0f);  // s wrap
+    kit::wf32(0x800D829C + 0x30, 1.0f);  // the camera\'s heading x
+    kit::wf32(0x800D829C + 0x34, 0.0f);  // the camera\'s heading z
+    kit::wf32(0x800D829C + 0x38, 0.0f);  // the camera\'s view x
+    kit::wf32(0x800D829C + 0x3C, 0.0f);  // the camera\'s view y
+    kit::wf32(0x800D829C + 0x40, 1.0f);  // the camera\'s view z
+    kit::w8(0x800D9504, 90);  // the sprite colour
+    kit::w8(0x800D9504 + 1, 100);  // the sprite colour
+    kit::w8(0x800D9504 + 2, 110);  // the sprite colour
 }
 inline uint32_t sprite_at(uint32_t i) { return h::sky_sprites + h::sky_sprite_size * i; }
 struct Sprite {

@@ -43,7 +43,7 @@ protected:
         kit::wf32(s::l_pulse_depth, 0.5f);
         kit::wf32(s::l_intensity, 255.0f);
         kit::wf32(s::l_blend_most, 1.0f);
-        kit::wf32(s::world_light, 1.0f);
+        kit::wf32(0x800DA0C8, 1.0f);  // the world light factor
         kit::w16(s::light_extra, 0x1234);
         kit::w32(s::frame_counter, 1);
         table_ = kit::alloc(0x764);
@@ -104,23 +104,24 @@ protected:
     uint32_t table_ = 0;
 };
 
+// The slot's and the handle's fields at their offsets in console memory.
 TEST_F(LightsTest, AddFillsTheNextSlot) {
     const uint32_t first = add({1, 2, 3}, 0, 0.0f, rgba(200, 100, 50, 255), rgba(1, 2, 3, 4), 30);
     EXPECT_EQ(first, slot(0));
     EXPECT_EQ(add({0, 0, 0}, 2, 3.0f, 0, 0), slot(1));
-    EXPECT_EQ(kit::rs16(table_ + s::lights_used), 2);
+    EXPECT_EQ(kit::rs16(table_ + 0x760), 2);
     EXPECT_EQ(objtest::get<3>(first), (std::array<float, 3>{1, 2, 3}));
-    EXPECT_EQ(kit::rf32(first + s::ls_radius), 10.0f);
-    EXPECT_EQ(kit::r16(first + s::ls_flags), 0x8000u);
-    EXPECT_EQ(kit::r16(first + s::ls_state), 2u);
+    EXPECT_EQ(kit::rf32(first + 0x0C), 10.0f);
+    EXPECT_EQ(kit::r16(first + 0x14), 0x8000u);
+    EXPECT_EQ(kit::r16(first + 0x16), 2u);
     EXPECT_EQ(working(first), (std::array<uint8_t, 4>{200, 100, 50, 255}));  // steady: colour A
-    EXPECT_EQ(kit::r32(first + s::ls_colour_b), rgba(1, 2, 3, 4));
-    EXPECT_EQ(kit::r32(first + s::ls_handle), handle(0));
-    EXPECT_EQ(kit::r16(handle(0) + s::lh_active), 1u);
-    EXPECT_EQ(kit::rs16(handle(0) + s::lh_lifetime), 30);
-    EXPECT_EQ(kit::rf32(slot(1) + s::ls_rate), 3.0f);
+    EXPECT_EQ(kit::r32(first + 0x30), rgba(1, 2, 3, 4));
+    EXPECT_EQ(kit::r32(first + 0x24), handle(0));
+    EXPECT_EQ(kit::r16(handle(0) + 2), 1u);
+    EXPECT_EQ(kit::rs16(handle(0) + 4), 30);
+    EXPECT_EQ(kit::rf32(slot(1) + 0x3C), 3.0f);
     kit::call(game::LightSetFlags, slot(1), 0x1001);
-    EXPECT_EQ(kit::r16(slot(1) + s::ls_flags), 0x9001u);
+    EXPECT_EQ(kit::r16(slot(1) + 0x14), 0x9001u);
 }
 
 // k = (radius - d) / radius: none at the radius, 1 at the light; the colour and the
@@ -213,7 +214,7 @@ TEST_F(LightsTest, APingPongFadeFromRedToBlueAndBack) {
 // first model's k; the world factor is applied again for every model.
 TEST_F(LightsTest, TwoModelsInOneFrame) {
     add({0, 0, 0}, 1, 4.0f, rgba(200, 200, 200, 200), rgba(200, 200, 200, 200));
-    kit::wf32(s::world_light, 0.5f);
+    kit::wf32(0x800DA0C8, 0.5f);
     next_frame();
     const uint32_t first = kit::alloc(16), second = kit::alloc(16);
     apply(first, {5, 0, 0});   // k = 0.5
