@@ -248,11 +248,11 @@ inline void plant_sprite_constants() {
     kit::wf64(0x800CE8E8, 0.0);  // s scale
     kit::wf32(0x800CE8F0, 1.0f);  // s drift
     kit::wf32(0x800CE8F4, 50.0f);  // s wrap
-    kit::wf32(0x800D829C + 0x30, 1.0f);  // the camera\'s heading x
-    kit::wf32(0x800D829C + 0x34, 0.0f);  // the camera\'s heading z
-    kit::wf32(0x800D829C + 0x38, 0.0f);  // the camera\'s view x
-    kit::wf32(0x800D829C + 0x3C, 0.0f);  // the camera\'s view y
-    kit::wf32(0x800D829C + 0x40, 1.0f);  // the camera\'s view z
+    kit::wf32(0x800D829C + 0x30, 1.0f);  // the camera's heading x
+    kit::wf32(0x800D829C + 0x34, 0.0f);  // the camera's heading z
+    kit::wf32(0x800D829C + 0x38, 0.0f);  // the camera's view x
+    kit::wf32(0x800D829C + 0x3C, 0.0f);  // the camera's view y
+    kit::wf32(0x800D829C + 0x40, 1.0f);  // the camera's view z
     kit::w8(0x800D9504, 90);  // the sprite colour
     kit::w8(0x800D9504 + 1, 100);  // the sprite colour
     kit::w8(0x800D9504 + 2, 110);  // the sprite colour
