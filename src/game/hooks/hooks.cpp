@@ -147,6 +147,8 @@ void own_combat_close_count(uint8_t*, recomp_context*) {}
 void own_note_combat_menu(uint8_t*, uint32_t, uint32_t) {}
 void own_combat_menu_hint(uint8_t*, recomp_context*) {}
 void own_note_combat_item_tint(uint8_t*, recomp_context*) {}
+uint32_t own_edges_cursor(uint8_t*, uint32_t cursor) { return cursor; }
+void own_edges_shift(uint8_t*, recomp_context*) {}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -212,7 +214,10 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_combat_close_count,
                      own_note_combat_menu,
                      own_combat_menu_hint,
-                     own_note_combat_item_tint};
+                     own_note_combat_item_tint,
+                     own_edges_cursor,
+                     own_edges_cursor,
+                     own_edges_shift};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -310,6 +315,9 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_note_combat_menu, h.morva_note_combat_menu, kOwn.morva_note_combat_menu);
     pick(g_hooks.morva_combat_menu_hint, h.morva_combat_menu_hint, kOwn.morva_combat_menu_hint);
     pick(g_hooks.morva_note_combat_item_tint, h.morva_note_combat_item_tint, kOwn.morva_note_combat_item_tint);
+    pick(g_hooks.morva_portrait_edges_begin, h.morva_portrait_edges_begin, kOwn.morva_portrait_edges_begin);
+    pick(g_hooks.morva_portrait_edges_end, h.morva_portrait_edges_end, kOwn.morva_portrait_edges_end);
+    pick(g_hooks.morva_portrait_edges_shift, h.morva_portrait_edges_shift, kOwn.morva_portrait_edges_shift);
 }
 
 

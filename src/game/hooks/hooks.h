@@ -231,6 +231,12 @@ using CombatMenuHint = void (*)(uint8_t* rdram, recomp_context* ctx);
 // Before each potion row of the combat item menu, the potion kind in s1: the edition may tint
 // the potion picture the row loads next. The game reads nothing back. The game's own: nothing.
 using NoteCombatItemTint = void (*)(uint8_t* rdram, recomp_context* ctx);
+// Around a 2D drawing the edition may widen (the field's sky sprites): the begin and end are
+// plain calls with the display-list end, each giving the new end; the shift is called before
+// each draw with the game's registers, the draw's x as float bits in a2, which it may move. The
+// game's own: the end unchanged, nothing.
+using EdgesCursor = uint32_t (*)(uint8_t* rdram, uint32_t cursor);
+using EdgesShift = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -309,6 +315,9 @@ struct Hooks {
     NoteCombatMenu morva_note_combat_menu;
     CombatMenuHint morva_combat_menu_hint;
     NoteCombatItemTint morva_note_combat_item_tint;  // the potion-icon note of the item menu
+    EdgesCursor morva_portrait_edges_begin;
+    EdgesCursor morva_portrait_edges_end;
+    EdgesShift morva_portrait_edges_shift;
 };
 
 // The installed hooks (the game's own until set).

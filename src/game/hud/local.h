@@ -1,0 +1,81 @@
+#pragma once
+// What the sky files share: argument words, floats at console addresses, the calls into the
+// image drawing, the heap, the free queue and the maths library, and the 2D drawing set-up.
+#include <cstdint>
+#include <initializer_list>
+
+#include "abi.h"
+#include "call.h"
+#include "gfx/gfx.h"
+#include "heap/heap.h"
+#include "hud/hud.h"
+#include "libs/math/math.h"
+#include "queues/queues.h"
+#include "recomp/memory.h"
+#include "unsigned_float.h"
+#include "video/video.h"
+
+namespace game::hud {
+
+using recomp::mem_u16;
+using recomp::mem_u32;
+using recomp::mem_u8;
+
+inline float ld(uint8_t* rdram, uint32_t a) { return recomp::load_f32(rdram, a); }
+inline double ld64(uint8_t* rdram, uint32_t a) { return recomp::load_f64(rdram, a); }
+inline void st(uint8_t* rdram, uint32_t a, float f) { recomp::store_f32(rdram, a, f); }
+inline uint32_t bits(float f) { return abi::float_bits(f); }
+
+inline uint32_t call(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::initializer_list<uint32_t> words) {
+    return call_game(rdram, ctx, f, words);
+}
+inline float sin_of(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, sinf, x); }
+inline float cos_of(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, cosf, x); }
+inline float sqrt_of(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, sqrtf, x); }
+
+inline uint32_t load_image(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
+    return call(rdram, ctx, LoadBundleImage, {id});
+}
+// Hands the picture in the word at `holder` to the deferred free queue (kind 4), which clears
+// the word; an empty word is left alone.
+inline void queue_picture(uint8_t* rdram, recomp_context* ctx, uint32_t holder) {
+    if (mem_u32(rdram, holder) == 0) return;
+    call(rdram, ctx, QueueFree, {free_queue, holder, 4, 0});
+    mem_u32(rdram, holder) = 0;
+}
+
+// Releases a table's pictures: the shared pictures in `holders` go to the free queue, the
+// per-record array (its entries point at those pictures) is cleared, freed and forgotten.
+inline void free_pictures(uint8_t* rdram, recomp_context* ctx, std::initializer_list<uint32_t> holders, uint32_t array_word,
+                          uint32_t count, uint32_t tag) {
+    for (uint32_t holder : holders) queue_picture(rdram, ctx, holder);
+    const uint32_t array = mem_u32(rdram, array_word);
+    if (array != 0) {
+        for (uint32_t i = 0; i < count; i++) mem_u32(rdram, array + 4 * i) = 0;
+        call(rdram, ctx, HeapFree, {array, tag, 0});
+    }
+    mem_u32(rdram, array_word) = 0;
+}
+
+// 2D drawing over the whole screen (mode 6).
+inline uint32_t begin_images(uint8_t* rdram, recomp_context* ctx, uint32_t gfx) {
+    const uint32_t w = call(rdram, ctx, GetScreenWidth, {});
+    const uint32_t h = call(rdram, ctx, GetScreenHeight, {});
+    return call(rdram, ctx, BeginImageDrawing, {gfx, 6, w, h});
+}
+inline uint32_t draw_image(uint8_t* rdram, recomp_context* ctx, uint32_t gfx, uint32_t image, float x, float y, float scale,
+                           uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    return call(rdram, ctx, DrawImage, {gfx, image, bits(x), bits(y), bits(scale), bits(scale), r, g, b, a});
+}
+// An image item's width and height (u16 +0x0A, +0x0C).
+inline uint32_t image_width(uint8_t* rdram, uint32_t image) { return mem_u16(rdram, image + 0x0A); }
+inline uint32_t image_height(uint8_t* rdram, uint32_t image) { return mem_u16(rdram, image + 0x0C); }
+
+// Records of a table ended by a record whose kind byte is 3: how many come before it.
+inline uint32_t count_until_end(uint8_t* rdram, uint32_t table, uint32_t size) {
+    uint32_t n = 0;
+    while (n < 0xFFFFu && mem_u8(rdram, table + size * n) != 3) n++;
+    return n;
+}
+
+}  // namespace game::hud

@@ -1,0 +1,324 @@
+// The dynamic point lights: the reach of a light, delays and lifetimes, the ping-pong fade,
+// two models in one frame, the colour blend, the crash checks and the line of sight through the
+// collision grid (with the cast's extra words given as 0).
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "../objects/collision_fixture.h"
+#include "recorder.h"
+#include "screens/screens.h"
+
+namespace lighttest {
+namespace {
+
+namespace s = game::screens;
+constexpr uint32_t kModelAddLight = 0x8009E838, kRandomFloatBetween = 0x80093470;
+
+uint32_t rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    return (uint32_t(r) << 24) | (uint32_t(g) << 16) | (uint32_t(b) << 8) | a;
+}
+
+// A light as ModelAddLight received it.
+struct Lit {
+    uint32_t model, intensity;
+    float dx, dy, dz;
+    uint32_t r, g, b, a, extra;
+};
+
+class LightsTest : public objtest::CollisionTest {
+protected:
+    void SetUp() override {
+        CollisionTest::SetUp();
+        kit::load_game_functions();
+        rec_ = std::make_unique<kit::Recorder>();
+        // One unit of phase, all rates 1, a fade period of 1, the pulse around its middle.
+        kit::wf32(s::l_unit, 1.0f);
+        kit::wf32(s::l_rate_k, 1.0f);
+        kit::wf32(s::l_fade_k, 1.0f);
+        kit::wf32(s::l_fade_period, 1.0f);
+        kit::wf64(s::l_pulse_num, 1.0);
+        kit::wf32(s::l_pulse_period, 4.0f);
+        kit::wf32(s::l_pulse_freq, 1.0f);
+        kit::wf32(s::l_pulse_depth, 0.5f);
+        kit::wf32(s::l_intensity, 255.0f);
+        kit::wf32(s::l_blend_most, 1.0f);
+        kit::wf32(0x800DA0C8, 1.0f);  // the world light factor
+        kit::w16(s::light_extra, 0x1234);
+        kit::w32(s::frame_counter, 1);
+        table_ = kit::alloc(0x764);
+        for (uint32_t i = 0; i < s::light_slots; i++) {
+            const uint32_t handle = kit::alloc(8);
+            kit::w16(handle + s::lh_index, static_cast<uint16_t>(i));
+            kit::w32(slot(i) + s::ls_handle, handle);
+        }
+        // The map screens' services: the wrap takes the period off once past it; removal
+        // clears the handle's active word.
+        rec().at(s::phase_wrap, "PhaseWrap", 0, [](uint8_t*, recomp_context* ctx) {
+            const float p = recomp::fpr_float(ctx, 12), period = recomp::fpr_float(ctx, 14);
+            recomp::set_fpr_float(ctx, 0, p > period ? p - period : p);
+            return 0u;
+        });
+        rec().at(s::light_remove, "LightRemove", 2, [this](uint8_t*, recomp_context* ctx) {
+            kit::w16(handle(static_cast<uint32_t>(kit::arg_u32(ctx, 1))) + s::lh_active, 0);
+            return 0u;
+        });
+        rec().at(kModelAddLight, "ModelAddLight", 10);
+        rec().at(kRandomFloatBetween, "RandomFloatBetween", 3, [](uint8_t*, recomp_context* ctx) {
+            recomp::set_fpr_float(ctx, 0, 0.75f);
+            return 0u;
+        });
+    }
+    void TearDown() override {
+        rec_.reset();
+        CollisionTest::TearDown();
+    }
+    kit::Recorder& rec() { return *rec_; }
+    uint32_t slot(uint32_t i) const { return table_ + s::light_slot_size * i; }
+    uint32_t handle(uint32_t i) const { return kit::r32(slot(i) + s::ls_handle); }
+
+    // LightAdd at `pos` with a radius of 10.
+    uint32_t add(std::array<float, 3> pos, uint16_t kind, float rate, uint32_t a, uint32_t b, uint16_t lifetime = 0) {
+        return kit::call(game::LightAdd, table_, lifetime, objtest::floats(pos), 10.0f, kind, objtest::bits(rate), a, b).u32();
+    }
+    // Lights the model at `point` with the first `count` slots.
+    void apply(uint32_t model, std::array<float, 3> point, uint32_t owner = 0, int16_t count = 16, int16_t ticks = 1) {
+        kit::call(game::ApplyLights, model, owner, objtest::floats(point), table_, count, ticks);
+    }
+    std::vector<Lit> lit() const {
+        std::vector<Lit> out;
+        for (const kit::Call& c : rec_->calls_of("ModelAddLight")) {
+            const auto& a = c.args;
+            out.push_back({a[0], a[1], game::abi::arg_float_word(a[2]), game::abi::arg_float_word(a[3]),
+                           game::abi::arg_float_word(a[4]), a[5], a[6], a[7], a[8], a[9]});
+        }
+        return out;
+    }
+    static std::array<uint8_t, 4> working(uint32_t slot_address) {
+        const uint32_t c = slot_address + s::ls_working;
+        return {kit::r8(c), kit::r8(c + 1), kit::r8(c + 2), kit::r8(c + 3)};
+    }
+    void next_frame() { kit::w32(s::frame_counter, kit::r32(s::frame_counter) + 1); }
+
+    std::unique_ptr<kit::Recorder> rec_;
+    uint32_t table_ = 0;
+};
+
+// The slot's and the handle's fields at their offsets in console memory.
+TEST_F(LightsTest, AddFillsTheNextSlot) {
+    const uint32_t first = add({1, 2, 3}, 0, 0.0f, rgba(200, 100, 50, 255), rgba(1, 2, 3, 4), 30);
+    EXPECT_EQ(first, slot(0));
+    EXPECT_EQ(add({0, 0, 0}, 2, 3.0f, 0, 0), slot(1));
+    EXPECT_EQ(kit::rs16(table_ + 0x760), 2);
+    EXPECT_EQ(objtest::get<3>(first), (std::array<float, 3>{1, 2, 3}));
+    EXPECT_EQ(kit::rf32(first + 0x0C), 10.0f);
+    EXPECT_EQ(kit::r16(first + 0x14), 0x8000u);
+    EXPECT_EQ(kit::r16(first + 0x16), 2u);
+    EXPECT_EQ(working(first), (std::array<uint8_t, 4>{200, 100, 50, 255}));  // steady: colour A
+    EXPECT_EQ(kit::r32(first + 0x30), rgba(1, 2, 3, 4));
+    EXPECT_EQ(kit::r32(first + 0x24), handle(0));
+    EXPECT_EQ(kit::r16(handle(0) + 2), 1u);
+    EXPECT_EQ(kit::rs16(handle(0) + 4), 30);
+    EXPECT_EQ(kit::rf32(slot(1) + 0x3C), 3.0f);
+    kit::call(game::LightSetFlags, slot(1), 0x1001);
+    EXPECT_EQ(kit::r16(slot(1) + 0x14), 0x9001u);
+}
+
+// k = (radius - d) / radius: none at the radius, 1 at the light; the colour and the
+// intensity 255 k, the direction toward the light.
+TEST_F(LightsTest, TheReachOfALight) {
+    add({0, 10, 0}, 0, 0.0f, rgba(200, 100, 50, 255), 0);
+    struct Case {
+        float y;  // the model's height below the light at (0, 10, 0)
+        bool lit;
+        std::array<uint32_t, 5> rgbai;
+    };
+    for (const Case& c : {Case{0.0f, false, {}}, Case{-0.5f, false, {}}, Case{10.0f, true, {200, 100, 50, 255, 255}},
+                          Case{5.0f, true, {100, 50, 25, 127, 127}}}) {
+        SCOPED_TRACE(c.y);
+        rec().clear();
+        kit::call(game::LightInit, slot(0), objtest::floats({0, 10, 0}), 10.0f, 0, 0, rgba(200, 100, 50, 255), 0);
+        next_frame();
+        const uint32_t model = kit::alloc(16);
+        apply(model, {0, c.y, 0});
+        if (!c.lit) {
+            EXPECT_TRUE(lit().empty());
+            continue;
+        }
+        ASSERT_EQ(lit().size(), 1u);
+        const Lit l = lit()[0];
+        EXPECT_EQ(l.model, model);
+        EXPECT_EQ((std::array<uint32_t, 5>{l.r, l.g, l.b, l.a, l.intensity}), c.rgbai);
+        EXPECT_EQ(l.extra, 0x1234u);
+        if (c.y < 10.0f) {
+            EXPECT_EQ((std::array<float, 3>{l.dx, l.dy, l.dz}), (std::array<float, 3>{0, 1, 0}));
+        }
+    }
+}
+
+TEST_F(LightsTest, ADelayOfFiveIsDarkForFiveTicks) {
+    add({0, 0, 0}, 0, 0.0f, rgba(200, 200, 200, 200), 0);
+    kit::w16(handle(0) + s::lh_delay, 5);
+    for (int tick = 0; tick < 5; tick++) {
+        next_frame();
+        apply(kit::alloc(16), {1, 0, 0});
+        EXPECT_TRUE(lit().empty()) << tick;
+        kit::call(game::LightsTick, table_, 1);
+    }
+    EXPECT_EQ(kit::rs16(handle(0) + s::lh_delay), 0);
+    next_frame();
+    apply(kit::alloc(16), {1, 0, 0});
+    EXPECT_EQ(lit().size(), 1u);
+    // A step longer than what is left ends at 0.
+    kit::w16(handle(0) + s::lh_delay, 2);
+    kit::call(game::LightsTick, table_, 5);
+    EXPECT_EQ(kit::rs16(handle(0) + s::lh_delay), 0);
+}
+
+TEST_F(LightsTest, ALifetimeOfThirtyEndsAfterThirtyTicks) {
+    add({0, 0, 0}, 0, 0.0f, 0, 0, 30);
+    add({0, 0, 0}, 0, 0.0f, 0, 0, 0);  // no lifetime: never ends
+    // A slot whose handle is not active is not counted down.
+    kit::w16(handle(2) + s::lh_lifetime, 3);
+    for (int tick = 0; tick < 29; tick++) kit::call(game::LightsTick, table_, 1);
+    EXPECT_TRUE(rec().calls_of("LightRemove").empty());
+    EXPECT_EQ(kit::rs16(handle(0) + s::lh_lifetime), 1);
+    kit::call(game::LightsTick, table_, 1);
+    ASSERT_EQ(rec().calls_of("LightRemove").size(), 1u);
+    EXPECT_EQ(rec().calls_of("LightRemove")[0].args, (std::vector<uint32_t>{table_, 0}));
+    for (int tick = 0; tick < 40; tick++) kit::call(game::LightsTick, table_, 1);
+    EXPECT_EQ(rec().calls_of("LightRemove").size(), 1u);
+    EXPECT_EQ(kit::rs16(handle(2) + s::lh_lifetime), 3);
+}
+
+// Kind 1 with rate 4 moves a quarter of the way per tick: red to blue, then the colours are
+// swapped and it fades back.
+TEST_F(LightsTest, APingPongFadeFromRedToBlueAndBack) {
+    add({0, 0, 0}, 1, 4.0f, rgba(255, 0, 0, 255), rgba(0, 0, 255, 255));
+    const std::array<std::array<uint8_t, 4>, 6> want{{{192, 0, 63, 255},
+                                                       {128, 0, 127, 255},
+                                                       {64, 0, 191, 255},
+                                                       {0, 0, 255, 255},
+                                                       {63, 0, 192, 255},
+                                                       {127, 0, 128, 255}}};
+    for (std::size_t f = 0; f < want.size(); f++) {
+        next_frame();
+        apply(kit::alloc(16), {0, 0, 0});
+        EXPECT_EQ(working(slot(0)), want[f]) << "frame " << f;
+    }
+    EXPECT_EQ(kit::r32(slot(0) + s::ls_colour_a), rgba(0, 0, 255, 255));
+    EXPECT_EQ(kit::r32(slot(0) + s::ls_colour_b), rgba(255, 0, 0, 255));
+}
+
+// One frame, two models: the animation runs once and the working colour is scaled by the
+// first model's k; the world factor is applied again for every model.
+TEST_F(LightsTest, TwoModelsInOneFrame) {
+    add({0, 0, 0}, 1, 4.0f, rgba(200, 200, 200, 200), rgba(200, 200, 200, 200));
+    kit::wf32(0x800DA0C8, 0.5f);
+    next_frame();
+    const uint32_t first = kit::alloc(16), second = kit::alloc(16);
+    apply(first, {5, 0, 0});   // k = 0.5
+    apply(second, {0, 0, 0});  // k = 1
+    EXPECT_EQ(kit::rf32(slot(0) + s::ls_phase), 0.25f);
+    ASSERT_EQ(lit().size(), 2u);
+    EXPECT_EQ((std::array<uint32_t, 5>{lit()[0].r, lit()[0].a, lit()[0].intensity, 0, 0}),
+              (std::array<uint32_t, 5>{50, 50, 127, 0, 0}));
+    EXPECT_EQ((std::array<uint32_t, 5>{lit()[1].r, lit()[1].a, lit()[1].intensity, 0, 0}),
+              (std::array<uint32_t, 5>{25, 25, 255, 0, 0}));
+    // The next frame animates again.
+    next_frame();
+    apply(first, {5, 0, 0});
+    EXPECT_EQ(kit::rf32(slot(0) + s::ls_phase), 0.5f);
+}
+
+TEST_F(LightsTest, LerpRgbaBlendsPerByteWithinZeroToOne) {
+    struct Case {
+        uint32_t a, b;
+        float t;
+        uint32_t want;
+    };
+    for (const Case c : {Case{rgba(200, 200, 200, 200), rgba(100, 100, 100, 100), 0.5f, rgba(150, 150, 150, 150)},
+                         Case{rgba(200, 0, 10, 255), rgba(100, 255, 20, 0), -1.0f, rgba(200, 0, 10, 255)},
+                         Case{rgba(200, 0, 10, 255), rgba(100, 255, 20, 0), 3.0f, rgba(100, 255, 20, 0)},
+                         Case{rgba(100, 0, 255, 1), rgba(200, 255, 0, 0), 0.5f, rgba(150, 127, 128, 1)}}) {
+        SCOPED_TRACE(c.t);
+        const uint32_t pair = kit::alloc_words({c.a, c.b}), out = kit::alloc(4);
+        kit::call(game::LerpRgba, pair, out, objtest::bits(c.t));
+        EXPECT_EQ(kit::r32(out), c.want);
+    }
+    const uint32_t x = kit::alloc_words({rgba(1, 2, 3, 4), rgba(9, 9, 9, 9)}), y = kit::alloc_words({rgba(5, 6, 7, 8)});
+    kit::call(game::SwapRgba, x, y);
+    EXPECT_EQ(kit::r32(x), rgba(5, 6, 7, 8));
+    EXPECT_EQ(kit::r32(y), rgba(1, 2, 3, 4));
+    kit::call(game::ScaleRgbaInPlace, x, objtest::bits(20.0f));
+    EXPECT_EQ(kit::r32(x), rgba(100, 120, 140, 160));
+    EXPECT_EQ(kit::r32(x + 4), rgba(9, 9, 9, 9));  // only the colour's four bytes
+}
+
+TEST_F(LightsTest, ASeventeenthLightOrAFifthKindStopsTheGame) {
+    for (int i = 0; i < 16; i++) add({0, 0, 0}, 0, 0.0f, 0, 0);
+    EXPECT_TRUE(kit::crashed([&] { add({0, 0, 0}, 0, 0.0f, 0, 0); }).has_value());
+    EXPECT_EQ(kit::rs16(table_ + s::lights_used), 16);
+    kit::w16(table_ + s::lights_used, 0);
+    EXPECT_TRUE(kit::crashed([&] { add({0, 0, 0}, 4, 1.0f, 0, 0); }).has_value());
+}
+
+// A wall between the light and the model hides it only with the line-of-sight flag. The cast
+// gets no output words: stack words planted where the caller's frame would hold garbage point at
+// a buffer that must stay untouched.
+TEST_F(LightsTest, LineOfSightThroughTheCollisionGrid) {
+    objtest::HostGrid grid(8, 8, 1.0f);
+    for (const auto& t : objtest::wall_x(4.0f, 1.0f, 0.0f, 8.0f)) grid.list_everywhere(grid.add(t));
+    const uint32_t owner = grid.build();
+    const uint32_t sentinel = kit::alloc(64);
+    for (uint32_t i = 0; i < 64; i += 4) kit::w32(sentinel + i, 0x5A5A5A5A);
+    for (uint32_t a = kit::stack_top - 0x2000; a < kit::stack_top; a += 4) kit::w32(a, sentinel);
+
+    add({6, 1, 4}, 0, 0.0f, rgba(200, 200, 200, 255), 0);
+    next_frame();
+    apply(kit::alloc(16), {2, 1, 4}, owner);
+    EXPECT_EQ(lit().size(), 1u);  // without the flag the wall does not matter
+    kit::call(game::LightSetFlags, slot(0), s::light_sight);
+    rec().clear();
+    next_frame();
+    apply(kit::alloc(16), {2, 1, 4}, owner);
+    EXPECT_TRUE(lit().empty());
+    next_frame();
+    apply(kit::alloc(16), {5, 1, 4}, owner);  // same side as the light
+    EXPECT_EQ(lit().size(), 1u);
+    for (uint32_t i = 0; i < 64; i += 4) EXPECT_EQ(kit::r32(sentinel + i), 0x5A5A5A5Au);
+}
+
+// The world's table goes through the world record's collision owner with 16 slots; an
+// owner's own table through its slot word (+0x44) and count (+0x28).
+TEST_F(LightsTest, WorldAndOwnerEntryPoints) {
+    add({0, 0, 0}, 0, 0.0f, rgba(10, 20, 30, 40), 0);
+    rec().at(0x8004D384, "ApplyLights", 6);
+    kit::w32(s::world_record, 0x80123400);
+    kit::call(game::ApplyWorldLights, table_, 0x80200000, 0x80300000, 3);
+    const uint32_t owner = kit::alloc(0x48);
+    kit::w32(owner + 0x44, table_);
+    kit::w16(owner + 0x28, 5);
+    kit::call(game::func_8004D9B0, 0x80200000, owner, 0x80300000, 0x10002);
+    const auto calls = rec().calls_of("ApplyLights");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].args, (std::vector<uint32_t>{0x80200000, 0x80123400, 0x80300000, table_, 16, 3}));
+    EXPECT_EQ(calls[1].args, (std::vector<uint32_t>{0x80200000, owner, 0x80300000, table_, 5, 2}));
+}
+
+TEST_F(LightsTest, ClearAllRemovesEveryActiveLight) {
+    add({0, 0, 0}, 0, 0.0f, 0, 0);
+    add({0, 0, 0}, 0, 0.0f, 0, 0);
+    add({0, 0, 0}, 0, 0.0f, 0, 0);
+    kit::w16(handle(1) + s::lh_active, 0);
+    kit::w16(table_ + s::lights_cleared, 9);
+    kit::call(game::LightsClearAll, table_);
+    EXPECT_EQ(kit::r16(table_ + s::lights_cleared), 0u);
+    const auto calls = rec().calls_of("LightRemove");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].args[1], 0u);
+    EXPECT_EQ(calls[1].args[1], 2u);
+}
+
+}  // namespace
+}  // namespace lighttest
