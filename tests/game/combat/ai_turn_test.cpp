@@ -37,6 +37,7 @@ TEST_F(WeaponTest, WishedWeaponAndSwaps) {
         {"hand wanted, sword held, sword spare: no swap", 0, sword, sword, 1, false},
         {"another wish keeps the mode", 2, bow, sword, 3, false},
         {"hand wanted, nothing held, sword spare: no swap", 0, none, sword, 1, false},
+        {"missile wanted, sword held, no spare: no swap", 1, sword, none, 2, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -326,6 +327,17 @@ TEST_F(PathTest, BlockedWaypointIsTrimmedToAFreeCell) {
     ASSERT_EQ(queued_.size(), 1u);
     EXPECT_FLOAT_EQ(queued_[0].x, 5.0f);
     EXPECT_EQ(cell(6, 2), 0x80u);
+    EXPECT_EQ(kit::r8(a + 0x12), 1u);
+}
+
+TEST_F(PathTest, TooSteepWaypointIsTrimmedToTheLastCellBelowIt) {
+    const uint32_t c = walker(0, 2, 2, true);
+    const uint32_t a = make_ai(c, 9);
+    turn_start(c, 2, 2);
+    ground(6, 2, 3);
+    plan(a, {{6, 2}, {8, 8}});
+    EXPECT_EQ(kit::call(game::FollowPlannedPath, a).u32(), 1u);
+    EXPECT_EQ(at(c), std::make_pair(5.0f, 2.0f));
     EXPECT_EQ(kit::r8(a + 0x12), 1u);
 }
 
