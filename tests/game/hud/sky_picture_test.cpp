@@ -39,11 +39,14 @@ uint16_t sky_texel(uint32_t id) {
     }
 }
 
-uint32_t widen(uint32_t v5) { return (v5 << 3) | (v5 >> 2); }
 struct Rgb {
     float c[3];
 };
-Rgb rgb_of(uint16_t p) { return {{float(widen(p >> 11 & 31)), float(widen(p >> 6 & 31)), float(widen(p >> 1 & 31))}}; }
+// A 16-bit pixel's channels widened to 8 bits as the read-back does.
+Rgb rgb_of(uint16_t p) {
+    const uint32_t c = testkit::rgba8Of5551(p);
+    return {{float(c & 0xFF), float(c >> 8 & 0xFF), float(c >> 16 & 0xFF)}};
+}
 
 // A picture as drawn: its rectangle on the screen, its texel times the tint, its alpha.
 struct Quad {
