@@ -252,8 +252,9 @@ TEST_F(CameraTest, AWallHitPullsTheCameraInFrontUnlessTooCloseToTheAim) {
         EXPECT_NEAR(kit::rf32(kCam), c.x, 1e-5);
         EXPECT_EQ(ctx_.gpr[reg::a0], 0x1111u);  // the caller's registers as they were
         EXPECT_EQ(ctx_.gpr[reg::sp], sp);
-        ASSERT_EQ(rec.calls().size(), 1u);
-        const auto& a = rec.calls()[0].args;
+        const auto calls = rec.calls();
+        ASSERT_EQ(calls.size(), 1u);
+        const auto& a = calls[0].args;
         EXPECT_EQ(a, (std::vector<uint32_t>{kOwner, kCam + 0x0C, kCam, bits(0.25f), 0x80F81480, 0x80F8148C, 1}));
     }
     // Not the following camera, or no valid collision owner: no line test at all.
