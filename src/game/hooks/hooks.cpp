@@ -127,6 +127,8 @@ void own_camera_apart(uint8_t* rdram, recomp_context* ctx) {
 void own_fair_container(uint8_t*, recomp_context*) {}
 void own_sense_aura(uint8_t*, recomp_context*) {}
 uint32_t own_frame_edges_begin(uint8_t*, recomp_context*, uint32_t, uint32_t cursor) { return cursor; }
+uint32_t own_hud_edges_begin(uint8_t*, recomp_context*, uint32_t cursor, uint32_t) { return cursor; }
+uint32_t own_party_roster(uint8_t*, recomp_context*) { return 0; }
 uint32_t own_combat_cursor(uint8_t*, recomp_context*, uint32_t cursor) { return cursor; }
 uint32_t own_bar_edges_begin(uint8_t*, recomp_context*, uint32_t cursor, int32_t) { return cursor; }
 void own_combat_panels(uint8_t*, recomp_context*) {}
@@ -212,7 +214,10 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_combat_close_count,
                      own_note_combat_menu,
                      own_combat_menu_hint,
-                     own_note_combat_item_tint};
+                     own_note_combat_item_tint,
+                     own_hud_edges_begin,
+                     own_combat_cursor,
+                     own_party_roster};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -310,6 +315,9 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_note_combat_menu, h.morva_note_combat_menu, kOwn.morva_note_combat_menu);
     pick(g_hooks.morva_combat_menu_hint, h.morva_combat_menu_hint, kOwn.morva_combat_menu_hint);
     pick(g_hooks.morva_note_combat_item_tint, h.morva_note_combat_item_tint, kOwn.morva_note_combat_item_tint);
+    pick(g_hooks.morva_hud_edges_begin, h.morva_hud_edges_begin, kOwn.morva_hud_edges_begin);
+    pick(g_hooks.morva_hud_edges_end, h.morva_hud_edges_end, kOwn.morva_hud_edges_end);
+    pick(g_hooks.morva_party_roster, h.morva_party_roster, kOwn.morva_party_roster);
 }
 
 

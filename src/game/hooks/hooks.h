@@ -230,6 +230,14 @@ using CombatMenuHint = void (*)(uint8_t* rdram, recomp_context* ctx);
 // Before each potion row of the combat item menu, the potion kind in s1: the edition may tint
 // the potion picture the row loads next. The game reads nothing back. The game's own: nothing.
 using NoteCombatItemTint = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First in the field HUD's panel (flag 0) and compass (flag 1) drawing, with the display-list
+// end: the edition may anchor what follows to a screen edge. Gives the new end. The game's
+// own: the end unchanged.
+using HudEdgesBegin = uint32_t (*)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t flag);
+// First in the field's portrait bar, with the game's registers (a0 the display-list end, a1
+// the slide direction): non-zero when the edition slid and drew its own roster and set v0 to
+// the new end, so that the game draws nothing. The game's own: 0.
+using PartyRoster = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -308,6 +316,9 @@ struct Hooks {
     NoteCombatMenu morva_note_combat_menu;
     CombatMenuHint morva_combat_menu_hint;
     NoteCombatItemTint morva_note_combat_item_tint;  // the potion-icon note of the item menu
+    HudEdgesBegin morva_hud_edges_begin;
+    CombatCursor morva_hud_edges_end;  // last in the panel's and the compass's drawing
+    PartyRoster morva_party_roster;    // also known as morva_roster_bar
 };
 
 // The installed hooks (the game's own until set).
