@@ -10,10 +10,11 @@
 //   sinf, cosf            the host's
 //   CheckFlagStat         recorded
 //   RandomBelow           answers random_answer_
-//   the map view's icon release, update and other entry tests   recorded; the tests answer
-//                         entry_test_answer_
+//   the map view's icon release and other entry tests   recorded (the tests as "Test<address>");
+//                         the tests answer entry_test_answer_
 // The game's crash check records the text its a0 points at (crash_text_) and throws.
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -122,7 +123,11 @@ protected:
         rec().at(kReleaseIcons, "ReleaseIcons", 1);
         rec().at(kGetGameFlag, "GetGameFlag", 1,
                  [this](uint8_t*, recomp_context* ctx) { return flags_.count(kit::arg_u32(ctx, 0) & 0xFFFF) ? 1u : 0u; });
-        for (uint32_t t : kEntryTests) rec().at(t, "EntryTest", 2, [this](uint8_t*, recomp_context*) { return entry_test_answer_; });
+        for (uint32_t t : kEntryTests) {
+            char name[24];
+            std::snprintf(name, sizeof name, "Test%08X", t);
+            rec().at(t, name, 2, [this](uint8_t*, recomp_context*) { return entry_test_answer_; });
+        }
         kit::w32(game::hud::clock_word, kClock);
         kit::wf32(game::hud::brightness, 1.0f);
     }
