@@ -4,7 +4,8 @@
 // panel, compass and bar planted with values chosen for the tests, and recording doubles for
 // what these routines call of areas not built here:
 //   LoadBundleImage       a fresh 16 x 16 image item per call (picture id kept in pictures_)
-//   BeginImageDrawing, DrawImage   recorded; each advances the display list by 8
+//   BeginImageDrawing, DrawImage   recorded; each advances the display list by 8 (or, for
+//                         the picture test, DrawImage recorded and drawn for real)
 //   GetScreenWidth/Height 320 x 240
 //   GetTimeOfDay          f0 = time_ (the clock's date comes from the built GetClockDate)
 //   sinf, cosf            the host's
@@ -20,7 +21,9 @@
 #include <vector>
 
 #include "../widgets/widget_fixture.h"
+#include "call.h"
 #include "crash/crash.h"
+#include "gfx/gfx.h"
 #include "hooks/hooks.h"
 #include "hud/hud.h"
 #include "libs/math/math.h"
@@ -106,12 +109,24 @@ protected:
         doubles_.replace(game::cosf, host_cos);
         kit::call(game::InitFreeQueue, kQueue);
         rec().at(widgettest::kLoadBundleImage, "LoadBundleImage", 1, [this](uint8_t*, recomp_context* ctx) {
-            const uint32_t item = image_item(0, 16, 16);
-            pictures_[item] = kit::arg_u32(ctx, 0);
+            const uint32_t id = kit::arg_u32(ctx, 0);
+            const uint32_t item = picture(id);
+            pictures_[item] = id;
             return item;
         });
-        rec().at(kBeginImage, "BeginImageDrawing", 4, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 8; });
-        rec().at(kDrawImage, "DrawImage", 10, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 8; });
+        if (draw_for_real_) {
+            // Recorded, then drawn whole by the image drawing, as DrawImage does.
+            rec().at(kDrawImage, "DrawImage", 10, [](uint8_t* rdram, recomp_context* ctx) {
+                uint32_t a[10];
+                for (int i = 0; i < 10; i++) a[i] = kit::arg_u32(ctx, i);
+                const uint32_t w = kit::r16(a[1] + 0x0A), h = kit::r16(a[1] + 0x0C);
+                return game::call_game(rdram, ctx, game::DrawImageRegion,
+                                 {a[0], a[1], a[2], a[3], 0, 0, w, h, a[4], a[5], a[6], a[7], a[8], a[9]});
+            });
+        } else {
+            rec().at(kBeginImage, "BeginImageDrawing", 4, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 8; });
+            rec().at(kDrawImage, "DrawImage", 10, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 8; });
+        }
         rec().at(kScreenWidth, "GetScreenWidth", 0, [](uint8_t*, recomp_context*) { return 320u; });
         rec().at(kScreenHeight, "GetScreenHeight", 0, [](uint8_t*, recomp_context*) { return 240u; });
         rec().at(kTimeOfDay, "GetTimeOfDay", 1, [this](uint8_t*, recomp_context* ctx) {
@@ -131,6 +146,9 @@ protected:
         kit::w32(game::hud::clock_word, kClock);
         kit::wf32(game::hud::brightness, 1.0f);
     }
+
+    // The image item LoadBundleImage gives for a picture id: 16 x 16 without pixels.
+    virtual uint32_t picture(uint32_t) { return image_item(0, 16, 16); }
 
     static void host_sin(uint8_t*, recomp_context* ctx) {
         recomp::set_fpr_float(ctx, 0, std::sin(recomp::fpr_float(ctx, 12)));
@@ -160,6 +178,7 @@ protected:
     // The crash check's caller, or nothing when the body ran through.
     static std::optional<uint32_t> stops(const std::function<void()>& body) { return kit::crashed(body); }
 
+    bool draw_for_real_ = false;  // DrawImage draws into the display list (the picture test)
     float time_ = 0.0f;
     uint32_t random_answer_ = 0, entry_test_answer_ = 0;
     std::map<uint32_t, bool> flags_;       // game flags that are set
