@@ -14,6 +14,7 @@
 #include "gfx/gfx.h"
 #include "video/video.h"
 #include "heap/heap.h"
+#include "image_data.h"
 #include "hud/hud.h"
 #include "kit.h"
 #include "libs/math/math.h"
@@ -83,12 +84,7 @@ Field& field() {
         s->doubles.replace(game::cosf, host_cos);
         kit::w16(game::gfx::width, 320);
         kit::w16(game::gfx::height, 240);
-        // Image drawing's data: a 320 x 240 frame, 10.2 corners, 5.10 texel steps.
-        kit::wf32(0x800D5524, 320.0f);
-        kit::wf32(0x800D5528, 240.0f);
-        kit::wf32(0x800D552C, 4.0f);
-        kit::wf32(0x800D5530, 1024.0f);
-        for (uint32_t a : {0x800D5568u, 0x800D5588u, 0x800D55A8u, 0x800D55C8u}) kit::wf32(a, 4.0f);
+        gfxtest::plant_image_drawing_data();
         // The panel's and the compass's constants: colours 200, scales 1, a day hour range.
         for (uint32_t a = panel_constants; a < panel_constants_end; a += 4) kit::wf32(a, 200.0f);
         for (uint32_t a = compass_constants; a < compass_constants_end; a += 4) kit::wf32(a, 100.0f);

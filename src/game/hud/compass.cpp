@@ -22,13 +22,11 @@ using namespace hud_compass;
 
 GAME_FUNC(DrawCompass) {
     const uint32_t facing = abi::a1(ctx);
-    uint32_t cursor = hooks::get().morva_hud_edges_begin(rdram, ctx, abi::a0(ctx), 1);
-    cursor = begin_pictures(rdram, ctx, cursor);
+    uint32_t cursor = begin_hud_element(rdram, ctx, abi::a0(ctx), 1);
     const uint32_t record = mem_u32(rdram, compass_record);
     const float bright = f32_at(rdram, brightness);
 
-    const Tint frame = {colour_byte(kc(rdram, 0x800CE3E4) * bright), colour_byte(kc(rdram, 0x800CE3EC) * bright),
-                        colour_byte(kc(rdram, 0x800CE3F4) * bright), colour_byte(kc(rdram, 0x800CE3FC) * bright)};
+    const Tint frame = scaled_colour(rdram, 0x800CE3E4, bright);
     const float k = kc(rdram, 0x800CE404);
     cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, record + cr_frame), 241.0f, 169.0f, k, frame);
 
@@ -49,8 +47,7 @@ GAME_FUNC(DrawCompass) {
     const float L = kc(rdram, 0x800CE408), O = kc(rdram, 0x800CE40C);
     const float P = dx * L, Q = dx * O, R = dy * L, S = dy * O;
 
-    Tint letter = {colour_byte(kc(rdram, 0x800CE410) * bright), colour_byte(kc(rdram, 0x800CE418) * bright),
-                   colour_byte(kc(rdram, 0x800CE420) * bright), 0};
+    Tint letter = scaled_rgb(rdram, 0x800CE410, bright, 0);
     struct Letter {
         uint32_t slot;
         float x, y, scale, alpha;

@@ -40,6 +40,21 @@ uint32_t draw_picture(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint
                       float scale, Tint tint);
 // BeginImageDrawing in mode 6 over the game screen.
 uint32_t begin_pictures(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
+// The start of the panel's and the compass's drawing: the edition's edge hook with its flag,
+// then the pictures begun.
+uint32_t begin_hud_element(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t edge_flag);
+
+// A colour of the game's data: red, green, blue (and alpha) as floats 8 bytes apart from
+// `first`, each times the brightness.
+inline Tint scaled_colour(uint8_t* rdram, uint32_t first, float bright) {
+    return {colour_byte(f32_at(rdram, first) * bright), colour_byte(f32_at(rdram, first + 8) * bright),
+            colour_byte(f32_at(rdram, first + 16) * bright), colour_byte(f32_at(rdram, first + 24) * bright)};
+}
+inline Tint scaled_rgb(uint8_t* rdram, uint32_t first, float bright, uint8_t alpha) {
+    Tint t = scaled_colour(rdram, first, bright);
+    t.a = alpha;
+    return t;
+}
 
 // True when `size` bytes from console address `a` lie in console memory: a walk over game
 // data that lost its end stops there instead of leaving memory.

@@ -24,6 +24,10 @@ uint32_t begin_pictures(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     return abi::call(BeginImageDrawing, rdram, ctx, cursor, 6, width, height);
 }
 
+uint32_t begin_hud_element(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t edge_flag) {
+    return begin_pictures(rdram, ctx, hooks::get().morva_hud_edges_begin(rdram, ctx, cursor, edge_flag));
+}
+
 }  // namespace hud
 
 namespace hud_panel {
@@ -33,11 +37,6 @@ using namespace hud;
 
 // The f32 constant at 0x800CE494 + offset.
 float k(uint8_t* rdram, uint32_t address) { return f32_at(rdram, address); }
-
-// Three colour constants times the brightness.
-Tint bright_colour(uint8_t* rdram, uint32_t r, uint32_t g, uint32_t b, float bright, uint8_t alpha) {
-    return {colour_byte(k(rdram, r) * bright), colour_byte(k(rdram, g) * bright), colour_byte(k(rdram, b) * bright), alpha};
-}
 
 // The moon-phase icon's slot: phases 1 and 2 have two pictures, the second in weeks whose bit 1
 // is set. A phase above 3 has none.
@@ -59,21 +58,18 @@ using namespace hud;
 using namespace hud_panel;
 
 GAME_FUNC(DrawHudPanel) {
-    uint32_t cursor = hooks::get().morva_hud_edges_begin(rdram, ctx, abi::a0(ctx), 0);
-    cursor = begin_pictures(rdram, ctx, cursor);
+    uint32_t cursor = begin_hud_element(rdram, ctx, abi::a0(ctx), 0);
     const uint32_t object = mem_u32(rdram, hud_object);
     const float bright = f32_at(rdram, brightness);
 
     // Frame; its colour is the running colour until the icon or the hour changes it.
-    const Tint first = {colour_byte(k(rdram, 0x800CE494) * bright), colour_byte(k(rdram, 0x800CE49C) * bright),
-                        colour_byte(k(rdram, 0x800CE4A4) * bright), colour_byte(k(rdram, 0x800CE4AC) * bright)};
+    const Tint first = scaled_colour(rdram, 0x800CE494, bright);
     cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, object + ho_frame), 19.0f, 169.0f, k(rdram, 0x800CE4B4), first);
     Tint running = first;
 
     const uint32_t clock = mem_u32(rdram, clock_word);
     if (mem_u8(rdram, object + ho_hide_moon) == 0) {
-        const Tint second = {colour_byte(k(rdram, 0x800CE4B8) * bright), colour_byte(k(rdram, 0x800CE4C0) * bright),
-                             colour_byte(k(rdram, 0x800CE4C8) * bright), colour_byte(k(rdram, 0x800CE4D0) * bright)};
+        const Tint second = scaled_colour(rdram, 0x800CE4B8, bright);
         running = second;
         StackFrame date(ctx, 8);
         abi::call(GetClockDate, rdram, ctx, clock, date.base());
@@ -94,10 +90,10 @@ GAME_FUNC(DrawHudPanel) {
 
     float wa = 0.0f, wb = 0.0f;
     if (k(rdram, 0x800CE4E8) < h && h < k(rdram, 0x800CE4EC)) {
-        running = bright_colour(rdram, 0x800CE4F0, 0x800CE4F8, 0x800CE500, bright, running.a);
+        running = scaled_rgb(rdram, 0x800CE4F0, bright, running.a);
         wa = k(rdram, 0x800CE508);
     } else if (h > k(rdram, 0x800CE50C) || h < k(rdram, 0x800CE510)) {
-        running = bright_colour(rdram, 0x800CE514, 0x800CE51C, 0x800CE524, bright, running.a);
+        running = scaled_rgb(rdram, 0x800CE514, bright, running.a);
         wb = k(rdram, 0x800CE52C);
     } else if (k(rdram, 0x800CE510) <= h && h <= k(rdram, 0x800CE530)) {
         // Dawn: the day marker fades in; the dial's colour moves without the brightness.
