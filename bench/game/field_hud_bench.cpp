@@ -12,14 +12,15 @@
 #include "console_context.h"
 #include "counting_doubles.h"
 #include "gfx/gfx.h"
-#include "video/video.h"
 #include "heap/heap.h"
-#include "image_data.h"
 #include "hud/hud.h"
+#include "image_data.h"
 #include "kit.h"
 #include "libs/math/math.h"
 #include "queues/queues.h"
 #include "ratio_reporter.h"
+#include "recorder.h"
+#include "video/video.h"
 
 namespace {
 

@@ -109,6 +109,23 @@ TEST_F(AreasTest, AreaSoundsFromTheCellLists) {
     }
 }
 
+TEST_F(AreasTest, ASectionOutsideTheGridHasNoCellToPickASoundBy) {
+    // Row 22 would read past the grid's end, column 30 the next row's first cell: both hold a
+    // listed value here, and neither may be taken for the section's.
+    plant_table(area_tables[0], {{4, 0, 40, 0, 1, 0}});
+    kit::w16(0x800DDB48 + 18, 40);
+    kit::w16(sound_mode, 1);
+    for (const auto& [row, column] : {std::pair<uint16_t, uint16_t>{22, 3}, {3, 30}, {0xFFFF, 0xFFFF}}) {
+        SCOPED_TRACE(std::to_string(row) + ", " + std::to_string(column));
+        place(row, column);
+        enter(0, -1);
+        EXPECT_EQ(kit::r16(area_sound), 0xFFFF);
+    }
+    place(4, 0);
+    enter(0, -1);
+    EXPECT_EQ(kit::r16(area_sound), 1580);
+}
+
 TEST_F(AreasTest, AreaFifteenByTheColumnAndSixteenAtRandom) {
     place(3, 2);
     enter(15, -1);

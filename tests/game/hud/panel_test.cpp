@@ -91,6 +91,11 @@ TEST_F(HudPanelTest, EachHourRangeGivesItsDialColourAndMarkers) {
         {"dusk", 10.0f, 600, 245, 230, 105, 170, 85},
         // Between the ranges the running colour stays the moon's and both weights 0.
         {"no range", 9.25f, 555, 100, 110, 120, 0, 0},
+        // The bounds: day is open at both ends, dawn and dusk closed, night open.
+        {"dawn's last hour", 3.0f, 180, 120, 90, 190, 255, 0},
+        {"the end of the day", 9.0f, 540, 100, 110, 120, 0, 0},
+        {"dusk's first hour", 9.5f, 570, 250, 240, 100, 255, 0},
+        {"dusk's last hour", 11.0f, 660, 235, 210, 115, 0, 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

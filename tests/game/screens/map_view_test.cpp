@@ -103,6 +103,7 @@ TEST_F(MapViewTest, EachStyleLaysOutTheFrameAndTheMap) {
         SCOPED_TRACE(c.style);
         plant_map(data, {{1, 1, 0x100}});
         kit::w8(kView + 0x08, c.style);
+        for (uint32_t v = 0x6C; v <= 0x9C; v += 12) kit::wf32(kView + v + 8, 5.0f);  // steps under way
         open(data);
         EXPECT_EQ(w(0x00), 1u);
         EXPECT_EQ(w(0x40), data);
@@ -210,6 +211,13 @@ TEST_F(MapViewTest, ShowAllOnAndOffKeepsTheHighlightByIndex) {
     EXPECT_EQ(icons(), (std::vector<std::pair<uint32_t, uint32_t>>{{2, 0x103}, {0, 0x101}}));
     EXPECT_EQ(w(0x20), icon_of(2));
 
+    // Index 0 is kept as well.
+    kit::w32(kView + 0x20, icon_of(0));
+    kit::call(game::MapViewToggleAll, kView);
+    EXPECT_EQ(w(0x20), icon_of(0));
+    EXPECT_EQ(kit::r8(kView + 0x09), 1);
+    kit::call(game::MapViewToggleAll, kView);
+
     // A highlighted entry that gets no icon keeps the highlight on the old list's icon.
     kit::call(game::MapViewToggleAll, kView);
     const uint32_t shown_only_with_all = icon_of(1);
@@ -217,6 +225,19 @@ TEST_F(MapViewTest, ShowAllOnAndOffKeepsTheHighlightByIndex) {
     kit::call(game::MapViewToggleAll, kView);
     EXPECT_EQ(w(0x20), shown_only_with_all);
     EXPECT_EQ(icon_of(1, 0x1C), shown_only_with_all);
+}
+
+TEST_F(MapViewTest, WithoutAHighlightNoneIsMade) {
+    plant_map(kDataA, {{1, 1, 0x101}, {1, 1, 0x102}});
+    open(kDataA);
+    kit::w16(kView + 0x3C, 1);
+    kit::call(game::MapViewBuildIcons, kView);
+    rec().clear();
+    kit::call(game::MapViewToggleAll, kView);
+    EXPECT_EQ(w(0x20), 0u);
+    EXPECT_EQ(icons().size(), 2u);
+    for (uint32_t i = w(0x18); i != 0; i = kit::r32(i + 0x4C))
+        EXPECT_EQ(colour(i), (std::array<uint8_t, 4>{96, 96, 96, 0}));
 }
 
 TEST_F(MapViewTest, PictureTestsByPositionAndFlags) {
