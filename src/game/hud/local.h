@@ -25,12 +25,6 @@ inline uint8_t colour_byte(float v) {
     if (v >= bias) return static_cast<uint8_t>(static_cast<uint32_t>(recomp::trunc_w_s(v - bias)) | 0x80000000u);
     return static_cast<uint8_t>(recomp::trunc_w_s(v));
 }
-// The same conversion kept whole (widget sizes).
-inline uint32_t float_unsigned(float v) {
-    constexpr float bias = 2147483648.0f;
-    if (v >= bias) return static_cast<uint32_t>(recomp::trunc_w_s(v - bias)) | 0x80000000u;
-    return static_cast<uint32_t>(recomp::trunc_w_s(v));
-}
 
 // One picture drawn with DrawImage at (x, y), scaled by `scale` both ways and tinted.
 struct Tint {

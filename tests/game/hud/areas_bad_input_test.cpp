@@ -76,7 +76,7 @@ TEST_F(AreasBadInputTest, FuzzedAreaAndSectionIndicesEndInAValueOrTheCrashCheck)
     kit::Fuzz fuzz(110, 600);
     // Every area's table holds sections (i, i + 1) and (5, 5).
     for (uint32_t i = 0; i < area_count; i++)
-        plant_table(area_tables[i], {{static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1), 7, 8, static_cast<uint16_t>(100 + i), 3},
+        plant_table(kAreaTables[i], {{static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1), 7, 8, static_cast<uint16_t>(100 + i), 3},
                                      {5, 5, 9, 9, 9, 9}});
     for (int n = 0; n < fuzz.cases; n++) {
         SCOPED_TRACE(fuzz.at(n));

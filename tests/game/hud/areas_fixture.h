@@ -31,6 +31,10 @@ inline void plant_table(uint32_t at, std::initializer_list<Section> entries) {
 }
 
 inline constexpr uint32_t kOtherMapData = 0x80296000;  // a map of an earlier area
+// Where the cartridge keeps the 17 areas' tables, in area order.
+inline constexpr uint32_t kAreaTables[17] = {0x800DB190, 0x800DB9AC, 0x800DBA9C, 0x800DBBA4, 0x800DBBE0, 0x800DBDE4,
+                                             0x800DBE74, 0x800DBFAC, 0x800DC108, 0x800DC2AC, 0x800DC378, 0x800DC3C0,
+                                             0x800DC504, 0x800DC804, 0x800DC9C0, 0x800DCA20, 0x800DCA74};
 
 class AreasTest : public FieldHudTest {
 protected:
@@ -39,8 +43,8 @@ protected:
         kit::plant_printf_tables();
         kit::write_string(area_name_format, "area %d spot %d");
         kit::write_string(missing_section_format, "missing %d %d %d %d");
-        for (uint32_t i = 0; i < area_count; i++) plant_table(area_tables[i], {{3, 7, 1, 2, 3, 0}});
-        plant_table(area_tables[16], {{10, 11, 1, 2, 3, 0}, {12, 13, 1, 2, 3, 0}});
+        for (uint32_t i = 0; i < area_count; i++) plant_table(kAreaTables[i], {{3, 7, 1, 2, 3, 0}});
+        plant_table(kAreaTables[16], {{10, 11, 1, 2, 3, 0}, {12, 13, 1, 2, 3, 0}});
         const std::pair<uint32_t, float> floats[] = {
             {0x800CE78C, 1.5f},  {0x800CE7D4, 0.5f},   {0x800CE7D8, 0.25f},  {0x800CE7DC, 0.75f},
             {0x800CE7E0, 6.0f},  {0x800CE7E4, 6.25f},  {0x800CE7E8, 6.5f},   {0x800CE7EC, 6.75f},

@@ -61,7 +61,7 @@ TEST_F(AreasTest, EnteringAnAreaSetsItUpByItsRow) {
         EXPECT_EQ(kit::r32(map_view + 0x40), c.map);
         EXPECT_EQ(kit::r32(map_view), c.map ? 1u : 0u);
         if (c.area >= 0 && c.area <= 16) {
-            EXPECT_EQ(kit::r32(current_table), area_tables[c.area]);
+            EXPECT_EQ(kit::r32(current_table), kAreaTables[c.area]);
         }
         EXPECT_EQ(kit::read_string(area_name), "area " + std::to_string(c.area) + " spot " + std::to_string(c.spot));
     }
@@ -100,7 +100,7 @@ TEST_F(AreasTest, AreaSoundsFromTheCellLists) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.area) + " value " + std::to_string(c.cell_a) + " mode " + std::to_string(c.mode));
         // The current section's cell in the new area's table.
-        plant_table(area_tables[c.area], {{2, 5, c.cell_a, 0, 1, 0}});
+        plant_table(kAreaTables[c.area], {{2, 5, c.cell_a, 0, 1, 0}});
         place(2, 5);
         kit::w16(sound_mode, c.mode);
         kit::w16(sound_lock, c.lock);
@@ -112,7 +112,7 @@ TEST_F(AreasTest, AreaSoundsFromTheCellLists) {
 TEST_F(AreasTest, ASectionOutsideTheGridHasNoCellToPickASoundBy) {
     // Row 22 would read past the grid's end, column 30 the next row's first cell: both hold a
     // listed value here, and neither may be taken for the section's.
-    plant_table(area_tables[0], {{4, 0, 40, 0, 1, 0}});
+    plant_table(kAreaTables[0], {{4, 0, 40, 0, 1, 0}});
     kit::w16(0x800DDB48 + 18, 40);
     kit::w16(sound_mode, 1);
     for (const auto& [row, column] : {std::pair<uint16_t, uint16_t>{22, 3}, {3, 30}, {0xFFFF, 0xFFFF}}) {
@@ -232,12 +232,12 @@ TEST_F(AreasTest, ApplyingAMissingSectionStopsAtTheEnd) {
 }
 
 TEST_F(AreasTest, SectionValuesAndTheirMisses) {
-    plant_table(area_tables[5], {{4, 9, 1, 2, 77, 8}, {6, 1, 1, 2, 88, 8}});
+    plant_table(kAreaTables[5], {{4, 9, 1, 2, 77, 8}, {6, 1, 1, 2, 88, 8}});
     EXPECT_EQ(kit::call(game::GetAreaSectionValue, 5, 4, 9).u32(), 77u);
     EXPECT_EQ(kit::call(game::GetAreaSectionValue, 5, 6, 1).u32(), 88u);
     // The table's other fields by index.
-    EXPECT_EQ(kit::call(game::FindSectionValue, area_tables[5], 6, 1, 5, 5).u32(), 8u);
-    EXPECT_EQ(kit::call(game::FindSectionValue, area_tables[5], 6, 1, 0, 5).u32(), 6u);
+    EXPECT_EQ(kit::call(game::FindSectionValue, kAreaTables[5], 6, 1, 5, 5).u32(), 8u);
+    EXPECT_EQ(kit::call(game::FindSectionValue, kAreaTables[5], 6, 1, 0, 5).u32(), 6u);
 
     EXPECT_EQ(stops([] { kit::call(game::GetAreaSectionValue, 5, 4, 8); }), find_section_value_address);
     EXPECT_EQ(crash_text(), "missing 2 5 4 8");

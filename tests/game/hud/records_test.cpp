@@ -89,6 +89,8 @@ TEST_F(HudRecordsTest, FreeingQueuesPicturesInSlotOrderThenTheBlock) {
     kit::call(game::FreeRosterFrame);
     EXPECT_EQ(queued(), want);
     EXPECT_EQ(kit::r32(roster_frame), 0u);
+    // Everything is released at the queue's next pass.
+    for (uint32_t i = 0; i < want.size(); i++) EXPECT_EQ(kit::r16(kQueue + 8 * i + 6), 0u) << i;
 }
 
 }  // namespace

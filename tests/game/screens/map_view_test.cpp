@@ -90,13 +90,14 @@ TEST_F(MapViewTest, EachStyleLaysOutTheFrameAndTheMap) {
         uint8_t style;
         Box frame, map;
         float scale;
+        uint16_t size;
     } cases[] = {
         // Small: anchor (237, 163), 60 wide up to x 297, bottom 223.
-        {0, {234, 160, 66, 66}, {237, 163, 60, 60}, 1.0f},
+        {0, {234, 160, 66, 66}, {237, 163, 60, 60}, 1.0f, 60},
         // Large: anchor (177, 52), scale 2, bottom 172.
-        {1, {171, 46, 132, 132}, {177, 52, 120, 120}, 2.0f},
+        {1, {171, 46, 132, 132}, {177, 52, 120, 120}, 2.0f, 120},
         // Any other style keeps what the last area left: the large one here.
-        {5, {171, 46, 132, 132}, {177, 52, 120, 120}, 2.0f},
+        {5, {171, 46, 132, 132}, {177, 52, 120, 120}, 2.0f, 120},
     };
     uint32_t data = kDataA;
     for (const Case& c : cases) {
@@ -107,6 +108,10 @@ TEST_F(MapViewTest, EachStyleLaysOutTheFrameAndTheMap) {
         open(data);
         EXPECT_EQ(w(0x00), 1u);
         EXPECT_EQ(w(0x40), data);
+        EXPECT_EQ(kit::rs16(kView + 0xA8), c.map.x);
+        EXPECT_EQ(kit::rs16(kView + 0xAA), c.map.y);
+        EXPECT_EQ(kit::r16(kView + 0xAC), c.size);
+        EXPECT_EQ(kit::r16(kView + 0xAE), c.size);
         EXPECT_EQ(box(w(0x24)), c.frame);
         EXPECT_EQ(box(w(0x28)), c.map);
         EXPECT_EQ(colour(w(0x24)), (std::array<uint8_t, 4>{0, 0, 0, 255}));
