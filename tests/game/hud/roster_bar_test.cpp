@@ -125,6 +125,8 @@ TEST_F(RosterBarTest, ScaleRgbaTruncatesEachByte) {
         {{255, 128, 3, 1}, 1.0f, {255, 128, 3, 1}},
         {{200, 100, 0, 255}, 2.0f, {400 & 0xFF, 200, 0, 510 & 0xFF}},
         {{10, 20, 30, 40}, 0.0f, {0, 0, 0, 0}},
+        // From 2^31 up the conversion takes 2^31 off and sets bit 31: low bytes 0 here.
+        {{128, 129, 255, 1}, 16777216.0f, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         const uint32_t from = kit::alloc(4), to = kit::alloc(4);
