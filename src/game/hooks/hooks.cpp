@@ -127,6 +127,8 @@ void own_camera_lift(uint8_t* rdram, recomp_context* ctx) {
 void own_fair_container(uint8_t*, recomp_context*) {}
 void own_sense_aura(uint8_t*, recomp_context*) {}
 uint32_t own_frame_edges_begin(uint8_t*, recomp_context*, uint32_t, uint32_t cursor) { return cursor; }
+uint32_t own_hud_edges_begin(uint8_t*, recomp_context*, uint32_t cursor, uint32_t) { return cursor; }
+uint32_t own_party_roster(uint8_t*, recomp_context*) { return 0; }
 uint32_t own_combat_cursor(uint8_t*, recomp_context*, uint32_t cursor) { return cursor; }
 uint32_t own_bar_edges_begin(uint8_t*, recomp_context*, uint32_t cursor, int32_t) { return cursor; }
 void own_combat_panels(uint8_t*, recomp_context*) {}
@@ -217,7 +219,10 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_note_combat_item_tint,
                      own_edges_cursor,
                      own_edges_cursor,
-                     own_edges_shift};
+                     own_edges_shift,
+                     own_hud_edges_begin,
+                     own_combat_cursor,
+                     own_party_roster};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -318,6 +323,9 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_portrait_edges_begin, h.morva_portrait_edges_begin, kOwn.morva_portrait_edges_begin);
     pick(g_hooks.morva_portrait_edges_end, h.morva_portrait_edges_end, kOwn.morva_portrait_edges_end);
     pick(g_hooks.morva_portrait_edges_shift, h.morva_portrait_edges_shift, kOwn.morva_portrait_edges_shift);
+    pick(g_hooks.morva_hud_edges_begin, h.morva_hud_edges_begin, kOwn.morva_hud_edges_begin);
+    pick(g_hooks.morva_hud_edges_end, h.morva_hud_edges_end, kOwn.morva_hud_edges_end);
+    pick(g_hooks.morva_party_roster, h.morva_party_roster, kOwn.morva_party_roster);
 }
 
 

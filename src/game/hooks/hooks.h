@@ -237,6 +237,14 @@ using NoteCombatItemTint = void (*)(uint8_t* rdram, recomp_context* ctx);
 // game's own: the end unchanged, nothing.
 using EdgesCursor = uint32_t (*)(uint8_t* rdram, uint32_t cursor);
 using EdgesShift = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First in the field HUD's panel (flag 0) and compass (flag 1) drawing, with the display-list
+// end: the edition may anchor what follows to a screen edge. Gives the new end. The game's
+// own: the end unchanged.
+using HudEdgesBegin = uint32_t (*)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t flag);
+// First in the field's portrait bar, with the game's registers (a0 the display-list end, a1
+// the slide direction): non-zero when the edition slid and drew its own roster and set v0 to
+// the new end, so that the game draws nothing. The game's own: 0.
+using PartyRoster = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -318,6 +326,9 @@ struct Hooks {
     EdgesCursor morva_portrait_edges_begin;
     EdgesCursor morva_portrait_edges_end;
     EdgesShift morva_portrait_edges_shift;
+    HudEdgesBegin morva_hud_edges_begin;
+    CombatCursor morva_hud_edges_end;  // last in the panel's and the compass's drawing
+    PartyRoster morva_party_roster;    // also known as morva_roster_bar
 };
 
 // The installed hooks (the game's own until set).

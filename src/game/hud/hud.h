@@ -1,12 +1,21 @@
 #pragma once
-// The party HUD and the field sky drawn over the 3D view.
+// The party HUD, the field sky drawn over the 3D view, and the world's areas.
 //   standins.cpp     the least bodies of the routines the boot and frame code call, until
 //                    this area's own code takes their place
-//   local.h          what the sky files share: argument words, floats, calls
+//   local.h          what these files share: argument words, floats, colour conversion,
+//                    calls with stack arguments, the widget kit's records
 //   sky_bodies.cpp   the sun, the moon and the stars: their table, pictures, light directions
 //                    and drawing
 //   lens_flare.cpp   the sun's lens flare and the glare it leaves
 //   sky_sprites.cpp  the flat sky sprites that drift around the party
+//   records.cpp      the HUD object, the compass record and the portrait frame: made at the
+//                    field view's start, released at its end; the two hide-flag setters
+//   panel.cpp        the panel at the lower left: frame, moon-phase icon, time-of-day dial and
+//                    its two markers
+//   compass.cpp      the compass at the lower right: frame and four letters turning with the view
+//   roster_bar.cpp   the party portrait bar sliding along the bottom edge; ScaleRgba
+//   areas.cpp        the 17 world areas: entering one, the 22 x 30 section grid, section values
+//                    and kinds, the area sound
 #include <cstdint>
 
 #include "recomp/context.h"
@@ -78,6 +87,67 @@ inline constexpr uint32_t s_distance = 0x800CE8B8, s_near = 0x800CE8BC, s_x_scal
                           s_x_centre = 0x800CE8C4, s_daylight = 0x800CE8C8 /* f64 */, s_y_scale = 0x800CE8D0,
                           s_y_centre = 0x800CE8D4, s_lift = 0x800CE8D8, s_size = 0x800CE8DC,
                           s_scale = 0x800CE8E8 /* f64 */, s_drift = 0x800CE8F0, s_wrap = 0x800CE8F4;
+// HUD records and their words.
+inline constexpr uint32_t hud_object = 0x800DB170;      // word: the 44-byte HUD object
+inline constexpr uint32_t compass_record = 0x800DB160;  // word: the 24-byte compass record
+inline constexpr uint32_t roster_frame = 0x800D954C;    // word: picture 223, behind each portrait
+inline constexpr uint32_t hud_object_size = 44, compass_record_size = 24;
+inline constexpr uint32_t compass_tag = 0x800CE3E0, hud_object_tag = 0x800CE490;  // heap source texts
+// HUD object: ten picture slots from +0x00, then the hide bytes of the dial markers and of the
+// moon-phase icon.
+inline constexpr uint32_t ho_frame = 0x00, ho_dial = 0x04, ho_moon = 0x08, ho_marker_a = 0x20, ho_marker_b = 0x24;
+inline constexpr uint32_t ho_hide_markers = 0x28, ho_hide_moon = 0x29;
+inline constexpr uint32_t hud_object_slots = 10;
+// Compass record: frame +0x00, +0x04 unused, letters +0x08..+0x14.
+inline constexpr uint32_t cr_frame = 0x00, cr_letters = 0x08;
+
+// World state the HUD reads.
+inline constexpr uint32_t clock_word = 0x800E303C;   // word: the world clock (+0x03 moon phase)
+inline constexpr uint32_t party_word = 0x800D9684;   // word: the party (+0x00..+0x0C members)
+inline constexpr uint32_t member_portrait = 0x44;    // a member's portrait picture
+inline constexpr uint32_t clock_moon_phase = 0x03;
+
+// Portrait bar.
+inline constexpr uint32_t roster_position = 0x800DB180;  // u16: y of the frames' top edge
+inline constexpr uint32_t roster_colours = 0x800CE5E0;   // 4 RGBA frame colours (game data)
+inline constexpr uint32_t roster_frame_scale = 0x800CE600;
+inline constexpr uint32_t roster_portrait_scales = 0x800CE604;  // 4 f32, one per slot
+inline constexpr uint16_t roster_shown = 185, roster_hidden = 240, roster_step = 4;
+
+// The panel's and the compass's float constants (game data).
+inline constexpr uint32_t panel_constants = 0x800CE494, panel_constants_end = 0x800CE5D8;
+inline constexpr uint32_t compass_constants = 0x800CE3E4, compass_constants_end = 0x800CE488;
+
+// World areas and the section grid.
+inline constexpr uint32_t area_count = 17;
+inline constexpr uint32_t area_tables[area_count] = {
+    0x800DB190, 0x800DB9AC, 0x800DBA9C, 0x800DBBA4, 0x800DBBE0, 0x800DBDE4, 0x800DBE74, 0x800DBFAC, 0x800DC108,
+    0x800DC2AC, 0x800DC378, 0x800DC3C0, 0x800DC504, 0x800DC804, 0x800DC9C0, 0x800DCA20, 0x800DCA74};
+// Section table entry (12 bytes): row, column, values a, c, b, kind.
+inline constexpr uint32_t se_row = 0x00, se_column = 0x02, se_a = 0x04, se_c = 0x06, se_b = 0x08, se_kind = 0x0A;
+inline constexpr uint32_t section_entry_size = 12;
+inline constexpr uint32_t section_grid = 0x800DCBD0;  // 22 rows of 30 cells {a, b, c}
+inline constexpr uint32_t grid_rows = 22, grid_columns = 30, grid_cell_size = 6, grid_row_size = 180;
+inline constexpr uint32_t current_table = 0x800DDB48;  // word, right after the grid
+inline constexpr uint32_t section_row = 0x800D83FA, section_column = 0x800D83FC;  // u16 each
+inline constexpr uint32_t section_row_copy = 0x800D83FE, section_column_copy = 0x800D8400;
+inline constexpr uint32_t area_float_a = 0x800D8404, area_float_b = 0x800D8408;
+inline constexpr uint32_t start_float_a = 0x800D840C, start_float_b = 0x800D8410;
+inline constexpr uint32_t area_index = 0x800D8414;  // u16
+inline constexpr uint32_t area_sound = 0x800D90A2;  // u16, 0xFFFF none
+inline constexpr uint32_t sound_lock = 0x800D90A6;  // u16: 2 keeps the sound
+inline constexpr uint32_t sound_mode = 0x800D7EA4;  // u16: non-zero picks the first id
+inline constexpr uint32_t area_name = 0x800DA104;   // the shared text buffer
+inline constexpr uint32_t area_name_format = 0x800CE704, missing_section_format = 0x800CE680;
+inline constexpr uint32_t default_area_float = 0x800CE78C;
+inline constexpr uint32_t area_kind = 0x800D842C;   // u16
+inline constexpr uint32_t map_view = 0x800D9598;    // the HUD's map view
+inline constexpr uint32_t random_state = 0x800D8088;
+// The lists the area sounds are picked from (game data).
+inline constexpr uint32_t area0_list_a = 0x800CE71C, area0_list_b = 0x800CE738, area11_list = 0x800CE768;
+inline constexpr uint32_t area16_list_a = 0x800CE778, area16_list_b = 0x800CE784;
+inline constexpr uint32_t enter_area_address = 0x80026264, apply_section_kind_address = 0x80025CA0;
+inline constexpr uint32_t find_section_value_address = 0x80025F54, get_area_section_value_address = 0x80026040;
 }  // namespace hud
 
 GAME_FUNC(func_80026BF0);  // the HUD's one-time set-up
@@ -100,5 +170,31 @@ GAME_FUNC(LoadSkySprites);
 GAME_FUNC(FreeSkySprites);
 GAME_FUNC(DrawSkySprites);   // (gfx) -> gfx
 GAME_FUNC(UpdateSkySprites);
+// HUD records.
+GAME_FUNC(LoadCompassRecord);   // makes the compass record and loads its pictures
+GAME_FUNC(FreeCompassRecord);   // queues its pictures, frees it
+GAME_FUNC(CreateHudObject);     // makes the HUD object and loads its ten pictures
+GAME_FUNC(FreeHudObject);       // queues its pictures and itself
+GAME_FUNC(SetHudShownA);        // (u8 shown): the moon-phase icon
+GAME_FUNC(SetHudShownB);        // (u8 shown): the dial markers
+GAME_FUNC(LoadRosterFrame);     // picture 223 into 0x800D954C
+GAME_FUNC(FreeRosterFrame);     // queues it
+
+// Drawing.
+GAME_FUNC(DrawHudPanel);        // (cursor) -> cursor
+GAME_FUNC(DrawCompass);         // (cursor, f32[2] facing) -> cursor
+GAME_FUNC(DrawRosterBar);       // (cursor, direction) -> cursor
+GAME_FUNC(DrawRosterSlots);     // (cursor, direction, 4 RGBA colours) -> cursor
+GAME_FUNC(ScaleRgba);           // (source RGBA, destination RGBA, f32 factor bits)
+GAME_FUNC(IsRosterSlideDone);   // (direction) -> 1 when the bar is where the direction leads
+
+// World areas.
+GAME_FUNC(EnterArea);            // (s16 area, s16 entry spot, unused, 0) -> 0; also HudUpdate
+GAME_FUNC(ApplySectionKind);     // (s16 row, s16 column); also HudInit
+GAME_FUNC(ClearSectionGrid);
+GAME_FUNC(LoadSectionGrid);      // (area table)
+GAME_FUNC(FindSectionValue);     // (table, u16 row, u16 column, u16 field; area) -> u16
+GAME_FUNC(GetAreaSectionValue);  // (s16 area, row, column) -> value b
+GAME_FUNC(SelectAreaSound);      // (u16 list, u16 value, u16 first id, u16 second id)
 
 }  // namespace game

@@ -79,7 +79,7 @@ GAME_FUNC(DrawLensFlare) {
         st(rdram, glare, static_cast<float>((one - q) * static_cast<double>(k) * ld64(rdram, f_glare_k) *
                                             static_cast<double>(fade) / ld64(rdram, f_glare_div)));
     }
-    gfx = begin_images(rdram, ctx, gfx);
+    gfx = begin_pictures(rdram, ctx, gfx);
     const uint32_t array = mem_u32(rdram, flare_images);
     const uint32_t alpha = to_unsigned_word(strength) & 0xFFu;
     for (uint32_t e = 0; e < kElements; e++) {

@@ -1,6 +1,7 @@
 #pragma once
-// What the sky files share: argument words, floats at console addresses, the calls into the
-// image drawing, the heap, the free queue and the maths library, and the 2D drawing set-up.
+// What the HUD, sky and area files share: argument words, floats at console addresses, colour
+// conversion, the calls into the image drawing, the heap, the free queue and the maths library,
+// and the 2D drawing set-up.
 #include <cstdint>
 #include <initializer_list>
 
@@ -11,12 +12,14 @@
 #include "hud/hud.h"
 #include "libs/math/math.h"
 #include "queues/queues.h"
+#include "recomp/float_conv.h"
 #include "recomp/memory.h"
 #include "unsigned_float.h"
 #include "video/video.h"
 
 namespace game::hud {
 
+using recomp::load_f32;
 using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
@@ -57,12 +60,6 @@ inline void free_pictures(uint8_t* rdram, recomp_context* ctx, std::initializer_
     mem_u32(rdram, array_word) = 0;
 }
 
-// 2D drawing over the whole screen (mode 6).
-inline uint32_t begin_images(uint8_t* rdram, recomp_context* ctx, uint32_t gfx) {
-    const uint32_t w = call(rdram, ctx, GetScreenWidth, {});
-    const uint32_t h = call(rdram, ctx, GetScreenHeight, {});
-    return call(rdram, ctx, BeginImageDrawing, {gfx, 6, w, h});
-}
 inline uint32_t draw_image(uint8_t* rdram, recomp_context* ctx, uint32_t gfx, uint32_t image, float x, float y, float scale,
                            uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     return call(rdram, ctx, DrawImage, {gfx, image, bits(x), bits(y), bits(scale), bits(scale), r, g, b, a});
@@ -76,6 +73,43 @@ inline uint32_t count_until_end(uint8_t* rdram, uint32_t table, uint32_t size) {
     uint32_t n = 0;
     while (n < 0xFFFFu && mem_u8(rdram, table + size * n) != 3) n++;
     return n;
+}
+
+inline float f32_at(uint8_t* rdram, uint32_t a) { return load_f32(rdram, a); }
+
+// A colour, volume or alpha worked out as a float becomes a byte the way the game's code does
+// it: truncated through an unsigned word (at or above 2^31 the bias is taken off first and bit
+// 31 set), the low 8 bits kept.
+inline uint8_t colour_byte(float v) { return to_unsigned_byte(v); }
+
+// One picture drawn with DrawImage at (x, y), scaled by `scale` both ways and tinted.
+struct Tint {
+    uint8_t r, g, b, a;
+};
+uint32_t draw_picture(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t image, float x, float y,
+                      float scale, Tint tint);
+// BeginImageDrawing in mode 6 over the whole game screen (2D drawing).
+uint32_t begin_pictures(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
+// The start of the panel's and the compass's drawing: the edition's edge hook with its flag,
+// then the pictures begun.
+uint32_t begin_hud_element(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t edge_flag);
+
+// A colour of the game's data: red, green, blue (and alpha) as floats 8 bytes apart from
+// `first`, each times the brightness.
+inline Tint scaled_colour(uint8_t* rdram, uint32_t first, float bright) {
+    return {colour_byte(f32_at(rdram, first) * bright), colour_byte(f32_at(rdram, first + 8) * bright),
+            colour_byte(f32_at(rdram, first + 16) * bright), colour_byte(f32_at(rdram, first + 24) * bright)};
+}
+inline Tint scaled_rgb(uint8_t* rdram, uint32_t first, float bright, uint8_t alpha) {
+    Tint t = scaled_colour(rdram, first, bright);
+    t.a = alpha;
+    return t;
+}
+
+// True when `size` bytes from console address `a` lie in console memory: a walk over game
+// data that lost its end stops there instead of leaving memory.
+inline bool in_memory(uint32_t a, uint32_t size) {
+    return a >= recomp::rdram_base_address && a - recomp::rdram_base_address <= recomp::rdram_usable_size - size;
 }
 
 }  // namespace game::hud

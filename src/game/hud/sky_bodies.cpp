@@ -173,7 +173,7 @@ GAME_FUNC(DrawSkyBodies) {
         nz = ld(rdram, frame.base() + 8);
     }
     const float h = sqrt_of(rdram, ctx, vx * vx + vz * vz);
-    gfx = begin_images(rdram, ctx, gfx);
+    gfx = begin_pictures(rdram, ctx, gfx);
 
     const float deg = ld(rdram, c_deg), day = ld(rdram, c_day);
     const uint32_t sun = mem_u32(rdram, sun_record);

@@ -74,7 +74,7 @@ GAME_FUNC(DrawSkySprites) {
         const float hx = ld(rdram, camera + 0x30), hz = ld(rdram, camera + 0x34);
         const float vx = ld(rdram, camera + 0x38), vy = ld(rdram, camera + 0x3C), vz = ld(rdram, camera + 0x40);
         const float hl = sqrt_of(rdram, ctx, vx * vx + vz * vz);
-        gfx = begin_images(rdram, ctx, gfx);
+        gfx = begin_pictures(rdram, ctx, gfx);
         const uint32_t count = mem_u16(rdram, sprite_count), array = mem_u32(rdram, sprite_images);
         for (uint32_t i = 0; i < count; i++) {
             const uint32_t s = sprite(i);

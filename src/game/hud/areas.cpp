@@ -1,0 +1,291 @@
+// The field world's 17 areas. Each lists its map sections in a table of 12-byte entries
+// (row, column, values a, c, b, kind) ended by an entry at row 0, column 0; entering an area
+// copies its table into the 22 x 30 section grid, picks the area's sound, sets up or releases
+// the HUD's map view, names the area and may place the party at a start section.
+#include <cstdio>
+#include <cstring>
+
+#include "characters/characters.h"
+#include "crash/crash.h"
+#include "hud/local.h"
+#include "libs/printf/printf.h"
+#include "random/random.h"
+#include "screens/screens.h"
+
+namespace game {
+namespace hud_areas {
+namespace {
+
+using namespace hud;
+
+constexpr uint32_t kNoSound = 0xFFFF;
+
+uint32_t s16_word(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v))); }
+
+// The entry of a table at index i, or 0 when it would lie outside console memory (a table that
+// lost its end is read up to there and no further).
+uint32_t entry_at(uint32_t table, uint32_t i) {
+    const uint32_t e = table + section_entry_size * i;
+    if (e < table || !in_memory(e, section_entry_size)) return 0;
+    return e;
+}
+bool is_end(uint8_t* rdram, uint32_t e) { return mem_u16(rdram, e + se_row) == 0 && mem_u16(rdram, e + se_column) == 0; }
+
+bool in_grid(uint32_t row, uint32_t column) { return row < grid_rows && column < grid_columns; }
+uint32_t cell_at(uint32_t row, uint32_t column) { return section_grid + grid_row_size * row + grid_cell_size * column; }
+
+// Value a of the current section's cell; a section outside the grid has no cell and gives 0,
+// which no sound list holds.
+uint32_t current_cell_a(uint8_t* rdram) {
+    const uint32_t row = mem_u16(rdram, section_row), column = mem_u16(rdram, section_column);
+    return in_grid(row, column) ? mem_u16(rdram, cell_at(row, column)) : 0;
+}
+
+// A sound list copied from the game's data onto the stack, as the area code does, with one
+// more halfword that is always 0 so that the walk ends within the copy.
+void select_from_copy(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t halfwords, uint32_t value,
+                      uint32_t first, uint32_t second) {
+    StackFrame copy(ctx, 2 * halfwords + 2);
+    for (uint32_t i = 0; i < halfwords; i++) mem_u16(rdram, copy.base() + 2 * i) = mem_u16(rdram, list + 2 * i);
+    mem_u16(rdram, copy.base() + 2 * halfwords) = 0;
+    abi::call(SelectAreaSound, rdram, ctx, copy.base(), value, first, second);
+}
+
+// A start section: where the party is placed in the area.
+struct Start {
+    bool set = false;
+    uint16_t row = 0, column = 0;
+    float a = 0.0f, b = 0.0f;
+};
+Start start_at(uint8_t* rdram, uint16_t row, uint16_t column, uint32_t fa, uint32_t fb) {
+    return {true, row, column, f32_at(rdram, fa), f32_at(rdram, fb)};
+}
+// Spot 0 places the party at the area's start; -1 keeps the current section; any other spot
+// places it at the corner section with both floats 0.
+Start usual_start(uint8_t* rdram, int16_t spot, uint16_t row, uint16_t column, uint32_t fa, uint32_t fb) {
+    if (spot == 0) return start_at(rdram, row, column, fa, fb);
+    if (spot == -1) return {};
+    return {true, 0, 0, 0.0f, 0.0f};
+}
+
+void set_area_floats(uint8_t* rdram, uint32_t address) {
+    const float v = f32_at(rdram, address);
+    recomp::store_f32(rdram, area_float_a, v);
+    recomp::store_f32(rdram, area_float_b, v);
+}
+
+// Area 16's sound: one of a short list at random, the list chosen by the sound mode.
+void random_area_sound(uint8_t* rdram, recomp_context* ctx) {
+    const bool first = mem_u16(rdram, sound_mode) != 0;
+    const uint32_t list = first ? area16_list_a : area16_list_b, length = first ? 5 : 4;
+    const uint32_t i = abi::call(RandomBelow, rdram, ctx, random_state, length);
+    mem_u16(rdram, area_sound) = mem_u16(rdram, list + 2 * i);
+}
+
+// The area's own set-up (steps in the order the game takes them); gives the start and whether
+// the map view was opened.
+Start set_up_area(uint8_t* rdram, recomp_context* ctx, uint32_t area, int16_t spot, bool& map_opened) {
+    struct Row {
+        uint32_t floats;  // 0: the default pair stays
+        uint32_t sound;   // a fixed sound, or 0
+        uint32_t map;     // map data for the map view, or 0
+    };
+    static constexpr Row kRows[area_count] = {
+        {0x800CE7D4, 0, 0},          {0, 0, 0},          {0, 0, 0},          {0, 0, 0},
+        {0, 1533, 0x800DF0E0},       {0, 0, 0},          {0x800CE7E0, 0, 0x800DF9A8},
+        {0x800CE7F0, 1936, 0x800DF41C}, {0x800CE7FC, 0, 0}, {0x800CE800, 0, 0x800DFA44},
+        {0, 0, 0x800DF9FC},          {0, 0, 0x800DF90C}, {0x800CE810, 1503, 0x800DF4D4},
+        {0, 1563, 0},                {0, 0, 0x800DF3AC}, {0, 0, 0},          {0x800CE820, 0, 0}};
+    const Row& row = kRows[area];
+    if (row.sound != 0) mem_u16(rdram, area_sound) = static_cast<uint16_t>(row.sound);
+    if (area == 15) mem_u16(rdram, area_sound) = (mem_u16(rdram, section_column) & 2u) ? 1493 : 1495;
+    if (row.floats != 0) set_area_floats(rdram, row.floats);
+    abi::call(LoadSectionGrid, rdram, ctx, area_tables[area]);
+    if (row.map != 0) {
+        abi::call(MapViewOpen, rdram, ctx, map_view, row.map);
+        map_opened = true;
+    }
+    switch (area) {
+        case 0: {
+            // Two lists over the same cell value: when both hold it, the second wins.
+            const uint32_t a = current_cell_a(rdram);
+            select_from_copy(rdram, ctx, area0_list_a, 14, a, 1580, 1581);
+            select_from_copy(rdram, ctx, area0_list_b, 23, a, 1514, 1515);
+            return usual_start(rdram, spot, 9, 8, 0x800CE7D8, 0x800CE7DC);
+        }
+        case 6:
+            if (spot == 1) return start_at(rdram, 1, 1, 0x800CE7EC, 0x800CE7EC);
+            return usual_start(rdram, spot, 5, 3, 0x800CE7E4, 0x800CE7E8);
+        case 7: return usual_start(rdram, spot, 1, 15, 0x800CE7F4, 0x800CE7F8);
+        case 9:
+            if (spot == 0) return start_at(rdram, 4, 1, 0x800CE804, 0x800CE804);
+            return {};
+        case 11:
+            select_from_copy(rdram, ctx, area11_list, 6, current_cell_a(rdram), 1564, 1564);
+            return usual_start(rdram, spot, 1, 1, 0x800CE808, 0x800CE80C);
+        case 12: return usual_start(rdram, spot, 17, 1, 0x800CE814, 0x800CE814);
+        case 13: return usual_start(rdram, spot, 13, 5, 0x800CE818, 0x800CE81C);
+        case 16: {
+            random_area_sound(rdram, ctx);
+            if (spot < 0) return {};
+            // Spot k starts at the section of the area table's entry k.
+            const uint32_t e = area_tables[16] + section_entry_size * static_cast<uint32_t>(spot);
+            const float f = f32_at(rdram, 0x800CE824);
+            return {true, mem_u16(rdram, e + se_row), mem_u16(rdram, e + se_column), f, f};
+        }
+        default: return {};
+    }
+}
+
+[[noreturn]] void stop_with_text(uint8_t* rdram, recomp_context* ctx, uint32_t caller, const char* text) {
+    std::printf("Areas: %s\n", text);
+    std::fflush(stdout);
+    StackFrame message(ctx, 256);
+    const size_t n = std::strlen(text);
+    for (size_t i = 0; i <= n && i < 255; i++) mem_u8(rdram, message.base() + static_cast<uint32_t>(i)) = i < n ? text[i] : 0;
+    mem_u8(rdram, message.base() + 255) = 0;
+    recomp::set_gpr32(ctx, reg::a0, message.base());
+    crash_from(rdram, ctx, caller);
+}
+
+}  // namespace
+}  // namespace hud_areas
+
+using namespace hud;
+using namespace hud_areas;
+
+GAME_FUNC(EnterArea) {
+    const int16_t area = static_cast<int16_t>(abi::a0(ctx)), spot = static_cast<int16_t>(abi::a1(ctx));
+    // With a3 set the game would read the area's table as a list of entry pointers to find
+    // the current section; no caller asks for it, and guessing at it could only mislead.
+    if (abi::a3(ctx) != 0)
+        stop_with_text(rdram, ctx, enter_area_address,
+                       "EnterArea was asked to look the current section up (a3 set), which no caller does; stopped");
+    mem_u16(rdram, area_sound) = kNoSound;
+    mem_u16(rdram, area_index) = static_cast<uint16_t>(area);
+    set_area_floats(rdram, default_area_float);
+    call_game(rdram, ctx, sprintf, {area_name, area_name_format, s16_word(area), s16_word(spot)});
+
+    Start start;
+    bool map_opened = false;
+    if (area >= 0 && area < static_cast<int16_t>(area_count))
+        start = set_up_area(rdram, ctx, static_cast<uint32_t>(area), spot, map_opened);
+    if (start.set) {
+        mem_u16(rdram, section_row) = start.row;
+        mem_u16(rdram, section_column) = start.column;
+        recomp::store_f32(rdram, start_float_a, start.a);
+        recomp::store_f32(rdram, start_float_b, start.b);
+    }
+    if (!map_opened && mem_u32(rdram, map_view) != 0) abi::call(MapViewRelease, rdram, ctx, map_view);
+    mem_u16(rdram, section_row_copy) = mem_u16(rdram, section_row);
+    mem_u16(rdram, section_column_copy) = mem_u16(rdram, section_column);
+    abi::ret(ctx, 0);
+}
+
+GAME_FUNC(SelectAreaSound) {
+    if (mem_u16(rdram, sound_lock) == 2) return;
+    const uint32_t list = abi::a0(ctx);
+    const uint16_t value = static_cast<uint16_t>(abi::a1(ctx));
+    const uint16_t first = static_cast<uint16_t>(abi::a2(ctx)), second = static_cast<uint16_t>(abi::a3(ctx));
+    for (uint32_t at = list; in_memory(at, 2); at += 2) {
+        const uint16_t entry = mem_u16(rdram, at);
+        if (entry == 0) break;
+        if (entry == value) mem_u16(rdram, area_sound) = mem_u16(rdram, sound_mode) != 0 ? first : second;
+    }
+}
+
+GAME_FUNC(ClearSectionGrid) {
+    for (uint32_t row = 0; row < grid_rows; row++)
+        for (uint32_t column = 0; column < grid_columns; column++)
+            for (uint32_t h = 0; h < 3; h++) mem_u16(rdram, cell_at(row, column) + 2 * h) = 0;
+}
+
+// An entry outside the grid has no cell: writing it would land on the rows after the grid (row
+// 22, column 0 is the current-table word). It is skipped, and said once.
+GAME_FUNC(LoadSectionGrid) {
+    static bool told = false;
+    const uint32_t table = abi::a0(ctx);
+    mem_u32(rdram, current_table) = table;
+    abi::call(ClearSectionGrid, rdram, ctx);
+    for (uint32_t i = 0;; i++) {
+        const uint32_t e = entry_at(table, i);
+        if (e == 0 || is_end(rdram, e)) break;
+        const uint32_t row = mem_u16(rdram, e + se_row), column = mem_u16(rdram, e + se_column);
+        if (!in_grid(row, column)) {
+            if (!told) {
+                std::printf("Areas: a section table entry at row %u, column %u lies outside the 22 x 30 grid; "
+                            "such entries are skipped\n",
+                            static_cast<unsigned>(row), static_cast<unsigned>(column));
+                std::fflush(stdout);
+                told = true;
+            }
+            continue;
+        }
+        const uint32_t cell = cell_at(row, column);
+        mem_u16(rdram, cell + 0) = mem_u16(rdram, e + se_a);
+        mem_u16(rdram, cell + 2) = mem_u16(rdram, e + se_b);
+        mem_u16(rdram, cell + 4) = mem_u16(rdram, e + se_c);
+    }
+}
+
+GAME_FUNC(ApplySectionKind) {
+    const uint16_t row = static_cast<uint16_t>(abi::a0(ctx)), column = static_cast<uint16_t>(abi::a1(ctx));
+    const uint32_t table = mem_u32(rdram, current_table);
+    uint32_t e = 0;
+    for (uint32_t i = 0;; i++) {
+        e = entry_at(table, i);
+        if (e == 0 || (mem_u16(rdram, e + se_a) == 0 && mem_u16(rdram, e + se_b) == 0)) {
+            recomp::set_gpr32(ctx, reg::a0, 0);
+            recomp::set_gpr32(ctx, reg::a1, 2 * i);
+            crash_from(rdram, ctx, apply_section_kind_address);
+        }
+        if (mem_u16(rdram, e + se_row) == row && mem_u16(rdram, e + se_column) == column) break;
+    }
+    abi::call(SetClockRegion, rdram, ctx, mem_u32(rdram, clock_word), mem_u8(rdram, e + se_kind + 1));
+    uint16_t& kind_word = mem_u16(rdram, area_kind);
+    uint16_t& sky = mem_u16(rdram, sky_state);
+    kind_word = 1;
+    sky = 3;
+    switch (mem_u16(rdram, e + se_kind)) {
+        case 3: case 26: kind_word = 3; break;
+        case 4: kind_word = 5; break;
+        case 6: case 11: case 13: case 14: case 15: case 16: kind_word = 6; sky = 4; break;
+        case 8: kind_word = 7; sky = 4; break;
+        case 9: kind_word = 8; sky = 4; break;
+        case 10: kind_word = 4; break;
+        case 18: kind_word = 2; break;
+        default: break;
+    }
+}
+
+GAME_FUNC(FindSectionValue) {
+    const uint32_t table = abi::a0(ctx);
+    const uint16_t row = static_cast<uint16_t>(abi::a1(ctx)), column = static_cast<uint16_t>(abi::a2(ctx));
+    const uint32_t field = abi::a3(ctx) & 0xFFFFu, area = abi::arg(rdram, ctx, 4);
+    uint32_t i = 0;
+    for (;; i++) {
+        const uint32_t e = entry_at(table, i);
+        if (e == 0 || is_end(rdram, e)) break;
+        if (mem_u16(rdram, e + se_row) == row && mem_u16(rdram, e + se_column) == column) {
+            abi::ret(ctx, mem_u16(rdram, e + 2 * field));
+            return;
+        }
+    }
+    StackFrame message(ctx, 256);
+    call_game(rdram, ctx, sprintf, {message.base(), missing_section_format, i, area, row, column});
+    recomp::set_gpr32(ctx, reg::a0, message.base());
+    crash_from(rdram, ctx, find_section_value_address);
+}
+
+GAME_FUNC(GetAreaSectionValue) {
+    const uint32_t area = abi::a0(ctx) & 0xFFFFu;
+    if (area > 16) {
+        char text[96];
+        std::snprintf(text, sizeof text, "there is no area %u (areas are 0 to 16)", static_cast<unsigned>(area));
+        stop_with_text(rdram, ctx, get_area_section_value_address, text);
+    }
+    abi::ret(ctx, call_game(rdram, ctx, FindSectionValue,
+                            {area_tables[area], abi::a1(ctx) & 0xFFFFu, abi::a2(ctx) & 0xFFFFu, 4, s16_word(area)}));
+}
+
+}  // namespace game

@@ -1,0 +1,69 @@
+// The HUD's records: the HUD object and the compass record on the heap, the portrait frame in
+// its word. The field view makes them at its start and releases them at its end; pictures and
+// the HUD object go through the deferred free queue, so they outlive the frame that drew them.
+#include "gfx/gfx.h"
+#include "heap/heap.h"
+#include "hud/local.h"
+#include "queues/queues.h"
+
+namespace game {
+namespace hud_records {
+namespace {
+
+using namespace hud;
+
+// The pictures of each record, in slot order.
+constexpr uint16_t kCompassPictures[] = {27, 24, 25, 26, 23};
+constexpr uint32_t kCompassSlots[] = {cr_frame, cr_letters, cr_letters + 4, cr_letters + 8, cr_letters + 12};
+constexpr uint16_t kHudPictures[hud_object_slots] = {27, 442, 440, 435, 436, 438, 439, 437, 443, 441};
+constexpr uint16_t kPictureKind = 4, kBlockKind = 7;
+
+uint32_t load_picture(uint8_t* rdram, recomp_context* ctx, uint16_t id) {
+    return abi::call(LoadBundleImage, rdram, ctx, id);
+}
+void queue_picture(uint8_t* rdram, recomp_context* ctx, uint32_t slot) {
+    abi::call(QueueFree, rdram, ctx, free_queue, slot, kPictureKind, 0);
+}
+
+}  // namespace
+}  // namespace hud_records
+
+using namespace hud;
+using namespace hud_records;
+
+GAME_FUNC(LoadCompassRecord) {
+    const uint32_t record = abi::call(HeapAlloc, rdram, ctx, compass_record_size, compass_tag, 0);
+    mem_u32(rdram, compass_record) = record;
+    for (uint32_t i = 0; i < 5; i++) mem_u32(rdram, record + kCompassSlots[i]) = load_picture(rdram, ctx, kCompassPictures[i]);
+}
+
+GAME_FUNC(FreeCompassRecord) {
+    const uint32_t record = mem_u32(rdram, compass_record);
+    for (uint32_t slot : kCompassSlots) queue_picture(rdram, ctx, record + slot);
+    abi::call(HeapFree, rdram, ctx, record, compass_tag, 0);
+    mem_u32(rdram, compass_record) = 0;
+}
+
+GAME_FUNC(CreateHudObject) {
+    const uint32_t object = abi::call(HeapAlloc, rdram, ctx, hud_object_size, hud_object_tag, 0);
+    mem_u32(rdram, hud_object) = object;
+    for (uint32_t i = 0; i < hud_object_slots; i++) mem_u32(rdram, object + 4 * i) = load_picture(rdram, ctx, kHudPictures[i]);
+    mem_u8(rdram, object + ho_hide_markers) = 0;
+    mem_u8(rdram, object + ho_hide_moon) = 0;
+}
+
+GAME_FUNC(FreeHudObject) {
+    const uint32_t object = mem_u32(rdram, hud_object);
+    for (uint32_t i = 0; i < hud_object_slots; i++) queue_picture(rdram, ctx, object + 4 * i);
+    abi::call(QueueFree, rdram, ctx, free_queue, hud_object, kBlockKind, 0);
+}
+
+GAME_FUNC(SetHudShownA) { mem_u8(rdram, mem_u32(rdram, hud_object) + ho_hide_moon) = static_cast<uint8_t>(abi::a0(ctx) ^ 1u); }
+GAME_FUNC(SetHudShownB) {
+    mem_u8(rdram, mem_u32(rdram, hud_object) + ho_hide_markers) = static_cast<uint8_t>(abi::a0(ctx) ^ 1u);
+}
+
+GAME_FUNC(LoadRosterFrame) { mem_u32(rdram, roster_frame) = load_picture(rdram, ctx, 223); }
+GAME_FUNC(FreeRosterFrame) { queue_picture(rdram, ctx, roster_frame); }
+
+}  // namespace game
