@@ -21,7 +21,8 @@ constexpr uint16_t kPictureKind = 4, kBlockKind = 7;
 uint32_t load_picture(uint8_t* rdram, recomp_context* ctx, uint16_t id) {
     return abi::call(LoadBundleImage, rdram, ctx, id);
 }
-void queue_picture(uint8_t* rdram, recomp_context* ctx, uint32_t slot) {
+// Queues the picture in the slot word as it is (the queue clears the word).
+void queue_slot(uint8_t* rdram, recomp_context* ctx, uint32_t slot) {
     abi::call(QueueFree, rdram, ctx, free_queue, slot, kPictureKind, 0);
 }
 
@@ -39,7 +40,7 @@ GAME_FUNC(LoadCompassRecord) {
 
 GAME_FUNC(FreeCompassRecord) {
     const uint32_t record = mem_u32(rdram, compass_record);
-    for (uint32_t slot : kCompassSlots) queue_picture(rdram, ctx, record + slot);
+    for (uint32_t slot : kCompassSlots) queue_slot(rdram, ctx, record + slot);
     abi::call(HeapFree, rdram, ctx, record, compass_tag, 0);
     mem_u32(rdram, compass_record) = 0;
 }
@@ -54,7 +55,7 @@ GAME_FUNC(CreateHudObject) {
 
 GAME_FUNC(FreeHudObject) {
     const uint32_t object = mem_u32(rdram, hud_object);
-    for (uint32_t i = 0; i < hud_object_slots; i++) queue_picture(rdram, ctx, object + 4 * i);
+    for (uint32_t i = 0; i < hud_object_slots; i++) queue_slot(rdram, ctx, object + 4 * i);
     abi::call(QueueFree, rdram, ctx, free_queue, hud_object, kBlockKind, 0);
 }
 
@@ -64,6 +65,6 @@ GAME_FUNC(SetHudShownB) {
 }
 
 GAME_FUNC(LoadRosterFrame) { mem_u32(rdram, roster_frame) = load_picture(rdram, ctx, 223); }
-GAME_FUNC(FreeRosterFrame) { queue_picture(rdram, ctx, roster_frame); }
+GAME_FUNC(FreeRosterFrame) { queue_slot(rdram, ctx, roster_frame); }
 
 }  // namespace game

@@ -42,7 +42,6 @@ inline constexpr uint32_t light_remove = 0x8004DBE0;    // (table, s16 handle in
 inline constexpr uint32_t quad_textures = 0x8004C438;   // (gfx, quad) -> gfx
 inline constexpr uint32_t quad_geometry = 0x8004C4A4;   // (gfx, quad, b, c; d) -> gfx
 inline constexpr uint32_t quad_modes_list = 0x800DFCC0; // static display list (game data)
-}  // namespace screens
 
 // MapView record (one, at 0x800D9598).
 inline constexpr uint32_t mv_shown = 0x00, mv_ready = 0x04, mv_style = 0x08, mv_show_all = 0x09;
