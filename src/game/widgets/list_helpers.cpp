@@ -59,12 +59,9 @@ GAME_FUNC(WidgetGetSelectedIndex) {
 
 // (w, red, green, blue from; alpha from, red, green, blue, alpha to, period): the pulse
 // restarts from the first colour toward the second.
-GAME_FUNC(ListSetHighlightPulse) {
-    const uint32_t w = abi::a0(ctx);
+void widgets::set_highlight_pulse(uint8_t* rdram, recomp_context* ctx, uint32_t data) {
     uint8_t args[9];  // from red .. alpha, to red .. alpha, period
     for (int i = 0; i < 9; i++) args[i] = static_cast<uint8_t>(abi::arg(rdram, ctx, 1 + i));
-    if (kind_of(rdram, ctx, w) != kind_list) return;
-    const uint32_t data = data_of(rdram, w);
     for (uint32_t i = 0; i < 4; i++) {
         mem_u8(rdram, data + ld::pulse_colours + 2 * i) = args[i];
         mem_u8(rdram, data + ld::pulse_colours + 2 * i + 1) = args[4 + i];
@@ -73,6 +70,12 @@ GAME_FUNC(ListSetHighlightPulse) {
     mem_u8(rdram, data + ld::pulse_period) = args[8];
     mem_u8(rdram, data + ld::pulse_counter) = 0;
     mem_u8(rdram, data + ld::pulse_step) = 1;
+}
+
+GAME_FUNC(ListSetHighlightPulse) {
+    const uint32_t w = abi::a0(ctx);
+    if (kind_of(rdram, ctx, w) != kind_list) return;
+    set_highlight_pulse(rdram, ctx, data_of(rdram, w));
 }
 
 // The highlight is kept on an entry: at most the new last one, 0 when none is left. The
