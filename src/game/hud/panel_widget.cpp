@@ -205,6 +205,6 @@ GAME_FUNC(func_8002920C) {
     abi::ret(ctx, rows.any() ? (rows.count() * height_of(rdram, ctx, rows.at(0))) & 0xFFFFu : 0);
 }
 
-GAME_FUNC(PanelSetHighlight) { set_highlight_pulse(rdram, ctx, data_of(rdram, abi::a0(ctx))); }
+GAME_FUNC(PanelSetHighlight) { set_highlight_pulse(rdram, data_of(rdram, abi::a0(ctx)), pulse_args(rdram, ctx)); }
 
 }  // namespace game

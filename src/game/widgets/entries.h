@@ -101,9 +101,14 @@ uint32_t render_entries_and_children(uint8_t* rdram, recomp_context* ctx, uint32
 // converted with the bound `alpha_bound`. A period of 0 (a pulse never set) holds it still.
 void advance_highlight_pulse(uint8_t* rdram, uint32_t owner, uint32_t data, float alpha_scale, float alpha_bound);
 
-// The pulse of a ListData from the arguments of a set-pulse call (a0 the widget): start red,
-// green, blue, alpha, end red, green, blue, alpha and the period, each taken as a byte; the
-// highlight starts at the start colour, the counter at 0 going up.
-void set_highlight_pulse(uint8_t* rdram, recomp_context* ctx, uint32_t data);
+// The arguments of a set-pulse call (a0 the widget): start red, green, blue, alpha, end red,
+// green, blue, alpha and the period, each taken as a byte.
+struct PulseArgs {
+    uint8_t v[9];
+};
+PulseArgs pulse_args(uint8_t* rdram, recomp_context* ctx);
+// The pulse of a ListData set from them: the highlight starts at the start colour, the counter
+// at 0 going up.
+void set_highlight_pulse(uint8_t* rdram, uint32_t data, const PulseArgs& p);
 
 }  // namespace game::widgets
