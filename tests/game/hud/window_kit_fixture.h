@@ -16,6 +16,8 @@
 #include "hud/hud.h"
 #include "queues/queues.h"
 #include "screens/screens.h"
+#include "trig_constants.h"
+#include "util/util.h"
 #include "widget_tree.h"
 #include "widgets/list_data.h"
 
@@ -48,6 +50,7 @@ protected:
         WidgetTest::SetUp();
         plant_kit_vtables();
         hudworld::plant_effect_classes();
+        kit::plant_trig_constants();  // the page turns ease with the game's own sinf
         kit::wf32(kPanelAlphaScale, 255.0f);
         // The deferred free queue and the window list the game keeps.
         kit::call(game::InitFreeQueue, kFreeQueue);
