@@ -53,11 +53,12 @@ protected:
         kit::plant_trig_constants();  // the page turns ease with the game's own sinf
         kit::wf32(kPanelAlphaScale, 255.0f);
         // The deferred free queue and the window list the game keeps.
+        font_ = plant_font(FontDesc{6, 8, 4, 4, {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 4}});
+        // After the font: its character map runs up to the font word, over the queue's word.
         kit::call(game::InitFreeQueue, kFreeQueue);
         kit::w32(w::free_queue, kFreeQueue);
         window_list_ = kit::alloc(8, 8);
         kit::w32(kWindowListWord, window_list_);
-        font_ = plant_font(FontDesc{6, 8, 4, 4, {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 4}});
         kit::call(game::WidgetListInit, window_list_, font_);
         rec().at(kLoadBundleImage, "LoadBundleImage", 1, [this](uint8_t*, recomp_context* ctx) {
             return picture(static_cast<uint16_t>(kit::arg_u32(ctx, 0)));
