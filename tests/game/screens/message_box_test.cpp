@@ -261,3 +261,55 @@ TEST_F(MessageBoxTest, BAndUpOfTheBoxWindow) {
 
 }  // namespace
 }  // namespace kittest
+
+namespace kittest {
+namespace {
+
+// Events through the game's window list: a text pop-up over a page box offering three
+// choices. While the pop-up is on top it takes the buttons (Down does nothing, A closes it);
+// once it has faded out and gone, Down moves the box's highlight, A answers the highlighted
+// choice and B the last one. The box's Down and A come from its fill step, doubled here as the
+// list's own Down and A.
+TEST_F(MessageBoxTest, ScriptedEventsThroughTheWindowList) {
+    constexpr uint32_t kFillDown = 0x80F50000, kFillA = 0x80F50010;
+    rec().at(kFillDown, "FillDown", 2, [](uint8_t* rdram, recomp_context* ctx) {
+        const uint32_t list = kit::r32(kit::r32(kit::arg_u32(ctx, 1) + wf::class_data) + part::choices);
+        return w::call_virtual(rdram, ctx, list, 12);
+    });
+    rec().at(kFillA, "FillA", 2, [](uint8_t* rdram, recomp_context* ctx) {
+        const uint32_t list = kit::r32(kit::r32(kit::arg_u32(ctx, 1) + wf::class_data) + part::choices);
+        return w::call_virtual(rdram, ctx, list, 15);
+    });
+    const uint32_t b = built(4, 1);
+    const uint32_t window = kit::r32(b + 0x04), list = part(b, part::choices);
+    std::vector<uint32_t> choices;
+    for (int i = 0; i < 3; i++) {
+        choices.push_back(rect_row(10));
+        EXPECT_EQ(kit::call(game::ListAppend, list, choices.back()).u32(), 1u);
+    }
+    kit::w32(window + 0x08, 0x80048250);  // Up
+    kit::w32(window + 0x0C, kFillDown);
+    kit::w32(window + 0x18, kFillA);
+    kit::w32(window + 0x1C, 0x80048354);  // B of a page box
+    kit::call(game::WidgetListAppend, window_list_, window);
+    kit::w32(b + 0x0C, 1);
+    const uint32_t popup = kit::call(game::FinishTextWidget, kit::alloc_string("ab"), 100, 16, 255, 255, 255, 255, 50,
+                                     50, 50, 150, 1)
+                               .u32();
+    for (int i = 0; i < 5; i++) list_update();
+    ASSERT_EQ(windows(), (std::vector<uint32_t>{window, popup}));
+    ASSERT_EQ(kit::r8(popup + wf::state), 3);
+    std::vector<uint32_t> results;
+    results.push_back(press(button::down));
+    results.push_back(press(button::a));
+    for (int i = 0; i < 10 && windows().size() > 1; i++) list_update();
+    EXPECT_EQ(windows(), std::vector<uint32_t>{window}) << "the pop-up faded out and went";
+    results.push_back(press(button::down));
+    results.push_back(press(button::a));
+    results.push_back(press(button::b));
+    EXPECT_EQ(results, (std::vector<uint32_t>{0, 0, 0, choices[1], choices[2]}));
+    close(b);
+}
+
+}  // namespace
+}  // namespace kittest
