@@ -32,6 +32,26 @@ Piece piece(uint8_t* rdram, recomp_context* ctx, uint16_t picture) {
     return {rdram, ctx, w};
 }
 
+// The border pieces in the order they are attached: each stands at x0 or x1 (moved left by its
+// own width when it lies left of the rectangle) and at y0 or y1 (moved up by its own height
+// when it lies above), the edges stretched along the rectangle's side.
+enum class Stretch { none, across, down };
+struct Border {
+    uint16_t picture;
+    bool right, left_of, bottom, above;
+    Stretch stretch;
+};
+constexpr Border kBorder[] = {
+    {frame_top, false, false, false, true, Stretch::across},
+    {frame_bottom, false, false, true, false, Stretch::across},
+    {frame_left, false, true, false, false, Stretch::down},
+    {frame_right, true, false, false, false, Stretch::down},
+    {frame_top_left, false, true, false, true, Stretch::none},
+    {frame_top_right, true, false, false, true, Stretch::none},
+    {frame_bottom_left, false, true, true, false, Stretch::none},
+    {frame_bottom_right, true, false, true, false, Stretch::none},
+};
+
 }  // namespace
 
 GAME_FUNC(BuildWindowFrame) {
@@ -42,35 +62,14 @@ GAME_FUNC(BuildWindowFrame) {
     centre.place(x0, y0);
     abi::call(WidgetSetWidth, rdram, ctx, centre.w, across);
     abi::call(WidgetSetHeight, rdram, ctx, centre.w, down);
-    auto attach = [&](const Piece& p) { call_virtual(rdram, ctx, centre.w, slot_add_child, p.w); };
-    const Piece top = piece(rdram, ctx, frame_top);
-    top.place(x0, y0 - static_cast<int32_t>(top.height()));
-    abi::call(WidgetSetWidth, rdram, ctx, top.w, across);
-    attach(top);
-    const Piece bottom = piece(rdram, ctx, frame_bottom);
-    bottom.place(x0, y1);
-    abi::call(WidgetSetWidth, rdram, ctx, bottom.w, across);
-    attach(bottom);
-    const Piece left = piece(rdram, ctx, frame_left);
-    left.place(x0 - static_cast<int32_t>(left.width()), y0);
-    abi::call(WidgetSetHeight, rdram, ctx, left.w, down);
-    attach(left);
-    const Piece right = piece(rdram, ctx, frame_right);
-    right.place(x1, y0);
-    abi::call(WidgetSetHeight, rdram, ctx, right.w, down);
-    attach(right);
-    const Piece top_left = piece(rdram, ctx, frame_top_left);
-    top_left.place(x0 - static_cast<int32_t>(top_left.width()), y0 - static_cast<int32_t>(top_left.height()));
-    attach(top_left);
-    const Piece top_right = piece(rdram, ctx, frame_top_right);
-    top_right.place(x1, y0 - static_cast<int32_t>(top_right.height()));
-    attach(top_right);
-    const Piece bottom_left = piece(rdram, ctx, frame_bottom_left);
-    bottom_left.place(x0 - static_cast<int32_t>(bottom_left.width()), y1);
-    attach(bottom_left);
-    const Piece bottom_right = piece(rdram, ctx, frame_bottom_right);
-    bottom_right.place(x1, y1);
-    attach(bottom_right);
+    for (const Border& e : kBorder) {
+        const Piece p = piece(rdram, ctx, e.picture);
+        p.place((e.right ? x1 : x0) - (e.left_of ? static_cast<int32_t>(p.width()) : 0),
+                (e.bottom ? y1 : y0) - (e.above ? static_cast<int32_t>(p.height()) : 0));
+        if (e.stretch == Stretch::across) abi::call(WidgetSetWidth, rdram, ctx, p.w, across);
+        if (e.stretch == Stretch::down) abi::call(WidgetSetHeight, rdram, ctx, p.w, down);
+        call_virtual(rdram, ctx, centre.w, slot_add_child, p.w);
+    }
     call_game(rdram, ctx, WidgetSetRgbTree, {centre.w, 0, 0, 0, 255});
     abi::ret(ctx, centre.w);
 }

@@ -45,12 +45,7 @@ protected:
         kit::write_string(S::page_text, "hello");
         size_of(0x3606, kWidth, kHeight);
     }
-    uint32_t pixels(uint32_t w, uint32_t h, uint16_t colour) {
-        const uint32_t at = next_pixels_;
-        next_pixels_ += (2u * w * h + 15u) & ~15u;
-        for (uint32_t i = 0; i < w * h; i++) kit::w16(at + 2 * i, colour);
-        return at;
-    }
+    uint32_t pixels(uint32_t w, uint32_t h, uint16_t colour) { return gfxtest::plant_pixels(next_pixels_, w, h, colour); }
     // Every picture white but the page's backdrop.
     uint32_t picture(uint16_t id) override {
         const auto it = sizes_.find(id);
