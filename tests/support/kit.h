@@ -17,7 +17,6 @@
 //   GameCrash       what the game's own crash check throws under test (RdramTest installs it)
 // console.h: console threads whose entries run host callables, queue calls, game threads.
 // recorder.h: recording doubles at console addresses, the game's whole function table.
-// widget_tree.h: the widget tree under a root read from console memory, and its text dump.
 // stack_overflow.h: overflow_stack, recursion until the calling thread's stack runs out.
 // fuzz.h: a fuzz run's seed and number of cases, stated in the output; names each case.
 // zip_builder.h: zip archives built by hand (crafted sizes, offsets, flags, CRCs, zip64) and
