@@ -223,5 +223,24 @@ TEST_F(PageStackTest, TurnsAskedDuringATurnOrphanNothing) {
     destroy(s);
 }
 
+// A user that ends the leaving page itself while its slides still run: the next turn ends those
+// slides first, so that only its own two run.
+TEST_F(PageStackTest, ATurnAfterTheLeavingPageWasEndedByHandEndsTheOldSlides) {
+    const uint32_t s = stack();
+    const std::vector<uint32_t> pages = fill(s, 3, 0);
+    kit::call(game::PageStackNext, s);
+    update(s, 5);
+    kit::call(game::PageStackFinishLeave, s);
+    EXPECT_EQ(turning(s), 0u);
+    EXPECT_EQ(effects(s), 2u) << "the slides still run";
+    kit::call(game::PageStackNext, s);
+    EXPECT_EQ(effects(s), 2u);
+    EXPECT_EQ(kit::rs16(pages[0] + wf::x), kLeft - (kRight - kLeft)) << "the first page's slide ended at its goal";
+    update(s, 61);
+    EXPECT_EQ(kit::rs16(pages[2] + wf::x), kLeft);
+    EXPECT_EQ(kit::widget_children(s), std::vector<uint32_t>{pages[2]});
+    destroy(s);
+}
+
 }  // namespace
 }  // namespace kittest

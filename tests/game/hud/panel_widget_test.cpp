@@ -218,6 +218,20 @@ TEST_F(PanelTest, RowPastTheCapacityIsRefusedAndAnUnsetPulseHolds) {
     EXPECT_EQ(kit::call(kfn::panel_height, empty).u32(), 0u);
     EXPECT_EQ(kit::call(kfn::panel_a, empty).u32(), 0u);
     update(empty);
+    // A panel with room but no rows yet: nothing is laid out, moved, answered or drawn.
+    const uint32_t unfilled = panel(3, 0);
+    set_pulse(unfilled, {1, 1, 1, 1}, {2, 2, 2, 2}, 4);
+    for (uint32_t slot : {kfn::panel_update, kfn::panel_up, kfn::panel_down}) {
+        kit::call(slot, unfilled);
+        EXPECT_EQ(current(unfilled), 0u);
+    }
+    kit::call(game::PanelLayoutEntries, unfilled);
+    kit::call(game::func_80028D80, unfilled);
+    EXPECT_EQ(kit::r8(data(unfilled) + ld::pulse_counter), 0u) << "no pulse without rows";
+    EXPECT_EQ(kit::call(kfn::panel_a, unfilled).u32(), 0u);
+    EXPECT_EQ(kit::call(kfn::panel_height, unfilled).u32(), 0u);
+    EXPECT_EQ(kit::call(kfn::panel_render, unfilled, kGfx, 0, 0, 320, 240).u32(), kGfx);
+    kit::call(kfn::panel_destroy, unfilled, 3);
     for (uint32_t i : {ld::pulse_period, ld::pulse_counter, ld::highlight_colour, ld::highlight_colour + 3u, 0x02u, 0x09u})
         EXPECT_EQ(kit::r8(data(p) + i), 0u) << "ListData +" << i;
     EXPECT_EQ(kit::r8(data(p) + ld::pulse_step), 1u);

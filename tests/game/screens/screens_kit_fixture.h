@@ -15,11 +15,16 @@ namespace kittest {
 
 namespace S = game::screens;
 
+// The services' console addresses, as the game has them.
+inline constexpr uint32_t kPopupCloseStep = 0x80044BF4, kPopupCloseRequest = 0x80044C5C;
+inline constexpr uint32_t kCacheCreate = 0x800467D8, kCacheRelease = 0x800467F4, kCacheGet = 0x80046884;
+inline constexpr uint32_t kBoxLayout = 0x80046B08, kBoxFill = 0x800472FC, kPageBackdrop = 0x80045394;
+
 class ScreensTest : public WindowKitTest {
 protected:
     void SetUp() override {
         WindowKitTest::SetUp();
-        rec().at(S::popup_close_step, "PopupCloseStep", 1, [](uint8_t*, recomp_context* ctx) {
+        rec().at(kPopupCloseStep, "PopupCloseStep", 1, [](uint8_t*, recomp_context* ctx) {
             const uint32_t window = kit::arg_u32(ctx, 0);
             const uint8_t a = kit::r8(window + wf::alpha);
             if (a > 90) {
@@ -30,25 +35,25 @@ protected:
             }
             return static_cast<uint32_t>(kit::r8(window + wf::state));
         });
-        rec().at(S::popup_close_request, "PopupCloseRequest", 2, [](uint8_t*, recomp_context* ctx) {
+        rec().at(kPopupCloseRequest, "PopupCloseRequest", 2, [](uint8_t*, recomp_context* ctx) {
             kit::call(game::WidgetSetState, kit::arg_u32(ctx, 1), 5);
             return 0u;
         });
-        rec().at(S::image_cache_create, "CacheCreate", 0, [this](uint8_t*, recomp_context*) {
+        rec().at(kCacheCreate, "CacheCreate", 0, [this](uint8_t*, recomp_context*) {
             cache_.clear();
             return 0u;
         });
-        rec().at(S::image_cache_get, "CacheGet", 1, [this](uint8_t* rdram, recomp_context* ctx) {
+        rec().at(kCacheGet, "CacheGet", 1, [this](uint8_t* rdram, recomp_context* ctx) {
             return cached(rdram, ctx, static_cast<uint16_t>(kit::arg_u32(ctx, 0)));
         });
-        rec().at(S::image_cache_release, "CacheRelease", 0, [this](uint8_t*, recomp_context*) {
+        rec().at(kCacheRelease, "CacheRelease", 0, [this](uint8_t*, recomp_context*) {
             for (const auto& [id, item] : cache_) released_by_cache_.push_back(item);
             cache_.clear();
             return 0u;
         });
-        rec().at(S::box_layout, "BoxLayout", 2);
-        rec().at(S::box_fill, "BoxFill", 1, [](uint8_t*, recomp_context*) { return 0x4F11u; });
-        rec().at(S::page_backdrop, "PageBackdrop", 6, [](uint8_t*, recomp_context*) {
+        rec().at(kBoxLayout, "BoxLayout", 2);
+        rec().at(kBoxFill, "BoxFill", 1, [](uint8_t*, recomp_context*) { return 0x4F11u; });
+        rec().at(kPageBackdrop, "PageBackdrop", 6, [](uint8_t*, recomp_context*) {
             const uint32_t w = kit::call(game::ImageWidgetInit, new_widget(), 0).u32();
             kit::call(game::WidgetSetPosition, w, 0, 0);
             return w;
