@@ -82,7 +82,7 @@ class AreaTable(unittest.TestCase):
                          defined["tests/runtime/mipsrecomp"])
         self.assertEqual(mutate.area_programs("src/game/libs/pfs/files.cpp", defined),
                          ["test_game_pfs", "test_game_pfs_fuzz"])
-        self.assertEqual(mutate.area_programs("src/game/hud/standins.cpp", defined), [])
+        self.assertEqual(mutate.area_programs("src/game/os/os.h", defined), [])
 
 
 def git(repo, *args):
