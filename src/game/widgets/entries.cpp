@@ -3,6 +3,7 @@
 #include "widgets/entries.h"
 
 #include "heap/heap.h"
+#include "widgets/list_data.h"
 #include "widgets/widgets.h"
 
 namespace game::widgets {
@@ -127,6 +128,26 @@ uint32_t render_entries_and_children(uint8_t* rdram, recomp_context* ctx, uint32
         if (e != 0) gfx = calls.render(e, gfx);
     }
     return calls.call(WidgetRenderChildren, self, gfx);
+}
+
+void advance_highlight_pulse(uint8_t* rdram, uint32_t owner, uint32_t data, float alpha_scale, float alpha_bound) {
+    const int32_t period = mem_u8(rdram, data + ld::pulse_period);
+    // A period of 0 would divide by zero: the pulse stands still.
+    if (period == 0) return;
+    const uint8_t counter =
+        static_cast<uint8_t>(mem_u8(rdram, data + ld::pulse_counter) + mem_u8(rdram, data + ld::pulse_step));
+    mem_u8(rdram, data + ld::pulse_counter) = counter;
+    if (counter == 0 || !(static_cast<int32_t>(counter) < period - 1))
+        mem_u8(rdram, data + ld::pulse_step) = static_cast<uint8_t>(0u - mem_u8(rdram, data + ld::pulse_step));
+    auto channel = [&](uint32_t i) {
+        const int32_t from = mem_u8(rdram, data + ld::pulse_colours + 2 * i);
+        const int32_t to = mem_u8(rdram, data + ld::pulse_colours + 2 * i + 1);
+        return static_cast<uint32_t>(from) + counter * static_cast<uint32_t>((to - from) / period);
+    };
+    for (uint32_t i = 0; i < 3; i++) mem_u8(rdram, data + ld::highlight_colour + i) = static_cast<uint8_t>(channel(i));
+    const int16_t a = static_cast<int16_t>(channel(3));
+    const float f = static_cast<float>(mem_u8(rdram, owner + wf::alpha)) / alpha_scale * static_cast<float>(a);
+    mem_u8(rdram, data + ld::highlight_colour + 3) = static_cast<uint8_t>(float_to_unsigned(f, alpha_bound));
 }
 
 }  // namespace game::widgets

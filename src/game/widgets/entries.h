@@ -95,4 +95,20 @@ void destroy_entry_owner(uint8_t* rdram, recomp_context* ctx, uint32_t vtable, c
 uint32_t render_entries_and_children(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t gfx, Rect r,
                                      const EntryLayout& l);
 
+// One frame of the highlight pulse of a ListData (list_data.h): the counter runs up to
+// period - 1 and back down to 0, and the highlight colour lies that far from the first colour
+// toward the second; its alpha is also scaled by the owner's alpha divided by `alpha_scale`,
+// converted with the bound `alpha_bound`. A period of 0 (a pulse never set) holds it still.
+void advance_highlight_pulse(uint8_t* rdram, uint32_t owner, uint32_t data, float alpha_scale, float alpha_bound);
+
+// The arguments of a set-pulse call (a0 the widget): start red, green, blue, alpha, end red,
+// green, blue, alpha and the period, each taken as a byte.
+struct PulseArgs {
+    uint8_t v[9];
+};
+PulseArgs pulse_args(uint8_t* rdram, recomp_context* ctx);
+// The pulse of a ListData set from them: the highlight starts at the start colour, the counter
+// at 0 going up.
+void set_highlight_pulse(uint8_t* rdram, uint32_t data, const PulseArgs& p);
+
 }  // namespace game::widgets

@@ -57,22 +57,30 @@ GAME_FUNC(WidgetGetSelectedIndex) {
     abi::ret(ctx, layout != nullptr ? Entries(rdram, w, *layout).cursor() : 0);
 }
 
+PulseArgs widgets::pulse_args(uint8_t* rdram, recomp_context* ctx) {
+    PulseArgs p;
+    for (int i = 0; i < 9; i++) p.v[i] = static_cast<uint8_t>(abi::arg(rdram, ctx, 1 + i));
+    return p;
+}
+
+void widgets::set_highlight_pulse(uint8_t* rdram, uint32_t data, const PulseArgs& p) {
+    for (uint32_t i = 0; i < 4; i++) {
+        mem_u8(rdram, data + ld::pulse_colours + 2 * i) = p.v[i];
+        mem_u8(rdram, data + ld::pulse_colours + 2 * i + 1) = p.v[4 + i];
+        mem_u8(rdram, data + ld::highlight_colour + i) = p.v[i];
+    }
+    mem_u8(rdram, data + ld::pulse_period) = p.v[8];
+    mem_u8(rdram, data + ld::pulse_counter) = 0;
+    mem_u8(rdram, data + ld::pulse_step) = 1;
+}
+
 // (w, red, green, blue from; alpha from, red, green, blue, alpha to, period): the pulse
 // restarts from the first colour toward the second.
 GAME_FUNC(ListSetHighlightPulse) {
     const uint32_t w = abi::a0(ctx);
-    uint8_t args[9];  // from red .. alpha, to red .. alpha, period
-    for (int i = 0; i < 9; i++) args[i] = static_cast<uint8_t>(abi::arg(rdram, ctx, 1 + i));
+    const PulseArgs p = pulse_args(rdram, ctx);  // before the kind query takes the registers
     if (kind_of(rdram, ctx, w) != kind_list) return;
-    const uint32_t data = data_of(rdram, w);
-    for (uint32_t i = 0; i < 4; i++) {
-        mem_u8(rdram, data + ld::pulse_colours + 2 * i) = args[i];
-        mem_u8(rdram, data + ld::pulse_colours + 2 * i + 1) = args[4 + i];
-        mem_u8(rdram, data + ld::highlight_colour + i) = args[i];
-    }
-    mem_u8(rdram, data + ld::pulse_period) = args[8];
-    mem_u8(rdram, data + ld::pulse_counter) = 0;
-    mem_u8(rdram, data + ld::pulse_step) = 1;
+    set_highlight_pulse(rdram, data_of(rdram, w), p);
 }
 
 // The highlight is kept on an entry: at most the new last one, 0 when none is left. The

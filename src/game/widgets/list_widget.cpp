@@ -29,31 +29,6 @@ void set_entry_shadow(uint8_t* rdram, uint32_t e, uint8_t kind, uint32_t on) {
     if (kind == kind_shadow_text_box) mem_u32(rdram, mem_u32(rdram, e + wf::class_data) + td::shadow_on) = on;
 }
 
-// One step of the highlight's pulse: the counter runs up to period - 1 and back down to 0;
-// the colour lies that far from the first colour toward the second.
-void pulse(uint8_t* rdram, uint32_t list, uint32_t data) {
-    const int32_t period = mem_u8(rdram, data + ld::pulse_period);
-    // A period of 0 (never set by the game) would divide by zero: the pulse stands still.
-    if (period == 0) return;
-    const uint8_t counter =
-        static_cast<uint8_t>(mem_u8(rdram, data + ld::pulse_counter) + mem_u8(rdram, data + ld::pulse_step));
-    mem_u8(rdram, data + ld::pulse_counter) = counter;
-    if (counter == 0 || !(static_cast<int32_t>(counter) < period - 1))
-        mem_u8(rdram, data + ld::pulse_step) = static_cast<uint8_t>(0u - mem_u8(rdram, data + ld::pulse_step));
-    auto channel = [&](uint32_t i) {
-        const int32_t from = mem_u8(rdram, data + ld::pulse_colours + 2 * i);
-        const int32_t to = mem_u8(rdram, data + ld::pulse_colours + 2 * i + 1);
-        return static_cast<uint32_t>(from) + counter * static_cast<uint32_t>((to - from) / period);
-    };
-    for (uint32_t i = 0; i < 3; i++) mem_u8(rdram, data + ld::highlight_colour + i) = static_cast<uint8_t>(channel(i));
-    // The alpha follows the same swing, scaled by the list's own alpha.
-    const int16_t a = static_cast<int16_t>(channel(3));
-    const float f =
-        static_cast<float>(mem_u8(rdram, list + wf::alpha)) / load_f32(rdram, list_alpha_scale) * static_cast<float>(a);
-    mem_u8(rdram, data + ld::highlight_colour + 3) =
-        static_cast<uint8_t>(float_to_unsigned(f, load_f32(rdram, list_alpha_bound)));
-}
-
 // Places, colours and updates entry i; gives its height.
 uint32_t lay_out_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t data, uint32_t i, int32_t total) {
     const uint32_t e = entry_at(rdram, data, i);
@@ -176,7 +151,7 @@ GAME_FUNC(ListWidgetUpdate) {
     const uint32_t data = data_of(rdram, self);
     int32_t total = 0;
     if (mem_u32(rdram, data + ld::entries) != 0) {
-        pulse(rdram, self, data);
+        advance_highlight_pulse(rdram, self, data, load_f32(rdram, list_alpha_scale), load_f32(rdram, list_alpha_bound));
         for (uint32_t i = 0; i < mem_u16(rdram, data + ld::count); i++)
             total +=
                 static_cast<int32_t>(lay_out_entry(rdram, ctx, self, data, i, total)) + mem_u8(rdram, data + ld::gap);

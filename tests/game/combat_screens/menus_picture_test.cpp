@@ -78,12 +78,7 @@ protected:
         school_pictures_ = {{1, 700}, {2, 701}};
     }
 
-    uint32_t pixels(uint32_t w, uint32_t h, uint16_t colour) {
-        const uint32_t at = next_pixels_;
-        next_pixels_ += (2u * w * h + 15u) & ~15u;
-        for (uint32_t i = 0; i < w * h; i++) kit::w16(at + 2 * i, colour);
-        return at;
-    }
+    uint32_t pixels(uint32_t w, uint32_t h, uint16_t colour) { return gfxtest::plant_pixels(next_pixels_, w, h, colour); }
     uint32_t bundle_image(uint32_t id) override {
         const uint16_t w = picture_width(id);
         const uint32_t item = image_item(2, w, kRowHeight, pixels(w, kRowHeight, planted_colour(id)));

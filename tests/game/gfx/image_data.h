@@ -16,4 +16,14 @@ inline void plant_image_drawing_data() {
     kit::wf32(0x800D55E0, 32.0f);
 }
 
+// Pixels for the renderer to read: w x h 16-bit pixels of one colour planted at `next` (which
+// must lie below 16 MiB), which then moves past them to the next 16-byte boundary. Gives
+// where they start.
+inline uint32_t plant_pixels(uint32_t& next, uint32_t w, uint32_t h, uint16_t colour) {
+    const uint32_t at = next;
+    next += (2u * w * h + 15u) & ~15u;
+    for (uint32_t i = 0; i < w * h; i++) kit::w16(at + 2 * i, colour);
+    return at;
+}
+
 }  // namespace gfxtest

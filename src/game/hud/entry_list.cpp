@@ -1,0 +1,164 @@
+// EntryList: a small container of widgets, each at its own offset from the list's position.
+// Every frame it places them, gives them its clip (and, where asked, its colour) and passes the
+// update and the drawing on. It owns them. Also the kind query that answers 12, shared by many
+// classes.
+#include "hud/local.h"
+#include "libs/memory/memory.h"
+#include "queues/queues.h"
+#include "util/util.h"
+
+namespace game {
+
+using namespace hud;
+using namespace widgets;
+
+namespace {
+
+struct EntryArray {
+    uint8_t* rdram;
+    uint32_t self;
+    uint32_t count() const { return mem_u16(rdram, self + el::count); }
+    uint32_t entry(uint32_t i) const { return mem_u32(rdram, self + el::entries) + el::entry_size * i; }
+    uint32_t widget(uint32_t i) const { return mem_u32(rdram, entry(i) + el::widget); }
+};
+
+// The list's width or height: the largest offset + size over its entries.
+uint32_t extent(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t slot, uint32_t offset, uint32_t field) {
+    const EntryArray entries{rdram, self};
+    mem_u16(rdram, self + field) = 0;
+    for (uint32_t i = 0; i < entries.count(); i++) {
+        const uint16_t m = static_cast<uint16_t>(call_virtual(rdram, ctx, entries.widget(i), slot) +
+                                                 mem_u16(rdram, entries.entry(i) + offset));
+        if (mem_u16(rdram, self + field) < m) mem_u16(rdram, self + field) = m;
+    }
+    return mem_u16(rdram, self + field);
+}
+
+}  // namespace
+
+GAME_FUNC(InitEntryList) {
+    const uint32_t self = abi::a0(ctx);
+    uint16_t capacity = static_cast<uint16_t>(abi::a1(ctx));
+    abi::call(WidgetInit, rdram, ctx, self);
+    mem_u32(rdram, self + wf::vtable) = entry_list_vtable;
+    mem_u32(rdram, self + el::entries) = 0;
+    if (capacity == 0) capacity = 1;
+    mem_u16(rdram, self + el::capacity) = capacity;
+    mem_u16(rdram, self + el::count) = 0;
+    mem_u32(rdram, self + el::laid_out) = 0;
+    const uint32_t array = heap_alloc(rdram, ctx, el::entry_size * capacity, entry_list_tag, 0);
+    call_game(rdram, ctx, memset, {array, 0, el::entry_size * capacity});
+    mem_u32(rdram, self + el::entries) = array;
+    abi::ret(ctx, self);
+}
+
+// The entries' pictures go to the free queue; the entries are destroyed with the list.
+GAME_FUNC(func_8002B1AC) {
+    const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
+    mem_u32(rdram, self + wf::vtable) = entry_list_vtable;
+    const EntryArray entries{rdram, self};
+    for (uint32_t i = 0; i < entries.count(); i++) {
+        const uint32_t w = entries.widget(i);
+        if (w != 0 && mem_u32(rdram, w + wf::image) != 0) {
+            call_game(rdram, ctx, QueueFree, {hud::free_queue, w + wf::image, free_kind_picture, 0});
+            mem_u32(rdram, w + wf::image) = 0;
+        }
+        if (w != 0) call_virtual(rdram, ctx, w, slot_destructor, 3);
+    }
+    heap_free(rdram, ctx, mem_u32(rdram, self + el::entries), entry_list_tag, 0);
+    abi::call(WidgetDestroy, rdram, ctx, self, flags);
+}
+
+GAME_FUNC(func_8002B2BC) { abi::ret(ctx, 12); }
+
+GAME_FUNC(func_8002B2C4) {
+    const uint32_t self = abi::a0(ctx);
+    mem_u32(rdram, self + el::laid_out) = 1;
+    const EntryArray entries{rdram, self};
+    for (uint32_t i = 0; i < entries.count(); i++) {
+        const uint32_t w = entries.widget(i), e = entries.entry(i);
+        call_game(rdram, ctx, WidgetSetClip,
+                  {w, mem_u16(rdram, self + wf::clip_top), mem_u16(rdram, self + wf::clip_left),
+                   mem_u16(rdram, self + wf::clip_right), mem_u16(rdram, self + wf::clip_bottom)});
+        abi::call(WidgetSetPosition, rdram, ctx, w,
+                  s16_word(static_cast<int16_t>(mem_s16(rdram, self + wf::x) + mem_u16(rdram, e + el::dx))),
+                  s16_word(static_cast<int16_t>(mem_s16(rdram, self + wf::y) + mem_u16(rdram, e + el::dy))));
+        if (mem_u32(rdram, e + el::take_colour) != 0) set_entry_colour(rdram, ctx, w, self + wf::red);
+        call_virtual(rdram, ctx, w, slot_update);
+    }
+    abi::call(WidgetUpdateChildren, rdram, ctx, self);
+    abi::ret(ctx, 0);
+}
+
+// A list drawn before it was laid out (or drawn twice without an update) lays itself out first.
+GAME_FUNC(func_8002B3CC) {
+    const uint32_t self = abi::a0(ctx);
+    uint32_t gfx = abi::a1(ctx);
+    const Rect r = render_rect(rdram, ctx);
+    if (mem_u32(rdram, self + el::laid_out) == 0) call_virtual(rdram, ctx, self, slot_update);
+    mem_u32(rdram, self + el::laid_out) = 0;
+    RenderCalls calls(rdram, ctx, r);
+    const EntryArray entries{rdram, self};
+    for (uint32_t i = 0; i < entries.count(); i++) gfx = calls.render(entries.widget(i), gfx);
+    abi::ret(ctx, calls.call(WidgetRenderChildren, self, gfx));
+}
+
+GAME_FUNC(func_8002B4DC) { abi::ret(ctx, extent(rdram, ctx, abi::a0(ctx), slot_get_width, el::dx, wf::width)); }
+
+GAME_FUNC(func_8002B588) { abi::ret(ctx, extent(rdram, ctx, abi::a0(ctx), slot_get_height, el::dy, wf::height)); }
+
+GAME_FUNC(func_8002B634) {
+    const EntryArray entries{rdram, abi::a0(ctx)};
+    const uint32_t i = abi::a1(ctx) & 0xFFFFu;
+    abi::ret(ctx, i < entries.count() ? entries.widget(i) : 0);
+}
+
+GAME_FUNC(AddEntryToList) {
+    const uint32_t self = abi::a0(ctx), flag = abi::arg(rdram, ctx, 4);
+    const uint32_t n = mem_u16(rdram, self + el::count);
+    if (n >= mem_u16(rdram, self + el::capacity)) {
+        abi::ret(ctx, 0);
+        return;
+    }
+    const uint32_t e = EntryArray{rdram, self}.entry(n);
+    mem_u32(rdram, e + el::widget) = abi::a1(ctx);
+    mem_u16(rdram, e + el::dx) = static_cast<uint16_t>(abi::a2(ctx));
+    mem_u16(rdram, e + el::dy) = static_cast<uint16_t>(abi::a3(ctx));
+    mem_u32(rdram, e + el::take_colour) = flag;
+    mem_u16(rdram, self + el::count) = static_cast<uint16_t>(n + 1);
+    abi::ret(ctx, flag);
+}
+
+// The later entries move down over the removed one; the freed last entry is cleared.
+GAME_FUNC(func_8002B6BC) {
+    const uint32_t self = abi::a0(ctx), w = abi::a1(ctx);
+    if (w == 0) return;
+    const EntryArray entries{rdram, self};
+    uint32_t i = 0;
+    while (i < entries.count() && entries.widget(i) != w) i++;
+    if (i == entries.count()) return;
+    call_virtual(rdram, ctx, w, slot_destructor, 3);
+    const uint32_t count = entries.count() - 1;
+    mem_u16(rdram, self + el::count) = static_cast<uint16_t>(count);
+    for (uint32_t h = i; h < count; h++)
+        call_game(rdram, ctx, memcpy, {entries.entry(h), entries.entry(h + 1), el::entry_size});
+    call_game(rdram, ctx, memset, {entries.entry(count), 0, el::entry_size});
+}
+
+GAME_FUNC(func_8002B7EC) {
+    const uint32_t e = EntryArray{rdram, abi::a0(ctx)}.entry(abi::a1(ctx) & 0xFFFFu);
+    mem_u16(rdram, e + el::dx) = static_cast<uint16_t>(mem_u16(rdram, e + el::dx) + abi::a2(ctx));
+    mem_u16(rdram, e + el::dy) = static_cast<uint16_t>(mem_u16(rdram, e + el::dy) + abi::a3(ctx));
+}
+
+// x comes back to where it was while the clip rectangle and the children move by the
+// difference: the clip's left edge ends on x.
+GAME_FUNC(func_8002B830) {
+    const uint32_t self = abi::a0(ctx);
+    const int16_t d = static_cast<int16_t>(mem_u16(rdram, self + wf::x) - mem_u16(rdram, self + wf::clip_left));
+    if (d == 0) return;
+    mem_u16(rdram, self + wf::x) = mem_u16(rdram, self + wf::clip_left);
+    abi::call(WidgetMoveBy, rdram, ctx, self, s16_word(d), 0);
+}
+
+}  // namespace game

@@ -1,0 +1,262 @@
+// The conversation's message box: its window in one of two layouts (a portrait at the lower
+// left, or a full-screen page with a backdrop), the skins of the page layouts, closing,
+// suspending around other screens and resuming with the pending choice, and two of the
+// window's buttons. The images come from the box's own cache and are only borrowed.
+#include "call.h"
+#include "heap/heap.h"
+#include "screens/screens.h"
+#include "util/util.h"
+#include "widgets/dialogue.h"
+#include "widgets/entries.h"
+#include "widgets/list_data.h"
+#include "widgets/widget_call.h"
+#include "widgets/widgets.h"
+
+namespace game {
+
+using namespace screens;
+using namespace widgets;
+using recomp::mem_u16;
+using recomp::mem_u32;
+using recomp::mem_u8;
+
+namespace {
+
+constexpr uint32_t kPortraitBuffer = 500, kPageBuffer = 512, kChoices = 9;
+constexpr uint32_t kPageInk[4] = {103, 70, 60, 255};
+
+bool page_layout(uint32_t kind) { return kind == 2 || kind == 4; }
+bool text_box_mode(uint32_t mode) { return mode >= 10 && mode <= 12; }
+
+uint32_t cached_image(uint8_t* rdram, recomp_context* ctx, uint16_t id) {
+    return abi::call_at(rdram, ctx, image_cache_get, {id});
+}
+// A picture of the cache put on a widget; the widget does not own it.
+void borrow_image(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint16_t id) {
+    abi::call(WidgetReplaceImage, rdram, ctx, w, cached_image(rdram, ctx, id), 0);
+}
+uint32_t new_image_widget(uint8_t* rdram, recomp_context* ctx) {
+    return abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), 0);
+}
+void set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, const uint32_t (&c)[4]) {
+    const Bound b = virtual_slot(rdram, w, slot_set_colour);
+    call_game(rdram, ctx, b.fn, {b.self, c[0], c[1], c[2], c[3]});
+}
+void place(uint8_t* rdram, recomp_context* ctx, uint32_t w, int16_t x, int16_t y) {
+    abi::call(WidgetSetPosition, rdram, ctx, w, s16_word(x), s16_word(y));
+}
+void box_coords(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t l, uint32_t t, uint32_t r, uint32_t b) {
+    call_game(rdram, ctx, SetBoxCoords, {w, l, t, r, b});
+}
+// The text widget of a box's parts: the label, or the text box of modes 10 to 12.
+uint32_t text_of(uint8_t* rdram, uint32_t p) {
+    const uint32_t label = mem_u32(rdram, p + parts::text);
+    return label != 0 ? label : mem_u32(rdram, p + parts::text_box);
+}
+
+// The skin of each page mode: its backdrop, and for five modes the ink of the text and list,
+// the shadow of the text box (offsets and colour) and the highlight pulse of the choices.
+struct PageSkin {
+    uint16_t backdrop;
+    bool inked;
+    uint32_t ink[4];
+    uint16_t shadow_dx, shadow_dy;
+    uint8_t shadow[4];
+    uint32_t pulse[9];
+};
+PageSkin skin_of(uint32_t mode) {
+    switch (mode) {
+    case 1: return {0x3606, true, {0x36, 0x40, 0, 255}, 0, 0, {}, {0, 0, 0, 255, 0xBD, 0x63, 0xCD, 255, 20}};
+    case 2: return {0x3603, true, {0, 0x29, 0x44, 255}, 0, 0, {}, {0, 0, 0, 255, 0xAD, 0xA2, 0x33, 255, 20}};
+    case 3: return {0x3605, false, {}, 0, 0, {}, {}};
+    case 4:
+    case 9: return {0x3608, false, {}, 0, 0, {}, {}};
+    case 10:
+        return {0x3602, true, {0x1E, 0x1A, 0, 255}, 1, 0xFFFF, {0xD9, 0xD1, 0xCC, 0xB1},
+                {0x0E, 0, 0x3D, 255, 0xFE, 0xFE, 0xDE, 255, 20}};
+    case 11:
+        return {0x3607, true, {0, 0, 0, 255}, 1, 1, {0xE6, 0xE1, 0xDD, 0xB1},
+                {0x85, 0x0D, 0x0D, 255, 0xE2, 0x90, 0x3F, 255, 20}};
+    case 12:
+        return {0x3604, true, {0x41, 0x1B, 0, 255}, 1, 1, {0xFF, 0xF2, 0xA6, 0xCC},
+                {0, 0, 0, 255, 0xDC, 0x80, 0x1E, 255, 20}};
+    default: return {default_backdrop, false, {}, 0, 0, {}, {}};
+    }
+}
+
+}  // namespace
+
+GAME_FUNC(MessageBoxPartsInit) {
+    const uint32_t p = abi::a0(ctx), kind = abi::a2(ctx) & 0xFFu, mode = abi::a3(ctx) & 0xFFu;
+    abi::call_at(rdram, ctx, image_cache_create, {});
+    mem_u32(rdram, p + parts::field_04) = 0;
+    if (page_layout(kind)) {
+        abi::call(MessageBoxPageInit, rdram, ctx, p, mode);
+        abi::ret(ctx, p);
+        return;
+    }
+    for (uint32_t f : {parts::portrait, parts::portrait_frame, parts::background, parts::top_edge})
+        mem_u32(rdram, p + f) = new_image_widget(rdram, ctx);
+    mem_u32(rdram, p + parts::text) = abi::call(TextLabelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size),
+                                                portrait_text, kPortraitBuffer);
+    mem_u32(rdram, p + parts::choices) =
+        abi::call(ListWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), kChoices);
+    borrow_image(rdram, ctx, mem_u32(rdram, p + parts::portrait_frame), portrait_frame_picture);
+    borrow_image(rdram, ctx, mem_u32(rdram, p + parts::background), frame_centre);
+    borrow_image(rdram, ctx, mem_u32(rdram, p + parts::top_edge), frame_top);
+    for (uint32_t f : {parts::background, parts::top_edge}) set_colour(rdram, ctx, mem_u32(rdram, p + f), {0, 0, 0, 255});
+    abi::call(WidgetSetHeight, rdram, ctx, mem_u32(rdram, p + parts::top_edge), 10);
+    place(rdram, ctx, mem_u32(rdram, p + parts::portrait_frame), 20, 180);
+    place(rdram, ctx, mem_u32(rdram, p + parts::portrait), 26, 186);
+    abi::call_at(rdram, ctx, box_layout, {p, kind});
+    abi::ret(ctx, p);
+}
+
+GAME_FUNC(MessageBoxPageInit) {
+    const uint32_t p = abi::a0(ctx), mode = abi::a1(ctx) & 0xFFu;
+    mem_u32(rdram, p + parts::background) = abi::call_at(rdram, ctx, page_backdrop, {0, 0, 0, 0, 320, 240});
+    const uint32_t text = abi::call(operator_new, rdram, ctx, wf::size);
+    if (text_box_mode(mode)) {
+        mem_u32(rdram, p + parts::text) = 0;
+        mem_u32(rdram, p + parts::text_box) = abi::call(ShadowTextBoxInit, rdram, ctx, text, page_text, kPageBuffer);
+        box_coords(rdram, ctx, text, 64, 30, 256, 205);
+        abi::call(WidgetSetTextSpan, rdram, ctx, text, mem_u16(rdram, text + wf::clip_left),
+                  mem_u16(rdram, text + wf::clip_right));
+        set_colour(rdram, ctx, text, kPageInk);
+        place(rdram, ctx, text, 64, 30);
+        mem_u16(rdram, text + wf::clip_left) = 64;
+    } else {
+        mem_u32(rdram, p + parts::text) = abi::call(TextLabelInit, rdram, ctx, text, page_text, kPageBuffer);
+        set_colour(rdram, ctx, text, kPageInk);
+        box_coords(rdram, ctx, text, 64, 30, 256, 205);
+        place(rdram, ctx, text, 64, 30);
+        mem_u16(rdram, text + wf::clip_left) = 64;
+        // The fourth page's backdrop has a column on the right the text stays clear of.
+        if (mode == 4) mem_u16(rdram, text + wf::clip_right) = static_cast<uint16_t>(mem_u16(rdram, text + wf::clip_right) - 16);
+        mem_u32(rdram, p + parts::text_box) = 0;
+    }
+    const uint32_t list =
+        call_game(rdram, ctx, WidgetAddImageList, {0, kChoices, 75, 55, 75, 55, 256, 205, 103, 70, 60, 255, 0});
+    mem_u32(rdram, p + parts::choices) = list;
+    mem_u8(rdram, data_of(rdram, list) + ld::gap) = 4;
+    for (uint32_t f : {parts::portrait_frame, parts::portrait, parts::top_edge}) mem_u32(rdram, p + f) = 0;
+}
+
+// The cached images are released with the cache: the widgets that borrowed them let go first.
+GAME_FUNC(MessageBoxPartsFree) {
+    const uint32_t p = abi::a0(ctx), flags = abi::a1(ctx);
+    abi::call_at(rdram, ctx, image_cache_release, {});
+    for (uint32_t f : {parts::portrait_frame, parts::background, parts::top_edge, parts::portrait}) {
+        const uint32_t w = mem_u32(rdram, p + f);
+        if (w != 0) mem_u32(rdram, w + wf::image) = 0;
+    }
+    if (flags & 1) abi::call(operator_delete, rdram, ctx, p);
+}
+
+GAME_FUNC(MessageBoxBuildWindow) {
+    const uint32_t box = abi::a0(ctx), mode = abi::a1(ctx) & 0xFFu;
+    const uint32_t window = abi::call(WidgetGroupInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size));
+    mem_u32(rdram, box + mb::window) = window;
+    const uint32_t kind = mem_u8(rdram, box + mb::kind);
+    const uint32_t p = abi::call(MessageBoxPartsInit, rdram, ctx, abi::call(operator_new, rdram, ctx, parts::size),
+                                 mem_u32(rdram, box + mb::list), kind, mode);
+    mem_u32(rdram, window + wf::class_data) = p;
+    if (page_layout(kind)) {
+        abi::call(MessageBoxPageSkin, rdram, ctx, box, mode);
+        return;
+    }
+    for (uint32_t f : {parts::background, parts::top_edge, parts::portrait_frame, parts::portrait, parts::text,
+                       parts::choices})
+        call_virtual(rdram, ctx, window, slot_add_child, mem_u32(rdram, p + f));
+}
+
+GAME_FUNC(MessageBoxPageSkin) {
+    const uint32_t box = abi::a0(ctx), mode = abi::a1(ctx) & 0xFFu;
+    const uint32_t window = mem_u32(rdram, box + mb::window), p = data_of(rdram, window);
+    const PageSkin s = skin_of(mode);
+    borrow_image(rdram, ctx, mem_u32(rdram, p + parts::background), s.backdrop);
+    const uint32_t list = mem_u32(rdram, p + parts::choices);
+    if (s.inked) {
+        const uint32_t text = mem_u32(rdram, p + (text_box_mode(mode) ? parts::text_box : parts::text));
+        set_colour(rdram, ctx, text, s.ink);
+        set_colour(rdram, ctx, list, s.ink);
+        if (text_box_mode(mode)) {
+            const uint32_t data = data_of(rdram, text);
+            mem_u16(rdram, data + 0x14) = s.shadow_dx;
+            mem_u16(rdram, data + 0x16) = s.shadow_dy;
+            for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, data + 0x18 + i) = s.shadow[i];
+        }
+        const uint32_t(&q)[9] = s.pulse;
+        call_game(rdram, ctx, WidgetArrangeEntries, {list, q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7], q[8]});
+    }
+    call_virtual(rdram, ctx, window, slot_add_child, mem_u32(rdram, p + parts::background));
+    call_virtual(rdram, ctx, window, slot_add_child, text_of(rdram, p));
+    call_virtual(rdram, ctx, window, slot_add_child, list);
+}
+
+GAME_FUNC(MessageBoxClose) {
+    const uint32_t box = abi::a0(ctx), window = mem_u32(rdram, box + mb::window);
+    if (window == 0) {
+        abi::ret(ctx, 0);
+        return;
+    }
+    const uint32_t p = data_of(rdram, window);
+    if (p != 0) abi::call(MessageBoxPartsFree, rdram, ctx, p, 3);
+    abi::call(WidgetListRemove, rdram, ctx, mem_u32(rdram, box + mb::list), window);
+    call_virtual(rdram, ctx, window, slot_destructor, 3);
+    mem_u32(rdram, box + mb::window) = 0;
+    mem_u32(rdram, box + mb::node) = 0;
+    mem_u32(rdram, box + mb::listed) = 1;
+    abi::ret(ctx, 1);
+}
+
+GAME_FUNC(MessageBoxSuspend) {
+    mem_u32(rdram, abi::a0(ctx) + mb::suspended) = 1;
+    abi::ret(ctx, 1);
+}
+
+// The conversation goes on from the choice made while the box was away; the box comes back
+// into the window list only when it has nothing pending.
+GAME_FUNC(MessageBoxChoice) {
+    const uint32_t box = abi::a0(ctx);
+    auto node = [&] { return mem_u32(rdram, box + mb::node); };
+    if (mem_u32(rdram, box + mb::suspended) == 0 || node() == 0 || mem_u32(rdram, box + mb::source) == 0 ||
+        mem_u8(rdram, node() + mb::node_ended) != 0) {
+        abi::ret(ctx, 0);
+        return;
+    }
+    mem_u32(rdram, box + mb::suspended) = 0;
+    if (mem_u8(rdram, node() + mb::node_pending) == mb::no_choice) {
+        abi::ret(ctx, 0);
+        return;
+    }
+    abi::call(DialogRun, rdram, ctx, node(), mem_u32(rdram, box + mb::source), mem_u8(rdram, node() + mb::node_pending));
+    if (mem_u32(rdram, box + mb::suspended) != 0 || node() == 0 || mem_u8(rdram, node() + mb::node_ended) != 0) {
+        abi::ret(ctx, 0);
+        return;
+    }
+    if (mem_u32(rdram, box + mb::listed) == 0 && mem_u8(rdram, node() + mb::node_pending) == mb::no_choice) {
+        abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, box + mb::list), mem_u32(rdram, box + mb::window));
+        mem_u32(rdram, box + mb::listed) = 1;
+    }
+    abi::ret(ctx, abi::call_at(rdram, ctx, box_fill, {box}));
+}
+
+GAME_FUNC(func_80048250) {
+    const uint32_t list = mem_u32(rdram, data_of(rdram, abi::a1(ctx)) + parts::choices);
+    if (list == 0 || mem_u16(rdram, data_of(rdram, list) + ld::count) == 0) {
+        abi::ret(ctx, 0);
+        return;
+    }
+    abi::ret(ctx, call_virtual(rdram, ctx, list, 11));
+}
+
+// B on a page box: its last choice, or the text when it offers none.
+GAME_FUNC(func_80048354) {
+    const uint32_t p = data_of(rdram, abi::a1(ctx)), list = mem_u32(rdram, p + parts::choices);
+    const uint32_t data = list != 0 ? data_of(rdram, list) : 0;
+    const uint32_t count = data != 0 ? mem_u16(rdram, data + ld::count) : 0;
+    abi::ret(ctx, count != 0 ? mem_u32(rdram, mem_u32(rdram, data + ld::entries) + 4 * (count - 1)) : text_of(rdram, p));
+}
+
+}  // namespace game

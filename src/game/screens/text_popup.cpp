@@ -1,0 +1,71 @@
+// The text pop-up: a framed block of text centred on the screen that fades in, waits for A, B,
+// C-up or C-down and fades out. It is a plain widget group whose callback words carry the
+// steps. Also two button callbacks of the text-list page.
+#include "call.h"
+#include "heap/heap.h"
+#include "screens/screens.h"
+#include "widgets/widget_call.h"
+#include "widgets/widgets.h"
+
+namespace game {
+
+using namespace screens;
+using namespace widgets;
+using recomp::mem_u16;
+using recomp::mem_u32;
+using recomp::mem_u8;
+
+GAME_FUNC(FinishTextWidget) {
+    const uint32_t text = abi::a0(ctx);
+    const int32_t w = static_cast<int32_t>(abi::a1(ctx) & 0xFFFFu), h = static_cast<int32_t>(abi::a2(ctx) & 0xFFFFu);
+    const uint32_t red = abi::a3(ctx) & 0xFFu, green = abi::arg(rdram, ctx, 4) & 0xFFu;
+    const uint32_t blue = abi::arg(rdram, ctx, 5) & 0xFFu, target = abi::arg(rdram, ctx, 6) & 0xFFu;
+    const uint32_t listed = abi::arg(rdram, ctx, 11);
+    const int16_t left = static_cast<int16_t>((320 - w) / 2), top = static_cast<int16_t>((240 - h) / 2);
+    const uint32_t window = abi::call(WidgetGroupInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size));
+    mem_u32(rdram, window + wf::open_callback) = popup_open_step;
+    mem_u32(rdram, window + wf::close_callback) = popup_close_step;
+    const uint32_t frame =
+        abi::call(BuildWindowFrame, rdram, ctx, s16_word(left), s16_word(top), s16_word(static_cast<int16_t>(left + w + 8)),
+                  s16_word(static_cast<int16_t>(top + h)));
+    call_virtual(rdram, ctx, window, slot_add_child, frame);
+    mem_u8(rdram, popup_target_alpha) = static_cast<uint8_t>(target);
+    // The text starts invisible; the fade brings it up with the frame.
+    const uint32_t label = call_game(rdram, ctx, WidgetAddTextLabel,
+                                     {window, text, s16_word(static_cast<int16_t>(left + 4)),
+                                      s16_word(static_cast<int16_t>(top + 4)), red, green, blue, 0});
+    mem_u16(rdram, label + wf::clip_right) = static_cast<uint16_t>(left + 4 + w);
+    mem_u16(rdram, label + wf::clip_bottom) = static_cast<uint16_t>(top + 4 + h);
+    for (uint32_t button : {0x1Cu, 0x18u, 0x34u, 0x30u}) mem_u32(rdram, window + button) = popup_close_request;
+    abi::call(WidgetSetAlphaTree, rdram, ctx, window, 0);
+    if (listed != 0) abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, window_list), window);
+    abi::ret(ctx, window);
+}
+
+// The fade-in: 90 a pass toward the target; the pass that reaches it opens the window.
+GAME_FUNC(func_80044B80) {
+    const uint32_t window = abi::a0(ctx);
+    const int32_t target = mem_u8(rdram, popup_target_alpha);
+    int32_t a = mem_u8(rdram, window + wf::alpha);
+    const bool done = !(target - static_cast<int32_t>(popup_fade_step) > a);
+    a = done ? target : a + static_cast<int32_t>(popup_fade_step);
+    abi::call(WidgetSetAlphaTree, rdram, ctx, window, static_cast<uint32_t>(a) & 0xFFu);
+    if (done) mem_u8(rdram, window + wf::state) = 2;
+    abi::ret(ctx, mem_u8(rdram, window + wf::state));
+}
+
+// Left is passed to the page's inner list.
+GAME_FUNC(func_80044970) {
+    const uint32_t page = abi::a1(ctx);
+    const uint32_t inner = mem_u32(rdram, mem_u32(rdram, page + wf::class_data));
+    abi::ret(ctx, call_virtual(rdram, ctx, inner, 13, page, abi::a2(ctx), abi::a3(ctx)));
+}
+
+// B leaves the page with no choice.
+GAME_FUNC(func_80044A30) {
+    const uint32_t page = abi::a1(ctx);
+    mem_u16(rdram, page + wf::half_5e) = 0;
+    abi::ret(ctx, page);
+}
+
+}  // namespace game

@@ -1,0 +1,167 @@
+// A page message box with three choices and a text pop-up over it, drawn through the window
+// list by the built renderer (rendered to RAM on the test program's Vulkan device, validation
+// layers on), read back, written as a PNG and compared pixel by pixel with a model painted
+// from what the widgets recorded: the box's backdrop picture, the frame pieces of the pop-up
+// at their places and sizes (white pictures tinted black), and the glyph cells of every text
+// (each pixel there either the text's colour or what lies beneath, glyphs starting at the
+// text's x).
+#include <cmath>
+
+#include "../gfx/image_data.h"
+#include "gfx/gfx.h"
+#include "video/video.h"
+#include "picture.h"
+#include "render_to_ram.h"
+#include "screens_kit_fixture.h"
+
+namespace kittest {
+namespace {
+
+constexpr uint32_t kColourImage = 0x80700000, kFrameList = 0x80680000, kPixels = 0x80500000;
+constexpr uint32_t kWidth = 320, kHeight = 240;
+constexpr uint16_t rgba5551(uint32_t r, uint32_t g, uint32_t b) {
+    return static_cast<uint16_t>((r << 11) | (g << 6) | (b << 1) | 1);
+}
+constexpr uint16_t kBackdrop = rgba5551(28, 26, 20);  // the page's parchment
+constexpr uint16_t kWhite = 0xFFFF;
+
+struct Colour {
+    float c[3];
+};
+float widen(uint32_t v5) { return float((v5 << 3) | (v5 >> 2)); }
+Colour colour_of_texel(uint16_t p) { return {{widen(p >> 11 & 31), widen(p >> 6 & 31), widen(p >> 1 & 31)}}; }
+
+class BoxesPictureTest : public ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        gfxtest::plant_image_drawing_data();
+        kit::w16(game::gfx::width, kWidth);
+        kit::w16(game::gfx::height, kHeight);
+        // The font's sheet: every cell white and opaque, so a glyph is a solid block.
+        const uint32_t sheet = kit::r32(font_ + 0x04);
+        kit::w16(sheet + 0x08, 2);
+        kit::w32(sheet + 0x14, pixels(kit::r16(sheet + 0x0A), kit::r16(sheet + 0x0C), kWhite));
+        kit::write_string(S::page_text, "hello");
+        size_of(0x3606, kWidth, kHeight);
+    }
+    uint32_t pixels(uint32_t w, uint32_t h, uint16_t colour) { return gfxtest::plant_pixels(next_pixels_, w, h, colour); }
+    // Every picture white but the page's backdrop.
+    uint32_t picture(uint16_t id) override {
+        const auto it = sizes_.find(id);
+        const auto [w, h] = it != sizes_.end() ? it->second : std::pair<uint16_t, uint16_t>{8, 8};
+        const uint32_t item = image_item(2, w, h, pixels(w, h, id == 0x3606 ? kBackdrop : kWhite));
+        pictures_[item] = id;
+        return item;
+    }
+    uint32_t label(const char* text) {
+        return kit::call(game::TextLabelInit, new_widget(), kit::alloc_string(text), 16).u32();
+    }
+
+    // The model: pictures painted in drawing order; text rectangles where a pixel may instead
+    // be the text's colour.
+    struct Text {
+        int x0, y0, x1, y1;
+        Colour colour;
+        uint32_t glyph_pixels = 0;
+        int first_x = 1 << 30;
+    };
+    void paint(uint32_t w, Colour texel) {
+        const int x = kit::rs16(w + wf::x), y = kit::rs16(w + wf::y);
+        const int x1 = x + kit::r16(w + wf::width), y1 = y + kit::r16(w + wf::height);
+        const float a = kit::r8(w + wf::alpha) / 255.0f;
+        for (int py = std::max(y, 0); py < std::min(y1, int(kHeight)); py++)
+            for (int px = std::max(x, 0); px < std::min(x1, int(kWidth)); px++)
+                for (int c = 0; c < 3; c++) {
+                    float& m = model_[size_t(py) * kWidth + px].c[c];
+                    m = texel.c[c] * kit::r8(w + wf::red + c) / 255.0f * a + m * (1.0f - a);
+                }
+    }
+    void text(uint32_t w) {
+        const int x = kit::rs16(w + wf::x), y = kit::rs16(w + wf::y);
+        const int width = static_cast<int>(w::call_virtual(kit::rdram(), &kit::last_context(), w, w::slot_get_width) & 0xFFFF);
+        texts_.push_back({x, y, x + width, y + 8, {{float(kit::r8(w + wf::red)), float(kit::r8(w + wf::green)),
+                                                    float(kit::r8(w + wf::blue))}}});
+    }
+    void compare(const testkit::RamPicture& picture) {
+        uint32_t bad = 0;
+        auto near = [](uint32_t got, const Colour& e) {
+            for (int c = 0; c < 3; c++)
+                if (std::abs(float((got >> (8 * c)) & 0xFF) - e.c[c]) > 12.0f) return false;
+            return true;
+        };
+        for (uint32_t y = 0; y < kHeight; y++)
+            for (uint32_t x = 0; x < kWidth; x++) {
+                const uint32_t got = picture.rgba[size_t(y) * kWidth + x];
+                const Colour& want = model_[size_t(y) * kWidth + x];
+                Text* in = nullptr;
+                for (Text& t : texts_)
+                    if (int(x) >= t.x0 && int(x) < t.x1 && int(y) >= t.y0 && int(y) < t.y1) in = &t;
+                if (in != nullptr && near(got, in->colour) && !near(got, want)) {
+                    in->glyph_pixels++;
+                    in->first_x = std::min(in->first_x, int(x));
+                } else if (!near(got, want) && bad++ < 10) {
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is 0x" << std::hex << got << std::dec
+                                  << ", want about " << want.c[0] << " " << want.c[1] << " " << want.c[2];
+                }
+            }
+        EXPECT_EQ(bad, 0u) << "pixels off the model";
+        for (const Text& t : texts_) {
+            EXPECT_GE(t.glyph_pixels, 60u) << "text at (" << t.x0 << ", " << t.y0 << ") shows its glyphs";
+            EXPECT_EQ(t.first_x, t.x0) << "text at (" << t.x0 << ", " << t.y0 << ") starts at its x";
+        }
+    }
+
+    std::vector<Colour> model_ = std::vector<Colour>(size_t(kWidth) * kHeight, Colour{{0, 0, 0}});
+    std::vector<Text> texts_;
+    uint32_t next_pixels_ = kPixels;
+};
+
+TEST_F(BoxesPictureTest, PopupOverAThreeChoiceBox) {
+    if (!testkit::renderDeviceAvailable()) GTEST_SKIP() << "no Vulkan device";
+    const uint32_t b = box(4);
+    kit::call(game::MessageBoxBuildWindow, b, 1);
+    const uint32_t window = kit::r32(b + 0x04);
+    const uint32_t p = kit::r32(window + wf::class_data);
+    const uint32_t list = kit::r32(p + 0x28), page_label = kit::r32(p + 0x20);
+    std::vector<uint32_t> choices;
+    for (const char* t : {"abc", "de", "fghi"}) {
+        choices.push_back(label(t));
+        kit::call(game::ListAppend, list, choices.back());
+    }
+    kit::call(game::WidgetListAppend, window_list_, window);
+    const uint32_t popup =
+        kit::call(game::FinishTextWidget, kit::alloc_string("jklmn"), 60, 10, 255, 255, 255, 255, 0, 0, 0, 255, 1).u32();
+    for (int i = 0; i < 6; i++) list_update();
+    ASSERT_EQ(kit::r8(popup + wf::state), 3);
+
+    const uint32_t start = 0x80400000;
+    uint32_t end = kit::call(game::BeginImageDrawing, start, 6, kWidth, kHeight).u32();
+    end = kit::call(game::WidgetListRender, window_list_, end, 0, 0, kWidth, kHeight).u32();
+    kit::w32(end, 0xDF000000);
+    kit::w32(end + 4, 0);
+    testkit::RamFrame ram;
+    ram.colourAddress = kColourImage;
+    ram.fillWord = 0x00010001;
+    ram.frameListAddress = kFrameList;
+    const testkit::RamPicture picture = testkit::drawListToRam(kit::rdram(), start, ram);
+    ASSERT_EQ(picture.rgba.size(), size_t(kWidth) * kHeight);
+    testkit::writeTestPicture(picture.rgba.data(), picture.width, picture.height, 2, true);
+
+    // The model from the places the widgets recorded.
+    paint(kit::r32(p + 0x0C), colour_of_texel(kBackdrop));
+    text(page_label);
+    for (uint32_t c : choices) text(c);
+    for (const kit::WidgetNode& n : kit::widget_tree(popup))
+        if (n.image != 0) paint(n.address, colour_of_texel(kWhite));
+    text(kit::widget_children(popup).at(1));
+    EXPECT_EQ(kit::rs16(choices[1] + wf::y), 55 + 8 + 4) << "choices 8 high, 4 apart";
+    compare(picture);
+    kit::call(game::WidgetListRemove, window_list_, popup);
+    kit::call(fn::group_destroy, popup, 3);
+    kit::call(game::MessageBoxClose, b);
+    EXPECT_EQ(leaked_after_drain(), 0u);
+}
+
+}  // namespace
+}  // namespace kittest
