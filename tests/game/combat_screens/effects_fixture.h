@@ -36,6 +36,22 @@ inline constexpr float kFlashK1 = 60.0f, kFlashK2 = 3.0f, kGrey = 0.5f, kColourS
 inline constexpr float kMarkerPhase = 3.0f, kLight = 0.5f, kHeight = 2.5f;
 inline constexpr uint32_t kClock = 0x80600000u;
 
+// The game data the effects read (heap tag, sky, flash, tint and marker constants, the clock).
+inline void plant_effect_data() {
+    kit::write_string(cs::heap_tag, "effects");
+    kit::wf32(cs::flash_sky_target, kSkyTarget);
+    kit::wf32(cs::flash_sky_steps, kSkySteps);
+    kit::wf32(cs::restore_sky_target, kRestoreTarget);
+    kit::wf32(cs::restore_sky_steps, kRestoreSteps);
+    kit::wf32(cs::flash_k1, kFlashK1);
+    kit::wf32(cs::flash_k2, kFlashK2);
+    kit::wf32(cs::tint_grey, kGrey);
+    kit::wf32(cs::colour_scale, kColourScale);
+    kit::wf32(cs::marker_phase, kMarkerPhase);
+    kit::wf32(cs::light_level, kLight);
+    kit::w32(cs::clock_record, kClock);
+}
+
 // A planted animated model: its instance and the animation it plays with its frame count.
 inline uint32_t planted_animated(uint32_t frames) {
     const uint32_t animated = kit::alloc(0x60), instance = kit::alloc(0x2B8);
@@ -55,18 +71,7 @@ protected:
         kit::load_game_functions();
         kit::write_string(game::heap::failure_format, "%d");
         kit::call(game::HeapInit, 0x80200000u, 0x100000u);
-        kit::write_string(cs::heap_tag, "effects");
-        kit::wf32(cs::flash_sky_target, kSkyTarget);
-        kit::wf32(cs::flash_sky_steps, kSkySteps);
-        kit::wf32(cs::restore_sky_target, kRestoreTarget);
-        kit::wf32(cs::restore_sky_steps, kRestoreSteps);
-        kit::wf32(cs::flash_k1, kFlashK1);
-        kit::wf32(cs::flash_k2, kFlashK2);
-        kit::wf32(cs::tint_grey, kGrey);
-        kit::wf32(cs::colour_scale, kColourScale);
-        kit::wf32(cs::marker_phase, kMarkerPhase);
-        kit::wf32(cs::light_level, kLight);
-        kit::w32(cs::clock_record, kClock);
+        plant_effect_data();
         install_doubles();
         kit::call(game::EffectSystemInit);
         rec_.clear();
