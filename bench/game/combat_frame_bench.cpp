@@ -1,8 +1,10 @@
-// The spell and potion effects and the combat camera of one combat frame of a 4 + 12 fight:
-// EffectsFrame over 64 potion effects (128 model records: 64 played models and 64 markers
-// taking turns) and CombatCameraUpdate over the 16 actors, with the drawing, model, ray and
-// follow-camera callees as counting doubles; against a plain C++ reference of the same
-// per-frame arithmetic on host arrays. The frame time is printed beside the 16.67 ms retrace.
+// A whole combat frame of a 4 + 12 fight: the field input with six stick events (the
+// movement ring placed again for each), the ring drawn, the target highlights, 16 floating
+// numbers and 8 actor effects; EffectsFrame over 64 potion effects (128 model records: 64
+// played models and 64 markers taking turns); the HUD (frames, portraits, radar of 64 actors,
+// hit-point bars); CombatCameraUpdate over the 16 actors. The drawing, model, ray and
+// follow-camera callees are counting doubles. Against a plain C++ reference of the same
+// per-frame arithmetic on host arrays; the frame time is printed beside the 16.67 ms retrace.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,7 +14,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "combat_field_world.h"
+#include "combat_hud_world.h"
 #include "combat_screens/combat_screens.h"
+#include "console_context.h"
 #include "effects_fixture.h"
 #include "heap/heap.h"
 #include "kit.h"
@@ -28,7 +33,6 @@ constexpr uint32_t kGfx = 0x80700000u;
 
 uint64_t g_callee_calls = 0;
 
-uint32_t a0_of(recomp_context* ctx) { return static_cast<uint32_t>(ctx->gpr[reg::a0]); }
 uint32_t a1_of(recomp_context* ctx) { return static_cast<uint32_t>(ctx->gpr[reg::a1]); }
 void give(recomp_context* ctx, uint32_t v) { recomp::set_gpr32(ctx, reg::v0, v); }
 
@@ -41,19 +45,9 @@ void counted(uint8_t*, recomp_context* ctx) {
     g_callee_calls++;
     give(ctx, 0);
 }
-void counted_draw(uint8_t*, recomp_context* ctx) {
-    g_callee_calls++;
-    give(ctx, a0_of(ctx) + 8);
-}
-void load_model(uint8_t*, recomp_context* ctx) { give(ctx, new_animated()); }
 void create_model(uint8_t*, recomp_context* ctx) {
     g_callee_calls++;
     give(ctx, g_marker_instances[g_next_marker++ % g_marker_instances.size()]);
-}
-void animate(uint8_t* rdram, recomp_context* ctx) {
-    g_callee_calls++;
-    const uint32_t instance = recomp::mem_u32(rdram, a0_of(ctx) + 0x08);
-    recomp::mem_u16(rdram, instance + 0x1F8) = static_cast<uint16_t>(recomp::mem_u16(rdram, instance + 0x1F8) + 1);
 }
 void slot_position(uint8_t* rdram, recomp_context* ctx) {
     g_callee_calls++;
@@ -61,10 +55,6 @@ void slot_position(uint8_t* rdram, recomp_context* ctx) {
     recomp::store_f32(rdram, out, 1.0f);
     recomp::store_f32(rdram, out + 4, 2.0f);
     recomp::store_f32(rdram, out + 8, 3.0f);
-    give(ctx, 1);
-}
-void owned(uint8_t*, recomp_context* ctx) {
-    g_callee_calls++;
     give(ctx, 1);
 }
 void height(uint8_t*, recomp_context* ctx) {
@@ -75,16 +65,37 @@ void height(uint8_t*, recomp_context* ctx) {
 float actor_x(int i) { return static_cast<float>(i % 4) * 9.0f - 12.0f; }
 float actor_z(int i) { return static_cast<float>(i / 4) * 7.0f - 10.0f; }
 
-// The fight in console memory.
+// The fight in console memory: the field's, the HUD's and the effects' and camera's parts of
+// one combat record and one set of 16 actors.
 struct Fight {
     kit::Doubles doubles;
+    recomp_context ctx;
+    fieldbench::Field field;
+    hudbench::Hud hud;
     uint32_t table = 0, camera = 0, actors = 0;
     Fight() {
         kit::reset();
         kit::install_throwing_crash_check();
         kit::load_game_functions();
+        ctx = bench::console_context();
         kit::write_string(game::heap::failure_format, "%d");
         kit::call(game::HeapInit, 0x80200000u, 0x200000u);
+        fieldbench::install_field_doubles(doubles);
+        hudbench::install_hud_doubles(doubles);
+        // The effects' and camera's own callees (the rest are the field's).
+        const std::pair<uint32_t, GameFunction> fakes[] = {
+            {0x80095EA0, create_model}, {0x8009ECD0, slot_position}, {0x800AA17C, counted},
+            {0x8006C748, height},       {0x8001DE88, counted},       {0x800A69D8, counted},
+        };
+        for (const auto& [address, f] : fakes) doubles.at(address, f);
+
+        actors = kit::alloc(kActors * cs::actor_record_size);
+        const uint32_t record = kit::alloc(0x5450);
+        field.ctx = &ctx;
+        fieldbench::build_field(field, record, kActors, actors);
+        hud.ctx = &ctx;
+        hudbench::build_hud(hud, record);
+
         const std::pair<uint32_t, float> data[] = {
             {cs::flash_sky_target, 0.75f}, {cs::flash_sky_steps, 20.0f}, {cs::restore_sky_target, 0.0f},
             {cs::restore_sky_steps, 40.0f}, {cs::flash_k1, 60.0f},      {cs::flash_k2, 3.0f},
@@ -95,18 +106,8 @@ struct Fight {
         };
         for (const auto& [a, v] : data) kit::wf32(a, v);
         for (uint32_t& m : g_marker_instances) m = kit::alloc(0x2B8);
-        const std::pair<uint32_t, GameFunction> fakes[] = {
-            {0x800960E0, load_model},   {0x80095EA0, create_model},  {0x80096530, counted},
-            {0x80096570, animate},      {0x80097244, counted_draw},  {0x80096AE4, counted_draw},
-            {0x8009ECD0, slot_position}, {0x800AA210, owned},        {0x800AA17C, counted},
-            {0x8006C634, height},       {0x8006C748, height},        {0x800147E8, counted},
-            {0x8001371C, counted},      {0x80013774, counted},       {0x8001DE88, counted},
-            {0x800A69D8, counted},      {0x800A42E8, counted},
-        };
-        for (const auto& [address, f] : fakes) doubles.at(address, f);
 
         camera = kit::alloc(0x60);
-        actors = kit::alloc(kActors * cs::actor_record_size);
         table = kit::alloc(16);
         kit::w16(table + cs::at_slots, kActors);
         kit::w32(table + cs::at_camera, camera);
@@ -121,10 +122,6 @@ struct Fight {
             kit::wf32(a + cs::actor_position + 8, actor_z(i));
             kit::w32(a + cs::actor_model, new_animated());
         }
-        const uint32_t record = kit::alloc(0x5300), combatant = kit::alloc(0x100);
-        kit::w32(cs::combat_record, record);
-        kit::w32(record + cs::cr_acting, combatant);
-        kit::w32(cs::combat_actors, actors);
         kit::call(game::EffectSystemInit);
         for (int e = 0; e < kEffects; e++)
             kit::call(game::StartPotionEffect, actors + cs::actor_record_size * static_cast<uint32_t>(e % kActors), 3);
@@ -136,7 +133,9 @@ Fight& fight() {
 }
 
 void game_frame(Fight& f) {
+    benchmark::DoNotOptimize(fieldbench::field_frame(f.field));
     kit::call(game::EffectsFrame, kGfx, 1);
+    benchmark::DoNotOptimize(hudbench::hud_frame(f.hud));
     kit::call(game::CombatCameraUpdate, f.table);
     kit::w16(cs::free_queue + 0x800, 0);  // the frame loop's drain of the free queue
 }
@@ -255,7 +254,16 @@ __attribute__((noinline)) uint32_t host_frame(HostFight& h) {
 
 void BM_HostCombatFrame(benchmark::State& state) {
     static HostFight h;
-    for (auto _ : state) benchmark::DoNotOptimize(host_frame(h));
+    static fieldbench::HostFieldWorld field;
+    static hudbench::HostHud hud;
+    const hudbench::Hud& radar = fight().hud;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(field.actors.data());
+        benchmark::DoNotOptimize(fieldbench::host_field_frame(field.h, field.marked, field.actors, kActors));
+        benchmark::DoNotOptimize(host_frame(h));
+        benchmark::DoNotOptimize(hudbench::host_hud_frame(hud, radar));
+        benchmark::ClobberMemory();
+    }
 }
 BENCHMARK(BM_HostCombatFrame);
 
@@ -276,9 +284,9 @@ double frame_ms() {
 
 int main(int argc, char** argv) {
     const int code = bench::run_with_ratios(
-        argc, argv, {{"Effects and camera of a 4 + 12 fight vs host:", "BM_GameCombatFrame", "BM_HostCombatFrame"}});
+        argc, argv, {{"Combat frame of a 4 + 12 fight vs host:", "BM_GameCombatFrame", "BM_HostCombatFrame"}});
     const double ms = frame_ms();
-    std::printf("%-44s %.4f ms of the 16.67 ms retrace (%.2f%%; budget 0.25 ms)\n", "Combat frame (effects, camera):", ms,
+    std::printf("%-44s %.4f ms of the 16.67 ms retrace (%.2f%%; budget 0.25 ms)\n", "Combat frame (field, effects, HUD, camera):", ms,
                 100.0 * ms / 16.667);
     return code;
 }

@@ -6,214 +6,52 @@
 // display list and count. The ratio is printed at the end; the goal is 3x.
 #include <benchmark/benchmark.h>
 
-#include <array>
-#include <cmath>
-#include <random>
-#include <vector>
-
-#include "abi.h"
-#include "combat_screens/combat_screens.h"
+#include "combat_hud_world.h"
 #include "console_context.h"
-#include "heap/heap.h"
-#include "hud_world.h"
-#include "kit.h"
-#include "queues/queues.h"
 #include "ratio_reporter.h"
-#include "recomp/memory.h"
-#include "recorder.h"
-#include "widget_bench_data.h"
-#include "widgets/widgets.h"
 
 namespace {
 
-using namespace hudworld;
+using namespace hudbench;
 
 constexpr uint32_t kHeap = 0x80300000, kHeapSize = 0x100000;
-constexpr uint32_t kMembers = 4, kFoes = 12, kRadarActors = 64, kOnField = kMembers + kFoes;
 
-uint8_t* mem() { return kit::rdram(); }
-uint32_t g_drawn = 0;
-
-void ret(recomp_context* ctx, uint32_t v) { recomp::set_gpr32(ctx, reg::v0, v); }
-uint32_t a(recomp_context* ctx, int i) { return static_cast<uint32_t>(ctx->gpr[reg::a0 + i]); }
-
-void nothing(uint8_t*, recomp_context* ctx) { ret(ctx, 0); }
-void drawn(uint8_t*, recomp_context* ctx) {
-    g_drawn++;
-    ret(ctx, a(ctx, 0) + 8);
-}
-void picture(uint8_t*, recomp_context* ctx) { ret(ctx, widgetbench::plant_image(24, 24)); }
-void picture_id(uint8_t*, recomp_context* ctx) { ret(ctx, 1000 + (a(ctx, 1) & 0xFF)); }
-void screen_width(uint8_t*, recomp_context* ctx) { ret(ctx, 320); }
-void screen_height(uint8_t*, recomp_context* ctx) { ret(ctx, 240); }
-void hit_points(uint8_t*, recomp_context* ctx) { ret(ctx, 20); }
-void most_hit_points(uint8_t*, recomp_context* ctx) { ret(ctx, 30); }
-void scale_rgba(uint8_t* rdram, recomp_context* ctx) {
-    const float s = game::abi::arg_float_word(a(ctx, 2));
-    for (uint32_t i = 0; i < 4; i++)
-        recomp::mem_u8(rdram, a(ctx, 1) + i) =
-            static_cast<uint8_t>(static_cast<int32_t>(static_cast<float>(recomp::mem_u8(rdram, a(ctx, 0) + i)) * s));
-}
-void backdrop(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t parent = a(ctx, 0);
-    const uint32_t w = game::abi::call(game::operator_new, rdram, ctx, 0x7C);
-    game::abi::call(game::WidgetInit, rdram, ctx, w);
-    game::abi::call(game::WidgetAddChild, rdram, ctx, parent, w);
-    ret(ctx, w);
-}
-
-struct Hud {
+struct HudBench {
     recomp_context ctx;
     kit::Doubles doubles;
-    uint32_t dl = 0;
-    std::array<float, 2 * kRadarActors> positions{};
+    Hud hud;
 };
 
 Hud& hud() {
-    static Hud* h = [] {
-        auto* s = new Hud;
+    static HudBench* h = [] {
+        auto* s = new HudBench;
         kit::reset();
         kit::install_throwing_crash_check();
         kit::load_game_functions();
         s->ctx = bench::console_context();
-        uint8_t* rdram = mem();
-        recomp_context* ctx = &s->ctx;
-        game::abi::call(game::HeapInit, rdram, ctx, kHeap, kHeapSize);
-        const std::pair<uint32_t, GameFunction> doubles[] = {
-            {kLoadBundleImage, picture},   {kGetIdImage, picture_id},     {kReleaseImage, nothing},
-            {kScaleRgba, scale_rgba},      {kHasBit4, nothing},           {kBackdrop, backdrop},
-            {kGetHP, hit_points},          {kGetMaxHP, most_hit_points},  {kScreenWidth, screen_width},
-            {kScreenHeight, screen_height}, {kBeginImage, drawn},         {kDrawTintedRect, drawn},
-            {kDrawImageRegion, drawn},     {kFreeBundleImage, nothing}};
-        for (const auto& [address, fn] : doubles) s->doubles.at(address, fn);
-        widgetbench::plant_widget_classes();
-        // The plain widget (the text frame's backdrop here).
-        const uint32_t base[][2] = {{1, 0x800AD5CC}, {3, 0x800AD630}, {4, 0x800AD640}, {5, 0x800ADA64},
-                                    {6, 0x800ADC90}, {7, 0x800ADCDC}, {8, 0x800AD970}, {9, 0x800AD648}};
-        for (const auto& [slot, fn] : base) vtable_entry(game::widgets::base_vtable, slot, fn);
-        widgetbench::plant_draw_data();
-        plant_hud_classes(0x800AFB1C, 0x800AFAE4);
-        plant_effect_classes();
-        plant_hud_data();
-        kit::wf32(kWidgetScale, 1.0f);
-        kit::wf32(kTurnC, 0.8f);
-        kit::wf32(kTurnS, 0.6f);
-        game::abi::call(game::InitFreeQueue, rdram, ctx, kFreeQueue);
-        kit::w32(kWindowList, kit::alloc(8));
-        kit::w32(kEntityTable, kit::alloc(16));
-
-        const uint32_t record = kit::alloc(0x5450), ids = kit::alloc(24), party = kit::alloc(0x28);
-        kit::w32(kRecord, record);
-        kit::w32(record + 0x28, ids);
-        kit::w32(kParty, party);
-        kit::w8(party + 0x24, kMembers);
-        for (uint32_t i = 0; i < kOnField; i++) {
-            const uint32_t ch = kit::alloc(0x48), c = kit::alloc(0x90);
-            kit::w16(ch, static_cast<uint16_t>(i < kMembers ? 0x201 + i : 0x231 + i));
-            kit::w32(c + 0x40, ch);
-            kit::w8(c + 0x20, static_cast<uint8_t>(i));
-            kit::w32(record + 0x52D0 + 4 * i, c);
-            if (i < kMembers)
-                kit::w32(party + 4 * i, ch);
-            else
-                kit::w16(ids + 2 * (i - kMembers), kit::r16(ch));
-            if (i % 3 == 0) kit::w32(record + 0x4E64 + 4 * i, 1);
-        }
-        kit::w8(record + 1, kOnField);
-        const uint32_t actors = kit::alloc(kRadarActors * kActorBytes);
-        kit::w32(kActorRecords, actors);
-        kit::w16(kActorCount, kRadarActors);
-        kit::w16(kLeader, 0);
-        std::mt19937 rng(94);
-        std::uniform_real_distribution<float> pos(-150.0f, 150.0f);
-        for (uint32_t i = 0; i < kRadarActors; i++) {
-            const uint32_t r = actors + kActorBytes * i;
-            kit::w16(r + 2, 1);
-            s->positions[2 * i] = pos(rng);
-            s->positions[2 * i + 1] = pos(rng);
-            kit::wf32(r + 0x68, s->positions[2 * i]);
-            kit::wf32(r + 0x70, s->positions[2 * i + 1]);
-            kit::w8(r + 0x70A, i < kMembers ? 1 : 0);
-        }
-        game::abi::call(game::CombatHudOpen, rdram, ctx);
-        for (uint32_t i = 0; i < kOnField; i++) {
-            const uint32_t ch = kit::r32(kit::r32(record + 0x52D0 + 4 * i) + 0x40);
-            game::abi::call(game::CombatHudEnter, rdram, ctx, kit::r16(ch), i, i >= kMembers ? 1 : 0);
-        }
-        s->dl = kit::alloc(0x10000);
-        // Past the first frame's placement and the moves: the frames of a fight in progress.
-        for (int i = 0; i < 70; i++) game::abi::call(game::CombatHudFrame, rdram, ctx, s->dl, 1);
+        game::abi::call(game::HeapInit, kit::rdram(), &s->ctx, kHeap, kHeapSize);
+        install_hud_doubles(s->doubles);
+        s->hud.ctx = &s->ctx;
+        build_hud(s->hud, kit::alloc(0x5450));
         return s;
     }();
-    return *h;
+    return h->hud;
 }
 
 void BM_CombatHudFrame(benchmark::State& state) {
     Hud& h = hud();
-    for (auto _ : state) {
-        const uint32_t end = game::abi::call(game::CombatHudFrame, mem(), &h.ctx, h.dl, 1);
-        benchmark::DoNotOptimize(end);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(hud_frame(h));
     if (g_drawn == 0) state.SkipWithError("nothing drawn");
 }
 BENCHMARK(BM_CombatHudFrame);
 
-// The same frame's arithmetic on host arrays, each drawn item handed to a host call.
-struct HostItem {
-    int32_t x0, y0, x1, y1;
-    uint8_t r, g, b, a;
-};
-
-__attribute__((noinline)) uint32_t host_item(std::vector<HostItem>& out, const HostItem& item) {
-    out.push_back(item);
-    return static_cast<uint32_t>(out.size());
-}
-
 void BM_HostHudFrame(benchmark::State& state) {
     const Hud& h = hud();
-    std::vector<HostItem> out;
-    out.reserve(256);
-    std::array<std::array<uint8_t, 4>, kOnField + 2> frames{};
-    std::array<uint32_t, kOnField> hp{}, most{}, reach{};
-    for (uint32_t i = 0; i < kOnField; i++) hp[i] = 20, most[i] = 30, reach[i] = i % 3 == 0;
-    const float c = 0.8f, s = 0.6f;
+    HostHud w;
     for (auto _ : state) {
-        out.clear();
-        benchmark::DoNotOptimize(hp.data());
-        // Frame colours, each frame and portrait drawn, the radar background.
-        for (auto& f : frames) f = {0, 0, 0, 200};
-        for (uint32_t i = 0; i < kOnField; i++)
-            if (reach[i]) frames[i] = {0, 200, 0, 150};
-        for (uint32_t i = 0; i < 2 * kOnField + 1; i++) {
-            const auto& f = frames[i % frames.size()];
-            host_item(out, {int32_t(i), 0, int32_t(i) + 23, 23, f[0], f[1], f[2], f[3]});
-        }
-        // Radar dots.
-        const float lx = h.positions[0], lz = h.positions[1];
-        for (uint32_t i = 0; i < kRadarActors; i++) {
-            uint32_t r = i == 0 || i >= kMembers ? 150 : 0, g = i < kMembers ? 150 : 0;
-            const float dx = h.positions[2 * i] - lx, dz = h.positions[2 * i + 1] - lz;
-            float vx = (c * dz - s * dx) * kK, vy = (c * dx + s * dz) * kK;
-            const float len = std::sqrt(vx * vx + vy * vy);
-            if (len > kR) {
-                r >>= 1, g >>= 1;
-                vx = vx / len * kR;
-                vy = vy / len * kR;
-            }
-            const int32_t px = 274 + static_cast<int32_t>(vx), py = 199 - static_cast<int32_t>(vy);
-            host_item(out, {px, py, px + 2, py + 2, uint8_t(r), uint8_t(g), 0, 164});
-        }
-        // Hit-point bars.
-        for (uint32_t i = 0; i < kOnField; i++) {
-            uint32_t d = most[i] ? hp[i] * 255 / most[i] : 0;
-            if (d > 255) d = 255;
-            const float ratio = std::fmin(static_cast<float>(hp[i]) / static_cast<float>(most[i]), 1.0f);
-            const int32_t filled = static_cast<int32_t>(ratio * 23.0f), x = 274 + 25, y = 20 + 28 * int32_t(i % 4);
-            const int32_t bottom = y + 23, top = filled == 0 ? bottom - 1 : bottom - filled;
-            host_item(out, {x, y, x + 3, bottom, 0, 0, 0, 255});
-            host_item(out, {x, top, x + 3, bottom, uint8_t(255 - d), uint8_t(d), 0, 255});
-        }
-        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(w.hp.data());
+        benchmark::DoNotOptimize(host_hud_frame(w, h));
+        benchmark::DoNotOptimize(w.out.data());
         benchmark::ClobberMemory();
     }
 }
