@@ -63,19 +63,7 @@ protected:
     }
 
     static void plant_drawing_data() {
-        for (uint32_t i = 0; i < 7; i++) kit::w32(M::light_count_table + 4 * i, 1);
-        for (uint32_t i = 0; i < 4; i++) {
-            kit::wf32(M::textured_scales[i], 255.0f);
-            kit::wf32(M::untextured_scales[i], 255.0f);
-        }
-        kit::wf32(M::textured_opacity, 1.0f);
-        kit::wf32(M::untextured_opacity, 1.0f);
-        kit::wf32(M::transparency_limit, 0.99f);
-        for (uint32_t c = 0; c < 3; c++) {
-            kit::wf32(M::light_factor_limits + 4 * c, 1.0f);
-            kit::wf32(M::light_colour_limits + 4 * c, 255.0f);
-        }
-        kit::w32(M::skipped_list_command, 0xDF000000u);
+        modeltest::plant_emitter_data();
         // The model set-up list: a pipe sync, texturing off, the end.
         kit::w32(M::model_setup_list, 0xE7000000u);
         kit::w32(M::model_setup_list + 4, 0);

@@ -15,7 +15,6 @@ using Cmd = std::pair<uint32_t, uint32_t>;
 using Cmds = std::vector<Cmd>;
 
 constexpr uint32_t kSetup = 0xDE000000u;
-constexpr int32_t kLightTable[7] = {1, 1, 2, 2, 3, 3, 4};
 
 uint32_t phys(uint32_t a) { return a & 0x1FFFFFFFu; }
 
@@ -23,22 +22,7 @@ class EmitterTest : public ModelsTest {
 protected:
     void SetUp() override {
         ModelsTest::SetUp();
-        for (uint32_t i = 0; i < 7; i++) kit::w32(M::light_count_table + 4 * i, static_cast<uint32_t>(kLightTable[i]));
-        for (uint32_t i = 0; i < 4; i++) {
-            kit::wf32(M::textured_scales[i], 255.0f);
-            kit::wf32(M::untextured_scales[i], 255.0f);
-        }
-        kit::wf32(M::textured_opacity, 1.0f);
-        kit::wf32(M::untextured_opacity, 1.0f);
-        kit::wf32(M::transparency_limit, 0.99f);
-        for (uint32_t c = 0; c < 3; c++) {
-            kit::wf32(M::light_factor_limits + 4 * c, 1.0f);
-            kit::wf32(M::light_colour_limits + 4 * c, 200.0f);
-            kit::wf32(M::reflection_up + 4 * c, c == 1 ? 1.0f : 0.0f);
-        }
-        kit::w32(M::skipped_list_command, 0xDF000000u);  // a list that only ends
-        kit::wf32(0x800E4BA0, objtest::kPi / 180.0f);   // guAlignF's degree factor
-        kit::wf32(game::objects::vec3_min_divisor, 0.001f);
+        plant_emitter_data();
         gfx_ = kit::alloc(0x4000, 8);
     }
     void TearDown() override {

@@ -93,6 +93,31 @@ struct ModelDesc {
     std::vector<uint16_t> program;  // draw program: operation << 8 | operand
 };
 
+// Lights in use by count of lights, as the game's table has them.
+inline constexpr int32_t kLightTable[7] = {1, 1, 2, 2, 3, 3, 4};
+
+// The game data the display-list emitter reads: the light table, colour scales and opacities,
+// the transparency limit, light limits, the reflection's up vector, the list that marks a
+// skipped draw, guAlignF's degree factor.
+inline void plant_emitter_data() {
+    for (uint32_t i = 0; i < 7; i++) kit::w32(M::light_count_table + 4 * i, static_cast<uint32_t>(kLightTable[i]));
+    for (uint32_t i = 0; i < 4; i++) {
+        kit::wf32(M::textured_scales[i], 255.0f);
+        kit::wf32(M::untextured_scales[i], 255.0f);
+    }
+    kit::wf32(M::textured_opacity, 1.0f);
+    kit::wf32(M::untextured_opacity, 1.0f);
+    kit::wf32(M::transparency_limit, 0.99f);
+    for (uint32_t c = 0; c < 3; c++) {
+        kit::wf32(M::light_factor_limits + 4 * c, 1.0f);
+        kit::wf32(M::light_colour_limits + 4 * c, 200.0f);
+        kit::wf32(M::reflection_up + 4 * c, c == 1 ? 1.0f : 0.0f);
+    }
+    kit::w32(M::skipped_list_command, 0xDF000000u);  // a list that only ends
+    kit::wf32(0x800E4BA0, objtest::kPi / 180.0f);   // guAlignF's degree factor
+    kit::wf32(game::objects::vec3_min_divisor, 0.001f);
+}
+
 // A key: step, mask and its packed floats (one per set bit of the mask, in bit order).
 struct Key {
     int16_t step;
