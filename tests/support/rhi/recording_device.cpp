@@ -17,6 +17,7 @@ const char* RecordingDevice::name(Kind kind) {
 }
 
 bool RecordingDevice::refused(Kind kind, const char* what) {
+  std::lock_guard lock(records_);
   calls.push_back(what);
   if (!refuse.count(kind)) return false;
   std::fprintf(stderr, "test device: refused to make a %s\n", what);
@@ -24,7 +25,10 @@ bool RecordingDevice::refused(Kind kind, const char* what) {
 }
 
 std::unique_ptr<rhi::RenderSampler> RecordingDevice::createSampler(const rhi::RenderSamplerDesc& desc) {
-  samplers.push_back(desc);
+  {
+    std::lock_guard lock(records_);
+    samplers.push_back(desc);
+  }
   if (refused(Kind::Sampler, "sampler")) return nullptr;
   return inner_->createSampler(desc);
 }
@@ -33,6 +37,7 @@ std::unique_ptr<rhi::RenderShader> RecordingDevice::createShader(const void* dat
                                                                  rhi::RenderShaderFormat format) {
   std::unique_ptr<rhi::RenderShader> shader;
   if (!refused(Kind::Shader, "shader")) shader = inner_->createShader(data, size, entryPointName, format);
+  std::lock_guard lock(records_);
   shaders.push_back({data, size, entryPointName ? entryPointName : "", format, shader.get()});
   return shader;
 }
@@ -40,6 +45,7 @@ std::unique_ptr<rhi::RenderShader> RecordingDevice::createShader(const void* dat
 std::unique_ptr<rhi::RenderPipeline> RecordingDevice::createComputePipeline(const rhi::RenderComputePipelineDesc& desc) {
   if (refused(Kind::ComputePipeline, "compute")) return nullptr;
   auto pipeline = inner_->createComputePipeline(desc);
+  std::lock_guard lock(records_);
   if (pipeline) computePipelines[pipeline.get()] = desc;
   return pipeline;
 }
@@ -47,6 +53,7 @@ std::unique_ptr<rhi::RenderPipeline> RecordingDevice::createComputePipeline(cons
 std::unique_ptr<rhi::RenderPipeline> RecordingDevice::createGraphicsPipeline(const rhi::RenderGraphicsPipelineDesc& desc) {
   if (refused(Kind::GraphicsPipeline, "graphics")) return nullptr;
   auto pipeline = inner_->createGraphicsPipeline(desc);
+  std::lock_guard lock(records_);
   if (pipeline) graphicsPipelines[pipeline.get()] = desc;
   return pipeline;
 }
@@ -68,6 +75,7 @@ std::unique_ptr<rhi::RenderPipelineLayout> RecordingDevice::createPipelineLayout
       if (range.immutableSampler) list.assign(range.immutableSampler, range.immutableSampler + range.count);
     }
   }
+  std::lock_guard lock(records_);
   layouts[layout.get()] = std::move(record);
   return layout;
 }
@@ -77,34 +85,35 @@ std::unique_ptr<rhi::RenderDescriptorSet> RecordingDevice::createDescriptorSet(c
   return inner_->createDescriptorSet(desc);
 }
 
-namespace {
-
 // A texture that keeps the names it is given; everything else goes to the real one.
 class NamedTexture : public rhi::RenderTexture {
 public:
-  NamedTexture(std::unique_ptr<rhi::RenderTexture> inner, std::map<const rhi::RenderTexture*, std::string>* names)
-      : inner_(std::move(inner)), names_(names) {}
-  ~NamedTexture() override { names_->erase(this); }
+  NamedTexture(std::unique_ptr<rhi::RenderTexture> inner, RecordingDevice* device) : inner_(std::move(inner)), device_(device) {}
+  ~NamedTexture() override {
+    std::lock_guard lock(device_->records_);
+    device_->textureNames.erase(this);
+  }
   std::unique_ptr<rhi::RenderTextureView> createTextureView(const rhi::RenderTextureViewDesc& desc) override {
     return inner_->createTextureView(desc);
   }
   void setName(const std::string& name) override {
-    (*names_)[this] = name;
+    {
+      std::lock_guard lock(device_->records_);
+      device_->textureNames[this] = name;
+    }
     inner_->setName(name);
   }
   const rhi::RenderTextureDesc& getDesc() const override { return inner_->getDesc(); }
 
 private:
   std::unique_ptr<rhi::RenderTexture> inner_;
-  std::map<const rhi::RenderTexture*, std::string>* names_;
+  RecordingDevice* device_;
 };
-
-} // namespace
 
 std::unique_ptr<rhi::RenderTexture> RecordingDevice::createTexture(const rhi::RenderTextureDesc& desc) {
   auto texture = inner_->createTexture(desc);
   if (!texture || !wrapTextures) return texture;
-  return std::make_unique<NamedTexture>(std::move(texture), &textureNames);
+  return std::make_unique<NamedTexture>(std::move(texture), this);
 }
 
 uint32_t RecordingDevice::getSampleCountsSupported(rhi::RenderFormat format) const {

@@ -3,9 +3,11 @@
 // sampler, shader, layout and pipeline descriptions (copied, so they outlive the caller's
 // storage), keyed by the object returned. It can also refuse chosen kinds of objects (return
 // null, as a device that fails to make them), after reporting the refusal on standard error
-// as the real back end does.
+// as the real back end does. The renderer makes shaders and pipelines on several threads at
+// once (the uber shader's creation threads), so every record is kept under one lock.
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -83,8 +85,10 @@ public:
   rhi::RenderDevice* inner() const { return inner_; }
 
 private:
+  friend class NamedTexture;
   bool refused(Kind kind, const char* what);
   rhi::RenderDevice* inner_;
+  std::mutex records_;
 };
 
 // Test names and messages show the kind by name.
