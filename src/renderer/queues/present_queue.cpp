@@ -309,7 +309,7 @@ void PresentQueue::presentEntry(PresentEntry& entry, PresentReport& report) {
         Framebuffer* primary = nullptr;
         Framebuffer* chosen = nullptr;
         if (!rawFramebufferView) {
-            std::lock_guard managerLock(shared.managerMutex);
+            std::unique_lock managerLock(shared.managerMutex);
             primary = shared.framebufferManager.get(vi.framebufferAddress());
             chosen = primary;
             if (entry.overrideSet) {
@@ -342,9 +342,19 @@ void PresentQueue::presentEntry(PresentEntry& entry, PresentReport& report) {
                 if (chosen->presented) {
                     frames = std::max<uint32_t>(record.frameCount, 1);
                 } else {
+                    // The workload thread takes the render lock before the managers' lock: taken
+                    // here under the managers' lock, each thread could hold what the other waits
+                    // for. The managers' lock is let go and taken again after the render lock, and
+                    // the framebuffer looked up again, as the workload may have changed the list.
+                    const uint32_t address = chosen->addressStart;
+                    managerLock.unlock();
                     renderLock.lock();
+                    managerLock.lock();
+                    chosen = shared.framebufferManager.get(address);
                     frames = 1;
                 }
+            }
+            if (primary != nullptr && chosen != nullptr) {
                 RenderTarget* colour = shared.renderTargetManager.get({chosen->addressStart, chosen->width, chosen->siz, RenderTarget::Color});
                 target = colour->isEmpty() ? nullptr : colour;
                 if (target != nullptr && chosen->changedSince(Framebuffer::ColorKind)) {
@@ -369,7 +379,7 @@ void PresentQueue::presentEntry(PresentEntry& entry, PresentReport& report) {
             ramFramebuffer.height = size.height;
             ramFramebuffer.siz = uint8_t(vi.framebufferSiz());
             ramFramebuffer.addressEnd = ramFramebuffer.addressStart + ramFramebuffer.imageRowBytes(size.width) * size.height;
-            renderLock.lock();
+            if (!renderLock.owns_lock()) renderLock.lock();
             std::lock_guard managerLock(shared.managerMutex);
             RenderTarget* colour = shared.renderTargetManager.get({ramFramebuffer.addressStart, size.width, ramFramebuffer.siz, RenderTarget::Color});
             ramFramebuffer.transfer.reset();
