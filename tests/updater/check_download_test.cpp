@@ -239,13 +239,15 @@ TEST_F(UpdaterFlow, StopEndsTheTransferAndTheWorkerWithinItsBound) {
     ut::set_env("MORVA_UPDATE_RATE", "20k");
     updater::run_check();
     updater::start_download();
-    for (int i = 0; i < 200 && updater::get_status().files_total == 0; ++i)
+    // The transfer has begun once its file count is known; a loaded machine may take a while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (updater::get_status().files_total == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    ASSERT_EQ(updater::get_status().state, updater::downloading);
+    ASSERT_EQ(updater::get_status().state, updater::downloading) << updater::get_status().message;
     auto before = std::chrono::steady_clock::now();
     updater::stop(5.0);
     auto took = std::chrono::steady_clock::now() - before;
-    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_LT(took, std::chrono::seconds(5));  // the bound handed to stop, far below the 20 s transfer
     EXPECT_FALSE(updater::worker_busy().load());
     auto s = updater::get_status();
     EXPECT_EQ(s.state, updater::update_available);  // a stopped download is offered again

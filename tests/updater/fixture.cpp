@@ -51,7 +51,9 @@ Server::Server(const fs::path& root) {
     child_ = platform::ChildProcess::start(
         {"/usr/bin/python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", root.string()}, log);
     if (!child_) throw std::runtime_error("couldn't start python3");
-    for (int i = 0; i < 400; ++i) {
+    // python3 may be slow to start on a loaded machine: wait for its port line, not a fixed count.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline) {
         std::string text = read_file(log);
         auto at = text.find(" port ");
         if (at != std::string::npos) {
