@@ -210,6 +210,8 @@ GAME_FUNC(TitleBlink) {
 GAME_FUNC(TitleMenuChoose) {
     const uint32_t screen = abi::a0(ctx), entry = abi::a1(ctx);
     if (hooks::get().morva_title_choose(rdram, ctx) != 0) return;
+    // No entry (an empty menu answering Start) is none of the game's texts either.
+    if (entry == 0) Crash::ManualCrash(rdram, ctx);
     const uint32_t text = mem_u32(rdram, mem_u32(rdram, entry + wf::class_data));
     auto is = [&](uint32_t k) { return abi::call(StringCompare, rdram, ctx, text, system_text(rdram, k)) == 0; };
     if (is(ts::text_new_game)) {
