@@ -21,9 +21,13 @@ uint32_t data_of(uint8_t* rdram, uint32_t window) { return mem_u32(rdram, window
 uint32_t grid_of(uint8_t* rdram, uint32_t window) { return mem_u32(rdram, data_of(rdram, window) + ne::grid); }
 uint32_t grid_data(uint8_t* rdram, uint32_t window) { return mem_u32(rdram, grid_of(rdram, window) + wf::class_data); }
 
+// The key under the grid's cursor; 0 for a key set with no keys (damaged game data), where
+// nothing is previewed, placed or coloured.
 uint32_t selected_key(uint8_t* rdram, uint32_t window) {
     const uint32_t gdata = grid_data(rdram, window);
-    return mem_u32(rdram, mem_u32(rdram, gdata + gd::entries) + 4u * mem_u16(rdram, gdata + gd::cursor));
+    const uint32_t entries = mem_u32(rdram, gdata + gd::entries), index = mem_u16(rdram, gdata + gd::cursor);
+    if (entries == 0 || index >= mem_u16(rdram, gdata + gd::count)) return 0;
+    return mem_u32(rdram, entries + 4u * index);
 }
 
 }  // namespace
@@ -31,6 +35,7 @@ uint32_t selected_key(uint8_t* rdram, uint32_t window) {
 // The cursor picture centred on the selected key.
 void hud::name_entry_place_cursor(uint8_t* rdram, recomp_context* ctx, uint32_t window) {
     const uint32_t key = selected_key(rdram, window);
+    if (key == 0) return;
     const uint32_t cursor = mem_u32(rdram, data_of(rdram, window) + ne::cursor_picture);
     const uint32_t kw = call_virtual(rdram, ctx, key, widgets::slot_get_width) & 0xFFFFu;
     const uint32_t kh = call_virtual(rdram, ctx, key, widgets::slot_get_height) & 0xFFFFu;
@@ -126,7 +131,7 @@ GAME_FUNC(NameEntrySetName) {
             mem_u8(rdram, data + ne::position) = static_cast<uint8_t>(n);
             // The preview: the character of the selected key, the first.
             const uint32_t key = selected_key(rdram, window);
-            mem_u8(rdram, edit + n) = mem_u8(rdram, key + wf::half_5e + 1);
+            if (key != 0) mem_u8(rdram, edit + n) = mem_u8(rdram, key + wf::half_5e + 1);
         }
     }
     name_entry_place_cursor(rdram, ctx, window);
@@ -138,10 +143,12 @@ GAME_FUNC(func_8002D464) {
     const uint32_t data = data_of(rdram, window), edit = mem_u32(rdram, data + ne::edit);
     const uint8_t a = mem_u8(rdram, window + wf::alpha);
     const uint32_t key = selected_key(rdram, window);
-    mem_u8(rdram, key + wf::red) = 0;
-    mem_u8(rdram, key + wf::green) = 0;
-    mem_u8(rdram, key + wf::blue) = 0;
-    mem_u8(rdram, key + wf::alpha) = a;
+    if (key != 0) {
+        mem_u8(rdram, key + wf::red) = 0;
+        mem_u8(rdram, key + wf::green) = 0;
+        mem_u8(rdram, key + wf::blue) = 0;
+        mem_u8(rdram, key + wf::alpha) = a;
+    }
 
     const uint32_t font = mem_u32(rdram, ne::font_word);
     const int32_t w = static_cast<int32_t>(abi::call(FontTextWidthDefault, rdram, ctx, font, edit));
