@@ -129,6 +129,7 @@ void own_sense_aura(uint8_t*, recomp_context*) {}
 uint32_t own_frame_edges_begin(uint8_t*, recomp_context*, uint32_t, uint32_t cursor) { return cursor; }
 uint32_t own_hud_edges_begin(uint8_t*, recomp_context*, uint32_t cursor, uint32_t) { return cursor; }
 uint32_t own_party_roster(uint8_t*, recomp_context*) { return 0; }
+uint32_t own_title_hook(uint8_t*, recomp_context*) { return 0; }
 uint32_t own_combat_cursor(uint8_t*, recomp_context*, uint32_t cursor) { return cursor; }
 uint32_t own_bar_edges_begin(uint8_t*, recomp_context*, uint32_t cursor, int32_t) { return cursor; }
 void own_combat_panels(uint8_t*, recomp_context*) {}
@@ -222,7 +223,9 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_edges_shift,
                      own_hud_edges_begin,
                      own_combat_cursor,
-                     own_party_roster};
+                     own_party_roster,
+                     own_title_hook,
+                     own_title_hook};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -326,6 +329,8 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_hud_edges_begin, h.morva_hud_edges_begin, kOwn.morva_hud_edges_begin);
     pick(g_hooks.morva_hud_edges_end, h.morva_hud_edges_end, kOwn.morva_hud_edges_end);
     pick(g_hooks.morva_party_roster, h.morva_party_roster, kOwn.morva_party_roster);
+    pick(g_hooks.morva_title_choose, h.morva_title_choose, kOwn.morva_title_choose);
+    pick(g_hooks.morva_title_back, h.morva_title_back, kOwn.morva_title_back);
 }
 
 

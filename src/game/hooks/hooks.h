@@ -245,6 +245,14 @@ using HudEdgesBegin = uint32_t (*)(uint8_t* rdram, recomp_context* ctx, uint32_t
 // the slide direction): non-zero when the edition slid and drew its own roster and set v0 to
 // the new end, so that the game draws nothing. The game's own: 0.
 using PartyRoster = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
+// First in the title menu's choice, with its registers (a0 the title screen, a1 the chosen
+// entry): non-zero when the edition took the entry, so that the game does nothing more. The
+// game's own: 0.
+using TitleChoose = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
+// In the title screen's B, after its sound, with the game's registers (s0 the page record, s2
+// the title screen): non-zero when the edition handled the button, so that the game returns
+// the screen at once. The game's own: 0.
+using TitleBack = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -329,6 +337,8 @@ struct Hooks {
     HudEdgesBegin morva_hud_edges_begin;
     CombatCursor morva_hud_edges_end;  // last in the panel's and the compass's drawing
     PartyRoster morva_party_roster;    // also known as morva_roster_bar
+    TitleChoose morva_title_choose;
+    TitleBack morva_title_back;        // also known as morva_menu_back
 };
 
 // The installed hooks (the game's own until set).

@@ -1,7 +1,9 @@
 #pragma once
 // The party HUD, the field sky drawn over the 3D view, and the world's areas.
-//   standins.cpp     the least bodies of the routines the boot and frame code call, until
-//                    this area's own code takes their place
+//   world_state.cpp  the world-state buffer: suspending and resuming the field world; the
+//                    small flag words beside it; ReturnArg0
+//   lock_check.cpp   a map object's lock tried by the party, the message and the opening
+//   name_entry.cpp   NameEntry: the name typed from a grid of keys, its drawing and pulse
 //   local.h          what these files share: argument words, floats, colour conversion,
 //                    calls with stack arguments, the widget kit's records and game data
 //   sky_bodies.cpp   the sun, the moon and the stars: their table, pictures, light directions
@@ -153,9 +155,70 @@ inline constexpr uint32_t area0_list_a = 0x800CE71C, area0_list_b = 0x800CE738, 
 inline constexpr uint32_t area16_list_a = 0x800CE778, area16_list_b = 0x800CE784;
 inline constexpr uint32_t enter_area_address = 0x80026264, apply_section_kind_address = 0x80025CA0;
 inline constexpr uint32_t find_section_value_address = 0x80025F54, get_area_section_value_address = 0x80026040;
+
+// The world-state buffer and the small world-state words.
+inline constexpr uint32_t ws_buffer = 0x800DDB50;        // word: the 3072-byte buffer
+inline constexpr uint32_t ws_buffer_size = 3072, ws_tag = 0x800CE830;
+inline constexpr uint32_t ws_mode = 0x800D7EA4;          // u16: while non-zero nothing acts
+inline constexpr uint32_t ws_message_box = 0x800D964C;   // word: the message box over the field
+inline constexpr uint32_t ws_window_list = 0x800D9690;   // word: handed to the new box
+inline constexpr uint32_t ws_box_size = 40;
+inline constexpr uint32_t ws_screen_request = 0x800DDB60;  // word
+inline constexpr uint32_t ws_flag = 0x800DDB64, ws_flag_saved = 0x800DDB66;  // u16 each
+inline constexpr uint32_t ws_box_destroy = 0x80047764;     // (box, flags): the message box's destructor
+inline constexpr uint32_t ws_free_text_table = 0x8008374C; // (): frees the loaded system texts
+
+// The lock check of map objects.
+inline constexpr uint32_t lk_kind = 0x16, lk_lock_kind7 = 0x34, lk_flag_kind7 = 0x3A, lk_lock_kind1 = 0x3C;
+inline constexpr uint32_t lk_text_buffer = 0x800DA104;   // the verdict's text
+inline constexpr uint32_t lk_field_window = 0x800D8160;  // word: the field message window shown
+inline constexpr uint32_t lk_open_callback = 0x8002A3B0; // A and B of a successful message
+
+// Name entry: the 128-byte window and its 20-byte data record.
+namespace ne {
+inline constexpr uint32_t vtable = 0x800CF1F0;
+inline constexpr uint32_t step = 0x7C;  // s16; its low byte is added to red, green and blue
+inline constexpr uint32_t size = 128;
+// Up, down, left, right, A, B, Start.
+inline constexpr uint32_t callbacks[7] = {0x8002DB40, 0x8002DC8C, 0x8002D860, 0x8002D9D0,
+                                          0x8002DDE4, 0x8002DDD8, 0x8002E15C};
+inline constexpr uint32_t grid = 0x00, caller_buffer = 0x04, edit = 0x08, cursor_picture = 0x0C, position = 0x10;
+inline constexpr uint32_t data_size = 20, edit_size = 11;
+inline constexpr uint32_t tag = 0x800CF190;
+inline constexpr uint32_t key_set = 0x800CF194, key_copy = 54;  // NUL-ended text, copied as 54 bytes
+inline constexpr uint32_t key_format = 0x800CF1CC;              // a key's text from its character
+inline constexpr uint32_t c_plain = 0x800CF1D0, c_framed_green_blue = 0x800CF1D4, c_framed_red = 0x800CF1D8;  // f32
+inline constexpr uint32_t main_window = 0x800D9558;  // word: the screen record's main window
+inline constexpr uint32_t font_word = 0x800D968C;    // word: the screen font
+inline constexpr uint32_t text_buffer = 0x800DA104;
+inline constexpr uint16_t banner_picture = 249, cursor_picture_id = 248;
+}  // namespace ne
+// The name entry's cursor picture centred on the selected key (also used by its movements).
+void name_entry_place_cursor(uint8_t* rdram, recomp_context* ctx, uint32_t window);
+
 }  // namespace hud
 
-GAME_FUNC(func_80026BF0);  // the HUD's one-time set-up
+// World state.
+GAME_FUNC(func_80026BF0);       // (): the world-state buffer allocated
+GAME_FUNC(func_80026C34);       // (): the world-state buffer freed
+GAME_FUNC(SuspendWorld);        // (): the world parked, the field view torn down
+GAME_FUNC(ResumeWorld);         // (): the field view built, the world restored
+GAME_FUNC(func_80026DA0);       // (-, flag): flag AND 1 set, the previous kept
+GAME_FUNC(func_80026DBC);       // (): the kept flag put back
+GAME_FUNC(ClearScreenRequest);  // ()
+GAME_FUNC(ReturnArg0);          // (a0) -> a0
+
+// Lock check.
+GAME_FUNC(TryUnlockObject);     // (map object of kind 1 or 7)
+GAME_FUNC(func_8002A3B0);       // A/B of a successful lock message (parent, window) -> 0
+
+// Name entry.
+GAME_FUNC(NameEntryInit);       // (window of 128 bytes, name buffer or 0) -> window
+GAME_FUNC(func_8002CE5C);       // destructor (window, flags)
+GAME_FUNC(NameEntryBuild);      // (window, name buffer or 0)
+GAME_FUNC(NameEntrySetName);    // (window, name buffer or 0): a new edit
+GAME_FUNC(func_8002D464);       // render (window, gfx, left, top, right, bottom) -> gfx
+GAME_FUNC(func_8002D7E4);       // update (window) -> 0
 
 // The sun, the moon and the stars.
 GAME_FUNC(SkyBodiesInit);

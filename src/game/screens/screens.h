@@ -13,6 +13,9 @@
 //   menu_window.cpp  MenuWindow: a list in a nine-piece frame, with its small methods
 //   message_box.cpp  the conversation's message box: its two layouts, the page skins, closing,
 //                    suspending and resuming, two of its buttons
+//   options.cpp      the options page: constructor, left, right, up and B; the display mode
+//   title.cpp        the title screen: set-up, the logo and options pages, the render with its
+//                    frames, the prompt blink, the title-menu choice, right, B and Start
 #include <cstdint>
 
 #include "recomp/context.h"
@@ -120,6 +123,52 @@ inline constexpr uint16_t portrait_frame_picture = 0xDF, default_backdrop = 0x18
 inline constexpr uint32_t image_cache_create = 0x800467D8, image_cache_release = 0x800467F4,
                           image_cache_get = 0x80046884, box_layout = 0x80046B08, box_fill = 0x800472FC,
                           page_backdrop = 0x80045394;
+
+// Options page (base WidgetGroup) and its row record (+0x40).
+namespace op {
+inline constexpr uint32_t vtable = 0x800D0CB8, size = 0x84;
+inline constexpr uint32_t rows = 0x0C, selected = 0x20, control = 0x24, control_open = 0x28;
+inline constexpr uint32_t idle_red = 0x29, idle_green = 0x2A, idle_blue = 0x2B, byte_33 = 0x33;
+inline constexpr uint32_t level0 = 0x800DA0E0, level1 = 0x800DA0E4;  // f32
+// Per level row: the step left takes off, the limit, the step right adds, the word stored at
+// or above the limit.
+struct LevelRow {
+    uint32_t level, down, limit, up, reset;
+};
+inline constexpr LevelRow level_rows[2] = {{0x800DA0E0, 0x800D0D90, 0x800D0D98, 0x800D0D9C, 0x800D0DA0},
+                                           {0x800DA0E4, 0x800D0D94, 0x800D0DA4, 0x800D0DA8, 0x800D0DAC}};
+inline constexpr uint32_t mode = 0x800D9688;        // u8: the display mode now
+inline constexpr uint32_t mode_allowed = 0x800D7EA4; // u16: non-zero when mode 1 may be chosen
+inline constexpr uint32_t mode_texts = 0x800D7EB0;  // words: the row-2 text of each mode
+inline constexpr uint32_t modes = 0x800D7EBC;       // 6-byte rows: u16 width, u16 height, byte +5 depth
+inline constexpr uint32_t mode_sound = 0x73D;
+// Neighbours: the page build (page, flag) and closing the open control (page).
+inline constexpr uint32_t build = 0x80041264, close_control = 0x80042118;
+}  // namespace op
+
+// Title screen (base WidgetGroup) and its 40-byte page record (+0x40).
+namespace ts {
+inline constexpr uint32_t vtable = 0x800D0DB8;
+inline constexpr uint32_t fade_speed = 0x7C, blink = 0x7D, alpha_current = 0x7E, alpha_outgoing = 0x7F;
+inline constexpr uint32_t frame_outgoing = 0x80, frame_current = 0x84, prompt_on = 0x88;
+// Up, down, left, right, A, B, Start.
+inline constexpr uint32_t callbacks[7] = {0x80044020, 0x8004407C, 0x80043FC0, 0x80043FF0,
+                                          0x800442B4, 0x800440D8, 0x800441C8};
+namespace pr {
+inline constexpr uint32_t menu = 0x00, new_game = 0x08, options = 0x0C, logo = 0x14, prompt = 0x18;
+inline constexpr uint32_t current = 0x1C, outgoing = 0x20, number = 0x24, size = 40;
+}  // namespace pr
+inline constexpr uint8_t page_logo = 0, page_menu = 1, page_new_game = 2, page_options = 4, page_load = 11;
+inline constexpr uint16_t logo_picture = 0x104, logo_overlay = 0x103, prompt_picture = 0x102;
+inline constexpr uint32_t text_table = 0x800DA0D8;  // word: the system texts
+inline constexpr uint32_t text_new_game = 159, text_load = 160, text_options = 161;
+inline constexpr uint32_t screen_word = 0x800D9590; // word: the title screen the pages act on
+inline constexpr uint32_t sound_manager = 0x800D9380;
+inline constexpr uint32_t back_sound = 0x741, start_sound = 0x740;
+// Neighbours: the title menu, the new-game page and its confirm, closing the options page.
+inline constexpr uint32_t show_menu = 0x80043598, show_new_game = 0x800437F8, new_game_confirm = 0x80043CFC,
+                          close_options = 0x80043D40;
+}  // namespace ts
 }  // namespace screens
 
 GAME_FUNC(ScreenOpenSound);  // (object, widget list) -> object
@@ -193,4 +242,23 @@ GAME_FUNC(MessageBoxSuspend);      // (box) -> 1
 GAME_FUNC(MessageBoxChoice);       // (box) -> 0 or the fill step's answer
 GAME_FUNC(func_80048250);          // Up of the box window (parent, window)
 GAME_FUNC(func_80048354);          // B of a kind-4 box window (parent, window)
+
+// Options page.
+GAME_FUNC(OptionsPageInit);  // (page of 0x84 bytes, build flag) -> page
+GAME_FUNC(func_800421D8);    // Left (parent, page) -> 0 or the control's answer
+GAME_FUNC(func_80042330);    // Right
+GAME_FUNC(func_800424BC);    // Up
+GAME_FUNC(func_80042678);    // B (parent, page) -> the page when it closes, else 0
+GAME_FUNC(SetDisplayMode);   // (u8 mode)
+
+// Title screen.
+GAME_FUNC(TitleScreenSetup);  // (screen)
+GAME_FUNC(TitleShowLogo);     // (screen)
+GAME_FUNC(TitleShowOptions);  // (screen)
+GAME_FUNC(TitleRender);       // render (screen, gfx, left, top, right, bottom) -> gfx
+GAME_FUNC(TitleBlink);        // (screen)
+GAME_FUNC(TitleMenuChoose);   // (screen, chosen entry)
+GAME_FUNC(func_80043FF0);     // Right (parent, screen) -> the page's answer
+GAME_FUNC(func_800440D8);     // B (parent, screen)
+GAME_FUNC(func_800441C8);     // Start (parent, screen)
 }  // namespace game

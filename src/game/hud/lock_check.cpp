@@ -1,0 +1,42 @@
+// The lock of a map object tried by the party: the verdict shown in the field's message
+// window and, on success, the object opened when the player closes it.
+#include "characters/characters.h"
+#include "hud/local.h"
+#include "world/map_objects.h"
+#include "world/world.h"
+
+namespace game {
+
+namespace {
+using namespace hud;
+}  // namespace
+
+GAME_FUNC(TryUnlockObject) {
+    const uint32_t object = abi::a0(ctx);
+    const uint32_t lock = object + (mem_u16(rdram, object + lk_kind) == 1 ? lk_lock_kind1 : lk_lock_kind7);
+    // The level is the low byte of the lock word.
+    const uint32_t ok = abi::call(ThiefLockCheck, rdram, ctx, mem_u32(rdram, party_word), mem_u8(rdram, lock + 1),
+                                  lk_text_buffer);
+    const uint32_t window = abi::call(ShowFieldMessage, rdram, ctx, lk_text_buffer);
+    if (ok == 0) return;
+    mem_u32(rdram, window + 0x18) = lk_open_callback;
+    mem_u32(rdram, window + 0x1C) = lk_open_callback;
+    mem_u32(rdram, window + widgets::wf::class_data) = object;
+    // Cleared at once: using the object again before the message closes finds it unlocked.
+    mem_u16(rdram, lock) = 0;
+}
+
+GAME_FUNC(func_8002A3B0) {
+    const uint32_t window = abi::a1(ctx);
+    abi::call(WidgetSetState, rdram, ctx, window, 5);
+    mem_u32(rdram, lk_field_window) = 0;
+    const uint32_t object = mem_u32(rdram, window + widgets::wf::class_data);
+    if (object != 0) {
+        if (mem_u16(rdram, object + lk_kind) == 7)
+            abi::call(SetGameFlag, rdram, ctx, mem_u16(rdram, object + lk_flag_kind7), 1);
+        abi::call(CallObjectHandler, rdram, ctx, object, 0x7FFF, 0);
+    }
+    abi::ret(ctx, 0);
+}
+
+}  // namespace game
