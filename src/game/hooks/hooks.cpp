@@ -151,6 +151,7 @@ void own_combat_menu_hint(uint8_t*, recomp_context*) {}
 void own_note_combat_item_tint(uint8_t*, recomp_context*) {}
 uint32_t own_edges_cursor(uint8_t*, uint32_t cursor) { return cursor; }
 void own_edges_shift(uint8_t*, recomp_context*) {}
+void own_note_item_picture(uint8_t*, recomp_context*) {}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -222,7 +223,9 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_edges_shift,
                      own_hud_edges_begin,
                      own_combat_cursor,
-                     own_party_roster};
+                     own_party_roster,
+                     own_note_item_picture,
+                     own_note_item_picture};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -326,6 +329,8 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_hud_edges_begin, h.morva_hud_edges_begin, kOwn.morva_hud_edges_begin);
     pick(g_hooks.morva_hud_edges_end, h.morva_hud_edges_end, kOwn.morva_hud_edges_end);
     pick(g_hooks.morva_party_roster, h.morva_party_roster, kOwn.morva_party_roster);
+    pick(g_hooks.morva_note_item_picture, h.morva_note_item_picture, kOwn.morva_note_item_picture);
+    pick(g_hooks.morva_note_item_tint, h.morva_note_item_tint, kOwn.morva_note_item_tint);
 }
 
 

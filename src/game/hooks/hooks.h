@@ -245,6 +245,10 @@ using HudEdgesBegin = uint32_t (*)(uint8_t* rdram, recomp_context* ctx, uint32_t
 // the slide direction): non-zero when the edition slid and drew its own roster and set v0 to
 // the new end, so that the game draws nothing. The game's own: 0.
 using PartyRoster = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
+// Notes about an item picture being asked for (the caller's registers: a0 the item id), and
+// the tint of an item given the shared picture (a2 the id's low byte); they change nothing the
+// game reads.
+using NoteItemPicture = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -329,6 +333,8 @@ struct Hooks {
     HudEdgesBegin morva_hud_edges_begin;
     CombatCursor morva_hud_edges_end;  // last in the panel's and the compass's drawing
     PartyRoster morva_party_roster;    // also known as morva_roster_bar
+    NoteItemPicture morva_note_item_picture;  // also known as morva_item_icon_request
+    NoteItemPicture morva_note_item_tint;     // also known as morva_item_icon_fallback
 };
 
 // The installed hooks (the game's own until set).
