@@ -261,6 +261,73 @@ TEST_F(ItemWindowsTest, DescriptionsAndTheKind17Line) {
     }
 }
 
+// The other kinds' lines in order; +0x14 and +0x15 of 0 take the format of amounts of 0 or
+// less; kind 13 shows its spell's count. Kind 7 starts with its class text.
+TEST_F(ItemWindowsTest, OtherKindsAndKind7) {
+    const uint32_t spell = kit::alloc(8, 8);
+    kit::w32(spell + 4, kit::alloc_string("Heal"));
+    const struct {
+        uint16_t id;
+        uint8_t b14, b15, b16, count;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {0x0C05, 0, 1, 7, 0, {"N", "T550", "7", "T539", "=0", "T544", "+1"}},
+        {0x0D05, 255, 0, 0, 4, {"N", "T550", "0", "T539", "+255", "T544", "=0", "T542", "Heal", "T551", "x4"}},
+        {0x0D05, 1, 1, 1, 0, {"N", "T550", "1", "T539", "+1", "T544", "+1", "T542", "Heal"}},
+    };
+    for (const auto& c : cases) {
+        const uint32_t it = item(c.id, "N");
+        kit::w8(it + 0x14, c.b14);
+        kit::w8(it + 0x15, c.b15);
+        kit::w8(it + 0x16, c.b16);
+        const uint32_t holder = kit::alloc(8, 8);
+        kit::w32(holder, spell);
+        kit::w8(holder + 4, c.count);
+        if (c.id >> 8 == 13) kit::w32(it + 0x10, holder);
+        const uint32_t w = kit::call(game::func_80034830, new_window(), it).u32();
+        EXPECT_EQ(texts_of(w), c.texts) << std::hex << c.id;
+        destroy(w);
+    }
+    const uint32_t it = item(0x0705, "Sword");
+    kit::w8(it + 0x24, 2);
+    kit::w8(it + 0x25, 8);
+    kit::w8(it + 0x26, 200);
+    const uint32_t w = kit::call(game::func_8003402C, new_window(), it).u32();
+    EXPECT_EQ(texts_of(w), (std::vector<std::string>{"Sword", "T535", "T285", "T538", "8", "T539", "200"}));
+    destroy(w);
+}
+
+// The text window: the details frame with one coloured text wrapping at x 149; its buttons close
+// it. The alternate-font render selects the alternate sheet around the children.
+TEST_F(DetailsTest, TextWindowAndTheAlternateFontRender) {
+    const uint32_t w = kit::call(game::TextWindowInit, kit::call(game::operator_new, 124).u32(),
+                                 kit::alloc_string("Hello"), 23, 70, 1, 2, 3, 4).u32();
+    EXPECT_EQ(kit::r32(w + wf::vtable), kTextWindowVtable);
+    const uint32_t box = child_with_text(w, "Hello");
+    ASSERT_NE(box, 0u);
+    EXPECT_EQ(kit::r8(box + wf::blue), 3);
+    EXPECT_EQ(kit::r32(w + wf::open_callback), 0x80032840u);
+    for (uint32_t button : {0x80034DB8u, 0x80034DD4u, 0x80034DF0u}) {
+        kit::w8(w + wf::state, 3);
+        EXPECT_EQ(kit::call(button, w).u32(), 0u);
+        EXPECT_EQ(kit::r8(w + wf::state), 5);
+        EXPECT_EQ(kit::r8(box + wf::state), 5) << "and every child";
+    }
+    kit::call(ifn::text_window_destroy, w, 3);
+    EXPECT_EQ(leaked_after_drain(), 0u);
+    rec().at(0x800AA5D4, "FontSelectSheet", 2);
+    for (uint32_t address : {0x8003140Cu, 0x80032288u, 0x80034AF0u, 0x8003B9A0u, 0x8003D0D8u, 0x80055D50u}) {
+        rec().clear();
+        const uint32_t g = new_group();
+        EXPECT_EQ(kit::call(address, g, kGfx, 0, 0, 320, 240).u32(), kGfx);
+        const auto calls = rec().calls_of("FontSelectSheet");
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[0].args, (std::vector<uint32_t>{font_, 0x5002}));
+        EXPECT_EQ(calls[1].args, (std::vector<uint32_t>{font_, 0x5001}));
+        kit::call(fn::group_destroy, g, 3);
+    }
+}
+
 // The header: the picture at the line's left with the name beside it, its foot on the new line;
 // an id without a picture has none, its name on its own line.
 TEST_F(ItemWindowsTest, HeaderWithAndWithoutAPicture) {
