@@ -152,6 +152,7 @@ void own_combat_menu_hint(uint8_t*, recomp_context*) {}
 void own_note_combat_item_tint(uint8_t*, recomp_context*) {}
 uint32_t own_edges_cursor(uint8_t*, uint32_t cursor) { return cursor; }
 void own_edges_shift(uint8_t*, recomp_context*) {}
+void own_note_item_picture(uint8_t*, recomp_context*) {}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -225,7 +226,9 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_combat_cursor,
                      own_party_roster,
                      own_title_hook,
-                     own_title_hook};
+                     own_title_hook,
+                     own_note_item_picture,
+                     own_note_item_picture};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -331,6 +334,8 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_party_roster, h.morva_party_roster, kOwn.morva_party_roster);
     pick(g_hooks.morva_title_choose, h.morva_title_choose, kOwn.morva_title_choose);
     pick(g_hooks.morva_title_back, h.morva_title_back, kOwn.morva_title_back);
+    pick(g_hooks.morva_note_item_picture, h.morva_note_item_picture, kOwn.morva_note_item_picture);
+    pick(g_hooks.morva_note_item_tint, h.morva_note_item_tint, kOwn.morva_note_item_tint);
 }
 
 

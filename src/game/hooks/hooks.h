@@ -253,6 +253,10 @@ using TitleChoose = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
 // the title screen): non-zero when the edition handled the button, so that the game returns
 // the screen at once. The game's own: 0.
 using TitleBack = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
+// Notes about an item picture being asked for (the caller's registers: a0 the item id), and
+// the tint of an item given the shared picture (a2 the id's low byte); they change nothing the
+// game reads.
+using NoteItemPicture = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -339,6 +343,8 @@ struct Hooks {
     PartyRoster morva_party_roster;    // also known as morva_roster_bar
     TitleChoose morva_title_choose;
     TitleBack morva_title_back;        // also known as morva_menu_back
+    NoteItemPicture morva_note_item_picture;  // also known as morva_item_icon_request
+    NoteItemPicture morva_note_item_tint;     // also known as morva_item_icon_fallback
 };
 
 // The installed hooks (the game's own until set).

@@ -23,6 +23,10 @@
 //   entry_list.cpp   EntryList: a few widgets at fixed offsets from its position; the kind
 //                    query that answers 12 for many classes
 //   page_stack.cpp   PageStack: a chain of pages shown one at a time, turned by sliding
+//   window_details.cpp the details window: frame, fades, update with its font sheet, the C-down
+//                    release, the line helpers; the plain text window; RenderChildrenAltFont
+//   window_detail_lines.cpp the property lines of the item details windows
+//   window_detail_screens.cpp the item, spell, skill and attribute details windows
 #include <cstdint>
 
 #include "recomp/context.h"
@@ -196,6 +200,28 @@ inline constexpr uint16_t banner_picture = 249, cursor_picture_id = 248;
 // The name entry's cursor picture centred on the selected key (also used by its movements).
 void name_entry_place_cursor(uint8_t* rdram, recomp_context* ctx, uint32_t window);
 
+// Details windows (128 bytes; the text window 124).
+namespace dw {
+inline constexpr uint32_t vtable = 0x800CFA20, text_window_vtable = 0x800CFAF0;
+inline constexpr uint32_t cursor = 0x7C;  // u16: the y of the next line
+inline constexpr uint32_t size = 0x80;
+inline constexpr uint32_t fade_in = 0x80032840, fade_out = 0x800328AC;
+inline constexpr int16_t x = 23, y = 70, width = 140, right = 149, first_line = 70;
+inline constexpr uint32_t box_size = 400;
+inline constexpr uint32_t open_sound = 1869, close_sound = 1870;
+inline constexpr uint32_t number_line = 187, comparison_bottom = 213;
+}  // namespace dw
+inline constexpr uint32_t sound_manager = 0x800D9380;
+inline constexpr uint32_t font_word = 0x800D968C, normal_sheet = 0x800DA308, alternate_sheet = 0x800DA310;
+inline constexpr uint32_t system_texts = 0x800DA0D8;  // word: text k at +4k
+inline constexpr uint32_t texts_241 = 0x800E0C00, texts_271 = 0x800E2FC0, texts_303 = 0x800E2FE0;
+inline constexpr uint32_t fmt_byte = 0x800CF9E4, fmt_plus = 0x800CF9E8, fmt_minus = 0x800CF9F0, fmt_timed = 0x800CF9F8;
+inline constexpr uint32_t fmt_after = 0x800CFA08, fmt_before = 0x800CFA10, fmt_count = 0x800CFA18;
+inline constexpr uint32_t timed_base = 0x800CFA00, timed_scale = 0x800CFA04;
+inline constexpr uint32_t spell_table = 0x800E2B30;  // word: +0x10 the 38-byte rows
+inline constexpr uint32_t other_table = 0x800E2980;  // word: +0x18 the 48-byte rows
+inline constexpr uint32_t shared_text = 0x800DA104;
+inline constexpr uint32_t load_text_table = 0x80083450, free_text_table = 0x800835C4;
 }  // namespace hud
 
 // World state.
@@ -316,6 +342,40 @@ GAME_FUNC(PageStackShow);         // (this)
 GAME_FUNC(func_8002BFE8);         // (this, index): the page to show
 GAME_FUNC(PageStackFinishLeave);  // (this)
 GAME_FUNC(func_8002C068);         // StackPage base constructor (this) -> this
+
+// Details windows.
+GAME_FUNC(DetailsWindowFrame);     // (window): frame, place, width, fades, opening sound
+GAME_FUNC(DetailsWindowBegin);     // (window): the frame, line cursor 70
+GAME_FUNC(DetailsFadeInStep);      // (window) -> state
+GAME_FUNC(DetailsFadeOutStep);     // (window) -> state
+GAME_FUNC(DetailsAddLabel);        // (window, text) -> box at the left edge of the line
+GAME_FUNC(DetailsAddValue);        // (window, text) -> box ending at x 149
+GAME_FUNC(DetailsAddHeader);       // (window, name): the id's picture and the name
+GAME_FUNC(DetailsWindowUpdate);    // (window) -> 0
+GAME_FUNC(DetailsWindowInput);     // (window, controller) -> 0
+GAME_FUNC(TextWindowInit);         // (window, text, x, y; r, g, b, a) -> window
+GAME_FUNC(func_80034DB8);          // a button of the text window (window) -> 0
+GAME_FUNC(TextWindowClose);        // (window) -> 0
+GAME_FUNC(RenderChildrenAltFont);  // (this, gfx, rectangle) -> gfx
+// Property lines (window, value).
+GAME_FUNC(func_80033960);  // text: always
+GAME_FUNC(func_800339C8);  // u8 hands: label and picture
+GAME_FUNC(func_80033AA0);  // u8
+GAME_FUNC(func_80033B20);  // u8: always
+GAME_FUNC(func_80033B9C);  // u8: always
+GAME_FUNC(func_80033C18);  // amount pair* (kind, s8 amount)
+GAME_FUNC(func_80033CF0);  // amount pair* (index, s8 amount)
+GAME_FUNC(func_80033D98);  // spell index holder*
+GAME_FUNC(func_80033E70);  // spell holder*
+GAME_FUNC(func_80033F24);  // timed-value record*
+// Details windows' builders (window, record) -> window.
+GAME_FUNC(ItemDetailsScreen);       // kinds 1, 16, 17
+GAME_FUNC(EquipmentDetailsScreen);  // kinds 5, 6
+GAME_FUNC(func_8003402C);           // kind 7
+GAME_FUNC(func_80034830);           // other kinds
+GAME_FUNC(SpellDetailsScreen);      // (window, spell record)
+GAME_FUNC(SkillDetailsScreen);      // (window, skill record, u16 skill id)
+GAME_FUNC(AttributeDetailsScreen);  // (window, statistics, u16 attribute)
 
 // Names other parts of the game use for some of these functions.
 inline constexpr GameFunction PanelButtonUpdate = PanelLayoutEntries;

@@ -16,6 +16,11 @@
 //   options.cpp      the options page: constructor, left, right, up and B; the display mode
 //   title.cpp        the title screen: set-up, the logo and options pages, the render with its
 //                    frames, the prompt blink, the title-menu choice, right, B and Start
+//   item_pictures.cpp the pictures of game ids: the item table, the small picture tables, a
+//                    spell's picture set
+//   item_rows.cpp    ItemRow: one row of an item list (picture, portrait, quantity, name)
+//   item_list.cpp    ItemListPanel: the party's or a stock's items as sorted rows, finding and
+//                    taking them, the details window of the highlighted one
 #include <cstdint>
 
 #include "recomp/context.h"
@@ -169,6 +174,45 @@ inline constexpr uint32_t back_sound = 0x741, start_sound = 0x740;
 inline constexpr uint32_t show_menu = 0x80043598, show_new_game = 0x800437F8, new_game_confirm = 0x80043CFC,
                           close_options = 0x80043D40;
 }  // namespace ts
+// Item pictures.
+inline constexpr uint32_t item_pictures = 0x800DEB00;  // the item table: {u16 id, u16 picture}
+inline constexpr uint32_t missing_picture_format = 0x800D0FE0;
+inline constexpr uint32_t default_item_picture = 13788, shared_item_picture = 13797;
+inline constexpr uint32_t spell_database = 0x800E2B30;  // word: +0x10 the 38-byte spell records
+inline constexpr uint32_t spell_record_size = 38;
+
+// Item rows (152 bytes).
+inline constexpr uint32_t item_row_vtable = 0x800CFD38;
+namespace ir {
+inline constexpr uint32_t item = 0x7C, quantity = 0x80, member = 0x81, portrait = 0x84, picture = 0x88;
+inline constexpr uint32_t quantity_label = 0x8C, name = 0x90, name_x = 0x94, right_x = 0x96;
+inline constexpr uint32_t size = 0x98;
+inline constexpr uint32_t height = 28;
+inline constexpr uint8_t no_member = 255;
+inline constexpr uint32_t slot_portrait = 15, slot_quantity = 16, slot_item = 17;
+}  // namespace ir
+inline constexpr uint32_t quantity_format = 0x800CFD30;
+inline constexpr uint32_t portrait_table = 0x800E2830;  // word: the appearance table of characters
+inline constexpr uint32_t party = 0x800D9684;           // word: members at +4k, container +0x10, u8 count +0x24
+
+// Item list panel (156 bytes).
+inline constexpr uint32_t item_list_vtable = 0x800CFBF8;
+namespace il {
+// The list panel base's fields: caption picture, list, member index.
+inline constexpr uint32_t caption = 0x7C, list = 0x80, member = 0x88;
+inline constexpr uint32_t priced = 0x8C, container = 0x90, flag = 0x94, member_rows = 0x98;
+inline constexpr uint32_t size = 0x9C;
+inline constexpr uint32_t rows_per_member = 18;  // one at +0x24, two through +0x20, fifteen listed
+inline constexpr uint32_t listed_most = 15;
+}  // namespace il
+inline constexpr uint32_t shown_member = 0x800DE9F0;  // u8
+inline constexpr uint32_t shop_stock = 0x800D9578;    // word: the container the merchant screen shows
+inline constexpr uint32_t shop_merchant = 0x800D957C; // u16, 0xFFFF for a chest
+inline constexpr uint32_t list_buffer_tag = 0x800CFBC0, details_tag = 0x800CFD28;
+// Services of the same band reached by console address.
+inline constexpr uint32_t compare_rows = 0x8003504C;  // (row*, row*) -> order of the whole list
+inline constexpr uint32_t compare_items = 0x80034E50; // (item, item) -> order
+inline constexpr uint32_t take_quantity = 0x80035A24; // (panel, u8 quantity) -> result
 }  // namespace screens
 
 GAME_FUNC(ScreenOpenSound);  // (object, widget list) -> object
@@ -261,4 +305,32 @@ GAME_FUNC(TitleMenuChoose);   // (screen, chosen entry)
 GAME_FUNC(func_80043FF0);     // Right (parent, screen) -> the page's answer
 GAME_FUNC(func_800440D8);     // B (parent, screen)
 GAME_FUNC(func_800441C8);     // Start (parent, screen)
+// Item pictures.
+GAME_FUNC(GetItemImage);   // (u16 id, u32* picture) -> 1; the word kept for kinds without one
+GAME_FUNC(func_80044FE8);  // (u16 hands, u32*) -> 1 found, 0 not
+GAME_FUNC(func_80045234);  // (u16 screen key, u32*) -> 1 or 0
+GAME_FUNC(func_80045050);  // (u16 school, u32*) -> 1 or 0
+GAME_FUNC(func_800450B8);  // (u16 id, u32*) -> 1 or 0: the spell's own picture
+GAME_FUNC(func_80045148);  // (u16 spell id, u32* target, u32* school, u32* spell) -> 1 or 0
+
+// Item rows.
+GAME_FUNC(ItemRowInit);    // (this, item, u8 quantity, u8 member or 255) -> this
+GAME_FUNC(func_80036BD0);  // destructor (this, flags)
+GAME_FUNC(func_80036BF4);  // render (this, gfx, rectangle) -> gfx
+GAME_FUNC(func_80036C5C);  // update (this) -> 0
+GAME_FUNC(func_80036DE4);  // -> word +0x84 (slot 15)
+GAME_FUNC(func_80036DEC);  // -> word +0x8C (slot 16)
+GAME_FUNC(func_80036DF4);  // -> word +0x7C (slot 17)
+
+// Item list panel.
+GAME_FUNC(ItemListPanelInit);      // (this, container, flag) -> this
+GAME_FUNC(func_80035210);          // destructor (this, flags)
+GAME_FUNC(ItemListBuild);          // (this)
+GAME_FUNC(func_8003575C);          // update (this)
+GAME_FUNC(ItemRowCompareMember);   // (row*, row*) -> -1, 1 or the item order
+GAME_FUNC(ItemListAddRow);         // (this, item, u8 quantity, u8 member) -> 1
+GAME_FUNC(ItemListTakeItem);       // (this, u16 id, u8 quantity, u8 member) -> take result or 0
+GAME_FUNC(ItemListSort);           // (this)
+GAME_FUNC(ItemListSelectItem);     // (this, u16 id, u8 255 or quantity) -> 1 or 0
+GAME_FUNC(func_80036710);          // C-down (this) -> 0: the highlighted item's details
 }  // namespace game
