@@ -234,7 +234,10 @@ TEST_F(UpdaterFlow, DownloadRefusalsLeaveNothingToApply) {
 }
 
 TEST_F(UpdaterFlow, StopEndsTheTransferAndTheWorkerWithinItsBound) {
-    ut::Release big{"1.2.0", {{"big.bin", std::string(400000, 'x')}}};
+    // curl keeps to its rate only between bursts: data already waiting on the socket is read
+    // at once (up to about 2 MB at this rate). A file far larger than any burst is still
+    // arriving when the stop comes, however late curl got to its first read.
+    ut::Release big{"1.2.0", {{"big.bin", std::string(16u << 20, 'x')}}};
     ut::publish(served, url(), big, keys);
     ut::set_env("MORVA_UPDATE_RATE", "20k");
     updater::run_check();
@@ -247,7 +250,7 @@ TEST_F(UpdaterFlow, StopEndsTheTransferAndTheWorkerWithinItsBound) {
     auto before = std::chrono::steady_clock::now();
     updater::stop(5.0);
     auto took = std::chrono::steady_clock::now() - before;
-    EXPECT_LT(took, std::chrono::seconds(5));  // the bound handed to stop, far below the 20 s transfer
+    EXPECT_LT(took, std::chrono::seconds(5));  // the bound handed to stop; the transfer needs minutes
     EXPECT_FALSE(updater::worker_busy().load());
     auto s = updater::get_status();
     EXPECT_EQ(s.state, updater::update_available);  // a stopped download is offered again
