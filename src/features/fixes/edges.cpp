@@ -52,10 +52,12 @@ float hud_edge_shift() {
 }
 
 uint32_t write_edge_align(uint8_t* rdram, uint32_t cursor, bool right) {
+    if (!words_at(cursor, edge_align_bytes)) return cursor;
     return emit_words(rdram, cursor, {0xE0525464u, 0x10000064u, 0x64000005u, 0x01000000u, 0x00000000u, 0x000003C0u, 0x64000006u,
                 right ? 0x00400400u : 0u, right ? 0xFB000000u : 0u, right ? 0xFB000000u : 0u});
 }
 uint32_t write_edge_reset(uint8_t* rdram, uint32_t cursor) {
+    if (!words_at(cursor, edge_reset_bytes)) return cursor;
     const uint32_t w = rdw(rdram, screen_width_word) & 0xFFFF, h = rdw(rdram, screen_height_word) & 0xFFFF;
     return emit_words(rdram, cursor, {0x64000006u, 0x00800800u, 0u, 0u, 0xED000000u, ((w << 14) & 0xFFC000u) | ((h & 0x3FFu) << 2)});
 }

@@ -12,6 +12,8 @@ namespace {
 
 constexpr uint32_t bar_colour = 0x80F81880;
 constexpr double pi = 3.14159265358979323846;
+// The most one frame's decorations write: two sprite modes, two fill lists of five rectangles.
+constexpr uint32_t decoration_room = 1024;
 
 struct FrameState {
     LazySwitch tired{"MORVA_TIRED_TEST"};
@@ -106,7 +108,7 @@ uint32_t morva_combat_frames(uint8_t* rdram, recomp_context* ctx, uint32_t curso
                     break;
                 }
     }
-    if (entry != 0 && words_at(cursor, 8)) {
+    if (entry != 0 && words_at(cursor, decoration_room)) {
         const FixesSettings set = fixes_settings();
         const Screen s = screen_of(rdram);
         const float x = recomp::mem_s16(rdram, widget + 0x60), y = recomp::mem_s16(rdram, widget + 0x62);

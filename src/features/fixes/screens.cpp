@@ -16,6 +16,8 @@ constexpr uint32_t screen_scale_x = 0x800E49A0, screen_scale_y = 0x800E49A4;
 constexpr uint32_t text_palette = 0x800E4B2C, intro_flag = 0x800D80A8;
 // The most display-list bytes one image's clip walk looks at.
 constexpr uint32_t clip_walk_most = 1u << 20;
+// The most the title card's own blocks write (the pictures drawn are the overlay's).
+constexpr uint32_t branding_room = 256;
 
 struct ScreensState {
     uint32_t wide_record = 0;
@@ -102,6 +104,7 @@ uint32_t morva_page_clip(uint8_t* rdram, recomp_context* ctx, uint32_t, uint32_t
 
 uint32_t morva_title_branding(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, float ox, float oy, float sx, float sy,
                               uint32_t tint) {
+    if (!words_at(cursor, branding_room)) return cursor;
     const FixesServices& sv = fixes_services();
     const FixesSettings set = fixes_settings();
     auto find = [&](const char* name) { return sv.find_ui_art ? sv.find_ui_art(rdram, name) : -1; };
