@@ -1,7 +1,8 @@
 #pragma once
-// The edition's fixes to the game's world and pace: repeated controller events, the right-stick
-// camera, draw distance, far map cells, model marks and animation loops, dialogue guards and
-// field pop-ups.
+// The edition's fixes to the game's world, pace and 2D drawing: repeated controller events, the
+// right-stick camera, draw distance, far map cells, model marks and animation loops, dialogue
+// guards, field pop-ups, the HUD on a wide picture, portraits, combat frames, item pictures,
+// the sky, and small fixes to the game's screens.
 //   pace.cpp        repeated controller events, combat steps, the stick scale, the flags fix
 //   camera.cpp      right-stick turn and tilt, the camera's placement, wall and lift guards
 //   distance.cpp    draw distance: far plane, character limits and fade, prop distances, the
@@ -10,6 +11,15 @@
 //   models.cpp      the model check, matrix marks, animation loops and frame-1 sound keys
 //   dialogue.cpp    reference-point and walk fallbacks, the band cover, the journal dump
 //   popups.cpp      field pop-ups, the window tree, sparkle sight, the combat picture test
+//   edges.cpp       HUD pieces at the edges of a wide picture, the display-list room, the
+//                   view cones and the menu view range
+//   portraits.cpp   portrait damage states (the overlay's pass and the save slots')
+//   frames.cpp      combat frame decorations: frame pictures, glows, bars, the target pulse
+//   items.cpp       item pictures: school and kind tints, per-item markers, row icons
+//   sky.cpp         the sky's fill below the horizon and the storm's lightning chances
+//   notes.cpp       what the native screens learn from the game's screens; two menu fixes
+//   screens.cpp     menu-frame mark, widened record, tile clip, title card, portrait bar,
+//                   text palette, intro-skip mark
 //   services.cpp    the settings and input the fixes read, and the installer of their hooks
 #include <cstdint>
 #include <vector>
