@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -64,6 +65,15 @@ FixesSettings fixes_settings_now() {
     s.aspect_ratio = v.aspect_ratio;
     s.fps_limit = v.fps_limit;
     s.smooth_animation_loops = v.smooth_animation_loops;
+    s.window_aspect = window_aspect();
+    s.hud_at_edges = v.hud_at_edges;
+    s.menus_4_3 = v.menus_4_3;
+    s.damaged_portraits = v.damaged_portraits;
+    s.textures = v.textures;
+    s.hd_ui = std::find(v.texture_packs.begin(), v.texture_packs.end(), "hd-ui") != v.texture_packs.end();
+    s.redrawn_art = redrawn_art_on() && redrawn_art_available();
+    s.skip_intro = g.skip_intro;
+    s.rom_patch = static_cast<int32_t>(g.rom_patch);
     return s;
 }
 void crash_box(const char* text) { SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Morva Velmaran", text, nullptr); }
@@ -104,6 +114,9 @@ void install_shell_hooks() {
     fixes.right_stick = input::camera_stick;
     fixes.mouse_look_delta = input::mouse_look_delta;
     fixes.camera_reset_held = input::camera_reset_held;
+    fixes.mark_menu_frame = mark_menu_frame;
+    fixes.c_up_held = input::c_up_held;
+    fixes.set_game_input_blocked = input::set_game_input_blocked;
     set_fixes_services(fixes);
     install_fixes_hooks();
     ShellServices services;

@@ -39,6 +39,8 @@ void install_diagnostics_hooks() {
 
     game::gfx_hooks::Hooks gfx;
     gfx.texture_ok = game::morva_mesh_texture_check;
+    gfx.item_icon = morva_item_icon;
+    gfx.after_draw = morva_page_clip;
     game::gfx_hooks::install(gfx);
 
     game::queue_hooks::Hooks queue;

@@ -84,7 +84,27 @@ inline constexpr uint32_t fn_heap_get_free = 0x8008E980, fn_heap_largest_free = 
                           fn_free_bundle_resource = 0x8009D210, fn_queue_free = 0x800CC120,
                           fn_setup_model_fog = 0x8000C298, fn_draw_model_instance = 0x80097244,
                           fn_draw_cell_props = 0x8000C67C, fn_ray_cast_collision = 0x800A42E8,
-                          fn_update_model_animation = 0x80097098, fn_play_animation_sound_keys = 0x80053560;
+                          fn_update_model_animation = 0x80097098, fn_play_animation_sound_keys = 0x80053560,
+                          fn_get_hp = 0x8006E93C, fn_get_max_hp = 0x8006E8D4, fn_get_stat = 0x8007B4FC,
+                          fn_health_colour = 0x80085A80, fn_begin_image_drawing = 0x8009A814,
+                          fn_load_bundle_image = 0x8009A7E8, fn_draw_tinted_rect = 0x8009CBE8,
+                          fn_image_widget_init = 0x800AF570, fn_widget_set_position = 0x800AD61C,
+                          fn_widget_set_alpha_tree = 0x800B2928, fn_menu_close = 0x800432B4;
+
+// Writes game words at `cursor`: the cursor after them.
+inline uint32_t emit_words(uint8_t* rdram, uint32_t cursor, std::initializer_list<uint32_t> words) {
+    for (uint32_t w : words) {
+        recomp::mem_u32(rdram, cursor) = w;
+        cursor += 4;
+    }
+    return cursor;
+}
+
+// The screen in pixels (low 16 bits of each word), the combatant screen table (24-byte
+// entries) with its count, and its second table.
+inline constexpr uint32_t screen_width_word = 0x800D8068, screen_height_word = 0x800D806C;
+inline constexpr uint32_t combat_screen_table = 0x800E3148, combat_screen_count = 0x800E3144,
+                          combat_second_table = 0x800E314C;
 
 // Game memory several fixes read.
 inline constexpr uint32_t game_mode = 0x800D80C8;        // u8
@@ -117,4 +137,18 @@ void reset_models();
 void reset_dialogue();
 void reset_popups();
 void reset_frame_area();
+void reset_edges();
+void reset_portraits();
+void reset_frames();
+void reset_items();
+void reset_sky();
+void reset_notes();
+void reset_screens();
+// An 8-bit colour-indexed picture record whose palette and pixels lie in game memory.
+struct IndexedPicture {
+    uint32_t width = 0, height = 0, palette = 0, pixels = 0;
+};
+bool indexed_picture(uint8_t* rdram, uint32_t picture, IndexedPicture& p);
+int unused_index(uint8_t* rdram, const IndexedPicture& p, int n);
+uint32_t centre_of(const IndexedPicture& p);
 }  // namespace morva::fixes

@@ -21,6 +21,13 @@ void reset_fixes() {
     fixes::reset_models();
     fixes::reset_dialogue();
     fixes::reset_popups();
+    fixes::reset_edges();
+    fixes::reset_portraits();
+    fixes::reset_frames();
+    fixes::reset_items();
+    fixes::reset_sky();
+    fixes::reset_notes();
+    fixes::reset_screens();
 }
 
 void install_fixes_hooks() {
@@ -50,6 +57,35 @@ void install_fixes_hooks() {
     h.morva_translucent_list_full = morva_translucent_list_full;
     h.morva_anim_frame_one = morva_anim_frame_one;
     h.morva_anim_sound_keys = morva_anim_sound_keys;
+    h.display_list_size = morva_display_list_size;
+    h.command_limit = morva_display_list_limit;
+    h.morva_ui_palette_color = morva_ui_palette_color;
+    h.morva_hud_edges_begin = morva_hud_edges_begin;
+    h.morva_hud_edges_end = morva_hud_edges_end;
+    h.morva_frame_edges_begin = morva_frame_edges_begin;
+    h.morva_combat_frames = morva_combat_frames;
+    h.morva_combat_edges_begin = morva_combat_edges_begin;
+    h.morva_combat_edges_end = morva_combat_edges_end;
+    h.morva_bar_edges_begin = morva_bar_edges_begin;
+    h.morva_bar_edges_end = morva_bar_edges_end;
+    h.morva_combat_panels_shift = morva_combat_panels_shift;
+    h.morva_combat_panels_unshift = morva_combat_panels_unshift;
+    h.morva_redrawn_combat_bars = morva_redrawn_combat_bars;
+    h.morva_view_cone_a = morva_view_cone_a;
+    h.morva_view_cone_b = morva_view_cone_b;
+    h.morva_view_cone_c = morva_view_cone_c;
+    h.morva_sky_fill = morva_sky_fill;
+    h.morva_storm = morva_storm;
+    h.morva_note_combat_menu = morva_note_combat_menu;
+    h.morva_combat_menu_hint = morva_combat_menu_hint;
+    h.morva_note_combat_item_tint = morva_note_combat_item_tint;
+    h.morva_note_item_picture = morva_note_item_picture;
+    h.morva_note_item_tint = morva_note_item_tint;
+    h.morva_portrait_edges_begin = morva_portrait_edges_begin;
+    h.morva_portrait_edges_end = morva_portrait_edges_end;
+    h.morva_portrait_edges_shift = morva_portrait_edges_shift;
+    h.morva_intro_skip_mark = morva_intro_skip_mark;
+    h.morva_title_back = morva_menu_back;
     game::hooks::set(h);
 }
 

@@ -42,8 +42,9 @@ struct Hooks {
     // stack words): true when it drew the image itself, its result in *result. It may rewrite
     // the stack words of the source rectangle.
     bool (*page_draw)(uint8_t* rdram, recomp_context* ctx, uint32_t* result) = nullptr;
-    // Last step of DrawImageRegion: the first and the end position of the written commands.
-    void (*after_draw)(uint8_t* rdram, recomp_context* ctx, uint32_t first, uint32_t end) = nullptr;
+    // Last step of DrawImageRegion: the first and the end position of the written commands;
+    // it may rewrite them and append its own: the end of the list to return.
+    uint32_t (*after_draw)(uint8_t* rdram, recomp_context* ctx, uint32_t first, uint32_t end) = nullptr;
     // First step of LoadBundleImage: a non-zero item it made itself.
     uint32_t (*item_icon)(uint8_t* rdram, recomp_context* ctx, uint32_t id) = nullptr;
     // First step of BuildTextureUpload: false skips the upload.

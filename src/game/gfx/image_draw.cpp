@@ -129,7 +129,7 @@ GAME_FUNC(DrawImageRegion) {
         Y = Y + height;
         t += rows;
     }
-    if (const auto hook = gfx_hooks::current().after_draw) hook(rdram, ctx, first, gfx);
+    if (const auto hook = gfx_hooks::current().after_draw) gfx = hook(rdram, ctx, first, gfx);
     abi::ret(ctx, gfx);
 }
 

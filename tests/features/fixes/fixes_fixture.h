@@ -15,6 +15,16 @@ inline bool g_fast_forward = false, g_reset_held = false;
 inline float g_stick_x = 0, g_stick_y = 0, g_mouse_x = 0, g_mouse_y = 0;
 inline uint32_t g_hud_calls = 0;
 
+// Fixture records inside the game's own memory (where hooks follow game pointers), zeroed,
+// 16-byte aligned, from 0x80600000 on; fresh for each test.
+inline uint32_t g_game_next = 0x80600000;
+inline uint32_t game_alloc(uint32_t size) {
+    const uint32_t a = g_game_next;
+    g_game_next = (a + size + 15) & ~15u;
+    for (uint32_t i = 0; i < size; i += 4) recomp::mem_u32(kit::rdram(), a + i) = 0;
+    return a;
+}
+
 inline uint32_t bits(float f) {
     uint32_t w;
     std::memcpy(&w, &f, 4);
@@ -32,6 +42,7 @@ protected:
         g_fast_forward = g_reset_held = false;
         g_stick_x = g_stick_y = g_mouse_x = g_mouse_y = 0;
         g_hud_calls = 0;
+        g_game_next = 0x80600000;
         morva::FixesServices s;
         s.settings = [] { return g_settings; };
         s.fast_forward_active = [] { return g_fast_forward; };

@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "../engine_fixture.h"
+#include "fixes/fixes.h"
 #include "frame/frame.h"
 #include "heap/heap.h"
 #include "hooks/hooks.h"
@@ -145,12 +146,20 @@ TEST_F(FrameTest, CommandLimitPassesAtTheLimitAndStopsTheGameOneCommandLater) {
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(kit::read_string(fr::phase_text), "display list over by 1");
 
-    // The edition's limit hook decides the limit the check uses.
-    game::hooks::set({nullptr, nullptr, [](uint32_t, uint32_t) { return 51200u; }});
+    // The edition's limit hook decides the limit the check uses: 51,200 commands pass, one
+    // more stops the game.
+    game::hooks::set({nullptr, nullptr, morva::morva_display_list_limit});
     rec().clear();
     logic_bytes_ = 51200 * 8 - 72 - 16;
     run({retrace_});
     EXPECT_EQ(sent().size(), 1u);
+
+    kit::w8(gfx::in_flight, 0);
+    kit::w8(gfx::frame_index, 0);
+    rec().clear();
+    logic_bytes_ += 8;
+    EXPECT_EQ(kit::crashed([&] { run({retrace_}); }), 0x8001A84Cu);
+    EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(FrameTest, SkipCountBuildsButDropsTheFrame) {
