@@ -47,6 +47,7 @@ inline constexpr uint32_t kTurnText = 0, kVictoryText = 2, kDefeatPanel = 29, kJ
 
 class FightTest : public LineUpTest {
 protected:
+    FightTest() { reinforce_double_ = false; }
     void SetUp() override {
         LineUpTest::SetUp();
         encounter_ = fight::kEncounter;

@@ -18,7 +18,8 @@
 //                   for with must-exist that the map lacks fails the test, as the game's trap
 //                   would end it), the round check (`aura_`)
 //   later combat    EndStance (clears the stance flag), BringInReinforcements (the turn
-//                   list word it sees kept in `reinforce_saw_list_`), and
+//                   list word it sees kept in `reinforce_saw_list_`; unless
+//                   `reinforce_double_` is cleared), and
 //                   CombatantSpeedClass from its rules (base statistic 2 and the
 //                   alternate-round flag)
 // The item doubles stand for the item release the AI record's natural weapon goes through.
@@ -237,6 +238,9 @@ protected:
     };
     std::vector<StatusSeen> status_seen_;
     uint32_t reinforce_saw_list_ = 0;
+    // Whether the reinforcements are the double above (a fixture running the real ones clears
+    // this before SetUp).
+    bool reinforce_double_ = true;
 
     uint32_t rows_ = 0, spells_ = 0, texts_ = 0, clock_ = 0, map_ = 0, party_ = 0, inventory_ = 0;
     uint32_t visuals_ = 0;
@@ -322,10 +326,11 @@ private:
             kit::w16(c + 0x2C, static_cast<uint16_t>(kit::r16(c + 0x2C) & ~0x0004u));
             return 0u;
         });
-        rec().at(kReinforce, "BringInReinforcements", 1, [this](uint8_t*, recomp_context*) {
-            reinforce_saw_list_ = kit::r32(record_ + kTurns + 8);
-            return 0u;
-        });
+        if (reinforce_double_)
+            rec().at(kReinforce, "BringInReinforcements", 1, [this](uint8_t*, recomp_context*) {
+                reinforce_saw_list_ = kit::r32(record_ + kTurns + 8);
+                return 0u;
+            });
         rec().at(kSpeedClass, "CombatantSpeedClass", 1, [](uint8_t*, recomp_context* ctx) {
             const uint32_t stats = kit::r32(kit::r32(kit::arg_u32(ctx, 0) + 0x40) + 0x18);
             const uint32_t base = kit::r8(stats + 0x0E + 2);
