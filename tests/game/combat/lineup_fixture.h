@@ -8,8 +8,8 @@
 // so "B3a" is side 1, group 3, letter a; exits "exit%d".
 // Doubles of the code the set-up calls that is not built here:
 //   character code  written from what it does, on fixture records: NewCharacter (a character
-//                   of the creature the fixture describes for the id: base statistics 0 and
-//                   2, stamina, a five-entry spell list), GetStat, AddStatDelta, FindIdInList,
+//                   of the creature the fixture describes for the id: base statistics 0, 1, 2
+//                   and 4, stamina, a five-entry spell list), GetStat, AddStatDelta, FindIdInList,
 //                   GetEffectiveRank (the record's rank), CheckItemRow, NewItemFromDatabase
 //                   (the id in a cleared item), HasId (the party inventory's held ids),
 //                   UpdateStatusEffects (what it sees of its combatant kept in
@@ -59,6 +59,9 @@ inline constexpr uint16_t kGuestId = 0x200 | 164, kSpacingSpellId = 0x309;
 // What NewCharacter makes of an id.
 struct Creature {
     uint8_t base0 = 10, base2 = 10, stamina = 10;
+    uint8_t base1 = 0, base4 = 0;  // statistics 1 and 4 (0 unless a test needs them)
+    std::string name;              // the name text (none when empty)
+    bool records = false;          // zeroed experience and skill records too
     std::vector<std::pair<uint16_t, uint8_t>> spells;  // id (0: an empty entry), rank
 };
 
@@ -157,7 +160,8 @@ protected:
     // A statistics record with base (and raw, current) statistics 0, 2 and 5.
     static uint32_t stats(const Creature& c) {
         const uint32_t s = kit::alloc(28);
-        for (auto [i, v] : {std::pair<uint32_t, uint8_t>{0, c.base0}, {2, c.base2}, {5, c.stamina}}) {
+        for (auto [i, v] : {std::pair<uint32_t, uint8_t>{0, c.base0}, {1, c.base1}, {2, c.base2}, {4, c.base4},
+                            {5, c.stamina}}) {
             kit::w8(s + i, v);
             kit::w8(s + 0x0E + i, v);
             kit::w8(s + 0x15 + i, v);
@@ -169,6 +173,11 @@ protected:
         for (uint32_t i = 0; i < 72; i++) kit::w8(ch + i, 0);
         kit::w16(ch, id);
         kit::w32(ch + 0x18, stats(c));
+        if (!c.name.empty()) kit::w32(ch + 0x04, kit::alloc_string(c.name));
+        if (c.records) {
+            kit::w32(ch + 0x14, kit::alloc(16));
+            kit::w32(ch + 0x1C, kit::alloc(48));
+        }
         const uint32_t entries = kit::alloc(20);
         for (uint32_t k = 0; k < c.spells.size() && k < 5; k++)
             if (c.spells[k].first != 0) kit::w32(entries + 4 * k, spell(c.spells[k].first, c.spells[k].second));
