@@ -26,7 +26,10 @@ uint32_t absorb_raise(uint32_t donor_rank, uint32_t leader_rank) {
 GAME_FUNC(AbsorbCombatant) {
     const int32_t slot = static_cast<int8_t>(abi::a0(ctx) & 0xFFu);
     const uint32_t record = record_of(rdram);
+    // A slot outside the list or an empty one has nobody to absorb.
+    if (slot < 0 || slot >= static_cast<int32_t>(max_slots)) return;
     const uint32_t c = mem_u32(rdram, record + cr_combatants + 4u * static_cast<uint32_t>(slot));
+    if (c == 0) return;
     const uint32_t donor = character_of(rdram, c);
     const uint32_t leader = mem_u32(rdram, mem_u32(rdram, party_record));
 

@@ -78,6 +78,9 @@ uint32_t create_reserve(uint8_t* rdram, recomp_context* ctx, uint32_t record, ui
 GAME_FUNC(SpawnCombatantActor) {
     const uint32_t record = abi::a0(ctx), slot = abi::a1(ctx) & 0xFFu;
     const uint32_t c = slot_of(rdram, record, slot);
+    // The world calls this for every slot counted at set-up; an opening enemy excluded from the
+    // fight leaves its slot empty, and an empty slot has no figure to make.
+    if (c == 0) return;
     const uint32_t id = mem_u16(rdram, character_of(rdram, c) + ch_id);
     abi::call(CombatantTurnStep, rdram, ctx, c);
     const uint32_t entry = actor_table + 4 * slot;

@@ -102,6 +102,15 @@ TEST_F(AbsorbTest, StatisticsLevelPointsAndTheFlag) {
     EXPECT_EQ(kit::r8(kit::r32(leader_ + 0x14) + 2), 4) << "the level points add as a byte";
 }
 
+TEST_F(AbsorbTest, NobodyToAbsorbInAnEmptyOrForeignSlot) {
+    for (int slot : {2, -1, 18}) {
+        rec().clear();
+        kit::call(game::AbsorbCombatant, slot);
+        EXPECT_TRUE(rec().calls().empty()) << slot;
+        EXPECT_TRUE(flags_.empty()) << slot;
+    }
+}
+
 TEST_F(AbsorbTest, SkillsRiseToTheDonorsRankOrByTwo) {
     skill(0, 0, 1, 3, 5);    // below the leader: 2
     skill(0, 1, 1, 8, 5);    // above: the difference

@@ -255,6 +255,7 @@ protected:
     uint32_t visuals_ = 0;
     uint32_t ranger_ = 0, aura_ = 0;
     std::map<uint16_t, Creature> creatures_;
+    Creature unknown_;  // what NewCharacter makes of an id `creatures_` does not name
     std::set<uint16_t> held_;
     std::map<std::string, uint32_t> points_;
     std::vector<Lookup> lookups_;
@@ -264,7 +265,7 @@ private:
         rec().at(kNewCharacter, "NewCharacter", 3, [this](uint8_t*, recomp_context* ctx) {
             const uint16_t id = static_cast<uint16_t>(kit::arg_u32(ctx, 1));
             const auto found = creatures_.find(id);
-            fill_character(kit::arg_u32(ctx, 0), id, found != creatures_.end() ? found->second : Creature{});
+            fill_character(kit::arg_u32(ctx, 0), id, found != creatures_.end() ? found->second : unknown_);
             return 0u;
         });
         rec().at(kGetStat, "GetStat", 2, [](uint8_t*, recomp_context* ctx) {

@@ -92,6 +92,13 @@ TEST_F(ActorTest, MarkedCreaturesStoreTheirSlotAndAnOldActorIsLetGo) {
     }
 }
 
+TEST_F(ActorTest, AnEmptySlotGetsNoFigure) {
+    kit::w8(record_ + 0x01, 4);
+    kit::call(game::SpawnCombatantActor, record_, 3);
+    EXPECT_TRUE(rec().calls().empty());
+    EXPECT_EQ(kit::r32(kActorTable + 12), 0u);
+}
+
 class ReserveTest : public FightTest {
 protected:
     void SetUp() override {

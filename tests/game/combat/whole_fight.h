@@ -41,6 +41,7 @@ protected:
             kit::w8(kDirections + 2 * d, static_cast<uint8_t>(dx[d]));
             kit::w8(kDirections + 2 * d + 1, static_cast<uint8_t>(dy[d]));
         }
+        unknown_ = able();
         rec().at(kActorSetFacing, "ActorSetFacing", 3);
         rec().at(kStoreWord, "StoreWord", 1);
         rec().at(kUpdateFocus, "UpdateFocusEntry", 1);
