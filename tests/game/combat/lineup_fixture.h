@@ -8,8 +8,9 @@
 // so "B3a" is side 1, group 3, letter a; exits "exit%d".
 // Doubles of the code the set-up calls that is not built here:
 //   character code  written from what it does, on fixture records: NewCharacter (a character
-//                   of the creature the fixture describes for the id: base statistics 0, 1, 2
-//                   and 4, stamina, a five-entry spell list), GetStat, AddStatDelta, FindIdInList,
+//                   of the creature the fixture describes for the id, `unknown_` for the
+//                   others: base statistics 0, 1, 2 and 4, stamina, a five-entry spell list,
+//                   a name and experience and skill records when asked for), GetStat, AddStatDelta, FindIdInList,
 //                   GetEffectiveRank (the record's rank), CheckItemRow, NewItemFromDatabase
 //                   (the id in a cleared item), HasId (the party inventory's held ids),
 //                   UpdateStatusEffects (what it sees of its combatant kept in
