@@ -196,6 +196,42 @@ TEST_F(TurnLoopTest, APartyTurnSetsBothStateBytesToOneAndRebuildsBothMaps) {
     EXPECT_TRUE(rec().calls_of("CombatantMoraleCheck").empty());
 }
 
+TEST_F(TurnLoopTest, ACompanionAsksThePartyForItsItemAndGoesBackToItsWeaponWhenItIsGone) {
+    constexpr uint32_t kAskItem = 0x80730000, kFindInFour = 0x80074D3C, kApplyItem = 0x800763B0,
+                       kHeldModels = 0x80066AEC;
+    rec().at(kFindInFour, "FindInFourSlots", 2, [](uint8_t*, recomp_context*) { return 2u; });
+    rec().at(kApplyItem, "ApplyItemEffect", 2);
+    rec().at(kHeldModels, "RefreshCombatantHeldModels", 1);
+    uint32_t answer = 0;
+    rec().at(kAskItem, "AskItem", 3, [&answer](uint8_t*, recomp_context*) { return answer; });
+    for (uint32_t a_ : {5u, 0xFFFFFFFFu}) {
+        answer = a_;
+        SCOPED_TRACE(answer);
+        const auto [a, b] = duel();
+        (void)b;
+        const uint32_t object = kit::alloc(16), vt = kit::alloc(96);
+        kit::w16(vt + 80, 4);
+        kit::w32(vt + 84, kAskItem);
+        kit::w32(object, vt);
+        kit::w32(party_ + 0x10, object);
+        kit::w8(a + 0x25, 3);
+        kit::w8(a + 0x26, 9);
+        kit::w8(a + 0x27, 2);
+        kit::call(game::BeginCombatantTurn, record_ + kTurns, a, 0);
+        const auto asked = rec().calls_of("AskItem");
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].args, (std::vector<uint32_t>{object + 4, 0x1002, object}));
+        EXPECT_EQ(kit::r8(a + 0x26), answer & 0xFF);
+        const bool gone = answer == 0xFFFFFFFFu;
+        EXPECT_EQ(kit::r8(a + 0x25), gone ? 0 : 3);
+        EXPECT_EQ(rec().calls_of("ApplyItemEffect").size(), gone ? 1u : 0u);
+        if (gone) EXPECT_EQ(rec().calls_of("ApplyItemEffect")[0].args, (std::vector<uint32_t>{party_, 2}));
+        EXPECT_EQ(rec().calls_of("RefreshCombatantHeldModels").size(), gone ? 1u : 0u);
+        EXPECT_EQ(rec().calls_of("ComputeCombatantReach").size(), 2u);
+        rec().clear();
+    }
+}
+
 TEST_F(TurnLoopTest, AnAiTurnChecksMoraleByTheLeaderRuleAndSkipsTheMapsWhileFleeing) {
     struct Case {
         uint32_t leader_gone;
