@@ -63,6 +63,18 @@ inline void plant_field_constants() {
     for (uint32_t i = 0; i < 14; i++) kit::w32(kActorTable + 4 * i, 0);
 }
 
+// A weapon item of skill index `skill` with hit bonus, damage dice and damage kind, held by the
+// character (its word +0x24).
+inline uint32_t hand_weapon(uint32_t character, uint8_t skill, uint8_t hit, uint8_t dice, uint8_t kind = 0) {
+    const uint32_t w = kit::alloc(44);
+    kit::w8(w + 0x24, skill);
+    kit::w8(w + 0x25, hit);
+    kit::w8(w + 0x26, dice);
+    kit::w8(w + 0x29, kind);
+    kit::w32(character + 0x24, w);
+    return w;
+}
+
 class FieldTest : public DatabaseTest {
 protected:
     void SetUp() override {

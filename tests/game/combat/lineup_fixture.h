@@ -64,6 +64,8 @@ struct Creature {
     std::string name;              // the name text (none when empty)
     bool records = false;          // zeroed experience and skill records too
     std::vector<std::pair<uint16_t, uint8_t>> spells;  // id (0: an empty entry), rank
+    // A hand weapon: its skill index, hit bonus and damage dice (no weapon when dice is 0).
+    uint8_t weapon_skill = 0, weapon_hit = 0, weapon_dice = 0;
 };
 
 // Where the fixture's start point of side, group and letter lies: x = 2.7 + 6 letter, z =
@@ -184,6 +186,7 @@ protected:
             if (c.spells[k].first != 0) kit::w32(entries + 4 * k, spell(c.spells[k].first, c.spells[k].second));
         kit::w32(ch + 0x2C, entries);
         kit::w8(ch + 0x30, 5);
+        if (c.weapon_dice != 0) hand_weapon(ch, c.weapon_skill, c.weapon_hit, c.weapon_dice);
     }
     static uint32_t member(uint16_t id, const Creature& c = {}) {
         const uint32_t ch = kit::alloc(72);

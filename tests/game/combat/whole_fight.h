@@ -2,15 +2,25 @@
 // A whole fight played as the world's combat code plays it: SetupCombat, an actor for every
 // slot, the first reach maps, then turn after turn the acting fighter's action and
 // EndCombatantTurn (which starts the next turn through AdvanceTurn, new rounds, reserves,
-// the end of the fight), the rewards of a victory and TeardownCombat; the dice are the game's
-// generator. The set-up, turn order, turn loop, turn start, reach maps, reinforcements, falls,
-// morale, rewards and teardown are the real code; the action itself is the fixture's (a d6
-// that fells the target, see act(): the character code's hit points are the line-up
-// fixture's stand-ins), and the world's actors are records the fixture spawns in place.
+// the end of the fight), the rewards of a victory and TeardownCombat. The arena is 12 x 12
+// cells of flat ground with a collision floor at height 0 that the real ray casts meet. A
+// party member strikes the focus of reach map A when it has one (ResolveCombatAction); a
+// game-steered fighter runs RunAiTurn step after step until it has faced its target (or its
+// step ended without one) and then strikes the target of its AI record +0x05; the world then
+// takes the damage off the target's hit points. Every combat function is the real one; the
+// character code is the line-up fixture's stand-ins with hit points (`hp_`, GetHP and
+// TakeDamage: a character with none left is fallen), skill levels read from the skill record
+// and GetSuccessLevel answering 0, and the world's actors are records the fixture spawns in
+// place and that arrive at once where they are sent.
 #include <cstdint>
+#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "ai_turn_fixture.h"
+#include "action_fixture.h"
+#include "collision_fixture.h"
 #include "fight_fixture.h"
 #include "heap_walk.h"
 
@@ -21,12 +31,24 @@ inline constexpr uint32_t kMovementTable = 0x800E0C20, kReachSlack = 0x800D2810,
 inline constexpr uint32_t kActorSetFacing = 0x80015910, kStoreWord = 0x80021270, kUpdateFocus = 0x80023F34;
 inline constexpr uint32_t kGenerator = 0x800D8088;
 inline constexpr uint32_t kNewGameObject = 0x80072E60, kAddItem = 0x80720000, kDestroyBag = 0x80720010;
+inline constexpr uint32_t kArenaSide = 12;
+// The arena's start points: x = 1.5 + 3 letter; z = 1.5 + group (side 0) or 10.5 - group (side 1).
+inline float start_x(uint32_t letter) { return 1.5f + 3.0f * static_cast<float>(letter); }
+inline float start_z(uint32_t side, uint32_t group) {
+    return side == 0 ? 1.5f + static_cast<float>(group) : 10.5f - static_cast<float>(group);
+}
 }  // namespace whole
 
-// One turn of the log.
+// One turn of the log: who acted, the cell it reached, whom it struck (0xFF: nobody), the
+// attack's d100, its hit chance, the damage and the target's hit points after it.
 struct TurnLog {
-    uint32_t slot, target, roll;
+    uint32_t slot, x, y, target, roll;
+    int32_t chance, damage, hp;
     bool operator==(const TurnLog&) const = default;
+    friend std::ostream& operator<<(std::ostream& o, const TurnLog& l) {
+        return o << "{" << l.slot << ", " << l.x << "," << l.y << ", " << l.target << ", " << l.roll << ", " << l.chance
+                 << ", " << l.damage << ", " << l.hp << "}";
+    }
 };
 
 class WholeFightTest : public FightTest {
@@ -42,6 +64,31 @@ protected:
             kit::w8(kDirections + 2 * d + 1, static_cast<uint8_t>(dy[d]));
         }
         unknown_ = able();
+        // The 12 x 12 arena, its start points, and a collision floor at height 0 under it.
+        constexpr uint32_t side = whole::kArenaSide;
+        constexpr float edge = static_cast<float>(side);
+        kit::w16(terrain_ + 0x24, side);
+        kit::w16(terrain_ + 0x26, side);
+        field_.width = field_.height = side;
+        for (uint32_t s = 0; s < 2; s++)
+            for (uint32_t group = 0; group < 5; group++)
+                for (uint32_t letter = 0; letter < 4; letter++)
+                    point(start_name(s, group, letter), whole::start_x(letter), whole::start_z(s, group));
+        objtest::HostGrid floor(side, side);
+        for (const objtest::HostTriangle& t : objtest::quad({0, 0, 0}, {edge, 0, 0}, {edge, 0, edge}, {0, 0, edge}, {0, 1, 0}))
+            floor.list_everywhere(floor.add(t));
+        const uint32_t built = floor.build();
+        for (uint32_t i = 0; i < 0x50; i += 4) kit::w32(terrain_ + 8 + i, kit::r32(built + i));
+        // The attacks' texts show their arguments; the other texts the fight does not look at
+        // are their plain words.
+        for (const auto& [i, text] : attack::texts()) kit::w32(texts_ + 4 * i, kit::alloc_string(text));
+        kit::w32(texts_ + 4 * 20, kit::alloc_string("t20 %s"));
+        for (uint32_t i = 0; i < 64; i++)
+            if (kit::r32(texts_ + 4 * i) == 0) kit::w32(texts_ + 4 * i, kit::alloc_string(text_word(i)));
+        plant_attack_constants();
+        plant_ai_constants();
+        plant_ai_turn_constants();
+        install_character_doubles();
         rec().at(kActorSetFacing, "ActorSetFacing", 3);
         rec().at(kStoreWord, "StoreWord", 1);
         rec().at(kUpdateFocus, "UpdateFocusEntry", 1);
@@ -83,6 +130,7 @@ protected:
         kit::w16(fight::kVictoryMark, 0);
         kit::w8(0x800D94CC, 0xFF);
         fallen_.clear();
+        hp_.clear();
         loot_.clear();
         shown_.clear();
         flags_.clear();
@@ -93,7 +141,11 @@ protected:
     void line_up(uint32_t members, const std::vector<uint16_t>& ids) {
         std::vector<uint32_t> party_members;
         for (uint32_t m = 0; m < members; m++) {
-            const uint32_t ch = member(entity(10 + m), able("member" + std::to_string(m)));
+            // The party hits harder: chance 10 + 70 - 20 = 60, three d6.
+            Creature c = able("member" + std::to_string(m));
+            c.weapon_hit = 70;
+            c.weapon_dice = 3;
+            const uint32_t ch = member(entity(10 + m), c);
             party_members.push_back(ch);
         }
         party(party_members);
@@ -106,6 +158,9 @@ protected:
         c.base1 = c.base4 = 10;
         c.name = name;
         c.records = true;
+        // Hit chance 10 + 50 - 2 x 10 = 40 against a fighter like it; damage one d6.
+        c.weapon_hit = 50;
+        c.weapon_dice = 1;
         return c;
     }
 
@@ -125,6 +180,11 @@ protected:
     std::vector<TurnLog> play(uint32_t seed, uint32_t turns, bool check_each_turn = true) {
         kit::w32(whole::kGenerator, seed);
         kit::call(game::SetupCombat, record_, encounter_);
+        // The combat screens take the party's hand weapons.
+        for (uint32_t s = 0; s < slot_count(); s++) {
+            const uint32_t c = kit::r32(record_ + kSlots + 4 * s);
+            if (c != 0 && kit::r32(c + 0x44) == 0) kit::w8(c + 0x25, 1);
+        }
         for (uint32_t s = 0; s < slot_count(); s++) kit::call(game::SpawnCombatantActor, record_, s);
         kit::call(game::RefreshReachMaps, record_);
         std::vector<TurnLog> log;
@@ -155,27 +215,52 @@ protected:
         return log;
     }
 
-    // A party member strikes the first standing enemy and fells it on a d6 of 4 or more; a
-    // creature strikes the last standing party member and fells it on a 6.
-    TurnLog act(uint32_t c) {
-        uint32_t slot = 0xFF;
+    uint32_t slot_of(uint32_t c) const {
         for (uint32_t s = 0; s < slot_count(); s++)
-            if (kit::r32(record_ + kSlots + 4 * s) == c) slot = s;
-        const bool party_side = fighter_side(c) == 0;
-        for (uint32_t k = 0; k < slot_count(); k++) {
-            const uint32_t s = party_side ? k : slot_count() - 1 - k;
-            const uint32_t t = kit::r32(record_ + kSlots + 4 * s);
-            if (!standing(t) || fighter_side(t) == fighter_side(c)) continue;
-            const uint32_t roll = kit::call(kRollDice, 1, 6).u32() & 0xFFFF;
-            if (roll >= (party_side ? 4u : 6u)) {
-                fall(t);
-                kit::call(game::CombatantFalls, t);
-                // The world takes the fallen figure away (its RemoveFallenActor).
-                kit::w32(kActorTable + 4 * kit::r8(t + 0x20), 0);
+            if (kit::r32(record_ + kSlots + 4 * s) == c) return s;
+        return 0xFF;
+    }
+    int32_t hp_of(uint32_t ch) const {
+        const auto it = hp_.find(ch);
+        return it == hp_.end() ? kHitPoints : it->second;
+    }
+
+    // The acting fighter's turn as the world's combat loop plays it.
+    TurnLog act(uint32_t c) {
+        uint32_t target = 0xFF;
+        const uint32_t ai = kit::r32(c + 0x44);
+        if (ai != 0 && (kit::r8(ai + 0x09) & 0x08) != 0) {
+            // Step by step until the fighter faces its target (state 6) or its step ended
+            // without one (24); a walk (5) goes on at the next step.
+            for (uint32_t step = 0; step < kMaxSteps; step++) {
+                kit::call(game::RunAiTurn, ai);
+                const uint32_t state = kit::r8(fight::kCombatState);
+                if (state == 6 && kit::rs8(ai + 0x05) >= 0) target = kit::r8(ai + 0x05);
+                if (state != 5) break;
             }
-            return {slot, s, roll};
+        } else {
+            const uint32_t map = record_ + 0x4E64;
+            if (kit::r8(map + 0xA3) != 0 && kit::r8(map + 0xA4) != 0) target = kit::r8(map + 0xA6);
         }
-        return {slot, 0xFF, 0};
+        const auto [x, y] = cell_of(c);
+        TurnLog l{slot_of(c), x, y, 0xFF, 0, 0, 0, 0};
+        const uint32_t b = target < slot_count() ? kit::r32(record_ + kSlots + 4 * target) : 0;
+        if (b == 0) return l;
+        l.target = target;
+        const uint32_t bx = kit::call(game::Vec2RoundX, b).u32() & 0xFF, by = kit::call(game::Vec2RoundY, b).u32() & 0xFF;
+        const uint32_t behind = kit::call(game::IsAttackFromBehind, c, b).u32();
+        l.chance = static_cast<int16_t>(kit::call(game::ComputeHitChance, c, b, bx, by, behind).u32());
+        d100_.clear();
+        kit::call(game::ResolveCombatAction, c, b, 1);
+        l.roll = d100_.empty() ? 0 : d100_.front();
+        // The world takes the blow's damage off the target's hit points.
+        l.damage = kit::r8(b + 0x29);
+        const uint32_t ch = kit::r32(b + 0x40);
+        kit::call(kTakeDamage, ch, static_cast<uint32_t>(l.damage), c);
+        l.hp = hp_of(ch);
+        // The world takes the fallen figure away (its RemoveFallenActor).
+        if (fallen_.count(ch) != 0) kit::w32(kActorTable + 4 * kit::r8(b + 0x20), 0);
+        return l;
     }
 
     // The side counters equal a recount of the standing fighters.
@@ -194,17 +279,18 @@ protected:
     }
     // The grid's marked cells are exactly the standing fighters' footprints.
     ::testing::AssertionResult marks_are_footprints() const {
-        std::vector<uint8_t> want(kArenaSide * kArenaSide, 0);
+        std::vector<uint8_t> want(whole::kArenaSide * whole::kArenaSide, 0);
         for (uint32_t s = 0; s < slot_count(); s++) {
             const uint32_t c = kit::r32(record_ + kSlots + 4 * s);
             if (!standing(c)) continue;
             const uint32_t x = kit::call(game::Vec2RoundX, c).u32() & 0xFF, y = kit::call(game::Vec2RoundY, c).u32() & 0xFF;
-            for (uint32_t i = x; i < x + kit::r8(c + 0x23) && i < kArenaSide; i++)
-                for (uint32_t j = y; j < y + kit::r8(c + 0x23) && j < kArenaSide; j++) want[i * kArenaSide + j] = 1;
+            for (uint32_t i = x; i < x + kit::r8(c + 0x23) && i < whole::kArenaSide; i++)
+                for (uint32_t j = y; j < y + kit::r8(c + 0x23) && j < whole::kArenaSide; j++)
+                    want[i * whole::kArenaSide + j] = 1;
         }
-        for (uint32_t x = 0; x < kArenaSide; x++)
-            for (uint32_t y = 0; y < kArenaSide; y++)
-                if (((kit::r8(grid_ + x * 100 + y) & 0x80) != 0) != (want[x * kArenaSide + y] != 0))
+        for (uint32_t x = 0; x < whole::kArenaSide; x++)
+            for (uint32_t y = 0; y < whole::kArenaSide; y++)
+                if (((kit::r8(grid_ + x * 100 + y) & 0x80) != 0) != (want[x * whole::kArenaSide + y] != 0))
                 {
                     auto f = ::testing::AssertionFailure() << "cell " << x << "," << y << " marked "
                                                           << int{kit::r8(grid_ + x * 100 + y)} << ";";
@@ -230,6 +316,55 @@ protected:
 
     uint32_t rounds_ = 0;
     std::vector<std::pair<uint32_t, uint32_t>> loot_;
+    std::map<uint32_t, int32_t> hp_;  // hit points by character (kHitPoints until struck)
+    std::vector<uint32_t> d100_;      // the d100s drawn in the last action (scripted dice only)
+    static constexpr int32_t kHitPoints = 10;
+    static constexpr uint32_t kMaxSteps = 8;
+    static constexpr uint32_t kTakeDamage = 0x8006EB8C, kGetHP = 0x8006E93C;
+
+private:
+    // The character code's services the actions call, on the fixture's records.
+    void install_character_doubles() {
+        // A deleted character is nobody any more: its block may come back as a new one.
+        rec().at(fight::kDeleteCharacter, "DeleteCharacter", 1, [this](uint8_t*, recomp_context* ctx) {
+            fallen_.erase(kit::arg_u32(ctx, 0));
+            hp_.erase(kit::arg_u32(ctx, 0));
+            return 0u;
+        });
+        rec().at(kGetHP, "GetHP", 1, [this](uint8_t*, recomp_context* ctx) {
+            return static_cast<uint32_t>(hp_of(kit::arg_u32(ctx, 0)));
+        });
+        // Hit points lowered to none leave the character fallen (IsDead).
+        rec().at(kTakeDamage, "TakeDamage", 3, [this](uint8_t*, recomp_context* ctx) {
+            const uint32_t ch = kit::arg_u32(ctx, 0);
+            hp_[ch] = hp_of(ch) - static_cast<int16_t>(kit::arg_u32(ctx, 1));
+            if (hp_[ch] <= 0) fallen_.insert(ch);
+            return 0u;
+        });
+        const auto level = [](uint32_t at) {
+            const int32_t v = kit::rs8(at);
+            return static_cast<uint32_t>(v < 0 ? 0 : v > 15 ? 15 : v);
+        };
+        rec().at(turn::kGetSkillLevel, "GetSkillLevel", 2, [level](uint8_t*, recomp_context* ctx) {
+            return level(kit::arg_u32(ctx, 0) + 0x18 + (kit::arg_u32(ctx, 1) & 0xFF));
+        });
+        rec().at(attack::kSkillB, "GetSkillLevelB", 2, [level](uint8_t*, recomp_context* ctx) {
+            return level(kit::arg_u32(ctx, 0) + attack::kSkillBAt + (kit::arg_u32(ctx, 1) & 0xFF));
+        });
+        rec().at(attack::kSkillC, "GetSkillLevelC", 1,
+                 [level](uint8_t*, recomp_context* ctx) { return level(kit::arg_u32(ctx, 0) + attack::kSkillCAt); });
+        rec().at(attack::kChangeSkillB, "ChangeSkillB", 3);
+        rec().at(turn::kChangeSkill, "ChangeSkill", 3);
+        rec().at(turn::kSuccessLevel, "GetSuccessLevel", 1);
+        rec().at(act::kRevive, "HasReviveEffect", 1);
+        // The world's actors arrive at once where they are sent.
+        rec().at(turnai::kQueueWaypoint, "ActorQueueWaypoint", 5, [](uint8_t*, recomp_context* ctx) {
+            const uint32_t actor = kit::arg_u32(ctx, 0);
+            kit::w32(actor + 0x68, kit::arg_u32(ctx, 1));
+            kit::w32(actor + 0x70, kit::arg_u32(ctx, 2));
+            return 0u;
+        });
+    }
 };
 
 }  // namespace combattest
