@@ -1,9 +1,10 @@
 // A whole fight with scripted dice: two party members against two creatures (the first of the
 // kind whose victory sets game flag 154) and one reserve. Every RandomInRange draw of a range
 // takes the range's values in turn from its least, so each round's turn list is the standing
-// fighters in slot order; the strikes' d6 come from a script, the morale dice always pass. The
-// turn log, the reserve's entry with its mark and text, the victory's flags, rewards and
-// teardown are worked out below by hand.
+// fighters in slot order; the attacks' d100s and damage dice come from a script, the morale
+// dice always pass. The turn log (cells, targets, rolls, chances, damage, hit points), the
+// reserve's entry with its mark and text, the victory's flags, rewards and teardown are worked
+// out below by hand.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -56,30 +57,50 @@ TEST_F(ScriptedFightTest, TheLogMatchesTheHandWorkedTable) {
     line_up(2, {kFlagged, kBeast, 0, 0, kLate});
     const uint32_t blocks = heap_blocks_used(), bytes = heap_used();
     // A party member fells on 4 or more, a creature on 6.
-    rolls_ = {90, 50, 10, 70, 30, 50, 50, 50};
-    damage_ = {10, 3, 10, 10};
+    rolls_ = {90, 20, 10, 70, 30, 50, 39, 59, 40, 60, 95, 1};
+    damage_ = {4, 10, 3, 2, 7, 18};
     const std::vector<TurnLog> log = play(7, 100);
 
     ASSERT_FALSE(HasFailure());
     // The set-up compacts the list to {168, 100, 101}: the reserve is entry 2. Slots 0 and 1
-    // are the party (chance 10 + 70 - 2 x 10 = 60, three d6), 2 and 3 the creatures (chance
-    // 10 + 50 - 20 = 40, one d6); a roll below the chance hits for the damage dice's sum
-    // (no success level, protection or damage kind); everyone starts with 10 hit points.
-    // Every round's list is the standing fighters in slot order.
+    // are the party, standing at (1, 7) and (4, 7); slots 2 and 3 the creatures at (1, 4) and
+    // (4, 4). Every round's list is the standing fighters in slot order.
+    // Hit chance (the stand-ins' statistics 2 and 4 are 10, every skill 0, no shield, flat
+    // ground, every factor 1): 10 (statistic 4) + the weapon's bonus - 2 x 10 (the target's
+    // statistic 2): 10 + 70 - 20 = 60 for the party, 10 + 50 - 20 = 40 for the creatures. A
+    // roll below the chance hits (equal misses); no critical band (the skill's level is 0).
+    // Damage: the dice's sum (three d6 for the party, one for the creatures), with no
+    // statistic 6, success level, protection or damage kind to change it. Hit points start at
+    // 10; the world takes the damage off after the action, and a blow of at least the target's
+    // hit points fells it.
+    // Cells: a party member stands still and strikes the focus of its reach map A (none while
+    // no creature stands next to it). A creature's best attack cell is the one next to member 0
+    // that scores best: its first step walks the path toward member 0's cell and is trimmed at
+    // the last free cell, the next step takes the attack cell and faces the target.
     const std::vector<TurnLog> want = {
-        // Round 1: no creature is in the party's reach yet; the creatures close in and miss.
-        {0, 1, 7, 0xFF, 0, 0, 0, 0}, {1, 4, 7, 0xFF, 0, 0, 0, 0}, {2, 1, 7, 0, 90, 40, 0, 10}, {3, 4, 7, 1, 50, 40, 0, 10},
-        // Round 2: slot 0 fells slot 2 (10 of 10); slot 1 misses on 70; slot 3 hits slot 1 for 3.
-        {0, 1, 7, 2, 10, 60, 10, 0}, {1, 4, 7, 3, 70, 60, 0, 10}, {3, 4, 7, 1, 30, 40, 3, 7},
-        // Round 3: the reserve takes fallen slot 2 before the list is drawn, out of slot 0's
-        // reach; slot 1 fells slot 3; the reserve misses on 50.
-        {0, 1, 7, 0xFF, 0, 0, 0, 0}, {1, 4, 7, 3, 50, 60, 10, 0}, {2, 1, 7, 0, 50, 40, 0, 10},
-        // Round 4: slot 0 fells the reserve.
-        {0, 1, 7, 2, 50, 60, 10, 0}};
+        // Round 1: no creature is next to the party yet. Slot 2 walks (1, 4) -> (1, 6) -> (0, 6)
+        // and misses on 90; slot 3 walks to (1, 6) and hits member 0 on 20 for 4: 10 - 4 = 6.
+        {0, 1, 7, 0xFF, 0, 0, 0, 0}, {1, 4, 7, 0xFF, 0, 0, 0, 0},
+        {2, 0, 6, 0, 90, 40, 0, 10}, {3, 1, 6, 0, 20, 40, 4, 6},
+        // Round 2: member 0 fells slot 2 on 10 with 10; member 1 has nobody in reach; slot 3
+        // takes the freed cell (0, 6) and misses on 70.
+        {0, 1, 7, 2, 10, 60, 10, 0}, {1, 4, 7, 0xFF, 0, 0, 0, 0}, {3, 0, 6, 0, 70, 40, 0, 6},
+        // Round 3: the reserve takes slot 2 before the list is drawn, at its start point
+        // (1, 1); member 0 hits slot 3 on 30 for 3 (7 left); the reserve walks to (1, 6) and
+        // misses on 50; slot 3 hits on 39 for 2: 6 - 2 = 4.
+        {0, 1, 7, 3, 30, 60, 3, 7}, {1, 4, 7, 0xFF, 0, 0, 0, 0},
+        {2, 1, 6, 0, 50, 40, 0, 6}, {3, 0, 6, 0, 39, 40, 2, 4},
+        // Round 4: member 0 fells slot 3 on 59 with 7; the reserve takes (0, 6) and misses on
+        // 40, its very chance.
+        {0, 1, 7, 3, 59, 60, 7, 0}, {1, 4, 7, 0xFF, 0, 0, 0, 0}, {2, 0, 6, 0, 40, 40, 0, 4},
+        // Round 5: member 0 misses on 60, its very chance; the reserve misses on 95.
+        {0, 1, 7, 2, 60, 60, 0, 10}, {1, 4, 7, 0xFF, 0, 0, 0, 0}, {2, 0, 6, 0, 95, 40, 0, 4},
+        // Round 6: member 0 fells the reserve on 1 with 18: the fight is won.
+        {0, 1, 7, 2, 1, 60, 18, -8}};
     EXPECT_EQ(log, want);
     EXPECT_TRUE(rolls_.empty());
     EXPECT_TRUE(damage_.empty());
-    EXPECT_EQ(rounds_, 4u);
+    EXPECT_EQ(rounds_, 6u);
 
     // The reserve came in marked: its first turn's text is the reinforcement's, and the mark
     // went with it.
@@ -89,9 +110,13 @@ TEST_F(ScriptedFightTest, TheLogMatchesTheHandWorkedTable) {
             if (line.rfind("turn ", 0) == 0 || line.rfind("joins ", 0) == 0) t.push_back(line);
         return t;
     }();
-    EXPECT_EQ(turns_shown, (std::vector<std::string>{"turn member1", "turn beast", "turn beast", "turn member0",
-                                                     "turn member1", "turn beast", "turn member0", "turn member1",
-                                                     "joins beast", "turn member0"}));
+    EXPECT_EQ(turns_shown, (std::vector<std::string>{
+                               "turn member1", "turn beast", "turn beast",                  // round 1
+                               "turn member0", "turn member1", "turn beast",                // round 2
+                               "turn member0", "turn member1", "joins beast", "turn beast",  // round 3
+                               "turn member0", "turn member1", "turn beast",                // round 4
+                               "turn member0", "turn member1", "turn beast",                // round 5
+                               "turn member0"}));                                           // round 6
     const uint32_t reserve = kit::r32(record_ + kSlots + 8);
     EXPECT_EQ(kit::r16(kit::r32(reserve + 0x40)), kLate);
     EXPECT_EQ(kit::r16(reserve + 0x2C) & 0x400, 0);

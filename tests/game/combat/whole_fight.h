@@ -88,14 +88,16 @@ protected:
         plant_attack_constants();
         plant_ai_constants();
         plant_ai_turn_constants();
+        // The cartridge's behaviour table sends the plain hand-weapon fighters (code 0) to the
+        // best attack cell next to the best-scored enemy.
+        kit::w32(turnai::kBehaviours + 4, turnai::kRoutines[1]);
         install_character_doubles();
         rec().at(kActorSetFacing, "ActorSetFacing", 3);
         rec().at(kStoreWord, "StoreWord", 1);
         rec().at(kUpdateFocus, "UpdateFocusEntry", 1);
         rec().at(fight::kSpawnActor, "SpawnActor", 5, [](uint8_t*, recomp_context* ctx) {
             const uint32_t a = kit::alloc(0x760);
-            // No footprint radius: the figure stands on its combatant's position itself.
-            kit::wf32(a + 0x64, 0.0f);
+            kit::w32(a + 0x64, recomp::fpr_word(ctx, 12));
             kit::w32(a + 0x68, recomp::fpr_word(ctx, 14));
             kit::w32(a + 0x70, kit::arg_u32(ctx, 3));
             return a;
@@ -150,6 +152,11 @@ protected:
         }
         party(party_members);
         encounter(ids);
+        // Every fighter's figure is half a cell in radius: two figures touch a cell apart.
+        visuals_ = 0;
+        for (uint32_t m = 0; m < members; m++) visual(10 + m, 0.5f, 1.0f);
+        for (uint16_t id : ids)
+            if (id != 0) visual(id & 0xFFu, 0.5f, 1.0f);
     }
 
     // A creature able to fight: statistics 0, 1, 2 and 4 above 0.

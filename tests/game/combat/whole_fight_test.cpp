@@ -19,6 +19,8 @@ protected:
         WholeFightTest::SetUp();
         for (uint16_t id : {kBeastA, kBeastB, kReserve}) {
             creatures_[id] = able();
+            // Weaker blows than the party's (chance 10 + 35 - 20 = 25): the party can win.
+            creatures_[id].weapon_hit = 35;
             rows(id, 30 + (id & 0xFF) - 100);
             kit::w32(rows_ + 128 * (id & 0xFF) + 0x1B, 0);
         }
@@ -38,6 +40,8 @@ TEST_F(SeededFightTest, ThreeSeedsEndWithinFiftyRoundsAndReplay) {
             log = play(seed, 2000);
             ASSERT_FALSE(HasFailure());
             ASSERT_TRUE(over()) << "no end after " << log.size() << " turns";
+            EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const TurnLog& l) { return l.damage > 0; }))
+                << "no blow landed";
             EXPECT_LE(rounds_, 50u);
             if (std::find(shown_.begin(), shown_.end(), "joins beast") != shown_.end()) joined++;
             if (kit::r8(fight::kCombatState) == 12) {
