@@ -6,10 +6,16 @@
 // on host arrays. The character code's reads, the ray cast (no hit), the figure heights and
 // the combat screens are stand-ins in their places. The ratio is printed at the end; the goal
 // is 3x.
+// First, the seeded whole fight of the tests (two party members against two creatures and a
+// reserve on the 12 x 12 arena, the game's generator from seed 1), from the set-up to the
+// teardown, reports its time per fight and the share of it spent in RunAiTurn (counter
+// ai_share).
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <memory>
 
 #include "abi.h"
 #include "combat/combat.h"
@@ -19,6 +25,7 @@
 #include "ratio_reporter.h"
 #include "recomp/memory.h"
 #include "recorder.h"
+#include "whole_fight.h"
 
 namespace {
 
@@ -48,6 +55,38 @@ void get_stat(uint8_t* rdram, recomp_context* ctx) {
     const int32_t v = recomp::mem_s8(rdram, arg(ctx, 0) + 0x15 + (arg(ctx, 1) & 0xFFu));
     ret(ctx, static_cast<uint32_t>(v < 0 ? 0 : v > 99 ? 99 : v));
 }
+
+// The tests' seeded fight, played from the world's side. It runs first: its fixture lays out
+// console memory and puts its doubles in place, and takes them away again when done.
+class SeededFightRun : public combattest::SeededFightTest {
+public:
+    void TestBody() override {}
+    void prepare() { SetUp(); }
+    void finish() { TearDown(); }
+    // One fight from the set-up to the teardown; gives the time spent in RunAiTurn.
+    std::chrono::steady_clock::duration fight(uint32_t seed) {
+        reset_fight();
+        seeded_line_up();
+        ai_time_ = {};
+        play(seed, 2000, false);
+        kit::call(game::TeardownCombat, record_);
+        return ai_time_;
+    }
+};
+
+void BM_SeededWholeFight(benchmark::State& state) {
+    auto run = std::make_unique<SeededFightRun>();
+    run->prepare();
+    std::chrono::steady_clock::duration ai{}, total{};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        ai += run->fight(1);
+        total += std::chrono::steady_clock::now() - start;
+    }
+    run->finish();
+    state.counters["ai_share"] = std::chrono::duration<double>(ai).count() / std::chrono::duration<double>(total).count();
+}
+BENCHMARK(BM_SeededWholeFight)->Unit(benchmark::kMicrosecond);
 
 struct Fight {
     recomp_context ctx;

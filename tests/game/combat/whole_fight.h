@@ -12,6 +12,7 @@
 // TakeDamage: a character with none left is fallen), skill levels read from the skill record
 // and GetSuccessLevel answering 0, and the world's actors are records the fixture spawns in
 // place and that arrive at once where they are sent.
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <ostream>
@@ -240,7 +241,9 @@ protected:
             // Step by step until the fighter faces its target (state 6) or its step ended
             // without one (24); a walk (5) goes on at the next step.
             for (uint32_t step = 0; step < kMaxSteps; step++) {
+                const auto start = std::chrono::steady_clock::now();
                 kit::call(game::RunAiTurn, ai);
+                ai_time_ += std::chrono::steady_clock::now() - start;
                 const uint32_t state = kit::r8(fight::kCombatState);
                 if (state == 6 && kit::rs8(ai + 0x05) >= 0) target = kit::r8(ai + 0x05);
                 if (state != 5) break;
@@ -322,6 +325,7 @@ protected:
     }
 
     uint32_t rounds_ = 0;
+    std::chrono::steady_clock::duration ai_time_{};  // spent in RunAiTurn
     std::vector<std::pair<uint32_t, uint32_t>> loot_;
     std::map<uint32_t, int32_t> hp_;  // hit points by character (kHitPoints until struck)
     std::vector<uint32_t> d100_;      // the d100s drawn in the last action (scripted dice only)
@@ -372,6 +376,24 @@ private:
             return 0u;
         });
     }
+};
+
+// The seeded fights' line-up: two party members against creatures 100 and 101 with creature 102
+// in reserve, each creature worth 30, 31 and 32 experience.
+class SeededFightTest : public WholeFightTest {
+protected:
+    static constexpr uint16_t kBeastA = 0x200 | 100, kBeastB = 0x200 | 101, kReserve = 0x200 | 102;
+    void SetUp() override {
+        WholeFightTest::SetUp();
+        for (uint16_t id : {kBeastA, kBeastB, kReserve}) {
+            creatures_[id] = able();
+            // Weaker blows than the party's (chance 10 + 35 - 20 = 25): the party can win.
+            creatures_[id].weapon_hit = 35;
+            kit::w16(rows_ + 128 * (id & 0xFF) + 0x7C, static_cast<uint16_t>(30 + (id & 0xFF) - 100));
+            kit::w32(rows_ + 128 * (id & 0xFF) + 0x1B, 0);
+        }
+    }
+    void seeded_line_up() { line_up(2, {kBeastA, kBeastB, 0, 0, kReserve}); }
 };
 
 }  // namespace combattest

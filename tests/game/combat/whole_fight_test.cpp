@@ -11,23 +11,6 @@
 namespace combattest {
 namespace {
 
-inline constexpr uint16_t kBeastA = 0x200 | 100, kBeastB = 0x200 | 101, kReserve = 0x200 | 102;
-
-class SeededFightTest : public WholeFightTest {
-protected:
-    void SetUp() override {
-        WholeFightTest::SetUp();
-        for (uint16_t id : {kBeastA, kBeastB, kReserve}) {
-            creatures_[id] = able();
-            // Weaker blows than the party's (chance 10 + 35 - 20 = 25): the party can win.
-            creatures_[id].weapon_hit = 35;
-            rows(id, 30 + (id & 0xFF) - 100);
-            kit::w32(rows_ + 128 * (id & 0xFF) + 0x1B, 0);
-        }
-    }
-    void rows(uint16_t id, uint16_t experience) { kit::w16(rows_ + 128 * (id & 0xFF) + 0x7C, experience); }
-};
-
 TEST_F(SeededFightTest, ThreeSeedsEndWithinFiftyRoundsAndReplay) {
     uint32_t joined = 0, won = 0;
     for (uint32_t seed : {1u, 0x2545F491u, 0xC0FFEEu}) {
@@ -36,7 +19,7 @@ TEST_F(SeededFightTest, ThreeSeedsEndWithinFiftyRoundsAndReplay) {
         for (auto& log : logs) {
             reset_fight();
             const uint32_t blocks = heap_blocks_used(), bytes = heap_used();
-            line_up(2, {kBeastA, kBeastB, 0, 0, kReserve});
+            seeded_line_up();
             log = play(seed, 2000);
             ASSERT_FALSE(HasFailure());
             ASSERT_TRUE(over()) << "no end after " << log.size() << " turns";
