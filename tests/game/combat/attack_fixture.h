@@ -43,6 +43,16 @@ inline const std::vector<std::pair<uint32_t, std::string>>& texts() {
 }
 }  // namespace attack
 
+// GetSkillLevelB (the level byte +0x00 + i of the skill record) and GetSkillLevelC (+0x2C) on
+// fixture records.
+inline void install_weapon_skill_levels(kit::Recorder& rec) {
+    rec.at(attack::kSkillB, "GetSkillLevelB", 2, [](uint8_t*, recomp_context* ctx) {
+        return skill_level_at(kit::arg_u32(ctx, 0) + attack::kSkillBAt + (kit::arg_u32(ctx, 1) & 0xFF));
+    });
+    rec.at(attack::kSkillC, "GetSkillLevelC", 1,
+           [](uint8_t*, recomp_context* ctx) { return skill_level_at(kit::arg_u32(ctx, 0) + attack::kSkillCAt); });
+}
+
 // The game data the attacks read, at neutral values: every factor 1, no stance, height or
 // gloom steps, the critical band the chance itself, the learning scale 1, damage dice
 // thresholds 10, 20, .. 80, no sort pairs.
@@ -157,17 +167,9 @@ protected:
     bool spell_doubles_ = true;  // cleared before SetUp: the spell code's own CastSpell and index lists run
 
 private:
-    static uint32_t level(uint32_t at) {
-        const int32_t v = kit::rs8(at);
-        return static_cast<uint32_t>(v < 0 ? 0 : v > 15 ? 15 : v);
-    }
     void install_attack_doubles() {
         namespace a = attack;
-        rec().at(a::kSkillB, "GetSkillLevelB", 2, [](uint8_t*, recomp_context* ctx) {
-            return level(kit::arg_u32(ctx, 0) + a::kSkillBAt + (kit::arg_u32(ctx, 1) & 0xFF));
-        });
-        rec().at(a::kSkillC, "GetSkillLevelC", 1,
-                 [](uint8_t*, recomp_context* ctx) { return level(kit::arg_u32(ctx, 0) + a::kSkillCAt); });
+        install_weapon_skill_levels(rec());
         rec().at(a::kChangeSkillB, "ChangeSkillB", 3);
         rec().at(a::kInitSpell, "InitSpell", 3);
         rec().at(a::kFreeItemBuffers, "FreeItemBuffers", 1);

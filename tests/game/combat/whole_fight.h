@@ -8,7 +8,7 @@
 // game-steered fighter runs RunAiTurn step after step until it has faced its target (or its
 // step ended without one) and then strikes the target of its AI record +0x05; the world then
 // takes the damage off the target's hit points. Every combat function is the real one; the
-// character code is the line-up fixture's stand-ins with hit points (`hp_`, GetHP and
+// character code is the line-up fixture's stand-ins with hit points (`hit_points_`, GetHP and
 // TakeDamage: a character with none left is fallen), skill levels read from the skill record
 // and GetSuccessLevel answering 0, and the world's actors are records the fixture spawns in
 // place and that arrive at once where they are sent.
@@ -133,7 +133,7 @@ protected:
         kit::w16(fight::kVictoryMark, 0);
         kit::w8(0x800D94CC, 0xFF);
         fallen_.clear();
-        hp_.clear();
+        hit_points_.hp.clear();
         loot_.clear();
         shown_.clear();
         flags_.clear();
@@ -228,10 +228,6 @@ protected:
             if (kit::r32(record_ + kSlots + 4 * s) == c) return s;
         return 0xFF;
     }
-    int32_t hp_of(uint32_t ch) const {
-        const auto it = hp_.find(ch);
-        return it == hp_.end() ? kHitPoints : it->second;
-    }
 
     // The acting fighter's turn as the world's combat loop plays it.
     TurnLog act(uint32_t c) {
@@ -266,8 +262,8 @@ protected:
         // The world takes the blow's damage off the target's hit points.
         l.damage = kit::r8(b + 0x29);
         const uint32_t ch = kit::r32(b + 0x40);
-        kit::call(kTakeDamage, ch, static_cast<uint32_t>(l.damage), c);
-        l.hp = hp_of(ch);
+        kit::call(HitPoints::kTakeDamage, ch, static_cast<uint32_t>(l.damage), c);
+        l.hp = hit_points_.of(ch);
         // The world takes the fallen figure away (its RemoveFallenActor).
         if (fallen_.count(ch) != 0) kit::w32(kActorTable + 4 * kit::r8(b + 0x20), 0);
         return l;
@@ -327,11 +323,9 @@ protected:
     uint32_t rounds_ = 0;
     std::chrono::steady_clock::duration ai_time_{};  // spent in RunAiTurn
     std::vector<std::pair<uint32_t, uint32_t>> loot_;
-    std::map<uint32_t, int32_t> hp_;  // hit points by character (kHitPoints until struck)
+    HitPoints hit_points_;  // 10 each until struck
     std::vector<uint32_t> d100_;      // the d100s drawn in the last action (scripted dice only)
-    static constexpr int32_t kHitPoints = 10;
     static constexpr uint32_t kMaxSteps = 8;
-    static constexpr uint32_t kTakeDamage = 0x8006EB8C, kGetHP = 0x8006E93C;
 
 private:
     // The character code's services the actions call, on the fixture's records.
@@ -339,31 +333,13 @@ private:
         // A deleted character is nobody any more: its block may come back as a new one.
         rec().at(fight::kDeleteCharacter, "DeleteCharacter", 1, [this](uint8_t*, recomp_context* ctx) {
             fallen_.erase(kit::arg_u32(ctx, 0));
-            hp_.erase(kit::arg_u32(ctx, 0));
+            hit_points_.hp.erase(kit::arg_u32(ctx, 0));
             return 0u;
         });
-        rec().at(kGetHP, "GetHP", 1, [this](uint8_t*, recomp_context* ctx) {
-            return static_cast<uint32_t>(hp_of(kit::arg_u32(ctx, 0)));
-        });
-        // Hit points lowered to none leave the character fallen (IsDead).
-        rec().at(kTakeDamage, "TakeDamage", 3, [this](uint8_t*, recomp_context* ctx) {
-            const uint32_t ch = kit::arg_u32(ctx, 0);
-            hp_[ch] = hp_of(ch) - static_cast<int16_t>(kit::arg_u32(ctx, 1));
-            if (hp_[ch] <= 0) fallen_.insert(ch);
-            return 0u;
-        });
-        const auto level = [](uint32_t at) {
-            const int32_t v = kit::rs8(at);
-            return static_cast<uint32_t>(v < 0 ? 0 : v > 15 ? 15 : v);
-        };
-        rec().at(turn::kGetSkillLevel, "GetSkillLevel", 2, [level](uint8_t*, recomp_context* ctx) {
-            return level(kit::arg_u32(ctx, 0) + 0x18 + (kit::arg_u32(ctx, 1) & 0xFF));
-        });
-        rec().at(attack::kSkillB, "GetSkillLevelB", 2, [level](uint8_t*, recomp_context* ctx) {
-            return level(kit::arg_u32(ctx, 0) + attack::kSkillBAt + (kit::arg_u32(ctx, 1) & 0xFF));
-        });
-        rec().at(attack::kSkillC, "GetSkillLevelC", 1,
-                 [level](uint8_t*, recomp_context* ctx) { return level(kit::arg_u32(ctx, 0) + attack::kSkillCAt); });
+        hit_points_.fallen = &fallen_;
+        hit_points_.install(rec());
+        install_skill_level(rec());
+        install_weapon_skill_levels(rec());
         rec().at(attack::kChangeSkillB, "ChangeSkillB", 3);
         rec().at(turn::kChangeSkill, "ChangeSkill", 3);
         rec().at(turn::kSuccessLevel, "GetSuccessLevel", 1);
