@@ -17,7 +17,12 @@ namespace {
 inline constexpr uint32_t kFilter = 0x800D26C8;
 inline constexpr uint32_t kLootRecords = 4;
 
-class FightFuzzTest : public WholeFightTest {};
+class FightFuzzTest : public WholeFightTest {
+protected:
+    // A crowded arena may leave a creature stepping between two attack cells that each score
+    // best from the other: its turn then ends without a blow.
+    FightFuzzTest() { may_keep_walking_ = true; }
+};
 
 TEST_F(FightFuzzTest, RandomEncountersGiveEveryBlockBackOnce) {
     kit::Fuzz fuzz(9127, 300);

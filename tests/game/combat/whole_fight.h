@@ -243,6 +243,10 @@ protected:
                 const uint32_t state = kit::r8(fight::kCombatState);
                 if (state == 6 && kit::rs8(ai + 0x05) >= 0) target = kit::r8(ai + 0x05);
                 if (state != 5) break;
+                // The world gives up on a fighter still walking after kMaxSteps steps and ends its
+                // turn; a 12 x 12 arena is crossed in far fewer, unless the best attack cell
+                // keeps changing with the fighter's own place.
+                if (step + 1 == kMaxSteps && !may_keep_walking_) ADD_FAILURE() << "slot " << slot_of(c) << " still walking";
             }
         } else {
             const uint32_t map = record_ + 0x4E64;
@@ -326,6 +330,7 @@ protected:
     HitPoints hit_points_;  // 10 each until struck
     std::vector<uint32_t> d100_;      // the d100s drawn in the last action (scripted dice only)
     static constexpr uint32_t kMaxSteps = 8;
+    bool may_keep_walking_ = false;  // set where crowds may leave a fighter walking to and fro
 
 private:
     // The character code's services the actions call, on the fixture's records.
