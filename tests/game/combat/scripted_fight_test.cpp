@@ -42,6 +42,14 @@ protected:
             if (sides == 100) d100_.push_back(r);
             return r;
         });
+        // The texts shown; whether the reserve stood in slot 2 with its mark when one was.
+        rec().at(kShowText, "ShowCombatText", 1, [this](uint8_t*, recomp_context* ctx) {
+            shown_.push_back(kit::read_string(kit::arg_u32(ctx, 0), 256));
+            const uint32_t c = kit::r32(record_ + kSlots + 8);
+            if (c != 0 && kit::r16(kit::r32(c + 0x40)) == kLate && (kit::r16(c + 0x2C) & 0x400) != 0)
+                marked_at_.push_back(shown_.back());
+            return 0u;
+        });
         for (uint16_t id : {kFlagged, kBeast, kLate}) {
             creatures_[id] = able();
             kit::w16(rows_ + 128 * (id & 0xFF) + 0x7C, static_cast<uint16_t>(10 * ((id & 0xFF) - 90)));
@@ -50,6 +58,7 @@ protected:
     std::map<std::pair<uint32_t, uint32_t>, uint32_t> drawn_;
     std::vector<uint32_t> rolls_, damage_;
     uint32_t d100s_ = 0;
+    std::vector<std::string> marked_at_;  // the texts shown while the reserve bore its mark
 };
 
 TEST_F(ScriptedFightTest, TheLogMatchesTheHandWorkedTable) {
@@ -119,6 +128,8 @@ TEST_F(ScriptedFightTest, TheLogMatchesTheHandWorkedTable) {
                                "turn member0"}));                                           // round 6
     const uint32_t reserve = kit::r32(record_ + kSlots + 8);
     EXPECT_EQ(kit::r16(kit::r32(reserve + 0x40)), kLate);
+    // It bore its mark from its entry at round 3's start until its own first turn.
+    EXPECT_EQ(marked_at_, (std::vector<std::string>{"turn member0", "t9 member0>beast", "turn member1"}));
     EXPECT_EQ(kit::r16(reserve + 0x2C) & 0x400, 0);
     EXPECT_EQ(kit::r8(record_ + 0x07), 12);
 
