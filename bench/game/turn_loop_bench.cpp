@@ -84,7 +84,8 @@ void BM_SeededWholeFight(benchmark::State& state) {
         total += std::chrono::steady_clock::now() - start;
     }
     run->finish();
-    state.counters["ai_share"] = std::chrono::duration<double>(ai).count() / std::chrono::duration<double>(total).count();
+    using seconds = std::chrono::duration<double>;
+    state.counters["ai_share"] = seconds(ai).count() / seconds(total).count();
 }
 BENCHMARK(BM_SeededWholeFight)->Unit(benchmark::kMicrosecond);
 

@@ -90,7 +90,8 @@ struct HitPoints {
         return it == hp.end() ? start : it->second;
     }
     void install(kit::Recorder& rec) {
-        rec.at(kGetHP, "GetHP", 1, [this](uint8_t*, recomp_context* ctx) { return static_cast<uint32_t>(of(kit::arg_u32(ctx, 0))); });
+        rec.at(kGetHP, "GetHP", 1,
+               [this](uint8_t*, recomp_context* ctx) { return static_cast<uint32_t>(of(kit::arg_u32(ctx, 0))); });
         rec.at(kTakeDamage, "TakeDamage", 3, [this](uint8_t*, recomp_context* ctx) {
             const uint32_t ch = kit::arg_u32(ctx, 0);
             hp[ch] = of(ch) - static_cast<int16_t>(kit::arg_u32(ctx, 1));

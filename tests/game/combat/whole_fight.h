@@ -76,7 +76,8 @@ protected:
                 for (uint32_t letter = 0; letter < 4; letter++)
                     point(start_name(s, group, letter), whole::start_x(letter), whole::start_z(s, group));
         objtest::HostGrid floor(side, side);
-        for (const objtest::HostTriangle& t : objtest::quad({0, 0, 0}, {edge, 0, 0}, {edge, 0, edge}, {0, 0, edge}, {0, 1, 0}))
+        for (const objtest::HostTriangle& t :
+             objtest::quad({0, 0, 0}, {edge, 0, 0}, {edge, 0, edge}, {0, 0, edge}, {0, 1, 0}))
             floor.list_everywhere(floor.add(t));
         const uint32_t built = floor.build();
         for (uint32_t i = 0; i < 0x50; i += 4) kit::w32(terrain_ + 8 + i, kit::r32(built + i));
@@ -246,7 +247,8 @@ protected:
                 // The world gives up on a fighter still walking after kMaxSteps steps and ends its
                 // turn; a 12 x 12 arena is crossed in far fewer, unless the best attack cell
                 // keeps changing with the fighter's own place.
-                if (step + 1 == kMaxSteps && !may_keep_walking_) ADD_FAILURE() << "slot " << slot_of(c) << " still walking";
+                if (step + 1 == kMaxSteps && !may_keep_walking_)
+                    ADD_FAILURE() << "slot " << slot_of(c) << " still walking";
             }
         } else {
             const uint32_t map = record_ + 0x4E64;
@@ -257,7 +259,8 @@ protected:
         const uint32_t b = target < slot_count() ? kit::r32(record_ + kSlots + 4 * target) : 0;
         if (b == 0) return l;
         l.target = target;
-        const uint32_t bx = kit::call(game::Vec2RoundX, b).u32() & 0xFF, by = kit::call(game::Vec2RoundY, b).u32() & 0xFF;
+        const uint32_t bx = kit::call(game::Vec2RoundX, b).u32() & 0xFF;
+        const uint32_t by = kit::call(game::Vec2RoundY, b).u32() & 0xFF;
         const uint32_t behind = kit::call(game::IsAttackFromBehind, c, b).u32();
         l.chance = static_cast<int16_t>(kit::call(game::ComputeHitChance, c, b, bx, by, behind).u32());
         d100_.clear();
