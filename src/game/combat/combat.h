@@ -57,6 +57,12 @@
 //                     item and leaving item mode
 //   actions.cpp       carrying out a chosen action: attack by mode, help, the readied spell,
 //                     the special opponent's rule, the lethal hit
+//   turn_loop.cpp     the turn loop: the next entry or a new round, the side counts and the
+//                     fight's end, a fighter's turn start, victory and defeat, encounter flags
+//   reinforcements.cpp  a combatant's actor, reserves refilling the enemy side, fallen
+//                     combatants removed, the reach maps refreshed, the fight's teardown
+//   rewards.cpp       the loot container, experience and gold of a won fight
+//   absorb.cpp        the leader absorbing a combatant's statistics, skills and spells
 //   local.h           the table descriptions and helpers the files share
 #include <cstdint>
 
@@ -504,6 +510,49 @@ inline constexpr uint32_t screens_spell_visual = 0x8008C43C;   // (actor A, acto
 inline constexpr uint32_t screens_effect_visual = 0x8008AA28;  // (actor, u8 kind) -> handle
 inline constexpr uint32_t screens_action_done = 0x8008D1F0;    // (actor A, actor B)
 inline constexpr uint32_t show_damage_numbers = 0x80021294;    // (actor, amount, 0, 0; character)
+// The turn loop and the end of a fight: the fight state's values, the turn texts by their
+// offset in the text table, the camera's place record, the marks of a won fight.
+inline constexpr uint8_t state_party_turn = 1, state_ai_turn = 8, state_won = 12, state_lost = 13;
+inline constexpr uint32_t tx_turn = 0x00, tx_victory = 0x08, tx_defeat_panel = 0x74, tx_reinforcement_turn = 0x7C,
+                          tx_stance_turn = 0xD0, tx_defeat = 0xD4, tx_reserve_refused = 0xEC;
+inline constexpr uint16_t flag_reinforcement = 0x0400;
+inline constexpr uint16_t turn_actor_flags = 0x0C00;
+inline constexpr uint32_t turn_place = 0x800D829C;
+inline constexpr uint32_t victory_mark = 0x800DA0D4;      // u16
+inline constexpr uint32_t field_message_shown = 0x800DA0DC;  // u8
+inline constexpr uint32_t companion_item_slot = 10;       // virtual slot of the party's object
+inline constexpr uint32_t show_field_message = 0x80023F98;    // ()
+inline constexpr uint32_t screens_turn_ring = 0x80085548;     // (combatant)
+inline constexpr uint32_t screens_show_speaker = 0x80087A34;  // (u16 id)
+// Actors, reinforcements and teardown.
+inline constexpr uint16_t actor_enemy_side = 0x0200;
+inline constexpr uint32_t actor_flags = 0x1E, actor_scale = 0x30, actor_id = 0x756, actor_index = 0x758,
+                          actor_party_side = 0x70A, actor_opacity = 0x70C;
+inline constexpr uint32_t reinforcement_half = 0x800D26C0;    // f64
+inline constexpr uint32_t marked_index_a = 172, marked_index_b = 153;
+inline constexpr uint32_t set_marked_a = 0x80023A6C, set_marked_b = 0x80023A78;  // (u8 slot)
+inline constexpr uint32_t screens_enter_roster = 0x80085FC8;  // (u16 id, u8 slot, foe)
+inline constexpr uint32_t screens_skip_roster = 0x80086338;   // (u16 id)
+inline constexpr uint32_t free_text_table = 0x800835C4;       // (table)
+inline constexpr uint32_t equip_slots_apply = 0x80071830;     // (character)
+inline constexpr uint32_t free_all_effects = 0x800716BC;      // (character)
+// Rewards: the loot container's size and virtual slots, the loot record's fields, the creature
+// row's, the category filter and the item values by table.
+inline constexpr uint32_t loot_container_size = 1544, container_add_item = 6, container_destroy = 1;
+inline constexpr uint32_t lr_gold_least = 0x18, lr_gold_most = 0x1A, lr_armour_chance = 0x1C, lr_weapon_chance = 0x1E,
+                          lr_extra_chance = 0x21, lr_extra_least = 0x22, lr_extra_most = 0x23, lr_listed = 0x24,
+                          lr_listed_chance = 0x30, lr_listed_least = 0x36, lr_listed_most = 0x38;
+inline constexpr uint32_t listed_items = 6, ranged_listed_items = 2;
+inline constexpr uint32_t er_armour = 0x5E, er_shield = 0x60, er_experience = 0x7C, er_loot = 0x7E;
+inline constexpr uint32_t loot_type_base = 0x07FF;
+inline constexpr uint32_t category_filter = 0x800D26C8, category_count = 11, weapon_category = 0x18;
+inline constexpr uint32_t armour_value = 0x22, weapon_value = 0x21, misc_value = 0x18;
+inline constexpr uint32_t extra_pick_last = 32;
+inline constexpr uint32_t encounter_extra_loot = 0x18;  // u16 of the encounter record
+inline constexpr uint32_t loot_id_type = 8;
+// Absorbing a combatant: the flag it sets and the raises of the leader.
+inline constexpr uint32_t absorb_flag = 566, absorb_level_points = 5, absorb_least_raise = 2, spell_rank_cap = 10;
+inline constexpr uint32_t skill_group_a = 12, skill_group_b = 11;
 }  // namespace combat
 
 // Ids and lookups.
@@ -892,5 +941,34 @@ GAME_FUNC(CastReadiedSpell);       // (A, B, A's actor, B's actor) -> s16 damage
 GAME_FUNC(SetActorEffectCodes);    // (actor, u16, u16) -> the second
 GAME_FUNC(ApplySpecialTargetRule); // (A, B, s16 result) -> the result
 GAME_FUNC(ReportLethalHit);        // (A, B, s16 damage)
+
+// The turn loop and the end of a fight (a0 the turn record, combat record + 0x30, unless stated).
+GAME_FUNC(AdvanceTurn);             // next turn, a new round, or the fight's end
+GAME_FUNC(BeginCombatantTurn);      // (turns, combatant, u8 slot)
+GAME_FUNC(ResetCombatantsForTurn);
+GAME_FUNC(IdleSlotActor);           // (combatant)
+GAME_FUNC(CountCombatSides);        // (-)
+GAME_FUNC(CheckCombatEnd);          // (-) -> 1 when the fight ended
+GAME_FUNC(CombatDefeat);
+GAME_FUNC(CombatVictory);
+GAME_FUNC(SetEncounterFlags);       // (-): over the encounter record's opening entries
+
+// Actors, reinforcements and teardown (a0 the combat record).
+GAME_FUNC(SpawnCombatantActor);     // (record, u8 slot)
+GAME_FUNC(BringInReinforcements);
+GAME_FUNC(NextWillingReserve);      // -> 1 when a willing reserve remains
+GAME_FUNC(RemoveFallenCombatant);   // (record, u8 slot) -> 1 empty or removed, 0 a living one
+GAME_FUNC(RefreshReachMaps);
+GAME_FUNC(TeardownCombat);
+
+// Rewards (a0 the combat record).
+GAME_FUNC(GrantCombatRewards);
+GAME_FUNC(RollLootTable);           // (record, u8 loot index, creature row or 0)
+GAME_FUNC(RollCreatureItems);       // (record, creature row or 0, loot record)
+GAME_FUNC(RollListedLootItem);      // (record, loot record, k 0..5)
+GAME_FUNC(AddLootId);               // (record, u16 id)
+
+// A story effect on a combatant of the fight.
+GAME_FUNC(AbsorbCombatant);         // (s8 slot)
 
 }  // namespace game

@@ -162,6 +162,8 @@ GAME_FUNC(GridRebuildOccupancy) {
     const uint32_t record = record_of(rdram);
     for (uint32_t i = 0; i < mem_u8(rdram, record + cr_slot_count); i++) {
         const uint32_t c = mem_u32(rdram, record + cr_combatants + 4 * i);
+        // An excluded opening enemy leaves its slot empty: nobody stands there.
+        if (c == 0) continue;
         if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + cb_character)) != 0) continue;
         if (abi::call(CombatantFlagBit6, rdram, ctx, c) != 0) continue;
         const uint32_t x = abi::call(Vec2RoundX, rdram, ctx, c), y = abi::call(Vec2RoundY, rdram, ctx, c);

@@ -125,7 +125,8 @@ protected:
     uint32_t party_ = 0, inventory_ = 0;
     std::vector<std::string> lines_;
     std::map<uint32_t, int> stock_;         // party stock by item id
-    std::map<uint32_t, int32_t> hp_;        // hit points by character
+    HitPoints hit_points_;
+    std::map<uint32_t, int32_t>& hp_ = hit_points_.hp;  // hit points by character
     uint32_t effective_rank_ = 0, pay_ok_ = 1, readied_ = 0, charges_ = 1, lasting_ = 0, dispel_ok_ = 1;
     uint32_t has_potion_ = 0, healed_ = 0, revive_ = 0, help_heals_ = 0, valid_ = 1;
     uint32_t weapon_hit_ = 0, missile_hit_ = 0;
@@ -136,10 +137,7 @@ protected:
     bool real_rays_ = false, cast_double_ = false;
 
 private:
-    int32_t hp_of(uint32_t ch) const {
-        const auto it = hp_.find(ch);
-        return it == hp_.end() ? 10 : it->second;
-    }
+    int32_t hp_of(uint32_t ch) const { return hit_points_.of(ch); }
     void line(const char* kind, uint32_t text) { lines_.push_back(std::string(kind) + kit::read_string(text, 256)); }
     void install_action_doubles() {
         namespace a = act;
@@ -164,15 +162,7 @@ private:
         rec().at(a::kHasPotion, "HasPotionEffect", 2, answer(has_potion_));
         rec().at(a::kHealPercent, "HealPercent", 3, answer(healed_));
         rec().at(a::kRevive, "HasReviveEffect", 1, answer(revive_));
-        rec().at(a::kGetHP, "GetHP", 1, [this](uint8_t*, recomp_context* ctx) {
-            return static_cast<uint32_t>(hp_of(kit::arg_u32(ctx, 0)));
-        });
-        const auto lower = [this](uint8_t*, recomp_context* ctx) {
-            const uint32_t ch = kit::arg_u32(ctx, 0);
-            hp_[ch] = hp_of(ch) - static_cast<int16_t>(kit::arg_u32(ctx, 1));
-            return 0u;
-        };
-        rec().at(a::kTakeDamage, "TakeDamage", 3, lower);
+        hit_points_.install(rec());
         rec().at(turn::kTakeDamageRest, "TakeDamageRest", 2);
         rec().at(a::kAddStatDelta, "AddStatDelta", 3);
         const auto help = [this](uint8_t*, recomp_context* ctx) {

@@ -45,6 +45,18 @@ inline constexpr uint32_t kM1 = 0x4E64, kM2 = 0x4F0C, kMapSize = 0xA8;
 inline constexpr float kWoundK1 = 1.0f, kWoundK2 = 10.0f;
 }  // namespace ai
 
+// The game data of the AI's decisions: the enemy counter step 1, the wound constants, the
+// slot index and kind tables.
+inline void plant_ai_constants() {
+    kit::wf32(ai::kCountStep, 1.0f);
+    kit::wf32(ai::kWoundBase, ai::kWoundK1);
+    kit::wf32(ai::kWoundScale, ai::kWoundK2);
+    for (uint32_t i = 0; i < 8; i++) {
+        kit::w8(ai::kSlotIndex + i, static_cast<uint8_t>(i < 5 ? i : i - 5));
+        kit::w8(ai::kSlotKind + i, static_cast<uint8_t>(i < 5 ? 1 : 5));
+    }
+}
+
 // A candidate entry as read back.
 struct Entry {
     uint32_t score, x, y, action, combatant;
@@ -68,13 +80,7 @@ protected:
     void SetUp() override {
         TargetsTest::SetUp();
         make_grid(10, 10);
-        kit::wf32(ai::kCountStep, 1.0f);
-        kit::wf32(ai::kWoundBase, ai::kWoundK1);
-        kit::wf32(ai::kWoundScale, ai::kWoundK2);
-        for (uint32_t i = 0; i < 8; i++) {
-            kit::w8(ai::kSlotIndex + i, static_cast<uint8_t>(i < 5 ? i : i - 5));
-            kit::w8(ai::kSlotKind + i, static_cast<uint8_t>(i < 5 ? 1 : 5));
-        }
+        plant_ai_constants();
         for (uint32_t at : {0x0Cu, 0x10u, 0x14u, 0x18u, 0x1Cu}) kit::w32(record_ + at, 0);
         for (uint32_t i = 0; i < ai::kMapSize; i++) kit::w8(record_ + ai::kM1 + i, 0), kit::w8(record_ + ai::kM2 + i, 0);
         kit::w8(record_ + ai::kM1 + 0xA2, 0);

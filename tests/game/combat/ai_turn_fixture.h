@@ -35,32 +35,38 @@ inline constexpr uint32_t kRoutines[11] = {0x8005910C, 0x80059144, 0x80059178, 0
                                            0x800593AC, 0x80059424, 0x80059460, 0x8005949C, 0x8005950C};
 }  // namespace turnai
 
+// The game data of an AI turn (the values above) and the behaviour table.
+inline void plant_ai_turn_constants() {
+    namespace t = turnai;
+    kit::wf32(t::kKa, 1.0f);
+    kit::wf32(t::kKb, 2.0f);
+    kit::wf32(t::kKc, 1.0f);
+    kit::wf64(t::kRoundWalk, 0.5);
+    kit::wf64(t::kRoundFocus, 0.5);
+    kit::wf32(t::kExitLimit, t::kExitLimitValue);
+    kit::wf32(t::kExitStep, t::kExitStepValue);
+    kit::wf32(t::kMargin, t::kMarginValue);
+    kit::wf32(t::kSearchStart, t::kSearch);
+    kit::wf32(t::kLeaveNow, t::kLeaveNowValue);
+    kit::wf32(t::kLeaveLater, t::kLeaveLaterValue);
+    kit::wf32(t::kStuck, t::kStuckValue);
+    for (uint32_t i = 0; i < 11; i++) {
+        kit::w32(t::kBehaviours + 8 * i, 0);
+        kit::w32(t::kBehaviours + 8 * i + 4, t::kRoutines[i]);
+    }
+}
+
 class AiTurnTest : public AiTest {
 protected:
     AiTurnTest() { mode_double_ = false; }
     void SetUp() override {
         AiTest::SetUp();
         namespace t = turnai;
-        kit::wf32(t::kKa, 1.0f);
-        kit::wf32(t::kKb, 2.0f);
-        kit::wf32(t::kKc, 1.0f);
-        kit::wf64(t::kRoundWalk, 0.5);
-        kit::wf64(t::kRoundFocus, 0.5);
-        kit::wf32(t::kExitLimit, t::kExitLimitValue);
-        kit::wf32(t::kExitStep, t::kExitStepValue);
-        kit::wf32(t::kMargin, t::kMarginValue);
-        kit::wf32(t::kSearchStart, t::kSearch);
-        kit::wf32(t::kLeaveNow, t::kLeaveNowValue);
-        kit::wf32(t::kLeaveLater, t::kLeaveLaterValue);
-        kit::wf32(t::kStuck, t::kStuckValue);
+        plant_ai_turn_constants();
         kit::w32(t::kMap, 0x80400000);
         kit::w32(texts_ + 4 * 54, kit::alloc_string(text_word(54) + " %d"));
         kit::w32(record_ + t::kCanFlee, 0);
         kit::w32(record_ + t::kWaitWord, 0);
-        for (uint32_t i = 0; i < 11; i++) {
-            kit::w32(t::kBehaviours + 8 * i, 0);
-            kit::w32(t::kBehaviours + 8 * i + 4, t::kRoutines[i]);
-        }
         rec().at(t::kQueueWaypoint, "ActorQueueWaypoint", 5, [this](uint8_t*, recomp_context* ctx) {
             const uint32_t actor = kit::arg_u32(ctx, 0);
             queued_.push_back({actor, as_float(kit::arg_u32(ctx, 1)), as_float(kit::arg_u32(ctx, 2)),

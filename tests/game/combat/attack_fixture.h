@@ -43,6 +43,35 @@ inline const std::vector<std::pair<uint32_t, std::string>>& texts() {
 }
 }  // namespace attack
 
+// GetSkillLevelB (the level byte +0x00 + i of the skill record) and GetSkillLevelC (+0x2C) on
+// fixture records.
+inline void install_weapon_skill_levels(kit::Recorder& rec) {
+    rec.at(attack::kSkillB, "GetSkillLevelB", 2, [](uint8_t*, recomp_context* ctx) {
+        return skill_level_at(kit::arg_u32(ctx, 0) + attack::kSkillBAt + (kit::arg_u32(ctx, 1) & 0xFF));
+    });
+    rec.at(attack::kSkillC, "GetSkillLevelC", 1,
+           [](uint8_t*, recomp_context* ctx) { return skill_level_at(kit::arg_u32(ctx, 0) + attack::kSkillCAt); });
+}
+
+// The game data the attacks read, at neutral values: every factor 1, no stance, height or
+// gloom steps, the critical band the chance itself, the learning scale 1, damage dice
+// thresholds 10, 20, .. 80, no sort pairs.
+inline void plant_attack_constants() {
+    namespace h = hostattack;
+    namespace a = attack;
+    for (uint32_t at : {h::kKindStart, a::kSlayingStart, h::kF1, h::kF3, h::kF4, h::kF8, h::kStanceHostile,
+                        h::kStanceFriendly, h::kSkyFit, h::kSkyMisfit, h::kUnmoved, h::kTiredTarget, h::kOne,
+                        h::kTiredAttacker, h::kSkySpecial, h::kMoved})
+        kit::wf32(at, 1.0f);
+    for (uint32_t at : {h::kF2, h::kStanceStep, h::kPerHeight, h::kPerGloom}) kit::wf32(at, 0.0f);
+    kit::wf32(0x800D2974, 1.0f);  // the critical band: the chance itself
+    kit::wf32(0x800D2978, 1.0f);  // the learning scale
+    kit::wf32(a::kLearningThreshold, kUnsignedThreshold);
+    kit::wf32(h::kMissileThreshold, kUnsignedThreshold);
+    for (uint32_t i = 0; i < 8; i++) kit::w8(h::kDiceThresholds + i, static_cast<uint8_t>(10 * (i + 1)));
+    kit::w8(a::kSortPairs, 0xFF);
+}
+
 class AttackTest : public TurnTest {
 protected:
     AttackTest() { slot_effect_double_ = false; }
@@ -51,17 +80,7 @@ protected:
         namespace h = hostattack;
         namespace a = attack;
         for (const auto& [i, text] : a::texts()) kit::w32(texts_ + 4 * i, kit::alloc_string(text));
-        for (uint32_t at : {h::kKindStart, a::kSlayingStart, h::kF1, h::kF3, h::kF4, h::kF8, h::kStanceHostile,
-                            h::kStanceFriendly, h::kSkyFit, h::kSkyMisfit, h::kUnmoved, h::kTiredTarget, h::kOne,
-                            h::kTiredAttacker, h::kSkySpecial, h::kMoved})
-            kit::wf32(at, 1.0f);
-        for (uint32_t at : {h::kF2, h::kStanceStep, h::kPerHeight, h::kPerGloom}) kit::wf32(at, 0.0f);
-        kit::wf32(0x800D2974, 1.0f);  // the critical band: the chance itself
-        kit::wf32(0x800D2978, 1.0f);  // the learning scale
-        kit::wf32(a::kLearningThreshold, kUnsignedThreshold);
-        kit::wf32(h::kMissileThreshold, kUnsignedThreshold);
-        for (uint32_t i = 0; i < 8; i++) kit::w8(h::kDiceThresholds + i, static_cast<uint8_t>(10 * (i + 1)));
-        kit::w8(a::kSortPairs, 0xFF);
+        plant_attack_constants();
         kit::w8(record_ + a::kMessageLine, 0);
         kit::w8(record_ + a::kPendingLine, 0);
         sky_ = kit::alloc(16);
@@ -83,13 +102,7 @@ protected:
     static void skill_c(uint32_t c, uint8_t v) { kit::w8(skills_of(c) + attack::kSkillCAt, v); }
     // A weapon of skill index `skill` with hit bonus, damage dice and damage kind.
     static uint32_t weapon(uint32_t c, uint8_t skill, uint8_t hit, uint8_t dice, uint8_t kind = 0) {
-        const uint32_t w = kit::alloc(44);
-        kit::w8(w + 0x24, skill);
-        kit::w8(w + 0x25, hit);
-        kit::w8(w + 0x26, dice);
-        kit::w8(w + 0x29, kind);
-        kit::w32(character_of(c) + 0x24, w);
-        return w;
+        return hand_weapon(character_of(c), skill, hit, dice, kind);
     }
     // An item with defence byte +0x24 and protection +0x25 (0: no item) in the body or hand place.
     static uint32_t wear(uint32_t c, uint32_t place, uint8_t defence, uint8_t protection) {
@@ -154,17 +167,9 @@ protected:
     bool spell_doubles_ = true;  // cleared before SetUp: the spell code's own CastSpell and index lists run
 
 private:
-    static uint32_t level(uint32_t at) {
-        const int32_t v = kit::rs8(at);
-        return static_cast<uint32_t>(v < 0 ? 0 : v > 15 ? 15 : v);
-    }
     void install_attack_doubles() {
         namespace a = attack;
-        rec().at(a::kSkillB, "GetSkillLevelB", 2, [](uint8_t*, recomp_context* ctx) {
-            return level(kit::arg_u32(ctx, 0) + a::kSkillBAt + (kit::arg_u32(ctx, 1) & 0xFF));
-        });
-        rec().at(a::kSkillC, "GetSkillLevelC", 1,
-                 [](uint8_t*, recomp_context* ctx) { return level(kit::arg_u32(ctx, 0) + a::kSkillCAt); });
+        install_weapon_skill_levels(rec());
         rec().at(a::kChangeSkillB, "ChangeSkillB", 3);
         rec().at(a::kInitSpell, "InitSpell", 3);
         rec().at(a::kFreeItemBuffers, "FreeItemBuffers", 1);

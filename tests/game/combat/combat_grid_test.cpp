@@ -323,11 +323,12 @@ TEST_F(CombatGridTest, RebuildsTheTerrainThenTheFootprints) {
     fall(fighter(2, 3, 3, 1));       // fallen
     fighter(3, 5, 1, 1, 0x0042);     // off the field
     fighter(4, 7.5f, 0.0f, 3);       // sticks out: not marked
+    fighter(6, 0.0f, 6.0f, 1);       // after slot 5, left empty by an excluded opening enemy
     kit::call(game::GridRebuildOccupancy, grid_);
     EXPECT_EQ(rec().calls_of("BuildArenaHeights").at(0).args, (std::vector<uint32_t>{kArena, grid_, 9, 7}));
     for (uint32_t x = 0; x < 9; x++)
         for (uint32_t y = 0; y < 7; y++) {
-            const bool marked = (x >= 1 && x < 3 && y >= 1 && y < 3) || (x == 6 && y == 5);
+            const bool marked = (x >= 1 && x < 3 && y >= 1 && y < 3) || (x == 6 && y == 5) || (x == 0 && y == 6);
             EXPECT_EQ(cell(x, y), static_cast<uint8_t>(x + y) | (marked ? 0x80 : 0)) << x << "," << y;
         }
     EXPECT_TRUE(guards_intact());

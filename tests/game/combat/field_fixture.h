@@ -16,6 +16,7 @@
 //                       what comes after the terrain rebuild
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,6 +63,43 @@ inline void plant_field_constants() {
     kit::wf32(o::cell_range_margin, 0.5f);
     for (uint32_t i = 0; i < 14; i++) kit::w32(kActorTable + 4 * i, 0);
 }
+
+// A weapon item of skill index `skill` with hit bonus, damage dice and damage kind, held by the
+// character (its word +0x24).
+inline uint32_t hand_weapon(uint32_t character, uint8_t skill, uint8_t hit, uint8_t dice, uint8_t kind = 0) {
+    const uint32_t w = kit::alloc(44);
+    kit::w8(w + 0x24, skill);
+    kit::w8(w + 0x25, hit);
+    kit::w8(w + 0x26, dice);
+    kit::w8(w + 0x29, kind);
+    kit::w32(character + 0x24, w);
+    return w;
+}
+
+// The character code's hit points on fixture records: by character, `start` until changed.
+// GetHP answers them, TakeDamage lowers them, and a character lowered to none is fallen (for
+// IsDead) when `fallen` is given.
+struct HitPoints {
+    static constexpr uint32_t kGetHP = 0x8006E93C, kTakeDamage = 0x8006EB8C;
+    std::map<uint32_t, int32_t> hp;
+    int32_t start = 10;
+    std::set<uint32_t>* fallen = nullptr;
+
+    int32_t of(uint32_t ch) const {
+        const auto it = hp.find(ch);
+        return it == hp.end() ? start : it->second;
+    }
+    void install(kit::Recorder& rec) {
+        rec.at(kGetHP, "GetHP", 1,
+               [this](uint8_t*, recomp_context* ctx) { return static_cast<uint32_t>(of(kit::arg_u32(ctx, 0))); });
+        rec.at(kTakeDamage, "TakeDamage", 3, [this](uint8_t*, recomp_context* ctx) {
+            const uint32_t ch = kit::arg_u32(ctx, 0);
+            hp[ch] = of(ch) - static_cast<int16_t>(kit::arg_u32(ctx, 1));
+            if (fallen != nullptr && hp[ch] <= 0) fallen->insert(ch);
+            return 0u;
+        });
+    }
+};
 
 class FieldTest : public DatabaseTest {
 protected:

@@ -8,8 +8,9 @@
 // so "B3a" is side 1, group 3, letter a; exits "exit%d".
 // Doubles of the code the set-up calls that is not built here:
 //   character code  written from what it does, on fixture records: NewCharacter (a character
-//                   of the creature the fixture describes for the id: base statistics 0 and
-//                   2, stamina, a five-entry spell list), GetStat, AddStatDelta, FindIdInList,
+//                   of the creature the fixture describes for the id, `unknown_` for the
+//                   others: base statistics 0, 1, 2 and 4, stamina, a five-entry spell list,
+//                   a name and experience and skill records when asked for), GetStat, AddStatDelta, FindIdInList,
 //                   GetEffectiveRank (the record's rank), CheckItemRow, NewItemFromDatabase
 //                   (the id in a cleared item), HasId (the party inventory's held ids),
 //                   UpdateStatusEffects (what it sees of its combatant kept in
@@ -18,7 +19,8 @@
 //                   for with must-exist that the map lacks fails the test, as the game's trap
 //                   would end it), the round check (`aura_`)
 //   later combat    EndStance (clears the stance flag), BringInReinforcements (the turn
-//                   list word it sees kept in `reinforce_saw_list_`), and
+//                   list word it sees kept in `reinforce_saw_list_`; unless
+//                   `reinforce_double_` is cleared), and
 //                   CombatantSpeedClass from its rules (base statistic 2 and the
 //                   alternate-round flag)
 // The item doubles stand for the item release the AI record's natural weapon goes through.
@@ -58,7 +60,12 @@ inline constexpr uint16_t kGuestId = 0x200 | 164, kSpacingSpellId = 0x309;
 // What NewCharacter makes of an id.
 struct Creature {
     uint8_t base0 = 10, base2 = 10, stamina = 10;
+    uint8_t base1 = 0, base4 = 0;  // statistics 1 and 4 (0 unless a test needs them)
+    std::string name;              // the name text (none when empty)
+    bool records = false;          // zeroed experience and skill records too
     std::vector<std::pair<uint16_t, uint8_t>> spells;  // id (0: an empty entry), rank
+    // A hand weapon: its skill index, hit bonus and damage dice (no weapon when dice is 0).
+    uint8_t weapon_skill = 0, weapon_hit = 0, weapon_dice = 0;
 };
 
 // Where the fixture's start point of side, group and letter lies: x = 2.7 + 6 letter, z =
@@ -156,7 +163,8 @@ protected:
     // A statistics record with base (and raw, current) statistics 0, 2 and 5.
     static uint32_t stats(const Creature& c) {
         const uint32_t s = kit::alloc(28);
-        for (auto [i, v] : {std::pair<uint32_t, uint8_t>{0, c.base0}, {2, c.base2}, {5, c.stamina}}) {
+        for (auto [i, v] : {std::pair<uint32_t, uint8_t>{0, c.base0}, {1, c.base1}, {2, c.base2}, {4, c.base4},
+                            {5, c.stamina}}) {
             kit::w8(s + i, v);
             kit::w8(s + 0x0E + i, v);
             kit::w8(s + 0x15 + i, v);
@@ -168,11 +176,17 @@ protected:
         for (uint32_t i = 0; i < 72; i++) kit::w8(ch + i, 0);
         kit::w16(ch, id);
         kit::w32(ch + 0x18, stats(c));
+        if (!c.name.empty()) kit::w32(ch + 0x04, kit::alloc_string(c.name));
+        if (c.records) {
+            kit::w32(ch + 0x14, kit::alloc(16));
+            kit::w32(ch + 0x1C, kit::alloc(48));
+        }
         const uint32_t entries = kit::alloc(20);
         for (uint32_t k = 0; k < c.spells.size() && k < 5; k++)
             if (c.spells[k].first != 0) kit::w32(entries + 4 * k, spell(c.spells[k].first, c.spells[k].second));
         kit::w32(ch + 0x2C, entries);
         kit::w8(ch + 0x30, 5);
+        if (c.weapon_dice != 0) hand_weapon(ch, c.weapon_skill, c.weapon_hit, c.weapon_dice);
     }
     static uint32_t member(uint16_t id, const Creature& c = {}) {
         const uint32_t ch = kit::alloc(72);
@@ -237,11 +251,15 @@ protected:
     };
     std::vector<StatusSeen> status_seen_;
     uint32_t reinforce_saw_list_ = 0;
+    // Whether the reinforcements are the double above (a fixture running the real ones clears
+    // this before SetUp).
+    bool reinforce_double_ = true;
 
     uint32_t rows_ = 0, spells_ = 0, texts_ = 0, clock_ = 0, map_ = 0, party_ = 0, inventory_ = 0;
     uint32_t visuals_ = 0;
     uint32_t ranger_ = 0, aura_ = 0;
     std::map<uint16_t, Creature> creatures_;
+    Creature unknown_;  // what NewCharacter makes of an id `creatures_` does not name
     std::set<uint16_t> held_;
     std::map<std::string, uint32_t> points_;
     std::vector<Lookup> lookups_;
@@ -251,7 +269,7 @@ private:
         rec().at(kNewCharacter, "NewCharacter", 3, [this](uint8_t*, recomp_context* ctx) {
             const uint16_t id = static_cast<uint16_t>(kit::arg_u32(ctx, 1));
             const auto found = creatures_.find(id);
-            fill_character(kit::arg_u32(ctx, 0), id, found != creatures_.end() ? found->second : Creature{});
+            fill_character(kit::arg_u32(ctx, 0), id, found != creatures_.end() ? found->second : unknown_);
             return 0u;
         });
         rec().at(kGetStat, "GetStat", 2, [](uint8_t*, recomp_context* ctx) {
@@ -322,10 +340,11 @@ private:
             kit::w16(c + 0x2C, static_cast<uint16_t>(kit::r16(c + 0x2C) & ~0x0004u));
             return 0u;
         });
-        rec().at(kReinforce, "BringInReinforcements", 1, [this](uint8_t*, recomp_context*) {
-            reinforce_saw_list_ = kit::r32(record_ + kTurns + 8);
-            return 0u;
-        });
+        if (reinforce_double_)
+            rec().at(kReinforce, "BringInReinforcements", 1, [this](uint8_t*, recomp_context*) {
+                reinforce_saw_list_ = kit::r32(record_ + kTurns + 8);
+                return 0u;
+            });
         rec().at(kSpeedClass, "CombatantSpeedClass", 1, [](uint8_t*, recomp_context* ctx) {
             const uint32_t stats = kit::r32(kit::r32(kit::arg_u32(ctx, 0) + 0x40) + 0x18);
             const uint32_t base = kit::r8(stats + 0x0E + 2);

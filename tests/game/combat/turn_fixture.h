@@ -47,6 +47,18 @@ inline constexpr uint8_t kImmobile = 0xAB;  // the entity that never moves: id 0
 inline constexpr uint32_t kWeaponReach = 0x4E64, kSpellReach = 0x4F0C;
 }  // namespace turn
 
+// A skill level of the character code: the signed byte at `at` within 0..15.
+inline uint32_t skill_level_at(uint32_t at) {
+    const int32_t v = kit::rs8(at);
+    return static_cast<uint32_t>(v < 0 ? 0 : v > 15 ? 15 : v);
+}
+// GetSkillLevel on fixture records: the level byte +0x18 + i of the skill record.
+inline void install_skill_level(kit::Recorder& rec) {
+    rec.at(turn::kGetSkillLevel, "GetSkillLevel", 2, [](uint8_t*, recomp_context* ctx) {
+        return skill_level_at(kit::arg_u32(ctx, 0) + 0x18 + (kit::arg_u32(ctx, 1) & 0xFF));
+    });
+}
+
 // The threshold of the k-th cell of movement: 2 (k + 1).
 inline uint8_t movement_threshold(uint32_t k) { return static_cast<uint8_t>(2 * (k + 1)); }
 
@@ -170,10 +182,7 @@ private:
             const int32_t v = kit::rs8(kit::arg_u32(ctx, 0) + 0x15 + (kit::arg_u32(ctx, 1) & 0xFF));
             return static_cast<uint32_t>(v < 0 ? 0 : v > static_cast<int32_t>(kStatCap) ? kStatCap : v);
         });
-        rec().at(t::kGetSkillLevel, "GetSkillLevel", 2, [](uint8_t*, recomp_context* ctx) {
-            const int32_t v = kit::rs8(kit::arg_u32(ctx, 0) + 0x18 + (kit::arg_u32(ctx, 1) & 0xFF));
-            return static_cast<uint32_t>(v < 0 ? 0 : v > 15 ? 15 : v);
-        });
+        install_skill_level(rec());
         rec().at(t::kChangeSkill, "ChangeSkill", 3);
         rec().at(t::kTakeDamageRest, "TakeDamageRest", 2);
         rec().at(t::kApplySlotEntry, "ApplySlotEntry", 3);

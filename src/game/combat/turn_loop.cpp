@@ -1,0 +1,245 @@
+// The turn loop: the next entry of the turn list (a new round when it is used up), the end of
+// the fight when a side has nobody left standing, and the start of a fighter's turn: its
+// message, the camera, the reach maps and the player's input or the AI's decision. Victory sets
+// the encounter's game flags and gives the rewards; defeat shows its text.
+#include "call.h"
+#include "characters/characters.h"
+#include "combat/ai.h"
+#include "combat/local.h"
+#include "libs/printf/printf.h"
+#include "objects/objects.h"
+#include "world/world.h"
+
+namespace game {
+
+using namespace combat;
+
+namespace {
+
+uint32_t loop_record(uint8_t* rdram) { return record_of(rdram); }
+uint32_t loop_slot(uint8_t* rdram, uint32_t record, uint32_t i) { return mem_u32(rdram, record + cr_combatants + 4 * i); }
+uint32_t loop_text(uint8_t* rdram, uint32_t record, uint32_t offset) {
+    return mem_u32(rdram, mem_u32(rdram, record + cr_texts) + offset);
+}
+bool loop_dead(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
+    return abi::call(IsDead, rdram, ctx, character_of(rdram, c)) != 0;
+}
+uint16_t loop_flags(uint8_t* rdram, uint32_t c) { return mem_u16(rdram, c + cb_flags); }
+
+// Whether the encounter still lists a reserve at the reinforcement index.
+bool reserve_pending(uint8_t* rdram, uint32_t record) {
+    const uint32_t next = mem_u8(rdram, record + cr_next_reserve);
+    return next < encounter_entries && mem_u16(rdram, mem_u32(rdram, record + cr_encounter) + 2 * next) != 0;
+}
+
+// Formats the turn text at `offset` of the text table with the fighter's name.
+void turn_text(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t offset, uint32_t name) {
+    call_game(rdram, ctx, sprintf, {message_buffer, loop_text(rdram, record, offset), name});
+}
+
+void both_reach_maps(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t c) {
+    abi::call(ComputeCombatantReach, rdram, ctx, record + cr_weapon_reach, c);
+    abi::call(ComputeCombatantReach, rdram, ctx, record + cr_spell_reach, c);
+}
+
+// A companion standing in for a party member asks the party's object (virtual slot 10) for
+// the item it uses; -1 means the item is gone and the companion goes back to its weapon.
+void companion_item(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
+    const uint32_t party = mem_u32(rdram, party_record);
+    const uint32_t object = mem_u32(rdram, party + pr_inventory);
+    const uint32_t entry = mem_u32(rdram, object) + 8u * companion_item_slot;
+    const uint32_t self = object + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry)));
+    const uint32_t r = abi::call(recomp::get_function(mem_u32(rdram, entry + 4)), rdram, ctx, self,
+                                 item_stock_type | mem_u8(rdram, c + cb_item_kind), object);
+    if (r == 0xFFFFFFFFu) {
+        mem_u8(rdram, c + cb_attack_mode) = mode_none;
+        mem_u8(rdram, c + cb_item_value) = 0;
+        const uint32_t k = abi::call(FindInFourSlots, rdram, ctx, party, mem_u16(rdram, character_of(rdram, c) + ch_id));
+        if ((k & 0xFFu) != 0xFFu) abi::call_at(rdram, ctx, apply_item_effect, {party, k & 0xFFu});
+        abi::call(RefreshCombatantHeldModels, rdram, ctx, c);
+    }
+    mem_u8(rdram, c + cb_item_value) = static_cast<uint8_t>(r);
+}
+
+}  // namespace
+
+GAME_FUNC(AdvanceTurn) {
+    const uint32_t turns = abi::a0(ctx);
+    abi::call_at(rdram, ctx, screens_clear_pair, {});
+    if ((mem_u8(rdram, combat_state) & 0xFEu) == state_won) return;
+    const uint32_t leader = mem_u32(rdram, mem_u32(rdram, party_record));
+    if (abi::call(IsDead, rdram, ctx, leader) != 0) {
+        abi::call_at(rdram, ctx, show_field_message, {});
+        return;
+    }
+    const uint32_t record = loop_record(rdram);
+    abi::call(IdleSlotActor, rdram, ctx, mem_u32(rdram, record + cr_current));
+    for (;;) {
+        mem_u8(rdram, turns + turn_index) += 1;
+        if (mem_u8(rdram, turns + turn_index) >= mem_u8(rdram, turns + turn_count)) {
+            if (abi::call(StartNewRound, rdram, ctx, turns) != 0) return;
+        }
+        abi::call(CountCombatSides, rdram, ctx, 0);
+        // A reserve still to come counts as an enemy for the end test.
+        const bool pending = reserve_pending(rdram, record);
+        if (pending) {
+            mem_u8(rdram, record + cr_in_fight) += 1;
+            mem_u8(rdram, record + cr_enemies_left) += 1;
+        }
+        if (abi::call(CheckCombatEnd, rdram, ctx, 0) != 0) return;
+        if (pending) {
+            mem_u8(rdram, record + cr_in_fight) -= 1;
+            mem_u8(rdram, record + cr_enemies_left) -= 1;
+        }
+        // A round whose list came out empty (only slow fighters on an ordinary round) has no
+        // entry to read: the next pass starts another round.
+        const uint32_t list = mem_u32(rdram, turns + turn_list);
+        if (list == 0 || mem_u8(rdram, turns + turn_count) == 0) continue;
+        const uint32_t slot = mem_u8(rdram, list + mem_u8(rdram, turns + turn_index));
+        const uint32_t c = loop_slot(rdram, record, slot);
+        mem_u32(rdram, record + cr_current) = c;
+        if (c == 0) continue;
+        abi::call(CombatantTurnStep, rdram, ctx, c);
+        abi::call(StoreTurnStartPosition, rdram, ctx, c);
+        abi::call(UpdateInFightFlag, rdram, ctx, c);
+        if (loop_dead(rdram, ctx, c) || (loop_flags(rdram, c) & flag_in_fight) == 0 ||
+            (loop_flags(rdram, c) & flag_off_field) != 0)
+            continue;
+        abi::call(Vec2GetX, rdram, ctx, c);
+        mem_u32(rdram, record + cr_look_x) = recomp::fpr_word(ctx, 0);
+        abi::call(Vec2GetY, rdram, ctx, c);
+        mem_u32(rdram, record + cr_look_y) = recomp::fpr_word(ctx, 0);
+        abi::call(ResetCombatantsForTurn, rdram, ctx, turns);
+        abi::call(BeginCombatantTurn, rdram, ctx, turns, c, slot);
+        abi::call(AdvanceClockTurn, rdram, ctx, mem_u32(rdram, clock_record));
+        if (mem_u32(rdram, record + cr_reserve_refused) != 0)
+            abi::call_at(rdram, ctx, show_combat_text, {loop_text(rdram, record, tx_reserve_refused)});
+        return;
+    }
+}
+
+GAME_FUNC(BeginCombatantTurn) {
+    const uint32_t c = abi::a1(ctx), slot = abi::a2(ctx) & 0xFFu;
+    const uint32_t record = loop_record(rdram);
+    const uint32_t actor = actor_of(rdram, c);
+    if (actor != 0) {
+        abi::call(SetCurrentActor, rdram, ctx, actor);
+        abi::call(PlaceSetPosition, rdram, ctx, turn_place, actor + actor_position);
+    }
+    const uint32_t name = fighter_name(rdram, c);
+    if ((loop_flags(rdram, c) & flag_reinforcement) == 0) {
+        turn_text(rdram, ctx, record, tx_turn, name);
+    } else {
+        turn_text(rdram, ctx, record, tx_reinforcement_turn, name);
+        abi::call(CombatantClearFlags, rdram, ctx, c, flag_reinforcement);
+    }
+    if (abi::call(CombatantFlagBit2, rdram, ctx, c) != 0) turn_text(rdram, ctx, record, tx_stance_turn, name);
+    abi::call(ShowCombatMessage, rdram, ctx, record, message_buffer, 0);
+    abi::call(MoveCombatantCellToActor, rdram, ctx, c);
+    abi::call(StoreTurnStartPosition, rdram, ctx, c);
+    abi::call_at(rdram, ctx, screens_turn_ring, {c});
+    abi::call(AimActorAtCombatant, rdram, ctx, c);
+
+    const uint32_t ai = mem_u32(rdram, c + cb_ai);
+    if (ai == 0 || (mem_u8(rdram, ai + ai_flags) & ai_drives_turns) == 0) {
+        if (mem_u8(rdram, c + cb_attack_mode) == mode_item) companion_item(rdram, ctx, c);
+        both_reach_maps(rdram, ctx, record, c);
+        mem_u8(rdram, combat_state) = state_party_turn;
+        mem_u8(rdram, turn_phase) = state_party_turn;
+        return;
+    }
+    const uint32_t flag = mem_u32(rdram, record + cr_leader_gone) != 0 ? 1u : (mem_u8(rdram, record + cr_leader) != slot ? 1u : 0u);
+    abi::call(CombatantMoraleCheck, rdram, ctx, c, flag);
+    mem_u8(rdram, combat_state) = state_ai_turn;
+    mem_u8(rdram, turn_phase) = state_ai_turn;
+    if (abi::call(HasBit4AndReady, rdram, ctx, ai) == 0) both_reach_maps(rdram, ctx, record, c);
+}
+
+GAME_FUNC(ResetCombatantsForTurn) {
+    const uint32_t record = loop_record(rdram);
+    for (uint32_t i = 0; i < mem_u8(rdram, record + cr_slot_count); i++) {
+        const uint32_t c = loop_slot(rdram, record, i);
+        if (c == 0) continue;
+        abi::call(MoveCombatantCellToActor, rdram, ctx, c);
+        mem_u8(rdram, c + cb_last_damage) = 0;
+        mem_u8(rdram, c + cb_last_healing) = 0;
+        const uint32_t actor = actor_of(rdram, c);
+        if (actor != 0) abi::call(ActorClearFlags, rdram, ctx, actor, turn_actor_flags);
+    }
+}
+
+GAME_FUNC(IdleSlotActor) {
+    const uint32_t c = abi::a0(ctx);
+    if (c == 0 || loop_dead(rdram, ctx, c) || (loop_flags(rdram, c) & flag_off_field) != 0) return;
+    const uint32_t actor = actor_of(rdram, c);
+    if (actor != 0) abi::call(ActorClearTarget, rdram, ctx, actor);
+}
+
+GAME_FUNC(CountCombatSides) {
+    const uint32_t record = loop_record(rdram);
+    mem_u8(rdram, record + cr_enemies_left) = 0;
+    mem_u8(rdram, record + cr_party_left) = 0;
+    mem_u8(rdram, record + cr_in_fight) = 0;
+    for (uint32_t i = 0; i < mem_u8(rdram, record + cr_slot_count); i++) {
+        const uint32_t c = loop_slot(rdram, record, i);
+        if (c == 0) continue;
+        const uint16_t flags = loop_flags(rdram, c);
+        if ((flags & flag_off_field) != 0 || (flags & flag_in_fight) == 0 || loop_dead(rdram, ctx, c)) continue;
+        mem_u8(rdram, record + cr_in_fight) += 1;
+        mem_u8(rdram, record + ((flags & flag_hostile) != 0 ? cr_enemies_left : cr_party_left)) += 1;
+    }
+}
+
+GAME_FUNC(CheckCombatEnd) {
+    const uint32_t record = loop_record(rdram);
+    if (mem_u8(rdram, record + cr_party_left) == 0) {
+        abi::call(CombatDefeat, rdram, ctx);
+        abi::ret(ctx, 1);
+    } else if (mem_u8(rdram, record + cr_enemies_left) == 0) {
+        abi::call(CombatVictory, rdram, ctx);
+        abi::ret(ctx, 1);
+    } else {
+        abi::ret(ctx, 0);
+    }
+}
+
+GAME_FUNC(CombatDefeat) {
+    const uint32_t record = loop_record(rdram);
+    mem_u8(rdram, combat_state) = state_lost;
+    abi::call_at(rdram, ctx, show_field_message, {});
+    if (mem_u32(rdram, record + cr_current) == 0) return;
+    abi::call(ShowCombatMessage, rdram, ctx, record, loop_text(rdram, record, tx_defeat), 0);
+    if (mem_u8(rdram, field_message_shown) == 0) return;
+    abi::call_at(rdram, ctx, show_combat_text, {loop_text(rdram, record, tx_defeat_panel)});
+    abi::call_at(rdram, ctx, screens_show_speaker, {entity_type | mem_u8(rdram, special_opponent_number)});
+}
+
+GAME_FUNC(CombatVictory) {
+    const uint32_t record = loop_record(rdram);
+    abi::call(SetEncounterFlags, rdram, ctx, 0);
+    abi::call(GrantCombatRewards, rdram, ctx, record);
+    mem_u8(rdram, combat_state) = state_won;
+    mem_u16(rdram, victory_mark) = 1;
+    if (mem_u32(rdram, record + cr_current) == 0) return;
+    if (mem_u16(rdram, mem_u32(rdram, record + cr_encounter) + encounter_key) == special_encounter) return;
+    abi::call(ShowCombatMessage, rdram, ctx, record, loop_text(rdram, record, tx_victory), 0);
+}
+
+// The flags are the encounter record's at its fixed address, as the world fills it.
+GAME_FUNC(SetEncounterFlags) {
+    struct Pair {
+        uint8_t index;
+        uint16_t flag;
+    };
+    static constexpr Pair kinds[] = {{168, 154},  {171, 3204}, {173, 458},  {175, 3738}, {176, 3737}, {177, 3736},
+                                     {178, 3735}, {179, 3734}, {180, 3733}, {181, 3739}, {186, 533}};
+    for (uint32_t i = 0; i < opening_entries; i++) {
+        const uint32_t id = mem_u16(rdram, encounter_record + 2 * i);
+        if (id == 0) continue;
+        const uint32_t n = lookup(rdram, ctx, id);
+        for (const Pair& p : kinds)
+            if (p.index == n) abi::call(SetGameFlag, rdram, ctx, p.flag, 1);
+    }
+}
+
+}  // namespace game

@@ -1,0 +1,48 @@
+// Whole fights on the game's generator: two party members against two creatures and a reserve
+// end in victory or defeat within 50 rounds, the side counters, grid marks and reach maps stay
+// sound after every turn, a victory rewards and the teardown gives every block back, and the
+// same seed replays the same fight.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "whole_fight.h"
+
+namespace combattest {
+namespace {
+
+TEST_F(SeededFightTest, ThreeSeedsEndWithinFiftyRoundsAndReplay) {
+    uint32_t joined = 0, won = 0;
+    for (uint32_t seed : {1u, 0x2545F491u, 0xC0FFEEu}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::vector<TurnLog> logs[2];
+        for (auto& log : logs) {
+            reset_fight();
+            const uint32_t blocks = heap_blocks_used(), bytes = heap_used();
+            seeded_line_up();
+            log = play(seed, 2000);
+            ASSERT_FALSE(HasFailure());
+            ASSERT_TRUE(over()) << "no end after " << log.size() << " turns";
+            EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const TurnLog& l) { return l.damage > 0; }))
+                << "no blow landed";
+            EXPECT_LE(rounds_, 50u);
+            if (std::find(shown_.begin(), shown_.end(), "joins beast") != shown_.end()) joined++;
+            if (kit::r8(fight::kCombatState) == 12) {
+                won++;
+                EXPECT_EQ(kit::r32(record_ + 0x24), 30u + 31u + 32u) << "every creature of the encounter counts";
+                EXPECT_NE(kit::r32(record_ + 0x4FB4), 0u);
+            }
+            kit::call(game::TeardownCombat, record_);
+            EXPECT_EQ(heap_blocks_used(), blocks);
+            EXPECT_EQ(heap_used(), bytes);
+            EXPECT_TRUE(kit::heap_consistent());
+        }
+        EXPECT_EQ(logs[0], logs[1]);
+    }
+    // The seeds were picked so that the reserve comes in and the party wins at least once.
+    EXPECT_GT(joined, 0u);
+    EXPECT_GT(won, 0u);
+}
+
+}  // namespace
+}  // namespace combattest
