@@ -222,6 +222,13 @@ inline constexpr uint32_t spell_table = 0x800E2B30;  // word: +0x10 the 38-byte 
 inline constexpr uint32_t other_table = 0x800E2980;  // word: +0x18 the 48-byte rows
 inline constexpr uint32_t shared_text = 0x800DA104;
 inline constexpr uint32_t load_text_table = 0x80083450, free_text_table = 0x800835C4;
+// What the smooth list and the text list share: a scroll value glided toward its target by
+// `speed` a frame, never past it; the highlight pulse's counter advanced as the panel's is
+// (the step turns at 0 and at period - 1); a widget's colour set through its slot 9 from
+// four bytes red first, packed as they lie in memory.
+void glide_toward(uint8_t* rdram, uint32_t current, uint32_t target, uint8_t speed);
+void advance_pulse(uint8_t* rdram, uint32_t step, uint32_t period, uint32_t counter);
+void set_row_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t rgba);
 }  // namespace hud
 
 // World state.
@@ -245,6 +252,40 @@ GAME_FUNC(NameEntryBuild);      // (window, name buffer or 0)
 GAME_FUNC(NameEntrySetName);    // (window, name buffer or 0): a new edit
 GAME_FUNC(func_8002D464);       // render (window, gfx, left, top, right, bottom) -> gfx
 GAME_FUNC(func_8002D7E4);       // update (window) -> 0
+
+// Name-entry input: the button callbacks (parent, window).
+GAME_FUNC(func_8002DB40);       // up -> 0
+GAME_FUNC(func_8002DC8C);       // down -> 0
+GAME_FUNC(func_8002D860);       // left -> 0
+GAME_FUNC(func_8002D9D0);       // right -> 0
+GAME_FUNC(func_8002DDD8);       // B -> the window (cancelled)
+GAME_FUNC(NameEntryOnA);        // A -> the window when the edit is over, else 0
+GAME_FUNC(NameEntryOnStart);    // Start -> the window when the edit is over, else 0
+
+// Smooth-scrolling list.
+GAME_FUNC(func_80027BE0);       // Up callback (parent, list) -> 0
+GAME_FUNC(func_80027C10);       // Down callback (parent, list) -> 0
+GAME_FUNC(SmoothListInit);      // (this of 124 bytes, u8 capacity) -> this
+GAME_FUNC(func_80027C98);       // update (this)
+GAME_FUNC(BlendColour);         // (colour A, colour B, out, f32 t bits)
+GAME_FUNC(func_8002809C);       // render (this, gfx, left, top, right, bottom) -> gfx
+GAME_FUNC(func_800282F4);       // destructor (this, flags)
+
+// List with greyed rows.
+GAME_FUNC(GreyListInit);           // (this of 128 bytes, u16 capacity, grey RGBA*) -> this
+GAME_FUNC(func_8002838C);          // update (this)
+GAME_FUNC(GreyListAppend);         // (this, row, u8 mark) -> 1
+GAME_FUNC(func_800284BC);          // (this): the first available row highlighted
+GAME_FUNC(GreyListMoveHighlight);  // (this, s16 step)
+GAME_FUNC(func_8002866C);          // Up callback (parent, list) -> 0
+GAME_FUNC(func_80028690);          // Down callback (parent, list) -> 0
+GAME_FUNC(NewGreyList);            // (parent, capacity, x, y; clip l, t, r, b, r, g, b, a, flag, grey*) -> list
+GAME_FUNC(func_80028814);          // destructor (this, flags)
+
+// Self-closing window group.
+GAME_FUNC(TimedGroupInit);      // (this of 128 bytes, frames, callback) -> this
+GAME_FUNC(func_80029344);       // destructor (this, flags)
+GAME_FUNC(func_8002938C);       // update (this)
 
 // The sun, the moon and the stars.
 GAME_FUNC(SkyBodiesInit);
@@ -385,4 +426,5 @@ inline constexpr GameFunction ScreenDispatch = PageStackPush;
 inline constexpr GameFunction ScreenKeyHandler = PageStackShow;
 inline constexpr GameFunction ScreenTitleText = ListPanelInit;
 inline constexpr GameFunction ScreenIconRow = ListPanelAddArrows;
+inline constexpr GameFunction PanelSetText = TimedGroupInit;
 }  // namespace game
