@@ -287,6 +287,24 @@ GAME_FUNC(TimedGroupInit);      // (this of 128 bytes, frames, callback) -> this
 GAME_FUNC(func_80029344);       // destructor (this, flags)
 GAME_FUNC(func_8002938C);       // update (this)
 
+// Text list window.
+GAME_FUNC(TextListInit);        // (this of 2848 bytes, provider, u16 rows, u16 entries; 6 pointers) -> this
+GAME_FUNC(func_8002A6FC);       // destructor (this, flags)
+GAME_FUNC(func_8002A794);       // update (this)
+GAME_FUNC(func_8002AB68);       // render (this, gfx, left, top, right, bottom) -> gfx
+GAME_FUNC(func_8002AC5C);       // input (this, controller event)
+GAME_FUNC(func_8002ACD8);       // cursor up (this) -> 0
+GAME_FUNC(func_8002ADB8);       // cursor down (this) -> 0
+GAME_FUNC(func_8002AEA8);       // to the start (this) -> 0
+GAME_FUNC(func_8002AEC8);       // to the end (this) -> 0
+GAME_FUNC(func_8002AEF4);       // page back (this) -> 0
+GAME_FUNC(func_8002AF34);       // page forward (this) -> 0
+GAME_FUNC(func_8002AF7C);       // choose (this) -> 0
+GAME_FUNC(func_8002AFF0);       // back 500 (this) -> 0
+GAME_FUNC(func_8002B02C);       // forward 500 (this) -> 0, no refill
+GAME_FUNC(TextListRefill);      // (this): every visible row's text from the provider
+GAME_FUNC(func_8002B0FC);       // the kind query of several classes: -> 13
+
 // The sun, the moon and the stars.
 GAME_FUNC(SkyBodiesInit);
 GAME_FUNC(SkyBodiesFree);
