@@ -305,6 +305,17 @@ GAME_FUNC(func_8002B02C);       // forward 500 (this) -> 0, no refill
 GAME_FUNC(TextListRefill);      // (this): every visible row's text from the provider
 GAME_FUNC(func_8002B0FC);       // the kind query of several classes: -> 13
 
+// End credits.
+GAME_FUNC(CreditsScreenInit);   // (this of 160 bytes) -> this
+GAME_FUNC(func_8002C5A0);       // destructor (this, flags)
+GAME_FUNC(func_8002C6D8);       // update (this) -> 0
+GAME_FUNC(func_8002C7A8);       // state 0 (this)
+GAME_FUNC(func_8002C7B8);       // state 1: one section at a time (this)
+GAME_FUNC(func_8002CA64);       // state 2: scrolling (this)
+GAME_FUNC(func_8002CB50);       // state 3: the closing text (this)
+GAME_FUNC(func_8002CD90);       // skip button (this) -> 0
+GAME_FUNC(func_8002CDB4);       // a button forwarded to the object's slot 16 (this, ...) -> its answer
+
 // The sun, the moon and the stars.
 GAME_FUNC(SkyBodiesInit);
 GAME_FUNC(SkyBodiesFree);

@@ -35,7 +35,7 @@ void write_number(uint8_t* rdram, recomp_context* ctx, uint32_t label, uint32_t 
     const uint32_t buffer = abi::call(WidgetGetText, rdram, ctx, label);
     const uint32_t data = widgets::data_of(rdram, label);
     if (buffer == 0 || data == 0) return;
-    const uint32_t capacity = mem_u32(rdram, data + widgets::td::capacity);
+    const uint32_t capacity = mem_u16(rdram, data + widgets::td::capacity);
     if (capacity == 0 || widgets::text_length(rdram, format) > 200) return;
     StackFrame scratch(ctx, 256);
     call_game(rdram, ctx, sprintf, {scratch.base(), format, value});
