@@ -160,9 +160,11 @@ GAME_FUNC(func_8002A794) {
                                                static_cast<int32_t>(offset));
         abi::call(WidgetSetPosition, rdram, ctx, r, widgets::s16_word(mem_s16(rdram, window + wf::x)), widgets::s16_word(y));
         set_window_colour(rdram, ctx, window, r);
-        const int32_t h1 = static_cast<int32_t>(widgets::call_virtual(rdram, ctx, r, widgets::slot_get_height) & 0xFFFFu);
-        const uint32_t h2 = widgets::call_virtual(rdram, ctx, r, widgets::slot_get_height) & 0xFFFFu;
-        offset += mem_u8(rdram, window + gap) + h2;
+        // The rows are the window's own text labels, whose height query only measures: one
+        // answer serves the scroll test and the stacking.
+        const uint32_t h = widgets::call_virtual(rdram, ctx, r, widgets::slot_get_height) & 0xFFFFu;
+        const int32_t h1 = static_cast<int32_t>(h);
+        offset += mem_u8(rdram, window + gap) + h;
         if (i != cur) continue;
         const int32_t row_y = mem_s16(rdram, r + wf::y);
         const int32_t clip_bottom = mem_s16(rdram, window + wf::clip_bottom), clip_top = mem_s16(rdram, window + wf::clip_top);
