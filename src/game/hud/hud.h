@@ -4,6 +4,13 @@
 //                    small flag words beside it; ReturnArg0
 //   lock_check.cpp   a map object's lock tried by the party, the message and the opening
 //   name_entry.cpp   NameEntry: the name typed from a grid of keys, its drawing and pulse
+//   name_input.cpp   the name entry's buttons: moving, typing, deleting, cancelling, confirming
+//   credits.cpp      CreditsScreen: the end credits' sections, fades, scroll and closing text
+//   smooth_list.cpp  SmoothListWidget: wrapping highlight, gliding rows, breathing colour;
+//                    BlendColour; the glide, pulse and colour helpers the text list shares
+//   grey_list.cpp    GreyListWidget: rows marked unavailable drawn grey and skipped; its factory
+//   timed_group.cpp  TimedGroup: an empty window that closes after a count of frames
+//   text_list.cpp    TextListWindow: rows of a circular list filled by a row provider
 //   local.h          what these files share: argument words, floats, colour conversion,
 //                    calls with stack arguments, the widget kit's records and game data
 //   sky_bodies.cpp   the sun, the moon and the stars: their table, pictures, light directions

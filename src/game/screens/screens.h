@@ -21,6 +21,7 @@
 //   item_rows.cpp    ItemRow: one row of an item list (picture, portrait, quantity, name)
 //   item_list.cpp    ItemListPanel: the party's or a stock's items as sorted rows, finding and
 //                    taking them, the details window of the highlighted one
+//   code_words.cpp   MatchCodeWord: a typed name checked against the code words; their effects
 #include <cstdint>
 
 #include "recomp/context.h"
