@@ -4,6 +4,13 @@
 //                    small flag words beside it; ReturnArg0
 //   lock_check.cpp   a map object's lock tried by the party, the message and the opening
 //   name_entry.cpp   NameEntry: the name typed from a grid of keys, its drawing and pulse
+//   name_input.cpp   the name entry's buttons: moving, typing, deleting, cancelling, confirming
+//   credits.cpp      CreditsScreen: the end credits' sections, fades, scroll and closing text
+//   smooth_list.cpp  SmoothListWidget: wrapping highlight, gliding rows, breathing colour;
+//                    BlendColour; the glide, pulse and colour helpers the text list shares
+//   grey_list.cpp    GreyListWidget: rows marked unavailable drawn grey and skipped; its factory
+//   timed_group.cpp  TimedGroup: an empty window that closes after a count of frames
+//   text_list.cpp    TextListWindow: rows of a circular list filled by a row provider
 //   local.h          what these files share: argument words, floats, colour conversion,
 //                    calls with stack arguments, the widget kit's records and game data
 //   sky_bodies.cpp   the sun, the moon and the stars: their table, pictures, light directions
@@ -222,6 +229,13 @@ inline constexpr uint32_t spell_table = 0x800E2B30;  // word: +0x10 the 38-byte 
 inline constexpr uint32_t other_table = 0x800E2980;  // word: +0x18 the 48-byte rows
 inline constexpr uint32_t shared_text = 0x800DA104;
 inline constexpr uint32_t load_text_table = 0x80083450, free_text_table = 0x800835C4;
+// What the smooth list and the text list share: a scroll value glided toward its target by
+// `speed` a frame, never past it; the highlight pulse's counter advanced as the panel's is
+// (the step turns at 0 and at period - 1); a widget's colour set through its slot 9 from
+// four bytes red first, packed as they lie in memory.
+void glide_toward(uint8_t* rdram, uint32_t current, uint32_t target, uint8_t speed);
+void advance_pulse(uint8_t* rdram, uint32_t step, uint32_t period, uint32_t counter);
+void set_row_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t rgba);
 }  // namespace hud
 
 // World state.
@@ -245,6 +259,69 @@ GAME_FUNC(NameEntryBuild);      // (window, name buffer or 0)
 GAME_FUNC(NameEntrySetName);    // (window, name buffer or 0): a new edit
 GAME_FUNC(func_8002D464);       // render (window, gfx, left, top, right, bottom) -> gfx
 GAME_FUNC(func_8002D7E4);       // update (window) -> 0
+
+// Name-entry input: the button callbacks (parent, window).
+GAME_FUNC(func_8002DB40);       // up -> 0
+GAME_FUNC(func_8002DC8C);       // down -> 0
+GAME_FUNC(func_8002D860);       // left -> 0
+GAME_FUNC(func_8002D9D0);       // right -> 0
+GAME_FUNC(func_8002DDD8);       // B -> the window (cancelled)
+GAME_FUNC(NameEntryOnA);        // A -> the window when the edit is over, else 0
+GAME_FUNC(NameEntryOnStart);    // Start -> the window when the edit is over, else 0
+
+// Smooth-scrolling list.
+GAME_FUNC(func_80027BE0);       // Up callback (parent, list) -> 0
+GAME_FUNC(func_80027C10);       // Down callback (parent, list) -> 0
+GAME_FUNC(SmoothListInit);      // (this of 124 bytes, u8 capacity) -> this
+GAME_FUNC(func_80027C98);       // update (this)
+GAME_FUNC(BlendColour);         // (colour A, colour B, out, f32 t bits)
+GAME_FUNC(func_8002809C);       // render (this, gfx, left, top, right, bottom) -> gfx
+GAME_FUNC(func_800282F4);       // destructor (this, flags)
+
+// List with greyed rows.
+GAME_FUNC(GreyListInit);           // (this of 128 bytes, u16 capacity, grey RGBA*) -> this
+GAME_FUNC(func_8002838C);          // update (this)
+GAME_FUNC(GreyListAppend);         // (this, row, u8 mark) -> 1
+GAME_FUNC(func_800284BC);          // (this): the first available row highlighted
+GAME_FUNC(GreyListMoveHighlight);  // (this, s16 step)
+GAME_FUNC(func_8002866C);          // Up callback (parent, list) -> 0
+GAME_FUNC(func_80028690);          // Down callback (parent, list) -> 0
+GAME_FUNC(NewGreyList);            // (parent, capacity, x, y; clip l, t, r, b, r, g, b, a, flag, grey*) -> list
+GAME_FUNC(func_80028814);          // destructor (this, flags)
+
+// Self-closing window group.
+GAME_FUNC(TimedGroupInit);      // (this of 128 bytes, frames, callback) -> this
+GAME_FUNC(func_80029344);       // destructor (this, flags)
+GAME_FUNC(func_8002938C);       // update (this)
+
+// Text list window.
+GAME_FUNC(TextListInit);        // (this of 2848 bytes, provider, u16 rows, u16 entries; 6 pointers) -> this
+GAME_FUNC(func_8002A6FC);       // destructor (this, flags)
+GAME_FUNC(func_8002A794);       // update (this)
+GAME_FUNC(func_8002AB68);       // render (this, gfx, left, top, right, bottom) -> gfx
+GAME_FUNC(func_8002AC5C);       // input (this, controller event)
+GAME_FUNC(func_8002ACD8);       // cursor up (this) -> 0
+GAME_FUNC(func_8002ADB8);       // cursor down (this) -> 0
+GAME_FUNC(func_8002AEA8);       // to the start (this) -> 0
+GAME_FUNC(func_8002AEC8);       // to the end (this) -> 0
+GAME_FUNC(func_8002AEF4);       // page back (this) -> 0
+GAME_FUNC(func_8002AF34);       // page forward (this) -> 0
+GAME_FUNC(func_8002AF7C);       // choose (this) -> 0
+GAME_FUNC(func_8002AFF0);       // back 500 (this) -> 0
+GAME_FUNC(func_8002B02C);       // forward 500 (this) -> 0, no refill
+GAME_FUNC(TextListRefill);      // (this): every visible row's text from the provider
+GAME_FUNC(func_8002B0FC);       // the kind query of several classes: -> 13
+
+// End credits.
+GAME_FUNC(CreditsScreenInit);   // (this of 160 bytes) -> this
+GAME_FUNC(func_8002C5A0);       // destructor (this, flags)
+GAME_FUNC(func_8002C6D8);       // update (this) -> 0
+GAME_FUNC(func_8002C7A8);       // state 0 (this)
+GAME_FUNC(func_8002C7B8);       // state 1: one section at a time (this)
+GAME_FUNC(func_8002CA64);       // state 2: scrolling (this)
+GAME_FUNC(func_8002CB50);       // state 3: the closing text (this)
+GAME_FUNC(func_8002CD90);       // skip button (this) -> 0
+GAME_FUNC(func_8002CDB4);       // a button forwarded to the object's slot 16 (this, ...) -> its answer
 
 // The sun, the moon and the stars.
 GAME_FUNC(SkyBodiesInit);
@@ -385,4 +462,5 @@ inline constexpr GameFunction ScreenDispatch = PageStackPush;
 inline constexpr GameFunction ScreenKeyHandler = PageStackShow;
 inline constexpr GameFunction ScreenTitleText = ListPanelInit;
 inline constexpr GameFunction ScreenIconRow = ListPanelAddArrows;
+inline constexpr GameFunction PanelSetText = TimedGroupInit;
 }  // namespace game

@@ -21,6 +21,7 @@
 //   item_rows.cpp    ItemRow: one row of an item list (picture, portrait, quantity, name)
 //   item_list.cpp    ItemListPanel: the party's or a stock's items as sorted rows, finding and
 //                    taking them, the details window of the highlighted one
+//   code_words.cpp   MatchCodeWord: a typed name checked against the code words; their effects
 #include <cstdint>
 
 #include "recomp/context.h"
@@ -333,4 +334,49 @@ GAME_FUNC(ItemListTakeItem);       // (this, u16 id, u8 quantity, u8 member) -> 
 GAME_FUNC(ItemListSort);           // (this)
 GAME_FUNC(ItemListSelectItem);     // (this, u16 id, u8 255 or quantity) -> 1 or 0
 GAME_FUNC(func_80036710);          // C-down (this) -> 0: the highlighted item's details
+
+// Code words: a typed name checked against the cartridge's code-word table.
+namespace screens::cw {
+inline constexpr uint32_t table_rom = 0xB1FEE6C0, table_size = 240;
+inline constexpr uint32_t table_word = 0x800DEAB0;  // word: the loaded table while a check runs
+inline constexpr uint32_t main_window = 0x800D9558, sound_manager = 0x800D9380;
+inline constexpr uint32_t sound_took = 0x718, sound_refused = 0x721;
+inline constexpr uint32_t switch_a = 0x800DA494, switch_b = 0x800DA490, switch_c = 0x800DA498;
+inline constexpr uint32_t leader = 0x800D8130, leader_body = 0x800D8134;  // words
+inline constexpr uint32_t normal_body = 0x25F9;
+inline constexpr uint32_t party_word = 0x800D9684, shown_member = 0x800DE9F0;
+inline constexpr uint32_t member_count = 0x24;  // u8 of the party record
+inline constexpr uint32_t build_report_shown = 0x800DACA6;  // u16
+inline constexpr uint32_t text_buffer = 0x800DA104;
+inline constexpr uint32_t label_format = 0x800D0970, report_format = 0x800D0978;
+inline constexpr uint32_t report_a = 0x800D09BC, report_b = 0x800D09C8;
+inline constexpr uint32_t report_c = 0x80000400, report_d = 0xF0EA0;
+inline constexpr uint32_t flag_a = 0xE59, flag_experience = 0xE6D;
+inline constexpr uint32_t experience_gift = 500000;
+// Services of other areas reached by console address.
+inline constexpr uint32_t load_text_table = 0x80083450, free_text_table = 0x800835C4;
+inline constexpr uint32_t set_game_flag = 0x8001FDA8, get_game_flag = 0x8001FD5C;
+inline constexpr uint32_t release_model = 0x80014978, actor_set_model = 0x800147E8;
+inline constexpr uint32_t add_experience = 0x80071528, get_level = 0x800717A4, get_hp = 0x8006E93C,
+                          get_max_hp = 0x8006E8D4;
+inline constexpr uint32_t update_child_panels = 0x8003159C;
+// The pairs of one check: the table text and its effect; 13 pairs and the end.
+inline constexpr uint32_t pair_count = 13;
+inline constexpr uint32_t pair_text[pair_count] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 16};
+inline constexpr uint32_t pair_effect[pair_count] = {0x8003ECD0, 0x8003ECEC, 0x8003ED08, 0x8003ED24, 0x8003ED48,
+                                                     0x8003EDD4, 0x8003EDF0, 0x8003EE0C, 0x8003EE28, 0x8003EFA4,
+                                                     0x8003F030, 0x8003F094, 0x8003F0F8};
+}  // namespace screens::cw
+GAME_FUNC(MatchCodeWord);   // (typed text) -> 1 when it is a code word (its effect has run)
+GAME_FUNC(func_8003ECD0);   // () -> 1: switch A toggled
+GAME_FUNC(func_8003ECEC);   // () -> 1: switch B toggled
+GAME_FUNC(func_8003ED08);   // () -> 1: switch C toggled
+GAME_FUNC(func_8003ED24);   // () -> 1: game flag 0xE59 set
+GAME_FUNC(func_8003ED6C);   // (body id) -> 1 changed, 0 without a leader
+GAME_FUNC(func_8003EDD4);   // () -> body 0x2E82
+GAME_FUNC(func_8003EDF0);   // () -> body 0x324D
+GAME_FUNC(func_8003EE28);   // () -> 1 the first time: experience for every member
+GAME_FUNC(func_8003F030);   // () -> 1: table text 11 shown
+GAME_FUNC(func_8003F0F8);   // () -> 1: the build report shown
+inline constexpr GameFunction ScreenTextPage = MatchCodeWord;
 }  // namespace game

@@ -1,0 +1,303 @@
+// CreditsScreen: the closing credits. The world's music is muted and the credits music
+// started; the first sections fade in, hold and fade out one at a time in the middle of the
+// screen, the rest scroll up, and a closing text may fade in and out at the end. Destroying the
+// screen in any state gives the world its music back.
+#include "heap/heap.h"
+#include "hud/hud.h"
+#include "recomp/memory.h"
+#include "unsigned_float.h"
+#include "widgets/widget_call.h"
+#include "widgets/widgets.h"
+
+namespace game {
+
+namespace credits_detail {
+using recomp::mem_s16;
+using recomp::mem_u16;
+using recomp::mem_u32;
+using recomp::mem_u8;
+namespace wf = widgets::wf;
+
+constexpr uint32_t vtable = 0x800CF0C0;
+constexpr uint32_t state = 0x7C, current = 0x80, closing = 0x84, countdown = 0x88, fading = 0x89, speed = 0x8A,
+                   music_item = 0x8C, music_slot = 0x90, music_id = 0x94, saved_volume = 0x98, saved_other = 0x9C;
+constexpr uint32_t section_end = 0x5C, section_height = 0x5E;  // u8, u16 of a heading
+constexpr uint32_t end_table = 0x800CF060, end_table_size = 33;
+constexpr uint32_t text_rom = 0xB1FEE7B0, text_size = 1824;
+constexpr uint32_t line_count = 132, closing_text = 132;
+constexpr uint32_t first_scrolling_end = 29;
+constexpr uint32_t frame_steps = 0x800D8094;   // f32
+constexpr uint32_t party_actor = 0x800D8130;   // word
+constexpr uint32_t music_on = 0x800D9098, world_slot = 0x800D90A0, world_id = 0x800D909C;
+constexpr uint32_t closing_wanted = 0x800D9584;  // u8: 2 shows the closing text
+constexpr uint32_t closing_shown = 0x800DE9B0;   // word
+constexpr uint32_t world_volume = 0x800DA0E4, world_other = 0x800DA0E0;  // f32
+constexpr uint32_t c_music_scale = 0x800CF084, c_restore_scale = 0x800CF08C, c_hold = 0x800CF094;  // f32
+constexpr uint32_t sound_manager = 0x800D9380;
+constexpr uint32_t credits_music = 1497;
+constexpr uint32_t closing_hold = 240;
+constexpr int32_t screen_width = 320, screen_height = 240, scroll_gap_line = 208;
+// Services of other areas reached by console address.
+constexpr uint32_t load_text_table = 0x80083450, free_text_table = 0x800835C4;
+constexpr uint32_t dcm_add_sound = 0x800907A4, set_sound_volume = 0x80090898, stop_sound_slot = 0x80090B18;
+constexpr uint32_t load_item = 0x8009D914, release_item = 0x8009D46C;
+constexpr uint32_t update_sound_sources = 0x8004ECA0, reset_sky = 0x8001DFE4;
+
+float f32_at(uint8_t* rdram, uint32_t a) { return recomp::load_f32(rdram, a); }
+// Text i of the loaded table; none when the table could not be loaded.
+uint32_t text_at(uint8_t* rdram, uint32_t texts, uint32_t i) { return texts != 0 ? mem_u32(rdram, texts + 4 * i) : 0; }
+
+uint32_t new_text_box(uint8_t* rdram, recomp_context* ctx, uint32_t text) {
+    return abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), text, 400);
+}
+void colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t rgba) { hud::set_row_colour(rdram, ctx, w, rgba); }
+int32_t width_of(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
+    return static_cast<int32_t>(widgets::call_virtual(rdram, ctx, w, widgets::slot_get_width) & 0xFFFFu);
+}
+int32_t height_of(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
+    return static_cast<int32_t>(widgets::call_virtual(rdram, ctx, w, widgets::slot_get_height) & 0xFFFFu);
+}
+void set_clip(uint8_t* rdram, recomp_context* ctx, uint32_t w, int32_t top, int32_t bottom) {
+    call_game(rdram, ctx, WidgetSetClip,
+              {w, widgets::s16_word(static_cast<int16_t>(top)), 0, static_cast<uint32_t>(screen_width),
+               widgets::s16_word(static_cast<int16_t>(bottom))});
+}
+void move_by(uint8_t* rdram, recomp_context* ctx, uint32_t w, int32_t dy) {
+    abi::call(WidgetMoveBy, rdram, ctx, w, 0, widgets::s16_word(static_cast<int16_t>(dy)));
+}
+// A section's bottom: its heading's y and the height of heading and lines.
+int32_t bottom_of(uint8_t* rdram, uint32_t section) {
+    return mem_s16(rdram, section + wf::y) + static_cast<int32_t>(mem_u16(rdram, section + section_height));
+}
+
+}  // namespace credits_detail
+
+GAME_FUNC(CreditsScreenInit) {
+    namespace d = credits_detail;
+    using namespace d;
+    const uint32_t screen = abi::a0(ctx);
+    abi::call(WidgetGroupInit, rdram, ctx, screen);
+    mem_u32(rdram, screen + wf::vtable) = vtable;
+    mem_u8(rdram, screen + state) = 0;
+    mem_u32(rdram, screen + closing) = 0;
+    mem_u8(rdram, screen + speed) = 1;
+    mem_u8(rdram, screen + countdown) = 1;
+    StackFrame table(ctx, 40);
+    for (uint32_t i = 0; i < end_table_size; i++) mem_u8(rdram, table.base() + i) = mem_u8(rdram, end_table + i);
+    const uint32_t texts = abi::call_at(rdram, ctx, load_text_table, {text_rom, text_size});
+
+    uint32_t i = 0, k = 0;
+    while (i < line_count) {
+        const uint32_t heading = new_text_box(rdram, ctx, text_at(rdram, texts, i));
+        abi::call(WidgetAddChild, rdram, ctx, screen, heading);
+        colour(rdram, ctx, heading, 0xE1E100FFu);
+        abi::call(WidgetSetPosition, rdram, ctx, heading,
+                  widgets::s16_word(static_cast<int16_t>((screen_width - width_of(rdram, ctx, heading)) / 2)),
+                  static_cast<uint32_t>(screen_height));
+        const int32_t hy = mem_s16(rdram, heading + wf::y);
+        const int32_t hh = height_of(rdram, ctx, heading);
+        set_clip(rdram, ctx, heading, hy, hy + hh);
+        i++;
+        k++;
+        int32_t running = hy + hh;
+        // The table holds the ends of 32 sections; a text with more ends its last section at
+        // the closing text, as an end that does not rise does.
+        const uint32_t end = k < end_table_size ? mem_u8(rdram, table.base() + k) : line_count;
+        while (i != end && i < line_count) {
+            const uint32_t line = new_text_box(rdram, ctx, text_at(rdram, texts, i));
+            colour(rdram, ctx, line, 0xE1E1E1FFu);
+            abi::call(WidgetSetPosition, rdram, ctx, line,
+                      widgets::s16_word(static_cast<int16_t>((screen_width - width_of(rdram, ctx, line)) / 2)),
+                      widgets::s16_word(static_cast<int16_t>(running)));
+            widgets::call_virtual(rdram, ctx, heading, widgets::slot_add_child, line);
+            running += height_of(rdram, ctx, line);
+            i++;
+            set_clip(rdram, ctx, line, mem_s16(rdram, line + wf::y), running);
+        }
+        mem_u8(rdram, heading + section_end) = static_cast<uint8_t>(i);
+        mem_u16(rdram, heading + section_height) = static_cast<uint16_t>(running - hy);
+    }
+    const uint32_t last = new_text_box(rdram, ctx, text_at(rdram, texts, closing_text));
+    mem_u32(rdram, screen + closing) = last;
+    colour(rdram, ctx, last, 0xFFFFFF00u);
+    abi::call(WidgetSetPosition, rdram, ctx, last,
+              widgets::s16_word(static_cast<int16_t>((screen_width - width_of(rdram, ctx, last)) / 2)),
+              widgets::s16_word(static_cast<int16_t>((screen_height - height_of(rdram, ctx, last)) / 2)));
+    abi::call_at(rdram, ctx, free_text_table, {texts});
+
+    recomp::store_f32(rdram, screen + saved_volume, f32_at(rdram, world_volume));
+    mem_u32(rdram, screen + current) = mem_u32(rdram, screen + wf::first_child);
+    recomp::store_f32(rdram, screen + saved_other, f32_at(rdram, world_other));
+    recomp::store_f32(rdram, world_volume, 0.0f);
+    recomp::store_f32(rdram, world_other, 0.0f);
+    if (mem_u32(rdram, music_on) != 0)
+        abi::call_at(rdram, ctx, set_sound_volume, {mem_u8(rdram, world_slot), mem_u32(rdram, world_id), 0});
+    const uint32_t item = abi::call_at(rdram, ctx, load_item, {credits_music});
+    mem_u32(rdram, screen + music_item) = item;
+    const uint8_t volume = to_unsigned_byte(f32_at(rdram, c_music_scale) * f32_at(rdram, screen + saved_volume));
+    abi::call_at(rdram, ctx, dcm_add_sound,
+                 {screen + music_slot, screen + music_id, mem_u32(rdram, item + 8) + 8, volume, 128, 1, 0xFFFFFFFFu, 0});
+    abi::ret(ctx, screen);
+}
+
+GAME_FUNC(func_8002C6D8) {
+    namespace d = credits_detail;
+    const uint32_t screen = abi::a0(ctx);
+    switch (recomp::mem_u8(rdram, screen + d::state)) {
+        case 0: abi::call(func_8002C7A8, rdram, ctx, screen); break;
+        case 1: abi::call(func_8002C7B8, rdram, ctx, screen); break;
+        case 2: abi::call(func_8002CA64, rdram, ctx, screen); break;
+        case 3: abi::call(func_8002CB50, rdram, ctx, screen); break;
+        default: break;
+    }
+    const uint32_t actor = recomp::mem_u32(rdram, d::party_actor);
+    if (actor != 0) {
+        const float f = recomp::load_f32(rdram, d::frame_steps);
+        abi::call_at(rdram, ctx, d::update_sound_sources,
+                     {d::sound_manager, actor + 0x68,
+                      widgets::s16_word(static_cast<int16_t>(recomp::trunc_w_s(f)))});
+    }
+    abi::call(WidgetUpdateChildren, rdram, ctx, screen);
+    abi::ret(ctx, 0);
+}
+
+GAME_FUNC(func_8002C7A8) { recomp::mem_u8(rdram, abi::a0(ctx) + credits_detail::state) = 1; }
+
+GAME_FUNC(func_8002C7B8) {
+    namespace d = credits_detail;
+    using namespace d;
+    const uint32_t screen = abi::a0(ctx);
+    const uint32_t c = mem_u32(rdram, screen + current);
+    if (c == 0) {
+        // Every section faded without reaching the first that scrolls (a credit text of
+        // another variant): what is left is the end.
+        mem_u8(rdram, screen + countdown) = 1;
+        mem_u8(rdram, screen + state) = 2;
+        return;
+    }
+    const float f = f32_at(rdram, frame_steps);
+    const int32_t s = 2 * to_unsigned_byte(2.0f * f);
+    int32_t alpha = mem_u8(rdram, c + wf::alpha);
+    if (mem_s16(rdram, c + wf::y) >= screen_height) {
+        move_by(rdram, ctx, c, -120 - (mem_u16(rdram, c + section_height) >> 1));
+        alpha = 0;
+        mem_u8(rdram, screen + fading) = 1;
+        mem_u8(rdram, screen + countdown) = to_unsigned_byte(f32_at(rdram, c_hold) / f);
+    } else if (mem_u8(rdram, screen + fading) != 0) {
+        if (255 - s > alpha) {
+            alpha += s;
+        } else {
+            alpha = 255;
+            if (mem_u8(rdram, screen + countdown) != 0)
+                mem_u8(rdram, screen + countdown) = static_cast<uint8_t>(mem_u8(rdram, screen + countdown) - 1);
+            else
+                mem_u8(rdram, screen + fading) = 0;
+        }
+    } else {
+        alpha = s < alpha ? alpha - s : 0;
+    }
+    mem_u8(rdram, screen + wf::alpha) = static_cast<uint8_t>(alpha);
+    abi::call(WidgetSetAlphaTree, rdram, ctx, c, static_cast<uint32_t>(alpha));
+    if (alpha == 0 && mem_u8(rdram, screen + fading) == 0) mem_u32(rdram, screen + current) = mem_u32(rdram, c + wf::next);
+    const uint32_t now = mem_u32(rdram, screen + current);
+    if (now != 0 && mem_u8(rdram, now + section_end) == first_scrolling_end) {
+        mem_u8(rdram, screen + countdown) = 1;
+        mem_u8(rdram, screen + state) = 2;
+    }
+}
+
+GAME_FUNC(func_8002CA64) {
+    namespace d = credits_detail;
+    using namespace d;
+    const uint32_t screen = abi::a0(ctx);
+    const uint8_t left = mem_u8(rdram, screen + countdown);
+    if (left != 0) {
+        mem_u8(rdram, screen + countdown) = static_cast<uint8_t>(left - 1);
+        return;
+    }
+    uint32_t c = mem_u32(rdram, screen + current);
+    if (c != 0 && bottom_of(rdram, c) < 0) {
+        c = mem_u32(rdram, c + wf::next);
+        mem_u32(rdram, screen + current) = c;
+    }
+    if (c == 0) {
+        mem_u8(rdram, screen + state) = 3;
+    } else {
+        for (uint32_t sec = c; sec != 0; sec = mem_u32(rdram, sec + wf::next)) {
+            const uint32_t previous = mem_u32(rdram, sec + wf::previous);
+            if (previous != 0 && bottom_of(rdram, previous) >= scroll_gap_line) break;
+            move_by(rdram, ctx, sec, -static_cast<int32_t>(mem_u8(rdram, screen + speed)));
+        }
+    }
+    mem_u8(rdram, screen + countdown) = 1;
+}
+
+GAME_FUNC(func_8002CB50) {
+    namespace d = credits_detail;
+    using namespace d;
+    const uint32_t screen = abi::a0(ctx);
+    if (mem_u8(rdram, closing_wanted) != 2) {
+        mem_u8(rdram, screen + state) = 4;
+        return;
+    }
+    const uint32_t last = mem_u32(rdram, screen + closing);
+    if (mem_u32(rdram, closing_shown) == 0) {
+        widgets::call_virtual(rdram, ctx, screen, widgets::slot_add_child, last);
+        mem_u8(rdram, screen + countdown) = closing_hold;
+        mem_u8(rdram, screen + fading) = 1;
+        mem_u32(rdram, closing_shown) = 1;
+    }
+    const int32_t t = to_unsigned_byte(2.0f * f32_at(rdram, frame_steps));
+    const int32_t alpha = mem_u8(rdram, last + wf::alpha);
+    if (mem_u8(rdram, screen + fading) != 0) {
+        if (255 - t > alpha) {
+            mem_u8(rdram, last + wf::alpha) = static_cast<uint8_t>(alpha + t);
+        } else {
+            mem_u8(rdram, last + wf::alpha) = 255;
+            mem_u8(rdram, screen + fading) = 0;
+        }
+    } else if (mem_u8(rdram, screen + countdown) != 0) {
+        mem_u8(rdram, screen + countdown) = static_cast<uint8_t>(mem_u8(rdram, screen + countdown) - 1);
+    } else if (t < alpha) {
+        mem_u8(rdram, last + wf::alpha) = static_cast<uint8_t>(alpha - t);
+    } else {
+        mem_u8(rdram, last + wf::alpha) = 0;
+        mem_u8(rdram, screen + state) = 4;
+        abi::call_at(rdram, ctx, reset_sky, {});
+        mem_u32(rdram, closing_shown) = 0;
+    }
+}
+
+GAME_FUNC(func_8002CD90) {
+    if (recomp::mem_u8(rdram, credits_detail::closing_wanted) != 2)
+        recomp::mem_u8(rdram, abi::a0(ctx) + credits_detail::state) = 4;
+    abi::ret(ctx, 0);
+}
+
+GAME_FUNC(func_8002CDB4) {
+    abi::ret(ctx, widgets::call_virtual(rdram, ctx, abi::a0(ctx), 16, abi::a1(ctx), abi::a2(ctx), abi::a3(ctx)));
+}
+
+GAME_FUNC(func_8002C5A0) {
+    namespace d = credits_detail;
+    using namespace d;
+    const uint32_t screen = abi::a0(ctx), flags = abi::a1(ctx);
+    mem_u32(rdram, screen + wf::vtable) = vtable;
+    recomp::store_f32(rdram, world_volume, f32_at(rdram, screen + saved_volume));
+    recomp::store_f32(rdram, world_other, f32_at(rdram, screen + saved_other));
+    if (mem_u32(rdram, music_on) != 0)
+        abi::call_at(rdram, ctx, set_sound_volume,
+                     {mem_u8(rdram, world_slot), mem_u32(rdram, world_id),
+                      to_unsigned_byte(f32_at(rdram, screen + saved_volume) * f32_at(rdram, c_restore_scale))});
+    const uint32_t last = mem_u32(rdram, screen + closing);
+    if (last != 0) {
+        abi::call(WidgetRemoveChild, rdram, ctx, screen, last);
+        widgets::call_virtual(rdram, ctx, last, widgets::slot_destructor, 3);
+        mem_u32(rdram, screen + closing) = 0;
+    }
+    abi::call_at(rdram, ctx, stop_sound_slot, {mem_u8(rdram, screen + music_slot), mem_u32(rdram, screen + music_id)});
+    abi::call_at(rdram, ctx, release_item, {mem_u32(rdram, screen + music_item)});
+    abi::call(WidgetGroupDestroy, rdram, ctx, screen, flags);
+}
+
+}  // namespace game

@@ -1,0 +1,171 @@
+// SmoothListWidget: a list widget whose highlight wraps at both ends, whose rows glide into
+// view, and whose highlighted row breathes from the list's start colour toward its own.
+#include "hud/hud.h"
+#include "recomp/float_conv.h"
+#include "widgets/list_data.h"
+#include "widgets/widget_call.h"
+#include "widgets/widgets.h"
+
+namespace game {
+
+namespace smooth_list_detail {
+using recomp::mem_s16;
+using recomp::mem_s8;
+using recomp::mem_u16;
+using recomp::mem_u32;
+using recomp::mem_u8;
+namespace wf = widgets::wf;
+namespace ld = widgets::ld;
+
+constexpr uint32_t vtable = 0x800CE910;
+constexpr uint32_t up_callback = 0x80027BE0, down_callback = 0x80027C10;
+constexpr uint32_t h_current = 0x10, v_current = 0x12, h_target = 0x14, v_target = 0x16;
+
+uint32_t data_of(uint8_t* rdram, uint32_t list) { return mem_u32(rdram, list + wf::class_data); }
+
+}  // namespace smooth_list_detail
+
+void hud::glide_toward(uint8_t* rdram, uint32_t current, uint32_t target, uint8_t speed) {
+    const int16_t t = recomp::mem_s16(rdram, target);
+    int16_t c = recomp::mem_s16(rdram, current);
+    if (t < c) {
+        c = static_cast<int16_t>(c - speed);
+        if (c < t) c = t;
+    } else if (t > c) {
+        c = static_cast<int16_t>(c + speed);
+        if (c > t) c = t;
+    }
+    recomp::mem_s16(rdram, current) = c;
+}
+
+void hud::advance_pulse(uint8_t* rdram, uint32_t step, uint32_t period, uint32_t counter) {
+    const uint8_t n = static_cast<uint8_t>(recomp::mem_u8(rdram, counter) + recomp::mem_u8(rdram, step));
+    recomp::mem_u8(rdram, counter) = n;
+    if (n == 0 || static_cast<int32_t>(n) >= static_cast<int32_t>(recomp::mem_u8(rdram, period)) - 1)
+        recomp::mem_s8(rdram, step) = static_cast<int8_t>(-recomp::mem_s8(rdram, step));
+}
+
+void hud::set_row_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t rgba) {
+    const widgets::Bound f = widgets::virtual_slot(rdram, w, widgets::slot_set_colour);
+    call_game(rdram, ctx, f.fn, {f.self, rgba >> 24, (rgba >> 16) & 0xFFu, (rgba >> 8) & 0xFFu, rgba & 0xFFu});
+}
+
+GAME_FUNC(func_80027BE0) {
+    const uint32_t data = smooth_list_detail::data_of(rdram, abi::a1(ctx));
+    const uint16_t count = recomp::mem_u16(rdram, data + widgets::ld::count);
+    if (count != 0) {
+        const uint16_t h = recomp::mem_u16(rdram, data + widgets::ld::highlight);
+        recomp::mem_u16(rdram, data + widgets::ld::highlight) = static_cast<uint16_t>((h != 0 ? h : count) - 1);
+    }
+    abi::ret(ctx, 0);
+}
+
+GAME_FUNC(func_80027C10) {
+    const uint32_t data = smooth_list_detail::data_of(rdram, abi::a1(ctx));
+    const uint16_t count = recomp::mem_u16(rdram, data + widgets::ld::count);
+    if (count != 0) {
+        const uint16_t h = recomp::mem_u16(rdram, data + widgets::ld::highlight);
+        recomp::mem_u16(rdram, data + widgets::ld::highlight) = static_cast<uint16_t>(h + 1 == count ? 0 : h + 1);
+    }
+    abi::ret(ctx, 0);
+}
+
+GAME_FUNC(SmoothListInit) {
+    namespace d = smooth_list_detail;
+    const uint32_t list = abi::a0(ctx);
+    abi::call(ListWidgetInit, rdram, ctx, list, abi::a1(ctx) & 0xFFu);
+    recomp::mem_u32(rdram, list + widgets::wf::vtable) = d::vtable;
+    recomp::mem_u32(rdram, list + widgets::wf::first_button_callback) = d::up_callback;
+    recomp::mem_u32(rdram, list + widgets::wf::first_button_callback + 4) = d::down_callback;
+    abi::ret(ctx, list);
+}
+
+GAME_FUNC(func_80027C98) {
+    namespace d = smooth_list_detail;
+    using namespace d;
+    const uint32_t list = abi::a0(ctx), data = data_of(rdram, list);
+    const uint32_t rows = mem_u32(rdram, data + ld::entries);
+    uint32_t offset = 0;
+    if (rows != 0) {
+        hud::advance_pulse(rdram, data + ld::pulse_step, data + ld::pulse_period, data + ld::pulse_counter);
+        const uint16_t count = mem_u16(rdram, data + ld::count), highlight = mem_u16(rdram, data + ld::highlight);
+        for (uint32_t i = 0; i < count; i++) {
+            const uint32_t row = mem_u32(rdram, rows + 4 * i);
+            if (row == 0) continue;
+            for (uint32_t f : {wf::clip_left, wf::clip_right, wf::clip_top, wf::clip_bottom})
+                mem_u16(rdram, row + f) = mem_u16(rdram, list + f);
+            const int16_t y = static_cast<int16_t>(mem_s16(rdram, list + wf::y) + mem_s16(rdram, data + v_current) +
+                                                   static_cast<int32_t>(offset));
+            abi::call(WidgetSetPosition, rdram, ctx, row, widgets::s16_word(mem_s16(rdram, list + wf::x)),
+                      widgets::s16_word(y));
+            const int32_t h1 = static_cast<int32_t>(widgets::call_virtual(rdram, ctx, row, widgets::slot_get_height) & 0xFFFFu);
+            const uint32_t h2 = widgets::call_virtual(rdram, ctx, row, widgets::slot_get_height) & 0xFFFFu;
+            offset += h2 + mem_u8(rdram, data + ld::gap);
+            if (i != highlight) continue;
+            const int32_t row_y = mem_s16(rdram, row + wf::y);
+            const int32_t clip_bottom = mem_s16(rdram, list + wf::clip_bottom), clip_top = mem_s16(rdram, list + wf::clip_top);
+            if (mem_s16(rdram, data + v_current) == mem_s16(rdram, data + v_target) && row_y + h1 > clip_bottom)
+                mem_s16(rdram, data + v_target) =
+                    static_cast<int16_t>(mem_s16(rdram, data + v_target) - (row_y + h1 - clip_bottom));
+            if (mem_s16(rdram, data + v_current) == mem_s16(rdram, data + v_target) && row_y < clip_top)
+                mem_s16(rdram, data + v_target) = static_cast<int16_t>(mem_s16(rdram, data + v_target) + (clip_top - row_y));
+        }
+    }
+    abi::call(WidgetSetHeight, rdram, ctx, list, offset & 0xFFFFu);
+    const uint8_t speed = mem_u8(rdram, data + ld::scroll_step);
+    hud::glide_toward(rdram, data + h_current, data + h_target, speed);
+    hud::glide_toward(rdram, data + v_current, data + v_target, speed);
+    abi::ret(ctx, abi::call(WidgetUpdateChildren, rdram, ctx, list));
+}
+
+GAME_FUNC(BlendColour) {
+    const uint32_t a = abi::a0(ctx), b = abi::a1(ctx), out = abi::a2(ctx);
+    const float t = abi::arg_float_word(abi::a3(ctx));
+    for (uint32_t i = 0; i < 4; i++) {
+        const uint32_t shift = 24 - 8 * i;
+        const int32_t av = static_cast<int32_t>((a >> shift) & 0xFFu), bv = static_cast<int32_t>((b >> shift) & 0xFFu);
+        const float product = static_cast<float>(bv - av) * t;
+        const uint32_t d = widgets::float_to_unsigned(product, 2147483648.0f);
+        recomp::mem_u8(rdram, out + i) = static_cast<uint8_t>(static_cast<uint32_t>(av) + d);
+    }
+}
+
+GAME_FUNC(func_8002809C) {
+    namespace d = smooth_list_detail;
+    using namespace d;
+    const uint32_t list = abi::a0(ctx), data = data_of(rdram, list);
+    uint32_t gfx = abi::a1(ctx);
+    const widgets::Rect r = widgets::render_rect(rdram, ctx);
+    const uint32_t rows = mem_u32(rdram, data + ld::entries);
+    const uint16_t count = mem_u16(rdram, data + ld::count), highlight = mem_u16(rdram, data + ld::highlight);
+    StackFrame blend(ctx, 8);
+    for (uint32_t i = 0; rows != 0 && i < count; i++) {
+        const uint32_t row = mem_u32(rdram, rows + 4 * i);
+        if (row == 0) continue;
+        widgets::RenderCalls calls(rdram, ctx, r);
+        if (i != highlight) {
+            gfx = calls.render(row, gfx);
+            continue;
+        }
+        const uint32_t own = mem_u32(rdram, row + wf::red);
+        const uint32_t start = static_cast<uint32_t>(mem_u8(rdram, data + 0x02)) << 24 |
+                               static_cast<uint32_t>(mem_u8(rdram, data + 0x04)) << 16 |
+                               static_cast<uint32_t>(mem_u8(rdram, data + 0x06)) << 8 | mem_u8(rdram, data + 0x08);
+        const float t = static_cast<float>(mem_u8(rdram, data + ld::pulse_counter)) /
+                        static_cast<float>(mem_u8(rdram, data + ld::pulse_period));
+        abi::call(BlendColour, rdram, ctx, start, own, blend.base(), abi::float_bits(t));
+        hud::set_row_colour(rdram, ctx, row, mem_u32(rdram, blend.base()));
+        gfx = calls.render(row, gfx);
+        hud::set_row_colour(rdram, ctx, row, own);
+    }
+    widgets::RenderCalls calls(rdram, ctx, r);
+    abi::ret(ctx, calls.call(WidgetRenderChildren, list, gfx));
+}
+
+GAME_FUNC(func_800282F4) {
+    const uint32_t list = abi::a0(ctx);
+    recomp::mem_u32(rdram, list + widgets::wf::vtable) = smooth_list_detail::vtable;
+    abi::call(ListWidgetDestroy, rdram, ctx, list, abi::a1(ctx));
+}
+
+}  // namespace game

@@ -1,0 +1,167 @@
+// Code words: before a typed name is taken, it is compared with the cartridge's code-word
+// table; a match runs the word's effect (a switch, a flag, the leader's body, a one-time gift,
+// a text) and the name entry discards the text.
+#include "call.h"
+#include "events/events.h"
+#include "libs/printf/printf.h"
+#include "screens/screens.h"
+#include "util/util.h"
+#include "widgets/text_data.h"
+#include "widgets/widget_call.h"
+#include "widgets/widgets.h"
+
+namespace game {
+
+namespace code_words_detail {
+using recomp::mem_u16;
+using recomp::mem_u32;
+using recomp::mem_u8;
+
+uint32_t toggle(uint8_t* rdram, uint32_t word) {
+    mem_u32(rdram, word) = mem_u32(rdram, word) != 1 ? 1 : 0;
+    return 1;
+}
+
+// A text shown in the centred pop-up of the window list: white text on a grey box.
+void show_text(uint8_t* rdram, recomp_context* ctx, uint32_t text, uint32_t height) {
+    call_game(rdram, ctx, FinishTextWidget, {text, 200, height, 255, 255, 255, 255, 50, 50, 50, 150, 1});
+}
+
+// One number written into a label's own buffer with the game's format, cut so that it and its
+// terminator fit the buffer: the labels are a few bytes long and a number of a changed
+// character can be wider than they were made for.
+void write_number(uint8_t* rdram, recomp_context* ctx, uint32_t label, uint32_t format, uint32_t value) {
+    if (label == 0) return;
+    const uint32_t buffer = abi::call(WidgetGetText, rdram, ctx, label);
+    const uint32_t data = widgets::data_of(rdram, label);
+    if (buffer == 0 || data == 0) return;
+    const uint32_t capacity = mem_u16(rdram, data + widgets::td::capacity);
+    if (capacity == 0 || widgets::text_length(rdram, format) > 200) return;
+    StackFrame scratch(ctx, 256);
+    call_game(rdram, ctx, sprintf, {scratch.base(), format, value});
+    uint32_t n = 0;
+    for (; n + 1 < capacity && mem_u8(rdram, scratch.base() + n) != 0; n++)
+        mem_u8(rdram, buffer + n) = mem_u8(rdram, scratch.base() + n);
+    mem_u8(rdram, buffer + n) = 0;
+}
+
+}  // namespace code_words_detail
+
+GAME_FUNC(MatchCodeWord) {
+    using namespace screens;
+    using recomp::mem_u32;
+    const uint32_t typed = abi::a0(ctx);
+    const uint32_t texts = abi::call_at(rdram, ctx, cw::load_text_table, {cw::table_rom, cw::table_size});
+    mem_u32(rdram, cw::table_word) = texts;
+    // The pairs of this check, {text, effect}, ended by a zero pair.
+    StackFrame pairs(ctx, 8 * (cw::pair_count + 1));
+    for (uint32_t i = 0; i <= cw::pair_count; i++) {
+        mem_u32(rdram, pairs.base() + 8 * i) = 0;
+        mem_u32(rdram, pairs.base() + 8 * i + 4) = 0;
+        if (i == cw::pair_count || texts == 0) continue;
+        mem_u32(rdram, pairs.base() + 8 * i) = mem_u32(rdram, texts + 4 * cw::pair_text[i]);
+        mem_u32(rdram, pairs.base() + 8 * i + 4) = cw::pair_effect[i];
+    }
+    uint32_t answer = 0;
+    for (uint32_t i = 0; i < cw::pair_count; i++) {
+        const uint32_t text = mem_u32(rdram, pairs.base() + 8 * i);
+        if (text == 0) break;
+        if (abi::call(StringCompare, rdram, ctx, text, typed) != 0) continue;
+        answer = 1;
+        if (mem_u32(rdram, cw::main_window) != 0) {
+            const uint32_t took = abi::call_at(rdram, ctx, mem_u32(rdram, pairs.base() + 8 * i + 4), {});
+            call_game(rdram, ctx, PlaySoundEffect,
+                      {cw::sound_manager, took != 0 ? cw::sound_took : cw::sound_refused, 0, abi::float_bits(1.0f),
+                       180, 0});
+        }
+        break;
+    }
+    // Freed and forgotten: no effect outside a check reads the table.
+    abi::call_at(rdram, ctx, cw::free_text_table, {mem_u32(rdram, cw::table_word)});
+    mem_u32(rdram, cw::table_word) = 0;
+    abi::ret(ctx, answer);
+}
+
+GAME_FUNC(func_8003ECD0) { abi::ret(ctx, code_words_detail::toggle(rdram, screens::cw::switch_a)); }
+GAME_FUNC(func_8003ECEC) { abi::ret(ctx, code_words_detail::toggle(rdram, screens::cw::switch_b)); }
+GAME_FUNC(func_8003ED08) { abi::ret(ctx, code_words_detail::toggle(rdram, screens::cw::switch_c)); }
+
+GAME_FUNC(func_8003ED24) {
+    abi::call_at(rdram, ctx, screens::cw::set_game_flag, {screens::cw::flag_a, 1});
+    abi::ret(ctx, 1);
+}
+
+GAME_FUNC(func_8003ED6C) {
+    using namespace screens;
+    using recomp::mem_u32;
+    uint32_t body = abi::a0(ctx);
+    const uint32_t actor = mem_u32(rdram, cw::leader);
+    if (actor == 0) {
+        abi::ret(ctx, 0);
+        return;
+    }
+    abi::call_at(rdram, ctx, cw::release_model, {actor});
+    // The same word again gives the leader the normal body back.
+    if (body == mem_u32(rdram, cw::leader_body)) body = cw::normal_body;
+    mem_u32(rdram, cw::leader_body) = body;
+    abi::call_at(rdram, ctx, cw::actor_set_model, {actor, body});
+    abi::ret(ctx, 1);
+}
+
+GAME_FUNC(func_8003EDD4) { abi::ret(ctx, abi::call(func_8003ED6C, rdram, ctx, 0x2E82)); }
+GAME_FUNC(func_8003EDF0) { abi::ret(ctx, abi::call(func_8003ED6C, rdram, ctx, 0x324D)); }
+
+GAME_FUNC(func_8003EE28) {
+    using namespace screens;
+    using recomp::mem_u32;
+    using recomp::mem_u8;
+    if (abi::call_at(rdram, ctx, cw::get_game_flag, {cw::flag_experience}) != 0) {
+        abi::ret(ctx, 0);
+        return;
+    }
+    abi::call_at(rdram, ctx, cw::set_game_flag, {cw::flag_experience, 1});
+    const uint32_t party = mem_u32(rdram, cw::party_word);
+    if (party != 0) {
+        const uint32_t count = mem_u8(rdram, party + cw::member_count);
+        for (uint32_t k = 0; k < count && k < 4; k++) {
+            const uint32_t member = mem_u32(rdram, party + 4 * k);
+            if (member != 0) abi::call_at(rdram, ctx, cw::add_experience, {member, cw::experience_gift});
+        }
+    }
+    // The shown member's labels on the status panel of the party page.
+    const uint32_t main = mem_u32(rdram, cw::main_window);
+    const uint32_t record = main != 0 ? mem_u32(rdram, main + widgets::wf::class_data) : 0;
+    const uint32_t page = record != 0 ? mem_u32(rdram, record + 0x04) : 0;
+    if (page != 0 && party != 0) {
+        const uint32_t shown = mem_u8(rdram, cw::shown_member);
+        const uint32_t member = shown < 4 ? mem_u32(rdram, party + 4 * shown) : 0;
+        const uint32_t panel = mem_u32(rdram, page + 0x80);
+        if (panel != 0 && member != 0) {
+            const uint32_t level = abi::call_at(rdram, ctx, cw::get_level, {member}) & 0xFFFFu;
+            const uint32_t hp = abi::call_at(rdram, ctx, cw::get_hp, {member});
+            const uint32_t max_hp = abi::call_at(rdram, ctx, cw::get_max_hp, {member});
+            code_words_detail::write_number(rdram, ctx, mem_u32(rdram, panel + 0x7C), cw::label_format, level);
+            code_words_detail::write_number(rdram, ctx, mem_u32(rdram, panel + 0x84), cw::label_format, hp);
+            code_words_detail::write_number(rdram, ctx, mem_u32(rdram, panel + 0x88), cw::label_format, max_hp);
+        }
+        abi::call_at(rdram, ctx, cw::update_child_panels, {mem_u32(rdram, page + 0x88), shown});
+    }
+    abi::ret(ctx, 1);
+}
+
+GAME_FUNC(func_8003F030) {
+    const uint32_t texts = recomp::mem_u32(rdram, screens::cw::table_word);
+    if (texts != 0) code_words_detail::show_text(rdram, ctx, recomp::mem_u32(rdram, texts + 4 * 11), 30);
+    abi::ret(ctx, 1);
+}
+
+GAME_FUNC(func_8003F0F8) {
+    using namespace screens;
+    call_game(rdram, ctx, sprintf,
+              {cw::text_buffer, cw::report_format, cw::report_a, cw::report_b, cw::report_c, cw::report_d});
+    code_words_detail::show_text(rdram, ctx, cw::text_buffer, 50);
+    recomp::mem_u16(rdram, cw::build_report_shown) = 1;
+    abi::ret(ctx, 1);
+}
+
+}  // namespace game
