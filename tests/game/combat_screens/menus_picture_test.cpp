@@ -7,10 +7,9 @@
 // names.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "menus_fixture.h"
 #include "../gfx/image_data.h"
+#include "../screen_picture_model.h"
 #include "picture.h"
 #include "render_to_ram.h"
 #include "video/video.h"
@@ -18,7 +17,7 @@
 namespace menustest {
 namespace {
 
-constexpr uint32_t kColourImage = 0x80700000, kFrameList = 0x80680000, kList = 0x80600000, kPixels = 0x80500000;
+constexpr uint32_t kList = 0x80600000, kPixels = 0x80500000;
 constexpr uint32_t kWidth = 320, kHeight = 240;
 // The list the screen double makes: at (100, 80), clipped 55 pixels below its top.
 constexpr int32_t kListX = 100, kListY = 80, kClipBottom = 80 + 55, kRowHeight = 16, kGap = 3;
@@ -46,17 +45,13 @@ uint16_t planted_colour(uint32_t id) {
     }
 }
 
-// A 5-bit channel widened to 8 bits as the read-back does.
-uint32_t widen(uint32_t v5) { return (v5 << 3) | (v5 >> 2); }
-struct Rgb {
-    float c[3];
-};
-Rgb rgb_of(uint16_t p) { return {{float(widen(p >> 11 & 31)), float(widen(p >> 6 & 31)), float(widen(p >> 1 & 31))}}; }
+using picturetest::Colour;
+using picturetest::colour_of_texel;
 
 // A rectangle of the expected picture: a texture colour under a tint, blended by alpha.
 struct Quad {
     int32_t x0, y0, x1, y1;
-    Rgb colour;        // texel times tint
+    Colour colour;     // texel times tint
     float alpha;       // 0..1
     bool text = false;  // a name: each pixel either a glyph's or what lies beneath
 };
@@ -146,17 +141,7 @@ protected:
         EXPECT_NE(open_widget(), 0u);
         kit::call(game::CombatMenuTick, frames);
         const uint32_t end = kit::call(game::CombatMenuDraw, kList).u32();
-        kit::w32(end, 0xDF000000);
-        kit::w32(end + 4, 0);
-        testkit::RamFrame ram;
-        ram.colourAddress = kColourImage;
-        ram.width = kWidth;
-        ram.height = kHeight;
-        ram.fillWord = (uint32_t(kField) << 16) | kField;
-        ram.frameListAddress = kFrameList;
-        testkit::RamPicture picture = testkit::drawListToRam(kit::rdram(), kList, ram);
-        testkit::writeTestPicture(picture.rgba.data(), picture.width, picture.height, 2, true);
-        return picture;
+        return picturetest::draw_to_ram(kList, end, (uint32_t(kField) << 16) | kField);
     }
 
     // The rows as the rules place them: row i's top 19 pixels below row i - 1's, its picture
@@ -182,8 +167,8 @@ protected:
     }
     Quad tinted(uint32_t widget, uint16_t texel) const {
         Quad q{};
-        const Rgb t = rgb_of(texel);
-        for (int c = 0; c < 3; c++) q.colour.c[c] = t.c[c] * float(kit::r8(widget + wf::red + c)) / 255.0f;
+        q.colour = picturetest::tinted(colour_of_texel(texel), kit::r8(widget + wf::red), kit::r8(widget + wf::green),
+                                       kit::r8(widget + wf::blue));
         q.alpha = float(kit::r8(widget + wf::alpha)) / 255.0f;
         return q;
     }
@@ -203,52 +188,18 @@ protected:
         if (kit::r8(down + wf::alpha) != 0) quads.push_back(image_quad(down, 14543, kListX - 8, kClipBottom + 2));
     }
 
-    // Every pixel against the quads over the field; each name must show glyphs starting in
-    // its text column. Channels may differ by the blender's 5-bit alpha steps.
+    // Every pixel against the quads painted in order over the field; each name must show at
+    // least one glyph of 5 x 8, starting in its text column. Channels may differ by the
+    // blender's 5-bit alpha steps.
     void compare(const testkit::RamPicture& picture, const std::vector<Quad>& quads) {
-        uint32_t bad = 0;
-        std::vector<uint32_t> glyph_pixels(quads.size(), 0);
-        std::vector<int32_t> first_x(quads.size(), int32_t(kWidth));
-        for (uint32_t y = 0; y < kHeight; y++)
-            for (uint32_t x = 0; x < kWidth; x++) {
-                const uint32_t got = picture.rgba[size_t(y) * kWidth + x];
-                Rgb want = rgb_of(kField);
-                bool alternative = false;
-                Rgb glyph{};
-                size_t text_quad = 0;
-                for (size_t k = 0; k < quads.size(); k++) {
-                    const Quad& q = quads[k];
-                    if (int32_t(x) < q.x0 || int32_t(x) >= q.x1 || int32_t(y) < q.y0 || int32_t(y) >= q.y1) continue;
-                    Rgb over{};
-                    for (int c = 0; c < 3; c++) over.c[c] = q.colour.c[c] * q.alpha + want.c[c] * (1.0f - q.alpha);
-                    if (q.text) {
-                        alternative = true;
-                        glyph = over;
-                        text_quad = k;
-                    } else {
-                        want = over;
-                    }
-                }
-                auto near = [&](const Rgb& e) {
-                    for (int c = 0; c < 3; c++)
-                        if (std::abs(float((got >> (8 * c)) & 0xFF) - e.c[c]) > 12.0f) return false;
-                    return true;
-                };
-                if (alternative && near(glyph) && !near(want)) {
-                    glyph_pixels[text_quad]++;
-                    first_x[text_quad] = std::min(first_x[text_quad], int32_t(x));
-                } else if (!near(want) && bad++ < 10) {
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is 0x" << std::hex << got << ", want about "
-                                  << std::dec << want.c[0] << " " << want.c[1] << " " << want.c[2];
-                }
-            }
-        EXPECT_EQ(bad, 0u) << "pixels off the model";
-        for (size_t k = 0; k < quads.size(); k++) {
-            if (!quads[k].text) continue;
-            SCOPED_TRACE(k);
-            EXPECT_GE(glyph_pixels[k], 40u) << "a name shows at least one glyph of 5 x 8";
-            EXPECT_EQ(first_x[k], quads[k].x0) << "names start in the text column";
+        picturetest::PictureModel model(kWidth, kHeight, colour_of_texel(kField));
+        for (const Quad& q : quads) {
+            if (q.text)
+                model.text(q.x0, q.y0, q.x1, q.y1, q.colour, 40, q.alpha);
+            else
+                model.paint(q.x0, q.y0, q.x1, q.y1, q.colour, q.alpha);
         }
+        model.compare(picture);
     }
 
     // Draws the menu the button opens and checks it: `rows` rows of which the first three

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 
 #include "../gfx/image_data.h"
+#include "../screen_picture_model.h"
 #include "field_hud_fixture.h"
 #include "hud/hud.h"
 #include "picture.h"
@@ -20,7 +20,8 @@ namespace {
 
 using namespace game::hud;
 
-constexpr uint32_t kColourImage = 0x80700000, kFrameList = 0x80680000, kList = 0x80600000, kPixels = 0x80500000;
+constexpr uint32_t kList = 0x80600000, kPixels = 0x80500000;
+constexpr uint32_t kFrameList = 0x80680000;  // where draw_to_ram writes its frame list
 constexpr uint32_t kWidth = 320, kHeight = 240;
 
 constexpr uint16_t rgba5551(uint32_t r, uint32_t g, uint32_t b) {
@@ -43,12 +44,6 @@ Planted planted(uint32_t id) {
         default: return {22, 22, rgba5551(8, 24, 12)};                   // portraits
     }
 }
-
-uint32_t widen(uint32_t v5) { return (v5 << 3) | (v5 >> 2); }
-struct Rgb {
-    float c[3];
-};
-Rgb rgb_of(uint16_t p) { return {{float(widen(p >> 11 & 31)), float(widen(p >> 6 & 31)), float(widen(p >> 1 & 31))}}; }
 
 class HudPictureTest : public FieldHudTest {
 protected:
@@ -120,57 +115,33 @@ TEST_F(HudPictureTest, AFieldFramesHud) {
     uint32_t end = kit::call(game::DrawHudPanel, kList).u32();
     end = kit::call(game::DrawRosterBar, end, 1).u32();
     end = kit::call(game::DrawCompass, end, facing).u32();
-    kit::w32(end, 0xDF000000);
-    kit::w32(end + 4, 0);
     ASSERT_LT(end, kFrameList);
 
-    testkit::RamFrame ram;
-    ram.colourAddress = kColourImage;
-    ram.width = kWidth;
-    ram.height = kHeight;
-    ram.fillWord = (uint32_t(kCleared) << 16) | kCleared;
-    ram.frameListAddress = kFrameList;
-    const testkit::RamPicture shot = testkit::drawListToRam(kit::rdram(), kList, ram);
+    const testkit::RamPicture shot = picturetest::draw_to_ram(kList, end, (uint32_t(kCleared) << 16) | kCleared);
     ASSERT_EQ(shot.words.size(), size_t(kWidth) * kHeight);
-    testkit::writeTestPicture(shot.rgba.data(), shot.width, shot.height, 2, true);
 
     // The model: every recorded picture over the cleared frame, in drawing order.
     const auto drawn = images();
     ASSERT_EQ(drawn.size(), 4u + 4u + 2u + 5u);  // frame, moon, dial, marker; 4 frames, 2 portraits; compass
-    std::vector<Rgb> model(size_t(kWidth) * kHeight, rgb_of(kCleared));
+    // Channels may differ by two 5-bit steps: the image is 5-bit, and where a picture is
+    // translucent the blender's alpha dither moves one pixel in four by a step.
+    const picturetest::Colour cleared = picturetest::colour_of_texel(kCleared);
+    picturetest::PictureModel model(kWidth, kHeight, cleared, 16.0f);
     for (const Image& d : drawn) {
         const uint32_t w = kit::r16(d.image + 0x0A), h = kit::r16(d.image + 0x0C);
-        const Rgb texel = rgb_of(kit::r16(kit::r32(d.image + 0x14)));
-        const float alpha = float(d.a) / 255.0f;
+        const picturetest::Colour texel = picturetest::colour_of_texel(kit::r16(kit::r32(d.image + 0x14)));
         ASSERT_EQ(d.sx, 1.0f);
         // Whole pixels (a marker's place comes from a sine and may miss one by a rounding).
         ASSERT_NEAR(d.x, std::round(d.x), 1e-3);
         ASSERT_NEAR(d.y, std::round(d.y), 1e-3);
         const int32_t x0 = int32_t(std::round(d.x)), y0 = int32_t(std::round(d.y));
-        for (int32_t y = y0; y < y0 + int32_t(h); y++)
-            for (int32_t x = x0; x < x0 + int32_t(w); x++) {
-                if (x < 0 || y < 0 || x >= int32_t(kWidth) || y >= int32_t(kHeight)) continue;
-                Rgb& m = model[size_t(y) * kWidth + size_t(x)];
-                const uint32_t tint[3] = {d.r, d.g, d.b};
-                for (int c = 0; c < 3; c++) m.c[c] = texel.c[c] * float(tint[c]) / 255.0f * alpha + m.c[c] * (1.0f - alpha);
-            }
+        model.paint(x0, y0, x0 + int32_t(w), y0 + int32_t(h), picturetest::tinted(texel, d.r, d.g, d.b), float(d.a) / 255.0f);
     }
-    // Channels may differ by two 5-bit steps: the image is 5-bit, and where a picture is
-    // translucent the blender's alpha dither moves one pixel in four by a step.
-    uint32_t bad = 0, covered = 0;
+    model.compare(shot);
+    uint32_t covered = 0;
     for (uint32_t y = 0; y < kHeight; y++)
-        for (uint32_t x = 0; x < kWidth; x++) {
-            const uint32_t got = shot.rgba[size_t(y) * kWidth + x];
-            const Rgb& want = model[size_t(y) * kWidth + x];
-            bool near = true;
-            for (int c = 0; c < 3; c++) near = near && std::abs(float((got >> (8 * c)) & 0xFF) - want.c[c]) <= 16.0f;
-            if (!near && bad++ < 10)
-                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is 0x" << std::hex << got << ", want about " << std::dec
-                              << want.c[0] << " " << want.c[1] << " " << want.c[2];
-            const Rgb cleared = rgb_of(kCleared);
-            if (std::abs(want.c[0] - cleared.c[0]) > 12.0f) covered++;
-        }
-    EXPECT_EQ(bad, 0u) << "pixels off the model";
+        for (uint32_t x = 0; x < kWidth; x++)
+            if (std::abs(model.at(x, y).c[0] - cleared.c[0]) > 12.0f) covered++;
     EXPECT_GT(covered, 3000u) << "the HUD covers a good part of the frame";
 }
 

@@ -5,9 +5,8 @@
 // at their places and sizes (white pictures tinted black), and the glyph cells of every text
 // (each pixel there either the text's colour or what lies beneath, glyphs starting at the
 // text's x).
-#include <cmath>
-
 #include "../gfx/image_data.h"
+#include "../screen_picture_model.h"
 #include "gfx/gfx.h"
 #include "video/video.h"
 #include "picture.h"
@@ -17,7 +16,7 @@
 namespace kittest {
 namespace {
 
-constexpr uint32_t kColourImage = 0x80700000, kFrameList = 0x80680000, kPixels = 0x80500000;
+constexpr uint32_t kPixels = 0x80500000;
 constexpr uint32_t kWidth = 320, kHeight = 240;
 constexpr uint16_t rgba5551(uint32_t r, uint32_t g, uint32_t b) {
     return static_cast<uint16_t>((r << 11) | (g << 6) | (b << 1) | 1);
@@ -25,11 +24,7 @@ constexpr uint16_t rgba5551(uint32_t r, uint32_t g, uint32_t b) {
 constexpr uint16_t kBackdrop = rgba5551(28, 26, 20);  // the page's parchment
 constexpr uint16_t kWhite = 0xFFFF;
 
-struct Colour {
-    float c[3];
-};
-float widen(uint32_t v5) { return float((v5 << 3) | (v5 >> 2)); }
-Colour colour_of_texel(uint16_t p) { return {{widen(p >> 11 & 31), widen(p >> 6 & 31), widen(p >> 1 & 31)}}; }
+using picturetest::colour_of_texel;
 
 class BoxesPictureTest : public ScreensTest {
 protected:
@@ -58,62 +53,15 @@ protected:
         return kit::call(game::TextLabelInit, new_widget(), kit::alloc_string(text), 16).u32();
     }
 
-    // The model: pictures painted in drawing order; text rectangles where a pixel may instead
-    // be the text's colour.
-    struct Text {
-        int x0, y0, x1, y1;
-        Colour colour;
-        uint32_t glyph_pixels = 0;
-        int first_x = 1 << 30;
-    };
-    void paint(uint32_t w, Colour texel) {
-        const int x = kit::rs16(w + wf::x), y = kit::rs16(w + wf::y);
-        const int x1 = x + kit::r16(w + wf::width), y1 = y + kit::r16(w + wf::height);
-        const float a = kit::r8(w + wf::alpha) / 255.0f;
-        for (int py = std::max(y, 0); py < std::min(y1, int(kHeight)); py++)
-            for (int px = std::max(x, 0); px < std::min(x1, int(kWidth)); px++)
-                for (int c = 0; c < 3; c++) {
-                    float& m = model_[size_t(py) * kWidth + px].c[c];
-                    m = texel.c[c] * kit::r8(w + wf::red + c) / 255.0f * a + m * (1.0f - a);
-                }
-    }
+    // A text's glyph cells, 8 rows high, in its colour.
     void text(uint32_t w) {
         const int x = kit::rs16(w + wf::x), y = kit::rs16(w + wf::y);
         const int width = static_cast<int>(w::call_virtual(kit::rdram(), &kit::last_context(), w, w::slot_get_width) & 0xFFFF);
-        texts_.push_back({x, y, x + width, y + 8, {{float(kit::r8(w + wf::red)), float(kit::r8(w + wf::green)),
-                                                    float(kit::r8(w + wf::blue))}}});
-    }
-    void compare(const testkit::RamPicture& picture) {
-        uint32_t bad = 0;
-        auto near = [](uint32_t got, const Colour& e) {
-            for (int c = 0; c < 3; c++)
-                if (std::abs(float((got >> (8 * c)) & 0xFF) - e.c[c]) > 12.0f) return false;
-            return true;
-        };
-        for (uint32_t y = 0; y < kHeight; y++)
-            for (uint32_t x = 0; x < kWidth; x++) {
-                const uint32_t got = picture.rgba[size_t(y) * kWidth + x];
-                const Colour& want = model_[size_t(y) * kWidth + x];
-                Text* in = nullptr;
-                for (Text& t : texts_)
-                    if (int(x) >= t.x0 && int(x) < t.x1 && int(y) >= t.y0 && int(y) < t.y1) in = &t;
-                if (in != nullptr && near(got, in->colour) && !near(got, want)) {
-                    in->glyph_pixels++;
-                    in->first_x = std::min(in->first_x, int(x));
-                } else if (!near(got, want) && bad++ < 10) {
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is 0x" << std::hex << got << std::dec
-                                  << ", want about " << want.c[0] << " " << want.c[1] << " " << want.c[2];
-                }
-            }
-        EXPECT_EQ(bad, 0u) << "pixels off the model";
-        for (const Text& t : texts_) {
-            EXPECT_GE(t.glyph_pixels, 60u) << "text at (" << t.x0 << ", " << t.y0 << ") shows its glyphs";
-            EXPECT_EQ(t.first_x, t.x0) << "text at (" << t.x0 << ", " << t.y0 << ") starts at its x";
-        }
+        model_.text(x, y, x + width, y + 8, {{float(kit::r8(w + wf::red)), float(kit::r8(w + wf::green)), float(kit::r8(w + wf::blue))}},
+                    60);
     }
 
-    std::vector<Colour> model_ = std::vector<Colour>(size_t(kWidth) * kHeight, Colour{{0, 0, 0}});
-    std::vector<Text> texts_;
+    picturetest::PictureModel model_{kWidth, kHeight, picturetest::kBlack};
     uint32_t next_pixels_ = kPixels;
 };
 
@@ -138,25 +86,18 @@ TEST_F(BoxesPictureTest, PopupOverAThreeChoiceBox) {
     const uint32_t start = 0x80400000;
     uint32_t end = kit::call(game::BeginImageDrawing, start, 6, kWidth, kHeight).u32();
     end = kit::call(game::WidgetListRender, window_list_, end, 0, 0, kWidth, kHeight).u32();
-    kit::w32(end, 0xDF000000);
-    kit::w32(end + 4, 0);
-    testkit::RamFrame ram;
-    ram.colourAddress = kColourImage;
-    ram.fillWord = 0x00010001;
-    ram.frameListAddress = kFrameList;
-    const testkit::RamPicture picture = testkit::drawListToRam(kit::rdram(), start, ram);
+    const testkit::RamPicture picture = picturetest::draw_to_ram(start, end, 0x00010001);
     ASSERT_EQ(picture.rgba.size(), size_t(kWidth) * kHeight);
-    testkit::writeTestPicture(picture.rgba.data(), picture.width, picture.height, 2, true);
 
     // The model from the places the widgets recorded.
-    paint(kit::r32(p + 0x0C), colour_of_texel(kBackdrop));
+    model_.paint(kit::widget_tree(kit::r32(p + 0x0C)).front(), colour_of_texel(kBackdrop));
     text(page_label);
     for (uint32_t c : choices) text(c);
     for (const kit::WidgetNode& n : kit::widget_tree(popup))
-        if (n.image != 0) paint(n.address, colour_of_texel(kWhite));
+        if (n.image != 0) model_.paint(n, colour_of_texel(kWhite));
     text(kit::widget_children(popup).at(1));
     EXPECT_EQ(kit::rs16(choices[1] + wf::y), 55 + 8 + 4) << "choices 8 high, 4 apart";
-    compare(picture);
+    model_.compare(picture);
     kit::call(game::WidgetListRemove, window_list_, popup);
     kit::call(fn::group_destroy, popup, 3);
     kit::call(game::MessageBoxClose, b);

@@ -4,9 +4,8 @@
 // window frame's pieces and the pictures at their places and sizes (white pictures tinted),
 // and the glyph cells of every text (each pixel there either the text's colour or what lies
 // beneath, glyphs starting at the text's x).
-#include <cmath>
-
 #include "../gfx/image_data.h"
+#include "../screen_picture_model.h"
 #include "gfx/gfx.h"
 #include "picture.h"
 #include "render_to_ram.h"
@@ -16,17 +15,12 @@
 namespace kittest {
 namespace {
 
-constexpr uint32_t kColourImage = 0x80700000, kFrameList = 0x80680000, kPixels = 0x80500000;
+constexpr uint32_t kPixels = 0x80500000;
 constexpr uint32_t kWidth = 320, kHeight = 240;
 constexpr uint16_t kWhite = 0xFFFF;
 // A grey background, so that the black frame pieces show: RGBA 5551 (7, 7, 7, 1).
 constexpr uint16_t kGrey = (7 << 11) | (7 << 6) | (7 << 1) | 1;
-constexpr float kGreyLevel = float((7 << 3) | (7 >> 2));
 constexpr uint32_t kNameEntryVtable = 0x800CF1F0;
-
-struct Colour {
-    float c[3];
-};
 
 class TitlePictureTest : public TitleTest {
 protected:
@@ -61,44 +55,20 @@ protected:
         return item;
     }
 
-    testkit::RamPicture draw(uint32_t widget, uint32_t render, int index) {
+    testkit::RamPicture draw(uint32_t widget, uint32_t render) {
         const uint32_t start = 0x80400000;
         uint32_t end = kit::call(game::BeginImageDrawing, start, 6, kWidth, kHeight).u32();
         end = kit::call(render, widget, end, 0, 0, kWidth, kHeight).u32();
-        kit::w32(end, 0xDF000000);
-        kit::w32(end + 4, 0);
-        testkit::RamFrame ram;
-        ram.colourAddress = kColourImage;
-        ram.fillWord = (uint32_t(kGrey) << 16) | kGrey;
-        ram.frameListAddress = kFrameList;
-        testkit::RamPicture picture = testkit::drawListToRam(kit::rdram(), start, ram);
+        testkit::RamPicture picture = picturetest::draw_to_ram(start, end, (uint32_t(kGrey) << 16) | kGrey);
         EXPECT_EQ(picture.rgba.size(), size_t(kWidth) * kHeight);
-        testkit::writeTestPicture(picture.rgba.data(), picture.width, picture.height, index, true);
         return picture;
     }
 
-    // The model: pictures painted in drawing order (white tinted by the widget's colour at its
-    // alpha); text rectangles where a pixel may instead be the text's colour.
-    struct Text {
-        int x0, y0, x1, y1;
-        Colour colour;
-        uint32_t least_pixels;
-        uint32_t glyph_pixels = 0;
-        int first_x = 1 << 30;
-    };
-    void paint(uint32_t w) {
-        const int x = kit::rs16(w + wf::x), y = kit::rs16(w + wf::y);
-        const int x1 = x + kit::r16(w + wf::width), y1 = y + kit::r16(w + wf::height);
-        const float a = kit::r8(w + wf::alpha) / 255.0f;
-        for (int py = std::max(y, 0); py < std::min(y1, int(kHeight)); py++)
-            for (int px = std::max(x, 0); px < std::min(x1, int(kWidth)); px++)
-                for (int c = 0; c < 3; c++) {
-                    float& m = model_[size_t(py) * kWidth + px].c[c];
-                    m = 255.0f * kit::r8(w + wf::red + c) / 255.0f * a + m * (1.0f - a);
-                }
-    }
-    void text(int x, int y, int width, Colour colour, uint32_t characters) {
-        texts_.push_back({x, y, x + width, y + 8, colour, 20u * characters});
+    // A white picture tinted by the widget's colour at its alpha.
+    void paint(uint32_t w) { model_.paint(kit::widget_tree(w).front(), picturetest::colour_of_texel(kWhite)); }
+    // Glyph cells 8 rows high; each character shows at least 20 glyph pixels.
+    void text(int x, int y, int width, picturetest::Colour colour, uint32_t characters) {
+        model_.text(x, y, x + width, y + 8, colour, 20u * characters);
     }
     void text_widget(uint32_t w) {
         const int width = static_cast<int>(w::call_virtual(kit::rdram(), &kit::last_context(), w, w::slot_get_width) & 0xFFFF);
@@ -107,37 +77,8 @@ protected:
              {{float(kit::r8(w + wf::red)), float(kit::r8(w + wf::green)), float(kit::r8(w + wf::blue))}},
              static_cast<uint32_t>(s.size()));
     }
-    void compare(const testkit::RamPicture& picture) {
-        uint32_t bad = 0;
-        auto near = [](uint32_t got, const Colour& e) {
-            for (int c = 0; c < 3; c++)
-                if (std::abs(float((got >> (8 * c)) & 0xFF) - e.c[c]) > 12.0f) return false;
-            return true;
-        };
-        for (uint32_t y = 0; y < kHeight; y++)
-            for (uint32_t x = 0; x < kWidth; x++) {
-                const uint32_t got = picture.rgba[size_t(y) * kWidth + x];
-                const Colour& want = model_[size_t(y) * kWidth + x];
-                Text* in = nullptr;
-                for (Text& t : texts_)
-                    if (int(x) >= t.x0 && int(x) < t.x1 && int(y) >= t.y0 && int(y) < t.y1) in = &t;
-                if (in != nullptr && near(got, in->colour) && !near(got, want)) {
-                    in->glyph_pixels++;
-                    in->first_x = std::min(in->first_x, int(x));
-                } else if (!near(got, want) && bad++ < 10) {
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is 0x" << std::hex << got << std::dec
-                                  << ", want about " << want.c[0] << " " << want.c[1] << " " << want.c[2];
-                }
-            }
-        EXPECT_EQ(bad, 0u) << "pixels off the model";
-        for (const Text& t : texts_) {
-            EXPECT_GE(t.glyph_pixels, t.least_pixels) << "text at (" << t.x0 << ", " << t.y0 << ") shows its glyphs";
-            EXPECT_EQ(t.first_x, t.x0) << "text at (" << t.x0 << ", " << t.y0 << ") starts at its x";
-        }
-    }
 
-    std::vector<Colour> model_ = std::vector<Colour>(size_t(kWidth) * kHeight, Colour{{kGreyLevel, kGreyLevel, kGreyLevel}});
-    std::vector<Text> texts_;
+    picturetest::PictureModel model_{kWidth, kHeight, picturetest::colour_of_texel(kGrey)};
     uint32_t next_pixels_ = kPixels;
 };
 
@@ -155,13 +96,13 @@ TEST_F(TitlePictureTest, OptionsPageInItsFrame) {
     }
     kit::call(game::WidgetSetAlphaTree, page, 255);
     kit::w8(s + 0x7F, 0);  // the logo has faded out
-    const testkit::RamPicture picture = draw(s, 0x80042AA8, 1);
+    const testkit::RamPicture picture = draw(s, 0x80042AA8);
     const uint32_t frame = kit::r32(s + 0x84);
     EXPECT_EQ(kit::r8(frame + wf::alpha), 255) << "the frame takes the page's alpha";
     for (const kit::WidgetNode& n : kit::widget_tree(frame))
         if (n.image != 0) paint(n.address);
     for (uint32_t i = 0; i < 4; i++) text_widget(kit::r32(rows + 0x0C + 4 * i));
-    compare(picture);
+    model_.compare(picture);
 }
 
 // The name entry: the name line centred on x + 160 (the previewed key in lower case after
@@ -176,7 +117,7 @@ TEST_F(TitlePictureTest, NameEntryWindow) {
     kit::call(game::WidgetSetColour, grid, 225, 225, 225, 255);
     w::call_virtual(kit::rdram(), &kit::last_context(), grid, w::slot_update);  // keys recoloured, laid out
     for (uint32_t c : {wf::red, wf::green, wf::blue}) kit::w8(w + c, 225);
-    const testkit::RamPicture picture = draw(w, 0x8002D464, 2);
+    const testkit::RamPicture picture = draw(w, 0x8002D464);
     // Drawing order: the name line, then banner, cursor picture and keys.
     const uint32_t edit = kit::r32(data + 0x08);
     EXPECT_EQ(kit::read_string(edit), "ANNAA");
@@ -194,7 +135,7 @@ TEST_F(TitlePictureTest, NameEntryWindow) {
         text_widget(key);
     }
     EXPECT_EQ(kit::r8(kit::r32(kit::r32(gdata)) + wf::red), 0) << "the selected key is black";
-    compare(picture);
+    model_.compare(picture);
 }
 
 }  // namespace
