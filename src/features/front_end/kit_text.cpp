@@ -37,30 +37,59 @@ int32_t game_char_width(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint
     return static_cast<int32_t>(game_call_at(rdram, ctx, font_text_width, {font, char_cell, 0x3F800000u}));
 }
 
-// The width of one character, through the memo when the font record can be read.
-int32_t char_width(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint8_t c) {
-    if (!valid_game_pointer(font)) return game_char_width(rdram, ctx, font, c);
-    const auto state = font_state(rdram, font);
+// The memo for this font as it is now: emptied when the font record's state changed.
+AdvanceMemo& memo_for(uint8_t* rdram, uint32_t font) {
+    auto state = font_state(rdram, font);
+    // The colour word changes no width: texts of every colour share the memo.
+    for (uint32_t i = 0; i < 4; i++) state[font_colour - font_state_offset + i] = 0;
     if (g_memo.font != font || g_memo.state != state) {
         g_memo.font = font;
         g_memo.state = state;
         g_memo.known.reset();
     }
-    if (!g_memo.known[c]) {
-        g_memo.width[c] = game_char_width(rdram, ctx, font, c);
-        g_memo.known[c] = true;
-    }
-    return g_memo.width[c];
+    return g_memo;
 }
+
+// The advances of one font at one scale, for the length of one call: each character's width
+// asked of the game once, while the memo does not hold it yet.
+class Advances {
+public:
+    Advances(uint8_t* rdram, recomp_context* ctx, uint32_t font, float scale)
+        : rdram_(rdram), ctx_(ctx), font_(font), scale_(scale), memo_(valid_game_pointer(font) ? &memo_for(rdram, font) : nullptr) {}
+    Advances(const Advances&) = delete;
+    Advances& operator=(const Advances&) = delete;
+    int32_t of(uint8_t c) {
+        if (advance_[c] < 0) advance_[c] = char_advance(width(c), scale_);
+        return advance_[c];
+    }
+    int32_t of(std::string_view text) {
+        int32_t w = 0;
+        for (char c : text) w += of(static_cast<uint8_t>(c));
+        return w;
+    }
+
+private:
+    int32_t width(uint8_t c) {
+        if (!memo_) return game_char_width(rdram_, ctx_, font_, c);
+        if (!memo_->known[c]) {
+            memo_->width[c] = game_char_width(rdram_, ctx_, font_, c);
+            memo_->known[c] = true;
+        }
+        return memo_->width[c];
+    }
+    uint8_t* rdram_;
+    recomp_context* ctx_;
+    uint32_t font_;
+    float scale_;
+    AdvanceMemo* memo_;
+    std::array<int32_t, 256> advance_ = [] {
+        std::array<int32_t, 256> a;
+        a.fill(-1);
+        return a;
+    }();
+};
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-// The width of a text through the memo.
-int32_t text_width(uint8_t* rdram, recomp_context* ctx, uint32_t font, std::string_view text, float scale) {
-    int32_t w = 0;
-    for (char c : text) w += char_advance(char_width(rdram, ctx, font, static_cast<uint8_t>(c)), scale);
-    return w;
-}
 
 }  // namespace
 
@@ -72,7 +101,7 @@ int32_t char_advance(int32_t width_at_one, float scale) {
 }
 
 float measure_game_text(uint8_t* rdram, recomp_context* ctx, uint32_t font, std::string_view text, float scale) {
-    return static_cast<float>(text_width(rdram, ctx, font, text, scale));
+    return static_cast<float>(Advances(rdram, ctx, font, scale).of(text));
 }
 
 void draw_game_text_run(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint32_t& cursor, std::string_view text,
@@ -116,8 +145,10 @@ std::string to_game_charset(std::string_view in) {
     for (std::size_t i = 0; i < in.size();) {
         const uint8_t c = static_cast<uint8_t>(in[i]);
         if (c < 0x80) {
-            out += static_cast<char>(c);
-            i++;
+            std::size_t j = i + 1;
+            while (j < in.size() && static_cast<uint8_t>(in[j]) < 0x80) j++;
+            out.append(in, i, j - i);
+            i = j;
             continue;
         }
         auto at = [&](std::size_t k) { return i + k < in.size() ? static_cast<uint8_t>(in[i + k]) : 0; };
@@ -151,7 +182,8 @@ std::vector<std::string> wrap_game_text(uint8_t* rdram, recomp_context* ctx, std
     const uint32_t font = recomp::mem_u32(rdram, game_font_word);
     if (!valid_game_pointer(font)) return lines;
     const std::string mapped = to_game_charset(text);
-    const int32_t space = text_width(rdram, ctx, font, " ", scale);
+    Advances advances(rdram, ctx, font, scale);
+    const int32_t space = advances.of(static_cast<uint8_t>(' '));
     std::string_view rest = mapped;
     for (bool more = true; more;) {
         const std::size_t nl = rest.find('\n');
@@ -173,7 +205,7 @@ std::vector<std::string> wrap_game_text(uint8_t* rdram, recomp_context* ctx, std
             while (j < para.size() && !is_space(para[j])) j++;
             const std::string_view word = para.substr(i, j - i);
             i = j;
-            const int32_t ww = text_width(rdram, ctx, font, word, scale);
+            const int32_t ww = advances.of(word);
             if (!started) {
                 line.assign(word);
                 width = ww;
