@@ -10,7 +10,6 @@
 #include "crash.h"
 #include "diagnostics/diagnostics.h"
 #include "fixes/fixes.h"
-#include "front_end/front_end.h"
 #include "input/controllers.h"
 #include "input/controls.h"
 #include "input/pointer.h"
@@ -133,7 +132,6 @@ void install_shell_hooks() {
     install_save_picture_texture();
     install_pak_store();
     install_save_hooks();
-    front_end::install_front_end_hooks();
 }
 
 consoleos::renderer::GraphicsConfig start_graphics_config() {

@@ -82,6 +82,22 @@ uint32_t draw_panel_bar(uint8_t* rdram, uint32_t cursor, const char* left_cap, f
                         float h, float sx, float sy);
 uint32_t draw_panel_frame(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, float x0, float y0, float x1, float y1,
                           int32_t alpha);
+// The names the overlay's pieces know them by.
+inline uint32_t draw_framed_panel(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, float left, float top, float right,
+                                  float bottom, int32_t alpha) {
+    return draw_panel_frame(rdram, ctx, cursor, left, top, right, bottom, alpha);
+}
+inline uint32_t draw_named_art_sized(uint8_t* rdram, uint32_t cursor, const char* name, float x, float y, float w, float h,
+                                     float sx, float sy) {
+    return draw_ui_art_sized(rdram, cursor, name, x, y, w, h, sx, sy);
+}
+inline uint32_t draw_plate(uint8_t* rdram, uint32_t cursor, const char* left_cap, float left, float right, float top,
+                           float height, float sx, float sy) {
+    return draw_panel_bar(rdram, cursor, left_cap, left, right, top, height, sx, sy);
+}
+inline uint32_t draw_ui_art_rounded(uint8_t* rdram, uint32_t cursor, int index, float x, float y, float sx, float sy) {
+    return draw_ui_art_shrunk(rdram, cursor, index, x, y, sx, sy);
+}
 // The game screen's size: the low 16 bits of the words at 0x800D8068 and 0x800D806C.
 uint32_t screen_width(uint8_t* rdram);
 uint32_t screen_height(uint8_t* rdram);
@@ -202,7 +218,8 @@ bool fair_row_available(int row, uint32_t variant);
 bool fair_row_on(const FairPlayRules& rules, int row);
 uint32_t draw_fair_play_screen(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
 
-// Puts the title hooks in their slots.
+// Puts the title choice hook in its slot. Whoever runs the front end's screens every frame
+// installs it: a screen opened with nobody drawing it would keep the game's input blocked.
 void install_front_end_hooks();
 // Every record as at program start (tests).
 void reset_front_end();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "front_end/front_end.h"
+#include "hooks/hooks.h"
 #include "kit.h"
 #include "recorder.h"
 #include "recomp/context.h"
@@ -176,6 +177,7 @@ protected:
     }
     void TearDown() override {
         rec.reset();
+        game::hooks::reset();
         fe::reset_front_end();
         morva::reset_native_saves();
         morva::set_shell_services({});

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "front_end_fixture.h"
+#include "screens/screens.h"
 
 namespace fetest {
 namespace {
@@ -95,6 +96,16 @@ TEST_F(TitleTest, EntriesTheEditionHandles) {
     EXPECT_EQ(fe::display_screen().previous, -1);
     choose(entry("Controls"));
     EXPECT_TRUE(fe::title_controls().open);
+}
+
+// Installed, the hook answers before the game's own entry handler.
+TEST_F(TitleTest, TheGamesEntryHandlerAsksTheHookFirst) {
+    fe::install_front_end_hooks();
+    kit::call(game::TitleMenuChoose, kMenu, entry("Quit Game"));
+    EXPECT_EQ(g_script.quits, 1);
+    kit::call(game::TitleMenuChoose, kMenu, entry("New Game"));
+    EXPECT_EQ(fe::fair_play_screen().open, 1);
+    EXPECT_EQ(static_cast<uint32_t>(fe::fair_play_screen().title_args[0]), kMenu);
 }
 
 TEST_F(TitleTest, UpdatesChecksOnlyWhenIdle) {
