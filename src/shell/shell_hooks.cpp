@@ -12,6 +12,7 @@
 #include "diagnostics/diagnostics.h"
 #include "fixes/fixes.h"
 #include "input/controllers.h"
+#include "input/controls.h"
 #include "input/pointer.h"
 #include "input/menu_rules.h"
 #include "sound/sound.h"
@@ -130,6 +131,16 @@ void install_shell_hooks() {
     services.settings_folder = settings_folder;
     services.crash_stop = crash_stop;
     services.quitting = player_quitting;
+    services.last_sample = input::last_sample;
+    services.set_game_input_blocked = input::set_game_input_blocked;
+    services.pointer_position = input::pointer_position;
+    services.keyboard_mode = input::keyboard_mode;
+    services.request_app_quit = request_quit;
+    services.set_pointer_scene = input::set_pointer_scene;
+    services.binding = controls::binding;
+    services.binding_name = controls::binding_name;
+    services.updater_state = [] { return static_cast<int>(updater::get_status().state); };
+    services.check_for_update = updater::check_for_update;
     set_shell_services(services);
     install_save_picture_texture();
     install_pak_store();

@@ -17,6 +17,7 @@
 #include <memory>
 #include <thread>
 
+#include "fairplay_model.h"
 #include "kit.h"
 #include "rgba5551_pattern.h"
 #include "test_display.h"
@@ -534,6 +535,57 @@ void ProgramTriangleTest::expectTriangleShown(const TriangleAspect& c) {
     const ProgramRun r = end_with_shift_escape(*w.app, w.window);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err.find("Unable to find a matching GBI"), std::string::npos) << r.err;
+}
+
+// The fair-play rules screen drawn by the real menu kit over a stand-in title, through the
+// real renderer: the window read back shows the panel's body, rails and bars, the rows' names
+// and their toggles (gold "On", grey "Off") where the screen lays them out, placed in the
+// window by the video interface pass.
+TEST_F(ProgramTest, ShowsTheFairPlayRulesScreenOverTheTitle) {
+    MORVA_START_TEST_DISPLAY(video);
+    const std::string digest = make_image(home / "game.z64");
+    fs::create_directories(data());
+    kit::write_file(data() / "settings.json", "{\"graphics\": {\"aspect\": \"4:3\"}}\n");
+    const char* title = "Morva Fair Play Screen";
+    const Windowed w = start_windowed({"--rom", (home / "game.z64").string()},
+                                      env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_WINDOW_TITLE", title}, {"MORVA_TEST_ENTRY", "fair-play"}}),
+                                      title);
+    ASSERT_FALSE(w.window.empty()) << kit::read_file(data() / "logs" / "last-run.log");
+    const std::vector<fairplay_standin::Sample> model = fairplay_standin::model();
+    // The mismatches of a picture against the model, each named; one "no picture" when there
+    // is none to compare.
+    const auto mismatches = [&](const rhitest::WindowPicture& p) {
+        std::vector<std::string> bad;
+        const Prism::VideoInterfacePlacement placement = Prism::VideoInterfacePass::computeViewport(
+            p.width, p.height, kit::lowResolutionVI(0x200000), {1.0f, 1.0f, 1.0f, 1.0f}, 1, true);
+        if (p.pixels.empty() || !placement.drawable) return std::vector<std::string>{"no picture"};
+        const rhi::RenderViewport& v = placement.viewport;
+        for (const auto& s : model) {
+            const uint32_t got = p.at(static_cast<uint32_t>(v.x + s.x / 320.0f * v.width),
+                                      static_cast<uint32_t>(v.y + s.y / 240.0f * v.height));
+            // A 16-bit framebuffer keeps five bits a channel.
+            const int want[3] = {int(s.rgb >> 16 & 255), int(s.rgb >> 8 & 255), int(s.rgb & 255)};
+            const int have[3] = {int(got & 255), int(got >> 8 & 255), int(got >> 16 & 255)};
+            for (int c = 0; c < 3; c++)
+                if (std::abs(want[c] - have[c]) > 8) {
+                    char line[160];
+                    std::snprintf(line, sizeof line, "%s at (%.1f, %.1f): %06x, not %06x", s.what, s.x, s.y,
+                                  have[0] << 16 | have[1] << 8 | have[2], s.rgb);
+                    bad.push_back(line);
+                    break;
+                }
+        }
+        return bad;
+    };
+    const rhitest::WindowPicture shown = rhitest::captureWindowWhen(
+        std::stoull(w.window), [&](const rhitest::WindowPicture& p) { return mismatches(p).empty(); }, 540000,
+        [] { std::this_thread::sleep_for(50ms); });
+    rhitest::savePicture("fair_play.png", shown);
+    std::string report;
+    for (const auto& line : mismatches(shown)) report += line + "\n";
+    EXPECT_EQ(report, "") << kit::read_file(data() / "logs" / "last-run.log");
+    const ProgramRun r = end_with_shift_escape(*w.app, w.window);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
 TEST_F(ProgramTest, ACrashInTheGameWritesTheNoteAndAReport) {

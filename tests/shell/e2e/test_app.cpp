@@ -12,6 +12,10 @@
 //              F3DEX2 display list (a green fill, one shade-coloured triangle) into the
 //              framebuffer the video interface shows; the microcode is known to the renderer
 //              by a signature row this program adds
+//   "fair-play" the fair-play rules screen opened over a stand-in title (a plain fill) and drawn
+//              every game frame with the real menu kit into an F3DEX2 list of the same task as
+//              "triangle"; the font is a placeholder whose glyphs are solid boxes of the text's
+//              colour, the interface pictures solid rectangles of one colour each (fairplay_standin.h)
 //   "lookup", "fatal", "switch", "break", "task", "audio": one fatal exit each, raised on the
 //              game thread while the runtime's threads run (an address with no function, the
 //              edition's fatal error, a jump-table index out of range, a break instruction, a
@@ -38,6 +42,7 @@
 #include "gbi/gbi_manager.h"
 #include "prism_context.h"
 #include "triangle_frame.h"
+#include "fairplay_standin.h"
 #include <xxhash.h>
 
 namespace game {
@@ -150,10 +155,11 @@ GAME_FUNC(test_standin_entry) {
     }
     raise_fatal(mode, rdram, ctx);
     if (mode == "vi-picture") show_vi_picture(rdram, ctx);
-    if (mode == "triangle") {
+    if (mode == "triangle" || mode == "fair-play") {
         build_triangle_task(rdram);
         show_framebuffer(rdram, ctx, 0x80000000u | triangle_frame::kColorImage);
     }
+    if (mode == "fair-play") fairplay_standin::open(rdram, ctx);
     const auto start = std::chrono::steady_clock::now();
     while (!morva::quitting.load()) {
         const auto t = std::chrono::steady_clock::now() - start;
@@ -164,6 +170,10 @@ GAME_FUNC(test_standin_entry) {
         if (mode == "vi-picture") recomp::mem_u16(rdram, kPictureAddress + (201 * 320 + 1) * 2) ^= 0x0800;
         // A frame drawn every game frame is presented every game frame, as the game's would be.
         if (mode == "triangle") start_triangle_task(rdram, ctx);
+        if (mode == "fair-play") {
+            fairplay_standin::draw_frame(rdram, ctx, 0x80000000u | triangle_frame::kTask);
+            start_triangle_task(rdram, ctx);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     throw consoleos::thread_terminated();
@@ -173,7 +183,8 @@ GAME_FUNC(test_standin_entry) {
 int main(int argc, char** argv) {
     morva::ProgramOptions options;
     options.entry = game::test_standin_entry;
-    if (platform::env_switch("MORVA_TEST_ENTRY").value_or("") == "triangle") game::add_microcode_rows();
+    const std::string entry = platform::env_switch("MORVA_TEST_ENTRY").value_or("");
+    if (entry == "triangle" || entry == "fair-play") game::add_microcode_rows();
     if (const char* d = std::getenv("MORVA_TEST_DIGEST")) options.digests[0] = std::strtoull(d, nullptr, 16);
     if (const char* ms = std::getenv("MORVA_TEST_FREEZE_MS")) {
         morva::WatchdogTiming t;
