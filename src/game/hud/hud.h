@@ -28,6 +28,7 @@
 //   window_detail_lines.cpp the property lines of the item details windows
 //   window_detail_screens.cpp the item, spell, skill and attribute details windows
 #include <cstdint>
+#include <initializer_list>
 
 #include "recomp/context.h"
 
@@ -222,6 +223,26 @@ inline constexpr uint32_t spell_table = 0x800E2B30;  // word: +0x10 the 38-byte 
 inline constexpr uint32_t other_table = 0x800E2980;  // word: +0x18 the 48-byte rows
 inline constexpr uint32_t shared_text = 0x800DA104;
 inline constexpr uint32_t load_text_table = 0x80083450, free_text_table = 0x800835C4;
+// Character screen (192 bytes).
+namespace cs {
+inline constexpr uint32_t vtable = 0x800CF5B0, size = 192;
+inline constexpr uint32_t children = 0x7C, outgoing = 0x8C, shown = 0x90, member = 0x91, count = 0x92;
+inline constexpr uint32_t items = 0x94, spells = 0x98, skills = 0x9C, attributes = 0xA0;
+inline constexpr uint32_t frame = 0xA4, cost_line = 0xA8, unspent_line = 0xAC, effects = 0xB0;
+inline constexpr uint32_t running = 0xB8;
+inline constexpr uint32_t screen_kind = 0x800D9550, shown_member = 0x800DE9F0, party = 0x800D9684;
+inline constexpr uint32_t award = 0x800D94D0, award_factor = 0x800CF5A8, no_row_text = 0x800CF5AC;
+inline constexpr uint32_t text_table = 0x800DA0D8, text_buffer = 0x800DA104, effect_volume = 0x800DA0E0;
+inline constexpr uint32_t step_source = 0x800E6590;
+inline constexpr uint32_t spells_panel_init = 0x80038AE0;  // (this, trainer flag) -> this
+inline constexpr uint32_t slide_frames = 20, slide_effect_size = 80;
+inline constexpr uint32_t switch_sound = 1853, level_sound = 1512;
+inline constexpr uint32_t slot_a = 15, slot_refresh = 25, slot_offer = 27, slot_cost = 30;
+}  // namespace cs
+// Formats a cartridge text with its numbers into a text box's own buffer, cut at the box's
+// capacity (logged once).
+void format_box_text(uint8_t* rdram, recomp_context* ctx, uint32_t box, uint32_t format,
+                     std::initializer_list<uint32_t> values);
 }  // namespace hud
 
 // World state.
@@ -385,4 +406,14 @@ inline constexpr GameFunction ScreenDispatch = PageStackPush;
 inline constexpr GameFunction ScreenKeyHandler = PageStackShow;
 inline constexpr GameFunction ScreenTitleText = ListPanelInit;
 inline constexpr GameFunction ScreenIconRow = ListPanelAddArrows;
+
+// Character screen.
+GAME_FUNC(CharacterScreenInit);         // (this, companion widget, u8 first panel) -> this
+GAME_FUNC(CharacterScreenSetup);        // (this, companion widget, u8 first panel)
+GAME_FUNC(func_80030B68);               // destructor (this, flags)
+GAME_FUNC(func_800314CC);               // update (this) -> 0
+GAME_FUNC(CharacterScreenIsBusy);       // (this) -> nonzero while a panel slides
+GAME_FUNC(UpdateChildPanels);           // (this, u8 member index)
+GAME_FUNC(CharacterScreenSwitchPanel);  // (this, u8 direction: 0 next, other previous)
+GAME_FUNC(RefreshCharacterScreen);      // (this): the kind-5 cost and unspent lines
 }  // namespace game
