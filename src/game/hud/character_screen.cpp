@@ -274,3 +274,56 @@ GAME_FUNC(RefreshCharacterScreen) {
 }
 
 }  // namespace game
+
+namespace game {
+
+using namespace hud;
+using namespace widgets;
+
+// The button methods: Up, Down and C-down go to the shown panel, left and right switch panels;
+// A makes a training offer only after an experience award (kind 5), with no rank limit.
+namespace {
+uint32_t cs_shown_panel(uint8_t* rdram, uint32_t self) {
+    return mem_u32(rdram, self + cs::children + 4u * mem_u8(rdram, self + cs::shown));
+}
+}  // namespace
+
+GAME_FUNC(func_80031950) {
+    const uint32_t self = abi::a0(ctx), panel = cs_shown_panel(rdram, self);
+    call_virtual(rdram, ctx, panel, 11, panel);
+    abi::call(RefreshCharacterScreen, rdram, ctx, self);
+    abi::ret(ctx, 0);
+}
+
+GAME_FUNC(func_800319A0) {
+    const uint32_t self = abi::a0(ctx), panel = cs_shown_panel(rdram, self);
+    call_virtual(rdram, ctx, panel, 12, panel);
+    abi::call(RefreshCharacterScreen, rdram, ctx, self);
+    abi::ret(ctx, 0);
+}
+
+GAME_FUNC(func_800319F0) {
+    abi::call(CharacterScreenSwitchPanel, rdram, ctx, abi::a0(ctx), 0);
+    abi::ret(ctx, 0);
+}
+
+GAME_FUNC(func_80031A10) {
+    abi::call(CharacterScreenSwitchPanel, rdram, ctx, abi::a0(ctx), 1);
+    abi::ret(ctx, 0);
+}
+
+GAME_FUNC(func_80031A30) {
+    const uint32_t self = abi::a0(ctx), panel = cs_shown_panel(rdram, self);
+    const uint32_t row = call_virtual(rdram, ctx, panel, cs::slot_a, panel);
+    if (row != 0 && mem_u8(rdram, cs::screen_kind) == 5)
+        call_virtual(rdram, ctx, panel, cs::slot_offer, mem_u16(rdram, row + wf::half_5e), 255);
+    abi::ret(ctx, 0);
+}
+
+GAME_FUNC(func_80031ACC) {
+    const uint32_t panel = cs_shown_panel(rdram, abi::a0(ctx));
+    call_virtual(rdram, ctx, panel, 22, panel);
+    abi::ret(ctx, 0);
+}
+
+}  // namespace game

@@ -239,6 +239,16 @@ inline constexpr uint32_t slide_frames = 20, slide_effect_size = 80;
 inline constexpr uint32_t switch_sound = 1853, level_sound = 1512;
 inline constexpr uint32_t slot_a = 15, slot_refresh = 25, slot_offer = 27, slot_cost = 30;
 }  // namespace cs
+// Training screen (184 bytes).
+namespace ts_ {
+inline constexpr uint32_t vtable = 0x800CF688, size = 184;
+inline constexpr uint32_t panels = 0x7C, shown = 0x84, member = 0x85, count = 0x86, spells = 0x88, skills = 0x8C;
+inline constexpr uint32_t effects = 0x90, running = 0x98, frame = 0xA0, price_line = 0xA4, cost_line = 0xA8;
+inline constexpr uint32_t unspent_line = 0xB0, owner = 0xB4;
+inline constexpr uint32_t nothing_text = 0x800CF680;
+inline constexpr uint32_t gold_rule = 0x800D8166, gold_rule_byte = 0x800E28D0;  // no gold when u16 == 0x200 | byte
+inline constexpr uint32_t menu_word = 0x800D9558;
+}  // namespace ts_
 // Formats a cartridge text with its numbers into a text box's own buffer, cut at the box's
 // capacity (logged once).
 void format_box_text(uint8_t* rdram, recomp_context* ctx, uint32_t box, uint32_t format,
@@ -416,4 +426,26 @@ GAME_FUNC(CharacterScreenIsBusy);       // (this) -> nonzero while a panel slide
 GAME_FUNC(UpdateChildPanels);           // (this, u8 member index)
 GAME_FUNC(CharacterScreenSwitchPanel);  // (this, u8 direction: 0 next, other previous)
 GAME_FUNC(RefreshCharacterScreen);      // (this): the kind-5 cost and unspent lines
+GAME_FUNC(func_80031950);               // Up (this) -> 0
+GAME_FUNC(func_800319A0);               // Down (this) -> 0
+GAME_FUNC(func_800319F0);               // next panel (this) -> 0
+GAME_FUNC(func_80031A10);               // previous panel (this) -> 0
+GAME_FUNC(func_80031A30);               // A (this) -> 0: in kind 5 the training offer
+GAME_FUNC(func_80031ACC);               // C-down (this) -> 0
+// Training screen.
+GAME_FUNC(TrainingScreenInit);         // (this, owner character screen, u8 first panel) -> this
+GAME_FUNC(TrainingScreenDestroy);      // (this, flags)
+GAME_FUNC(TrainingScreenBuild);        // (this, owner, u8 first panel)
+GAME_FUNC(ScreenValueText);            // (this): the three lines
+GAME_FUNC(TrainingScreenUpdate);       // (this) -> 0
+GAME_FUNC(TrainingScreenIsBusy);       // (this) -> running slides
+GAME_FUNC(func_800323C4);              // (this): the shown member again
+GAME_FUNC(TrainingScreenSwitchPanel);  // (this, u8 direction)
+GAME_FUNC(TrainingScreenSyncOwner);    // (this): the owner highlights the same entry
+GAME_FUNC(func_80032660);              // Up (this) -> 0
+GAME_FUNC(func_800326B8);              // Down (this) -> 0
+GAME_FUNC(func_80032710);              // next panel (this) -> 0
+GAME_FUNC(func_80032730);              // previous panel (this) -> 0
+GAME_FUNC(func_80032750);              // A (this) -> 0: the training offer
+GAME_FUNC(func_800327FC);              // C-down (this) -> 0
 }  // namespace game

@@ -242,6 +242,24 @@ inline constexpr uint32_t label1 = 0x8C, value1 = 0x90, label2 = 0x94, value2 = 
 inline constexpr uint32_t empty_value = 0x800D0370, empty_value3 = 0x800D0380;  // texts until the builder fills them
 inline constexpr uint32_t build = 0x8003A200;  // the list builder (this)
 }  // namespace at
+// Training prices and offers.
+namespace tr {
+inline constexpr uint32_t skill_gold = 0x800DEA30, skill_experience = 0x800DEA34;
+inline constexpr uint32_t spell_gold = 0x800DEA40, spell_experience = 0x800DEA44, attribute_experience = 0x800DEA50;
+inline constexpr uint32_t skill_list_factor = 0x800CFF00, skill_list_factor5 = 0x800CFF04;
+inline constexpr uint32_t skill_offer_factor = 0x800CFF28, skill_offer_factor5 = 0x800CFF2C;
+inline constexpr uint32_t spell_list_factor = 0x800D0130, spell_list_factor5 = 0x800D0134;
+inline constexpr uint32_t spell_offer_factor = 0x800D0158, spell_offer_factor5 = 0x800D015C;
+inline constexpr uint32_t spell_rank = 0x14, spell_school = 0x15, spell_needs = 0x1A;
+inline constexpr uint32_t menu_word = 0x800D9558;  // word: the open paged menu (a widget)
+inline constexpr uint32_t window_size = 176, entry_a_callback = 0x18;
+inline constexpr uint32_t confirm = 0x80037C70;
+// Services of the neighbouring screens.
+inline constexpr uint32_t new_text_widget = 0x80044E34;      // (text, width, rgba*, rgba*; add) -> window
+inline constexpr uint32_t item_window_layout = 0x800457F4;   // (window, n, text, width; rgba*, rgba*, 0, 0, 0)
+inline constexpr uint32_t centre_screen_widgets = 0x80046488; // (window)
+inline constexpr uint32_t gold_charged = 0x800391C0;         // () -> nonzero when gold is charged
+}  // namespace tr
 // A row's name: at x + name_dx (kept at +name_x) up to x + 140 (kept at +name_x + 2), in the
 // row's colour and clip.
 void place_row_name(uint8_t* rdram, recomp_context* ctx, uint32_t row, uint32_t name, uint32_t name_x, int32_t x,
@@ -392,4 +410,12 @@ GAME_FUNC(AttributesPanelInit);  // (this) -> this
 GAME_FUNC(func_8003A1DC);        // attributes panel destructor (this, flags)
 GAME_FUNC(func_8003A4D4);        // attributes panel update: layout (this) -> 0
 GAME_FUNC(func_8003A7D0);        // C-down (this) -> 0: the attribute details window
+
+// Training prices and offers.
+GAME_FUNC(func_80037AC4);           // skill list price (panel, u16 code) -> price, -1 at the maximum
+GAME_FUNC(SkillTrainingOffer);      // (panel, u16 code, u16 highest rank)
+GAME_FUNC(func_8003900C);           // spell list price (panel, u16 id) -> price, -1 at the maximum
+GAME_FUNC(SpellTrainingOffer);      // (panel, u16 id, u16 highest rank)
+GAME_FUNC(AttributeTrainingOffer);  // (panel): the highlighted attribute
+GAME_FUNC(TrainingConfirm);         // (parent, confirming entry) -> 0
 }  // namespace game
