@@ -62,7 +62,7 @@ GAME_FUNC(func_80038EA4) {
     const uint32_t row = call_virtual(rdram, ctx, mem_u32(rdram, self + il::list), 15);
     if (row == 0) return;
     const uint32_t list = mem_u32(rdram, self + sp::trainer) != 0 ? mem_u32(rdram, trainer_spells)
-                                                                  : tab_member(rdram, self) + 0x2C;
+                                                                  : mem_u32(rdram, tab_member(rdram, self) + 0x2C);
     StackFrame local(ctx, 8);
     mem_u8(rdram, local.base()) = 0;
     if (abi::call(FindIdInList, rdram, ctx, list, mem_u16(rdram, row + wf::half_5e), local.base()) == 0) return;

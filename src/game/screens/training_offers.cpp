@@ -175,7 +175,7 @@ GAME_FUNC(func_8003900C) {
     const uint32_t factor = kind5(rdram) ? tr::spell_list_factor5 : tr::spell_list_factor;
     const uint32_t member = tab_member(rdram, self);
     uint8_t place = 0;
-    if (const uint32_t known = spell_in(rdram, ctx, member + 0x2C, id, &place); known != 0) {
+    if (const uint32_t known = spell_in(rdram, ctx, mem_u32(rdram, member + 0x2C), id, &place); known != 0) {
         if (abi::call(IsSpellMaxed, rdram, ctx, known) != 0) {
             abi::ret(ctx, 0xFFFFFFFFu);
             return;
@@ -205,7 +205,7 @@ GAME_FUNC(SpellTrainingOffer) {
     if (magic == -1) return refuse(rdram, ctx, tab_text(rdram, 498));
     uint8_t place = 0;
     uint32_t cost = 0;
-    if (const uint32_t known = spell_in(rdram, ctx, member + 0x2C, id, &place); known != 0) {
+    if (const uint32_t known = spell_in(rdram, ctx, mem_u32(rdram, member + 0x2C), id, &place); known != 0) {
         if (mem_u8(rdram, known + tr::spell_rank) >= limit) return refuse(rdram, ctx, tab_text(rdram, 499));
         if (abi::call(IsSpellMaxed, rdram, ctx, known) != 0) return refuse(rdram, ctx, tab_text(rdram, 552));
         mem_u32(rdram, tr::spell_gold) = abi::call(GetSpellRankValue, rdram, ctx, known);
