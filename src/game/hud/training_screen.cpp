@@ -65,11 +65,11 @@ void tr_slide(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t targe
 }  // namespace
 
 GAME_FUNC(TrainingScreenInit) {
-    const uint32_t self = abi::a0(ctx);
+    const uint32_t self = abi::a0(ctx), owner = abi::a1(ctx), first = abi::a2(ctx) & 0xFFu;
     abi::call(WidgetGroupInit, rdram, ctx, self);
     mem_u32(rdram, self + wf::vtable) = ts_::vtable;
     abi::call(InitTimedEffectList, rdram, ctx, self + ts_::effects, 4);
-    abi::call(TrainingScreenBuild, rdram, ctx, self, abi::a1(ctx), abi::a2(ctx) & 0xFFu);
+    abi::call(TrainingScreenBuild, rdram, ctx, self, owner, first);
     abi::ret(ctx, self);
 }
 

@@ -172,7 +172,7 @@ GAME_FUNC(func_8003723C) {
         if (const uint32_t icon = mem_u32(rdram, self + sk::icon); icon != 0) row_part(rdram, ctx, self, icon, x, y);
         if (const uint32_t diff = mem_u32(rdram, self + sk::difference); diff != 0)
             row_part(rdram, ctx, self, diff, x + 95, y);
-        row_part(rdram, ctx, self, mem_u32(rdram, self + sk::rank), x + 79, y);
+        if (const uint32_t rank = mem_u32(rdram, self + sk::rank); rank != 0) row_part(rdram, ctx, self, rank, x + 79, y);
         place_row_name(rdram, ctx, self, name, sk::name_x, x, y, 12);
     }
     abi::call(WidgetUpdateChildren, rdram, ctx, self);

@@ -215,8 +215,8 @@ protected:
                                                                    picture(static_cast<uint16_t>(400 + index))).u32())
                                             : 0);
             const uint32_t label = child(row, text_box("r" + std::to_string(rank)));
-            kit::w16(label + wf::half_5e, static_cast<uint16_t>(rank_label_ ? rank : 0));
-            kit::w32(row + 0x84, rank_label_ ? label : 0);
+            kit::w16(label + wf::half_5e, static_cast<uint16_t>(rank));
+            kit::w32(row + 0x84, label);
             kit::w32(row + 0x88, difference_ ? child(row, text_box("+1")) : 0);
             kit::w32(row + 0x8C, child(row, text_box("S" + std::to_string(code))));
             return row;
@@ -353,7 +353,7 @@ protected:
     std::vector<std::string> refusals_, offers_;
     std::vector<uint32_t> offer_entries_;
     uint32_t attribute_rows_ = 3;
-    bool gold_charged_ = true, rank_label_ = true, difference_ = false;
+    bool gold_charged_ = true, difference_ = false;
 };
 
 }  // namespace kittest
