@@ -85,7 +85,7 @@ protected:
                                      {27, cfn::skill_offer}, {28, cfn::train_skill}, {29, cfn::second_price},
                                      {30, cfn::skill_price}});
         plant_base_slots(kSkillRowVtable);
-        plant_vtable(kSkillRowVtable, {{1, cfn::skill_row_destroy}, {3, cfn::row_width}, {5, cfn::skill_row_update},
+        plant_vtable(kSkillRowVtable, {{1, cfn::skill_row_destroy}, {2, ifn::kind12}, {3, cfn::row_width}, {5, cfn::skill_row_update},
                                        {15, cfn::skill_row_a}});
         plant_base_slots(kSpellsVtable);
         plant_vtable(kSpellsVtable, {{1, cfn::spells_destroy}, {2, kfn::list_panel_kind}, {5, cfn::spells_update},
@@ -94,7 +94,7 @@ protected:
                                      {27, cfn::spell_offer}, {28, cfn::train_spell}, {29, cfn::second_price},
                                      {30, cfn::spell_price}});
         plant_base_slots(kSpellRowVtable);
-        plant_vtable(kSpellRowVtable, {{5, cfn::spell_row_update}, {15, cfn::skill_row_a}});
+        plant_vtable(kSpellRowVtable, {{2, ifn::kind12}, {5, cfn::spell_row_update}, {15, cfn::skill_row_a}});
         plant_base_slots(kAttributesVtable);
         plant_vtable(kAttributesVtable, {{1, cfn::attributes_destroy}, {2, kfn::list_panel_kind},
                                          {5, cfn::attributes_update}, {8, kfn::children_render},
@@ -103,7 +103,7 @@ protected:
                                          {27, cfn::attribute_offer}, {28, cfn::train_attribute},
                                          {29, cfn::second_price}, {30, cfn::attribute_cost}});
         plant_base_slots(kAttributeRowVtable);
-        plant_vtable(kAttributeRowVtable, {{1, cfn::attribute_row_destroy}, {3, cfn::attribute_row_width}});
+        plant_vtable(kAttributeRowVtable, {{1, cfn::attribute_row_destroy}, {2, ifn::kind12}, {3, cfn::attribute_row_width}});
         plant_base_slots(kCharacterVtable);
         plant_vtable(kCharacterVtable, {{1, cfn::cs_destroy}, {2, fn::group_kind}, {5, cfn::cs_update},
                                         {8, cfn::alt_render}, {11, cfn::cs_up}, {12, cfn::cs_down},
@@ -214,11 +214,12 @@ protected:
             kit::w32(row + 0x80, group == 0 ? child(row, kit::call(game::ImageWidgetInit, new_widget(),
                                                                    picture(static_cast<uint16_t>(400 + index))).u32())
                                             : 0);
-            const uint32_t label = child(row, text_box("r" + std::to_string(rank)));
+            const uint32_t label = child(row, text_label("rank"));
+            kit::call(game::WidgetSetColour, label, 20, 40, 200, 255);
             kit::w16(label + wf::half_5e, static_cast<uint16_t>(rank));
             kit::w32(row + 0x84, label);
-            kit::w32(row + 0x88, difference_ ? child(row, text_box("+1")) : 0);
-            kit::w32(row + 0x8C, child(row, text_box("S" + std::to_string(code))));
+            kit::w32(row + 0x88, difference_ ? child(row, text_label("plus")) : 0);
+            kit::w32(row + 0x8C, child(row, text_box(std::string("skill") + static_cast<char>('a' + code % 26))));
             return row;
         });
         // Spells panel: the member's list (character +0x2C) or the trainer's, a row a spell.
@@ -298,6 +299,12 @@ protected:
         return w;
     }
     static uint32_t new_widget(uint32_t size = 124) { return kit::call(game::operator_new, size).u32(); }
+    // The rows' rank and difference labels draw at their x.
+    static uint32_t text_label(const std::string& s) {
+        const uint32_t l = kit::call(game::TextLabelInit, new_widget(), kit::alloc_string(s), 0).u32();
+        kit::call(game::WidgetSetTextSpan, l, 0, 640);
+        return l;
+    }
     static uint32_t text_box(const std::string& s, uint32_t size = 0) {
         return kit::call(game::TextBoxInit, new_widget(), kit::alloc_string(s), size).u32();
     }
