@@ -214,12 +214,12 @@ protected:
             kit::w32(row + 0x80, group == 0 ? child(row, kit::call(game::ImageWidgetInit, new_widget(),
                                                                    picture(static_cast<uint16_t>(400 + index))).u32())
                                             : 0);
-            const uint32_t label = child(row, text_label("rank"));
+            const uint32_t label = child(row, text_label("bade"));
             kit::call(game::WidgetSetColour, label, 20, 40, 200, 255);
             kit::w16(label + wf::half_5e, static_cast<uint16_t>(rank));
             kit::w32(row + 0x84, label);
             kit::w32(row + 0x88, difference_ ? child(row, text_label("plus")) : 0);
-            kit::w32(row + 0x8C, child(row, text_box(std::string("skill") + static_cast<char>('a' + code % 26))));
+            kit::w32(row + 0x8C, child(row, text_box(std::string("deed") + static_cast<char>('a' + code % 16))));
             return row;
         });
         // Spells panel: the member's list (character +0x2C) or the trainer's, a row a spell.
@@ -301,12 +301,12 @@ protected:
     static uint32_t new_widget(uint32_t size = 124) { return kit::call(game::operator_new, size).u32(); }
     // The rows' rank and difference labels draw at their x.
     static uint32_t text_label(const std::string& s) {
-        const uint32_t l = kit::call(game::TextLabelInit, new_widget(), kit::alloc_string(s), 0).u32();
+        const uint32_t l = kit::call(game::TextLabelInit, new_widget(), kit::alloc_string(s), s.size() + 1).u32();
         kit::call(game::WidgetSetTextSpan, l, 0, 640);
         return l;
     }
-    static uint32_t text_box(const std::string& s, uint32_t size = 0) {
-        return kit::call(game::TextBoxInit, new_widget(), kit::alloc_string(s), size).u32();
+    static uint32_t text_box(const std::string& s) {
+        return kit::call(game::TextBoxInit, new_widget(), kit::alloc_string(s), s.size() + 1).u32();
     }
 
     // A party of n members, each with an experience record (+0x14: u8 school +1, total +4,
