@@ -88,6 +88,9 @@ struct ShellServices {
     // Problem report, crash message, exit code 1; must not return. none: exit code 1.
     void (*crash_stop)(const std::string& reason) = nullptr;
     bool (*quitting)() = nullptr;               // the player has quit; none: the runtime's exit flag
+    bool (*keyboard_mode)() = nullptr;          // a keyboard is the active input; none: false (a pad)
+    bool (*overscan_borders)() = nullptr;       // the setting graphics.overscan_borders; none: false
+    void (*set_sky_fill_row)(int32_t row) = nullptr;  // hands the frame's horizon row to the renderer; none: dropped
 };
 void set_shell_services(const ShellServices& services);
 const ShellServices& shell_services();
