@@ -14,6 +14,7 @@
 namespace morva {
 namespace {
 
+using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
@@ -25,7 +26,7 @@ constexpr uint32_t kLargeBufferSize = 409600;  // the enlarged buffers; the game
 
 // The four black bands that hide the picture's overscan edges: 64 bytes.
 uint32_t draw_overscan_borders(uint8_t* rdram, uint32_t c) {
-    const uint32_t w = mem_u32(rdram, game::gfx::req_width) & 0xFFFF, h = mem_u32(rdram, game::gfx::req_height) & 0xFFFF;
+    const uint32_t w = mem_u16(rdram, game::gfx::width), h = mem_u16(rdram, game::gfx::height);
     const uint32_t b = w == 320 ? 16 : 20;
     game::append_command(rdram, c, 0xE7000000, 0);
     game::append_command(rdram, c, 0xE3000A01, 0x00300000);

@@ -76,8 +76,8 @@ uint32_t edge_prologue(uint8_t* rdram, uint32_t cursor, bool right) {
 }
 
 uint32_t edge_epilogue(uint8_t* rdram, uint32_t cursor) {
-    const uint32_t w = recomp::mem_u32(rdram, game::gfx::req_width) & 0xFFFF;
-    const uint32_t h = recomp::mem_u32(rdram, game::gfx::req_height) & 0xFFFF;
+    const uint32_t w = recomp::mem_u16(rdram, game::gfx::width);
+    const uint32_t h = recomp::mem_u16(rdram, game::gfx::height);
     uint32_t c = cursor;
     game::append_command(rdram, c, 0x64000006, 0x00800800);
     game::append_command(rdram, c, 0x00000000, 0x00000000);
