@@ -76,6 +76,13 @@ void reset_page_log_and_dumps() {
     g_page_end = 0;
 }
 
+void set_page_log_and_dumps(bool page_log, const std::string& dump_folder) {
+    std::lock_guard lock(g_switch_mutex);
+    g_switches.read = true;
+    g_switches.page_log = page_log;
+    g_switches.dump_folder = dump_folder;
+}
+
 bool dump_game_bytes(uint8_t* rdram, const std::filesystem::path& path, uint32_t address, uint32_t length) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,19 @@ bool draw_button_glyph_as_key(uint8_t* rdram, recomp_context* ctx);
 void note_page_sightings(uint8_t* rdram, recomp_context* ctx);
 void note_list_panel(uint8_t* rdram, recomp_context* ctx, uint32_t image);
 
+// The picture hashes the sightings recognise (tests plant their own).
+struct PageHashes {
+    uint64_t marker_left = 0xb250fd36b7d00719ull;   // scroll marker, prompt on the left
+    uint64_t marker_right = 0x30b0cb2d5bad17cdull;  // on the right
+    uint64_t marker_both = 0x46ac41cadc3c3186ull;   // on both sides
+    uint64_t shop_panel = 0x79f2eba0ef7d2c2aull;    // 33 x 17
+    uint64_t trade_panel = 0xb8766fcfac94a81bull;   // 84 x 17
+    uint64_t book_patch = 0x0d50127ae284254eull;    // 36 x 8 at (142, 196)
+    uint64_t list_patch = 0x2e5ed04143174a58ull;    // 33 x 7 at (242, 211)
+    uint64_t scroll_rows = 0x5e583a6ead9f819cull;   // rows 100 to 103
+};
+PageHashes& page_hashes();
+
 // The hook's steps that belong to later features; an empty member does nothing.
 struct PageDrawSteps {
     void (*fix_redrawn_art_draw)(uint8_t* rdram, recomp_context* ctx) = nullptr;
@@ -54,7 +68,7 @@ struct PageDrawSteps {
 PageDrawSteps& page_draw_steps();
 // Fills DrawImageRegion's first step with the hook (other drawing hooks stay as they are).
 void install_page_draw_hook();
-// Sightings, list-page memory and steps as at the start of a run (tests).
+// Sightings, list-page memory, hashes and steps as at the start of a run (tests).
 void reset_page_draw();
 
 // FNV-1a 64 over the bytes at [address, address + length) in console order, from `basis`.
@@ -71,7 +85,10 @@ bool dump_game_bytes(uint8_t* rdram, const std::filesystem::path& path, uint32_t
 // The console range (start, end; low 26 bits) of the last page drawn, none before the first.
 std::optional<std::pair<uint32_t, uint32_t>> last_page_range();
 // Forgets the logged lines, the dumped pictures and the page range, and reads the switches
-// again (tests).
+// again on next use (tests).
 void reset_page_log_and_dumps();
+// Sets the two switches as MORVA_PAGE_LOG and MORVA_UI_LOG would (tests: the variables
+// themselves are read once per process).
+void set_page_log_and_dumps(bool page_log, const std::string& dump_folder);
 
 }  // namespace morva

@@ -16,6 +16,7 @@ using recomp::mem_u8;
 
 PageSightings g_sightings;
 PageDrawSteps g_steps;
+PageHashes g_hashes;
 
 constexpr uint32_t kFont = 0x800D968C;
 constexpr uint32_t kGameEnd = 0x80E6A000;
@@ -77,10 +78,12 @@ uint32_t image_format_bits(uint32_t format) {
 
 PageSightings& page_sightings() { return g_sightings; }
 PageDrawSteps& page_draw_steps() { return g_steps; }
+PageHashes& page_hashes() { return g_hashes; }
 
 void reset_page_draw() {
     g_sightings = {};
     g_steps = {};
+    g_hashes = {};
 }
 
 bool draw_button_glyph_as_key(uint8_t* rdram, recomp_context* ctx) {
@@ -123,7 +126,7 @@ void note_list_panel(uint8_t* rdram, recomp_context* ctx, uint32_t image) {
     const uint32_t pixels = mem_u32(rdram, image + 0x14);
     const bool covers = d.x0 <= 242 && d.x1 >= 275 && d.y0 <= 211 && d.y1 >= 218;
     if (covers) {
-        if (patch_hash(rdram, pixels + 211 * 320 + 242, 33, 7, 320) == 0x2e5ed04143174a58ull) {
+        if (patch_hash(rdram, pixels + 211 * 320 + 242, 33, 7, 320) == g_hashes.list_patch) {
             g_sightings.list_page_pixels = pixels;
         } else {
             if (g_sightings.list_page_pixels == pixels) g_sightings.list_page_pixels = 0;
@@ -155,9 +158,9 @@ void note_page_sightings(uint8_t* rdram, recomp_context* ctx) {
     if (format == 5 && h == 8 && (w == 47 || w == 36)) {
         const uint64_t hash = game_bytes_hash(rdram, pixels, w * 8);
         PromptSighting p;
-        if (hash == 0xb250fd36b7d00719ull) p.left = true;
-        else if (hash == 0x30b0cb2d5bad17cdull) p.right = true;
-        else if (hash == 0x46ac41cadc3c3186ull) p.left = p.right = true;
+        if (hash == g_hashes.marker_left) p.left = true;
+        else if (hash == g_hashes.marker_right) p.right = true;
+        else if (hash == g_hashes.marker_both) p.left = p.right = true;
         else return;
         p.x = d.x * fx;
         p.y = d.y * fy;
@@ -169,7 +172,7 @@ void note_page_sightings(uint8_t* rdram, recomp_context* ctx) {
         return;
     }
     if (format != 4) return;
-    if (w == 33 && h == 17 && game_bytes_hash(rdram, pixels, 561) == 0x79f2eba0ef7d2c2aull) {
+    if (w == 33 && h == 17 && game_bytes_hash(rdram, pixels, 561) == g_hashes.shop_panel) {
         PanelSighting& p = g_sightings.trade_panel;
         p.seen = 1;
         p.kind = 1;
@@ -180,14 +183,14 @@ void note_page_sightings(uint8_t* rdram, recomp_context* ctx) {
         p.alpha = d.alpha;
         return;
     }
-    if (w == 84 && h == 17 && game_bytes_hash(rdram, pixels, 1428) == 0xb8766fcfac94a81bull) {
+    if (w == 84 && h == 17 && game_bytes_hash(rdram, pixels, 1428) == g_hashes.trade_panel) {
         g_sightings.trade_panel = {1, 0, d.sx * fx, d.sy * fy, d.x * fx, d.y * fy, d.alpha};
         return;
     }
     if (w != 320 || h != 240) return;
     const PanelSighting page{1, 0, d.sx * fx, d.sy * fy, (d.x - static_cast<float>(d.x0) * d.sx) * fx,
                              (d.y - static_cast<float>(d.y0) * d.sy) * fy, d.alpha};
-    if (patch_hash(rdram, pixels + 196 * 320 + 142, 36, 8, 320) == 0x0d50127ae284254eull && d.x0 <= 142 && d.x1 >= 178 &&
+    if (patch_hash(rdram, pixels + 196 * 320 + 142, 36, 8, 320) == g_hashes.book_patch && d.x0 <= 142 && d.x1 >= 178 &&
         d.y0 <= 196 && d.y1 >= 204) {
         PromptSighting p;
         p.left = true;
@@ -201,7 +204,7 @@ void note_page_sightings(uint8_t* rdram, recomp_context* ctx) {
         g_sightings.book_panel = page;
     }
     note_list_panel(rdram, ctx, d.image);
-    if (game_bytes_hash(rdram, pixels + 32000, 1280) == 0x5e583a6ead9f819cull) {
+    if (game_bytes_hash(rdram, pixels + 32000, 1280) == g_hashes.scroll_rows) {
         g_sightings.scroll_screen_seen = true;
         if (!g_sightings.scroll_panel.seen) g_sightings.scroll_panel = page;
     }
