@@ -33,15 +33,19 @@ struct Switches {
     bool page_log = false;
     std::string dump_folder;
 };
+// Read once, then only read: every picture draw asks, so the answer is kept behind a flag.
 std::mutex g_switch_mutex;
 Switches g_switches;
+std::atomic<bool> g_switches_ready{false};
 const Switches& switches() {
+    if (g_switches_ready.load(std::memory_order_acquire)) return g_switches;
     std::lock_guard lock(g_switch_mutex);
     if (!g_switches.read) {
         g_switches.read = true;
         g_switches.page_log = platform::env_switch("MORVA_PAGE_LOG").has_value();
         g_switches.dump_folder = platform::env_switch("MORVA_UI_LOG").value_or("");
     }
+    g_switches_ready.store(true, std::memory_order_release);
     return g_switches;
 }
 
@@ -63,6 +67,7 @@ std::optional<std::pair<uint32_t, uint32_t>> last_page_range() {
 void reset_page_log_and_dumps() {
     {
         std::lock_guard lock(g_switch_mutex);
+        g_switches_ready = false;
         g_switches = {};
     }
     {
@@ -78,6 +83,7 @@ void reset_page_log_and_dumps() {
 
 void set_page_log_and_dumps(bool page_log, const std::string& dump_folder) {
     std::lock_guard lock(g_switch_mutex);
+    g_switches_ready = false;
     g_switches.read = true;
     g_switches.page_log = page_log;
     g_switches.dump_folder = dump_folder;

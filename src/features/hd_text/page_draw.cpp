@@ -1,4 +1,8 @@
 // morva_page_draw: the edition's look at every picture the game draws, before it draws it.
+#include <array>
+#include <cstring>
+#include <vector>
+
 #include "abi.h"
 #include "game_memory.h"
 #include "gfx/gfx.h"
@@ -52,10 +56,37 @@ Draw read_draw(uint8_t* rdram, recomp_context* ctx) {
     return d;
 }
 
-// `rows` runs of `run` bytes, `stride` apart, hashed as one sequence.
+// `rows` runs of `run` bytes, `stride` apart, hashed as one sequence. The game draws the same
+// pages and panels frame after frame: the last hashes are kept with a copy of the memory they
+// cover, and a run whose memory still matches its copy takes the kept hash (a byte compare
+// costs a small part of the hash's byte-by-byte chain).
+struct KeptHash {
+    uint32_t address = 0, run = 0, rows = 0, stride = 0;
+    std::vector<uint8_t> bytes;  // the host bytes of each run's aligned words
+    uint64_t hash = 0;
+};
+std::array<KeptHash, 16> g_kept;
+std::size_t g_kept_next = 0;
+
 uint64_t patch_hash(uint8_t* rdram, uint32_t address, uint32_t run, uint32_t rows, uint32_t stride) {
+    const uint32_t lead = address & 3u, span = (lead + run + 3u) & ~3u;
+    auto matches = [&](const KeptHash& k) {
+        if (k.address != address || k.run != run || k.rows != rows || k.stride != stride) return false;
+        for (uint32_t r = 0; r < rows; r++)
+            if (std::memcmp(k.bytes.data() + std::size_t{r} * span, rdram + recomp::rdram_offset(address - lead + r * stride), span) != 0)
+                return false;
+        return true;
+    };
+    for (const KeptHash& k : g_kept)
+        if (matches(k)) return k.hash;
     uint64_t h = fnv_offset_basis;
     for (uint32_t r = 0; r < rows; r++) h = game_bytes_hash(rdram, address + r * stride, run, h);
+    KeptHash& k = g_kept[g_kept_next];
+    g_kept_next = (g_kept_next + 1) % g_kept.size();
+    k.address = address, k.run = run, k.rows = rows, k.stride = stride, k.hash = h;
+    k.bytes.resize(std::size_t{rows} * span);
+    for (uint32_t r = 0; r < rows; r++)
+        std::memcpy(k.bytes.data() + std::size_t{r} * span, rdram + recomp::rdram_offset(address - lead + r * stride), span);
     return h;
 }
 
@@ -84,15 +115,19 @@ void reset_page_draw() {
     g_sightings = {};
     g_steps = {};
     g_hashes = {};
+    g_kept = {};
+    g_kept_next = 0;
 }
 
 bool draw_button_glyph_as_key(uint8_t* rdram, recomp_context* ctx) {
     const ShellServices& shell = shell_services();
     const auto label = overlay_pieces().draw_key_label;
-    if (!label || !shell.keyboard_mode || !shell.keyboard_mode()) return false;
-    const Draw d = read_draw(rdram, ctx);
+    if (!shell.keyboard_mode || !shell.keyboard_mode()) return false;
+    const uint32_t image = game::abi::a1(ctx);
     const uint32_t font = mem_u32(rdram, kFont);
-    if (d.image == 0 || !game_range(font, 0x0C) || !game_range(d.image, 0x18)) return false;
+    if (image == 0 || !game_range(font, 0x0C) || !game_range(image, 0x18)) return false;
+    // The sheet is the drawn picture itself: any other size ends the look here.
+    if (mem_u16(rdram, image + 0x0A) != 36 || mem_u16(rdram, image + 0x0C) != 414) return false;
     const uint32_t table = mem_u32(rdram, font);
     const uint32_t count = mem_u8(rdram, font + 0x09);
     if (!valid_game_pointer(table) || count < 1) return false;
@@ -101,8 +136,9 @@ bool draw_button_glyph_as_key(uint8_t* rdram, recomp_context* ctx) {
         if (!game_range(entry, 24)) return false;
         const uint32_t picture = mem_u32(rdram, entry + 0x04);
         if (!game_range(picture, 0x18) || mem_u16(rdram, picture + 0x0A) != 36 || mem_u16(rdram, picture + 0x0C) != 414 ||
-            picture != d.image)
+            picture != image)
             continue;
+        const Draw d = read_draw(rdram, ctx);
         const uint32_t cw = mem_u16(rdram, entry + 0x08), ch = mem_u16(rdram, entry + 0x0A), n = mem_u8(rdram, entry + 0x14);
         if (cw == 0 || ch == 0 || n == 0) return false;
         if (d.x0 % cw != 0 || d.y0 % ch != 0 || d.x1 < d.x0 || d.x1 - d.x0 + 4 < cw || d.y1 < d.y0 || d.y1 - d.y0 != ch)
@@ -110,7 +146,7 @@ bool draw_button_glyph_as_key(uint8_t* rdram, recomp_context* ctx) {
         const uint32_t cell = (d.x0 / cw) * n + d.y0 / ch;
         if (cell < 92 || cell > 102) return false;
         const uint32_t widths = mem_u32(rdram, entry + 0x10);
-        if (!game_range(widths, (cell + 1) * 2)) return false;
+        if (!game_range(widths, (cell + 1) * 2) || !label) return false;
         const float fx = recomp::load_f32(rdram, game::gfx::image_scale_x), fy = recomp::load_f32(rdram, game::gfx::image_scale_y);
         const float slot_w = static_cast<float>(mem_u16(rdram, widths + 2 * cell));
         const uint32_t end = label(rdram, d.cursor, kButtonNames[cell - 92], d.x * fx, d.y * fy, d.sx * fx, d.sy * fy, slot_w,
@@ -146,17 +182,21 @@ void note_list_panel(uint8_t* rdram, recomp_context* ctx, uint32_t image) {
 }
 
 void note_page_sightings(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t image = game::abi::a1(ctx);
+    if (!game_range(image, 0x18)) return;
+    const uint32_t format = mem_u16(rdram, image + 0x08), w = mem_u16(rdram, image + 0x0A), h = mem_u16(rdram, image + 0x0C);
+    // Most draws are none of the known pictures: they end here, before the arguments are read.
+    const bool marker = format == 5 && h == 8 && (w == 47 || w == 36);
+    const bool known = marker || (format == 4 && (((w == 33 || w == 84) && h == 17) || (w == 320 && h == 240)));
+    if (!known) return;
     const Draw d = read_draw(rdram, ctx);
-    if (!game_range(d.image, 0x18)) return;
-    const uint32_t format = mem_u16(rdram, d.image + 0x08), w = mem_u16(rdram, d.image + 0x0A),
-                   h = mem_u16(rdram, d.image + 0x0C);
     const uint32_t bits = image_format_bits(format);
     const uint32_t pixels = mem_u32(rdram, d.image + 0x14);
     if (bits == 0 || !game_range(pixels, w * h * bits / 8)) return;
     const float fx = recomp::load_f32(rdram, game::gfx::image_scale_x), fy = recomp::load_f32(rdram, game::gfx::image_scale_y);
 
-    if (format == 5 && h == 8 && (w == 47 || w == 36)) {
-        const uint64_t hash = game_bytes_hash(rdram, pixels, w * 8);
+    if (marker) {
+        const uint64_t hash = patch_hash(rdram, pixels, w * 8, 1, 0);
         PromptSighting p;
         if (hash == g_hashes.marker_left) p.left = true;
         else if (hash == g_hashes.marker_right) p.right = true;
@@ -172,7 +212,7 @@ void note_page_sightings(uint8_t* rdram, recomp_context* ctx) {
         return;
     }
     if (format != 4) return;
-    if (w == 33 && h == 17 && game_bytes_hash(rdram, pixels, 561) == g_hashes.shop_panel) {
+    if (w == 33 && h == 17 && patch_hash(rdram, pixels, 561, 1, 0) == g_hashes.shop_panel) {
         PanelSighting& p = g_sightings.trade_panel;
         p.seen = 1;
         p.kind = 1;
@@ -183,7 +223,7 @@ void note_page_sightings(uint8_t* rdram, recomp_context* ctx) {
         p.alpha = d.alpha;
         return;
     }
-    if (w == 84 && h == 17 && game_bytes_hash(rdram, pixels, 1428) == g_hashes.trade_panel) {
+    if (w == 84 && h == 17 && patch_hash(rdram, pixels, 1428, 1, 0) == g_hashes.trade_panel) {
         g_sightings.trade_panel = {1, 0, d.sx * fx, d.sy * fy, d.x * fx, d.y * fy, d.alpha};
         return;
     }
@@ -204,7 +244,7 @@ void note_page_sightings(uint8_t* rdram, recomp_context* ctx) {
         g_sightings.book_panel = page;
     }
     note_list_panel(rdram, ctx, d.image);
-    if (game_bytes_hash(rdram, pixels + 32000, 1280) == g_hashes.scroll_rows) {
+    if (patch_hash(rdram, pixels + 32000, 1280, 1, 0) == g_hashes.scroll_rows) {
         g_sightings.scroll_screen_seen = true;
         if (!g_sightings.scroll_panel.seen) g_sightings.scroll_panel = page;
     }
