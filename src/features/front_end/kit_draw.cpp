@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "front_end_local.h"
+#include "overlay/overlay.h"
 #include "recomp/sections.h"
 
 namespace morva::front_end {
@@ -70,22 +71,7 @@ const UiArtTable& ui_art_table() { return g_art; }
 uint32_t screen_width(uint8_t* rdram) { return recomp::mem_u32(rdram, screen_width_word) & 0xFFFFu; }
 uint32_t screen_height(uint8_t* rdram) { return recomp::mem_u32(rdram, screen_height_word) & 0xFFFFu; }
 
-uint32_t emit_sprite_mode(uint8_t* rdram, uint32_t cursor, uint32_t rgba) {
-    static constexpr uint32_t words[18] = {
-        0xE7000000, 0x00000000,  // pipe sync
-        0xE3000A01, 0x00000000,  // one-cycle
-        0xE3000C00, 0x00000000,  // no perspective
-        0xE3001001, 0x00000000,  // no texture look-up table
-        0xE3001201, 0x00002000,  // bilinear filter
-        0xE2001E01, 0x00000000,  // no alpha compare
-        0xE200001C, 0x00504240,  // translucent surface
-        0xFC119623, 0xFF2FFFFF,  // texel 0 x primitive, both cycles
-        0xFA000000, 0x00000000,  // primitive colour, set below
-    };
-    for (uint32_t i = 0; i < 17; i++) recomp::mem_u32(rdram, cursor + 4u * i) = words[i];
-    recomp::mem_u32(rdram, cursor + 68u) = rgba;
-    return cursor + 72u;
-}
+uint32_t emit_sprite_mode(uint8_t* rdram, uint32_t cursor, uint32_t rgba) { return morva::emit_sprite_mode(rdram, cursor, rgba); }
 
 uint32_t begin_game_image_mode(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     return game_call_at(rdram, ctx, begin_image_drawing, {cursor, 6, screen_width(rdram), screen_height(rdram)});

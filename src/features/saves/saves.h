@@ -99,6 +99,8 @@ struct ShellServices {
     std::string (*binding_name)(uint32_t word) = nullptr;                  // none: empty
     int (*updater_state)() = nullptr;       // the updater's state (0 idle ...); none: 0
     void (*check_for_update)() = nullptr;   // none: nothing
+    bool (*overscan_borders)() = nullptr;       // the setting graphics.overscan_borders; none: false
+    void (*set_sky_fill_row)(int32_t row) = nullptr;  // hands the frame's horizon row to the renderer; none: dropped
 };
 void set_shell_services(const ShellServices& services);
 const ShellServices& shell_services();
