@@ -11,9 +11,12 @@
 #include "crash.h"
 #include "diagnostics/diagnostics.h"
 #include "fixes/fixes.h"
+#include "hd_text/hd_text.h"
 #include "input/controllers.h"
+#include "input/controls.h"
 #include "input/pointer.h"
 #include "input/menu_rules.h"
+#include "overlay/overlay.h"
 #include "sound/sound.h"
 #include "platform/env.h"
 #include "platform/file_dialog.h"
@@ -39,6 +42,7 @@ void info_box(const char* title, const char* text) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text, nullptr);
 }
 int save_backups_setting() { return settings::game().save_backups; }
+bool overscan_borders_setting() { return settings::graphics().overscan_borders; }
 uint32_t rom_patch_setting() { return settings::game().rom_patch; }
 void capture_for_features(uint32_t address, float left, float top, float right, float bottom,
                           std::function<void(std::vector<uint8_t>, uint32_t, uint32_t)> done) {
@@ -130,7 +134,22 @@ void install_shell_hooks() {
     services.settings_folder = settings_folder;
     services.crash_stop = crash_stop;
     services.quitting = player_quitting;
+    services.last_sample = input::last_sample;
+    services.set_game_input_blocked = input::set_game_input_blocked;
+    services.pointer_position = input::pointer_position;
+    services.keyboard_mode = input::keyboard_mode;
+    services.request_app_quit = request_quit;
+    services.set_pointer_scene = input::set_pointer_scene;
+    services.binding = controls::binding;
+    services.binding_name = controls::binding_name;
+    services.updater_state = [] { return static_cast<int>(updater::get_status().state); };
+    services.check_for_update = updater::check_for_update;
+    services.overscan_borders = overscan_borders_setting;
+    services.set_sky_fill_row = set_horizon_row;
     set_shell_services(services);
+    install_overlay_hooks();
+    install_page_draw_hook();
+    texture_hooks().last_page = last_page_range;
     install_save_picture_texture();
     install_pak_store();
     install_save_hooks();

@@ -230,8 +230,7 @@ struct FrameLevel {
 FrameLevel frame_edges_leave();
 
 // --- Combat frame decorations ---
-// The sprite render state with a primitive colour (72 bytes), and with white at `alpha`.
-uint32_t emit_sprite_mode(uint8_t* rdram, uint32_t cursor, uint32_t colour);
+// The overlay's sprite render state (emit_sprite_mode) with white at `alpha`.
 uint32_t emit_sprite_mode_alpha(uint8_t* rdram, uint32_t cursor, uint32_t alpha);
 bool combatant_glows(uint8_t r, uint8_t g, uint8_t b, uint8_t a, uint8_t fight_state);
 uint32_t morva_combat_frames(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fixes/fixes.h"
+#include "overlay/overlay.h"
 #include "fixes/local.h"
 
 namespace morva {
@@ -69,17 +70,6 @@ void reset_frames() { g_frames = {}; }
 
 using namespace fixes;
 
-uint32_t emit_sprite_mode(uint8_t* rdram, uint32_t cursor, uint32_t colour) {
-    cursor = put_command(rdram, cursor, 0xE7000000u, 0);
-    cursor = put_command(rdram, cursor, 0xE3000A01u, 0);
-    cursor = put_command(rdram, cursor, 0xE3000C00u, 0);
-    cursor = put_command(rdram, cursor, 0xE3001001u, 0);
-    cursor = put_command(rdram, cursor, 0xE3001201u, 0x00002000u);
-    cursor = put_command(rdram, cursor, 0xE2001E01u, 0);
-    cursor = put_command(rdram, cursor, 0xE200001Cu, 0x00504240u);
-    cursor = put_command(rdram, cursor, 0xFC119623u, 0xFF2FFFFFu);
-    return put_command(rdram, cursor, 0xFA000000u, colour);
-}
 uint32_t emit_sprite_mode_alpha(uint8_t* rdram, uint32_t cursor, uint32_t alpha) {
     return emit_sprite_mode(rdram, cursor, 0xFFFFFF00u | (alpha & 0xFF));
 }

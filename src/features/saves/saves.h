@@ -88,6 +88,19 @@ struct ShellServices {
     // Problem report, crash message, exit code 1; must not return. none: exit code 1.
     void (*crash_stop)(const std::string& reason) = nullptr;
     bool (*quitting)() = nullptr;               // the player has quit; none: the runtime's exit flag
+    // What the native screens read and ask of the shell.
+    void (*last_sample)(uint16_t* buttons, float* x, float* y) = nullptr;  // none: nothing held
+    void (*set_game_input_blocked)(bool blocked) = nullptr;                // none: nothing
+    bool (*pointer_position)(float* x, float* y, int* serial) = nullptr;   // none: no pointer
+    bool (*keyboard_mode)() = nullptr;                                     // none: false
+    void (*request_app_quit)() = nullptr;                                  // none: nothing
+    void (*set_pointer_scene)(int scene) = nullptr;                        // none: nothing
+    uint32_t (*binding)(int action, int slot) = nullptr;                   // none: unbound
+    std::string (*binding_name)(uint32_t word) = nullptr;                  // none: empty
+    int (*updater_state)() = nullptr;       // the updater's state (0 idle ...); none: 0
+    void (*check_for_update)() = nullptr;   // none: nothing
+    bool (*overscan_borders)() = nullptr;       // the setting graphics.overscan_borders; none: false
+    void (*set_sky_fill_row)(int32_t row) = nullptr;  // hands the frame's horizon row to the renderer; none: dropped
 };
 void set_shell_services(const ShellServices& services);
 const ShellServices& shell_services();

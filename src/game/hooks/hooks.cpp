@@ -153,6 +153,7 @@ void own_note_combat_item_tint(uint8_t*, recomp_context*) {}
 uint32_t own_edges_cursor(uint8_t*, uint32_t cursor) { return cursor; }
 void own_edges_shift(uint8_t*, recomp_context*) {}
 void own_note_item_picture(uint8_t*, recomp_context*) {}
+void own_character_screen_hook(uint8_t*, recomp_context*) {}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -228,7 +229,10 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_title_hook,
                      own_title_hook,
                      own_note_item_picture,
-                     own_note_item_picture};
+                     own_note_item_picture,
+                     own_character_screen_hook,
+                     own_character_screen_hook,
+                     own_character_screen_hook};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -336,6 +340,9 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_title_back, h.morva_title_back, kOwn.morva_title_back);
     pick(g_hooks.morva_note_item_picture, h.morva_note_item_picture, kOwn.morva_note_item_picture);
     pick(g_hooks.morva_note_item_tint, h.morva_note_item_tint, kOwn.morva_note_item_tint);
+    pick(g_hooks.morva_note_character_screen, h.morva_note_character_screen, kOwn.morva_note_character_screen);
+    pick(g_hooks.morva_list_fix_entry_state, h.morva_list_fix_entry_state, kOwn.morva_list_fix_entry_state);
+    pick(g_hooks.morva_tabs_hide_fourth, h.morva_tabs_hide_fourth, kOwn.morva_tabs_hide_fourth);
 }
 
 

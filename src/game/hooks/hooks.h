@@ -257,6 +257,10 @@ using TitleBack = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
 // the tint of an item given the shared picture (a2 the id's low byte); they change nothing the
 // game reads.
 using NoteItemPicture = void (*)(uint8_t* rdram, recomp_context* ctx);
+// Hooks on the character screen (the screen in a0 and s3): its construction is noted; before
+// the panels are refreshed or the screen is destroyed the edition may put back the panel count
+// it lowered (+0x92), and before a panel switch it may lower it again.
+using CharacterScreenHook = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -345,6 +349,9 @@ struct Hooks {
     TitleBack morva_title_back;        // also known as morva_menu_back
     NoteItemPicture morva_note_item_picture;  // also known as morva_item_icon_request
     NoteItemPicture morva_note_item_tint;     // also known as morva_item_icon_fallback
+    CharacterScreenHook morva_note_character_screen;  // also known as morva_note_panel_screen
+    CharacterScreenHook morva_list_fix_entry_state;
+    CharacterScreenHook morva_tabs_hide_fourth;       // also known as morva_list_restore_entry_state
 };
 
 // The installed hooks (the game's own until set).

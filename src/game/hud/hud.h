@@ -35,6 +35,7 @@
 //   window_detail_lines.cpp the property lines of the item details windows
 //   window_detail_screens.cpp the item, spell, skill and attribute details windows
 #include <cstdint>
+#include <initializer_list>
 
 #include "recomp/context.h"
 
@@ -236,6 +237,36 @@ inline constexpr uint32_t load_text_table = 0x80083450, free_text_table = 0x8008
 void glide_toward(uint8_t* rdram, uint32_t current, uint32_t target, uint8_t speed);
 void advance_pulse(uint8_t* rdram, uint32_t step, uint32_t period, uint32_t counter);
 void set_row_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t rgba);
+// Character screen (192 bytes).
+namespace cs {
+inline constexpr uint32_t vtable = 0x800CF5B0, size = 192;
+inline constexpr uint32_t children = 0x7C, outgoing = 0x8C, shown = 0x90, member = 0x91, count = 0x92;
+inline constexpr uint32_t items = 0x94, spells = 0x98, skills = 0x9C, attributes = 0xA0;
+inline constexpr uint32_t frame = 0xA4, cost_line = 0xA8, unspent_line = 0xAC, effects = 0xB0;
+inline constexpr uint32_t running = 0xB8;
+inline constexpr uint32_t screen_kind = 0x800D9550, shown_member = 0x800DE9F0, party = 0x800D9684;
+inline constexpr uint32_t award = 0x800D94D0, award_factor = 0x800CF5A8, no_row_text = 0x800CF5AC;
+inline constexpr uint32_t text_table = 0x800DA0D8, text_buffer = 0x800DA104, effect_volume = 0x800DA0E0;
+inline constexpr uint32_t step_source = 0x800E6590;
+inline constexpr uint32_t spells_panel_init = 0x80038AE0;  // (this, trainer flag) -> this
+inline constexpr uint32_t slide_frames = 20, slide_effect_size = 80;
+inline constexpr uint32_t switch_sound = 1853, level_sound = 1512;
+inline constexpr uint32_t slot_a = 15, slot_refresh = 25, slot_offer = 27, slot_cost = 30;
+}  // namespace cs
+// Training screen (184 bytes).
+namespace ts_ {
+inline constexpr uint32_t vtable = 0x800CF688, size = 184;
+inline constexpr uint32_t panels = 0x7C, shown = 0x84, member = 0x85, count = 0x86, spells = 0x88, skills = 0x8C;
+inline constexpr uint32_t effects = 0x90, running = 0x98, frame = 0xA0, price_line = 0xA4, cost_line = 0xA8;
+inline constexpr uint32_t unspent_line = 0xB0, owner = 0xB4;
+inline constexpr uint32_t nothing_text = 0x800CF680;
+inline constexpr uint32_t gold_rule = 0x800D8166, gold_rule_byte = 0x800E28D0;  // no gold when u16 == 0x200 | byte
+inline constexpr uint32_t menu_word = 0x800D9558;
+}  // namespace ts_
+// Formats a cartridge text with its numbers into a text box's own buffer, cut at the box's
+// capacity (logged once).
+void format_box_text(uint8_t* rdram, recomp_context* ctx, uint32_t box, uint32_t format,
+                     std::initializer_list<uint32_t> values);
 }  // namespace hud
 
 // World state.
@@ -463,4 +494,36 @@ inline constexpr GameFunction ScreenKeyHandler = PageStackShow;
 inline constexpr GameFunction ScreenTitleText = ListPanelInit;
 inline constexpr GameFunction ScreenIconRow = ListPanelAddArrows;
 inline constexpr GameFunction PanelSetText = TimedGroupInit;
+
+// Character screen.
+GAME_FUNC(CharacterScreenInit);         // (this, companion widget, u8 first panel) -> this
+GAME_FUNC(CharacterScreenSetup);        // (this, companion widget, u8 first panel)
+GAME_FUNC(func_80030B68);               // destructor (this, flags)
+GAME_FUNC(func_800314CC);               // update (this) -> 0
+GAME_FUNC(CharacterScreenIsBusy);       // (this) -> nonzero while a panel slides
+GAME_FUNC(UpdateChildPanels);           // (this, u8 member index)
+GAME_FUNC(CharacterScreenSwitchPanel);  // (this, u8 direction: 0 next, other previous)
+GAME_FUNC(RefreshCharacterScreen);      // (this): the kind-5 cost and unspent lines
+GAME_FUNC(func_80031950);               // Up (this) -> 0
+GAME_FUNC(func_800319A0);               // Down (this) -> 0
+GAME_FUNC(func_800319F0);               // next panel (this) -> 0
+GAME_FUNC(func_80031A10);               // previous panel (this) -> 0
+GAME_FUNC(func_80031A30);               // A (this) -> 0: in kind 5 the training offer
+GAME_FUNC(func_80031ACC);               // C-down (this) -> 0
+// Training screen.
+GAME_FUNC(TrainingScreenInit);         // (this, owner character screen, u8 first panel) -> this
+GAME_FUNC(TrainingScreenDestroy);      // (this, flags)
+GAME_FUNC(TrainingScreenBuild);        // (this, owner, u8 first panel)
+GAME_FUNC(ScreenValueText);            // (this): the three lines
+GAME_FUNC(TrainingScreenUpdate);       // (this) -> 0
+GAME_FUNC(TrainingScreenIsBusy);       // (this) -> running slides
+GAME_FUNC(func_800323C4);              // (this): the shown member again
+GAME_FUNC(TrainingScreenSwitchPanel);  // (this, u8 direction)
+GAME_FUNC(TrainingScreenSyncOwner);    // (this): the owner highlights the same entry
+GAME_FUNC(func_80032660);              // Up (this) -> 0
+GAME_FUNC(func_800326B8);              // Down (this) -> 0
+GAME_FUNC(func_80032710);              // next panel (this) -> 0
+GAME_FUNC(func_80032730);              // previous panel (this) -> 0
+GAME_FUNC(func_80032750);              // A (this) -> 0: the training offer
+GAME_FUNC(func_800327FC);              // C-down (this) -> 0
 }  // namespace game

@@ -214,6 +214,57 @@ inline constexpr uint32_t list_buffer_tag = 0x800CFBC0, details_tag = 0x800CFD28
 inline constexpr uint32_t compare_rows = 0x8003504C;  // (row*, row*) -> order of the whole list
 inline constexpr uint32_t compare_items = 0x80034E50; // (item, item) -> order
 inline constexpr uint32_t take_quantity = 0x80035A24; // (panel, u8 quantity) -> result
+inline constexpr uint32_t screen_kind = 0x800D9550;    // u8
+inline constexpr uint32_t trainer_skills = 0x800D9574;  // word: the trainer's skill record while training
+inline constexpr uint32_t trainer_spells = 0x800D956C;  // word: the trainer's spell list while training
+
+// Skills panel (144 bytes) and skill rows (148 bytes).
+namespace sk {
+inline constexpr uint32_t panel_vtable = 0x800CFF50, row_vtable = 0x800CFE30;
+inline constexpr uint32_t trainer = 0x8C, panel_size = 144;
+inline constexpr uint32_t capacity = 24;
+inline constexpr uint32_t row_init = 0x80036E10;  // (row, skill record, u8 index, u8 group) -> row
+inline constexpr uint32_t row_size = 148;
+inline constexpr uint32_t record = 0x7C, icon = 0x80, rank = 0x84, difference = 0x88, name = 0x8C;
+inline constexpr uint32_t name_x = 0x90, right_x = 0x92;
+}  // namespace sk
+// Spells panel (144 bytes) and spell rows.
+namespace sp {
+inline constexpr uint32_t panel_vtable = 0x800D0180, row_vtable = 0x800D0058;
+inline constexpr uint32_t trainer = 0x8C, panel_size = 144;
+inline constexpr uint32_t panel_init = 0x80038AE0;  // (this, trainer flag) -> this
+inline constexpr uint32_t picture0 = 0x80, picture1 = 0x84, picture2 = 0x88, rank = 0x8C, name = 0x90;
+inline constexpr uint32_t name_x = 0x94;
+}  // namespace sp
+// Attributes panel (164 bytes) and attribute rows.
+namespace at {
+inline constexpr uint32_t panel_vtable = 0x800D0398, row_vtable = 0x800D0298, panel_size = 164;
+inline constexpr uint32_t label1 = 0x8C, value1 = 0x90, label2 = 0x94, value2 = 0x98, value3 = 0x9C, label3 = 0xA0;
+inline constexpr uint32_t empty_value = 0x800D0370, empty_value3 = 0x800D0380;  // texts until the builder fills them
+inline constexpr uint32_t build = 0x8003A200;  // the list builder (this)
+}  // namespace at
+// Training prices and offers.
+namespace tr {
+inline constexpr uint32_t skill_gold = 0x800DEA30, skill_experience = 0x800DEA34;
+inline constexpr uint32_t spell_gold = 0x800DEA40, spell_experience = 0x800DEA44, attribute_experience = 0x800DEA50;
+inline constexpr uint32_t skill_list_factor = 0x800CFF00, skill_list_factor5 = 0x800CFF04;
+inline constexpr uint32_t skill_offer_factor = 0x800CFF28, skill_offer_factor5 = 0x800CFF2C;
+inline constexpr uint32_t spell_list_factor = 0x800D0130, spell_list_factor5 = 0x800D0134;
+inline constexpr uint32_t spell_offer_factor = 0x800D0158, spell_offer_factor5 = 0x800D015C;
+inline constexpr uint32_t spell_rank = 0x14, spell_school = 0x15, spell_needs = 0x1A;
+inline constexpr uint32_t menu_word = 0x800D9558;  // word: the open paged menu (a widget)
+inline constexpr uint32_t window_size = 176, entry_a_callback = 0x18;
+inline constexpr uint32_t confirm = 0x80037C70;
+// Services of the neighbouring screens.
+inline constexpr uint32_t new_text_widget = 0x80044E34;      // (text, width, rgba*, rgba*; add) -> window
+inline constexpr uint32_t item_window_layout = 0x800457F4;   // (window, n, text, width; rgba*, rgba*, 0, 0, 0)
+inline constexpr uint32_t centre_screen_widgets = 0x80046488; // (window)
+inline constexpr uint32_t gold_charged = 0x800391C0;         // () -> nonzero when gold is charged
+}  // namespace tr
+// A row's name: at x + name_dx (kept at +name_x) up to x + 140 (kept at +name_x + 2), in the
+// row's colour and clip.
+void place_row_name(uint8_t* rdram, recomp_context* ctx, uint32_t row, uint32_t name, uint32_t name_x, int32_t x,
+                    int32_t y, int32_t name_dx);
 }  // namespace screens
 
 GAME_FUNC(ScreenOpenSound);  // (object, widget list) -> object
@@ -379,4 +430,37 @@ GAME_FUNC(func_8003EE28);   // () -> 1 the first time: experience for every memb
 GAME_FUNC(func_8003F030);   // () -> 1: table text 11 shown
 GAME_FUNC(func_8003F0F8);   // () -> 1: the build report shown
 inline constexpr GameFunction ScreenTextPage = MatchCodeWord;
+// Skills panel and skill rows.
+GAME_FUNC(SkillsPanelInit);   // (this, trainer flag) -> this
+GAME_FUNC(SkillsPanelBuild);  // (this): builds or rebuilds the list
+GAME_FUNC(func_80037880);     // destructor (this, flags)
+GAME_FUNC(func_80037910);     // A (this) -> the highlighted row or 0
+GAME_FUNC(func_80037994);     // C-down (this) -> 0: the skill details window
+GAME_FUNC(func_800371E0);     // skill row destructor (this, flags)
+GAME_FUNC(func_8003723C);     // skill row update: layout (this) -> 0
+GAME_FUNC(func_800373B0);     // row width (this) -> u16
+GAME_FUNC(func_800373E0);     // skill row A (this) -> the rank label or 0
+GAME_FUNC(func_8003749C);     // -> 0: the member window of func_80002E50
+GAME_FUNC(func_800374C4);     // -> 0: the party menu of the shown member
+GAME_FUNC(func_800374EC);     // -> 0: the skill item list of the shown member
+
+// Spells and attributes panels.
+GAME_FUNC(func_80038BAC);        // spells panel destructor (this, flags)
+GAME_FUNC(func_80038E78);        // A (this) -> the highlighted row or 0
+GAME_FUNC(func_80038EA4);        // C-down (this) -> 0: the spell details window
+GAME_FUNC(func_800388E4);        // spell row update: layout (this) -> 0
+GAME_FUNC(func_80039B1C);        // (text, u8 character, u8 replacement) -> 0
+GAME_FUNC(func_80039DCC);        // attribute row destructor (this, flags)
+GAME_FUNC(AttributesPanelInit);  // (this) -> this
+GAME_FUNC(func_8003A1DC);        // attributes panel destructor (this, flags)
+GAME_FUNC(func_8003A4D4);        // attributes panel update: layout (this) -> 0
+GAME_FUNC(func_8003A7D0);        // C-down (this) -> 0: the attribute details window
+
+// Training prices and offers.
+GAME_FUNC(func_80037AC4);           // skill list price (panel, u16 code) -> price, -1 at the maximum
+GAME_FUNC(SkillTrainingOffer);      // (panel, u16 code, u16 highest rank)
+GAME_FUNC(func_8003900C);           // spell list price (panel, u16 id) -> price, -1 at the maximum
+GAME_FUNC(SpellTrainingOffer);      // (panel, u16 id, u16 highest rank)
+GAME_FUNC(AttributeTrainingOffer);  // (panel): the highlighted attribute
+GAME_FUNC(TrainingConfirm);         // (parent, confirming entry) -> 0
 }  // namespace game

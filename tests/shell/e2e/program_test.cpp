@@ -15,9 +15,14 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
+#include <optional>
 
+#include "fairplay_model.h"
 #include "kit.h"
+#include "overlay/overlay.h"
+#include "overlay_pictures.h"
 #include "rgba5551_pattern.h"
 #include "test_display.h"
 #include "triangle_frame.h"
@@ -536,6 +541,57 @@ void ProgramTriangleTest::expectTriangleShown(const TriangleAspect& c) {
     EXPECT_EQ(r.err.find("Unable to find a matching GBI"), std::string::npos) << r.err;
 }
 
+// The fair-play rules screen drawn by the real menu kit over a stand-in title, through the
+// real renderer: the window read back shows the panel's body, rails and bars, the rows' names
+// and their toggles (gold "On", grey "Off") where the screen lays them out, placed in the
+// window by the video interface pass.
+TEST_F(ProgramTest, ShowsTheFairPlayRulesScreenOverTheTitle) {
+    MORVA_START_TEST_DISPLAY(video);
+    const std::string digest = make_image(home / "game.z64");
+    fs::create_directories(data());
+    kit::write_file(data() / "settings.json", "{\"graphics\": {\"aspect\": \"4:3\"}}\n");
+    const char* title = "Morva Fair Play Screen";
+    const Windowed w = start_windowed({"--rom", (home / "game.z64").string()},
+                                      env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_WINDOW_TITLE", title}, {"MORVA_TEST_ENTRY", "fair-play"}}),
+                                      title);
+    ASSERT_FALSE(w.window.empty()) << kit::read_file(data() / "logs" / "last-run.log");
+    const std::vector<fairplay_standin::Sample> model = fairplay_standin::model();
+    // The mismatches of a picture against the model, each named; one "no picture" when there
+    // is none to compare.
+    const auto mismatches = [&](const rhitest::WindowPicture& p) {
+        std::vector<std::string> bad;
+        const Prism::VideoInterfacePlacement placement = Prism::VideoInterfacePass::computeViewport(
+            p.width, p.height, kit::lowResolutionVI(0x200000), {1.0f, 1.0f, 1.0f, 1.0f}, 1, true);
+        if (p.pixels.empty() || !placement.drawable) return std::vector<std::string>{"no picture"};
+        const rhi::RenderViewport& v = placement.viewport;
+        for (const auto& s : model) {
+            const uint32_t got = p.at(static_cast<uint32_t>(v.x + s.x / 320.0f * v.width),
+                                      static_cast<uint32_t>(v.y + s.y / 240.0f * v.height));
+            // A 16-bit framebuffer keeps five bits a channel.
+            const int want[3] = {int(s.rgb >> 16 & 255), int(s.rgb >> 8 & 255), int(s.rgb & 255)};
+            const int have[3] = {int(got & 255), int(got >> 8 & 255), int(got >> 16 & 255)};
+            for (int c = 0; c < 3; c++)
+                if (std::abs(want[c] - have[c]) > 8) {
+                    char line[160];
+                    std::snprintf(line, sizeof line, "%s at (%.1f, %.1f): %06x, not %06x", s.what, s.x, s.y,
+                                  have[0] << 16 | have[1] << 8 | have[2], s.rgb);
+                    bad.push_back(line);
+                    break;
+                }
+        }
+        return bad;
+    };
+    const rhitest::WindowPicture shown = rhitest::captureWindowWhen(
+        std::stoull(w.window), [&](const rhitest::WindowPicture& p) { return mismatches(p).empty(); }, 540000,
+        [] { std::this_thread::sleep_for(50ms); });
+    rhitest::savePicture("fair_play.png", shown);
+    std::string report;
+    for (const auto& line : mismatches(shown)) report += line + "\n";
+    EXPECT_EQ(report, "") << kit::read_file(data() / "logs" / "last-run.log");
+    const ProgramRun r = end_with_shift_escape(*w.app, w.window);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 TEST_F(ProgramTest, ACrashInTheGameWritesTheNoteAndAReport) {
     const std::string digest = make_image(home / "game.z64");
     const ProgramRun r = App({"--rom", (home / "game.z64").string()},
@@ -725,6 +781,109 @@ TEST_F(ProgramTest, AReadOnlyDataFolderLeavesTheGameWithoutModsNotWithoutAStart)
               std::string::npos)
         << said;
     EXPECT_FALSE(fs::exists(data() / "instance.lock"));
+}
+
+
+// The overlay pass after the game's frame: with overscan borders on, the window shows black
+// bands 16 game pixels wide at the sides and 12 high at the top and bottom, three built-in
+// pictures at their places, and the triangle frame elsewhere. Samples next to an edge of a
+// band, a picture's texel or the triangle are not checked (filtering may blend them).
+TEST_F(ProgramTriangleTest, OverlayPassDrawsBordersAndPicturesOverTheFrame) {
+    MORVA_START_TEST_DISPLAY(video);
+    const std::string digest = make_image(home / "game.z64");
+    fs::create_directories(data());
+    kit::write_file(data() / "settings.json", "{\"graphics\": {\"aspect\": \"4:3\", \"overscan_borders\": true}}\n");
+    const char* title = "Morva Overlay frame";
+    const Windowed w = start_windowed({"--rom", (home / "game.z64").string()},
+                                      env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_WINDOW_TITLE", title}, {"MORVA_TEST_ENTRY", "overlay"}}),
+                                      title);
+    ASSERT_FALSE(w.window.empty()) << kit::read_file(data() / "logs" / "last-run.log");
+
+    // The model of one game pixel: 0 black, else RGBA8 (alpha dropped); none when unsure.
+    const auto widen = [](uint32_t v5) { return (v5 << 3) | (v5 >> 2); };
+    const auto texel_rgb = [&](uint16_t t) { return widen(t >> 11 & 31) | widen(t >> 6 & 31) << 8 | widen(t >> 1 & 31) << 16; };
+    const auto model = [&](float gx, float gy) -> std::optional<uint32_t> {
+        const float m = 1.0f;
+        auto near = [&](float v, float edge) { return v > edge - m && v < edge + m; };
+        if (near(gx, 16) || near(gx, 304) || near(gy, 12) || near(gy, 228)) return std::nullopt;
+        if (gx < 16 || gx >= 304 || gy < 12 || gy >= 228) return 0u;
+        for (const overlay_pictures::Picture& p : overlay_pictures::kPictures) {
+            const morva::UiArt& art = morva::ui_art(morva::ui_art_index(p.name));
+            const float lx = gx - p.x, ly = gy - p.y;
+            if (lx <= -m || ly <= -m || lx >= art.width + m || ly >= art.height + m) continue;
+            // Inside or beside the picture: only texels whose neighbours all match are sure.
+            std::optional<uint16_t> texel;
+            for (const float dx : {-m, 0.0f, m})
+                for (const float dy : {-m, 0.0f, m}) {
+                    const float sx = lx + dx, sy = ly + dy;
+                    const bool in = sx >= 0 && sy >= 0 && sx < art.width && sy < art.height;
+                    uint16_t t = 0;
+                    if (in) t = art.pixels[uint32_t(sy) * art.width + uint32_t(sx)];
+                    if (!(t & 1)) return std::nullopt;  // the frame shows through: not checked
+                    if (texel && *texel != t) return std::nullopt;
+                    texel = t;
+                }
+            return texel_rgb(*texel);
+        }
+        if (!triangle_frame::clearOfEdges(gx, gy, 1.0f)) return std::nullopt;
+        return (triangle_frame::inside(gx, gy) ? triangle_frame::shadeRGBA() : triangle_frame::fillRGBA()) & 0xFFFFFFu;
+    };
+    struct Counts {
+        int band = 0, picture = 0, frame = 0, wrong = 0;
+    };
+    std::set<uint32_t> picture_colours;
+    for (const overlay_pictures::Picture& p : overlay_pictures::kPictures) {
+        const morva::UiArt& art = morva::ui_art(morva::ui_art_index(p.name));
+        for (uint32_t i = 0; i < uint32_t(art.width) * art.height; i++)
+            if (art.pixels[i] & 1) picture_colours.insert(texel_rgb(art.pixels[i]));
+    }
+    const auto check = [&](const rhitest::WindowPicture& p) {
+        Counts n;
+        const Prism::VideoInterfacePlacement placement = Prism::VideoInterfacePass::computeViewport(
+            p.width, p.height, kit::lowResolutionVI(triangle_frame::kColorImage), {1.0f, 1.0f, 1.0f, 1.0f}, 1, true);
+        if (p.pixels.empty() || !placement.drawable) {
+            n.wrong = -1;
+            return n;
+        }
+        const rhi::RenderViewport& v = placement.viewport;
+        for (uint32_t y = 1; y < p.height; y += 3)
+            for (uint32_t x = 1; x < p.width; x += 3) {
+                const float wx = x + 0.5f, wy = y + 0.5f;
+                if (wx < v.x || wy < v.y || wx >= v.x + v.width || wy >= v.y + v.height) continue;
+                const float gx = (wx - v.x) / (v.width / 320.0f), gy = (wy - v.y) / (v.height / 240.0f);
+                const std::optional<uint32_t> want = model(gx, gy);
+                if (!want) continue;
+                const uint32_t got = p.at(x, y) & 0xFFFFFFu;
+                const bool picture = *want != 0 && picture_colours.count(*want) && *want != (triangle_frame::fillRGBA() & 0xFFFFFFu);
+                (*want == 0 ? n.band : picture ? n.picture : n.frame)++;
+                if (!picture) {
+                    n.wrong += got != *want;
+                    continue;
+                }
+                // A picture's texel passes the combiner (times the white primitive colour) and a
+                // 16-bit framebuffer: each channel within one five-bit step.
+                for (const int shift : {0, 8, 16}) {
+                    const int a = int(got >> shift & 0xFF), b = int(*want >> shift & 0xFF);
+                    if (std::abs(a - b) > 9) {
+                        n.wrong++;
+                        break;
+                    }
+                }
+            }
+        return n;
+    };
+    const rhitest::WindowPicture shown = rhitest::captureWindowWhen(
+        std::stoull(w.window), [&](const rhitest::WindowPicture& p) { return check(p).wrong == 0; }, 540000,
+        [] { std::this_thread::sleep_for(50ms); });
+    rhitest::savePicture("program_overlay_pass.png", shown);
+    const Counts n = check(shown);
+    EXPECT_EQ(n.wrong, 0) << n.band << " band, " << n.picture << " picture, " << n.frame << " frame\n"
+                          << kit::read_file(data() / "logs" / "last-run.log");
+    EXPECT_GT(n.band, 500);
+    EXPECT_GT(n.picture, 100);
+    EXPECT_GT(n.frame, 1000);
+    const ProgramRun r = end_with_shift_escape(*w.app, w.window);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
 }  // namespace

@@ -12,6 +12,13 @@
 //              F3DEX2 display list (a green fill, one shade-coloured triangle) into the
 //              framebuffer the video interface shows; the microcode is known to the renderer
 //              by a signature row this program adds
+//   "fair-play" the fair-play rules screen opened over a stand-in title (a plain fill) and drawn
+//              every game frame with the real menu kit into an F3DEX2 list of the same task as
+//              "triangle"; the font is a placeholder whose glyphs are solid boxes of the text's
+//              colour, the interface pictures solid rectangles of one colour each (fairplay_standin.h)
+//   "overlay"  the triangle frame with the edition's overlay pass after it: the overscan
+//              borders (when settings.json turns them on) and three built-in pictures
+//              (overlay_pictures.h), appended to the frame's list and closed by the pass
 //   "lookup", "fatal", "switch", "break", "task", "audio": one fatal exit each, raised on the
 //              game thread while the runtime's threads run (an address with no function, the
 //              edition's fatal error, a jump-table index out of range, a break instruction, a
@@ -38,6 +45,10 @@
 #include "gbi/gbi_manager.h"
 #include "prism_context.h"
 #include "triangle_frame.h"
+#include "fairplay_standin.h"
+#include "overlay/overlay.h"
+#include "overlay_pictures.h"
+#include "video/video.h"
 #include <xxhash.h>
 
 namespace game {
@@ -133,6 +144,31 @@ void build_triangle_task(uint8_t* rdram) {
     recomp::mem_u32(rdram, task + 52) = kListBytes;
 }
 
+// The three pictures, in sprite mode with point sampling so that each texel keeps its pixel.
+uint32_t draw_three_pictures(uint8_t* rdram, recomp_context*, uint32_t c) {
+    morva::upload_ui_art(rdram);
+    c = morva::emit_sprite_mode(rdram, c, 0xFFFFFFFF);
+    recomp::mem_u32(rdram, c - 8 * 5 + 4) = 0;  // bilinear filtering off
+    for (const overlay_pictures::Picture& p : overlay_pictures::kPictures)
+        c = morva::draw_ui_art(rdram, c, morva::ui_art_index(p.name), p.x, p.y, 1.0f, 1.0f);
+    return c;
+}
+
+// The triangle frame, then the overlay pass where the game would run it: the graphics record
+// names the list's buffer, and the task takes the list up to the pass's close.
+void build_overlay_task(uint8_t* rdram, recomp_context* ctx) {
+    using namespace triangle_frame;
+    build_triangle_task(rdram);
+    recomp::mem_u32(rdram, gfx::dl_buffer) = 0x80000000u | kList;
+    recomp::mem_u8(rdram, gfx::frame_index) = 0;
+    recomp::mem_u32(rdram, gfx::dl_size) = 409600;
+    recomp::mem_u16(rdram, gfx::width) = 320;
+    recomp::mem_u16(rdram, gfx::height) = 240;
+    morva::overlay_pieces().draw_notices = draw_three_pictures;
+    const uint32_t end = morva::draw_frame_overlay(rdram, ctx, 0x80000000u | (kList + 17 * 8));
+    recomp::mem_u32(rdram, 0x80000000u | (kTask + 52)) = end - (0x80000000u | kList);
+}
+
 void start_triangle_task(uint8_t* rdram, recomp_context* ctx) {
     recomp::set_gpr32(ctx, reg::a0, 0x80000000u | triangle_frame::kTask);
     osSpTaskStartGo_recomp(rdram, ctx);
@@ -150,10 +186,15 @@ GAME_FUNC(test_standin_entry) {
     }
     raise_fatal(mode, rdram, ctx);
     if (mode == "vi-picture") show_vi_picture(rdram, ctx);
-    if (mode == "triangle") {
+    if (mode == "overlay") {
+        build_overlay_task(rdram, ctx);
+        show_framebuffer(rdram, ctx, 0x80000000u | triangle_frame::kColorImage);
+    }
+    if (mode == "triangle" || mode == "fair-play") {
         build_triangle_task(rdram);
         show_framebuffer(rdram, ctx, 0x80000000u | triangle_frame::kColorImage);
     }
+    if (mode == "fair-play") fairplay_standin::open(rdram, ctx);
     const auto start = std::chrono::steady_clock::now();
     while (!morva::quitting.load()) {
         const auto t = std::chrono::steady_clock::now() - start;
@@ -163,7 +204,11 @@ GAME_FUNC(test_standin_entry) {
         // again, so a window that covered it on the test display does not leave it stale.
         if (mode == "vi-picture") recomp::mem_u16(rdram, kPictureAddress + (201 * 320 + 1) * 2) ^= 0x0800;
         // A frame drawn every game frame is presented every game frame, as the game's would be.
-        if (mode == "triangle") start_triangle_task(rdram, ctx);
+        if (mode == "triangle" || mode == "overlay") start_triangle_task(rdram, ctx);
+        if (mode == "fair-play") {
+            fairplay_standin::draw_frame(rdram, ctx, 0x80000000u | triangle_frame::kTask);
+            start_triangle_task(rdram, ctx);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     throw consoleos::thread_terminated();
@@ -173,7 +218,8 @@ GAME_FUNC(test_standin_entry) {
 int main(int argc, char** argv) {
     morva::ProgramOptions options;
     options.entry = game::test_standin_entry;
-    if (platform::env_switch("MORVA_TEST_ENTRY").value_or("") == "triangle") game::add_microcode_rows();
+    const std::string entry = platform::env_switch("MORVA_TEST_ENTRY").value_or("");
+    if (entry == "triangle" || entry == "fair-play" || entry == "overlay") game::add_microcode_rows();
     if (const char* d = std::getenv("MORVA_TEST_DIGEST")) options.digests[0] = std::strtoull(d, nullptr, 16);
     if (const char* ms = std::getenv("MORVA_TEST_FREEZE_MS")) {
         morva::WatchdogTiming t;

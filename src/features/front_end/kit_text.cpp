@@ -1,0 +1,230 @@
+// Text with the game's bitmap font: drawn one character at a time at positions the kit
+// computes, measured with the same per-character advance, and wrapped to a width. Wrapping
+// keeps each character's width per font state, so long texts cost one game call per distinct
+// character rather than one per byte.
+#include <array>
+#include <bitset>
+#include <cmath>
+#include <cstring>
+
+#include "call.h"
+#include "front_end_local.h"
+
+namespace morva::front_end {
+
+namespace {
+
+constexpr uint32_t font_state_offset = 0x04, font_state_size = 0x20, font_colour = 0x1C;
+
+// The widths (at scale 1) of the characters seen for one font record in one state.
+struct AdvanceMemo {
+    uint32_t font = 0;
+    std::array<uint8_t, font_state_size> state{};
+    std::array<int32_t, 256> width{};
+    std::bitset<256> known;
+};
+AdvanceMemo g_memo;
+
+std::array<uint8_t, font_state_size> font_state(uint8_t* rdram, uint32_t font) {
+    std::array<uint8_t, font_state_size> s{};
+    for (uint32_t i = 0; i < font_state_size; i++) s[i] = recomp::mem_u8(rdram, font + font_state_offset + i);
+    return s;
+}
+
+int32_t game_char_width(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint8_t c) {
+    recomp::mem_u8(rdram, char_cell) = c;
+    recomp::mem_u8(rdram, char_cell + 1) = 0;
+    return static_cast<int32_t>(game_call_at(rdram, ctx, font_text_width, {font, char_cell, 0x3F800000u}));
+}
+
+// The memo for this font as it is now: emptied when the font record's state changed.
+AdvanceMemo& memo_for(uint8_t* rdram, uint32_t font) {
+    auto state = font_state(rdram, font);
+    // The colour word changes no width: texts of every colour share the memo.
+    for (uint32_t i = 0; i < 4; i++) state[font_colour - font_state_offset + i] = 0;
+    if (g_memo.font != font || g_memo.state != state) {
+        g_memo.font = font;
+        g_memo.state = state;
+        g_memo.known.reset();
+    }
+    return g_memo;
+}
+
+// The advances of one font at one scale, for the length of one call: each character's width
+// asked of the game once, while the memo does not hold it yet.
+class Advances {
+public:
+    Advances(uint8_t* rdram, recomp_context* ctx, uint32_t font, float scale)
+        : rdram_(rdram), ctx_(ctx), font_(font), scale_(scale), memo_(valid_game_pointer(font) ? &memo_for(rdram, font) : nullptr) {}
+    Advances(const Advances&) = delete;
+    Advances& operator=(const Advances&) = delete;
+    int32_t of(uint8_t c) {
+        if (advance_[c] < 0) advance_[c] = char_advance(width(c), scale_);
+        return advance_[c];
+    }
+    int32_t of(std::string_view text) {
+        int32_t w = 0;
+        for (char c : text) w += of(static_cast<uint8_t>(c));
+        return w;
+    }
+
+private:
+    int32_t width(uint8_t c) {
+        if (!memo_) return game_char_width(rdram_, ctx_, font_, c);
+        if (!memo_->known[c]) {
+            memo_->width[c] = game_char_width(rdram_, ctx_, font_, c);
+            memo_->known[c] = true;
+        }
+        return memo_->width[c];
+    }
+    uint8_t* rdram_;
+    recomp_context* ctx_;
+    uint32_t font_;
+    float scale_;
+    AdvanceMemo* memo_;
+    std::array<int32_t, 256> advance_ = [] {
+        std::array<int32_t, 256> a;
+        a.fill(-1);
+        return a;
+    }();
+};
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+void forget_text_advances() { g_memo = AdvanceMemo{}; }
+
+int32_t char_advance(int32_t width_at_one, float scale) {
+    const float a = std::roundf(static_cast<float>(width_at_one) * scale + 0.3f);
+    return a > 1.0f ? static_cast<int32_t>(a) : 1;
+}
+
+float measure_game_text(uint8_t* rdram, recomp_context* ctx, uint32_t font, std::string_view text, float scale) {
+    return static_cast<float>(Advances(rdram, ctx, font, scale).of(text));
+}
+
+void draw_game_text_run(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint32_t& cursor, std::string_view text,
+                        float x, float y, float scale) {
+    if (text.empty()) return;
+    int32_t pen = static_cast<int32_t>(std::roundf(x));
+    const int32_t line = static_cast<int32_t>(std::nearbyintf(y));
+    const uint32_t s = game::float_word(scale);
+    for (char ch : text) {
+        const uint8_t c = static_cast<uint8_t>(ch);
+        const int32_t w = game_char_width(rdram, ctx, font, c);
+        recomp::mem_u32(rdram, list_cell) = cursor;
+        game_call_at(rdram, ctx, font_draw_text,
+                     {font, list_cell, char_cell, static_cast<uint32_t>(pen), static_cast<uint32_t>(line), s, s});
+        cursor = recomp::mem_u32(rdram, list_cell);
+        pen += char_advance(w, scale);
+    }
+}
+
+uint32_t draw_game_text(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, std::string_view text, float x,
+                        float y, float scale, int32_t rgb, int32_t alpha, bool right_align, bool centre) {
+    const uint32_t font = recomp::mem_u32(rdram, game_font_word);
+    if (!valid_game_pointer(font) || text.empty()) return cursor;
+    const auto kept = font_state(rdram, font);
+    game_call_at(rdram, ctx, font_select_sheet, {font, text_sheet});
+    const uint32_t a = static_cast<uint32_t>(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha);
+    recomp::mem_u32(rdram, font + font_colour) = (static_cast<uint32_t>(rgb) << 8) | a;
+    const float width = measure_game_text(rdram, ctx, font, text, scale);
+    if (right_align)
+        x -= width;
+    else if (centre)
+        x -= width / 2.0f;
+    draw_game_text_run(rdram, ctx, font, cursor, text, x, y, scale);
+    for (uint32_t i = 0; i < font_state_size; i++) recomp::mem_u8(rdram, font + font_state_offset + i) = kept[i];
+    return cursor;
+}
+
+std::string to_game_charset(std::string_view in) {
+    std::string out;
+    out.reserve(in.size());
+    for (std::size_t i = 0; i < in.size();) {
+        const uint8_t c = static_cast<uint8_t>(in[i]);
+        if (c < 0x80) {
+            std::size_t j = i + 1;
+            while (j < in.size() && static_cast<uint8_t>(in[j]) < 0x80) j++;
+            out.append(in, i, j - i);
+            i = j;
+            continue;
+        }
+        auto at = [&](std::size_t k) { return i + k < in.size() ? static_cast<uint8_t>(in[i + k]) : 0; };
+        if (c == 0xE2 && at(1) == 0x80) {
+            const uint8_t d = at(2);
+            const char* to = d == 0x93 || d == 0x94 ? "-" : d == 0x98 || d == 0x99 ? "'" : d == 0x9C || d == 0x9D ? "\"" : d == 0xA6 ? "..." : nullptr;
+            if (to) {
+                out += to;
+                i += 3;
+                continue;
+            }
+        } else if (c == 0xE2 && at(1) == 0x86 && at(2) == 0x92) {
+            out += "->";
+            i += 3;
+            continue;
+        } else if (c == 0xC3 && at(1) == 0x97) {
+            out += 'x';
+            i += 2;
+            continue;
+        }
+        // Anything else: the lead byte and its continuation bytes go.
+        i++;
+        while (i < in.size() && (static_cast<uint8_t>(in[i]) & 0xC0) == 0x80) i++;
+    }
+    return out;
+}
+
+std::vector<std::string> wrap_game_text(uint8_t* rdram, recomp_context* ctx, std::string_view text, float max_width,
+                                        float scale) {
+    std::vector<std::string> lines;
+    const uint32_t font = recomp::mem_u32(rdram, game_font_word);
+    if (!valid_game_pointer(font)) return lines;
+    const std::string mapped = to_game_charset(text);
+    Advances advances(rdram, ctx, font, scale);
+    const int32_t space = advances.of(static_cast<uint8_t>(' '));
+    std::string_view rest = mapped;
+    for (bool more = true; more;) {
+        const std::size_t nl = rest.find('\n');
+        const std::string_view para = rest.substr(0, nl);
+        more = nl != std::string_view::npos;
+        if (more) rest.remove_prefix(nl + 1);
+        if (para.empty()) {
+            if (!lines.empty() && !lines.back().empty()) lines.emplace_back();
+            continue;
+        }
+        const bool bullet = para.size() >= 2 && para[0] == '-' && para[1] == ' ';
+        std::string line;
+        int32_t width = 0;
+        bool started = false;
+        for (std::size_t i = 0; i < para.size();) {
+            while (i < para.size() && is_space(para[i])) i++;
+            if (i == para.size()) break;
+            std::size_t j = i;
+            while (j < para.size() && !is_space(para[j])) j++;
+            const std::string_view word = para.substr(i, j - i);
+            i = j;
+            const int32_t ww = advances.of(word);
+            if (!started) {
+                line.assign(word);
+                width = ww;
+                started = true;
+            } else if (static_cast<float>(width + space + ww) > max_width) {
+                lines.push_back(std::move(line));
+                line = bullet ? "  " : "";
+                line += word;
+                width = (bullet ? 2 * space : 0) + ww;
+            } else {
+                line += ' ';
+                line += word;
+                width += space + ww;
+            }
+        }
+        if (!line.empty()) lines.push_back(std::move(line));
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+}  // namespace morva::front_end

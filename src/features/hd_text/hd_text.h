@@ -1,0 +1,94 @@
+#pragma once
+// The HD text layer's view of the game's picture draws.
+//   page_draw.cpp  morva_page_draw, the hook at the start of DrawImageRegion: button glyphs
+//                  drawn as key labels, sightings of panels and prompts, the later steps
+//   dumps.cpp      the page log (MORVA_PAGE_LOG) and the picture dumps (MORVA_UI_LOG)
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "recomp/context.h"
+
+namespace morva {
+
+// --- Sightings of the frame (read and cleared by the field HUD) ---
+struct PromptSighting {
+    bool left = false;
+    bool right = false;
+    float x = 0, y = 0, w = 0, h = 0;  // framebuffer pixels
+    float scale = 0;
+    uint8_t alpha = 0;
+};
+struct PanelSighting {
+    uint8_t seen = 0;
+    uint8_t kind = 0;
+    float scale_x = 0, scale_y = 0;
+    float origin_x = 0, origin_y = 0;
+    uint8_t alpha = 0;
+};
+inline constexpr std::size_t prompt_sightings_most = 8;
+struct PageSightings {
+    std::vector<PromptSighting> prompt_sightings;
+    PanelSighting trade_panel, book_panel, scroll_panel, list_panel;
+    bool scroll_screen_seen = false;
+    uint32_t list_page_pixels = 0;  // the pixels of the last recognised list page; lives across frames
+};
+PageSightings& page_sightings();
+
+// --- The hook ---
+// 1 when it drew instead of the game (v0 set), 0 when the game draws.
+int morva_page_draw(uint8_t* rdram, recomp_context* ctx);
+bool draw_button_glyph_as_key(uint8_t* rdram, recomp_context* ctx);
+void note_page_sightings(uint8_t* rdram, recomp_context* ctx);
+void note_list_panel(uint8_t* rdram, recomp_context* ctx, uint32_t image);
+
+// The picture hashes the sightings recognise (tests plant their own).
+struct PageHashes {
+    uint64_t marker_left = 0xb250fd36b7d00719ull;   // scroll marker, prompt on the left
+    uint64_t marker_right = 0x30b0cb2d5bad17cdull;  // on the right
+    uint64_t marker_both = 0x46ac41cadc3c3186ull;   // on both sides
+    uint64_t shop_panel = 0x79f2eba0ef7d2c2aull;    // 33 x 17
+    uint64_t trade_panel = 0xb8766fcfac94a81bull;   // 84 x 17
+    uint64_t book_patch = 0x0d50127ae284254eull;    // 36 x 8 at (142, 196)
+    uint64_t list_patch = 0x2e5ed04143174a58ull;    // 33 x 7 at (242, 211)
+    uint64_t scroll_rows = 0x5e583a6ead9f819cull;   // rows 100 to 103
+};
+PageHashes& page_hashes();
+
+// The hook's steps that belong to later features; an empty member does nothing.
+struct PageDrawSteps {
+    void (*fix_redrawn_art_draw)(uint8_t* rdram, recomp_context* ctx) = nullptr;
+    void (*note_save_thumbnail)(uint8_t* rdram, uint32_t image) = nullptr;
+    void (*prepare_page_canvas)(uint8_t* rdram, uint32_t image) = nullptr;
+    void (*align_picture_strips)(uint8_t* rdram, recomp_context* ctx) = nullptr;
+};
+PageDrawSteps& page_draw_steps();
+// Fills DrawImageRegion's first step with the hook (other drawing hooks stay as they are).
+void install_page_draw_hook();
+// Sightings, list-page memory, hashes and steps as at the start of a run (tests).
+void reset_page_draw();
+
+// FNV-1a 64 over the bytes at [address, address + length) in console order, from `basis`.
+inline constexpr uint64_t fnv_offset_basis = 0xcbf29ce484222325ull;
+uint64_t game_bytes_hash(uint8_t* rdram, uint32_t address, uint32_t length, uint64_t basis = fnv_offset_basis);
+// Bits per pixel of an image format (1..9), 0 for any other.
+uint32_t image_format_bits(uint32_t format);
+
+// --- Page log and picture dumps ---
+void log_page_draw(uint8_t* rdram, recomp_context* ctx);
+void dump_picture(uint8_t* rdram, recomp_context* ctx);
+// Writes game bytes in console order; nothing when the file can't be opened. False then.
+bool dump_game_bytes(uint8_t* rdram, const std::filesystem::path& path, uint32_t address, uint32_t length);
+// The console range (start, end; low 26 bits) of the last page drawn, none before the first.
+std::optional<std::pair<uint32_t, uint32_t>> last_page_range();
+// Forgets the logged lines, the dumped pictures and the page range, and reads the switches
+// again on next use (tests).
+void reset_page_log_and_dumps();
+// Sets the two switches as MORVA_PAGE_LOG and MORVA_UI_LOG would (tests: the variables
+// themselves are read once per process).
+void set_page_log_and_dumps(bool page_log, const std::string& dump_folder);
+
+}  // namespace morva

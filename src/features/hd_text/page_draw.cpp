@@ -1,0 +1,282 @@
+// morva_page_draw: the edition's look at every picture the game draws, before it draws it.
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "abi.h"
+#include "game_memory.h"
+#include "gfx/gfx.h"
+#include "hd_text/hd_text.h"
+#include "overlay/overlay.h"
+#include "recomp/memory.h"
+#include "saves/saves.h"
+
+namespace morva {
+namespace {
+
+using recomp::mem_u16;
+using recomp::mem_u32;
+using recomp::mem_u8;
+
+PageSightings g_sightings;
+PageDrawSteps g_steps;
+PageHashes g_hashes;
+
+constexpr uint32_t kFont = 0x800D968C;
+constexpr uint32_t kGameEnd = 0x80E6A000;
+const char* const kButtonNames[11] = {"A", "B", "CR", "CL", "CU", "CD", "START", "DPAD", "Z", "L", "R"};
+
+// A game pointer whose `length` bytes all lie inside game memory.
+bool game_range(uint32_t address, uint32_t length) {
+    return valid_game_pointer(address) && length <= kGameEnd - address;
+}
+
+// What the hook reads of DrawImageRegion's arguments.
+struct Draw {
+    uint32_t cursor, image;
+    float x, y;
+    uint32_t x0, y0, x1, y1;
+    float sx, sy;
+    uint8_t alpha;
+};
+Draw read_draw(uint8_t* rdram, recomp_context* ctx) {
+    auto word = [&](int i) { return game::abi::arg(rdram, ctx, i); };
+    Draw d;
+    d.cursor = word(0);
+    d.image = word(1);
+    d.x = game::abi::arg_float_word(word(2));
+    d.y = game::abi::arg_float_word(word(3));
+    d.x0 = word(4) & 0xFFFF;
+    d.y0 = word(5) & 0xFFFF;
+    d.x1 = word(6) & 0xFFFF;
+    d.y1 = word(7) & 0xFFFF;
+    d.sx = game::abi::arg_float_word(word(8));
+    d.sy = game::abi::arg_float_word(word(9));
+    d.alpha = static_cast<uint8_t>(word(13));
+    return d;
+}
+
+// `rows` runs of `run` bytes, `stride` apart, hashed as one sequence. The game draws the same
+// pages and panels frame after frame: the last hashes are kept with a copy of the memory they
+// cover, and a run whose memory still matches its copy takes the kept hash (a byte compare
+// costs a small part of the hash's byte-by-byte chain).
+struct KeptHash {
+    uint32_t address = 0, run = 0, rows = 0, stride = 0;
+    std::vector<uint8_t> bytes;  // the host bytes of each run's aligned words
+    uint64_t hash = 0;
+};
+std::array<KeptHash, 16> g_kept;
+std::size_t g_kept_next = 0;
+
+uint64_t patch_hash(uint8_t* rdram, uint32_t address, uint32_t run, uint32_t rows, uint32_t stride) {
+    const uint32_t lead = address & 3u, span = (lead + run + 3u) & ~3u;
+    auto matches = [&](const KeptHash& k) {
+        if (k.address != address || k.run != run || k.rows != rows || k.stride != stride) return false;
+        for (uint32_t r = 0; r < rows; r++)
+            if (std::memcmp(k.bytes.data() + std::size_t{r} * span, rdram + recomp::rdram_offset(address - lead + r * stride), span) != 0)
+                return false;
+        return true;
+    };
+    for (const KeptHash& k : g_kept)
+        if (matches(k)) return k.hash;
+    uint64_t h = fnv_offset_basis;
+    for (uint32_t r = 0; r < rows; r++) h = game_bytes_hash(rdram, address + r * stride, run, h);
+    KeptHash& k = g_kept[g_kept_next];
+    g_kept_next = (g_kept_next + 1) % g_kept.size();
+    k.address = address, k.run = run, k.rows = rows, k.stride = stride, k.hash = h;
+    k.bytes.resize(std::size_t{rows} * span);
+    for (uint32_t r = 0; r < rows; r++)
+        std::memcpy(k.bytes.data() + std::size_t{r} * span, rdram + recomp::rdram_offset(address - lead + r * stride), span);
+    return h;
+}
+
+void push_prompt(const PromptSighting& p) {
+    if (p.alpha != 0 && g_sightings.prompt_sightings.size() < prompt_sightings_most) g_sightings.prompt_sightings.push_back(p);
+}
+
+}  // namespace
+
+uint64_t game_bytes_hash(uint8_t* rdram, uint32_t address, uint32_t length, uint64_t basis) {
+    uint64_t h = basis;
+    for (uint32_t i = 0; i < length; i++) h = (h ^ mem_u8(rdram, address + i)) * 0x100000001b3ull;
+    return h;
+}
+
+uint32_t image_format_bits(uint32_t format) {
+    static constexpr uint32_t kBits[10] = {0, 32, 16, 16, 8, 8, 8, 4, 4, 4};
+    return format >= 1 && format <= 9 ? kBits[format] : 0;
+}
+
+PageSightings& page_sightings() { return g_sightings; }
+PageDrawSteps& page_draw_steps() { return g_steps; }
+PageHashes& page_hashes() { return g_hashes; }
+
+void reset_page_draw() {
+    g_sightings = {};
+    g_steps = {};
+    g_hashes = {};
+    g_kept = {};
+    g_kept_next = 0;
+}
+
+bool draw_button_glyph_as_key(uint8_t* rdram, recomp_context* ctx) {
+    const ShellServices& shell = shell_services();
+    const auto label = overlay_pieces().draw_key_label;
+    if (!shell.keyboard_mode || !shell.keyboard_mode()) return false;
+    const uint32_t image = game::abi::a1(ctx);
+    const uint32_t font = mem_u32(rdram, kFont);
+    if (image == 0 || !game_range(font, 0x0C) || !game_range(image, 0x18)) return false;
+    // The sheet is the drawn picture itself: any other size ends the look here.
+    if (mem_u16(rdram, image + 0x0A) != 36 || mem_u16(rdram, image + 0x0C) != 414) return false;
+    const uint32_t table = mem_u32(rdram, font);
+    const uint32_t count = mem_u8(rdram, font + 0x09);
+    if (!valid_game_pointer(table) || count < 1) return false;
+    for (uint32_t i = 0; i < 3 && i < count; i++) {
+        const uint32_t entry = table + 24u * i;
+        if (!game_range(entry, 24)) return false;
+        const uint32_t picture = mem_u32(rdram, entry + 0x04);
+        if (!game_range(picture, 0x18) || mem_u16(rdram, picture + 0x0A) != 36 || mem_u16(rdram, picture + 0x0C) != 414 ||
+            picture != image)
+            continue;
+        const Draw d = read_draw(rdram, ctx);
+        const uint32_t cw = mem_u16(rdram, entry + 0x08), ch = mem_u16(rdram, entry + 0x0A), n = mem_u8(rdram, entry + 0x14);
+        if (cw == 0 || ch == 0 || n == 0) return false;
+        if (d.x0 % cw != 0 || d.y0 % ch != 0 || d.x1 < d.x0 || d.x1 - d.x0 + 4 < cw || d.y1 < d.y0 || d.y1 - d.y0 != ch)
+            return false;
+        const uint32_t cell = (d.x0 / cw) * n + d.y0 / ch;
+        if (cell < 92 || cell > 102) return false;
+        const uint32_t widths = mem_u32(rdram, entry + 0x10);
+        if (!game_range(widths, (cell + 1) * 2) || !label) return false;
+        const float fx = recomp::load_f32(rdram, game::gfx::image_scale_x), fy = recomp::load_f32(rdram, game::gfx::image_scale_y);
+        const float slot_w = static_cast<float>(mem_u16(rdram, widths + 2 * cell));
+        const uint32_t end = label(rdram, d.cursor, kButtonNames[cell - 92], d.x * fx, d.y * fy, d.sx * fx, d.sy * fy, slot_w,
+                                   9.0f, false, true);
+        game::abi::ret(ctx, end);
+        return true;
+    }
+    return false;
+}
+
+void note_list_panel(uint8_t* rdram, recomp_context* ctx, uint32_t image) {
+    const Draw d = read_draw(rdram, ctx);
+    const uint32_t pixels = mem_u32(rdram, image + 0x14);
+    const bool covers = d.x0 <= 242 && d.x1 >= 275 && d.y0 <= 211 && d.y1 >= 218;
+    if (covers) {
+        if (patch_hash(rdram, pixels + 211 * 320 + 242, 33, 7, 320) == g_hashes.list_patch) {
+            g_sightings.list_page_pixels = pixels;
+        } else {
+            if (g_sightings.list_page_pixels == pixels) g_sightings.list_page_pixels = 0;
+            return;
+        }
+    } else if (g_sightings.list_page_pixels == 0 || g_sightings.list_page_pixels != pixels) {
+        return;
+    }
+    const float fx = recomp::load_f32(rdram, game::gfx::image_scale_x), fy = recomp::load_f32(rdram, game::gfx::image_scale_y);
+    PanelSighting& p = g_sightings.list_panel;
+    p.seen = 1;
+    p.origin_x = (d.x - static_cast<float>(d.x0) * d.sx) * fx;
+    p.origin_y = (d.y - static_cast<float>(d.y0) * d.sy) * fy;
+    p.scale_x = d.sx * fx;
+    p.scale_y = d.sy * fy;
+    p.alpha = d.alpha;
+}
+
+void note_page_sightings(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t image = game::abi::a1(ctx);
+    if (!game_range(image, 0x18)) return;
+    const uint32_t format = mem_u16(rdram, image + 0x08), w = mem_u16(rdram, image + 0x0A), h = mem_u16(rdram, image + 0x0C);
+    // Most draws are none of the known pictures: they end here, before the arguments are read.
+    const bool marker = format == 5 && h == 8 && (w == 47 || w == 36);
+    const bool known = marker || (format == 4 && (((w == 33 || w == 84) && h == 17) || (w == 320 && h == 240)));
+    if (!known) return;
+    const Draw d = read_draw(rdram, ctx);
+    const uint32_t bits = image_format_bits(format);
+    const uint32_t pixels = mem_u32(rdram, d.image + 0x14);
+    if (bits == 0 || !game_range(pixels, w * h * bits / 8)) return;
+    const float fx = recomp::load_f32(rdram, game::gfx::image_scale_x), fy = recomp::load_f32(rdram, game::gfx::image_scale_y);
+
+    if (marker) {
+        const uint64_t hash = patch_hash(rdram, pixels, w * 8, 1, 0);
+        PromptSighting p;
+        if (hash == g_hashes.marker_left) p.left = true;
+        else if (hash == g_hashes.marker_right) p.right = true;
+        else if (hash == g_hashes.marker_both) p.left = p.right = true;
+        else return;
+        p.x = d.x * fx;
+        p.y = d.y * fy;
+        p.w = static_cast<float>(static_cast<int32_t>(d.x1 - d.x0)) * d.sx * fx;
+        p.h = static_cast<float>(static_cast<int32_t>(d.y1 - d.y0)) * d.sy * fy;
+        p.scale = d.sx * fx;
+        p.alpha = d.alpha;
+        if (d.y >= 180.0f) push_prompt(p);
+        return;
+    }
+    if (format != 4) return;
+    if (w == 33 && h == 17 && patch_hash(rdram, pixels, 561, 1, 0) == g_hashes.shop_panel) {
+        PanelSighting& p = g_sightings.trade_panel;
+        p.seen = 1;
+        p.kind = 1;
+        p.scale_x = d.sx * fx;
+        p.scale_y = d.sy * fy;
+        p.origin_x = d.x * fx - 25.5f * p.scale_x;
+        p.origin_y = d.y * fy;
+        p.alpha = d.alpha;
+        return;
+    }
+    if (w == 84 && h == 17 && patch_hash(rdram, pixels, 1428, 1, 0) == g_hashes.trade_panel) {
+        g_sightings.trade_panel = {1, 0, d.sx * fx, d.sy * fy, d.x * fx, d.y * fy, d.alpha};
+        return;
+    }
+    if (w != 320 || h != 240) return;
+    const PanelSighting page{1, 0, d.sx * fx, d.sy * fy, (d.x - static_cast<float>(d.x0) * d.sx) * fx,
+                             (d.y - static_cast<float>(d.y0) * d.sy) * fy, d.alpha};
+    if (patch_hash(rdram, pixels + 196 * 320 + 142, 36, 8, 320) == g_hashes.book_patch && d.x0 <= 142 && d.x1 >= 178 &&
+        d.y0 <= 196 && d.y1 >= 204) {
+        PromptSighting p;
+        p.left = true;
+        p.x = ((142.0f - static_cast<float>(d.x0)) * d.sx + d.x) * fx;
+        p.y = ((196.0f - static_cast<float>(d.y0)) * d.sy + d.y) * fy;
+        p.w = 36.0f * d.sx * fx;
+        p.h = 8.0f * d.sy * fy;
+        p.scale = d.sx * fx;
+        p.alpha = d.alpha;
+        push_prompt(p);
+        g_sightings.book_panel = page;
+    }
+    note_list_panel(rdram, ctx, d.image);
+    if (patch_hash(rdram, pixels + 32000, 1280, 1, 0) == g_hashes.scroll_rows) {
+        g_sightings.scroll_screen_seen = true;
+        if (!g_sightings.scroll_panel.seen) g_sightings.scroll_panel = page;
+    }
+}
+
+int morva_page_draw(uint8_t* rdram, recomp_context* ctx) {
+    if (draw_button_glyph_as_key(rdram, ctx)) return 1;
+    if (g_steps.fix_redrawn_art_draw) g_steps.fix_redrawn_art_draw(rdram, ctx);
+    note_page_sightings(rdram, ctx);
+    const uint32_t image = game::abi::a1(ctx);
+    if (image != 0) {
+        if (g_steps.note_save_thumbnail) g_steps.note_save_thumbnail(rdram, image);
+        if (g_steps.prepare_page_canvas) g_steps.prepare_page_canvas(rdram, image);
+    }
+    log_page_draw(rdram, ctx);
+    if (g_steps.align_picture_strips) g_steps.align_picture_strips(rdram, ctx);
+    dump_picture(rdram, ctx);
+    return 0;
+}
+
+namespace {
+bool page_draw_hook(uint8_t* rdram, recomp_context* ctx, uint32_t* result) {
+    if (morva_page_draw(rdram, ctx) == 0) return false;
+    *result = static_cast<uint32_t>(ctx->gpr[reg::v0]);
+    return true;
+}
+}  // namespace
+
+void install_page_draw_hook() {
+    game::gfx_hooks::Hooks g = game::gfx_hooks::current();
+    g.page_draw = page_draw_hook;
+    game::gfx_hooks::install(g);
+}
+
+}  // namespace morva

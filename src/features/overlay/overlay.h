@@ -1,0 +1,128 @@
+#pragma once
+// The edition's drawing over the game's picture: the frame's overlay pass and the built-in
+// interface pictures with the display-list primitives every overlay piece uses.
+//   pass.cpp             draw_frame_overlay: the pieces in their order, overscan borders,
+//                        the list's close and its size watch; the pieces' record
+//   ui_art.cpp           the picture table, upload, lookups by name, used width, draw_ui_art
+//   primitives.cpp       emit_textured_rect, the sprite mode, edge prologue and epilogue
+//   ui_art_rows.inc      the 517 pictures in upload order (name, width, height)
+//   key_cap_layouts.inc  the key-cap slots of the keyboard variants
+// The pictures' pixels are generated placeholder art (tools/ui_art), compiled in.
+#include <cstdint>
+
+#include "recomp/context.h"
+
+namespace morva {
+
+// --- The pass ---
+
+// The hook of the game's frame loop: appends the overlay at `cursor` (the end of the game's
+// drawing), closes the list and returns the cursor after the close.
+uint32_t draw_frame_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
+// Fills the game's frame-overlay slot with the pass.
+void install_overlay_hooks();
+
+// The pass's statics and the flags other code sets during the game's frame.
+struct OverlayState {
+    recomp_context* game_context = nullptr;  // the context of the current pass
+    uint32_t frame_count = 0;
+    uint32_t frame_string_cursor = 0x80FA0000;
+    uint32_t display_list_peak = 0;
+    bool field_hud_drawn = false;
+    bool menu_root_drawn = false;
+    bool popup_drawn = false;
+    bool combat_overlay_on = false;
+    float card_top = 0.0f;
+    bool combat_menu_measured = false;
+    int32_t sky_fill_row = -1;
+    bool short_room_logged = false;  // the line on a frame without room was written
+};
+OverlayState& overlay_state();
+
+inline constexpr uint32_t frame_string_area = 0x80FA0000;
+// Room a piece may take: the pass calls a drawing piece only while this much is left before
+// the end of the game's buffer (besides the close).
+inline constexpr uint32_t overlay_piece_room = 16384;
+
+// The pieces the pass calls, in its order; each empty member is a piece that draws nothing.
+// Later features fill theirs; tests put recorders here.
+using DrawPiece = uint32_t (*)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
+using StepPiece = void (*)(uint8_t* rdram, recomp_context* ctx);
+struct OverlayPieces {
+    StepPiece fit_button_glyphs = nullptr;
+    DrawPiece draw_fast_forward_mark = nullptr;
+    DrawPiece draw_treasure_sparkle = nullptr;
+    StepPiece update_portrait_states = nullptr;
+    DrawPiece draw_field_hud = nullptr;
+    DrawPiece draw_conversation_prompts = nullptr;
+    StepPiece log_combat_moves = nullptr;
+    uint32_t (*draw_combat_log_lines)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, float card_top,
+                                      bool combat_menu_measured) = nullptr;
+    DrawPiece draw_combat_hud = nullptr;
+    DrawPiece draw_options_overlay = nullptr;
+    DrawPiece draw_fps_counter = nullptr;
+    DrawPiece draw_notices = nullptr;
+    // A key's label on a key cap (the key-label drawing): the new cursor.
+    uint32_t (*draw_key_label)(uint8_t* rdram, uint32_t cursor, const char* control, float x, float y, float sx, float sy,
+                               float slot_w, float slot_h, bool wide, bool restore) = nullptr;
+};
+OverlayPieces& overlay_pieces();
+// The statics, the flags and the pieces as at the start of a run (tests).
+void reset_overlay();
+
+// --- Built-in interface pictures ---
+
+inline constexpr int ui_art_count = 517;
+inline constexpr uint32_t ui_art_area = 0x80F00000;
+inline constexpr uint32_t kBrandingEnd = 0x80F80000;
+
+struct UiArt {
+    const char* name;
+    uint16_t width;
+    uint16_t height;
+    uint32_t reserved;
+    const uint16_t* pixels;  // width x height, RGBA 5551, top row first
+};
+const UiArt& ui_art(int index);
+
+struct KeyCapSlot {
+    uint16_t x;
+    uint16_t width;
+    const char* control;
+};
+struct KeyCapLayout {
+    const char* name;
+    uint16_t cap_height;
+    uint8_t slot_count;
+    KeyCapSlot slots[4];
+};
+// The layout row of a picture, or none.
+const KeyCapLayout* key_cap_layout(const char* name);
+
+// Copies every picture into game memory once per process.
+void upload_ui_art(uint8_t* rdram);
+// The console address of an uploaded picture (0 before the upload).
+uint32_t ui_art_address(int index);
+int ui_art_index(const char* name);
+// The keyboard variant ("_k") when a keyboard is the active input and one exists.
+int find_ui_art(const char* name);
+uint32_t ui_art_ink_width(int index);
+uint32_t draw_ui_art(uint8_t* rdram, uint32_t cursor, int index, float x, float y, float sx, float sy);
+// The upload as at the start of a run (tests): the next draw uploads again.
+void reset_ui_art_upload();
+
+// --- Display-list primitives ---
+
+// 88 bytes: loads a 16-bit RGBA texture of width x height from `address` and draws it at
+// framebuffer (x, y), sx and sy pixels per texel; nothing when it lies off the 0..1023 range.
+uint32_t emit_textured_rect(uint8_t* rdram, uint32_t cursor, uint32_t address, uint32_t width, uint32_t height, float x,
+                            float y, float sx, float sy);
+// 72 bytes: the render state for translucent 2-D pictures tinted by `colour` (RGBA).
+uint32_t emit_sprite_mode(uint8_t* rdram, uint32_t cursor, uint32_t colour);
+// 40 bytes: extended commands on, full-height scissor, rectangles anchored to the right (or
+// left) edge of the widened picture.
+uint32_t edge_prologue(uint8_t* rdram, uint32_t cursor, bool right);
+// 24 bytes: alignment back to none, scissor over the game's screen.
+uint32_t edge_epilogue(uint8_t* rdram, uint32_t cursor);
+
+}  // namespace morva

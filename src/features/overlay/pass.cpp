@@ -1,0 +1,137 @@
+// draw_frame_overlay: once per game frame, the edition's pieces append their drawing to the
+// game's display list, then the list is closed and its size watched.
+#include <cstdio>
+
+#include "diagnostics/diagnostics.h"
+#include "game_memory.h"
+#include "hooks/hooks.h"
+#include "overlay/overlay.h"
+#include "gfx/gfx.h"
+#include "recomp/memory.h"
+#include "saves/saves.h"
+#include "video/video.h"
+
+namespace morva {
+namespace {
+
+using recomp::mem_u16;
+using recomp::mem_u32;
+using recomp::mem_u8;
+
+OverlayState g_state;
+OverlayPieces g_pieces;
+
+constexpr uint32_t kVideoByte = 0x800D8074;  // cleared once the list is closed
+constexpr uint32_t kLargeBufferSize = 409600;  // the enlarged buffers; the game's own hold 204,800
+
+// The four black bands that hide the picture's overscan edges: 64 bytes.
+uint32_t draw_overscan_borders(uint8_t* rdram, uint32_t c) {
+    const uint32_t w = mem_u16(rdram, game::gfx::width), h = mem_u16(rdram, game::gfx::height);
+    const uint32_t b = w == 320 ? 16 : 20;
+    game::append_command(rdram, c, 0xE7000000, 0);
+    game::append_command(rdram, c, 0xE3000A01, 0x00300000);
+    game::append_command(rdram, c, 0xE200001C, 0x00000000);
+    game::append_command(rdram, c, 0xF7000000, 0x00000000);
+    auto fill = [&](uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_t lry) {
+        game::append_command(rdram, c, 0xF6000000 | (lrx & 0x3FF) << 14 | (lry & 0x3FF) << 2, (ulx & 0x3FF) << 14 | (uly & 0x3FF) << 2);
+    };
+    fill(0, 0, b - 1, h - 1);
+    fill(0, 0, w - 1, 11);
+    fill(w - b, 0, w - 1, h - 1);
+    fill(0, h - 12, w - 1, h - 1);
+    return c;
+}
+
+}  // namespace
+
+OverlayState& overlay_state() { return g_state; }
+OverlayPieces& overlay_pieces() { return g_pieces; }
+
+void reset_overlay() {
+    g_state = {};
+    g_pieces = {};
+}
+
+uint32_t draw_frame_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
+    OverlayState& s = g_state;
+    const OverlayPieces& p = g_pieces;
+    s.game_context = ctx;
+    const uint32_t first = cursor;
+    uint32_t c = cursor;
+
+    // The buffer the game laid out for this frame's list: the overlay draws only while a piece
+    // still has room in it, so that a long list never runs over the memory after it.
+    const uint32_t start = mem_u32(rdram, game::gfx::dl_buffer + 4u * mem_u8(rdram, game::gfx::frame_index));
+    uint32_t capacity = mem_u32(rdram, game::gfx::dl_size);
+    if (capacity == 0) capacity = kLargeBufferSize;
+    const uint32_t end = start + capacity;
+    bool dropped = false;
+    auto room = [&](uint32_t need) {
+        if (dropped) return false;
+        const uint32_t used = c - start;
+        if (used <= capacity && capacity - used >= need + 16) return true;
+        dropped = true;
+        return false;
+    };
+    auto piece = [&](DrawPiece f) {
+        if (f && room(overlay_piece_room)) c = f(rdram, ctx, c);
+    };
+
+    if (p.fit_button_glyphs) p.fit_button_glyphs(rdram, ctx);
+    const ShellServices& shell = shell_services();
+    if (shell.set_sky_fill_row) shell.set_sky_fill_row(s.sky_fill_row);
+    s.sky_fill_row = -1;
+    piece(p.draw_fast_forward_mark);
+    s.frame_string_cursor = frame_string_area;
+    heap_trace_frame_step(rdram);
+    drain_free_queue_overflow(rdram, ctx);
+    piece(p.draw_treasure_sparkle);
+    if (p.update_portrait_states) p.update_portrait_states(rdram, ctx);
+    if (!s.field_hud_drawn) piece(p.draw_field_hud);
+    s.popup_drawn = s.field_hud_drawn = s.menu_root_drawn = false;
+    s.frame_count++;
+    piece(p.draw_conversation_prompts);
+    if (s.combat_overlay_on) {
+        if (p.log_combat_moves) p.log_combat_moves(rdram, ctx);
+        if (p.draw_combat_log_lines && room(overlay_piece_room))
+            c = p.draw_combat_log_lines(rdram, ctx, c, s.card_top, s.combat_menu_measured);
+    }
+    s.combat_menu_measured = false;
+    piece(p.draw_combat_hud);
+    piece(p.draw_options_overlay);
+    piece(p.draw_fps_counter);
+    piece(p.draw_notices);
+    if (shell.overscan_borders && shell.overscan_borders() && room(64)) c = draw_overscan_borders(rdram, c);
+
+    if (dropped) {
+        // Not enough room for the pieces: none of the overlay is drawn this frame, and the
+        // close stays inside the buffer even when the game's own list has filled it.
+        c = first;
+        if (c - start > capacity - 16) c = end - 16;
+        if (!s.short_room_logged) {
+            s.short_room_logged = true;
+            std::fprintf(stderr, "Display list: no room for the overlay at %u of %u bytes; its drawing is dropped\n",
+                         first - start, capacity);
+        }
+    }
+    game::append_command(rdram, c, 0xE9000000, 0);
+    game::append_command(rdram, c, 0xDF000000, 0);
+
+    const uint32_t size = c - mem_u32(rdram, game::gfx::dl_buffer + 4u * mem_u8(rdram, game::gfx::frame_index));
+    if (size > s.display_list_peak && size < 0x1000000u) {
+        s.display_list_peak = size;
+        if (size > 153600)
+            std::fprintf(stderr, "Display list: %u bytes, %u%% of the game's own size, %u%% of this one's%s\n", size,
+                         size >> 11, size >> 12, size > kLargeBufferSize ? ": PAST ITS END" : "");
+    }
+    mem_u8(rdram, kVideoByte) = 0;
+    return c;
+}
+
+void install_overlay_hooks() {
+    game::hooks::Hooks h = game::hooks::get();
+    h.frame_overlay = draw_frame_overlay;
+    game::hooks::set(h);
+}
+
+}  // namespace morva

@@ -1,0 +1,177 @@
+// The spells and attributes tabs of the character and training screens: the spells panel's
+// destructor, A and details methods, the spell row's layout, the attributes panel with its
+// three experience lines, and the small text routine beside them.
+#include "call.h"
+#include "characters/characters.h"
+#include "heap/heap.h"
+#include "hud/hud.h"
+#include "screens/screens.h"
+#include "screens/tabs_local.h"
+#include "widgets/entries.h"
+#include "widgets/widget_call.h"
+#include "widgets/widgets.h"
+
+namespace game {
+
+using namespace screens;
+using namespace widgets;
+using namespace screens::tabs;
+using recomp::mem_s16;
+using recomp::mem_u16;
+using recomp::mem_u32;
+using recomp::mem_u8;
+
+namespace {
+
+void spell_part(uint8_t* rdram, recomp_context* ctx, uint32_t row, uint32_t part, int32_t x, int32_t y) {
+    abi::call(WidgetSetPosition, rdram, ctx, part, tab_arg(x), tab_arg(y));
+    copy_clip(rdram, row, part);
+    mem_u8(rdram, part + wf::alpha) = mem_u8(rdram, row + wf::alpha);
+}
+
+uint32_t new_text_box(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t word, uint32_t text, bool spanned) {
+    const uint32_t box = abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), text, 400);
+    mem_u32(rdram, self + word) = box;
+    abi::call(WidgetAddChild, rdram, ctx, self, box);
+    if (spanned) abi::call(WidgetSetTextSpan, rdram, ctx, box, 0, 640);
+    return box;
+}
+
+uint32_t tab_height(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
+    return static_cast<uint16_t>(call_virtual(rdram, ctx, w, slot_get_height));
+}
+
+}  // namespace
+
+GAME_FUNC(func_80038BAC) {
+    const uint32_t self = abi::a0(ctx);
+    mem_u32(rdram, self + wf::vtable) = sp::panel_vtable;
+    abi::call(WidgetGroupDestroy, rdram, ctx, self, abi::a1(ctx));
+}
+
+GAME_FUNC(func_80038E78) {
+    const uint32_t list = mem_u32(rdram, abi::a0(ctx) + il::list);
+    abi::ret(ctx, call_virtual(rdram, ctx, list, 15));
+}
+
+// The row always comes from the list it is looked up in, so the id is found there; a record
+// that does not hold it opens nothing.
+GAME_FUNC(func_80038EA4) {
+    const uint32_t self = abi::a0(ctx);
+    abi::ret(ctx, 0);
+    const uint32_t row = call_virtual(rdram, ctx, mem_u32(rdram, self + il::list), 15);
+    if (row == 0) return;
+    const uint32_t list = mem_u32(rdram, self + sp::trainer) != 0 ? mem_u32(rdram, trainer_spells)
+                                                                  : mem_u32(rdram, tab_member(rdram, self) + 0x2C);
+    StackFrame local(ctx, 8);
+    mem_u8(rdram, local.base()) = 0;
+    if (abi::call(FindIdInList, rdram, ctx, list, mem_u16(rdram, row + wf::half_5e), local.base()) == 0) return;
+    const uint32_t spell = mem_u32(rdram, mem_u32(rdram, list) + 4u * mem_u8(rdram, local.base()));
+    if (spell != 0) {
+        const uint32_t window = abi::call(SpellDetailsScreen, rdram, ctx, abi::call(operator_new, rdram, ctx, 128), spell);
+        abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, window_list), window);
+    }
+    abi::ret(ctx, 0);
+}
+
+GAME_FUNC(func_800388E4) {
+    const uint32_t self = abi::a0(ctx), name = mem_u32(rdram, self + sp::name);
+    if (name != 0) {
+        const int32_t x = mem_s16(rdram, self + wf::x), y = mem_s16(rdram, self + wf::y);
+        const uint32_t pictures[3] = {sp::picture0, sp::picture1, sp::picture2};
+        for (uint32_t i = 0; i < 3; i++)
+            if (const uint32_t p = mem_u32(rdram, self + pictures[i]); p != 0)
+                spell_part(rdram, ctx, self, p, x + 12 * static_cast<int32_t>(i), y);
+        if (const uint32_t rank = mem_u32(rdram, self + sp::rank); rank != 0) spell_part(rdram, ctx, self, rank, x + 36, y);
+        place_row_name(rdram, ctx, self, name, sp::name_x, x, y, 50);
+    }
+    abi::call(WidgetUpdateChildren, rdram, ctx, self);
+    abi::ret(ctx, 0);
+}
+
+// Runs to the text's former end even when the replacement is 0 and cuts it short.
+GAME_FUNC(func_80039B1C) {
+    const uint32_t text = abi::a0(ctx);
+    const uint8_t from = static_cast<uint8_t>(abi::a1(ctx)), to = static_cast<uint8_t>(abi::a2(ctx));
+    uint32_t end = text;
+    while (mem_u8(rdram, end) != 0) end++;
+    for (uint32_t p = text; p < end; p++)
+        if (mem_u8(rdram, p) == from) mem_u8(rdram, p) = to;
+    abi::ret(ctx, 0);
+}
+
+GAME_FUNC(func_80039DCC) {
+    const uint32_t self = abi::a0(ctx);
+    mem_u32(rdram, self + wf::vtable) = at::row_vtable;
+    abi::call(WidgetDestroy, rdram, ctx, self, abi::a1(ctx));
+}
+
+GAME_FUNC(AttributesPanelInit) {
+    const uint32_t self = abi::a0(ctx);
+    abi::call(ListPanelInit, rdram, ctx, self);
+    mem_u32(rdram, self + wf::vtable) = at::panel_vtable;
+    mem_u8(rdram, self + il::member) = mem_u8(rdram, shown_member);
+    const uint32_t caption = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size),
+                                       abi::call(LoadBundleImage, rdram, ctx, 238));
+    mem_u32(rdram, self + il::caption) = caption;
+    abi::call(WidgetSetPosition, rdram, ctx, caption, 158, 81);
+    abi::call(WidgetAddChild, rdram, ctx, self, caption);
+    call_game(rdram, ctx, WidgetSetColour, {self, 130, 80, 80, 255});
+    mem_u32(rdram, self + il::list) = 0;
+    new_text_box(rdram, ctx, self, at::label1, tab_text(rdram, 506), true);
+    new_text_box(rdram, ctx, self, at::value1, at::empty_value, false);
+    new_text_box(rdram, ctx, self, at::label2, tab_text(rdram, 507), true);
+    new_text_box(rdram, ctx, self, at::value2, at::empty_value, false);
+    new_text_box(rdram, ctx, self, at::label3, tab_text(rdram, 508), true);
+    new_text_box(rdram, ctx, self, at::value3, at::empty_value3, false);
+    abi::call_at(rdram, ctx, at::build, {self});
+    abi::ret(ctx, self);
+}
+
+GAME_FUNC(func_8003A1DC) {
+    const uint32_t self = abi::a0(ctx);
+    mem_u32(rdram, self + wf::vtable) = at::panel_vtable;
+    abi::call(WidgetGroupDestroy, rdram, ctx, self, abi::a1(ctx));
+}
+
+GAME_FUNC(func_8003A4D4) {
+    const uint32_t self = abi::a0(ctx);
+    abi::call(ListPanelUpdate, rdram, ctx, self);
+    for (uint32_t word : {at::value1, at::label1, at::value2, at::label2, at::value3, at::label3})
+        set_entry_colour(rdram, ctx, mem_u32(rdram, self + word), self + wf::red);
+    const int32_t x = mem_s16(rdram, self + wf::x), y = mem_s16(rdram, self + wf::y);
+    const uint32_t l1 = mem_u32(rdram, self + at::label1), v1 = mem_u32(rdram, self + at::value1);
+    const uint32_t l2 = mem_u32(rdram, self + at::label2), v2 = mem_u32(rdram, self + at::value2);
+    const uint32_t l3 = mem_u32(rdram, self + at::label3), v3 = mem_u32(rdram, self + at::value3);
+    const int32_t list_h = static_cast<int32_t>(tab_height(rdram, ctx, mem_u32(rdram, self + il::list)));
+    abi::call(WidgetSetPosition, rdram, ctx, l1, tab_arg(x), tab_arg(y + list_h + 4));
+    const int32_t w1 = static_cast<uint16_t>(call_virtual(rdram, ctx, l1, slot_get_width));
+    abi::call(WidgetSetPosition, rdram, ctx, v1, tab_arg(x + w1 + 4), tab_arg(mem_s16(rdram, l1 + wf::y)));
+    const int32_t vx = mem_s16(rdram, v1 + wf::x);
+    abi::call(WidgetSetPosition, rdram, ctx, l2, tab_arg(x),
+              tab_arg(mem_s16(rdram, v1 + wf::y) + static_cast<int32_t>(tab_height(rdram, ctx, v1))));
+    abi::call(WidgetSetPosition, rdram, ctx, v2, tab_arg(vx), tab_arg(mem_s16(rdram, l2 + wf::y)));
+    abi::call(WidgetSetPosition, rdram, ctx, l3, tab_arg(x),
+              tab_arg(mem_s16(rdram, v2 + wf::y) + static_cast<int32_t>(tab_height(rdram, ctx, v2))));
+    abi::call(WidgetSetPosition, rdram, ctx, v3, tab_arg(vx), tab_arg(mem_s16(rdram, l3 + wf::y)));
+    for (uint32_t w : {l1, v1, l2, v2, l3, v3})
+        call_game(rdram, ctx, WidgetSetClipTree,
+                  {w, tab_arg(mem_s16(rdram, self + wf::clip_left)), tab_arg(mem_s16(rdram, self + wf::clip_top)),
+                   tab_arg(mem_s16(rdram, self + wf::clip_right)), tab_arg(mem_s16(rdram, self + wf::clip_bottom))});
+    abi::call(WidgetUpdateChildren, rdram, ctx, self);
+    abi::ret(ctx, 0);
+}
+
+GAME_FUNC(func_8003A7D0) {
+    const uint32_t self = abi::a0(ctx);
+    const uint32_t row = call_virtual(rdram, ctx, mem_u32(rdram, self + il::list), 15);
+    if (row != 0) {
+        const uint32_t stats = mem_u32(rdram, tab_member(rdram, self) + 0x18);
+        const uint32_t window = abi::call(AttributeDetailsScreen, rdram, ctx, abi::call(operator_new, rdram, ctx, 128), stats,
+                                          mem_u8(rdram, row + wf::byte_5c));
+        abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, window_list), window);
+    }
+    abi::ret(ctx, 0);
+}
+
+}  // namespace game

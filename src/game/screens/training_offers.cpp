@@ -1,0 +1,273 @@
+// Training prices and offers of the skills, spells and attributes tabs: the list prices the
+// cost lines show, the three offers that either explain a refusal or open a two-entry window
+// stating the price, and the confirming entry's callback that hands the entry to the shown
+// tab's training action.
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+#include "call.h"
+#include "characters/characters.h"
+#include "heap/heap.h"
+#include "libs/printf/printf.h"
+#include "recomp/float_conv.h"
+#include "screens/screens.h"
+#include "screens/tabs_local.h"
+#include "unsigned_float.h"
+#include "widgets/widget_call.h"
+#include "widgets/widgets.h"
+
+namespace game {
+
+using namespace screens;
+using namespace widgets;
+using namespace screens::tabs;
+using recomp::mem_u16;
+using recomp::mem_u32;
+using recomp::mem_u8;
+
+namespace {
+
+bool kind5(uint8_t* rdram) { return mem_u8(rdram, screen_kind) == 5; }
+
+// The integer cost as an unsigned number, times the factor in single precision, back to an
+// unsigned number by truncation.
+uint32_t scaled_price(uint8_t* rdram, uint32_t cost, uint32_t factor_word) {
+    float f = static_cast<float>(static_cast<int32_t>(cost));
+    if (static_cast<int32_t>(cost) < 0) f = f + 4294967296.0f;
+    const float product = f * recomp::load_f32(rdram, factor_word);
+    return to_unsigned_word(product);
+}
+
+uint32_t experience_to_spend(uint8_t* rdram, uint32_t member) { return mem_u32(rdram, mem_u32(rdram, member + 0x14) + 8); }
+uint32_t party_gold(uint8_t* rdram) { return mem_u32(rdram, mem_u32(rdram, party) + 0x14); }
+
+void refuse(uint8_t* rdram, recomp_context* ctx, uint32_t text) {
+    StackFrame frame(ctx, 8);
+    const uint8_t colours[8] = {225, 225, 225, 255, 50, 50, 50, 150};
+    for (uint32_t i = 0; i < 8; i++) mem_u8(rdram, frame.base() + i) = colours[i];
+    abi::call_at(rdram, ctx, tr::new_text_widget, {text, 150, frame.base(), frame.base() + 4, 1});
+}
+void refuse_formatted(uint8_t* rdram, recomp_context* ctx, uint32_t k, std::initializer_list<uint32_t> values) {
+    std::vector<uint32_t> words{text_buffer, tab_text(rdram, k)};
+    words.insert(words.end(), values.begin(), values.end());
+    if (words.size() == 3)
+        call_game(rdram, ctx, sprintf, {words[0], words[1], words[2]});
+    else
+        call_game(rdram, ctx, sprintf, {words[0], words[1], words[2], words[3]});
+    refuse(rdram, ctx, text_buffer);
+}
+
+uint32_t offer_entry(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t k) {
+    const uint32_t entry = abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), tab_text(rdram, k), 400);
+    abi::call(ScreenListAdd, rdram, ctx, window, entry);
+    return entry;
+}
+
+void open_offer(uint8_t* rdram, recomp_context* ctx, uint32_t k, uint32_t experience, uint32_t gold, uint16_t id, uint8_t data) {
+    call_game(rdram, ctx, sprintf, {text_buffer, tab_text(rdram, k), experience, gold});
+    const uint32_t window = abi::call(operator_new, rdram, ctx, tr::window_size);
+    {
+        StackFrame frame(ctx, 8);
+        const uint8_t colours[8] = {255, 255, 255, 255, 200, 180, 100, 255};
+        for (uint32_t i = 0; i < 8; i++) mem_u8(rdram, frame.base() + i) = colours[i];
+        abi::call_at(rdram, ctx, tr::item_window_layout, {window, 2, text_buffer, 150, frame.base(), frame.base() + 4, 0, 0, 0});
+    }
+    const uint32_t yes = offer_entry(rdram, ctx, window, 31);
+    mem_u32(rdram, yes + tr::entry_a_callback) = tr::confirm;
+    mem_u16(rdram, yes + wf::half_5e) = id;
+    mem_u8(rdram, yes + wf::byte_5c) = data;
+    offer_entry(rdram, ctx, window, 32);
+    abi::call_at(rdram, ctx, tr::centre_screen_widgets, {window});
+    abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, window_list), window);
+}
+
+bool gold_charged(uint8_t* rdram, recomp_context* ctx) { return abi::call_at(rdram, ctx, tr::gold_charged, {}) != 0; }
+
+// The spell record of an id in a spell list ({array, u8 count}), with its place; 0 when the
+// list does not hold it.
+uint32_t spell_in(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint16_t id, uint8_t* place) {
+    StackFrame local(ctx, 8);
+    mem_u8(rdram, local.base()) = 0;
+    if (list == 0 || abi::call(FindIdInList, rdram, ctx, list, id, local.base()) == 0) return 0;
+    *place = mem_u8(rdram, local.base());
+    return mem_u32(rdram, mem_u32(rdram, list) + 4u * *place);
+}
+
+// A spell the member does not know is priced as a first rank: its rank byte is 0 for the call.
+uint32_t first_rank_cost(uint8_t* rdram, recomp_context* ctx, uint32_t spell) {
+    const uint8_t rank = mem_u8(rdram, spell + tr::spell_rank);
+    mem_u8(rdram, spell + tr::spell_rank) = 0;
+    const uint32_t cost = abi::call(GetSpellTrainCost, rdram, ctx, spell);
+    mem_u8(rdram, spell + tr::spell_rank) = rank;
+    return cost;
+}
+
+}  // namespace
+
+GAME_FUNC(func_80037AC4) {
+    const uint32_t self = abi::a0(ctx), code = abi::a1(ctx) & 0xFFFFu;
+    const uint32_t factor = kind5(rdram) ? tr::skill_list_factor5 : tr::skill_list_factor;
+    const uint32_t record = mem_u32(rdram, tab_member(rdram, self) + 0x1C);
+    const uint32_t group = code >> 8, index = code & 0xFFu;
+    GameFunction maxed, cost;
+    switch (group) {
+    case 0: maxed = IsSkillMaxed, cost = GetSkillXpCost; break;
+    case 1: maxed = IsSkillBMaxed, cost = GetSkillBXpCost; break;
+    case 2: maxed = IsSkillCMaxed, cost = GetSkillCXpCost; break;
+    default: abi::ret(ctx, 0); return;
+    }
+    if (abi::call(maxed, rdram, ctx, record, index) != 0) {
+        abi::ret(ctx, 0xFFFFFFFFu);
+        return;
+    }
+    abi::ret(ctx, scaled_price(rdram, abi::call(cost, rdram, ctx, record, index), factor));
+}
+
+GAME_FUNC(SkillTrainingOffer) {
+    const uint32_t self = abi::a0(ctx), code = abi::a1(ctx) & 0xFFFFu, limit = abi::a2(ctx) & 0xFFFFu;
+    const uint32_t factor = kind5(rdram) ? tr::skill_offer_factor5 : tr::skill_offer_factor;
+    const uint32_t member = tab_member(rdram, self);
+    const uint32_t record = mem_u32(rdram, member + 0x1C);
+    mem_u32(rdram, tr::skill_gold) = 200;
+    mem_u32(rdram, tr::skill_experience) = 0;
+    const bool g = gold_charged(rdram, ctx);
+    const uint32_t group = code >> 8, index = code & 0xFFu;
+    GameFunction rank_of, gold_of, cost_of;
+    switch (group) {
+    case 0: rank_of = GetSkillRank, gold_of = GetSkillTrainCost, cost_of = GetSkillXpCost; break;
+    case 1: rank_of = GetSkillRankB, gold_of = GetSkillBTrainCost, cost_of = GetSkillBXpCost; break;
+    case 2: rank_of = GetSkillRankC, gold_of = GetSkillCTrainCost, cost_of = GetSkillCXpCost; break;
+    default: return;
+    }
+    const int32_t rank = static_cast<int32_t>(abi::call(rank_of, rdram, ctx, record, index));
+    if (rank > 0) mem_u32(rdram, tr::skill_gold) = abi::call(gold_of, rdram, ctx, record, index);
+    const uint32_t experience = scaled_price(rdram, abi::call(cost_of, rdram, ctx, record, index), factor);
+    mem_u32(rdram, tr::skill_experience) = experience;
+    if (rank == -1) return refuse(rdram, ctx, tab_text(rdram, 513));
+    if (rank >= static_cast<int32_t>(limit)) return refuse(rdram, ctx, tab_text(rdram, 514));
+    if (rank >= 10) return refuse(rdram, ctx, tab_text(rdram, 515));
+    if (!g) mem_u32(rdram, tr::skill_gold) = 0;
+    const uint32_t spend = experience_to_spend(rdram, member);
+    const uint8_t shown = mem_u8(rdram, self + il::member);
+    if (kind5(rdram)) {
+        if (experience <= spend) {
+            mem_u32(rdram, tr::skill_gold) = 0;
+            open_offer(rdram, ctx, 519, experience, 0, static_cast<uint16_t>(code), shown);
+        } else {
+            refuse_formatted(rdram, ctx, 517, {experience});
+        }
+        return;
+    }
+    const uint32_t gold = mem_u32(rdram, tr::skill_gold);
+    if (experience <= spend && gold <= party_gold(rdram))
+        open_offer(rdram, ctx, gold != 0 ? 518 : 519, experience, gold, static_cast<uint16_t>(code), shown);
+    else if (gold != 0)
+        refuse_formatted(rdram, ctx, 516, {experience, gold});
+    else
+        refuse_formatted(rdram, ctx, 517, {experience});
+}
+
+// An id missing from the trainer's list has no price: -1, as for an entry at its maximum.
+GAME_FUNC(func_8003900C) {
+    const uint32_t self = abi::a0(ctx);
+    const uint16_t id = static_cast<uint16_t>(abi::a1(ctx));
+    const uint32_t factor = kind5(rdram) ? tr::spell_list_factor5 : tr::spell_list_factor;
+    const uint32_t member = tab_member(rdram, self);
+    uint8_t place = 0;
+    if (const uint32_t known = spell_in(rdram, ctx, mem_u32(rdram, member + 0x2C), id, &place); known != 0) {
+        if (abi::call(IsSpellMaxed, rdram, ctx, known) != 0) {
+            abi::ret(ctx, 0xFFFFFFFFu);
+            return;
+        }
+        abi::ret(ctx, scaled_price(rdram, abi::call(GetSpellTrainCost, rdram, ctx, known), factor));
+        return;
+    }
+    const uint32_t spell = spell_in(rdram, ctx, mem_u32(rdram, trainer_spells), id, &place);
+    if (spell == 0) {
+        abi::ret(ctx, 0xFFFFFFFFu);
+        return;
+    }
+    abi::ret(ctx, scaled_price(rdram, first_rank_cost(rdram, ctx, spell), factor));
+}
+
+// A spell in neither the member's nor the trainer's list is refused without a window.
+GAME_FUNC(SpellTrainingOffer) {
+    const uint32_t self = abi::a0(ctx), limit = abi::a2(ctx) & 0xFFFFu;
+    const uint16_t id = static_cast<uint16_t>(abi::a1(ctx));
+    const uint32_t factor = kind5(rdram) ? tr::spell_offer_factor5 : tr::spell_offer_factor;
+    const uint32_t member = tab_member(rdram, self);
+    mem_u32(rdram, tr::spell_gold) = 0;
+    mem_u32(rdram, tr::spell_experience) = 0;
+    const bool g = gold_charged(rdram, ctx);
+    const uint32_t skills = mem_u32(rdram, member + 0x1C);
+    const int32_t magic = static_cast<int32_t>(abi::call(GetSkillRank, rdram, ctx, skills, 11));
+    if (magic == -1) return refuse(rdram, ctx, tab_text(rdram, 498));
+    uint8_t place = 0;
+    uint32_t cost = 0;
+    if (const uint32_t known = spell_in(rdram, ctx, mem_u32(rdram, member + 0x2C), id, &place); known != 0) {
+        if (mem_u8(rdram, known + tr::spell_rank) >= limit) return refuse(rdram, ctx, tab_text(rdram, 499));
+        if (abi::call(IsSpellMaxed, rdram, ctx, known) != 0) return refuse(rdram, ctx, tab_text(rdram, 552));
+        mem_u32(rdram, tr::spell_gold) = abi::call(GetSpellRankValue, rdram, ctx, known);
+        cost = abi::call(GetSpellTrainCost, rdram, ctx, known);
+    } else {
+        const uint32_t spell = spell_in(rdram, ctx, mem_u32(rdram, trainer_spells), id, &place);
+        if (spell == 0) {
+            // Only ids of the trainer's rows reach here; another one is refused, not priced.
+            static std::atomic<bool> told{false};
+            if (!told.exchange(true)) std::printf("Training: spell %04x is in neither list and was refused\n", id);
+            return;
+        }
+        if (magic < static_cast<int32_t>(mem_u8(rdram, spell + tr::spell_needs))) return refuse(rdram, ctx, tab_text(rdram, 500));
+        const uint8_t school = mem_u8(rdram, mem_u32(rdram, member + 0x14) + 1);
+        const uint8_t spell_school = mem_u8(rdram, spell + tr::spell_school);
+        if (school != 0 && spell_school != 4 && spell_school != school) return refuse(rdram, ctx, tab_text(rdram, 501));
+        mem_u32(rdram, tr::spell_gold) = 200;
+        cost = first_rank_cost(rdram, ctx, spell);
+    }
+    const uint32_t experience = scaled_price(rdram, cost, factor);
+    mem_u32(rdram, tr::spell_experience) = experience;
+    if (!g) mem_u32(rdram, tr::spell_gold) = 0;
+    const uint32_t spend = experience_to_spend(rdram, member);
+    if (kind5(rdram)) {
+        if (experience <= spend) {
+            mem_u32(rdram, tr::spell_gold) = 0;
+            open_offer(rdram, ctx, 505, experience, 0, id, place);
+        } else {
+            refuse_formatted(rdram, ctx, 503, {experience});
+        }
+        return;
+    }
+    const uint32_t gold = mem_u32(rdram, tr::spell_gold);
+    if (experience <= spend && gold <= party_gold(rdram))
+        open_offer(rdram, ctx, gold != 0 ? 504 : 505, experience, gold, id, place);
+    else if (g)
+        refuse_formatted(rdram, ctx, 502, {experience, gold});
+    else
+        refuse_formatted(rdram, ctx, 503, {experience});
+}
+
+GAME_FUNC(AttributeTrainingOffer) {
+    const uint32_t self = abi::a0(ctx);
+    const uint32_t row = call_virtual(rdram, ctx, mem_u32(rdram, self + il::list), 15);
+    if (row == 0) return;
+    const uint32_t index = mem_u8(rdram, row + wf::byte_5c);
+    const uint32_t member = tab_member(rdram, self);
+    const uint32_t stats = mem_u32(rdram, member + 0x18);
+    const uint32_t experience = abi::call(GetStatRaiseCost, rdram, ctx, stats, index);
+    mem_u32(rdram, tr::attribute_experience) = experience;
+    if (abi::call(IsStatAtCap, rdram, ctx, stats, index) != 0) return refuse(rdram, ctx, tab_text(rdram, 510));
+    if (experience_to_spend(rdram, member) < experience) return refuse_formatted(rdram, ctx, 511, {experience});
+    open_offer(rdram, ctx, 512, experience, 0, mem_u8(rdram, self + il::member), static_cast<uint8_t>(index));
+}
+
+GAME_FUNC(TrainingConfirm) {
+    const uint32_t entry = abi::a1(ctx);
+    const uint32_t page = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, tr::menu_word) + wf::class_data) + 0x04);
+    const uint32_t screen = mem_u32(rdram, page + 0x88);
+    const uint32_t panel = mem_u32(rdram, screen + 0x7C + 4u * mem_u8(rdram, screen + 0x90));
+    call_virtual(rdram, ctx, panel, 28, mem_u16(rdram, entry + wf::half_5e), mem_u8(rdram, entry + wf::byte_5c));
+    abi::ret(ctx, 0);
+}
+
+}  // namespace game

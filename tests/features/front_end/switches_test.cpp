@@ -1,0 +1,25 @@
+// The fair-play screen's test switch: containers taken as emptied from a new game's start.
+#include "front_end_fixture.h"
+
+namespace fetest {
+namespace {
+
+class FairSwitchTest : public FrontEndTest {};
+
+// Items that are no 32-bit hexadecimal number are passed over, never thrown on.
+TEST_F(FairSwitchTest, LootedContainersFromTheSwitch) {
+    kit::ScopedEnv env("MORVA_FAIR_TEST_LOOTED", "zz,1f,,0x20,FFFFFFFFFF");
+    rec->at(0x80043C44, "TitleMenuChoose", 4);
+    recomp::set_gpr32(ctx(), reg::a0, 0x80440000);
+    ASSERT_EQ(fe::open_new_game_rules(ctx()), 1u);
+    for (int i = 0; i < 5; i++) fe::draw_fair_play_screen(rdram(), ctx(), kList);
+    g_script.buttons = fe::btn_a;
+    fe::draw_fair_play_screen(rdram(), ctx(), kList);
+    g_script.buttons = 0;
+    for (int i = 0; i < 6; i++) fe::draw_fair_play_screen(rdram(), ctx(), kList);
+    ASSERT_EQ(rec->calls_of("TitleMenuChoose").size(), 1u);
+    EXPECT_EQ(morva::fair_play_rules().containers_emptied, (std::set<uint32_t>{0x1F, 0x20}));
+}
+
+}  // namespace
+}  // namespace fetest
