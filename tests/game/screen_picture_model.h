@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "kit.h"
@@ -92,6 +93,25 @@ public:
                 t.glyph.push_back(g);
             }
         texts_.push_back(std::move(t));
+    }
+
+    // The tree under `root` in drawing order: each picture of solid `texel` under its tint,
+    // cut to its clip; each widget with a text (`text_of`, `width_of`: the fixture's readers) as
+    // glyph cells 8 rows high, checked for `least_pixels` where it has small letters (the
+    // test fonts have glyphs for letters only).
+    template <class TextOf, class WidthOf>
+    void paint_tree(uint32_t root, const Colour& texel, TextOf text_of, WidthOf width_of, uint32_t least_pixels) {
+        for (const kit::WidgetNode& n : kit::widget_tree(root)) {
+            if (n.image != 0) {
+                const int l = std::max<int>(n.clip_left, n.x), t = std::max<int>(n.clip_top, n.y);
+                const int r = std::min<int>(n.clip_right, n.x + n.width), b = std::min<int>(n.clip_bottom, n.y + n.height);
+                paint(l, t, r, b, tinted(texel, n.red, n.green, n.blue), n.alpha / 255.0f);
+            } else if (const std::string s = text_of(n.address); !s.empty()) {
+                const bool letters = std::any_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+                text(n.x, n.y, n.x + int(width_of(n.address)), n.y + 8, {{float(n.red), float(n.green), float(n.blue)}},
+                     least_pixels, 1.0f, letters);
+            }
+        }
     }
 
     const Colour& at(uint32_t x, uint32_t y) const { return model_[size_t(y) * width_ + x]; }

@@ -4,8 +4,6 @@
 // recorded: every picture at its place and size cut to its clip (white pictures tinted by the
 // widget's colour), and the glyph cells of every text (each pixel there either the text's
 // colour or what lies beneath, glyphs starting at the text's x).
-#include <algorithm>
-
 #include "../gfx/image_data.h"
 #include "../screen_picture_model.h"
 #include "gfx/gfx.h"
@@ -45,22 +43,9 @@ protected:
         return item;
     }
 
-    // Pictures painted and texts noted in drawing order, each picture cut to its clip; a text
-    // is checked only where it has small letters (the fixture's font has glyphs for letters
-    // only).
+    // Pictures painted and texts noted in drawing order, each picture cut to its clip.
     void model(uint32_t root) {
-        for (const kit::WidgetNode& n : kit::widget_tree(root)) {
-            if (n.image != 0) {
-                const int l = std::max<int>(n.clip_left, n.x), t = std::max<int>(n.clip_top, n.y);
-                const int r = std::min<int>(n.clip_right, n.x + n.width), b = std::min<int>(n.clip_bottom, n.y + n.height);
-                model_.paint(l, t, r, b, picturetest::tinted(picturetest::colour_of_texel(kWhite), n.red, n.green, n.blue),
-                             n.alpha / 255.0f);
-            } else if (!text_of(n.address).empty()) {
-                const std::string t = text_of(n.address);
-                model_.text(n.x, n.y, n.x + width_of(n.address), n.y + 8, {{float(n.red), float(n.green), float(n.blue)}}, 20,
-                            1.0f, std::any_of(t.begin(), t.end(), [](char c) { return c >= 'a' && c <= 'z'; }));
-            }
-        }
+        model_.paint_tree(root, picturetest::colour_of_texel(kWhite), text_of, width_of, 20);
     }
 
     picturetest::PictureModel model_{kWidth, kHeight, picturetest::kBlack};
