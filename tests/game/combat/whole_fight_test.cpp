@@ -9,17 +9,17 @@
 #include "whole_fight.h"
 
 namespace combattest {
-namespace {
 
-TEST_F(SeededFightTest, ThreeSeedsEndWithinFiftyRoundsAndReplay) {
+void SeededFightTest::three_seeds() {
     uint32_t joined = 0, won = 0;
     for (uint32_t seed : {1u, 0x2545F491u, 0xC0FFEEu}) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         std::vector<TurnLog> logs[2];
         for (auto& log : logs) {
             reset_fight();
-            const uint32_t blocks = heap_blocks_used(), bytes = heap_used();
+            // The party's characters stay after the fight: the heap is counted with them.
             seeded_line_up();
+            const uint32_t blocks = heap_blocks_used(), bytes = heap_used();
             log = play(seed, 2000);
             ASSERT_FALSE(HasFailure());
             ASSERT_TRUE(over()) << "no end after " << log.size() << " turns";
@@ -43,6 +43,11 @@ TEST_F(SeededFightTest, ThreeSeedsEndWithinFiftyRoundsAndReplay) {
     EXPECT_GT(joined, 0u);
     EXPECT_GT(won, 0u);
 }
+
+namespace {
+
+TEST_F(SeededFightTest, ThreeSeedsEndWithinFiftyRoundsAndReplay) { three_seeds(); }
+TEST_F(RealSeededFightTest, ThreeSeedsEndWithinFiftyRoundsAndReplay) { three_seeds(); }
 
 }  // namespace
 }  // namespace combattest
