@@ -218,7 +218,7 @@ protected:
 
     // The character row of `id` as the game's NewCharacter reads it: name, statistics 0..5 and
     // level 0, the weapon's skill rank (every other skill untrained), a hand weapon of its own
-    // row in the weapon table, no spells, armour or shield.
+    // row in the weapon table, the creature's spells at their positions, no armour or shield.
     void write_row(uint16_t id, const Creature& c) {
         const uint32_t row = rows_ + 128 * (id & 0xFFu);
         kit::write_string(row + 0x02, c.name.empty() ? "nobody" : c.name);
@@ -229,7 +229,11 @@ protected:
         for (uint32_t i = 0; i < 11; i++) kit::w8(row + 0x2E + i, 0);
         kit::w8(row + 0x2E + c.weapon_skill, c.weapon_rank);
         for (uint32_t at : {0x40u, 0x42u, 0x44u, 0x5Eu, 0x60u}) kit::w16(row + at, 0xFFFF);
-        for (uint32_t i = 0; i < 5; i++) kit::w16(row + 0x46 + 2 * i, 0xFFFF);
+        for (uint32_t i = 0; i < 5; i++) {
+            const bool known = i < c.spells.size() && c.spells[i].first != 0;
+            kit::w16(row + 0x46 + 2 * i, known ? c.spells[i].first : 0xFFFF);
+            kit::w8(row + 0x50 + i, known ? c.spells[i].second : 0);
+        }
         if (c.weapon_dice == 0) return;
         if (next_weapon_ > kWeaponRows) {
             ADD_FAILURE() << "no weapon row left";

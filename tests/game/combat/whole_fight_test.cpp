@@ -49,5 +49,24 @@ namespace {
 TEST_F(SeededFightTest, ThreeSeedsEndWithinFiftyRoundsAndReplay) { three_seeds(); }
 TEST_F(RealSeededFightTest, ThreeSeedsEndWithinFiftyRoundsAndReplay) { three_seeds(); }
 
+// The AI record takes its spells from the list the character record points to, as the
+// character code builds it: the table index of each known spell, 0xFF for an empty position.
+TEST_F(RealSeededFightTest, TheAiRecordTakesTheSpellsOfTheCharactersList) {
+    creatures_[kBeastA].spells = {{0x302, 2}, {0, 0}, {0x305, 1}};
+    seeded_line_up();
+    const uint32_t blocks = heap_blocks_used(), bytes = heap_used();
+    kit::call(game::SetupCombat, record_, encounter_);
+    const uint32_t beast = combatant(2);
+    ASSERT_EQ(kit::r16(kit::r32(beast + 0x40)), kBeastA);
+    const uint32_t ai = kit::r32(beast + 0x44);
+    ASSERT_NE(ai, 0u);
+    EXPECT_EQ(kit::read_bytes(ai + 0x0A, 5), (std::vector<uint8_t>{1, 0xFF, 4, 0xFF, 0xFF}));
+    // A creature without spells has a list with none.
+    EXPECT_EQ(kit::read_bytes(kit::r32(combatant(3) + 0x44) + 0x0A, 5), std::vector<uint8_t>(5, 0xFF));
+    kit::call(game::TeardownCombat, record_);
+    EXPECT_EQ(heap_blocks_used(), blocks);
+    EXPECT_EQ(heap_used(), bytes);
+}
+
 }  // namespace
 }  // namespace combattest
