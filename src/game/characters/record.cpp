@@ -74,7 +74,10 @@ GAME_FUNC(NewCharacter) {
         call_at(rdram, ctx, calls::add_shield, {c, row_word(rdram, row, r_shield), 0});
     abi::call(ItemListInit, rdram, ctx, new_zeroed(rdram, ctx, c, c_worn, list_size), worn_capacity);
 
-    // The spells keep the row's positions: a position without a spell stays empty.
+    // The spells keep the row's positions: a position without a spell stays empty. The count
+    // reaches the last spell's position, not just the number of spells: the list's lookups and
+    // its release go no further than the count, so a spell after an empty position would be
+    // neither found nor freed (36 bytes of the heap lost with every such creature).
     const uint32_t spells = new_zeroed(rdram, ctx, c, c_spells, list_size);
     call_at(rdram, ctx, calls::alloc_spell_list, {spells, spell_slots});
     for (uint32_t i = 0; i < spell_slots; i++) {
@@ -83,7 +86,7 @@ GAME_FUNC(NewCharacter) {
         const uint32_t e = alloc(rdram, ctx, spell_record_size, tag);
         mem_u32(rdram, mem_u32(rdram, spells) + 4 * i) = e;
         call_at(rdram, ctx, calls::init_spell, {e, spell, mem_u8(rdram, row + r_spell_ranks + i)});
-        mem_u8(rdram, spells + 4) = static_cast<uint8_t>(mem_u8(rdram, spells + 4) + 1);
+        mem_u8(rdram, spells + 4) = static_cast<uint8_t>(i + 1);
     }
     new_zeroed(rdram, ctx, c, c_effects, 4 * effect_slots);
 

@@ -57,10 +57,13 @@ GAME_FUNC(AbsorbCombatant) {
         abi::call(ChangeSkillC, rdram, ctx, to, d);
     }
 
-    const uint32_t donor_list = donor + ch_spells, leader_list = leader + ch_spells;
+    // The character record holds a pointer to its 8-byte spell list; a character without a
+    // list gives or takes no spells.
+    const uint32_t donor_list = mem_u32(rdram, donor + ch_spells), leader_list = mem_u32(rdram, leader + ch_spells);
     StackFrame locals(ctx, 8);
     const uint32_t index = locals.base();
-    for (uint32_t k = 0; k < mem_u8(rdram, donor_list + 4); k++) {
+    const uint32_t donated = donor_list != 0 && leader_list != 0 ? mem_u8(rdram, donor_list + 4) : 0;
+    for (uint32_t k = 0; k < donated; k++) {
         const uint32_t entry = mem_u32(rdram, mem_u32(rdram, donor_list) + 4 * k);
         if (entry == 0) continue;
         const uint32_t id = mem_u16(rdram, entry + sp_id), rank = mem_u8(rdram, entry + sp_rank);

@@ -62,8 +62,10 @@ GAME_FUNC(InitCombatAI) {
 
     const uint32_t character = mem_u32(rdram, combatant + cb_character);
     bool found = false;
-    // The five entries of the spell list (none without an entry array).
-    const uint32_t spells = mem_u32(rdram, character + ch_spells);
+    // The five entries of the spell list the record points to (none without a list or an
+    // entry array).
+    const uint32_t list = mem_u32(rdram, character + ch_spells);
+    const uint32_t spells = list != 0 ? mem_u32(rdram, list) : 0;
     for (uint32_t k = 0; k < ai_spell_count; k++) {
         const uint32_t entry = spells != 0 ? mem_u32(rdram, spells + 4 * k) : 0;
         uint8_t index = no_index;

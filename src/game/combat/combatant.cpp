@@ -42,7 +42,8 @@ void get_float(uint8_t* rdram, recomp_context* ctx, uint32_t offset) {
 // The first spell of the character's list as its readied source: entry 0, else the first
 // non-null entry; a list with none leaves the source as it was.
 void default_spell_source(uint8_t* rdram, uint32_t character) {
-    const uint32_t list = character + ch_spells;
+    const uint32_t list = mem_u32(rdram, character + ch_spells);
+    if (list == 0) return;
     const uint32_t entries = mem_u32(rdram, list), count = mem_u8(rdram, list + 4);
     if (entries == 0 || count == 0) return;
     for (uint32_t i = 0; i < count; i++) {

@@ -79,7 +79,8 @@ uint32_t create_combatant(uint8_t* rdram, recomp_context* ctx, const CreatorLoca
 // its rank.
 void spacing_from_spell(uint8_t* rdram, recomp_context* ctx, const CreatorLocals& l, uint32_t character) {
     const uint32_t spell = spell_type | mem_u8(rdram, spacing_spell_number);
-    const uint32_t list = character + ch_spells;
+    const uint32_t list = mem_u32(rdram, character + ch_spells);
+    if (list == 0) return;
     if (abi::call_at(rdram, ctx, find_id_in_list, {list, spell, l.index()}) == 0) return;
     const uint32_t entry = mem_u32(rdram, mem_u32(rdram, list) + 4 * mem_u8(rdram, l.index()));
     const uint8_t twice = static_cast<uint8_t>(2 * abi::call_at(rdram, ctx, get_effective_rank, {character, entry}));

@@ -156,6 +156,21 @@ TEST_F(RecordTest, APartyMemberIsBuiltFromItsRow) {
     EXPECT_EQ(kit::r16(kFreeQueue + 0x800), 1u);
 }
 
+// A row whose spells leave a position empty: the count reaches the last spell, so the list's
+// lookups find it and deleting frees it.
+TEST_F(RecordTest, ASpellAfterAnEmptyPositionIsCountedAndFreed) {
+    const uint16_t spells[5] = {0x0311, 0xFFFF, 0x0313, 0xFFFF, 0xFFFF};
+    for (uint32_t i = 0; i < 5; i++) kit::w16(row_ + 0x46 + 2 * i, spells[i]);
+    const uint32_t c = make(1);
+    const uint32_t list = kit::r32(c + 0x2C), array = kit::r32(list);
+    EXPECT_EQ(kit::r8(list + 4), 3);
+    EXPECT_NE(kit::r32(array), 0u);
+    EXPECT_EQ(kit::r32(array + 4), 0u);
+    EXPECT_NE(kit::r32(array + 8), 0u);
+    kit::call(game::DeleteCharacter, c);
+    EXPECT_TRUE(heap_.live().empty()) << heap_.live().size() << " blocks left";
+}
+
 TEST_F(RecordTest, EachSetUpRoutineTriesItsOwnWeapons) {
     struct Case {
         uint32_t kind;

@@ -72,7 +72,7 @@ protected:
         ranks_[{to, group, i}] = leader_rank;
     }
     uint32_t leader_rank(uint16_t id) const {
-        const uint32_t list = leader_ + 0x2C;
+        const uint32_t list = kit::r32(leader_ + 0x2C);
         for (uint32_t i = 0; i < kit::r8(list + 4); i++) {
             const uint32_t e = kit::r32(kit::r32(list) + 4 * i);
             if (e != 0 && kit::r16(e) == id) return kit::r8(e + 0x14);
@@ -133,7 +133,7 @@ TEST_F(AbsorbTest, SpellsAreRaisedUpToTenOrAddedAtTheDonorsRank) {
     absorb();
     const auto added = rec().calls_of("AppendSpell");
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(added[0].args, (std::vector<uint32_t>{leader_ + 0x2C, 0x301, 4}));
+    EXPECT_EQ(added[0].args, (std::vector<uint32_t>{kit::r32(leader_ + 0x2C), 0x301, 4}));
     EXPECT_EQ(leader_rank(0x301), 4u);
     EXPECT_EQ(leader_rank(0x302), 10u);
     EXPECT_EQ(leader_rank(0x303), 7u);

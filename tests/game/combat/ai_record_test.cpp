@@ -88,9 +88,10 @@ TEST_F(AiRecordTest, BehaviourByWeaponAndActions) {
         const uint32_t ch = member(entity(k.index), creature);
         // The list holds five entries: a spell word just past them is none of the character's.
         const uint32_t list = kit::alloc(24);
-        for (uint32_t e = 0; e < 5; e++) kit::w32(list + 4 * e, kit::r32(kit::r32(ch + 0x2C) + 4 * e));
+        const uint32_t entries = kit::r32(kit::r32(ch + 0x2C));
+        for (uint32_t e = 0; e < 5; e++) kit::w32(list + 4 * e, kit::r32(entries + 4 * e));
         kit::w32(list + 20, spell(kWeaponMagic, 1));
-        kit::w32(ch + 0x2C, list);
+        kit::w32(kit::r32(ch + 0x2C), list);
         const uint32_t equipment = kit::alloc(8);
         kit::w32(equipment, item(0, 0, k.body_magic ? kBodyMagic : 0));
         kit::w32(equipment + 4, item(0, 0, 0));

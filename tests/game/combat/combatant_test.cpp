@@ -116,16 +116,27 @@ TEST_F(CombatantTest, DefaultSpellSource) {
         const uint32_t ch = character(0x0200 | kNumber);
         kit::w8(ch + 0x3D, 0xEE);
         kit::w8(ch + 0x3E, 0xDD);
+        // The record points to its spell list {entry array, count}.
+        const uint32_t list = kit::alloc(8);
+        kit::w32(ch + 0x2C, list);
         if (k.array) {
             const uint32_t array = kit::alloc(4 * static_cast<uint32_t>(k.entries.size()) + 4);
             for (uint32_t i = 0; i < k.entries.size(); i++) kit::w32(array + 4 * i, k.entries[i] ? kit::alloc(36) : 0);
-            kit::w32(ch + 0x2C, array);
+            kit::w32(list, array);
         }
-        kit::w8(ch + 0x30, static_cast<uint8_t>(k.count));
+        kit::w8(list + 4, static_cast<uint8_t>(k.count));
         create(ch, 1, 1, 0, 1, 0, 0);
         EXPECT_EQ(kit::r8(ch + 0x3D), k.kind);
         EXPECT_EQ(kit::r8(ch + 0x3E), k.index);
     }
+    // A record without a spell list keeps the bytes too.
+    const uint32_t ch = character(0x0200 | kNumber);
+    kit::w32(ch + 0x2C, 0);
+    kit::w8(ch + 0x3D, 0xEE);
+    kit::w8(ch + 0x3E, 0xDD);
+    create(ch, 1, 1, 0, 1, 0, 0);
+    EXPECT_EQ(kit::r8(ch + 0x3D), 0xEE);
+    EXPECT_EQ(kit::r8(ch + 0x3E), 0xDD);
 }
 
 TEST_F(CombatantTest, TheBoostedCharacterEntersWithBaseStatisticTwoOfAtLeastThirty) {

@@ -128,6 +128,16 @@ protected:
             rec().at(kInitAI, "InitCombatAI", 3);
             rec().at(kFreeAIItem, "FreeCombatAIItem", 1);
         }
+        rec().at(kUpdateParty, "UpdatePartyFromGlobals", 0, [](uint8_t*, recomp_context*) {
+            const uint32_t party = kit::r32(kPartyWord);
+            if (party == 0) return 0u;
+            for (uint32_t i = 0; i < 4; i++) {
+                const uint32_t member = kit::r32(party + 4 * i);
+                if (member != 0 && kit::r16(member) == kit::r16(kPartyIdWord)) return 1u;
+            }
+            return 0u;
+        });
+        if (real_characters_) return;
         rec().at(kIsDead, "IsDead", 1, [this](uint8_t*, recomp_context* ctx) {
             const uint32_t character = kit::arg_u32(ctx, 0);
             return kit::r32(character + 0x18) != 0 && fallen_.count(character) != 0 ? 1u : 0u;
@@ -144,15 +154,6 @@ protected:
             kit::w8(stats + i, static_cast<uint8_t>(raw + accepted));
             kit::w8(stats + 0x0E + i, static_cast<uint8_t>(kit::r8(stats + 0x0E + i) + accepted));
             kit::w8(stats + 0x15 + i, static_cast<uint8_t>(kit::r8(stats + 0x15 + i) + accepted));
-            return 0u;
-        });
-        rec().at(kUpdateParty, "UpdatePartyFromGlobals", 0, [](uint8_t*, recomp_context*) {
-            const uint32_t party = kit::r32(kPartyWord);
-            if (party == 0) return 0u;
-            for (uint32_t i = 0; i < 4; i++) {
-                const uint32_t member = kit::r32(party + 4 * i);
-                if (member != 0 && kit::r16(member) == kit::r16(kPartyIdWord)) return 1u;
-            }
             return 0u;
         });
     }
@@ -245,6 +246,9 @@ protected:
 
     uint32_t record_ = 0, grid_ = 0, encounter_ = 0, terrain_ = 0;
     std::set<uint32_t> fallen_;
+    // Whether the character code is the game's own (a fixture running it sets this before
+    // SetUp): no character doubles are installed, and the records are built from rows.
+    bool real_characters_ = false;
     HostField field_;
 };
 

@@ -10,7 +10,8 @@
 //   world            the field message, the clock's turn, SetCurrentActor, ActorClearTarget,
 //                    SetGameFlag (flags kept in `flags_`), DespawnActor and PlaceActor recorded
 //   character code   DeleteCharacter (the character no longer counts as fallen), the
-//                    equipment and effect releases recorded
+//                    equipment and effect releases recorded (none of them with
+//                    `real_characters_`)
 // `slots_on_heap` builds combatants and characters on the game heap, as the set-up does, so
 // that the code under test may free them.
 #include <cstdint>
@@ -109,16 +110,20 @@ private:
                  {kActorClearTarget, "ActorClearTarget", 1},
                  {kDespawn, "DespawnActor", 1},
                  {kPlaceActor, "PlaceActor", 4},
-                 {kEquipApply, "EquipSlotsApply", 1},
-                 {kStatUpdate, "ForEachStatUpdate", 1},
-                 {kFreeEffects, "FreeAllEffects", 1},
                  {kFreeTexts, "FreeTextTable", 1}})
             rec().at(address, name, args);
-        // A deleted character is nobody any more: its block may come back as a new one.
-        rec().at(kDeleteCharacter, "DeleteCharacter", 1, [this](uint8_t*, recomp_context* ctx) {
-            fallen_.erase(kit::arg_u32(ctx, 0));
-            return 0u;
-        });
+        if (!real_characters_) {
+            for (auto [address, name, args] : std::vector<std::tuple<uint32_t, const char*, int>>{
+                     {kEquipApply, "EquipSlotsApply", 1},
+                     {kStatUpdate, "ForEachStatUpdate", 1},
+                     {kFreeEffects, "FreeAllEffects", 1}})
+                rec().at(address, name, args);
+            // A deleted character is nobody any more: its block may come back as a new one.
+            rec().at(kDeleteCharacter, "DeleteCharacter", 1, [this](uint8_t*, recomp_context* ctx) {
+                fallen_.erase(kit::arg_u32(ctx, 0));
+                return 0u;
+            });
+        }
         rec().at(kShowText, "ShowCombatText", 1, [this](uint8_t*, recomp_context* ctx) {
             shown_.push_back(kit::read_string(kit::arg_u32(ctx, 0), 256));
             return 0u;

@@ -24,6 +24,9 @@
 //                   CombatantSpeedClass from its rules (base statistic 2 and the
 //                   alternate-round flag)
 // The item doubles stand for the item release the AI record's natural weapon goes through.
+// A fixture that sets `real_characters_` before SetUp gets none of the character code's
+// stand-ins (the character code's own functions run; HasId and UpdateStatusEffects stay
+// doubles).
 #include <cstdint>
 #include <map>
 #include <ostream>
@@ -66,6 +69,9 @@ struct Creature {
     std::vector<std::pair<uint16_t, uint8_t>> spells;  // id (0: an empty entry), rank
     // A hand weapon: its skill index, hit bonus and damage dice (no weapon when dice is 0).
     uint8_t weapon_skill = 0, weapon_hit = 0, weapon_dice = 0;
+    // Read by the game's own character code only: Endurance (statistic 3) and the rank of the
+    // weapon's skill.
+    uint8_t endurance = 0, weapon_rank = 0;
 };
 
 // Where the fixture's start point of side, group and letter lies: x = 2.7 + 6 letter, z =
@@ -184,8 +190,11 @@ protected:
         const uint32_t entries = kit::alloc(20);
         for (uint32_t k = 0; k < c.spells.size() && k < 5; k++)
             if (c.spells[k].first != 0) kit::w32(entries + 4 * k, spell(c.spells[k].first, c.spells[k].second));
-        kit::w32(ch + 0x2C, entries);
-        kit::w8(ch + 0x30, 5);
+        // The record points to its 8-byte spell list: the entry array and the count.
+        const uint32_t list = kit::alloc(8);
+        kit::w32(list, entries);
+        kit::w8(list + 4, 5);
+        kit::w32(ch + 0x2C, list);
         if (c.weapon_dice != 0) hand_weapon(ch, c.weapon_skill, c.weapon_hit, c.weapon_dice);
     }
     static uint32_t member(uint16_t id, const Creature& c = {}) {
@@ -266,6 +275,48 @@ protected:
 
 private:
     void install_lineup_doubles() {
+        if (!real_characters_) install_character_stand_ins();
+        rec().at(kHasId, "HasId", 2, [this](uint8_t*, recomp_context* ctx) {
+            return kit::arg_u32(ctx, 0) == inventory_ && held_.count(static_cast<uint16_t>(kit::arg_u32(ctx, 1))) != 0
+                       ? 1u
+                       : 0u;
+        });
+        rec().at(kStatusEffects, "UpdateStatusEffects", 3, [this](uint8_t*, recomp_context* ctx) {
+            const uint32_t c = kit::arg_u32(ctx, 1);
+            status_seen_.push_back({c, kit::r8(c + 0x22), kit::r16(c + 0x2C)});
+            return 0u;
+        });
+        rec().at(kRangerCheck, "RangerCheckPaid", 1, [this](uint8_t*, recomp_context*) { return ranger_; });
+        rec().at(kFindByName, "FindRefPointByName", 3, [this](uint8_t*, recomp_context* ctx) {
+            const std::string name = kit::read_string(kit::arg_u32(ctx, 1), 256);
+            const uint32_t must_exist = kit::arg_u32(ctx, 2);
+            lookups_.push_back({name, must_exist});
+            EXPECT_EQ(kit::arg_u32(ctx, 0), map_);
+            const auto found = points_.find(name);
+            if (found != points_.end()) return found->second;
+            if (must_exist == 0) return 0u;
+            ADD_FAILURE() << "the map has no point " << name << ": the game would stop here";
+            return kit::alloc(108);
+        });
+        rec().at(kRoundCheck, "ApplyMarkedAura", 0, [this](uint8_t*, recomp_context*) { return aura_; });
+        rec().at(kEndStance, "EndStance", 1, [](uint8_t*, recomp_context* ctx) {
+            const uint32_t c = kit::arg_u32(ctx, 0);
+            kit::w16(c + 0x2C, static_cast<uint16_t>(kit::r16(c + 0x2C) & ~0x0004u));
+            return 0u;
+        });
+        if (reinforce_double_)
+            rec().at(kReinforce, "BringInReinforcements", 1, [this](uint8_t*, recomp_context*) {
+                reinforce_saw_list_ = kit::r32(record_ + kTurns + 8);
+                return 0u;
+            });
+        rec().at(kSpeedClass, "CombatantSpeedClass", 1, [](uint8_t*, recomp_context* ctx) {
+            const uint32_t stats = kit::r32(kit::r32(kit::arg_u32(ctx, 0) + 0x40) + 0x18);
+            const uint32_t base = kit::r8(stats + 0x0E + 2);
+            return host_speed_class(base < kStatCap ? base : kStatCap, kit::r32(kit::r32(kRecordWord) + 0x34) != 0);
+        });
+    }
+    // The character code's stand-ins on the fixture's records.
+    void install_character_stand_ins() {
         rec().at(kNewCharacter, "NewCharacter", 3, [this](uint8_t*, recomp_context* ctx) {
             const uint16_t id = static_cast<uint16_t>(kit::arg_u32(ctx, 1));
             const auto found = creatures_.find(id);
@@ -311,44 +362,6 @@ private:
             for (uint32_t i = 0; i < 44; i++) kit::w8(item + i, 0);
             kit::w16(item, static_cast<uint16_t>(kit::arg_u32(ctx, 1)));
             return 0u;
-        });
-        rec().at(kHasId, "HasId", 2, [this](uint8_t*, recomp_context* ctx) {
-            return kit::arg_u32(ctx, 0) == inventory_ && held_.count(static_cast<uint16_t>(kit::arg_u32(ctx, 1))) != 0
-                       ? 1u
-                       : 0u;
-        });
-        rec().at(kStatusEffects, "UpdateStatusEffects", 3, [this](uint8_t*, recomp_context* ctx) {
-            const uint32_t c = kit::arg_u32(ctx, 1);
-            status_seen_.push_back({c, kit::r8(c + 0x22), kit::r16(c + 0x2C)});
-            return 0u;
-        });
-        rec().at(kRangerCheck, "RangerCheckPaid", 1, [this](uint8_t*, recomp_context*) { return ranger_; });
-        rec().at(kFindByName, "FindRefPointByName", 3, [this](uint8_t*, recomp_context* ctx) {
-            const std::string name = kit::read_string(kit::arg_u32(ctx, 1), 256);
-            const uint32_t must_exist = kit::arg_u32(ctx, 2);
-            lookups_.push_back({name, must_exist});
-            EXPECT_EQ(kit::arg_u32(ctx, 0), map_);
-            const auto found = points_.find(name);
-            if (found != points_.end()) return found->second;
-            if (must_exist == 0) return 0u;
-            ADD_FAILURE() << "the map has no point " << name << ": the game would stop here";
-            return kit::alloc(108);
-        });
-        rec().at(kRoundCheck, "ApplyMarkedAura", 0, [this](uint8_t*, recomp_context*) { return aura_; });
-        rec().at(kEndStance, "EndStance", 1, [](uint8_t*, recomp_context* ctx) {
-            const uint32_t c = kit::arg_u32(ctx, 0);
-            kit::w16(c + 0x2C, static_cast<uint16_t>(kit::r16(c + 0x2C) & ~0x0004u));
-            return 0u;
-        });
-        if (reinforce_double_)
-            rec().at(kReinforce, "BringInReinforcements", 1, [this](uint8_t*, recomp_context*) {
-                reinforce_saw_list_ = kit::r32(record_ + kTurns + 8);
-                return 0u;
-            });
-        rec().at(kSpeedClass, "CombatantSpeedClass", 1, [](uint8_t*, recomp_context* ctx) {
-            const uint32_t stats = kit::r32(kit::r32(kit::arg_u32(ctx, 0) + 0x40) + 0x18);
-            const uint32_t base = kit::r8(stats + 0x0E + 2);
-            return host_speed_class(base < kStatCap ? base : kStatCap, kit::r32(kit::r32(kRecordWord) + 0x34) != 0);
         });
     }
 };

@@ -152,5 +152,99 @@ TEST_F(ScriptedFightTest, TheLogMatchesTheHandWorkedTable) {
     EXPECT_TRUE(kit::heap_consistent());
 }
 
+// The same fight on the game's own character code: NewCharacter builds every fighter from its
+// row (Endurance 5, Stamina 5, level 0: 10 hit points; the weapon's skill at rank 1; a hand
+// weapon from the weapon table), TakeDamage takes the blows off level, then Stamina, then
+// Endurance, IsDead fells whoever has no hit points left, AddExperience raises the victors'
+// level and DeleteCharacter gives every creature's blocks back.
+class RealScriptedFightTest : public ScriptedFightTest {
+protected:
+    RealScriptedFightTest() { real_characters_ = true; }
+};
+
+TEST_F(RealScriptedFightTest, TheLogMatchesTheHandWorkedTable) {
+    namespace ch = game::characters;
+    // Experience counts as given; level 1 from 500.
+    kit::wf32(ch::award_factor, 1.0f);
+    kit::w32(ch::level_thresholds, 0);
+    for (uint32_t i = 1; i <= ch::top_level; i++) kit::w32(ch::level_thresholds + 4 * i, 500 * i * i);
+    line_up(2, {kFlagged, kBeast, 0, 0, kLate});
+    const uint32_t blocks = heap_blocks_used(), bytes = heap_used();
+    rolls_ = {90, 20, 10, 70, 30, 50, 39, 59, 40, 95, 58, 30, 56, 95, 1};
+    damage_ = {4, 10, 3, 2, 7, 3, 18};
+    const std::vector<TurnLog> log = play(7, 100);
+    ASSERT_FALSE(HasFailure());
+    // Every fighter wields the weapon of its row: the weapon table's row, its hit bonus and
+    // dice copied into the item.
+    for (uint32_t slot = 0; slot < 4; slot++) {
+        const uint32_t w = kit::r32(kit::r32(combatant(slot) + 0x40) + 0x24);
+        ASSERT_NE(w, 0u) << slot;
+        EXPECT_EQ(kit::r8(w + 0x25), slot < 2 ? 59 : 39) << slot;
+        EXPECT_EQ(kit::r8(w + 0x26), slot < 2 ? 3 : 1) << slot;
+    }
+    // The rules of the stand-in fight hold but where the character code enters:
+    // - hit chance = Endurance + Strength (10) + base level (0) + 6 x the weapon skill's level
+    //   (1) + the weapon's hit bonus - 2 x the target's statistic 2 (10): 5 + 10 + 6 + 59 - 20
+    //   = 60 for the party and 5 + 10 + 6 + 39 - 20 = 40 for the creatures while unhurt, but
+    //   Endurance is the current one: a fighter whose blows taken went past its Stamina hits
+    //   less often (member 0: 59 at Endurance 4, 56 at Endurance 1);
+    // - a blow takes level (0), then Stamina, then Endurance: hit points = Endurance + Stamina
+    //   + level, never below 0 (the stand-ins went negative);
+    // - a fighter with Stamina 0 has its chances scaled by the tired factors, 1 here.
+    const std::vector<TurnLog> want = {
+        // Round 1: slot 2 misses on 90; slot 3 hits member 0 on 20 for 4: Stamina 5 -> 1, 6 left.
+        {0, 1, 7, 0xFF, 0, 0, 0, 0}, {1, 4, 7, 0xFF, 0, 0, 0, 0},
+        {2, 0, 6, 0, 90, 40, 0, 10}, {3, 1, 6, 0, 20, 40, 4, 6},
+        // Round 2: member 0 fells slot 2 on 10 with 10; slot 3 takes (0, 6) and misses on 70.
+        {0, 1, 7, 2, 10, 60, 10, 0}, {1, 4, 7, 0xFF, 0, 0, 0, 0}, {3, 0, 6, 0, 70, 40, 0, 6},
+        // Round 3: member 0 hits slot 3 on 30 for 3 (Stamina 2, 7 left); the reserve walks to
+        // (1, 6) and misses on 50; slot 3 hits on 39 for 2: member 0's Stamina 1 -> 0 and
+        // Endurance 5 -> 4, 4 left.
+        {0, 1, 7, 3, 30, 60, 3, 7}, {1, 4, 7, 0xFF, 0, 0, 0, 0},
+        {2, 1, 6, 0, 50, 40, 0, 6}, {3, 0, 6, 0, 39, 40, 2, 4},
+        // Round 4: member 0's chance is down to 59 with its Endurance: 59 misses; the reserve
+        // misses on 40 and slot 3 on 95.
+        {0, 1, 7, 3, 59, 59, 0, 7}, {1, 4, 7, 0xFF, 0, 0, 0, 0},
+        {2, 1, 6, 0, 40, 40, 0, 4}, {3, 0, 6, 0, 95, 40, 0, 4},
+        // Round 5: member 0 fells slot 3 on 58 with 7 (Stamina 2 and Endurance 5 gone, 0 left);
+        // the reserve takes the freed (0, 6) and hits member 0 on 30 for 3: Endurance 4 -> 1.
+        {0, 1, 7, 3, 58, 59, 7, 0}, {1, 4, 7, 0xFF, 0, 0, 0, 0}, {2, 0, 6, 0, 30, 40, 3, 1},
+        // Round 6: member 0's chance is 56: 56 misses; the reserve misses on 95.
+        {0, 1, 7, 2, 56, 56, 0, 10}, {1, 4, 7, 0xFF, 0, 0, 0, 0}, {2, 0, 6, 0, 95, 40, 0, 1},
+        // Round 7: member 0 fells the reserve on 1 with 18: 0 left, the fight is won.
+        {0, 1, 7, 2, 1, 56, 18, 0}};
+    EXPECT_EQ(log, want);
+    EXPECT_TRUE(rolls_.empty());
+    EXPECT_TRUE(damage_.empty());
+    EXPECT_EQ(rounds_, 7u);
+    const uint32_t reserve = combatant(2);
+    EXPECT_EQ(kit::r16(kit::r32(reserve + 0x40)), kLate);
+    EXPECT_EQ(marked_at_, (std::vector<std::string>{"turn member0", "t9 member0>beast", "turn member1"}));
+    EXPECT_EQ(kit::r16(reserve + 0x2C) & 0x400, 0);
+
+    // Victory: flag 154 and 990 experience for each member, which the character code gives
+    // as level 1 (500 <= 990 < 2000): one more point of level, one more hit point.
+    EXPECT_EQ(kit::r8(fight::kCombatState), 12);
+    EXPECT_EQ(flags_, (std::vector<std::pair<uint32_t, uint32_t>>{{154, 1}}));
+    EXPECT_EQ(kit::r32(record_ + 0x24), 990u);
+    EXPECT_EQ(message(), "won");
+    const uint32_t party = kit::r32(kPartyWord);
+    for (uint32_t m = 0; m < 2; m++) {
+        const uint32_t member = kit::r32(party + 4 * m);
+        EXPECT_EQ(kit::r32(kit::r32(member + 0x14) + 4), 990u) << m;
+        EXPECT_EQ(kit::r8(kit::r32(member + 0x18) + ch::s_current + ch::level), 1) << m;
+        EXPECT_EQ(kit::call(game::GetMaxHP, member).u32(), 11u) << m;
+    }
+    EXPECT_EQ(kit::call(game::GetHP, kit::r32(party)).u32(), 2u);
+    EXPECT_EQ(kit::call(game::GetHP, kit::r32(party + 4)).u32(), 11u);
+
+    // Teardown: the creatures' characters are deleted by the character code, every block of
+    // theirs given back; the party's stay.
+    kit::call(game::TeardownCombat, record_);
+    EXPECT_EQ(heap_blocks_used(), blocks);
+    EXPECT_EQ(heap_used(), bytes);
+    EXPECT_TRUE(kit::heap_consistent());
+}
+
 }  // namespace
 }  // namespace combattest

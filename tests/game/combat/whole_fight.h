@@ -8,10 +8,14 @@
 // game-steered fighter runs RunAiTurn step after step until it has faced its target (or its
 // step ended without one) and then strikes the target of its AI record +0x05; the world then
 // takes the damage off the target's hit points. Every combat function is the real one; the
-// character code is the line-up fixture's stand-ins with hit points (`hit_points_`, GetHP and
-// TakeDamage: a character with none left is fallen), skill levels read from the skill record
-// and GetSuccessLevel answering 0, and the world's actors are records the fixture spawns in
-// place and that arrive at once where they are sent.
+// character code is either the line-up fixture's stand-ins with hit points (`hit_points_`,
+// GetHP and TakeDamage: a character with none left is fallen) and skill levels read from the
+// skill record, or, with `real_characters_` set before SetUp, the game's own: NewCharacter
+// (every kind set up with the first usable weapon of its row) builds each fighter from the
+// character row `write_row` plants (statistics, skill ranks, a hand weapon of its own row in
+// the weapon table, the statistics' caps 99) and every statistic, hit point, skill, weapon and
+// deletion goes through the built functions. GetSuccessLevel answers 0, and the world's
+// actors are records the fixture spawns in place and that arrive at once where they are sent.
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "ai_turn_fixture.h"
+#include "characters/characters.h"
 #include "action_fixture.h"
 #include "collision_fixture.h"
 #include "fight_fixture.h"
@@ -33,6 +38,8 @@ inline constexpr uint32_t kActorSetFacing = 0x80015910, kStoreWord = 0x80021270,
 inline constexpr uint32_t kGenerator = 0x800D8088;
 inline constexpr uint32_t kNewGameObject = 0x80072E60, kAddItem = 0x80720000, kDestroyBag = 0x80720010;
 inline constexpr uint32_t kArenaSide = 12;
+// The character set-up routine that gives a character the first weapon of its row it may use.
+inline constexpr uint32_t kSetupWeapons = 0x8006E38C;
 // The arena's start points: x = 1.5 + 3 letter; z = 1.5 + group (side 0) or 10.5 - group (side 1).
 inline float start_x(uint32_t letter) { return 1.5f + 3.0f * static_cast<float>(letter); }
 inline float start_z(uint32_t side, uint32_t group) {
@@ -93,6 +100,20 @@ protected:
         // The cartridge's behaviour table sends the plain hand-weapon fighters (code 0) to the
         // best attack cell next to the best-scored enemy.
         kit::w32(turnai::kBehaviours + 4, turnai::kRoutines[1]);
+        if (real_characters_) {
+            // Every kind of character is set up with the first weapon of its row it may use;
+            // the weapon table has a row for every fighter's hand weapon.
+            for (uint32_t k = 0; k < 4; k++)
+                kit::w32(game::characters::setup_routines + 4 * k, whole::kSetupWeapons);
+            std::vector<uint8_t> numbers;
+            for (uint32_t n = 1; n <= kWeaponRows; n++) numbers.push_back(static_cast<uint8_t>(n));
+            weapon_rows_ = plant(kWeapon, numbers);
+            // The statistics' caps (game data): 99, as the stand-ins cap them.
+            for (uint32_t i = 0; i < 7; i++) {
+                kit::w32(game::characters::trained_caps + 4 * i, kStatCap);
+                kit::w32(game::characters::current_caps + 4 * i, kStatCap);
+            }
+        }
         install_character_doubles();
         rec().at(kActorSetFacing, "ActorSetFacing", 3);
         rec().at(kStoreWord, "StoreWord", 1);
@@ -135,6 +156,7 @@ protected:
         kit::w8(0x800D94CC, 0xFF);
         fallen_.clear();
         hit_points_.hp.clear();
+        next_weapon_ = 1;
         loot_.clear();
         shown_.clear();
         flags_.clear();
@@ -145,15 +167,29 @@ protected:
     void line_up(uint32_t members, const std::vector<uint16_t>& ids) {
         std::vector<uint32_t> party_members;
         for (uint32_t m = 0; m < members; m++) {
-            // The party hits harder: chance 10 + 70 - 20 = 60, three d6.
+            // The party hits harder: chance 10 + 70 - 20 = 60, three d6 (with the game's own
+            // character code: 5 + 10 + 6 + 59 - 20 = 60).
             Creature c = able("member" + std::to_string(m));
-            c.weapon_hit = 70;
+            c.weapon_hit = real_characters_ ? 59 : 70;
             c.weapon_dice = 3;
-            const uint32_t ch = member(entity(10 + m), c);
+            uint32_t ch = 0;
+            if (real_characters_) {
+                write_row(entity(10 + m), c);
+                ch = kit::alloc(72);
+                kit::call(game::NewCharacter, ch, entity(10 + m), 1u);
+            } else {
+                ch = member(entity(10 + m), c);
+            }
             party_members.push_back(ch);
         }
         party(party_members);
         encounter(ids);
+        if (real_characters_)
+            for (uint16_t id : ids)
+                if (id != 0) {
+                    const auto found = creatures_.find(id);
+                    write_row(id, found != creatures_.end() ? found->second : unknown_);
+                }
         // Every fighter's figure is half a cell in radius: two figures touch a cell apart.
         visuals_ = 0;
         for (uint32_t m = 0; m < members; m++) visual(10 + m, 0.5f, 1.0f);
@@ -162,21 +198,62 @@ protected:
     }
 
     // A creature able to fight: statistics 0, 1, 2 and 4 above 0.
-    static Creature able(const std::string& name = "beast") {
+    Creature able(const std::string& name = "beast") const {
         Creature c;
         c.base1 = c.base4 = 10;
         c.name = name;
         c.records = true;
-        // Hit chance 10 + 50 - 2 x 10 = 40 against a fighter like it; damage one d6.
-        c.weapon_hit = 50;
+        // Hit chance 10 + 50 - 2 x 10 = 40 against a fighter like it; damage one d6. The game's
+        // own character code adds Endurance and 6 per level of the weapon's skill: 5 + 10 + 6 +
+        // 39 - 20 = 40, with 10 hit points (Endurance 5 and Stamina 5, level 0).
+        c.weapon_hit = real_characters_ ? 39 : 50;
         c.weapon_dice = 1;
+        if (real_characters_) {
+            c.endurance = 5;
+            c.stamina = 5;
+            c.weapon_rank = 1;
+        }
         return c;
+    }
+
+    // The character row of `id` as the game's NewCharacter reads it: name, statistics 0..5 and
+    // level 0, the weapon's skill rank (every other skill untrained), a hand weapon of its own
+    // row in the weapon table, the creature's spells at their positions, no armour or shield.
+    void write_row(uint16_t id, const Creature& c) {
+        const uint32_t row = rows_ + 128 * (id & 0xFFu);
+        kit::write_string(row + 0x02, c.name.empty() ? "nobody" : c.name);
+        const uint8_t stats[6] = {c.base0, c.base1, c.base2, c.endurance, c.base4, c.stamina};
+        for (uint32_t i = 0; i < 6; i++) kit::w8(row + 0x39 + i, stats[i]);
+        kit::w8(row + 0x1C, 0);
+        for (uint32_t i = 0; i < 12; i++) kit::w8(row + 0x22 + i, 0);
+        for (uint32_t i = 0; i < 11; i++) kit::w8(row + 0x2E + i, 0);
+        kit::w8(row + 0x2E + c.weapon_skill, c.weapon_rank);
+        for (uint32_t at : {0x40u, 0x42u, 0x44u, 0x5Eu, 0x60u}) kit::w16(row + at, 0xFFFF);
+        for (uint32_t i = 0; i < 5; i++) {
+            const bool known = i < c.spells.size() && c.spells[i].first != 0;
+            kit::w16(row + 0x46 + 2 * i, known ? c.spells[i].first : 0xFFFF);
+            kit::w8(row + 0x50 + i, known ? c.spells[i].second : 0);
+        }
+        if (c.weapon_dice == 0) return;
+        if (next_weapon_ > kWeaponRows) {
+            ADD_FAILURE() << "no weapon row left";
+            return;
+        }
+        const uint32_t n = next_weapon_++;
+        const uint32_t w = weapon_rows_ + kWeapon.size * (n - 1);
+        for (uint32_t i = 0; i < kWeapon.size; i++) kit::w8(w + i, 0);
+        kit::w8(w + 0x18, c.weapon_skill);
+        kit::w8(w + 0x1A, c.weapon_hit);
+        kit::w8(w + 0x1B, c.weapon_dice);
+        kit::w16(row + 0x40, static_cast<uint16_t>(0x700 | n));
     }
 
     uint32_t fighter_side(uint32_t c) const { return (kit::r16(c + 0x2C) & 0x10) != 0 ? 1 : 0; }
     bool standing(uint32_t c) const {
-        return c != 0 && (kit::r16(c + 0x2C) & 0x40) == 0 && (kit::r16(c + 0x2C) & 0x02) != 0 &&
-               fallen_.count(kit::r32(c + 0x40)) == 0;
+        return c != 0 && (kit::r16(c + 0x2C) & 0x40) == 0 && (kit::r16(c + 0x2C) & 0x02) != 0 && !fallen(kit::r32(c + 0x40));
+    }
+    bool fallen(uint32_t ch) const {
+        return real_characters_ ? kit::call(game::IsDead, ch).u32() != 0 : fallen_.count(ch) != 0;
     }
     uint32_t slot_count() const { return kit::r8(record_ + 0x01); }
     // The fight is over when it was won or lost, or when the leader fell: the turn loop then
@@ -270,9 +347,9 @@ protected:
         l.damage = kit::r8(b + 0x29);
         const uint32_t ch = kit::r32(b + 0x40);
         kit::call(HitPoints::kTakeDamage, ch, static_cast<uint32_t>(l.damage), c);
-        l.hp = hit_points_.of(ch);
+        l.hp = real_characters_ ? static_cast<int32_t>(kit::call(game::GetHP, ch).u32()) : hit_points_.of(ch);
         // The world takes the fallen figure away (its RemoveFallenActor).
-        if (fallen_.count(ch) != 0) kit::w32(kActorTable + 4 * kit::r8(b + 0x20), 0);
+        if (fallen(ch)) kit::w32(kActorTable + 4 * kit::r8(b + 0x20), 0);
         return l;
     }
 
@@ -332,12 +409,22 @@ protected:
     std::vector<std::pair<uint32_t, uint32_t>> loot_;
     HitPoints hit_points_;  // 10 each until struck
     std::vector<uint32_t> d100_;      // the d100s drawn in the last action (scripted dice only)
-    static constexpr uint32_t kMaxSteps = 8;
+    static constexpr uint32_t kMaxSteps = 8, kWeaponRows = 16;
+    uint32_t weapon_rows_ = 0, next_weapon_ = 1;
     bool may_keep_walking_ = false;  // set where crowds may leave a fighter walking to and fro
 
 private:
     // The character code's services the actions call, on the fixture's records.
     void install_character_doubles() {
+        rec().at(turn::kSuccessLevel, "GetSuccessLevel", 1);
+        // The world's actors arrive at once where they are sent.
+        rec().at(turnai::kQueueWaypoint, "ActorQueueWaypoint", 5, [](uint8_t*, recomp_context* ctx) {
+            const uint32_t actor = kit::arg_u32(ctx, 0);
+            kit::w32(actor + 0x68, kit::arg_u32(ctx, 1));
+            kit::w32(actor + 0x70, kit::arg_u32(ctx, 2));
+            return 0u;
+        });
+        if (real_characters_) return;
         // A deleted character is nobody any more: its block may come back as a new one.
         rec().at(fight::kDeleteCharacter, "DeleteCharacter", 1, [this](uint8_t*, recomp_context* ctx) {
             fallen_.erase(kit::arg_u32(ctx, 0));
@@ -350,15 +437,7 @@ private:
         install_weapon_skill_levels(rec());
         rec().at(attack::kChangeSkillB, "ChangeSkillB", 3);
         rec().at(turn::kChangeSkill, "ChangeSkill", 3);
-        rec().at(turn::kSuccessLevel, "GetSuccessLevel", 1);
         rec().at(act::kRevive, "HasReviveEffect", 1);
-        // The world's actors arrive at once where they are sent.
-        rec().at(turnai::kQueueWaypoint, "ActorQueueWaypoint", 5, [](uint8_t*, recomp_context* ctx) {
-            const uint32_t actor = kit::arg_u32(ctx, 0);
-            kit::w32(actor + 0x68, kit::arg_u32(ctx, 1));
-            kit::w32(actor + 0x70, kit::arg_u32(ctx, 2));
-            return 0u;
-        });
     }
 };
 
@@ -371,13 +450,24 @@ protected:
         WholeFightTest::SetUp();
         for (uint16_t id : {kBeastA, kBeastB, kReserve}) {
             creatures_[id] = able();
-            // Weaker blows than the party's (chance 10 + 35 - 20 = 25): the party can win.
-            creatures_[id].weapon_hit = 35;
+            // Weaker blows than the party's (chance 10 + 35 - 20 = 25, or 5 + 10 + 6 + 24 - 20
+            // with the game's own character code): the party can win.
+            creatures_[id].weapon_hit = real_characters_ ? 24 : 35;
             kit::w16(rows_ + 128 * (id & 0xFF) + 0x7C, static_cast<uint16_t>(30 + (id & 0xFF) - 100));
             kit::w32(rows_ + 128 * (id & 0xFF) + 0x1B, 0);
         }
     }
     void seeded_line_up() { line_up(2, {kBeastA, kBeastB, 0, 0, kReserve}); }
+    // Three seeds, each played twice: they end within 50 rounds and replay the same log.
+    void three_seeds();
+};
+
+// The same fights with the game's own character code: characters built by NewCharacter from
+// their rows (statistics, hit points over Endurance, Stamina and level, skills, a hand weapon
+// from the weapon table), damage taken and death decided by it, deleted by it at the end.
+class RealSeededFightTest : public SeededFightTest {
+protected:
+    RealSeededFightTest() { real_characters_ = true; }
 };
 
 }  // namespace combattest

@@ -9,17 +9,17 @@
 #include "whole_fight.h"
 
 namespace combattest {
-namespace {
 
-TEST_F(SeededFightTest, ThreeSeedsEndWithinFiftyRoundsAndReplay) {
+void SeededFightTest::three_seeds() {
     uint32_t joined = 0, won = 0;
     for (uint32_t seed : {1u, 0x2545F491u, 0xC0FFEEu}) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         std::vector<TurnLog> logs[2];
         for (auto& log : logs) {
             reset_fight();
-            const uint32_t blocks = heap_blocks_used(), bytes = heap_used();
+            // The party's characters stay after the fight: the heap is counted with them.
             seeded_line_up();
+            const uint32_t blocks = heap_blocks_used(), bytes = heap_used();
             log = play(seed, 2000);
             ASSERT_FALSE(HasFailure());
             ASSERT_TRUE(over()) << "no end after " << log.size() << " turns";
@@ -42,6 +42,30 @@ TEST_F(SeededFightTest, ThreeSeedsEndWithinFiftyRoundsAndReplay) {
     // The seeds were picked so that the reserve comes in and the party wins at least once.
     EXPECT_GT(joined, 0u);
     EXPECT_GT(won, 0u);
+}
+
+namespace {
+
+TEST_F(SeededFightTest, ThreeSeedsEndWithinFiftyRoundsAndReplay) { three_seeds(); }
+TEST_F(RealSeededFightTest, ThreeSeedsEndWithinFiftyRoundsAndReplay) { three_seeds(); }
+
+// The AI record takes its spells from the list the character record points to, as the
+// character code builds it: the table index of each known spell, 0xFF for an empty position.
+TEST_F(RealSeededFightTest, TheAiRecordTakesTheSpellsOfTheCharactersList) {
+    creatures_[kBeastA].spells = {{0x302, 2}, {0, 0}, {0x305, 1}};
+    seeded_line_up();
+    const uint32_t blocks = heap_blocks_used(), bytes = heap_used();
+    kit::call(game::SetupCombat, record_, encounter_);
+    const uint32_t beast = combatant(2);
+    ASSERT_EQ(kit::r16(kit::r32(beast + 0x40)), kBeastA);
+    const uint32_t ai = kit::r32(beast + 0x44);
+    ASSERT_NE(ai, 0u);
+    EXPECT_EQ(kit::read_bytes(ai + 0x0A, 5), (std::vector<uint8_t>{1, 0xFF, 4, 0xFF, 0xFF}));
+    // A creature without spells has a list with none.
+    EXPECT_EQ(kit::read_bytes(kit::r32(combatant(3) + 0x44) + 0x0A, 5), std::vector<uint8_t>(5, 0xFF));
+    kit::call(game::TeardownCombat, record_);
+    EXPECT_EQ(heap_blocks_used(), blocks);
+    EXPECT_EQ(heap_used(), bytes);
 }
 
 }  // namespace
