@@ -3,6 +3,7 @@
 // a text) and the name entry discards the text.
 #include "call.h"
 #include "events/events.h"
+#include "hud/hud.h"
 #include "libs/printf/printf.h"
 #include "screens/screens.h"
 #include "util/util.h"
@@ -31,18 +32,8 @@ void show_text(uint8_t* rdram, recomp_context* ctx, uint32_t text, uint32_t heig
 // terminator fit the buffer: the labels are a few bytes long and a number of a changed
 // character can be wider than they were made for.
 void write_number(uint8_t* rdram, recomp_context* ctx, uint32_t label, uint32_t format, uint32_t value) {
-    if (label == 0) return;
-    const uint32_t buffer = abi::call(WidgetGetText, rdram, ctx, label);
-    const uint32_t data = widgets::data_of(rdram, label);
-    if (buffer == 0 || data == 0) return;
-    const uint32_t capacity = mem_u16(rdram, data + widgets::td::capacity);
-    if (capacity == 0 || widgets::text_length(rdram, format) > 200) return;
-    StackFrame scratch(ctx, 256);
-    call_game(rdram, ctx, sprintf, {scratch.base(), format, value});
-    uint32_t n = 0;
-    for (; n + 1 < capacity && mem_u8(rdram, scratch.base() + n) != 0; n++)
-        mem_u8(rdram, buffer + n) = mem_u8(rdram, scratch.base() + n);
-    mem_u8(rdram, buffer + n) = 0;
+    if (label == 0 || widgets::data_of(rdram, label) == 0) return;
+    hud::format_box_text(rdram, ctx, label, format, {value});
 }
 
 }  // namespace code_words_detail
