@@ -11,6 +11,7 @@
 #include "crash.h"
 #include "diagnostics/diagnostics.h"
 #include "fixes/fixes.h"
+#include "front_end/front_end.h"
 #include "hd_text/hd_text.h"
 #include "input/controllers.h"
 #include "input/controls.h"
@@ -80,6 +81,17 @@ FixesSettings fixes_settings_now() {
     s.rom_patch = static_cast<int32_t>(g.rom_patch);
     return s;
 }
+// The overlay's pictures as the fixes take them: a lookup puts them in game memory first.
+int fixes_find_ui_art(uint8_t* rdram, const char* name) {
+    upload_ui_art(rdram);
+    return find_ui_art(name);
+}
+uint32_t fixes_draw_ui_art(uint8_t* rdram, recomp_context*, uint32_t cursor, int index, float x, float y, float sx,
+                           float sy) {
+    upload_ui_art(rdram);
+    return draw_ui_art(rdram, cursor, index, x, y, sx, sy);
+}
+int64_t overlay_frame_count() { return overlay_state().frame_count; }
 void crash_box(const char* text) { SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Morva Velmaran", text, nullptr); }
 
 PickResult pick_file(const char* filter_name, const char* extensions) {
@@ -121,6 +133,9 @@ void install_shell_hooks() {
     fixes.mark_menu_frame = mark_menu_frame;
     fixes.c_up_held = input::c_up_held;
     fixes.set_game_input_blocked = input::set_game_input_blocked;
+    fixes.find_ui_art = fixes_find_ui_art;
+    fixes.draw_ui_art = fixes_draw_ui_art;
+    fixes.overlay_frame = overlay_frame_count;
     set_fixes_services(fixes);
     install_fixes_hooks();
     ShellServices services;
@@ -148,6 +163,8 @@ void install_shell_hooks() {
     services.set_sky_fill_row = set_horizon_row;
     set_shell_services(services);
     install_overlay_hooks();
+    // The title's screens are drawn by the overlay's pass from here on, so the title may open them.
+    front_end::install_front_end_hooks();
     install_page_draw_hook();
     texture_hooks().last_page = last_page_range;
     install_save_picture_texture();

@@ -5,6 +5,8 @@
 //                        the list's close and its size watch; the pieces' record
 //   ui_art.cpp           the picture table, upload, lookups by name, used width, draw_ui_art
 //   primitives.cpp       emit_textured_rect, the sprite mode, edge prologue and epilogue
+//   title_screens.cpp    the front end's meeting place: the kit's picture table, the title's
+//                        native screens run from the options slot with the title list hidden
 //   ui_art_rows.inc      the 517 pictures in upload order (name, width, height)
 //   key_cap_layouts.inc  the key-cap slots of the keyboard variants
 // The pictures' pixels are generated placeholder art (tools/ui_art), compiled in.
@@ -13,13 +15,17 @@
 #include "recomp/context.h"
 
 namespace morva {
+namespace front_end {
+struct UiArtTable;
+}
 
 // --- The pass ---
 
 // The hook of the game's frame loop: appends the overlay at `cursor` (the end of the game's
 // drawing), closes the list and returns the cursor after the close.
 uint32_t draw_frame_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
-// Fills the game's frame-overlay slot with the pass.
+// Fills the game's frame-overlay slot with the pass, the options piece with the title's
+// screens, and hands the front end's kit the built-in pictures.
 void install_overlay_hooks();
 
 // The pass's statics and the flags other code sets during the game's frame.
@@ -36,6 +42,7 @@ struct OverlayState {
     bool combat_menu_measured = false;
     int32_t sky_fill_row = -1;
     bool short_room_logged = false;  // the line on a frame without room was written
+    bool title_list_hidden = false;  // the game's title list is at alpha 0 under a title screen
 };
 OverlayState& overlay_state();
 
@@ -69,6 +76,16 @@ struct OverlayPieces {
 OverlayPieces& overlay_pieces();
 // The statics, the flags and the pieces as at the start of a run (tests).
 void reset_overlay();
+
+// --- The front end's screens ---
+
+// The title's native screens, each frame (the options piece until the in-game options pages
+// join it): the controls screen; the Display, updates and achievements screens, closed again
+// at once while they have no drawing; the game's title list hidden (alpha 0) while one is
+// open and shown once all have closed; the fair-play rules screen.
+uint32_t draw_title_screens(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
+// The built-in pictures as the kit looks them up and draws them (a draw uploads them first).
+front_end::UiArtTable overlay_ui_art_table();
 
 // --- Built-in interface pictures ---
 

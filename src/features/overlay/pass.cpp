@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "diagnostics/diagnostics.h"
+#include "front_end/front_end.h"
 #include "game_memory.h"
 #include "hooks/hooks.h"
 #include "overlay/overlay.h"
@@ -132,6 +133,8 @@ void install_overlay_hooks() {
     game::hooks::Hooks h = game::hooks::get();
     h.frame_overlay = draw_frame_overlay;
     game::hooks::set(h);
+    g_pieces.draw_options_overlay = draw_title_screens;
+    front_end::set_ui_art_table(overlay_ui_art_table());
 }
 
 }  // namespace morva

@@ -273,6 +273,7 @@ GAME_FUNC(func_80082280);  // (display list*) -> app mode 3: stays
 GAME_FUNC(func_80083290);  // (display list*) -> app mode 4: stays
 GAME_FUNC(func_8008335C);  // -> 0: no title check passes yet
 GAME_FUNC(LoadTextScreen);  // loads no text screen yet
+GAME_FUNC(func_80043958);  // the load page's finish action: starts no loaded game yet
 
 // Dynamic point lights.
 GAME_FUNC(LightAdd);          // (table, u16 lifetime, pos, f32 radius; u16 kind, f32 rate, rgba A, rgba B) -> slot or 0

@@ -1,0 +1,88 @@
+// Where the overlay meets the front end: the kit draws the overlay's built-in pictures, and the
+// options slot of the pass runs the title's native screens every frame, hiding the game's
+// title list while one of them is up.
+#include "front_end/front_end.h"
+#include "game_memory.h"
+#include "overlay/overlay.h"
+#include "recomp/memory.h"
+#include "saves/saves.h"
+
+namespace morva {
+namespace {
+
+namespace fe = front_end;
+
+constexpr uint32_t kTitleScreenWord = 0x800D9590;  // the title screen record, while it is up
+constexpr uint32_t kWidgetSetAlphaTree = 0x800B2928;
+
+bool art_size(int index, float* width, float* height) {
+    if (index < 0 || index >= ui_art_count) return false;
+    const UiArt& art = ui_art(index);
+    *width = art.width;
+    *height = art.height;
+    return true;
+}
+
+uint32_t draw_uploaded(uint8_t* rdram, uint32_t cursor, int index, float x, float y, float sx, float sy) {
+    if (index < 0 || index >= ui_art_count) return cursor;
+    upload_ui_art(rdram);
+    return draw_ui_art(rdram, cursor, index, x, y, sx, sy);
+}
+
+void unblock_game_input() {
+    if (shell_services().set_game_input_blocked) shell_services().set_game_input_blocked(false);
+}
+
+// The screens the title opens whose drawing is not part of the program yet: one left open
+// would keep the game's input blocked with nothing on screen to close it, so it is closed on
+// the frame it opened, as the controls screen without its page is.
+void close_undrawn_title_screens() {
+    if (fe::display_screen().open) {
+        fe::display_screen() = {};
+        unblock_game_input();
+    }
+    if (fe::updates_screen().open) {
+        fe::updates_screen() = {};
+        unblock_game_input();
+    }
+    if (fe::achievements_screen().open) {
+        fe::achievements_screen() = {};
+        unblock_game_input();
+    }
+}
+
+void set_title_list_alpha(uint8_t* rdram, recomp_context* ctx, uint32_t widget, uint32_t alpha) {
+    fe::game_call_at(rdram, ctx, kWidgetSetAlphaTree, {widget, alpha});
+}
+
+}  // namespace
+
+fe::UiArtTable overlay_ui_art_table() {
+    fe::UiArtTable t;
+    t.find = find_ui_art;
+    t.size = art_size;
+    t.draw = draw_uploaded;
+    return t;
+}
+
+uint32_t draw_title_screens(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
+    OverlayState& s = overlay_state();
+    uint32_t c = fe::run_title_controls(rdram, ctx, cursor);
+    close_undrawn_title_screens();
+
+    const bool any_open = fe::title_controls().open || fe::display_screen().open || fe::updates_screen().open ||
+                          fe::achievements_screen().open;
+    const bool title_up = valid_game_pointer(recomp::mem_u32(rdram, kTitleScreenWord));
+    const uint32_t list = title_menu();
+    if (any_open && title_up && valid_game_pointer(list)) {
+        set_title_list_alpha(rdram, ctx, list, 0);
+        s.title_list_hidden = true;
+    } else if (!any_open && s.title_list_hidden) {
+        if (title_up && valid_game_pointer(list)) set_title_list_alpha(rdram, ctx, list, 255);
+        s.title_list_hidden = false;
+    }
+
+    return fe::draw_fair_play_screen(rdram, ctx, c);
+}
+
+}  // namespace morva

@@ -1,0 +1,40 @@
+// The shell's start-up wiring of the features: the overlay's pass with the title's screens in
+// its options piece, the title's choice hook, the kit's pictures and the fixes' overlay services.
+#include <gtest/gtest.h>
+
+#include "fixes/fixes.h"
+#include "front_end/front_end.h"
+#include "hooks/hooks.h"
+#include "overlay/overlay.h"
+#include "shell_hooks.h"
+
+namespace {
+
+TEST(ShellHooks, WireTheOverlayTheFrontEndAndTheFixesTogether) {
+    game::hooks::reset();
+    morva::reset_overlay();
+    morva::front_end::set_ui_art_table({});
+    morva::install_shell_hooks();
+
+    const game::hooks::Hooks h = game::hooks::get();
+    EXPECT_EQ(h.frame_overlay, &morva::draw_frame_overlay);
+    EXPECT_EQ(h.morva_title_choose, &game::morva_title_choose);
+    EXPECT_EQ(morva::overlay_pieces().draw_options_overlay, &morva::draw_title_screens);
+
+    const morva::front_end::UiArtTable& art = morva::front_end::ui_art_table();
+    ASSERT_NE(art.find, nullptr);
+    EXPECT_EQ(art.find("fast_forward"), 7);
+
+    const morva::FixesServices& fixes = morva::fixes_services();
+    ASSERT_NE(fixes.find_ui_art, nullptr);
+    ASSERT_NE(fixes.draw_ui_art, nullptr);
+    ASSERT_NE(fixes.overlay_frame, nullptr);
+    morva::overlay_state().frame_count = 41;
+    EXPECT_EQ(fixes.overlay_frame(), 41);
+
+    game::hooks::reset();
+    morva::reset_overlay();
+    morva::front_end::set_ui_art_table({});
+}
+
+}  // namespace
