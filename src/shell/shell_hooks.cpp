@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "achievements/achievements.h"
 #include "audio_output.h"
 #include "crash.h"
 #include "diagnostics/diagnostics.h"
@@ -170,6 +171,8 @@ void install_shell_hooks() {
     install_save_picture_texture();
     install_pak_store();
     install_save_hooks();
+    achievements::install_achievement_hooks();
+    overlay_pieces().check_achievements = achievements::check_achievements;
 }
 
 consoleos::renderer::GraphicsConfig start_graphics_config() {

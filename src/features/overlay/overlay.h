@@ -72,6 +72,8 @@ struct OverlayPieces {
     // A key's label on a key cap (the key-label drawing): the new cursor.
     uint32_t (*draw_key_label)(uint8_t* rdram, uint32_t cursor, const char* control, float x, float y, float sx, float sy,
                                float slot_w, float slot_h, bool wide, bool restore) = nullptr;
+    // The achievements' per-frame watching, just before the notices are drawn.
+    StepPiece check_achievements = nullptr;
 };
 OverlayPieces& overlay_pieces();
 // The statics, the flags and the pieces as at the start of a run (tests).

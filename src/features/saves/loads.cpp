@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "achievements/achievements.h"
 #include "saves_local.h"
 
 namespace morva {
@@ -122,6 +123,7 @@ uint32_t morva_load_game(uint8_t* rdram, recomp_context* ctx) {
         return 1;
     }
     s.quit_to_title_requested = false;
+    achievements::achievements_load_reset();
     fair_play_load_for_save(s.pending_load_id);
     bestiary_load_for_save(s.pending_load_id);
     s.pending_load_id = 0;
