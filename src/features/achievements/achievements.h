@@ -6,6 +6,7 @@
 //   file.cpp      achievements-<stem>.txt: reading once, rewriting after changes
 //   unlocks.cpp   unlock_achievement, the fair-play awards, the notice queue
 //   lists.cpp     rows, counts, hidden rule, description wrap, current_variant
+//   draw.cpp      the progress bar, a page of medals and titles, the description panel
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -125,6 +126,20 @@ std::vector<std::string> wrap_description(const std::string& text, float width, 
                                           void* arg);
 // The progress bar's fill width (0: no fill).
 float achievement_bar_fill(float width, float fraction);
+
+// Drawing (display-list commands at `cursor`; positions in a 320 x 240 screen; colours 0xRRGGBB).
+struct ListColours {
+    uint32_t heading = 0, earned = 0, unearned = 0;
+};
+uint32_t draw_achievement_bar(uint8_t* rdram, uint32_t cursor, float x, float y, float width, float height, float fraction,
+                              uint32_t fill, uint32_t track, int32_t opacity);
+uint32_t draw_achievement_medals(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const std::vector<AchievementRow>& rows,
+                                 const UnlockedMap& map, uint32_t metal_variant, int32_t selected, int32_t first,
+                                 int32_t count, float x, float right_x, float top_y, const ListColours& colours,
+                                 uint32_t selected_colour, int32_t opacity);
+uint32_t draw_achievement_list(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const std::vector<AchievementRow>& rows,
+                               const UnlockedMap& map, int32_t selected, float centre_x, float top_y, float width,
+                               uint32_t colour, int32_t opacity);
 
 inline constexpr const char* not_earned_text = "Not earned yet: it shows what it is once you have.";
 inline constexpr const char* hidden_heading_text = "Each shows what it is once you have earned it.";

@@ -86,3 +86,42 @@ TEST_F(AchTest, CurrentVariant) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace achtest;
+
+class AchDraw : public AchTest {
+protected:
+    static constexpr uint32_t kList = 0x80300000;
+    void SetUp() override {
+        AchTest::SetUp();
+        kit::w32(0x800D8068, 640);
+        kit::w32(0x800D806C, 480);
+    }
+};
+
+TEST_F(AchDraw, BarDrawsTheTrackAndAFillOnlyAboveZero) {
+    constexpr uint32_t piece = 72 + 88;  // render state and one picture
+    const struct {
+        float fraction;
+        uint32_t bytes;
+    } cases[] = {{0.0f, piece}, {-1.0f, piece}, {0.001f, 2 * piece}, {1.5f, 2 * piece}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ach::draw_achievement_bar(rdram_, kList, 10, 20, 210, 4, c.fraction, 0x40C040, 0x202020, 255) - kList,
+                  c.bytes)
+            << c.fraction;
+}
+
+TEST_F(AchDraw, DescriptionPanelDrawsNothingWithoutText) {
+    std::vector<ach::AchievementRow> rows;
+    ach::achievement_rows(rows, {}, 0);
+    int32_t explore = -1;
+    for (std::size_t i = 0; i < rows.size(); i++)
+        if (!rows[i].def && rows[i].achievement_class == 5) explore = static_cast<int32_t>(i);
+    recomp_context ctx{};
+    for (int32_t selected : {-1, explore, static_cast<int32_t>(rows.size())})
+        EXPECT_EQ(ach::draw_achievement_list(rdram_, &ctx, kList, rows, {}, selected, 160, 200, 200, 0xFFFFFF, 255), kList);
+}
+
+}  // namespace
