@@ -1,26 +1,27 @@
-// The achievements files: one "unlocked <id> <value>" line per achievement earned.
+// The achievements files as the title's view reads them: the same reading as the game's own
+// file, so that a line reads alike on both screens.
 #include <fstream>
+#include <sstream>
 
+#include "achievements/achievements.h"
 #include "front_end.h"
 
 namespace morva::front_end {
 
 std::optional<std::pair<std::string, std::string>> achievement_line(std::string_view line) {
-    constexpr std::string_view head = "unlocked ";
-    if (line.size() < head.size() || line.substr(0, head.size()) != head) return std::nullopt;
-    line.remove_prefix(head.size());
-    const std::size_t space = line.find(' ');
-    if (space == std::string_view::npos) return std::make_pair(std::string(line), std::string());
-    return std::make_pair(std::string(line.substr(0, space)), std::string(line.substr(space + 1)));
+    achievements::AchievementState s;
+    achievements::read_achievements_text(line, s);
+    if (s.unlocked.empty()) return std::nullopt;
+    return *s.unlocked.begin();
 }
 
 EarnedMap read_achievements_file(const std::filesystem::path& path) {
-    EarnedMap earned;
-    std::ifstream in(path);
-    std::string line;
-    while (in && std::getline(in, line))
-        if (auto entry = achievement_line(line)) earned[entry->first] = std::move(entry->second);
-    return earned;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    achievements::AchievementState s;
+    achievements::read_achievements_text(text.str(), s);
+    return std::move(s.unlocked);
 }
 
 }  // namespace morva::front_end

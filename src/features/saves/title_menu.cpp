@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "achievements/achievements.h"
 #include "platform/env.h"
 #include "saves_local.h"
 
@@ -25,13 +26,7 @@ uint32_t g_title_menu = 0;
 uint32_t g_pause_menu = 0;
 int32_t g_quit_entry_index = -1;
 
-bool achievements_on() {
-    static const bool on = [] {
-        const auto v = platform::env_switch("MORVA_ACHIEVEMENTS");
-        return !v || (*v)[0] != '0';  // an empty value reads its terminating 0: on
-    }();
-    return on;
-}
+using achievements::achievements_on;
 
 std::string running_version() { return shell_services().running_version ? shell_services().running_version() : ""; }
 
