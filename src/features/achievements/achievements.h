@@ -133,6 +133,11 @@ struct ListColours {
 };
 uint32_t draw_achievement_bar(uint8_t* rdram, uint32_t cursor, float x, float y, float width, float height, float fraction,
                               uint32_t fill, uint32_t track, int32_t opacity);
+// The medal pass of a page: white render state, then each achievement row's medal (earned) or
+// the locked medal at 0.45 of its size.
+uint32_t draw_achievement_medal_pass(uint8_t* rdram, uint32_t cursor, const std::vector<AchievementRow>& rows,
+                                     const UnlockedMap& map, uint32_t metal_variant, int32_t first, int32_t count, float x,
+                                     float top_y, int32_t opacity);
 uint32_t draw_achievement_medals(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const std::vector<AchievementRow>& rows,
                                  const UnlockedMap& map, uint32_t metal_variant, int32_t selected, int32_t first,
                                  int32_t count, float x, float right_x, float top_y, const ListColours& colours,

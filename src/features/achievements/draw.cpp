@@ -55,17 +55,11 @@ uint32_t draw_achievement_bar(uint8_t* rdram, uint32_t cursor, float x, float y,
     return cursor;
 }
 
-uint32_t draw_achievement_medals(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const std::vector<AchievementRow>& rows,
-                                 const UnlockedMap& map, uint32_t metal_variant, int32_t selected, int32_t first,
-                                 int32_t count, float x, float right_x, float top_y, const ListColours& colours,
-                                 uint32_t selected_colour, int32_t opacity) {
-    if (!g_uploaded) {
-        g_uploaded = true;
-        upload_ui_art(rdram);
-    }
+uint32_t draw_achievement_medal_pass(uint8_t* rdram, uint32_t cursor, const std::vector<AchievementRow>& rows,
+                                     const UnlockedMap& map, uint32_t metal_variant, int32_t first, int32_t count, float x,
+                                     float top_y, int32_t opacity) {
     cursor = emit_sprite_mode(rdram, cursor, rgba(0xFFFFFF, opacity));
-    const auto in_page = [&](int32_t i) { return i < count && first + i >= 0 && static_cast<std::size_t>(first + i) < rows.size(); };
-    for (int32_t i = 0; in_page(i); i++) {
+    for (int32_t i = 0; i < count && first + i >= 0 && static_cast<std::size_t>(first + i) < rows.size(); i++) {
         const AchievementRow& r = rows[static_cast<std::size_t>(first + i)];
         if (!r.def) continue;
         const std::string name = achievement_unlocked(map, r.def->id)
@@ -77,6 +71,19 @@ uint32_t draw_achievement_medals(uint8_t* rdram, recomp_context* ctx, uint32_t c
         cursor = draw_art(rdram, cursor, index, x, top_y + 9.6f * static_cast<float>(i) - 0.8f, art.width * 0.45f,
                           art.height * 0.45f);
     }
+    return cursor;
+}
+
+uint32_t draw_achievement_medals(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const std::vector<AchievementRow>& rows,
+                                 const UnlockedMap& map, uint32_t metal_variant, int32_t selected, int32_t first,
+                                 int32_t count, float x, float right_x, float top_y, const ListColours& colours,
+                                 uint32_t selected_colour, int32_t opacity) {
+    if (!g_uploaded) {
+        g_uploaded = true;
+        upload_ui_art(rdram);
+    }
+    cursor = draw_achievement_medal_pass(rdram, cursor, rows, map, metal_variant, first, count, x, top_y, opacity);
+    const auto in_page = [&](int32_t i) { return i < count && first + i >= 0 && static_cast<std::size_t>(first + i) < rows.size(); };
     cursor = fe::begin_game_image_mode(rdram, ctx, cursor);
     for (int32_t m = 0; in_page(m); m++) {
         const int32_t row = first + m;
