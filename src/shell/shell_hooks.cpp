@@ -173,6 +173,7 @@ void install_shell_hooks() {
     install_save_hooks();
     achievements::install_achievement_hooks();
     overlay_pieces().check_achievements = achievements::check_achievements;
+    overlay_pieces().draw_achievement_notice = achievements::draw_achievement_notice;
 }
 
 consoleos::renderer::GraphicsConfig start_graphics_config() {

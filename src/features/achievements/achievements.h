@@ -108,6 +108,13 @@ void start_notice(uint8_t game_mode);
 // the showing notice with, or -1 when there is none to draw.
 int achievement_notice_step(bool field_mode);
 inline constexpr const char* notice_heading = "Achievement unlocked";
+// The plate a showing notice is drawn on (heading, title, class label, opacity 0-255): the new
+// cursor. Filled by the notice plate's drawer; none: nothing is drawn, the queue still runs.
+using AchievementPlate = uint32_t (*)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const AchievementNotice& notice,
+                                      int32_t opacity);
+void set_achievement_plate(AchievementPlate plate);
+// The overlay's notice piece: runs the notice step and draws the front notice on the plate.
+uint32_t draw_achievement_notice(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
 
 // ---- Lists ----
 struct AchievementRow {

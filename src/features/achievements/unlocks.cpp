@@ -7,6 +7,7 @@
 #include "achievements.h"
 #include "platform/clock.h"
 #include "platform/env.h"
+#include "recomp/memory.h"
 #include "saves/saves.h"
 
 namespace morva::achievements {
@@ -109,6 +110,21 @@ int achievement_notice_step(bool field_mode) {
     if (o < 0) o = 0;
     if (o > 255) o = 255;
     return static_cast<int>(o);
+}
+
+namespace {
+AchievementPlate g_plate = nullptr;
+}
+
+void set_achievement_plate(AchievementPlate plate) { g_plate = plate; }
+
+uint32_t draw_achievement_notice(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
+    if (!achievements_on()) return cursor;
+    constexpr uint32_t game_mode = 0x800D80C8;
+    const int opacity = achievement_notice_step(recomp::mem_u8(rdram, game_mode) == 1);
+    AchievementState& s = achievement_state();
+    if (opacity < 0 || !g_plate || s.notices.empty()) return cursor;
+    return g_plate(rdram, ctx, cursor, s.notices.front(), opacity);
 }
 
 }  // namespace morva::achievements

@@ -74,6 +74,8 @@ struct OverlayPieces {
                                float slot_w, float slot_h, bool wide, bool restore) = nullptr;
     // The achievements' per-frame watching, just before the notices are drawn.
     StepPiece check_achievements = nullptr;
+    // The achievement notice, drawn after the watching step.
+    DrawPiece draw_achievement_notice = nullptr;
 };
 OverlayPieces& overlay_pieces();
 // The statics, the flags and the pieces as at the start of a run (tests).

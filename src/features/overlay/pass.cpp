@@ -102,6 +102,7 @@ uint32_t draw_frame_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t cursor
     piece(p.draw_options_overlay);
     piece(p.draw_fps_counter);
     if (p.check_achievements) p.check_achievements(rdram, ctx);
+    piece(p.draw_achievement_notice);
     piece(p.draw_notices);
     if (shell.overscan_borders && shell.overscan_borders() && room(64)) c = draw_overscan_borders(rdram, c);
 

@@ -88,3 +88,41 @@ TEST_F(AchNotices, FiveSecondsEachStartedOnlyInTheField) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace achtest;
+
+struct PlateCall {
+    std::string title, label;
+    int32_t opacity;
+};
+std::vector<PlateCall> g_plates;
+uint32_t record_plate(uint8_t*, recomp_context*, uint32_t cursor, const ach::AchievementNotice& n, int32_t opacity) {
+    g_plates.push_back({n.title, n.label, opacity});
+    return cursor + 8;
+}
+
+TEST_F(AchTest, NoticePieceDrawsTheFrontNoticeOnlyOnTheField) {
+    g_plates.clear();
+    ach::set_achievement_plate(record_plate);
+    ach::unlock_achievement("keymaster");
+    ach::hand_over_notices();
+    ach::start_notice(1);
+    recomp_context ctx{};
+    clock_.advance(1s);
+    kit::w8(kMode, 2);
+    EXPECT_EQ(ach::draw_achievement_notice(rdram_, &ctx, 0x80300000), 0x80300000u);
+    kit::w8(kMode, 1);
+    EXPECT_EQ(ach::draw_achievement_notice(rdram_, &ctx, 0x80300000), 0x80300008u);
+    clock_.advance(4s);
+    EXPECT_EQ(ach::draw_achievement_notice(rdram_, &ctx, 0x80300000), 0x80300000u);
+    ach::set_achievement_plate(nullptr);
+    ASSERT_EQ(g_plates.size(), 1u);
+    EXPECT_EQ(g_plates[0].title, "Keymaster");
+    EXPECT_EQ(g_plates[0].label, "explore");
+    EXPECT_EQ(g_plates[0].opacity, 255);
+    EXPECT_TRUE(ach::achievement_state().notices.empty());
+}
+
+}  // namespace
