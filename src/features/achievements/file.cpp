@@ -85,6 +85,10 @@ std::string achievements_file_text(const std::string& stem_text, const Achieveme
 
 bool save_achievements() {
     AchievementState& s = achievement_state();
+    // A file not read yet is never replaced by this run's list alone; with no saves folder
+    // known the achievements stay in memory until one is.
+    load_achievements();
+    if (!s.file_read) return false;
     const std::filesystem::path path = achievements_file_path();
     if (s.file_unreadable) {
         std::fprintf(stderr, "Achievements: %s could not be read, so it is not replaced\n", path.string().c_str());

@@ -62,6 +62,19 @@ TEST_F(AchFile, ReadOncePerRunAndNotBeforeTheFolderIsKnown) {
     EXPECT_EQ(ach::achievement_state().fights_won, 0);
 }
 
+TEST_F(AchFile, AWriteFirstReadsTheFileAndWaitsForTheSavesFolder) {
+    morva_saves_set_path({});
+    ach::unlock_achievement("brewer");
+    EXPECT_FALSE(ach::save_achievements());
+    EXPECT_FALSE(fs::exists("achievements-.txt"));
+    morva_saves_set_path(dir_.path() / "morva.mpk");
+    write_file(file(), "fights_won 8\nunlocked keymaster 2026-01-01 00:00\n");
+    EXPECT_TRUE(ach::save_achievements());
+    EXPECT_EQ(read_file(file()),
+              "# Morva Velmaran achievements (morva)\nfights_won 8\nunlocked brewer 2026-03-01 18:45\n"
+              "unlocked keymaster 2026-01-01 00:00\n");
+}
+
 TEST_F(AchFile, RewriteKeepsOneLinePerIdInIdOrder) {
     load_text("unlocked story_x 2026-01-01 10:00\nunlocked story_x 2026-02-02 11:00\nunlocked story_e\n");
     ach::unlock_achievement("story_whole");
