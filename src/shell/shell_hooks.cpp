@@ -9,6 +9,7 @@
 
 #include "audio_output.h"
 #include "crash.h"
+#include "bestiary/bestiary.h"
 #include "diagnostics/diagnostics.h"
 #include "fixes/fixes.h"
 #include "front_end/front_end.h"
@@ -170,6 +171,7 @@ void install_shell_hooks() {
     install_save_picture_texture();
     install_pak_store();
     install_save_hooks();
+    install_bestiary_hooks();
 }
 
 consoleos::renderer::GraphicsConfig start_graphics_config() {

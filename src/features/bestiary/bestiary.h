@@ -1,0 +1,68 @@
+#pragma once
+// The bestiary's play-time side: the per-frame upkeep of the table of creature kinds, the
+// Sense Aura hook and the creature name readers, and the book's view state.
+//   table_step.cpp    BestiaryTable: fights counted by kind, the title's emptying, the book's
+//                     close when it is no longer drawn, the developer test fill
+//   names.cpp         read_creature_name, fix_creature_name, morva_bestiary_sense_aura
+//   placeholders.h    the names only the cartridge holds, as marked placeholders
+// The table itself and its record per save live with the native saves (saves/saves.h).
+#include <cstdint>
+#include <string>
+
+#include "recomp/context.h"
+#include "saves/saves.h"
+
+namespace morva {
+
+// The book's view state, one for the run; the book owns its meaning, the table's upkeep and
+// the loads reset it.
+struct BestiaryBookState {
+    bool highlighted = false;
+    bool open = false;
+    bool closing = false;
+    int32_t selection = 0;
+    int32_t top_row = 0;
+    int32_t previous_buttons = -1;
+    int32_t hold_frames = 0;
+    int32_t frames_since_drawn = 0;
+    int32_t pointer_move_serial = 0;
+    int32_t pointer_click_serial = 0;
+    int32_t release_frames = 0;
+};
+BestiaryBookState& bestiary_book();
+// Back to closed, the game's input left as it is.
+void reset_bestiary_book();
+// Back to closed; an open or closing book first gives the game its input back.
+void close_bestiary_book();
+
+// A creature's name from its character record (0 allowed): at most 40 characters, in the
+// spelling of the game data; empty when it cannot be read.
+std::string read_creature_name(uint8_t* rdram, uint32_t character);
+// The Sense Aura hook: a0 the combatant, a1 the spell's rank. Changes no register.
+void morva_bestiary_sense_aura(uint8_t* rdram, recomp_context* ctx);
+// Puts the Sense Aura hook in its slot.
+void install_bestiary_hooks();
+
+namespace bestiary {
+
+// Once per game frame from the overlay pass.
+void BestiaryTable(uint8_t* rdram, recomp_context* ctx);
+// The step's flags and the switches' values as at the start of a run (tests).
+void reset_table_step();
+
+// Game memory the step reads.
+inline constexpr uint32_t title_screen = 0x800D9590;
+inline constexpr uint32_t game_mode = 0x800D80C8;
+inline constexpr uint32_t combat_record = 0x800E0BF0;
+inline constexpr uint32_t cr_count = 1, cr_first_enemy = 3, cr_combatants = 0x52D0;
+inline constexpr uint32_t most_combatants = 32;
+inline constexpr uint32_t combatant_character = 0x40;
+inline constexpr uint32_t entity_table = 0x800E2830;
+inline constexpr uint32_t et_count = 0, et_entities = 0x10, entity_size = 128;
+inline constexpr uint32_t entity_name = 2, entity_name_most = 21, entity_category = 0x17, entity_level = 0x1C;
+inline constexpr uint32_t character_name = 4;
+inline constexpr uint32_t name_most = 40;
+inline constexpr uint32_t get_max_hp = 0x8006E8D4;
+
+}  // namespace bestiary
+}  // namespace morva
