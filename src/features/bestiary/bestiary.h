@@ -4,10 +4,15 @@
 //   table_step.cpp    BestiaryTable: fights counted by kind, the title's emptying, the book's
 //                     close when it is no longer drawn, the developer test fill
 //   names.cpp         read_creature_name, fix_creature_name, morva_bestiary_sense_aura
+//   facts.cpp         kind_descriptions and their lookup, compute_kind_facts
+//   kind_rows.inc     the 113 kind descriptions
 //   placeholders.h    the names only the cartridge holds, as marked placeholders
 // The table itself and its record per save live with the native saves (saves/saves.h).
 #include <cstdint>
+#include <set>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "recomp/context.h"
 #include "saves/saves.h"
@@ -63,6 +68,37 @@ inline constexpr uint32_t entity_name = 2, entity_name_most = 21, entity_categor
 inline constexpr uint32_t character_name = 4;
 inline constexpr uint32_t name_most = 40;
 inline constexpr uint32_t get_max_hp = 0x8006E8D4;
+
+// One row of the kind descriptions: the game's spelling (the key), the name the book shows, the
+// group heading, the hero's description and whether the kind is a person of the story.
+struct KindDescription {
+    const char* game_name;
+    const char* display_name;
+    const char* group;
+    const char* description;
+    uint64_t person;
+};
+std::span<const KindDescription> kind_descriptions();
+// Exact, case-sensitive; none when the kind has no row.
+const KindDescription* find_kind_description(const std::string& game_name);
+
+struct WeaknessRow {
+    std::string label;  // "Weak to", "Resists" or "Immune to"
+    std::string value;  // the element, with " (takes N%)" unless immune
+};
+// What the game's entity records of a kind's ids tell: the level range, and of the first
+// record of the highest level its attributes (Int, Wil, Dex, End, Str, Sta), attacks and up to
+// two weaknesses.
+struct KindFacts {
+    bool valid = false;
+    int32_t level_min = 1000;
+    int32_t level_max = 0;
+    int32_t attributes[6] = {};
+    std::vector<std::string> attacks;
+    std::vector<WeaknessRow> weaknesses;
+};
+// Calls the game's LookupDatabaseIndex on `ctx`, which is given back unchanged.
+KindFacts compute_kind_facts(uint8_t* rdram, recomp_context* ctx, const std::set<uint16_t>& ids);
 
 }  // namespace bestiary
 }  // namespace morva

@@ -13,3 +13,28 @@ inline constexpr const char* spelling_kept = "Placeholder Wardan";
 inline constexpr const char* test_fill_named_creature = "Placeholder Named Creature";
 
 }  // namespace morva::bestiary::placeholder
+
+namespace morva::bestiary::placeholder {
+
+// The thirteen named persons of the story (game name, name the book shows) and the proper
+// noun of the last group's heading. PLACEHOLDERS.
+inline constexpr const char* dead_caster_one = "Placeholder Necromancer One";
+inline constexpr const char* dead_caster_two = "Placeholder Necromancer Two";
+inline constexpr const char* chaos_leader = "Placeholder Chaos Leadr";
+inline constexpr const char* chaos_leader_shown = "Placeholder Chaos Leader";
+inline constexpr const char* chaos_prince = "Placeholder Prince";
+inline constexpr const char* chaos_prince_shown = "Prince Placeholder Prince";
+inline constexpr const char* guardians[7] = {"Placeholder Guardian One",   "Placeholder Guardian Two",
+                                             "Placeholder Guardian Three", "Placeholder Guardian Four",
+                                             "Placeholder Guardian Five",  "Placeholder Guardian Six",
+                                             "Placeholder Guardian Seven"};
+inline constexpr const char* guardians_shown[7] = {
+    "Guardian Placeholder Guardian One",   "Guardian Placeholder Guardian Two",
+    "Guardian Placeholder Guardian Three", "Guardian Placeholder Guardian Four",
+    "Guardian Placeholder Guardian Five",  "Guardian Placeholder Guardian Six",
+    "Guardian Placeholder Guardian Seven"};
+inline constexpr const char* last_caster = "Placeholder Sorceress";
+inline constexpr const char* last_mage = "Placeholder Mage";
+inline constexpr const char* last_group = "The Seven Placeholders and others";
+
+}  // namespace morva::bestiary::placeholder

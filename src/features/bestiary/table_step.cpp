@@ -120,7 +120,7 @@ constexpr TestRow kTestFill[] = {
     {"Dire Wolf", 4, 0},   {"Spirit Wolf", 4, 0},  {"Cave Bear", 4, 0},      {"Giant Scorpion", 4, 0},
 };
 
-void test_fill(uint8_t* rdram) {
+void test_fill(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t table = recomp::mem_u32(rdram, entity_table);
     const bool entities_valid = valid_game_pointer(table);
     const uint32_t count = entities_valid ? recomp::mem_u8(rdram, table + et_count) : 0;
@@ -140,16 +140,37 @@ void test_fill(uint8_t* rdram) {
         }
         if (!kind.ids.empty()) bestiary_kinds()[row.name] = kind;
     }
-    // Every kind of the game's data that has a description: the kind descriptions are not in
-    // this build yet, so this second fill adds nothing beyond its log lines.
+    // Every kind of the game's data that has a description.
     if (!platform::env_switch("MORVA_BESTIARY_TEST_ALL") || !entities_valid) return;
+    const int32_t v = decimal_variable("MORVA_BESTIARY_TEST_MEETINGS").value_or(5);
+    const bool log = switch_on("MORVA_BESTIARY_LOG", g_log_switch);
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t entity = entities + entity_size * i;
         const std::string name = fix_creature_name(entity_name_at(rdram, entity));
-        if (switch_on("MORVA_BESTIARY_LOG", g_log_switch)) {
-            std::fprintf(stderr, "BestiaryTable: id %u name '%s' level %u category %u described %d\n",
-                         recomp::mem_u16(rdram, entity), name.c_str(), recomp::mem_u8(rdram, entity + entity_level),
-                         recomp::mem_u8(rdram, entity + entity_category), 0);
+        const uint16_t id = recomp::mem_u16(rdram, entity);
+        const uint8_t level = recomp::mem_u8(rdram, entity + entity_level);
+        const bool described = find_kind_description(name) != nullptr;
+        if (log) {
+            std::fprintf(stderr, "BestiaryTable: id %u name '%s' level %u category %u described %d\n", id, name.c_str(),
+                         level, recomp::mem_u8(rdram, entity + entity_category), described ? 1 : 0);
+        }
+        if (log && !described) {
+            const KindFacts facts = compute_kind_facts(rdram, ctx, {id});
+            std::string line = "BestiaryFacts: '" + name + "' level " + std::to_string(facts.level_max) + " stats";
+            for (const int32_t a : facts.attributes) line += " " + std::to_string(a);
+            line += " attacks";
+            for (const std::string& a : facts.attacks) line += " " + a;
+            line += " resists";
+            for (const WeaknessRow& w : facts.weaknesses) line += " [" + w.label + " " + w.value + "]";
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+        if (described && !find_bestiary_kind(name)) {
+            BestiaryKind kind;
+            kind.fought = v;
+            kind.meetings = v;
+            kind.max_hp = level * 8 + 20;
+            kind.ids.insert(id);
+            bestiary_kinds()[name] = kind;
         }
     }
 }
@@ -173,7 +194,7 @@ void BestiaryTable(uint8_t* rdram, recomp_context* ctx) {
     g_book.frames_since_drawn++;
     if (g_book.frames_since_drawn >= 31 && (g_book.highlighted || g_book.open || g_book.closing)) close_bestiary_book();
     const uint8_t mode = recomp::mem_u8(rdram, game_mode);
-    if (switch_on("MORVA_BESTIARY_TEST", g_test_switch) && bestiary_kinds().empty() && mode == 1) test_fill(rdram);
+    if (switch_on("MORVA_BESTIARY_TEST", g_test_switch) && bestiary_kinds().empty() && mode == 1) test_fill(rdram, ctx);
     if (mode == 3) return;
     if (mode != 2) {
         g_step.in_fight = false;

@@ -74,4 +74,31 @@ TEST_F(BestiaryTest, TheLogTellsEachEnemyCountedAndEachSenseAura) {
               "Bestiary: Sense Aura level 5 on Troll (not in the book)\n");
 }
 
+TEST_F(BestiaryTest, TheWholeTestFillTakesEveryDescribedKindOfTheData) {
+    rec->at(0x8006CBF8, "LookupDatabaseIndex", 4,
+            [](uint8_t*, recomp_context* c) { return static_cast<uint32_t>(c->gpr[reg::a0]) - 0x200u; });
+    const kit::ChildResult r = kit::run_forked([&] {
+        kit::ScopedEnv on("MORVA_BESTIARY_TEST", "1");
+        kit::ScopedEnv all("MORVA_BESTIARY_TEST_ALL", "1");
+        kit::ScopedEnv log("MORVA_BESTIARY_LOG", "1");
+        kit::ScopedEnv meetings("MORVA_BESTIARY_TEST_MEETINGS", nullptr);
+        const uint32_t table = plant_entities({{0x200, "Wolf", 2}, {0x201, "Dust Devil", 4}, {0x202, "Nobody", 6}});
+        const uint32_t nobody = kit::r32(table + b::et_entities) + 2 * b::entity_size;
+        kit::w8(nobody + 0x2E + 3, 1);
+        kit::w8(nobody + 0x63, 5);
+        kit::wf32(nobody + 0x68, 1.5f);
+        kit::w8(nobody + 0x17, 7);
+        frame(1);
+        std::printf("%s", listed().c_str());
+    });
+    EXPECT_EQ(r.out,
+              "Dust Devil 5 5 0 52 513\n"
+              "Wolf 7 3 0 36 512\n");
+    EXPECT_EQ(r.err,
+              "BestiaryTable: id 512 name 'Wolf' level 2 category 0 described 1\n"
+              "BestiaryTable: id 513 name 'Dust Devil' level 4 category 0 described 1\n"
+              "BestiaryTable: id 514 name 'Nobody' level 6 category 7 described 0\n"
+              "BestiaryFacts: 'Nobody' level 6 stats 0 0 0 0 0 0 attacks Hafted resists [Weak to Fire (takes 150%)]\n");
+}
+
 }  // namespace
