@@ -19,6 +19,7 @@
 #include "input/pointer.h"
 #include "input/menu_rules.h"
 #include "overlay/overlay.h"
+#include "pack_files.h"
 #include "sound/sound.h"
 #include "platform/env.h"
 #include "platform/file_dialog.h"
@@ -162,6 +163,7 @@ void install_shell_hooks() {
     services.check_for_update = updater::check_for_update;
     services.overscan_borders = overscan_borders_setting;
     services.set_sky_fill_row = set_horizon_row;
+    services.read_pack_file = read_pack_file;
     set_shell_services(services);
     install_overlay_hooks();
     // The title's screens are drawn by the overlay's pass from here on, so the title may open them.

@@ -5,10 +5,12 @@
 //                     close when it is no longer drawn, the developer test fill
 //   names.cpp         read_creature_name, fix_creature_name, morva_bestiary_sense_aura
 //   facts.cpp         kind_descriptions and their lookup, compute_kind_facts
+//   drawings.cpp      "bestiary.bin": its tiles read once, a kind's drawing copied and drawn
 //   kind_rows.inc     the 113 kind descriptions
 //   placeholders.h    the names only the cartridge holds, as marked placeholders
 // The table itself and its record per save live with the native saves (saves/saves.h).
 #include <cstdint>
+#include <map>
 #include <set>
 #include <span>
 #include <string>
@@ -99,6 +101,38 @@ struct KindFacts {
 };
 // Calls the game's LookupDatabaseIndex on `ctx`, which is given back unchanged.
 KindFacts compute_kind_facts(uint8_t* rdram, recomp_context* ctx, const std::set<uint16_t>& ids);
+
+// The drawings file: tiles by name (a later entry of a name wins) and the pixel data.
+struct DrawingTile {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t offset = 0;
+};
+struct DrawingsFile {
+    std::map<std::string, DrawingTile> tiles;
+    std::vector<uint8_t> pixels;
+    uint32_t count = 0;
+};
+enum class DrawingsRead { read, not_drawings, short_directory };
+DrawingsRead parse_drawings(const std::vector<uint8_t>& file, DrawingsFile& out);
+// Reads "bestiary.bin" of the pack "velmaran" through the shell, once per run.
+void load_bestiary_drawings();
+const DrawingsFile& bestiary_drawings();
+void reset_bestiary_drawings();
+// The game name's ASCII letters (lower case) and digits.
+std::string drawing_key(const std::string& game_name);
+
+// The pause menu's placement: a design point (x, y) lies at framebuffer pixel
+// (offset_x + scale_x * x, offset_y + scale_y * y).
+struct BookPlacement {
+    float offset_x = 0, offset_y = 0, scale_x = 1, scale_y = 1;
+    uint8_t alpha = 255;
+};
+inline constexpr uint32_t tile_buffer_even = 0x80F88000, tile_buffer_odd = 0x80F8B000;
+// Copies the kind's tiles at `stage` into the frame's tile buffer and draws them over design
+// (154, 52)-(280, 92); `drawn` tells whether any tile was.
+uint32_t draw_kind_drawing(uint8_t* rdram, uint32_t cursor, const std::string& key, int stage, uint32_t frame_counter,
+                           const BookPlacement& place, bool& drawn);
 
 }  // namespace bestiary
 }  // namespace morva

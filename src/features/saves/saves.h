@@ -101,6 +101,8 @@ struct ShellServices {
     void (*check_for_update)() = nullptr;   // none: nothing
     bool (*overscan_borders)() = nullptr;       // the setting graphics.overscan_borders; none: false
     void (*set_sky_fill_row)(int32_t row) = nullptr;  // hands the frame's horizon row to the renderer; none: dropped
+    // Reads a file of a texture pack (pack name, path inside it); none: false.
+    bool (*read_pack_file)(const std::string& pack, const std::string& file, std::vector<uint8_t>& bytes) = nullptr;
 };
 void set_shell_services(const ShellServices& services);
 const ShellServices& shell_services();
