@@ -7,6 +7,7 @@
 //   facts.cpp         kind_descriptions and their lookup, compute_kind_facts
 //   drawings.cpp      "bestiary.bin": its tiles read once, a kind's drawing copied and drawn
 //   kind_rows.inc     the 113 kind descriptions
+//   pause_menu.cpp    the pause menu's down, up and choose hooks for the bestiary label
 //   placeholders.h    the names only the cartridge holds, as marked placeholders
 // The table itself and its record per save live with the native saves (saves/saves.h).
 #include <cstdint>
@@ -41,6 +42,15 @@ BestiaryBookState& bestiary_book();
 void reset_bestiary_book();
 // Back to closed; an open or closing book first gives the game its input back.
 void close_bestiary_book();
+
+// The pause menu's button hooks (a1 the menu widget): 1 in v0 when the press was handled.
+void morva_pause_menu_down(uint8_t* rdram, recomp_context* ctx);
+void morva_pause_menu_up(uint8_t* rdram, recomp_context* ctx);
+void morva_pause_menu_choose(uint8_t* rdram, recomp_context* ctx);
+// The menu entry that was current when the label took the highlight (the list shows it as not
+// selected); 0 when none. The book's reset forgets it.
+uint32_t remembered_pause_entry();
+void forget_pause_entry();
 
 // A creature's name from its character record (0 allowed): at most 40 characters, in the
 // spelling of the game data; empty when it cannot be read.

@@ -45,7 +45,10 @@ std::optional<int32_t> decimal_variable(const char* name) {
 
 BestiaryBookState& bestiary_book() { return g_book; }
 
-void reset_bestiary_book() { g_book = BestiaryBookState{}; }
+void reset_bestiary_book() {
+    g_book = BestiaryBookState{};
+    forget_pause_entry();
+}
 
 void close_bestiary_book() {
     if (g_book.open || g_book.closing) {
