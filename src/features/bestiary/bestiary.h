@@ -7,6 +7,7 @@
 //   facts.cpp         kind_descriptions and their lookup, compute_kind_facts
 //   drawings.cpp      "bestiary.bin": its tiles read once, a kind's drawing copied and drawn
 //   kind_rows.inc     the 113 kind descriptions
+//   book.cpp          the book's list, what it tells of a kind, the label's pulse, the input
 //   pause_menu.cpp    the pause menu's down, up and choose hooks for the bestiary label
 //   placeholders.h    the names only the cartridge holds, as marked placeholders
 // The table itself and its record per save live with the native saves (saves/saves.h).
@@ -79,7 +80,7 @@ inline constexpr uint32_t et_count = 0, et_entities = 0x10, entity_size = 128;
 inline constexpr uint32_t entity_name = 2, entity_name_most = 21, entity_category = 0x17, entity_level = 0x1C;
 inline constexpr uint32_t character_name = 4;
 inline constexpr uint32_t name_most = 40;
-inline constexpr uint32_t get_max_hp = 0x8006E8D4;
+inline constexpr uint32_t get_max_hp = 0x8006E8D4, lookup_database_index = 0x8006CBF8;
 
 // One row of the kind descriptions: the game's spelling (the key), the name the book shows, the
 // group heading, the hero's description and whether the kind is a person of the story.
@@ -143,6 +144,40 @@ inline constexpr uint32_t tile_buffer_even = 0x80F88000, tile_buffer_odd = 0x80F
 // (154, 52)-(280, 92); `drawn` tells whether any tile was.
 uint32_t draw_kind_drawing(uint8_t* rdram, uint32_t cursor, const std::string& key, int stage, uint32_t frame_counter,
                            const BookPlacement& place, bool& drawn);
+
+// One kind in the book's list.
+struct BookEntry {
+    std::string name;                              // the table's key
+    const KindDescription* description = nullptr;  // none: no row for the name
+    const BestiaryKind* kind = nullptr;
+    bool person = false;
+    std::string shown_name() const;
+};
+// Shown names in byte order, a proper prefix first.
+bool book_entry_less(const BookEntry& a, const BookEntry& b);
+// Every kind of the table, sorted; the person flag from the description, else from the data.
+std::vector<BookEntry> build_book_entries(uint8_t* rdram, recomp_context* ctx);
+int drawing_stage(const BookEntry& e);
+int knowledge_level(const BookEntry& e);
+std::string book_count_text(std::size_t n);
+// Empty when the book tells everything already.
+std::string book_footer(const BookEntry& e);
+std::string book_group(const BookEntry& e);
+std::string book_description(const BookEntry& e);
+std::string book_placeholder_text();
+struct StatRow {
+    std::string label, value;
+    uint32_t colour;  // RGB
+    bool operator==(const StatRow&) const = default;
+};
+std::vector<StatRow> book_fact_rows(const BookEntry& e, const KindFacts& facts);
+// The label's colour (RGB): plain, or pulsing over 80 frames while highlighted.
+uint32_t label_colour(bool highlighted, uint32_t frame_counter);
+// A closed book's frame: a closing book waits for the buttons' release (at most 90 frames).
+void book_closed_step();
+// An open book's input on a list of n entries; false when the book is closing (nothing drawn).
+bool book_open_step(uint8_t* rdram, recomp_context* ctx, int32_t n, const BookPlacement& place, float ratio_x,
+                    float ratio_y);
 
 }  // namespace bestiary
 }  // namespace morva

@@ -25,7 +25,6 @@ constexpr const char* kElements[] = {"",      "Earth",  "Solar", "Physical",  "N
                                      "Lunar", "Naming", "Water", "Magic",     "Air",        "Star",
                                      "Elemental", "Chaos", "Cutting", "Smashing", "Holy"};
 
-constexpr uint32_t lookup_database_index = 0x8006CBF8;
 constexpr uint32_t record_level = 0x1C, record_attacks = 0x2E, record_attributes = 0x39;
 constexpr uint32_t record_elements = 0x63, record_factors = 0x68;
 

@@ -38,3 +38,8 @@ inline constexpr const char* last_mage = "Placeholder Mage";
 inline constexpr const char* last_group = "The Seven Placeholders and others";
 
 }  // namespace morva::bestiary::placeholder
+
+namespace morva::bestiary::placeholder {
+// The hero's name, used in the book's texts about sketches and people. PLACEHOLDER.
+inline constexpr const char* hero_name = "Placeholder Hero";
+}  // namespace morva::bestiary::placeholder
