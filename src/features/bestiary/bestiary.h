@@ -8,6 +8,7 @@
 //   drawings.cpp      "bestiary.bin": its tiles read once, a kind's drawing copied and drawn
 //   kind_rows.inc     the 113 kind descriptions
 //   book.cpp          the book's list, what it tells of a kind, the label's pulse, the input
+//   book_draw.cpp     draw_bestiary_book: the label, the panel, both pages
 //   pause_menu.cpp    the pause menu's down, up and choose hooks for the bestiary label
 //   placeholders.h    the names only the cartridge holds, as marked placeholders
 // The table itself and its record per save live with the native saves (saves/saves.h).
@@ -178,6 +179,13 @@ void book_closed_step();
 // An open book's input on a list of n entries; false when the book is closing (nothing drawn).
 bool book_open_step(uint8_t* rdram, recomp_context* ctx, int32_t n, const BookPlacement& place, float ratio_x,
                     float ratio_y);
+
+// The book's frame over the pause menu at `place` (and the overlay's frame counter): the new
+// display-list end. The second form takes the pause menu's placement as the pages saw it and
+// the overlay's frame counter.
+uint32_t draw_bestiary_book(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const BookPlacement& place,
+                            uint32_t frame_counter);
+uint32_t draw_bestiary_book(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
 
 }  // namespace bestiary
 }  // namespace morva

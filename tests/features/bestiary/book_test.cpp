@@ -1,6 +1,7 @@
 // The book's model: the sorted list, what it tells of a kind at each level of knowledge, the
 // label's pulse, and the open book's input.
 #include "bestiary_fixture.h"
+#include "overlay/overlay.h"
 
 namespace {
 
@@ -185,6 +186,32 @@ TEST_F(BookTest, TheOpeningPressWaitsForReleaseAndBClosesUnseen) {
     b::book_closed_step();
     EXPECT_FALSE(book().closing);
     EXPECT_EQ(g_blocks, std::vector<bool>{false});
+}
+
+TEST_F(BookTest, TheClosedBookDrawsTheLabelAndTheClosingFrameNothing) {
+    const b::BookPlacement place{10.0f, 20.0f, 2.0f, 2.0f, 200};
+    const int label = morva::find_ui_art("bst_label");
+    ASSERT_GE(label, 0);
+    struct Case {
+        bool highlighted;
+        uint32_t frame, rgb;
+    };
+    for (const Case& c : {Case{false, 40, 0x825050}, Case{true, 40, 0x978DBF}, Case{true, 0, 0x5A3F4A}}) {
+        book() = {};
+        book().highlighted = c.highlighted;
+        book().frames_since_drawn = 12;
+        const uint32_t list = 0x80400000, ref = 0x80500000;
+        const uint32_t end = b::draw_bestiary_book(kit::rdram(), &ctx, list, place, c.frame);
+        uint32_t r = morva::emit_sprite_mode(kit::rdram(), ref, c.rgb << 8 | 200);
+        r = morva::draw_ui_art(kit::rdram(), r, label, 393.0f, 407.0f, 2.0f, 2.0f);
+        EXPECT_EQ(kit::read_bytes(list, end - list), kit::read_bytes(ref, r - ref));
+        EXPECT_EQ(book().frames_since_drawn, 0);
+    }
+    // B pressed in the open book: closed, and nothing drawn that frame.
+    open();
+    g_buttons = 0x4000;
+    EXPECT_EQ(b::draw_bestiary_book(kit::rdram(), &ctx, 0x80400000, place, 0), 0x80400000u);
+    EXPECT_TRUE(book().closing);
 }
 
 }  // namespace
