@@ -195,19 +195,28 @@ bool book_open_step(uint8_t* rdram, recomp_context* ctx, int32_t n, const BookPl
                 book.selection = next;
                 play_sound(rdram, ctx, 1851, 30);
             }
+            // A pointer position (game-screen units) as a row of the list, or -1.
+            const auto row_at = [&](float px, float py) {
+                const float x = (px * ratio_x - place.offset_x) / place.scale_x;
+                const float y = (py * ratio_y - place.offset_y) / place.scale_y;
+                if (!(x >= 30.0f && x <= 142.0f && y >= 61.0f && y < 203.0f)) return -1;
+                const int32_t row = static_cast<int32_t>((y - 61.0f) / 9.4f) + book.top_row;
+                return row >= 0 && row < n ? row : -1;
+            };
             float px = 0, py = 0;
             int serial = 0;
             if (shell.pointer_position && shell.pointer_position(&px, &py, &serial) && serial != book.pointer_move_serial) {
                 book.pointer_move_serial = serial;
-                const float x = (px * ratio_x - place.offset_x) / place.scale_x;
-                const float y = (py * ratio_y - place.offset_y) / place.scale_y;
-                if (x >= 30.0f && x <= 142.0f && y >= 61.0f && y < 203.0f) {
-                    const int32_t row = static_cast<int32_t>((y - 61.0f) / 9.4f) + book.top_row;
-                    if (row >= 0 && row < n && row != book.selection) {
-                        book.selection = row;
-                        play_sound(rdram, ctx, 1851, 30);
-                    }
+                const int32_t row = row_at(px, py);
+                if (row >= 0 && row != book.selection) {
+                    book.selection = row;
+                    play_sound(rdram, ctx, 1851, 30);
                 }
+            }
+            if (shell.pointer_click && shell.pointer_click(&px, &py, &serial) && serial != book.pointer_click_serial) {
+                book.pointer_click_serial = serial;
+                const int32_t row = row_at(px, py);
+                if (row >= 0) book.selection = row;
             }
         }
     }

@@ -103,6 +103,7 @@ struct ShellServices {
     void (*set_sky_fill_row)(int32_t row) = nullptr;  // hands the frame's horizon row to the renderer; none: dropped
     // Reads a file of a texture pack (pack name, path inside it); none: false.
     bool (*read_pack_file)(const std::string& pack, const std::string& file, std::vector<uint8_t>& bytes) = nullptr;
+    bool (*pointer_click)(float* x, float* y, int* serial) = nullptr;  // the last click; none: no click
 };
 void set_shell_services(const ShellServices& services);
 const ShellServices& shell_services();

@@ -7,6 +7,16 @@ namespace {
 
 using namespace btest;
 
+inline float g_px = 0, g_py = 0, g_cx = 0, g_cy = 0;
+inline int g_move_serial = 0, g_click_serial = 0;
+bool pointer(float* x, float* y, int* serial) {
+    *x = g_px, *y = g_py, *serial = g_move_serial;
+    return g_move_serial != 0;
+}
+bool click(float* x, float* y, int* serial) {
+    *x = g_cx, *y = g_cy, *serial = g_click_serial;
+    return g_click_serial != 0;
+}
 inline uint16_t g_buttons = 0;
 inline float g_axis = 0;
 void sample(uint16_t* buttons, float* x, float* y) {
@@ -24,6 +34,9 @@ protected:
         morva::ShellServices s;
         s.set_game_input_blocked = record_block;
         s.last_sample = sample;
+        s.pointer_position = pointer;
+        s.pointer_click = click;
+        g_move_serial = g_click_serial = 0;
         morva::set_shell_services(s);
         rec->at(0x8004E150, "PlaySoundEffect", 6);
         rec->at(b::lookup_database_index, "LookupDatabaseIndex", 4,
@@ -186,6 +199,30 @@ TEST_F(BookTest, TheOpeningPressWaitsForReleaseAndBClosesUnseen) {
     b::book_closed_step();
     EXPECT_FALSE(book().closing);
     EXPECT_EQ(g_blocks, std::vector<bool>{false});
+}
+
+TEST_F(BookTest, APointerRowSelectsOnceAndAClickSelectsSilently) {
+    open();
+    // Design units at placement (0, 0, 1, 1) on a 320 x 240 screen: rows from y 61, 9.4 apart.
+    g_px = 60, g_py = 61 + 9.4f * 3 + 1, g_move_serial = 1;
+    step(20, 0);
+    EXPECT_EQ(book().selection, 3);
+    g_px = 100, g_py = 61 + 9.4f * 3 + 5, g_move_serial = 2;  // moved within the same row
+    step(20, 0);
+    g_px = 20, g_py = 61 + 9.4f * 6, g_move_serial = 3;       // left of the list
+    step(20, 0);
+    EXPECT_EQ(book().selection, 3);
+    EXPECT_EQ(sounds(), std::vector<uint32_t>{1851});
+    g_cx = 60, g_cy = 61 + 9.4f * 8 + 1, g_click_serial = 1;
+    step(20, 0);
+    EXPECT_EQ(book().selection, 8);
+    EXPECT_EQ(sounds().size(), 1u) << "a click selects without a sound";
+    g_cx = 60, g_cy = 61 + 9.4f * 12 + 1;
+    step(20, 0);
+    EXPECT_EQ(book().selection, 8) << "the same click acts once";
+    g_click_serial = 2;
+    step(10, 0);
+    EXPECT_EQ(book().selection, 8) << "a row past the list is not selected";
 }
 
 TEST_F(BookTest, TheClosedBookDrawsTheLabelAndTheClosingFrameNothing) {
