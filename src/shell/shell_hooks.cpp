@@ -10,6 +10,7 @@
 #include "achievements/achievements.h"
 #include "audio_output.h"
 #include "crash.h"
+#include "bestiary/bestiary.h"
 #include "diagnostics/diagnostics.h"
 #include "fixes/fixes.h"
 #include "front_end/front_end.h"
@@ -19,6 +20,7 @@
 #include "input/pointer.h"
 #include "input/menu_rules.h"
 #include "overlay/overlay.h"
+#include "pack_files.h"
 #include "sound/sound.h"
 #include "platform/env.h"
 #include "platform/file_dialog.h"
@@ -162,6 +164,8 @@ void install_shell_hooks() {
     services.check_for_update = updater::check_for_update;
     services.overscan_borders = overscan_borders_setting;
     services.set_sky_fill_row = set_horizon_row;
+    services.read_pack_file = read_pack_file;
+    services.pointer_click = input::pointer_click;
     set_shell_services(services);
     install_overlay_hooks();
     // The title's screens are drawn by the overlay's pass from here on, so the title may open them.
@@ -174,6 +178,7 @@ void install_shell_hooks() {
     achievements::install_achievement_hooks();
     overlay_pieces().check_achievements = achievements::check_achievements;
     overlay_pieces().draw_achievement_notice = achievements::draw_achievement_notice;
+    install_bestiary_hooks();
 }
 
 consoleos::renderer::GraphicsConfig start_graphics_config() {

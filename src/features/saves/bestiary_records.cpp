@@ -1,5 +1,5 @@
 // The bestiary table of the game in play and its record beside each native save
-// ("save-bestiary.txt"), and the one spelling kept for each creature kind.
+// ("save-bestiary.txt").
 #include <cinttypes>
 #include <algorithm>
 #include <climits>
@@ -17,6 +17,7 @@ BestiaryTable g_kinds;
 std::map<SaveId, std::string> g_bestiary_records;
 bool g_bestiary_read = false;
 bool g_just_loaded = false;
+void (*g_load_view_reset)() = nullptr;
 
 bool bestiary_log() {
     static const bool on = platform::env_switch("MORVA_BESTIARY_LOG").has_value();
@@ -107,16 +108,6 @@ BestiaryKind* find_bestiary_kind(const std::string& name) {
     return it == g_kinds.end() ? nullptr : &it->second;
 }
 
-std::string fix_creature_name(const std::string& name) {
-    // Alternative spellings met in the game's texts, and the spelling of its data. (The
-    // game's data has one more pair, a proper name of its world, that only the cartridge
-    // holds.)
-    static const std::map<std::string, std::string> spellings = {
-        {"Chaos Sorcerer", "Chaos Sorceror"}, {"Fire Lord", "Firelord"}, {"Lizard Man Sergeant", "Lizard Man Sgt"}};
-    const auto it = spellings.find(name);
-    return it == spellings.end() ? name : it->second;
-}
-
 std::filesystem::path bestiary_records_path() { return record_path("save-bestiary.txt"); }
 
 void bestiary_read_records() {
@@ -169,9 +160,14 @@ void bestiary_load_for_save(SaveId id) {
             rest.remove_prefix(semi + 1);
         }
     }
+    if (g_load_view_reset) g_load_view_reset();
     g_just_loaded = true;
 }
 
+void set_bestiary_load_view_reset(void (*reset)()) { g_load_view_reset = reset; }
+
 bool bestiary_take_just_loaded() { return std::exchange(g_just_loaded, false); }
+bool bestiary_just_loaded() { return g_just_loaded; }
+void bestiary_clear_just_loaded() { g_just_loaded = false; }
 
 }  // namespace morva

@@ -29,7 +29,7 @@
 //   records.cpp      the per-save record files' one line reader and one appender, and the
 //                    save-version records
 //   fair_play.cpp    the fair-play rules of the game in play and their record per save
-//   bestiary_records.cpp  the bestiary table and its record per save, creature spellings
+//   bestiary_records.cpp  the bestiary table and its record per save
 //   fair_play_map.cpp    fights stay won and chests stay empty: the map's fair-play hooks and
 //                    the chart keys they keep
 //   fair_play_shops.cpp  the healer rule, fair and honest prices, and the better shops'
@@ -101,6 +101,9 @@ struct ShellServices {
     void (*check_for_update)() = nullptr;   // none: nothing
     bool (*overscan_borders)() = nullptr;       // the setting graphics.overscan_borders; none: false
     void (*set_sky_fill_row)(int32_t row) = nullptr;  // hands the frame's horizon row to the renderer; none: dropped
+    // Reads a file of a texture pack (pack name, path inside it); none: false.
+    bool (*read_pack_file)(const std::string& pack, const std::string& file, std::vector<uint8_t>& bytes) = nullptr;
+    bool (*pointer_click)(float* x, float* y, int* serial) = nullptr;  // the last click; none: no click
 };
 void set_shell_services(const ShellServices& services);
 const ShellServices& shell_services();
@@ -255,7 +258,14 @@ void bestiary_save_record(SaveId id);
 void bestiary_load_for_save(SaveId id);
 // Set by each load of a record; the title screen's emptying of the table takes it.
 bool bestiary_take_just_loaded();
-// The spelling of the game data for a creature name that has another spelling.
+// The same mark read and cleared without taking it: the table's upkeep keeps it over the
+// title's frames that follow a load and clears it on the first frame away from the title.
+bool bestiary_just_loaded();
+void bestiary_clear_just_loaded();
+// What a load does to the bestiary book's view (back to closed, the input untouched); set by
+// the bestiary, none: nothing.
+void set_bestiary_load_view_reset(void (*reset)());
+// The spelling of the game data for a creature name that has another spelling (bestiary/names.cpp).
 std::string fix_creature_name(const std::string& name);
 
 // Loading.

@@ -1,15 +1,97 @@
+// The sound-effect hooks: the distance falloff held within 0..1 outside fights, the sound log
+// (MORVA_SFX_LOG) and the sound test (MORVA_SOUND_TEST), which plays a chosen sound in place of
+// the title theme and keeps other sub-sounds out of it.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 #include "audio/audio.h"
+#include "hooks/hooks.h"
+#include "platform/env.h"
 #include "recomp/context.h"
+#include "recomp/memory.h"
 #include "sound/sound.h"
+
+namespace morva {
+
+namespace {
+constexpr uint32_t game_mode = 0x800D80C8, fight_mode = 2;
+constexpr uint32_t effect_volume = 0x800DA0E0;  // float
+constexpr uint32_t sound_test_reference = 0x800D809C;
+
+bool sfx_log() {
+    static const bool on = platform::env_switch("MORVA_SFX_LOG").has_value();
+    return on;
+}
+}  // namespace
+
+int64_t sound_test_id() {
+    static const int64_t id = [] {
+        const auto v = platform::env_switch("MORVA_SOUND_TEST");
+        if (!v || v->empty()) return int64_t{-1};
+        return static_cast<int64_t>(std::strtoll(v->c_str(), nullptr, 0));
+    }();
+    return id;
+}
+
+uint32_t morva_sound_test(uint32_t theme) {
+    const int64_t id = sound_test_id();
+    if (id < 0) return theme;
+    std::fprintf(stderr, "sound test: Bundle12 %d (0x%X) in place of the title theme %u\n", static_cast<int>(id),
+                 static_cast<unsigned>(id), theme);
+    return static_cast<uint32_t>(id);
+}
+
+}  // namespace morva
 
 namespace game {
 
-GAME_FUNC(morva_sound_hook) { recomp::set_gpr32(ctx, reg::v0, 0); }
-GAME_FUNC(morva_sfx_play_log) {}
-GAME_FUNC(morva_sound_distance_clamp) {}
-GAME_FUNC(morva_sfx_key_log) {}
-GAME_FUNC(morva_sfx_attack_log) {}
-GAME_FUNC(morva_sfx_attack_match_log) {}
+GAME_FUNC(morva_sfx_dcm_add) {
+    const uint32_t sub = recomp::gpr32(ctx, reg::a2);
+    if (morva::sfx_log()) {
+        const uint32_t volume = recomp::gpr32(ctx, reg::a3) & 0xFFu;
+        const int pan = static_cast<int8_t>(recomp::mem_u32(rdram, recomp::gpr32(ctx, reg::sp) + 0x10) & 0xFFu);
+        std::fprintf(stderr, "sfx dcm add: sub %08X vol %u pan %d\n", sub, volume, pan);
+    }
+    uint32_t refuse = 0;
+    if (morva::sound_test_id() >= 0) {
+        const uint32_t p = recomp::mem_u32(rdram, morva::sound_test_reference);
+        const uint32_t kept = p == 0 ? 0 : recomp::mem_u32(rdram, p + 8) + 8;
+        refuse = sub != kept ? 1 : 0;
+    }
+    recomp::set_gpr32(ctx, reg::v0, refuse);
+}
+
+GAME_FUNC(morva_sfx_play_log) {
+    if (morva::sfx_log()) std::fprintf(stderr, "sfx play: bundle12 %u\n", recomp::gpr32(ctx, reg::a1));
+}
+
+GAME_FUNC(morva_sound_distance_clamp) {
+    if (recomp::mem_u8(rdram, morva::game_mode) == morva::fight_mode) return;
+    // fmax and fmin give 0 for a falloff that is not a number.
+    recomp::set_fpr_float(ctx, 0, std::fmin(std::fmax(recomp::fpr_float(ctx, 0), 0.0f), 1.0f));
+}
+
+GAME_FUNC(morva_sfx_key_log) {
+    if (!morva::sfx_log()) return;
+    std::fprintf(stderr, "sfx key: actor %08X anim %u frame %u/%u prox %u\n", recomp::gpr32(ctx, reg::s0),
+                 recomp::gpr32(ctx, reg::s1), recomp::gpr32(ctx, reg::s2), recomp::gpr32(ctx, reg::s3),
+                 recomp::mem_u8(rdram, recomp::gpr32(ctx, reg::sp) + 0x68));
+}
+
+GAME_FUNC(morva_sfx_attack_log) {
+    if (!morva::sfx_log()) return;
+    std::fprintf(stderr, "sfx attack: actor %08X anim %u frame %u/%u vol8 %u VolSFX %.2f\n", recomp::gpr32(ctx, reg::s2),
+                 recomp::gpr32(ctx, reg::t4) & 0xFFFFu, recomp::gpr32(ctx, reg::t3) & 0xFFFFu,
+                 recomp::gpr32(ctx, reg::t2) & 0xFFFFu, recomp::gpr32(ctx, reg::s1) & 0xFFu,
+                 static_cast<double>(recomp::load_f32(rdram, morva::effect_volume)));
+}
+
+GAME_FUNC(morva_sfx_attack_match_log) {
+    if (!morva::sfx_log()) return;
+    std::fprintf(stderr, "sfx attack match: actor %08X sound %u\n", recomp::gpr32(ctx, reg::s2),
+                 recomp::gpr32(ctx, reg::v0));
+}
 
 }  // namespace game
 
@@ -20,7 +102,7 @@ void install_sound_hooks() {
     h.voice_play_end = music_voice_started;
     h.music_log_event = music_log_event;
     h.music_log_stop = music_log_stop;
-    h.sound = game::morva_sound_hook;
+    h.sound = game::morva_sfx_dcm_add;
     h.intro_music = game::morva_intro_music;
     h.sfx_play_log = game::morva_sfx_play_log;
     h.sound_distance_clamp = game::morva_sound_distance_clamp;
@@ -28,5 +110,8 @@ void install_sound_hooks() {
     h.sfx_attack_log = game::morva_sfx_attack_log;
     h.sfx_attack_match_log = game::morva_sfx_attack_match_log;
     game::sound_hooks::install(h);
+    game::hooks::Hooks g = game::hooks::get();
+    g.morva_sound_test = morva_sound_test;
+    game::hooks::set(g);
 }
 }  // namespace morva

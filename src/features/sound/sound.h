@@ -4,8 +4,8 @@
 //                buffer and back, the wave fields the game set, the record a free forgets
 //   music.cpp    the music log, the intro log and the title music's read-ahead when the
 //                intro is skipped (morva_intro_music, morva_music_voice_start / _started)
-//   hooks.cpp    the installer, and the sound-effect hooks that leave the game's work as it
-//                is for now (sound log, distance clamp)
+//   hooks.cpp    the installer, and the sound-effect hooks: the distance clamp, the sound log
+//                and the sound test
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -17,7 +17,7 @@
 
 namespace game {
 GAME_FUNC(morva_music_voice_start);  // VoicePlay's entry, its arguments in place
-GAME_FUNC(morva_sound_hook);        // DcmAddSound's arguments in place -> 0 lets the sound play
+GAME_FUNC(morva_sfx_dcm_add);       // DcmAddSound's arguments in place -> 0 lets the sound play, 1 refuses it
 GAME_FUNC(morva_intro_music);       // SoundSeqTick's entry
 GAME_FUNC(morva_sfx_play_log);          // PlaySoundEffect's entry
 GAME_FUNC(morva_sound_distance_clamp);  // ComputeSoundVolumePan: the gain in f0 -> f0
@@ -29,6 +29,11 @@ GAME_FUNC(morva_sfx_attack_match_log);  // PlayAttackSoundKeys: a key's sound ch
 namespace morva {
 // Puts the hooks in the audio manager's hook points.
 void install_sound_hooks();
+// MORVA_SOUND_TEST read once (decimal, 0x hexadecimal or leading-0 octal); -1 when unset or
+// empty. Negative: the test is off.
+int64_t sound_test_id();
+// The title theme's id -> the id to play.
+uint32_t morva_sound_test(uint32_t theme);
 
 // Restored samples.
 // The most samples a wave record can be given: its 16-bit buffer must fit the game's memory.
