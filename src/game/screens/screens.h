@@ -272,7 +272,6 @@ GAME_FUNC(GetScreenGlobal);  // (display list*) -> app mode 2: stays
 GAME_FUNC(func_80082280);  // (display list*) -> app mode 3: stays
 GAME_FUNC(func_80083290);  // (display list*) -> app mode 4: stays
 GAME_FUNC(func_8008335C);  // -> 0: no title check passes yet
-GAME_FUNC(LoadTextScreen);  // loads no text screen yet
 GAME_FUNC(func_80043958);  // the load page's finish action: starts no loaded game yet
 
 // Dynamic point lights.
