@@ -268,6 +268,22 @@ void place_row_name(uint8_t* rdram, recomp_context* ctx, uint32_t row, uint32_t 
 }  // namespace screens
 
 GAME_FUNC(ScreenOpenSound);  // (object, widget list) -> object
+
+// Framed menu window (MenuWindow) and loose widget makers.
+GAME_FUNC(ItemWindowLayout);     // (this, u16 capacity, title, u16 width; title rgba*, list rgba*, B closes, gap, margin)
+GAME_FUNC(func_80045AF4);        // (this, u8 capacity, u16 width, u16 height; B closes, margin): no title
+GAME_FUNC(func_80045C5C);        // destructor (this, flags)
+GAME_FUNC(func_80045DD4);        // render (this, gfx, x, y; s16, s16) -> gfx
+GAME_FUNC(func_80045E7C);        // A -> this, result 255
+GAME_FUNC(func_80045E8C);        // B -> this (result 0) when B closes, else 0
+GAME_FUNC(func_80045EA8);        // up -> 0
+GAME_FUNC(func_80045640);        // the default close handler (window or 0)
+GAME_FUNC(CentreScreenWidgets);  // (window)
+GAME_FUNC(func_80046308);        // (widget, s16 d): widens around its centre
+GAME_FUNC(func_80046384);        // (window, s16 d): widens the window around its centre
+GAME_FUNC(func_800452A0);        // (parent, u16 item, u16 w, u16 h; u8 kind) -> image widget
+GAME_FUNC(func_80045394);        // (parent, u16 picture, u16 x0, u16 y0; u16 x1, u16 y1) -> image widget or 0
+GAME_FUNC(func_80045484);        // (parent, u16 x0, u16 y0, u16 x1; u16 y1, r, g, b, a) -> box
 GAME_FUNC(GetScreenGlobal);  // (display list*) -> app mode 2: stays
 GAME_FUNC(func_80082280);  // (display list*) -> app mode 3: stays
 GAME_FUNC(func_80083290);  // (display list*) -> app mode 4: stays

@@ -1,0 +1,241 @@
+// The framed menu window's own constructors, layout, buttons, destructor and close handler,
+// the widening around the centre, and the loose picture and box makers.
+#include <array>
+#include <map>
+
+#include "../hud/window_kit_fixture.h"
+#include "screens/screens.h"
+
+namespace kittest {
+namespace {
+
+namespace S = game::screens;
+namespace mw = game::screens::mw;
+
+constexpr uint32_t kEntryVtable = 0x80F00000, kEntryA = 0x80F01000;
+constexpr uint32_t kGetItemImage = 0x80044F10, kGetIdImage = 0x8006C2D4, kEntities = 0x800E2830;
+
+class FramedWindowTest : public WindowKitTest {
+protected:
+    void SetUp() override {
+        WindowKitTest::SetUp();
+        plant_vtable(kMenuWindowVtable, {{1, 0x80045C5C}, {2, fn::group_kind}, {5, fn::group_update},
+                                         {8, 0x80045DD4}, {11, 0x80045EA8}, {15, 0x80045E7C}, {16, 0x80045E8C}});
+        // A rectangle's table with a recorded A.
+        const uint32_t sample = rect_row(1), rect_table = kit::r32(sample + wf::vtable);
+        for (uint32_t i = 0; i < 8 * 25; i += 4) kit::w32(kEntryVtable + i, kit::r32(rect_table + i));
+        kit::call(fn::destroy, sample, 3);
+        plant_vtable(kEntryVtable, {{15, kEntryA}});
+        rec().at(kEntryA, "EntryA", 1);
+        rec().at(kGetItemImage, "GetItemImage", 2, [](uint8_t*, recomp_context* ctx) {
+            kit::w32(kit::arg_u32(ctx, 1), 0x1A0 + kit::arg_u32(ctx, 0));
+            return 1u;
+        });
+        rec().at(kGetIdImage, "GetIdImage", 2, [](uint8_t*, recomp_context* ctx) { return 0x2B0 + kit::arg_u32(ctx, 1); });
+        size_of(0x1C3, 8, 5);  // top edge
+        size_of(0x1BC, 3, 4);  // top-left
+        size_of(0x1BD, 9, 2);  // top-right
+        kit::w32(S::close_handler, 0x80012340);
+        kit::w32(kEntities, 0x80ABC000);
+        rec().clear();
+    }
+    static uint32_t rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+        const uint32_t c = kit::alloc(4, 4);
+        for (uint32_t i = 0; i < 4; i++) kit::w8(c + i, std::array<uint8_t, 4>{r, g, b, a}[i]);
+        return c;
+    }
+    static uint32_t titled(uint16_t width, uint32_t b_closes, uint16_t gap, uint16_t margin, const char* title = "Items") {
+        const uint32_t w = kit::call(game::operator_new, mw::size).u32();
+        const uint32_t args[] = {rgba(1, 2, 3, 4), rgba(5, 6, 7, 8), b_closes, gap, margin};
+        return kit::call(game::ItemWindowLayout, w, 4, kit::alloc_string(title), width, args[0], args[1], args[2],
+                         args[3], args[4])
+            .u32();
+    }
+    static uint32_t field(uint32_t w, uint32_t f) { return kit::r32(w + f); }
+    // An entry of the list whose A action is recorded.
+    static uint32_t entry(uint32_t window) {
+        const uint32_t e = rect_row(10);
+        kit::w32(e + wf::vtable, kEntryVtable);
+        kit::call(game::ListAppend, field(window, mw::list), e);
+        return e;
+    }
+    void close(uint32_t window) {
+        kit::call(game::func_80045640, window);
+        EXPECT_EQ(leaked_after_drain(), 0u);
+    }
+};
+
+// Width 151 counts as 150: x0 85, x1 235; the title at x0 clipped to x1, the list one pixel
+// wider on each side; the close handler swapped and the old one kept, then put back.
+TEST_F(FramedWindowTest, TitledWindowIsCentredAndSwapsTheCloseHandler) {
+    const uint32_t w = titled(151, 1, 10, 8);
+    EXPECT_EQ(kit::r32(w + wf::vtable), kMenuWindowVtable);
+    EXPECT_EQ(kit::r32(S::saved_close_handler), 0x80012340u);
+    EXPECT_EQ(kit::r32(S::close_handler), 0x80045640u);
+    const uint32_t title = field(w, mw::title), list = field(w, mw::list), centre = field(w, mw::centre);
+    EXPECT_EQ(kit::rs16(title + wf::x), 85);
+    EXPECT_EQ(kit::rs16(title + wf::clip_right), 235);
+    EXPECT_EQ(kit::r8(title + wf::blue), 3);
+    EXPECT_EQ((std::array<int, 3>{kit::rs16(list + wf::x), kit::rs16(list + wf::clip_left), kit::rs16(list + wf::clip_right)}),
+              (std::array<int, 3>{84, 84, 236}));
+    EXPECT_EQ(kit::r8(list + wf::green), 6);
+    EXPECT_EQ(kit::rs16(centre + wf::x), 85 - 8);
+    EXPECT_EQ(kit::rs16(centre + wf::x) + kit::r16(centre + wf::width) - 1, 235 + 8);
+    EXPECT_EQ(kit::r16(w + mw::field_a8), 10u);
+    EXPECT_EQ(kit::r16(w + mw::margin), 8u);
+    EXPECT_EQ(kit::r32(w + mw::word_ac), 1u);
+    kit::call(game::WidgetListAppend, window_list_, w);
+    close(w);
+    EXPECT_TRUE(windows().empty());
+    EXPECT_EQ(kit::r32(S::close_handler), 0x80012340u);
+    EXPECT_EQ(kit::r32(S::saved_close_handler), 0u);
+}
+
+// Title 12 high, gap 10, main 60 high, margin 8: content 82, E = 120 - (41 + 8) = 71; the
+// title at 71..83, the main widget from 93 to 153, the frame from 63 to 161. Without a title
+// the main widget starts at E and the gap is not counted.
+TEST_F(FramedWindowTest, CentreScreenWidgetsPlacesContentAndFrame) {
+    struct Case {
+        bool title;
+        int e, main_y, top, bottom;
+    } cases[] = {{true, 71, 93, 63, 161}, {false, 82, 82, 74, 150}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const uint32_t w = titled(100, 0, 10, 8);
+        // Rectangles of known heights take the title's and the list's places (the built ones
+        // stay children of the window and go with it).
+        const uint32_t main = rect_row(60);
+        add(w, main);
+        kit::w16(main + wf::clip_bottom, 240);
+        kit::w32(w + mw::list, main);
+        if (c.title) {
+            const uint32_t t = rect_row(12);
+            add(w, t);
+            kit::w32(w + mw::title, t);
+        } else {
+            kit::w32(w + mw::title, 0);
+            kit::w16(w + mw::field_a8, 0);
+        }
+        kit::call(game::CentreScreenWidgets, w);
+        if (c.title) {
+            const uint32_t t = field(w, mw::title);
+            EXPECT_EQ((std::array<int, 3>{kit::rs16(t + wf::y), kit::rs16(t + wf::clip_top), kit::rs16(t + wf::clip_bottom)}),
+                      (std::array<int, 3>{c.e, c.e, c.e + 12}));
+        }
+        EXPECT_EQ((std::array<int, 3>{kit::rs16(main + wf::y), kit::rs16(main + wf::clip_top), kit::rs16(main + wf::clip_bottom)}),
+                  (std::array<int, 3>{c.main_y, c.main_y, c.main_y + 60}));
+        for (uint32_t f : {mw::centre, mw::left, mw::right}) {
+            EXPECT_EQ(kit::rs16(field(w, f) + wf::y), c.top) << f;
+            EXPECT_EQ(kit::r16(field(w, f) + wf::height), c.bottom - c.top) << f;
+        }
+        // The upper pieces end just above the frame: their own heights above its top.
+        for (uint32_t f : {mw::top, mw::top_left, mw::top_right})
+            EXPECT_EQ(kit::rs16(field(w, f) + wf::y), c.top - kit::r16(field(w, f) + wf::height)) << f;
+        EXPECT_EQ(kit::r16(field(w, mw::top) + wf::height), 6u);
+        for (uint32_t f : {mw::bottom, mw::bottom_left, mw::bottom_right}) EXPECT_EQ(kit::rs16(field(w, f) + wf::y), c.bottom);
+        kit::call(game::WidgetListAppend, window_list_, w);
+        close(w);
+    }
+}
+
+// A marks the window 255 and returns it; B returns it (result 0) only when +0xac is set. The
+// entry chosen with A acts once, from the destructor; a window left with B runs none. Up goes
+// to the list.
+TEST_F(FramedWindowTest, ButtonsAndTheChosenEntryRunningFromTheDestructor) {
+    struct Case {
+        uint32_t buttons, b_closes, returned_self, result, actions;
+    } cases[] = {{button::a, 0, 1, 255, 1}, {button::b, 1, 1, 0, 0}, {button::b, 0, 0, 0x77, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buttons);
+        const uint32_t w = titled(120, c.b_closes, 4, 6);
+        entry(w);
+        const uint32_t chosen = entry(w);
+        kit::call(game::SetListSelection, w, 1);
+        kit::call(game::WidgetListAppend, window_list_, w);
+        for (int i = 0; i < 10; i++) list_update();  // the window opens
+        kit::w8(w + wf::byte_5c, 0x77);
+        rec().clear();
+        EXPECT_EQ(press(c.buttons), c.returned_self ? w : 0u);
+        EXPECT_EQ(kit::r8(w + wf::byte_5c), c.result);
+        EXPECT_TRUE(rec().calls_of("EntryA").empty());
+        close(w);
+        const auto runs = rec().calls_of("EntryA");
+        ASSERT_EQ(runs.size(), c.actions);
+        if (c.actions) EXPECT_EQ(runs[0].args[0], chosen);
+    }
+    const uint32_t w = titled(120, 0, 4, 6);
+    entry(w);
+    entry(w);
+    kit::call(game::SetListSelection, w, 1);
+    EXPECT_EQ(kit::call(game::func_80045EA8, w).u32(), 0u);
+    EXPECT_EQ(kit::r16(kit::r32(field(w, mw::list) + wf::class_data) + game::widgets::ld::highlight), 0u);
+    kit::call(game::WidgetListAppend, window_list_, w);
+    close(w);
+    kit::call(game::func_80045640, 0u);  // no window: nothing
+}
+
+// Widening by 11 (half 5): main widget, top and bottom edges and centre wider by 11 and moved
+// 5 left; the left pieces 5 left, the right pieces 5 right.
+TEST_F(FramedWindowTest, WideningAroundTheCentre) {
+    const uint32_t w = titled(100, 0, 0, 4);
+    std::map<uint32_t, std::array<int, 3>> before;
+    for (uint32_t f : {mw::list, mw::top, mw::bottom, mw::centre, mw::left, mw::top_left, mw::bottom_left, mw::right,
+                       mw::top_right, mw::bottom_right}) {
+        const uint32_t p = field(w, f);
+        before[f] = {kit::rs16(p + wf::x), kit::rs16(p + wf::clip_left), kit::rs16(p + wf::clip_right)};
+    }
+    const uint32_t width_before = kit::call(fn::get_width, field(w, mw::centre)).u32();
+    kit::call(game::func_80046384, w, 11);
+    for (uint32_t f : {mw::list, mw::top, mw::bottom, mw::centre}) {
+        const uint32_t p = field(w, f);
+        EXPECT_EQ(kit::rs16(p + wf::x), before[f][0] - 5) << f;
+        EXPECT_EQ(kit::rs16(p + wf::clip_left), before[f][1] - 5) << f;
+        EXPECT_EQ(kit::rs16(p + wf::clip_right), before[f][2] + 5) << f;
+    }
+    EXPECT_EQ(kit::r16(field(w, mw::centre) + wf::width), width_before + 11);
+    for (uint32_t f : {mw::left, mw::top_left, mw::bottom_left}) EXPECT_EQ(kit::rs16(field(w, f) + wf::x), before[f][0] - 5);
+    for (uint32_t f : {mw::right, mw::top_right, mw::bottom_right}) EXPECT_EQ(kit::rs16(field(w, f) + wf::x), before[f][0] + 5);
+    kit::call(game::WidgetListAppend, window_list_, w);
+    close(w);
+}
+
+// An item's picture by kind (0 the item's, 1 the entity database's, others none); a picture
+// over a rectangle one pixel wider and taller than x1 - x0, y1 - y0; a box of x1 - x0 by
+// y1 - y0 clipped to the rectangle.
+TEST_F(FramedWindowTest, PictureAndBoxMakers) {
+    const uint32_t parent = new_group();
+    struct Case {
+        uint32_t item, kind;
+        uint16_t picture;  // 0: no picture
+        const char* lookup;
+    } cases[] = {{7, 0, 0x1A7, "GetItemImage"}, {9, 1, 0x2B9, "GetIdImage"}, {9, 2, 0, nullptr}, {0, 0, 0, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        rec().clear();
+        const uint32_t wgt = kit::call(game::func_800452A0, parent, c.item, 30, 20, c.kind).u32();
+        EXPECT_EQ(kit::r16(wgt + wf::half_5e), c.item);
+        EXPECT_EQ(kit::r16(wgt + wf::width), 30u);
+        EXPECT_EQ(kit::r16(wgt + wf::height), 20u);
+        EXPECT_EQ(kit::r32(wgt + wf::parent), parent);
+        EXPECT_EQ(id_of(kit::r32(wgt + wf::image)), c.picture);
+        EXPECT_EQ(rec().calls_of("LoadBundleImage").size(), c.picture ? 1u : 0u);
+        if (c.lookup) EXPECT_EQ(rec().calls_of(c.lookup).size(), 1u);
+        if (c.kind == 1) EXPECT_EQ(rec().calls_of("GetIdImage")[0].args[0], 0x80ABC000u);
+    }
+    const uint32_t pic = kit::call(game::func_80045394, parent, 0x1C3, 10, 20, 50, 30).u32();
+    ASSERT_NE(pic, 0u);
+    EXPECT_EQ((std::array<int, 4>{kit::rs16(pic + wf::x), kit::rs16(pic + wf::y), kit::r16(pic + wf::width), kit::r16(pic + wf::height)}),
+              (std::array<int, 4>{10, 20, 41, 11}));
+    EXPECT_EQ(id_of(kit::r32(pic + wf::image)), 0x1C3);
+    const uint32_t box = kit::call(game::func_80045484, parent, 10, 20, 50, 30, 1, 2, 3, 4).u32();
+    EXPECT_EQ((std::array<int, 4>{kit::r16(box + wf::width), kit::r16(box + wf::height), kit::r8(box + wf::red), kit::r8(box + wf::alpha)}),
+              (std::array<int, 4>{40, 10, 1, 4}));
+    EXPECT_EQ((std::array<int, 4>{kit::rs16(box + wf::clip_left), kit::rs16(box + wf::clip_top), kit::rs16(box + wf::clip_right),
+                                  kit::rs16(box + wf::clip_bottom)}),
+              (std::array<int, 4>{10, 20, 50, 30}));
+    kit::call(fn::group_destroy, parent, 3);
+    EXPECT_EQ(leaked_after_drain(), 0u);
+}
+
+}  // namespace
+}  // namespace kittest
