@@ -284,6 +284,13 @@ GAME_FUNC(func_80046384);        // (window, s16 d): widens the window around it
 GAME_FUNC(func_800452A0);        // (parent, u16 item, u16 w, u16 h; u8 kind) -> image widget
 GAME_FUNC(func_80045394);        // (parent, u16 picture, u16 x0, u16 y0; u16 x1, u16 y1) -> image widget or 0
 GAME_FUNC(func_80045484);        // (parent, u16 x0, u16 y0, u16 x1; u16 y1, r, g, b, a) -> box
+
+// Dialog builders.
+GAME_FUNC(NewMenuLabel);         // (text, A action, u16 buffer size) -> label
+GAME_FUNC(OpenMenuDialog);       // (close handler, window list, u16 capacity, title; u16 tag) -> window
+GAME_FUNC(NewMenuTextBox);       // (u8 tag byte, u16 tag, text, A action) -> text box
+GAME_FUNC(NewTaggedMenuLabel);   // (u16 tag, text, A action) -> label
+GAME_FUNC(OpenTopLevelDialog);   // (u16 capacity, title) -> window in the game's window list
 GAME_FUNC(GetScreenGlobal);  // (display list*) -> app mode 2: stays
 GAME_FUNC(func_80082280);  // (display list*) -> app mode 3: stays
 GAME_FUNC(func_80083290);  // (display list*) -> app mode 4: stays

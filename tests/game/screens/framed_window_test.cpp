@@ -5,6 +5,7 @@
 
 #include "../hud/window_kit_fixture.h"
 #include "screens/screens.h"
+#include "widgets/text_data.h"
 
 namespace kittest {
 namespace {
@@ -234,6 +235,82 @@ TEST_F(FramedWindowTest, PictureAndBoxMakers) {
                                   kit::rs16(box + wf::clip_bottom)}),
               (std::array<int, 4>{10, 20, 50, 30}));
     kit::call(fn::group_destroy, parent, 3);
+    EXPECT_EQ(leaked_after_drain(), 0u);
+}
+
+// Dialogs: 200 wide at x 60..260, or 150 wide moved beside the open in-game menu (110..260);
+// the caller's close handler in force and the tag kept; B leaves them open; A on an entry
+// closes the dialog and then runs the entry's action (none for action 0).
+TEST_F(FramedWindowTest, DialogsAndTheirEntries) {
+    constexpr uint32_t kInGameMenu = 0x800D9558, kHandler = 0x80F02000, kAction = 0x80F03000;
+    rec().at(kAction, "Action", 2);
+    struct Case {
+        uint32_t menu;
+        int x0, x1;
+        uint32_t action;
+    } cases[] = {{0, 60, 260, kAction}, {0x80E00000, 110, 260, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        kit::w32(kInGameMenu, c.menu);
+        const uint32_t w = kit::call(game::OpenMenuDialog, kHandler, window_list_, 3, kit::alloc_string("Save?"), 0x1234).u32();
+        EXPECT_EQ(kit::r32(S::close_handler), kHandler);
+        EXPECT_EQ(kit::r32(S::saved_close_handler), 0x80012340u);
+        EXPECT_EQ(kit::r16(w + wf::half_5e), 0x1234u);
+        EXPECT_EQ(windows(), std::vector<uint32_t>{w});
+        const uint32_t title = field(w, mw::title);
+        EXPECT_EQ(kit::rs16(title + wf::x), c.x0);
+        EXPECT_EQ(kit::rs16(title + wf::clip_right), c.x1);
+        EXPECT_EQ(kit::r8(title + wf::red), 225);
+        const uint32_t yes = kit::call(game::NewMenuLabel, kit::alloc_string("Yes"), c.action, 128).u32();
+        kit::call(game::ScreenListAdd, w, yes);
+        kit::call(game::CentreScreenWidgets, w);
+        for (int i = 0; i < 10; i++) list_update();
+        EXPECT_EQ(press(button::b), 0u);
+        EXPECT_EQ(windows(), std::vector<uint32_t>{w});
+        rec().clear();
+        EXPECT_EQ(press(button::a), w);
+        kit::call(game::func_80045640, w);  // what the input loop does with a returned window
+        EXPECT_TRUE(windows().empty());
+        EXPECT_EQ(kit::r32(S::close_handler), 0x80012340u);
+        const auto actions = rec().calls_of("Action");
+        ASSERT_EQ(actions.size(), c.action ? 1u : 0u);
+        if (c.action) EXPECT_EQ(actions[0].args, (std::vector<uint32_t>{0, yes}));
+        EXPECT_EQ(leaked_after_drain(), 0u);
+        kit::w32(S::close_handler, 0x80012340);
+    }
+    kit::w32(kInGameMenu, 0);
+}
+
+// The text box's buffer fits its text (an empty one gets the widget layer's 2 bytes); a
+// label's 128-byte buffer cuts a longer text; the top-level dialog goes to the game's list.
+TEST_F(FramedWindowTest, TextBoxesLabelsAndTheTopLevelDialog) {
+    namespace td = game::widgets::td;
+    const uint32_t parent = new_group();
+    const struct {
+        const char* text;
+        uint32_t capacity;
+    } boxes[] = {{"", 2}, {"Note 3", 7}};
+    for (const auto& b : boxes) {
+        const uint32_t box = kit::call(game::NewMenuTextBox, 0x1FF, 0x10007, kit::alloc_string(b.text), 0x80F04000).u32();
+        add(parent, box);
+        EXPECT_EQ(kit::r16(kit::r32(box + wf::class_data) + td::capacity), b.capacity) << b.text;
+        EXPECT_EQ(kit::read_string(kit::r32(kit::r32(box + wf::class_data) + td::buffer)), b.text);
+        EXPECT_EQ(kit::r8(box + wf::byte_5c), 0xFFu);
+        EXPECT_EQ(kit::r16(box + wf::half_5e), 7u);
+        EXPECT_EQ(kit::r32(box + 0x18), 0x80F04000u);
+    }
+    const std::string longer(200, 'n');
+    const uint32_t label = kit::call(game::NewTaggedMenuLabel, 9, kit::alloc_string(longer.c_str()), 0).u32();
+    add(parent, label);
+    EXPECT_EQ(kit::read_string(kit::r32(kit::r32(label + wf::class_data) + td::buffer)), longer.substr(0, 127));
+    EXPECT_EQ(kit::r16(label + wf::half_5e), 9u);
+    kit::call(fn::group_destroy, parent, 3);
+
+    const uint32_t w = kit::call(game::OpenTopLevelDialog, 2, kit::alloc_string("Pak")).u32();
+    EXPECT_EQ(windows(), std::vector<uint32_t>{w});
+    EXPECT_EQ(kit::r32(S::close_handler), 0x80045640u);
+    EXPECT_EQ(kit::r16(w + wf::half_5e), 0u);
+    kit::call(game::func_80045640, w);
     EXPECT_EQ(leaked_after_drain(), 0u);
 }
 
