@@ -285,6 +285,25 @@ GAME_FUNC(func_800452A0);        // (parent, u16 item, u16 w, u16 h; u8 kind) ->
 GAME_FUNC(func_80045394);        // (parent, u16 picture, u16 x0, u16 y0; u16 x1, u16 y1) -> image widget or 0
 GAME_FUNC(func_80045484);        // (parent, u16 x0, u16 y0, u16 x1; u16 y1, r, g, b, a) -> box
 
+// Message box record and pages (ScreenOpenSound sets the record up: (box, window list) -> box).
+GAME_FUNC(MessageBoxBuild);   // (box, script, page, u8 mode; u8 box argument) -> 1 shown
+GAME_FUNC(MessageBoxText);    // (box, chosen answer widget) -> layout result or 0
+GAME_FUNC(func_8004805C);     // (box, script)
+GAME_FUNC(func_80047764);     // destructor (box, flags)
+GAME_FUNC(func_800477BC);     // (box): clears the answer list
+GAME_FUNC(func_80046B08);     // (content, u8 mode): base placement
+GAME_FUNC(func_800472FC);     // (box) -> 1 shown, 0 empty page
+GAME_FUNC(func_80047E14);     // (box): page layout of modes 2 and 4
+GAME_FUNC(func_80048064);     // (text): line clean-up in place
+GAME_FUNC(func_80046770);     // (capacity): sets up the picture cache
+GAME_FUNC(func_800467D8);     // (): the cache of 16
+GAME_FUNC(func_800467F4);     // (): frees the cache
+GAME_FUNC(func_80046884);     // (u16 picture id) -> cached picture
+GAME_FUNC(func_800482A0);     // down (parent, box window)
+GAME_FUNC(func_800481B0);     // left
+GAME_FUNC(func_80048200);     // right
+GAME_FUNC(func_800482F0);     // A
+
 // Dialog builders.
 GAME_FUNC(NewMenuLabel);         // (text, A action, u16 buffer size) -> label
 GAME_FUNC(OpenMenuDialog);       // (close handler, window list, u16 capacity, title; u16 tag) -> window

@@ -8,7 +8,7 @@
 #include "widgets/text_data.h"
 
 namespace kittest {
-namespace {
+namespace framed {
 
 namespace S = game::screens;
 namespace mw = game::screens::mw;
@@ -314,5 +314,5 @@ TEST_F(FramedWindowTest, TextBoxesLabelsAndTheTopLevelDialog) {
     EXPECT_EQ(leaked_after_drain(), 0u);
 }
 
-}  // namespace
+}  // namespace framed
 }  // namespace kittest
