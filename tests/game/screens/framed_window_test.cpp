@@ -314,5 +314,99 @@ TEST_F(FramedWindowTest, TextBoxesLabelsAndTheTopLevelDialog) {
     EXPECT_EQ(leaked_after_drain(), 0u);
 }
 
+// The menu frame pass: every queued event of channel 0 goes to the open windows in the same
+// frame, a returned window to the close handler (dropped when there is none); the ticks are
+// the events handled, 1 to 6, kept as the frame step; the picture is cleared and the windows
+// drawn through the display-list cursor; the result word is read after the input.
+class FramePassTest : public FramedWindowTest {
+protected:
+    static constexpr uint32_t kGetEvent = 0x80092A44, kHandler = 0x80F05000;
+    static constexpr uint32_t kFrameStep = 0x800D8094, kResult = 0x800E30F8, kDrawLayer = 0x8004FEB0;
+    void SetUp() override {
+        FramedWindowTest::SetUp();
+        rec().at(kGetEvent, "GetControllerEvent", 2, [this](uint8_t*, recomp_context* ctx) {
+            if (events_.empty() || kit::arg_u32(ctx, 1) != 0) return 0u;
+            kit::w32(kit::arg_u32(ctx, 0), events_.front());
+            events_.erase(events_.begin());
+            return 1u;
+        });
+        rec().at(0x80006224, "FillRect", 5, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 8; });
+        rec().at(0x80005C24, "FillScreen", 9, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 16; });
+        rec().at(kDrawLayer, "DrawWindowLayer", 1, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 32; });
+        rec().at(kHandler, "CloseHandler", 1, [](uint8_t*, recomp_context*) {
+            kit::w32(0x800E30F8, 7);
+            return 0u;
+        });
+        kit::w32(kResult, 2);
+    }
+    void queue(uint32_t n, uint32_t buttons) {
+        for (uint32_t i = 0; i < n; i++) {
+            const uint32_t e = kit::alloc(52, 8);
+            kit::w32(e + 0x08, buttons);
+            kit::w32(e + 0x0C, buttons);
+            events_.push_back(e);
+        }
+    }
+    uint32_t open_window() {
+        const uint32_t w = titled(120, 1, 4, 6);
+        kit::call(game::WidgetListAppend, window_list_, w);
+        for (int i = 0; i < 10; i++) list_update();
+        kit::w32(game::widgets::repeat_held, 0);
+        return w;
+    }
+    std::vector<uint32_t> events_;
+};
+
+TEST_F(FramePassTest, EventsTicksAndTheCloseHandler) {
+    struct Case {
+        uint32_t events, handler;
+        float step;
+        uint32_t handled, result;
+    } cases[] = {{10, kHandler, 6.0f, 10, 7}, {0, kHandler, 1.0f, 0, 2}, {3, kHandler, 3.0f, 3, 7}, {2, 0, 2.0f, 0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.events);
+        const uint32_t w = open_window();
+        kit::w32(S::close_handler, c.handler);
+        kit::w32(kResult, 2);
+        queue(c.events, button::b);
+        const uint32_t cursor = kit::alloc(4, 4);
+        kit::w32(cursor, 0x80400000);
+        rec().clear();
+        EXPECT_EQ(kit::call(game::GetScreenGlobal, cursor).u32(), c.result);
+        EXPECT_EQ(rec().calls_of("CloseHandler").size(), c.handled);
+        for (const auto& call : rec().calls_of("CloseHandler")) EXPECT_EQ(call.args[0], w);
+        EXPECT_EQ(kit::rf32(kFrameStep), c.step);
+        EXPECT_EQ(rec().calls_of("GetControllerEvent").size(), c.events + 1);
+        // Each event's window reaches the handler before the next event is taken.
+        std::vector<std::string> order;
+        for (uint32_t i = 0; i < c.events; i++) {
+            order.push_back("GetControllerEvent");
+            if (i < c.handled) order.push_back("CloseHandler");
+        }
+        order.insert(order.end(), {"GetControllerEvent", "FillRect", "FillScreen", "DrawWindowLayer"});
+        EXPECT_EQ(rec().names(), order);
+        EXPECT_EQ(rec().calls_of("FillScreen").at(0).args, (std::vector<uint32_t>{0x80400008, 0, 0, 320, 240, 0, 0, 0, 0}));
+        EXPECT_EQ(kit::r32(cursor), 0x80400000u + 8 + 16 + 32);
+        EXPECT_EQ(windows(), std::vector<uint32_t>{w});  // the double leaves the window
+        kit::w32(S::close_handler, 0x80045640);
+        close(w);
+    }
+}
+
+// The game's own close handler takes the window away in the frame its button returned it.
+TEST_F(FramePassTest, AReturnedWindowIsClosedInTheSameFrame) {
+    const uint32_t w = open_window();
+    entry(w);
+    queue(1, button::a);
+    queue(1, button::a);  // the second event finds no window
+    const uint32_t cursor = kit::alloc(4, 4);
+    rec().clear();
+    EXPECT_EQ(kit::call(game::GetScreenGlobal, cursor).u32(), 2u);
+    EXPECT_TRUE(windows().empty());
+    EXPECT_EQ(rec().calls_of("EntryA").size(), 1u);
+    EXPECT_EQ(kit::rf32(kFrameStep), 2.0f);
+    EXPECT_EQ(leaked_after_drain(), 0u);
+}
+
 }  // namespace framed
 }  // namespace kittest
