@@ -185,6 +185,14 @@ TEST_F(MessageBoxPagesTest, BOnlyInModeFourAndTheEmptyList) {
     }
 }
 
+// A line longer than the line widget's 500-byte buffer is cut to it.
+TEST_F(MessageBoxPagesTest, LongLineIsCutToItsBuffer) {
+    pages_ = {{{7, std::string(700, 'x'), 1}}};
+    ASSERT_EQ(build(0), 1u);
+    EXPECT_EQ(line_text(), std::string(499, 'x'));
+    close();
+}
+
 // Sixteen pictures fit the cache (an id asked again is the same picture); a seventeenth stops
 // the game in its crash check. A script with no page leaves the box closed.
 TEST_F(MessageBoxPagesTest, CacheLimitAndNoPage) {
