@@ -3,6 +3,7 @@
 #include "hud/local.h"
 #include "save/save.h"
 #include "screens/screens.h"
+#include "text/text.h"
 #include "util/util.h"
 #include "world/world.h"
 

@@ -268,11 +268,54 @@ void place_row_name(uint8_t* rdram, recomp_context* ctx, uint32_t row, uint32_t 
 }  // namespace screens
 
 GAME_FUNC(ScreenOpenSound);  // (object, widget list) -> object
-GAME_FUNC(GetScreenGlobal);  // (display list*) -> app mode 2: stays
+
+// Framed menu window (MenuWindow) and loose widget makers.
+GAME_FUNC(ItemWindowLayout);     // (this, u16 capacity, title, u16 width; title rgba*, list rgba*, B closes, gap, margin)
+GAME_FUNC(func_80045AF4);        // (this, u8 capacity, u16 width, u16 height; B closes, margin): no title
+GAME_FUNC(func_80045C5C);        // destructor (this, flags)
+GAME_FUNC(func_80045DD4);        // render (this, gfx, x, y; s16, s16) -> gfx
+GAME_FUNC(func_80045E7C);        // A -> this, result 255
+GAME_FUNC(func_80045E8C);        // B -> this (result 0) when B closes, else 0
+GAME_FUNC(func_80045EA8);        // up -> 0
+GAME_FUNC(func_80045640);        // the default close handler (window or 0)
+GAME_FUNC(CentreScreenWidgets);  // (window)
+GAME_FUNC(func_80046308);        // (widget, s16 d): widens around its centre
+GAME_FUNC(func_80046384);        // (window, s16 d): widens the window around its centre
+GAME_FUNC(func_800452A0);        // (parent, u16 item, u16 w, u16 h; u8 kind) -> image widget
+GAME_FUNC(func_80045394);        // (parent, u16 picture, u16 x0, u16 y0; u16 x1, u16 y1) -> image widget or 0
+GAME_FUNC(func_80045484);        // (parent, u16 x0, u16 y0, u16 x1; u16 y1, r, g, b, a) -> box
+
+// Message box record and pages (ScreenOpenSound sets the record up: (box, window list) -> box).
+GAME_FUNC(MessageBoxBuild);   // (box, script, page, u8 mode; u8 box argument) -> 1 shown
+GAME_FUNC(MessageBoxText);    // (box, chosen answer widget) -> layout result or 0
+GAME_FUNC(func_8004805C);     // (box, script)
+GAME_FUNC(func_80047764);     // destructor (box, flags)
+GAME_FUNC(func_800477BC);     // (box): clears the answer list
+GAME_FUNC(func_80046B08);     // (content, u8 mode): base placement
+GAME_FUNC(func_800472FC);     // (box) -> 1 shown, 0 empty page
+GAME_FUNC(func_80047E14);     // (box): page layout of modes 2 and 4
+GAME_FUNC(func_80048064);     // (text): line clean-up in place
+GAME_FUNC(func_80046770);     // (capacity): sets up the picture cache
+GAME_FUNC(func_800467D8);     // (): the cache of 16
+GAME_FUNC(func_800467F4);     // (): frees the cache
+GAME_FUNC(func_80046884);     // (u16 picture id) -> cached picture
+GAME_FUNC(func_800482A0);     // down (parent, box window)
+GAME_FUNC(func_800481B0);     // left
+GAME_FUNC(func_80048200);     // right
+GAME_FUNC(func_800482F0);     // A
+
+// Dialog builders.
+GAME_FUNC(NewMenuLabel);         // (text, A action, u16 buffer size) -> label
+GAME_FUNC(OpenMenuDialog);       // (close handler, window list, u16 capacity, title; u16 tag) -> window
+GAME_FUNC(NewMenuTextBox);       // (u8 tag byte, u16 tag, text, A action) -> text box
+GAME_FUNC(NewTaggedMenuLabel);   // (u16 tag, text, A action) -> label
+GAME_FUNC(OpenTopLevelDialog);   // (u16 capacity, title) -> window in the game's window list
+GAME_FUNC(GetScreenGlobal);  // the menu frame pass: (display-list cursor*) -> the menu's result word
+GAME_FUNC(func_8007F604);    // () -> ticks 1..6: the queued events sent to the open windows
+GAME_FUNC(func_8007F6B0);    // (display-list cursor*, u8 ticks): clears, updates and draws
 GAME_FUNC(func_80082280);  // (display list*) -> app mode 3: stays
 GAME_FUNC(func_80083290);  // (display list*) -> app mode 4: stays
 GAME_FUNC(func_8008335C);  // -> 0: no title check passes yet
-GAME_FUNC(LoadTextScreen);  // loads no text screen yet
 GAME_FUNC(func_80043958);  // the load page's finish action: starts no loaded game yet
 
 // Dynamic point lights.

@@ -2,11 +2,8 @@
 #include "screens/screens.h"
 
 namespace game {
-GAME_FUNC(ScreenOpenSound) { abi::ret(ctx, abi::a0(ctx)); }
-GAME_FUNC(GetScreenGlobal) { abi::ret(ctx, 2); }
 GAME_FUNC(func_80082280) { abi::ret(ctx, 3); }
 GAME_FUNC(func_80083290) { abi::ret(ctx, 4); }
 GAME_FUNC(func_8008335C) { abi::ret(ctx, 0); }
-GAME_FUNC(LoadTextScreen) {}
 GAME_FUNC(func_80043958) {}
 }  // namespace game

@@ -4,6 +4,7 @@
 //   key.cpp      the working key's set-up from A and B
 //   stream.cpp   the decoding stream (unscrambles) and the encoding stream (scrambles)
 //   text.cpp     UnscrambleText and ScrambleText
+//   tables.cpp   text tables (LoadTextTable, FreeTextTable) and the main text table
 #include <cstdint>
 
 #include "recomp/context.h"
@@ -26,6 +27,34 @@ inline constexpr uint16_t caption_select_b = 0x0107;
 // cartridge's values are known: the journal reads right only once these are the cartridge's.
 inline constexpr uint8_t journal_select_a = 0x4D;
 inline constexpr uint16_t journal_select_b = 0x0213;
+
+// Text tables: a packed block {u16 unpacked length, LZO1X stream} unpacks to {u16 count,
+// entries {u8 length L, L scrambled bytes}}; the table is an array of pointers to the texts.
+// The block values A and B the tables' texts are unscrambled with. Placeholders until the
+// cartridge's values are known.
+inline constexpr uint8_t table_select_a = 0x3C;
+inline constexpr uint16_t table_select_b = 0x0185;
+// Game data: the loader's source tag for its heap blocks and cartridge reads (placeholder
+// address until the cartridge's data is mapped).
+inline constexpr uint32_t table_tag = 0x800D5538;
+inline constexpr uint32_t table_header_size = 8;
+
+// The main text table: held while the game runs, with the twenty group words that point at
+// runs of its texts.
+inline constexpr uint32_t main_table = 0x800DA0D8;       // the table, or 0
+inline constexpr uint32_t main_table_copy = 0x800D79E0;  // the table again (group of text 0)
+inline constexpr uint32_t main_table_rom = 0xB1FE7B80, main_table_end = 0xB1FEA3B0;
+struct TextGroup {
+    uint32_t word;   // game word that receives the element's address
+    uint32_t first;  // text number of the group's first text
+};
+// In the order the loader writes them.
+inline constexpr TextGroup main_groups[] = {
+    {0x800E0BF4, 234}, {0x800E0BF8, 237}, {0x800E0C00, 241}, {0x800E2C00, 258}, {0x800E2FC0, 271},
+    {0x800E2FC4, 283}, {0x800E2FD0, 294}, {0x800E2FD4, 297}, {0x800E2FE0, 303}, {0x800E3020, 310},
+    {0x800E3024, 313}, {0x800E3028, 318}, {0x800E302C, 322}, {0x800E3030, 328}, {0x800E3034, 335},
+    {0x800E3038, 343}, {0x800DA3A0, 346}, {0x800E2F34, 384}, {0x800E2E94, 88},  {0x800E2E90, 95},
+};
 }  // namespace text
 
 GAME_FUNC(TextKeyFirstByte);   // (u8 A, u16 B) -> u8
@@ -35,5 +64,10 @@ GAME_FUNC(TextStreamDecode);   // (buffer, key, u16 length): unscrambles in plac
 GAME_FUNC(func_800CB774);      // (buffer, key, u16 length): scrambles in place
 GAME_FUNC(UnscrambleText);     // (buffer, u8 A, u16 B, u16 length) -> buffer
 GAME_FUNC(ScrambleText);       // (buffer, u8 A, u16 B, u16 length) -> buffer
+
+GAME_FUNC(LoadTextTable);      // (cartridge address, stored size) -> table
+GAME_FUNC(FreeTextTable);      // (table)
+GAME_FUNC(LoadTextScreen);     // (): loads the main text table and sets its group words
+GAME_FUNC(func_8008374C);      // (): releases the main text table
 
 }  // namespace game
