@@ -21,6 +21,8 @@
 //   item_rows.cpp    ItemRow: one row of an item list (picture, portrait, quantity, name)
 //   item_list.cpp    ItemListPanel: the party's or a stock's items as sorted rows, finding and
 //                    taking them, the details window of the highlighted one
+//   status_doll.cpp  the character status panel's refresh, update and render; the equipment
+//                    doll's refresh and places, and the entry that frees a widget after its fade
 //   code_words.cpp   MatchCodeWord: a typed name checked against the code words; their effects
 #include <cstdint>
 
@@ -215,6 +217,23 @@ inline constexpr uint32_t compare_rows = 0x8003504C;  // (row*, row*) -> order o
 inline constexpr uint32_t compare_items = 0x80034E50; // (item, item) -> order
 inline constexpr uint32_t take_quantity = 0x80035A24; // (panel, u8 quantity) -> result
 inline constexpr uint32_t screen_kind = 0x800D9550;    // u8
+// CharacterStatusPanel: labels, HP bar, its timed-effect list (count word +0x98), the bar's
+// drawn length; the refresh formats every label with the one format text.
+namespace sp {
+inline constexpr uint32_t level = 0x7C, gold = 0x80, hp = 0x84, max_hp = 0x88, bar = 0x8C, effects = 0x90,
+                          running = 0x98, bar_length = 0xA0;
+inline constexpr uint32_t format = 0x800D0570;
+}  // namespace sp
+// EquipmentDoll: timed-effect list (count word +0x84), a picture and an item id per place.
+namespace ed {
+inline constexpr uint32_t effects = 0x7C, running = 0x84, pictures = 0x90, ids = 0xCC;
+inline constexpr uint32_t empty_pictures = 0x800DEA70, remove_duration = 0x800D09E0;
+inline constexpr uint32_t remove_vtable = 0x800D09E8, effect_base_vtable = 0x800D0A10;
+inline constexpr uint32_t combat_record = 0x800E0BF0;
+// Neighbours: the nth carried item of a kind (list, kind, nth) -> item; the doll's placement of
+// a place's picture (doll, widget, place); a remove-after entry's finish (entry).
+inline constexpr uint32_t find_carried = 0x80074584, place_picture = 0x8003E7E0, remove_finish = 0x8003F254;
+}  // namespace ed
 inline constexpr uint32_t trainer_skills = 0x800D9574;  // word: the trainer's skill record while training
 inline constexpr uint32_t trainer_spells = 0x800D956C;  // word: the trainer's spell list while training
 
@@ -366,6 +385,17 @@ GAME_FUNC(func_80045050);  // (u16 school, u32*) -> 1 or 0
 GAME_FUNC(func_800450B8);  // (u16 id, u32*) -> 1 or 0: the spell's own picture
 GAME_FUNC(func_80045148);  // (u16 spell id, u32* target, u32* school, u32* spell) -> 1 or 0
 
+// Status panel and equipment doll.
+GAME_FUNC(RefreshCharacterPanel);     // (panel, character)
+GAME_FUNC(func_8003C368);             // status panel update (this) -> 0
+GAME_FUNC(func_8003C3B4);             // status panel render (this, gfx, ...) -> gfx
+GAME_FUNC(EquipDollRefresh);          // (doll, character)
+GAME_FUNC(EquipDollSetSlot);          // (doll, place, u16 id)
+GAME_FUNC(func_8003E638);             // (doll, character, place) -> u16 id
+GAME_FUNC(FindCombatantOfCharacter);  // (character) -> combatant or 0
+GAME_FUNC(RemoveAfterEffectInit);     // (this, inner, widget) -> this
+GAME_FUNC(func_8003F1DC);             // destructor (this, flags)
+GAME_FUNC(func_8003F2E8);             // step (this, elapsed)
 // Item rows.
 GAME_FUNC(ItemRowInit);    // (this, item, u8 quantity, u8 member or 255) -> this
 GAME_FUNC(func_80036BD0);  // destructor (this, flags)
