@@ -22,7 +22,8 @@
 //   item_list.cpp    ItemListPanel: the party's or a stock's items as sorted rows, finding and
 //                    taking them, the details window of the highlighted one
 //   status_doll.cpp  the character status panel's refresh, update and render; the equipment
-//                    doll's refresh and places, and the entry that frees a widget after its fade
+//                    doll's refresh and places, and the entry that frees a widget after its fade;
+//                    the portrait carousel's member switch and destructor
 //   code_words.cpp   MatchCodeWord: a typed name checked against the code words; their effects
 #include <cstdint>
 
@@ -234,6 +235,13 @@ inline constexpr uint32_t combat_record = 0x800E0BF0;
 // a place's picture (doll, widget, place); a remove-after entry's finish (entry).
 inline constexpr uint32_t find_carried = 0x80074584, place_picture = 0x8003E7E0, remove_finish = 0x8003F254;
 }  // namespace ed
+// PortraitCarousel: portraits, names, their sizes, the two small pictures, the effect list
+// (count word +0xC0); its busy test is the neighbours'.
+namespace pc {
+inline constexpr uint32_t count = 0x7C, shown = 0x7D, portraits = 0x80, names = 0x90, widths = 0xA0, heights = 0xA8;
+inline constexpr uint32_t first_picture = 0xB0, school_picture = 0xB4, effects = 0xB8, running = 0xC0;
+inline constexpr uint32_t vtable = 0x800D04A0, busy = 0x8003B3C4;
+}  // namespace pc
 inline constexpr uint32_t trainer_skills = 0x800D9574;  // word: the trainer's skill record while training
 inline constexpr uint32_t trainer_spells = 0x800D956C;  // word: the trainer's spell list while training
 
@@ -396,6 +404,8 @@ GAME_FUNC(FindCombatantOfCharacter);  // (character) -> combatant or 0
 GAME_FUNC(RemoveAfterEffectInit);     // (this, inner, widget) -> this
 GAME_FUNC(func_8003F1DC);             // destructor (this, flags)
 GAME_FUNC(func_8003F2E8);             // step (this, elapsed)
+GAME_FUNC(PortraitCarouselSwitch);    // (this, u8 direction: nonzero previous, 0 next)
+GAME_FUNC(func_8003B374);             // carousel destructor (this, flags)
 // Item rows.
 GAME_FUNC(ItemRowInit);    // (this, item, u8 quantity, u8 member or 255) -> this
 GAME_FUNC(func_80036BD0);  // destructor (this, flags)

@@ -248,4 +248,100 @@ GAME_FUNC(func_8003F2E8) {
         effect_slot(rdram, ctx, inner, 2, elapsed);
 }
 
+namespace {
+
+// A picture of the carousel's small pictures: the table answer for `value`, loaded as a new
+// image widget at (x, y), remembering the value, faded in from 0.
+uint32_t carousel_picture(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t self, uint32_t picture, uint32_t x,
+                          uint32_t y, uint16_t value) {
+    const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
+    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), image);
+    abi::call(WidgetSetPosition, rdram, ctx, w, x, y);
+    mem_u16(rdram, w + wf::half_5e) = value;
+    mem_u8(rdram, w + wf::alpha) = 0;
+    call_virtual(rdram, ctx, self, slot_add_child, w);
+    fade_in(rdram, ctx, list, w);
+    return w;
+}
+
+// Asks a picture table (value, out word) and gives the picture, 0 when it has none.
+uint32_t table_picture(uint8_t* rdram, recomp_context* ctx, GameFunction table, uint32_t value, bool* found) {
+    StackFrame local(ctx, 8);
+    mem_u32(rdram, local.base()) = 0;
+    *found = abi::call(table, rdram, ctx, value, local.base()) != 0;
+    return mem_u32(rdram, local.base());
+}
+
+void slide(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t field, uint32_t target) {
+    const uint32_t e = abi::call(operator_new, rdram, ctx, entry_size);
+    call_game(rdram, ctx, InitTimedEffectA, {e, field, target, 15, timing});
+    abi::call(AddTimedEffect, rdram, ctx, list, e);
+}
+
+}  // namespace
+
+GAME_FUNC(PortraitCarouselSwitch) {
+    const uint32_t self = abi::a0(ctx), d = abi::a1(ctx) & 0xFFu;
+    if (abi::call_at(rdram, ctx, pc::busy, {self}) != 0) return;
+    const uint32_t n = mem_u8(rdram, self + pc::count);
+    if (n < 2) return;
+    const uint32_t list = self + pc::effects;
+    const uint32_t cur = mem_u8(rdram, self + pc::shown);
+    const uint32_t next = d != 0 ? (n + cur - 1) % n : (n + cur + 1) % n;
+    const uint32_t s = d != 0 ? 1 : n - 1;  // +1 or -1, kept positive for the modulo
+    const uint32_t front = d != 0 ? next : cur;
+    // Every entry copies its target when it is made and nothing moves before the next update:
+    // the portraits rotate one place.
+    for (uint32_t i = 0; i < n; i++) {
+        const uint32_t k = (i + s + n) % n;
+        const uint32_t pi = mem_u32(rdram, self + pc::portraits + 4 * i), pk = mem_u32(rdram, self + pc::portraits + 4 * k);
+        slide(rdram, ctx, list, pi + wf::x, pk + wf::x);
+        slide(rdram, ctx, list, pi + wf::y, pk + wf::y);
+        slide(rdram, ctx, list, self + pc::widths + 2 * i, self + pc::widths + 2 * k);
+        slide(rdram, ctx, list, self + pc::heights + 2 * i, self + pc::heights + 2 * k);
+    }
+    abi::call(AddTimedEffect, rdram, ctx, list, fade_entry(rdram, ctx, mem_u32(rdram, self + pc::names + 4 * cur) + wf::alpha, 0));
+    abi::call(AddTimedEffect, rdram, ctx, list, fade_entry(rdram, ctx, mem_u32(rdram, self + pc::names + 4 * next) + wf::alpha, 255));
+    for (uint32_t k = 0; k < n; k++) {
+        if (k == front) continue;
+        const uint32_t w = mem_u32(rdram, self + pc::portraits + 4 * k);
+        call_virtual(rdram, ctx, self, slot_remove_child, w);
+        call_virtual(rdram, ctx, self, slot_add_child, w);
+    }
+    mem_u8(rdram, self + pc::shown) = static_cast<uint8_t>(next);
+    const uint32_t member = mem_u32(rdram, mem_u32(rdram, party) + 4 * next);
+    const uint32_t experience = mem_u32(rdram, member + 0x14);
+    const uint16_t hands = static_cast<uint16_t>(abi::call(GetHandsNeeded, rdram, ctx, experience));
+    const uint32_t first = mem_u32(rdram, self + pc::first_picture);
+    const uint32_t fx = mem_u16(rdram, first + wf::x), fy = mem_u16(rdram, first + wf::y);
+    uint32_t anchor = first;
+    if (mem_u16(rdram, first + wf::half_5e) != hands) {
+        fade_out_and_free(rdram, ctx, list, first);
+        bool found = false;
+        const uint32_t picture = table_picture(rdram, ctx, func_80044FE8, hands, &found);
+        anchor = carousel_picture(rdram, ctx, list, self, picture, fx, fy, hands);
+        mem_u32(rdram, self + pc::first_picture) = anchor;
+    }
+    const uint16_t school = mem_u8(rdram, experience + 1);
+    const uint32_t old = mem_u32(rdram, self + pc::school_picture);
+    if (old != 0 && mem_u16(rdram, old + wf::half_5e) == school) return;
+    if (old != 0) fade_out_and_free(rdram, ctx, list, old);
+    bool found = false;
+    const uint32_t picture = table_picture(rdram, ctx, func_80045050, school, &found);
+    if (!found) {
+        mem_u32(rdram, self + pc::school_picture) = 0;
+        return;
+    }
+    const uint32_t x = mem_u16(rdram, anchor + wf::x) + call_virtual(rdram, ctx, anchor, slot_get_width) + 2;
+    mem_u32(rdram, self + pc::school_picture) =
+        carousel_picture(rdram, ctx, list, self, picture, x & 0xFFFFu, mem_u16(rdram, anchor + wf::y), school);
+}
+
+GAME_FUNC(func_8003B374) {
+    const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
+    mem_u32(rdram, self + wf::vtable) = pc::vtable;
+    abi::call(DestroyTimedEffectList, rdram, ctx, self + pc::effects, 2);
+    abi::call(WidgetGroupDestroy, rdram, ctx, self, flags);
+}
+
 }  // namespace game
