@@ -236,7 +236,9 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_character_screen_hook,
                      own_character_screen_hook,
                      own_status_panel_place,
-                     own_status_panel_draw};
+                     own_status_panel_draw,
+                     own_character_screen_hook,
+                     own_character_screen_hook};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -349,6 +351,8 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_tabs_hide_fourth, h.morva_tabs_hide_fourth, kOwn.morva_tabs_hide_fourth);
     pick(g_hooks.morva_status_panel_place, h.morva_status_panel_place, kOwn.morva_status_panel_place);
     pick(g_hooks.morva_status_panel_draw, h.morva_status_panel_draw, kOwn.morva_status_panel_draw);
+    pick(g_hooks.morva_note_merchant_screen, h.morva_note_merchant_screen, kOwn.morva_note_merchant_screen);
+    pick(g_hooks.morva_mark_menu_frame, h.morva_mark_menu_frame, kOwn.morva_mark_menu_frame);
 }
 
 

@@ -359,6 +359,8 @@ struct Hooks {
     CharacterScreenHook morva_tabs_hide_fourth;       // also known as morva_list_restore_entry_state
     StatusPanelHook morva_status_panel_place;         // also known as morva_hp_bar_begin
     StatusPanelHook morva_status_panel_draw;          // also known as morva_hp_bar_rows
+    CharacterScreenHook morva_note_merchant_screen;   // the merchant screen in s0; also morva_note_screen_widget
+    CharacterScreenHook morva_mark_menu_frame;        // the party page drew a frame
 };
 
 // The installed hooks (the game's own until set).

@@ -24,6 +24,7 @@
 //   status_doll.cpp  the character status panel's refresh, update and render; the equipment
 //                    doll's refresh and places, and the entry that frees a widget after its fade;
 //                    the portrait carousel's member switch and destructor
+//   merchant.cpp     the merchant screen, buying and taking, selling through the quantity dialog
 //   code_words.cpp   MatchCodeWord: a typed name checked against the code words; their effects
 #include <cstdint>
 
@@ -242,6 +243,26 @@ inline constexpr uint32_t count = 0x7C, shown = 0x7D, portraits = 0x80, names = 
 inline constexpr uint32_t first_picture = 0xB0, school_picture = 0xB4, effects = 0xB8, running = 0xC0;
 inline constexpr uint32_t vtable = 0x800D04A0, busy = 0x8003B3C4;
 }  // namespace pc
+// PartyPage: its children.
+namespace pp {
+inline constexpr uint32_t carousel = 0x7C, status = 0x80, doll = 0x84, character = 0x88, training = 0x8C,
+                          merchant = 0x90, size = 148;
+inline constexpr uint32_t vtable = 0x800CF3D0;
+}  // namespace pp
+// MerchantScreen and the quantity dialog.
+namespace mq {
+inline constexpr uint32_t member = 0x7C, left = 0x80, party_panel = 0x84, focus = 0x88, container_mode = 0x8C,
+                          picture = 0x90, price_line = 0x94;
+inline constexpr uint32_t vtable = 0x800D0738, dialog_vtable = 0x800D0660;
+inline constexpr uint32_t dialog_list = 0x84, dialog_price = 0x88;
+inline constexpr uint32_t opening_count = 0x800D9580, price_factor = 0x800DEA60, volume = 0x800DA0E0;
+inline constexpr uint32_t buy_gold_format = 0x800D0810, sell_gold_format = 0x800D0658;
+// Neighbours: the price line's refresh (screen), the focus colours (screen), the screen-mode
+// exit (widget), the quantity dialog's constructor (this, party panel, price), adding an item
+// or raising its row (panel, u16 id, u8 count, u8 member; two stack words).
+inline constexpr uint32_t price_line_refresh = 0x8003CFD8, focus_colours = 0x8003D208, screen_exit = 0x80048F40,
+                          dialog_init = 0x8003C424, add_row = 0x80035C08;
+}  // namespace mq
 inline constexpr uint32_t trainer_skills = 0x800D9574;  // word: the trainer's skill record while training
 inline constexpr uint32_t trainer_spells = 0x800D956C;  // word: the trainer's spell list while training
 
@@ -406,6 +427,20 @@ GAME_FUNC(func_8003F1DC);             // destructor (this, flags)
 GAME_FUNC(func_8003F2E8);             // step (this, elapsed)
 GAME_FUNC(PortraitCarouselSwitch);    // (this, u8 direction: nonzero previous, 0 next)
 GAME_FUNC(func_8003B374);             // carousel destructor (this, flags)
+// Merchant screen, buying and selling.
+GAME_FUNC(SpellTrainingApply);      // slot 28 of the spells panel (panel, u16 id, -)
+GAME_FUNC(AttributeTrainingApply);  // slot 28 of the attributes panel (panel, -, u8 index)
+GAME_FUNC(MerchantScreenInit);  // (this, party's item panel, u16 merchant or 0xFFFF) -> this
+GAME_FUNC(func_8003CAF0);       // destructor (this, flags)
+GAME_FUNC(func_8003D3D0);       // up (this) -> 0
+GAME_FUNC(func_8003D418);       // down (this) -> 0
+GAME_FUNC(func_8003D538);       // focus to the party panel (this) -> 0
+GAME_FUNC(func_8003D5F4);       // (-, widget) -> 0
+GAME_FUNC(func_8003DE10);       // appraisal (this) -> 0
+GAME_FUNC(func_8003DEF4);       // C-down (this) -> 0
+GAME_FUNC(MerchantScreenOnA);   // (this) -> 0
+GAME_FUNC(func_8003C988);       // quantity dialog confirm (dialog) -> 0
+GAME_FUNC(func_8003C400);       // quantity dialog destructor (this, flags)
 // Item rows.
 GAME_FUNC(ItemRowInit);    // (this, item, u8 quantity, u8 member or 255) -> this
 GAME_FUNC(func_80036BD0);  // destructor (this, flags)
