@@ -82,7 +82,7 @@ void write_gold(uint8_t* rdram, recomp_context* ctx, uint32_t format) {
 
 void refresh_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen) {
     abi::call_at(rdram, ctx, mq::focus_colours, {screen});
-    abi::call_at(rdram, ctx, mq::price_line, {screen});
+    abi::call_at(rdram, ctx, mq::price_line_refresh, {screen});
 }
 
 void relayout(uint8_t* rdram, recomp_context* ctx, uint32_t panel) {
