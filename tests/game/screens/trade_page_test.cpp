@@ -158,7 +158,7 @@ protected:
 
     std::map<uint32_t, uint32_t> price_, highlighted_, held_;
     bool refuse_ = false;
-    uint32_t left_ = 0;
+    uint32_t left_ = 0, raise_ = 0;
 };
 
 TEST_F(TradeTest, BuyingAndTakingRules) {
@@ -359,10 +359,10 @@ TEST_F(TradeTest, MerchantScreenOpensOnTheSideWithGoods) {
 }
 
 // The party page's children, by screen kind, with the constructors of the neighbours as doubles.
-class PageTest : public TradeTest {
+class PageTest : public PartyPageTest {
 protected:
     void SetUp() override {
-        TradeTest::SetUp();
+        PartyPageTest::SetUp();
         plant_base_slots(kPageVtable);
         plant_vtable(kPageVtable, {{1, 0x8003008C}, {2, fn::group_kind}, {5, 0x80030480}, {8, 0x80030430}});
         auto group = [](uint32_t size) {
@@ -378,9 +378,12 @@ protected:
                  {0x80035DDC, "SortMemberRows"}, {0x8003E374, "EquipDollRefresh"}, {0x8003253C, "TrainingScreenSyncOwner"},
                  {0x80032088, "ScreenValueText"}, {0x800317E0, "RefreshCharacterScreen"}})
             rec().at(a, name, 2);
+        items_ = container({});
         rec().clear();
     }
+    uint32_t items_ = 0;
     uint32_t page(uint8_t kind) {
+        kit::w32(kit::r32(kParty) + 0x10, kit::r32(items_));
         kit::w8(kKind, kind);
         return kit::call(game::PartyPageInit, new_widget(148), 0, 0).u32();
     }
@@ -502,6 +505,9 @@ TEST_F(TrainingActionTest, SpellTraining) {
         std::string message;
         bool hint;
     };
+    rec().at(0x8007AD70, "AppendSpell", 3);
+    rec().at(0x8003159C, "UpdateChildPanels", 2);
+    rec().at(0x800317E0, "RefreshCharacterScreen", 1);
     const Case cases[] = {{"a new spell", 0, -1, 0, "", true},
                           {"a new spell, hint already shown", 0, -1, 1, "", false},
                           {"a rank more", 0, 3, 0, "", false},
@@ -518,11 +524,11 @@ TEST_F(TrainingActionTest, SpellTraining) {
         kit::w8(kFlags + 3611 % 0x1000, c.flag);
         const uint32_t sp = spell(0x0207, static_cast<uint8_t>(c.known_rank < 0 ? 0 : c.known_rank));
         give_spells(m[0], c.known_rank < 0 ? std::vector<uint32_t>{} : std::vector<uint32_t>{sp});
-        rec().at(0x8007AD70, "AppendSpell", 3);
         kit::w32(0x800DEA40, 40);
         kit::w32(0x800DEA44, 300);
         kit::write_string(0x800D0154, "%u");
         const uint32_t status = status_panel();
+        kit::w32(status + 0x80, w.gold_label);
         kit::w32(w.page + 0x80, status);
         kit::w32(w.page + 0x8C, 0);
         const uint32_t panel = fake_panel();
@@ -551,6 +557,14 @@ TEST_F(TrainingActionTest, AttributeTraining) {
         uint32_t raise;  // what the raise adds (0: cut by the cap)
         bool charged;
     };
+    rec().at(0x8007B5D0, "GetRawStat", 2, [](uint8_t*, recomp_context* ctx) { return kit::r32(kit::arg_u32(ctx, 0) + 4); });
+    rec().at(0x8007B358, "RaiseStat", 3, [this](uint8_t*, recomp_context* ctx) {
+        kit::w32(kit::arg_u32(ctx, 0) + 4, kit::r32(kit::arg_u32(ctx, 0) + 4) + raise_);
+        return 0u;
+    });
+    rec().at(0x8003BE5C, "RefreshCharacterPanel", 2);
+    rec().at(0x8003159C, "UpdateChildPanels", 2);
+    rec().at(0x800317E0, "RefreshCharacterScreen", 1);
     const Case cases[] = {{"raised", false, 1, true}, {"at the cap", true, 1, false}, {"cut by the cap", false, 0, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -559,15 +573,7 @@ TEST_F(TrainingActionTest, AttributeTraining) {
         const auto m = members(1, 1000, 500);
         kit::w32(kit::r32(m[0] + 0x18) + 4, 10);
         stat_cap_[2] = c.at_cap;
-        const uint32_t raise = c.raise;
-        rec().at(0x8007B5D0, "GetRawStat", 2, [](uint8_t*, recomp_context* ctx) { return kit::r32(kit::arg_u32(ctx, 0) + 4); });
-        rec().at(0x8007B358, "RaiseStat", 3, [raise](uint8_t*, recomp_context* ctx) {
-            kit::w32(kit::arg_u32(ctx, 0) + 4, kit::r32(kit::arg_u32(ctx, 0) + 4) + raise);
-            return 0u;
-        });
-        rec().at(0x8003BE5C, "RefreshCharacterPanel", 2);
-        rec().at(0x8003159C, "UpdateChildPanels", 2);
-        rec().at(0x800317E0, "RefreshCharacterScreen", 1);
+        raise_ = c.raise;
         kit::w32(0x800DEA50, 250);
         const uint32_t panel = fake_panel();
         kit::w8(panel + 0x88, 0);
