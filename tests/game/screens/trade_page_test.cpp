@@ -378,6 +378,7 @@ protected:
                  {0x80035DDC, "SortMemberRows"}, {0x8003E374, "EquipDollRefresh"}, {0x8003253C, "TrainingScreenSyncOwner"},
                  {0x80032088, "ScreenValueText"}, {0x800317E0, "RefreshCharacterScreen"}})
             rec().at(a, name, 2);
+        rec().at(0x80092C4C, "FlushControllerInput", 1);
         items_ = container({});
         rec().clear();
     }
