@@ -86,6 +86,8 @@ void install_fixes_hooks() {
     h.morva_portrait_edges_shift = morva_portrait_edges_shift;
     h.morva_intro_skip_mark = morva_intro_skip_mark;
     h.morva_title_back = morva_menu_back;
+    h.morva_note_merchant_screen = morva_note_screen_widget;
+    h.morva_mark_menu_frame = morva_mark_menu_frame;
     game::hooks::set(h);
 }
 

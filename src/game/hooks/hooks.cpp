@@ -154,6 +154,8 @@ uint32_t own_edges_cursor(uint8_t*, uint32_t cursor) { return cursor; }
 void own_edges_shift(uint8_t*, recomp_context*) {}
 void own_note_item_picture(uint8_t*, recomp_context*) {}
 void own_character_screen_hook(uint8_t*, recomp_context*) {}
+void own_status_panel_place(uint8_t*, recomp_context*) {}
+void own_status_panel_draw(uint8_t*, recomp_context* ctx) { ctx->gpr[reg::v0] = ctx->gpr[reg::a1]; }
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -231,6 +233,10 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_note_item_picture,
                      own_note_item_picture,
                      own_character_screen_hook,
+                     own_character_screen_hook,
+                     own_character_screen_hook,
+                     own_status_panel_place,
+                     own_status_panel_draw,
                      own_character_screen_hook,
                      own_character_screen_hook};
 Hooks g_hooks = kOwn;
@@ -343,6 +349,10 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_note_character_screen, h.morva_note_character_screen, kOwn.morva_note_character_screen);
     pick(g_hooks.morva_list_fix_entry_state, h.morva_list_fix_entry_state, kOwn.morva_list_fix_entry_state);
     pick(g_hooks.morva_tabs_hide_fourth, h.morva_tabs_hide_fourth, kOwn.morva_tabs_hide_fourth);
+    pick(g_hooks.morva_status_panel_place, h.morva_status_panel_place, kOwn.morva_status_panel_place);
+    pick(g_hooks.morva_status_panel_draw, h.morva_status_panel_draw, kOwn.morva_status_panel_draw);
+    pick(g_hooks.morva_note_merchant_screen, h.morva_note_merchant_screen, kOwn.morva_note_merchant_screen);
+    pick(g_hooks.morva_mark_menu_frame, h.morva_mark_menu_frame, kOwn.morva_mark_menu_frame);
 }
 
 

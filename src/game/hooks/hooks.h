@@ -261,6 +261,11 @@ using NoteItemPicture = void (*)(uint8_t* rdram, recomp_context* ctx);
 // the panels are refreshed or the screen is destroyed the edition may put back the panel count
 // it lowered (+0x92), and before a panel switch it may lower it again.
 using CharacterScreenHook = void (*)(uint8_t* rdram, recomp_context* ctx);
+// Hooks around the character status panel's render, called with the render's registers (a0 the
+// panel, a1 the display-list pointer, a2, a3 and the stack words): the first places the
+// edition's extra lines, the second (a1 the pointer after the children) answers the pointer
+// after its own drawing in v0.
+using StatusPanelHook = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -352,6 +357,10 @@ struct Hooks {
     CharacterScreenHook morva_note_character_screen;  // also known as morva_note_panel_screen
     CharacterScreenHook morva_list_fix_entry_state;
     CharacterScreenHook morva_tabs_hide_fourth;       // also known as morva_list_restore_entry_state
+    StatusPanelHook morva_status_panel_place;         // also known as morva_hp_bar_begin
+    StatusPanelHook morva_status_panel_draw;          // also known as morva_hp_bar_rows
+    CharacterScreenHook morva_note_merchant_screen;   // the merchant screen in s0; also morva_note_screen_widget
+    CharacterScreenHook morva_mark_menu_frame;        // the party page drew a frame
 };
 
 // The installed hooks (the game's own until set).

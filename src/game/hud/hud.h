@@ -34,6 +34,8 @@
 //                    release, the line helpers; the plain text window; RenderChildrenAltFont
 //   window_detail_lines.cpp the property lines of the item details windows
 //   window_detail_screens.cpp the item, spell, skill and attribute details windows
+//   party_page.cpp   PartyPage: its children by screen kind, update, render, busy test, the change
+//                    of member and the buttons it passes on
 #include <cstdint>
 #include <initializer_list>
 
@@ -496,6 +498,18 @@ inline constexpr GameFunction ScreenIconRow = ListPanelAddArrows;
 inline constexpr GameFunction PanelSetText = TimedGroupInit;
 
 // Character screen.
+// Party page.
+GAME_FUNC(PartyPageInit);          // (this, -, u8 first panel) -> this
+GAME_FUNC(PartyPageSetup);         // (this, -, u8 first panel)
+GAME_FUNC(func_8003008C);          // destructor (this, flags)
+GAME_FUNC(func_80030430);          // render (this, gfx, left, top; right, bottom) -> gfx
+GAME_FUNC(func_80030480);          // update (this) -> 3 while frozen, else the children's answer
+GAME_FUNC(PartyPageIsBusy);        // (this) -> 1 or 0
+GAME_FUNC(PartyPageChangeMember);  // (this, u8 direction: 0 next, 1 previous)
+GAME_FUNC(func_8003DF30);          // up (page) -> the screen's answer
+GAME_FUNC(func_8003DF70);          // down (page)
+GAME_FUNC(func_8003E0B0);          // A (page)
+GAME_FUNC(func_8003E1F4);          // previous member unless a merchant screen is open (page) -> 0
 GAME_FUNC(CharacterScreenInit);         // (this, companion widget, u8 first panel) -> this
 GAME_FUNC(CharacterScreenSetup);        // (this, companion widget, u8 first panel)
 GAME_FUNC(func_80030B68);               // destructor (this, flags)

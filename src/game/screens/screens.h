@@ -21,6 +21,10 @@
 //   item_rows.cpp    ItemRow: one row of an item list (picture, portrait, quantity, name)
 //   item_list.cpp    ItemListPanel: the party's or a stock's items as sorted rows, finding and
 //                    taking them, the details window of the highlighted one
+//   status_doll.cpp  the character status panel's refresh, update and render; the equipment
+//                    doll's refresh and places, and the entry that frees a widget after its fade;
+//                    the portrait carousel's member switch and destructor
+//   merchant.cpp     the merchant screen, buying and taking, selling through the quantity dialog
 //   code_words.cpp   MatchCodeWord: a typed name checked against the code words; their effects
 #include <cstdint>
 
@@ -215,6 +219,50 @@ inline constexpr uint32_t compare_rows = 0x8003504C;  // (row*, row*) -> order o
 inline constexpr uint32_t compare_items = 0x80034E50; // (item, item) -> order
 inline constexpr uint32_t take_quantity = 0x80035A24; // (panel, u8 quantity) -> result
 inline constexpr uint32_t screen_kind = 0x800D9550;    // u8
+// CharacterStatusPanel: labels, HP bar, its timed-effect list (count word +0x98), the bar's
+// drawn length; the refresh formats every label with the one format text.
+namespace sp {
+inline constexpr uint32_t level = 0x7C, gold = 0x80, hp = 0x84, max_hp = 0x88, bar = 0x8C, effects = 0x90,
+                          running = 0x98, bar_length = 0xA0;
+inline constexpr uint32_t format = 0x800D0570;
+}  // namespace sp
+// EquipmentDoll: timed-effect list (count word +0x84), a picture and an item id per place.
+namespace ed {
+inline constexpr uint32_t effects = 0x7C, running = 0x84, pictures = 0x90, ids = 0xCC;
+inline constexpr uint32_t empty_pictures = 0x800DEA70, remove_duration = 0x800D09E0;
+inline constexpr uint32_t remove_vtable = 0x800D09E8, effect_base_vtable = 0x800D0A10;
+inline constexpr uint32_t combat_record = 0x800E0BF0;
+// Neighbours: the nth carried item of a kind (list, kind, nth) -> item; the doll's placement of
+// a place's picture (doll, widget, place); a remove-after entry's finish (entry).
+inline constexpr uint32_t find_carried = 0x80074584, place_picture = 0x8003E7E0, remove_finish = 0x8003F254;
+}  // namespace ed
+// PortraitCarousel: portraits, names, their sizes, the two small pictures, the effect list
+// (count word +0xC0); its busy test is the neighbours'.
+namespace pc {
+inline constexpr uint32_t count = 0x7C, shown = 0x7D, portraits = 0x80, names = 0x90, widths = 0xA0, heights = 0xA8;
+inline constexpr uint32_t first_picture = 0xB0, school_picture = 0xB4, effects = 0xB8, running = 0xC0;
+inline constexpr uint32_t vtable = 0x800D04A0, busy = 0x8003B3C4;
+}  // namespace pc
+// PartyPage: its children.
+namespace pp {
+inline constexpr uint32_t carousel = 0x7C, status = 0x80, doll = 0x84, character = 0x88, training = 0x8C,
+                          merchant = 0x90, size = 148;
+inline constexpr uint32_t vtable = 0x800CF3D0;
+}  // namespace pp
+// MerchantScreen and the quantity dialog.
+namespace mq {
+inline constexpr uint32_t member = 0x7C, left = 0x80, party_panel = 0x84, focus = 0x88, container_mode = 0x8C,
+                          picture = 0x90, price_line = 0x94;
+inline constexpr uint32_t vtable = 0x800D0738, dialog_vtable = 0x800D0660;
+inline constexpr uint32_t dialog_list = 0x84, dialog_price = 0x88;
+inline constexpr uint32_t opening_count = 0x800D9580, price_factor = 0x800DEA60, volume = 0x800DA0E0;
+inline constexpr uint32_t buy_gold_format = 0x800D0810, sell_gold_format = 0x800D0658;
+// Neighbours: the price line's refresh (screen), the focus colours (screen), the screen-mode
+// exit (widget), the quantity dialog's constructor (this, party panel, price), adding an item
+// or raising its row (panel, u16 id, u8 count, u8 member; two stack words).
+inline constexpr uint32_t price_line_refresh = 0x8003CFD8, focus_colours = 0x8003D208, screen_exit = 0x80048F40,
+                          dialog_init = 0x8003C424, add_row = 0x80035C08;
+}  // namespace mq
 inline constexpr uint32_t trainer_skills = 0x800D9574;  // word: the trainer's skill record while training
 inline constexpr uint32_t trainer_spells = 0x800D956C;  // word: the trainer's spell list while training
 
@@ -409,6 +457,33 @@ GAME_FUNC(func_80045050);  // (u16 school, u32*) -> 1 or 0
 GAME_FUNC(func_800450B8);  // (u16 id, u32*) -> 1 or 0: the spell's own picture
 GAME_FUNC(func_80045148);  // (u16 spell id, u32* target, u32* school, u32* spell) -> 1 or 0
 
+// Status panel and equipment doll.
+GAME_FUNC(RefreshCharacterPanel);     // (panel, character)
+GAME_FUNC(func_8003C368);             // status panel update (this) -> 0
+GAME_FUNC(func_8003C3B4);             // status panel render (this, gfx, ...) -> gfx
+GAME_FUNC(EquipDollRefresh);          // (doll, character)
+GAME_FUNC(EquipDollSetSlot);          // (doll, place, u16 id)
+GAME_FUNC(func_8003E638);             // (doll, character, place) -> u16 id
+GAME_FUNC(FindCombatantOfCharacter);  // (character) -> combatant or 0
+GAME_FUNC(RemoveAfterEffectInit);     // (this, inner, widget) -> this
+GAME_FUNC(func_8003F1DC);             // destructor (this, flags)
+GAME_FUNC(func_8003F2E8);             // step (this, elapsed)
+GAME_FUNC(PortraitCarouselSwitch);    // (this, u8 direction: nonzero previous, 0 next)
+GAME_FUNC(func_8003B374);             // carousel destructor (this, flags)
+// Merchant screen, buying and selling.
+GAME_FUNC(SpellTrainingApply);      // slot 28 of the spells panel (panel, u16 id, -)
+GAME_FUNC(AttributeTrainingApply);  // slot 28 of the attributes panel (panel, -, u8 index)
+GAME_FUNC(MerchantScreenInit);  // (this, party's item panel, u16 merchant or 0xFFFF) -> this
+GAME_FUNC(func_8003CAF0);       // destructor (this, flags)
+GAME_FUNC(func_8003D3D0);       // up (this) -> 0
+GAME_FUNC(func_8003D418);       // down (this) -> 0
+GAME_FUNC(func_8003D538);       // focus to the party panel (this) -> 0
+GAME_FUNC(func_8003D5F4);       // (-, widget) -> 0
+GAME_FUNC(func_8003DE10);       // appraisal (this) -> 0
+GAME_FUNC(func_8003DEF4);       // C-down (this) -> 0
+GAME_FUNC(MerchantScreenOnA);   // (this) -> 0
+GAME_FUNC(func_8003C988);       // quantity dialog confirm (dialog) -> 0
+GAME_FUNC(func_8003C400);       // quantity dialog destructor (this, flags)
 // Item rows.
 GAME_FUNC(ItemRowInit);    // (this, item, u8 quantity, u8 member or 255) -> this
 GAME_FUNC(func_80036BD0);  // destructor (this, flags)

@@ -8,6 +8,8 @@
 
 #include "call.h"
 #include "characters/characters.h"
+#include "hud/hud.h"
+#include "world/world.h"
 #include "heap/heap.h"
 #include "libs/printf/printf.h"
 #include "recomp/float_conv.h"
@@ -268,6 +270,93 @@ GAME_FUNC(TrainingConfirm) {
     const uint32_t panel = mem_u32(rdram, screen + 0x7C + 4u * mem_u8(rdram, screen + 0x90));
     call_virtual(rdram, ctx, panel, 28, mem_u16(rdram, entry + wf::half_5e), mem_u8(rdram, entry + wf::byte_5c));
     abi::ret(ctx, 0);
+}
+
+}  // namespace game
+
+// The training actions: the confirmed offer's spell or attribute is trained and its stored
+// prices charged without testing again (the offer tested them), then the screens refreshed.
+namespace game {
+
+using namespace screens;
+using namespace widgets;
+using recomp::mem_u32;
+using recomp::mem_u8;
+
+namespace {
+
+constexpr uint32_t spell_gold_format = 0x800D0154, first_spell_flag = 3611, resize_spell_list = 0x8007AD70;
+
+uint32_t party_page_of_menu(uint8_t* rdram) {
+    return mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, tr::menu_word) + wf::class_data) + 0x04);
+}
+
+void tell(uint8_t* rdram, recomp_context* ctx, uint32_t k) {
+    StackFrame frame(ctx, 8);
+    const uint8_t colours[8] = {225, 225, 225, 255, 50, 50, 50, 150};
+    for (uint32_t i = 0; i < 8; i++) mem_u8(rdram, frame.base() + i) = colours[i];
+    abi::call_at(rdram, ctx, tr::new_text_widget, {tabs::tab_text(rdram, k), 150, frame.base(), frame.base() + 4, 1});
+}
+
+}  // namespace
+
+GAME_FUNC(SpellTrainingApply) {
+    const uint32_t panel = abi::a0(ctx);
+    const uint16_t id = static_cast<uint16_t>(abi::a1(ctx));
+    const uint8_t shown = mem_u8(rdram, panel + il::member);
+    const uint32_t member = tabs::tab_member(rdram, panel);
+    const uint32_t list = mem_u32(rdram, member + 0x2C);
+    bool learned = false;
+    {
+        StackFrame local(ctx, 8);
+        mem_u8(rdram, local.base()) = 0;
+        if (abi::call(FindIdInList, rdram, ctx, list, id, local.base()) != 0) {
+            const uint32_t spell = mem_u32(rdram, mem_u32(rdram, list) + 4u * mem_u8(rdram, local.base()));
+            if (abi::call(IsSpellMaxed, rdram, ctx, spell) != 0) return tell(rdram, ctx, 552);
+            mem_u8(rdram, spell + tr::spell_rank) = static_cast<uint8_t>(mem_u8(rdram, spell + tr::spell_rank) + 1);
+        } else {
+            abi::call_at(rdram, ctx, resize_spell_list, {list, id, 1});
+            learned = true;
+        }
+    }
+    const uint32_t experience = mem_u32(rdram, member + 0x14);
+    mem_u32(rdram, experience + 8) -= mem_u32(rdram, tr::spell_experience);
+    const uint32_t p = mem_u32(rdram, party);
+    if (mem_u8(rdram, screen_kind) != 5) mem_u32(rdram, p + 0x14) -= mem_u32(rdram, tr::spell_gold);
+    const uint32_t page = party_page_of_menu(rdram);
+    abi::call(UpdateChildPanels, rdram, ctx, mem_u32(rdram, page + pp::character), shown);
+    if (const uint32_t t = mem_u32(rdram, page + pp::training); t != 0) {
+        abi::call(TrainingScreenSyncOwner, rdram, ctx, t);
+        abi::call(ScreenValueText, rdram, ctx, t);
+    } else {
+        abi::call(RefreshCharacterScreen, rdram, ctx, mem_u32(rdram, page + pp::character));
+    }
+    const uint32_t status = mem_u32(rdram, page + pp::status);
+    hud::format_box_text(rdram, ctx, mem_u32(rdram, status + sp::gold), spell_gold_format, {mem_u32(rdram, p + 0x14)});
+    abi::call(RefreshCharacterPanel, rdram, ctx, status, member);
+    if (learned && abi::call(GetGameFlag, rdram, ctx, first_spell_flag) == 0) {
+        abi::call(SetGameFlag, rdram, ctx, first_spell_flag, 1);
+        const uint32_t window = abi::call(operator_new, rdram, ctx, 124);
+        call_game(rdram, ctx, TextWindowInit, {window, tabs::tab_text(rdram, 497), 23, 70, 130, 80, 80, 255});
+        abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, window_list), window);
+    }
+}
+
+GAME_FUNC(AttributeTrainingApply) {
+    const uint32_t panel = abi::a0(ctx), index = abi::a2(ctx) & 0xFFu;
+    const uint8_t shown = mem_u8(rdram, panel + il::member);
+    const uint32_t member = tabs::tab_member(rdram, panel);
+    const uint32_t stats = mem_u32(rdram, member + 0x18);
+    const uint32_t old = abi::call(GetRawStat, rdram, ctx, stats, index);
+    if (abi::call(IsStatAtCap, rdram, ctx, stats, index) != 0) return tell(rdram, ctx, 510);
+    abi::call(RaiseStat, rdram, ctx, stats, index, 1);
+    const uint32_t now = abi::call(GetRawStat, rdram, ctx, stats, index);
+    if (now == old) return tell(rdram, ctx, 510);
+    mem_u32(rdram, mem_u32(rdram, member + 0x14) + 8) -= mem_u32(rdram, tr::attribute_experience);
+    const uint32_t page = party_page_of_menu(rdram);
+    abi::call(UpdateChildPanels, rdram, ctx, mem_u32(rdram, page + pp::character), shown);
+    abi::call(RefreshCharacterScreen, rdram, ctx, mem_u32(rdram, page + pp::character));
+    abi::call(RefreshCharacterPanel, rdram, ctx, mem_u32(rdram, page + pp::status), member);
 }
 
 }  // namespace game
