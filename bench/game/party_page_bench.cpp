@@ -147,6 +147,7 @@ struct Page : kittest::PartyPageTest {
     uint32_t round() {
         uint32_t end = 0;
         for (uint32_t k = 0; k < kMembers; k++) end = change();
+        rec().clear();  // the doubles' call records would otherwise grow without end
         return end;
     }
 };
