@@ -587,5 +587,101 @@ TEST_F(TrainingActionTest, AttributeTraining) {
     }
 }
 
+// The kind-6 page in the window list, driven by presses: A buys the merchant's highlighted
+// item; with the focus then given to the party panel, A there opens the quantity dialog (a
+// window of its own, on top); Down moves its list to the count 1 entry; A sells one. The page
+// passes up, down and A on to the merchant screen; the dialog's constructor and its list
+// movement are doubles until they land.
+TEST_F(TradeTest, ScriptedBuyingAndSelling) {
+    constexpr uint32_t kDialogVtable = 0x800D0660;
+    constexpr uint32_t kActive = 3, kClosing = 5;
+    World w = world(100, true, false);
+    plant_base_slots(kPageVtable);
+    plant_vtable(kPageVtable, {{1, 0x8003008C}, {2, fn::group_kind}, {5, 0x80030480}, {8, 0x80030430},
+                               {11, 0x8003DF30}, {12, 0x8003DF70}, {15, 0x8003E0B0}});
+    kit::w32(w.page + wf::vtable, kPageVtable);
+    kit::w32(w.page + 0x8C, 0);  // no training screen: the merchant screen answers
+    plant_base_slots(kMerchantVtable);
+    plant_vtable(kMerchantVtable, {{1, 0x8003CAF0}, {2, fn::group_kind}, {11, 0x8003D3D0}, {12, 0x8003D418},
+                                   {15, 0x8003D7CC}});
+    kit::w32(w.screen + wf::vtable, kMerchantVtable);
+    kit::w32(w.screen + 0x94, text_box("price"));
+    // The dialog: its list's entries carry the counts 0 (the heading), 1 and 2.
+    uint32_t dialog = 0;
+    std::vector<uint32_t> entries;
+    plant_base_slots(kDialogVtable);
+    plant_vtable(kDialogVtable, {{1, 0x8003C400}, {2, fn::group_kind}, {12, 0x80F71200}, {15, 0x8003C988}});
+    rec().at(0x8003C424, "QuantityDialogInit", 3, [&](uint8_t*, recomp_context* ctx) {
+        dialog = kit::call(game::WidgetGroupInit, kit::arg_u32(ctx, 0)).u32();
+        kit::w32(dialog + wf::vtable, kDialogVtable);
+        const uint32_t panel = kit::arg_u32(ctx, 1);
+        kit::w16(dialog + wf::half_5e, kit::r16(highlighted_[kit::r32(panel + 0x80)] + wf::half_5e));
+        const uint32_t list = kit::call(game::WidgetGroupInit, new_widget()).u32();
+        kit::w32(list + wf::vtable, kListVtable);
+        kit::w32(dialog + 0x84, list);
+        kit::w32(dialog + 0x88, kit::arg_u32(ctx, 2));
+        entries.clear();
+        for (uint8_t n = 0; n < 3; n++) entries.push_back(row(0, 0, 1, n));
+        highlighted_[list] = entries[0];
+        return dialog;
+    });
+    rec().at(0x80F71200, "DialogDown", 1, [&](uint8_t*, recomp_context* ctx) {
+        const uint32_t list = kit::r32(kit::arg_u32(ctx, 0) + 0x84);
+        for (size_t i = 0; i + 1 < entries.size(); i++)
+            if (highlighted_[list] == entries[i]) {
+                highlighted_[list] = entries[i + 1];
+                break;
+            }
+        return 0u;
+    });
+    kit::call(game::WidgetListAppend, window_list_, w.page);
+    kit::w8(w.page + wf::state, kActive);
+    price_[0x0905] = 30;
+    price_[0x0A01] = 12;
+    held_[0x0A01] = 2;
+    highlight(w.left, row(0x0905, 0, 1, 4));
+    const uint32_t mine = row(0x0A01, 0, 2, 1);
+    highlight(w.right, mine);
+    rec().clear();
+
+    // A: one bought for 30.
+    press(button::a);
+    EXPECT_EQ(gold(), 70u);
+    EXPECT_EQ(held_[0x0905], 1u);
+    const auto added = rec().calls_of("AddRow");
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].args[0], w.right);
+    EXPECT_EQ(added[0].args[1], 0x0905u);
+    EXPECT_EQ(added[0].args[2], 1u);
+    EXPECT_EQ(text_of(w.gold_label), "70");
+    // The party panel takes the focus.
+    kit::call(game::func_8003D538, w.screen);
+    EXPECT_EQ(kit::r32(w.screen + 0x88), w.right);
+    // A: the dialog opens on top with the item's price; nothing sold yet.
+    press(button::a);
+    ASSERT_NE(dialog, 0u);
+    EXPECT_EQ(windows().back(), dialog);
+    EXPECT_EQ(kit::r32(dialog + 0x88), 12u);
+    EXPECT_EQ(gold(), 70u);
+    for (int i = 0; i < 30 && kit::r8(dialog + wf::state) != kActive; i++) list_update();
+    ASSERT_EQ(kit::r8(dialog + wf::state), kActive);
+    // Down, A: one sold for 12, its row lowered, the gold label rewritten, the dialog closing.
+    rec().clear();
+    press(button::down);
+    press(button::a);
+    EXPECT_EQ(gold(), 82u);
+    EXPECT_EQ(held_[0x0A01], 1u);
+    const auto taken = rec().calls_of("ItemListTakeItem");
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].args[0], w.right);
+    EXPECT_EQ(taken[0].args[1], 0x0A01u);
+    EXPECT_EQ(taken[0].args[2], 1u);
+    EXPECT_EQ(text_of(w.gold_label), "82");
+    EXPECT_EQ(kit::r8(dialog + wf::state), kClosing);
+    EXPECT_TRUE(messages().empty());
+    for (int i = 0; i < 30 && windows().size() > 1; i++) list_update();
+    EXPECT_EQ(windows(), std::vector<uint32_t>{w.page}) << "the closed dialog left the window list";
+}
+
 }  // namespace
 }  // namespace kittest
