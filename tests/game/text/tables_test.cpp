@@ -229,6 +229,8 @@ TEST_F(TextTableTest, MainTableWordsAndRelease) {
     for (uint32_t i = 0; i < texts.size(); i++) texts[i] = "t" + std::to_string(i);
     const uint32_t size = put_texts(T::main_table_rom - Cartridge::kBus, texts);
     ASSERT_LE(size, T::main_table_end - T::main_table_rom);
+    // The load reads the table's whole stretch of the cartridge, past the packed block's end.
+    if (cart_.rom.size() < T::main_table_end - Cartridge::kBus) cart_.rom.resize(T::main_table_end - Cartridge::kBus);
     for (int round = 0; round < 2; round++) {
         SCOPED_TRACE(round);
         kit::call(game::LoadTextScreen);
