@@ -4,10 +4,9 @@
 // recorded: every picture at its place and size cut to its clip (white pictures tinted by the
 // widget's colour), and the glyph cells of every text (each pixel there either the text's
 // colour or what lies beneath, glyphs starting at the text's x).
-#include "../gfx/image_data.h"
-#include "../screen_picture_model.h"
 #include "gfx/gfx.h"
 #include "item_screens_fixture.h"
+#include "drawn_item_screens.h"
 #include "picture.h"
 #include "render_to_ram.h"
 #include "video/video.h"
@@ -15,41 +14,17 @@
 namespace kittest {
 namespace {
 
-constexpr uint32_t kPixels = 0x80500000;
-constexpr uint32_t kWidth = 320, kHeight = 240;
-constexpr uint16_t kWhite = 0xFFFF;
 
-class ItemScreensPictureTest : public ItemScreensTest {
+class ItemScreensPictureTest : public DrawnItemScreens<ItemScreensTest> {
 protected:
     void SetUp() override {
-        ItemScreensTest::SetUp();
-        gfxtest::plant_image_drawing_data();
-        kit::w16(game::gfx::width, kWidth);
-        kit::w16(game::gfx::height, kHeight);
-        const uint32_t sheet = kit::r32(font_ + 0x04);
-        kit::w16(sheet + 0x08, 2);
-        kit::w32(sheet + 0x14, pixels(kit::r16(sheet + 0x0A), kit::r16(sheet + 0x0C)));
+        DrawnItemScreens::SetUp();
         size_of(228, 150, 120);
         size_of(226, 160, 124);
         item_pictures({{0x0105, 700}, {0x0106, 701}, {0x0A01, 702}});
         heap_start_ = heap_used();
     }
-    uint32_t pixels(uint32_t w, uint32_t h) { return gfxtest::plant_pixels(next_pixels_, w, h, kWhite); }
-    uint32_t picture(uint16_t id) override {
-        const auto it = sizes_.find(id);
-        const auto [w, h] = it != sizes_.end() ? it->second : std::pair<uint16_t, uint16_t>{8, 8};
-        const uint32_t item = image_item(2, w, h, pixels(w, h));
-        pictures_[item] = id;
-        return item;
-    }
 
-    // Pictures painted and texts noted in drawing order, each picture cut to its clip.
-    void model(uint32_t root) {
-        model_.paint_tree(root, picturetest::colour_of_texel(kWhite), text_of, width_of, 20);
-    }
-
-    picturetest::PictureModel model_{kWidth, kHeight, picturetest::kBlack};
-    uint32_t next_pixels_ = kPixels;
 };
 
 TEST_F(ItemScreensPictureTest, PanelWithADetailsWindowOverIt) {

@@ -4,11 +4,10 @@
 // doll, the character screen's panel and the page's own picture) and a kind-6 page with the
 // merchant screen over a container. The carousel, status panel and doll are laid out as their
 // constructors do, which are built elsewhere.
-#include "../gfx/image_data.h"
-#include "../screen_picture_model.h"
 #include "gfx/gfx.h"
 #include "hud/hud.h"
 #include "party_page_fixture.h"
+#include "drawn_item_screens.h"
 #include "picture.h"
 #include "render_to_ram.h"
 #include "video/video.h"
@@ -16,21 +15,12 @@
 namespace kittest {
 namespace {
 
-constexpr uint32_t kPixels = 0x80500000;
-constexpr uint32_t kWidth = 320, kHeight = 240;
-constexpr uint16_t kWhite = 0xFFFF;
 constexpr uint32_t kMerchantArgument = 0x800D957C, kPageVtable = 0x800CF3D0, kMerchantVtable = 0x800D0738;
 
-class PartyPagePictureTest : public PartyPageTest {
+class PartyPagePictureTest : public DrawnItemScreens<PartyPageTest> {
 protected:
     void SetUp() override {
-        PartyPageTest::SetUp();
-        gfxtest::plant_image_drawing_data();
-        kit::w16(game::gfx::width, kWidth);
-        kit::w16(game::gfx::height, kHeight);
-        const uint32_t sheet = kit::r32(font_ + 0x04);
-        kit::w16(sheet + 0x08, 2);
-        kit::w32(sheet + 0x14, pixels(kit::r16(sheet + 0x0A), kit::r16(sheet + 0x0C)));
+        DrawnItemScreens::SetUp();
         plant_base_slots(kPageVtable);
         plant_vtable(kPageVtable, {{1, 0x8003008C}, {2, fn::group_kind}, {5, 0x80030480}, {8, 0x80030430}});
         plant_base_slots(kMerchantVtable);
@@ -73,14 +63,6 @@ protected:
         rec().at(0x80092C4C, "FlushControllerInput", 1);
         rec().clear();
     }
-    uint32_t pixels(uint32_t w, uint32_t h) { return gfxtest::plant_pixels(next_pixels_, w, h, kWhite); }
-    uint32_t picture(uint16_t id) override {
-        const auto it = sizes_.find(id);
-        const auto [w, h] = it != sizes_.end() ? it->second : std::pair<uint16_t, uint16_t>{8, 8};
-        const uint32_t item = image_item(2, w, h, pixels(w, h));
-        pictures_[item] = id;
-        return item;
-    }
 
     // Each list holds one row: the rows' height is the cartridge's, the fixture's rows overlap.
     // The lists' rows given a height, then two of each list's updates and the page's: the rows
@@ -103,7 +85,6 @@ protected:
         return picturetest::draw_to_ram(start, end, 0x00010001);
     }
 
-    void model(uint32_t root) { model_.paint_tree(root, picturetest::colour_of_texel(kWhite), ItemScreensTest::text_of, width_of, 20); }
     // A list panel's own pictures, then its rows (drawn from the row array), then its arrows.
     void model_panel(uint32_t panel) {
         model(panel);
@@ -134,8 +115,6 @@ protected:
         }
     }
 
-    picturetest::PictureModel model_{kWidth, kHeight, picturetest::kBlack};
-    uint32_t next_pixels_ = kPixels;
 };
 
 TEST_F(PartyPagePictureTest, KindThreePage) {
