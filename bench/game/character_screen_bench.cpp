@@ -196,13 +196,7 @@ void BM_CharacterScreenSwitch(benchmark::State& state) {
 BENCHMARK(BM_CharacterScreenSwitch);
 
 void BM_BareCharacterScreenSwitchDraws(benchmark::State& state) {
-    Scene& s = scene();
-    // The capture replays every frame's draws from kGfx one after the other; its end is the
-    // sum of the frames' lengths, which the bare run must meet.
-    recomp_context ctx{};
-    recomp::set_gpr32(&ctx, reg::sp, kit::alloc(0x100, 16) + 0x80);
-    const uint32_t end = widgetbench::replay(s.draws, kGfx, kit::rdram(), ctx);
-    widgetbench::run_bare_draws(state, s.draws, kGfx, end);
+    widgetbench::run_bare_draws(state, scene().draws, kGfx);
 }
 BENCHMARK(BM_BareCharacterScreenSwitchDraws);
 

@@ -194,11 +194,7 @@ void BM_PartyPageMemberChange(benchmark::State& state) {
 BENCHMARK(BM_PartyPageMemberChange);
 
 void BM_BarePartyPageMemberChangeDraws(benchmark::State& state) {
-    Scene& s = scene();
-    recomp_context ctx{};
-    recomp::set_gpr32(&ctx, reg::sp, kit::alloc(0x100, 16) + 0x80);
-    const uint32_t end = widgetbench::replay(s.draws, kGfx, kit::rdram(), ctx);
-    widgetbench::run_bare_draws(state, s.draws, kGfx, end);
+    widgetbench::run_bare_draws(state, scene().draws, kGfx);
 }
 BENCHMARK(BM_BarePartyPageMemberChangeDraws);
 

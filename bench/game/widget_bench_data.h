@@ -180,4 +180,12 @@ inline void run_bare_draws(benchmark::State& state, const std::vector<DrawCall>&
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * calls.size()));
 }
 
+// The same, for calls captured over several frames: one replay first gives the end every
+// iteration must meet (the sum of the frames' lengths).
+inline void run_bare_draws(benchmark::State& state, const std::vector<DrawCall>& calls, uint32_t gfx) {
+    recomp_context ctx{};
+    recomp::set_gpr32(&ctx, reg::sp, kit::alloc(0x100, 16) + 0x80);
+    run_bare_draws(state, calls, gfx, replay(calls, gfx, kit::rdram(), ctx));
+}
+
 }  // namespace widgetbench
