@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "../engine_fixture.h"
+#include "frame_world.h"
 #include "fixes/fixes.h"
 #include "frame/frame.h"
 #include "heap/heap.h"
@@ -23,25 +24,7 @@ protected:
 
     void SetUp() override {
         EngineTest::SetUp();
-        kit::call(game::HeapInit, 0x80400000u, 0x100000u);
-        kit::w16(gfx::width, 320);
-        kit::w16(gfx::height, 240);
-        kit::w16(gfx::req_width, 320);
-        kit::w16(gfx::req_height, 240);
-        kit::w8(gfx::depth, 16);
-        kit::w8(gfx::req_depth, 16);
-        kit::w32(gfx::dl_buffer, kDl0);
-        kit::w32(gfx::dl_buffer + 4, kDl1);
-        kit::w32(gfx::frame_buffer, 0x80600000);
-        kit::w32(gfx::frame_buffer + 4, 0x80700000);
-        kit::w32(gfx::depth_buffer, 0x800F0EC0);
-        kit::wf32(fr::scissor_scale, 1.0f);
-        kit::write_string(fr::fmt_phase_a, "frame start");
-        kit::write_string(fr::fmt_phase_b, "frame logic");
-        kit::write_string(fr::fmt_overflow, "display list over by %d");
-        kit::wf32(fr::probe_bound_x, 320.0f);
-        kit::wf32(fr::probe_bound_y, 240.0f);
-        kit::w32(fr::scheduler, 0x800DAA00);
+        frametest::plant_frame_world(kDl0, kDl1);
         retrace_ = kit::alloc(8);
         kit::w16(retrace_, 1);
         prenmi_ = kit::alloc(8);
