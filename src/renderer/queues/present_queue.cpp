@@ -315,7 +315,9 @@ void PresentQueue::presentEntry(PresentEntry& entry, PresentReport& report) {
             if (entry.overrideSet) {
                 if (Framebuffer* overridden = shared.framebufferManager.get(entry.overrideAddress)) chosen = overridden;
             }
-            if (primary != nullptr && chosen != nullptr) {
+            // Without a framebuffer at the shown address the picture comes from memory.
+            if (primary == nullptr) chosen = nullptr;
+            if (chosen != nullptr) {
                 for (auto it = shared.usedFramebuffers.rbegin(); it != shared.usedFramebuffers.rend(); ++it) {
                     Framebuffer* used = shared.framebufferManager.get(*it);
                     if (used == nullptr) continue;
@@ -354,7 +356,7 @@ void PresentQueue::presentEntry(PresentEntry& entry, PresentReport& report) {
                     frames = 1;
                 }
             }
-            if (primary != nullptr && chosen != nullptr) {
+            if (chosen != nullptr) {
                 RenderTarget* colour = shared.renderTargetManager.get({chosen->addressStart, chosen->width, chosen->siz, RenderTarget::Color});
                 target = colour->isEmpty() ? nullptr : colour;
                 if (target != nullptr && chosen->changedSince(Framebuffer::ColorKind)) {
@@ -368,8 +370,6 @@ void PresentQueue::presentEntry(PresentEntry& entry, PresentReport& report) {
                     }
                 }
                 if (!entry.paused && VI::historyEntry(viHistory).vi.differs(vi)) viHistory.push(vi, vi.width);
-            } else {
-                chosen = nullptr;
             }
         }
         if (chosen == nullptr) {
