@@ -117,6 +117,27 @@ PickResult pick_file(const char* filter_name, const char* extensions) {
 }
 }  // namespace
 
+namespace {
+bool* graphics_flag_field(const char* key) {
+    auto& g = settings::graphics();
+    const std::string k = key;
+    if (k == "tabbed_lists") return &g.tabbed_lists;
+    if (k == "details") return &g.details;
+    if (k == "button_prompts") return &g.button_prompts;
+    return nullptr;
+}
+bool graphics_flag(const char* key) {
+    const bool* f = graphics_flag_field(key);
+    return f && *f;
+}
+void save_graphics_flag(const char* key, bool value) {
+    if (bool* f = graphics_flag_field(key)) {
+        *f = value;
+        settings::save_bool("graphics", key, value);
+    }
+}
+}  // namespace
+
 void install_fatal_box() { morva::set_fatal_box_hook(fatal_box); }
 
 void install_shell_hooks() {
@@ -139,6 +160,7 @@ void install_shell_hooks() {
     fixes.find_ui_art = fixes_find_ui_art;
     fixes.draw_ui_art = fixes_draw_ui_art;
     fixes.overlay_frame = overlay_frame_count;
+    fixes.draw_field_hud = draw_field_hud;
     set_fixes_services(fixes);
     install_fixes_hooks();
     ShellServices services;
@@ -166,6 +188,20 @@ void install_shell_hooks() {
     services.set_sky_fill_row = set_horizon_row;
     services.read_pack_file = read_pack_file;
     services.pointer_click = input::pointer_click;
+    services.set_play_mode = input::set_play_mode;
+    services.set_conversation_mode = input::set_conversation_mode;
+    services.set_menu_capture = input::set_menu_capture;
+    services.set_stick_paging = input::set_stick_paging;
+    services.capture_stick_flicks = input::capture_stick_flicks;
+    services.take_menu_presses = input::take_menu_presses;
+    services.controls_card_visible = input::controls_card_visible;
+    services.conversation_skipping = input::conversation_skipping;
+    services.start_held = input::start_held;
+    services.set_pointer_targets = input::set_pointer_targets;
+    services.redrawn_art_on = redrawn_art_on;
+    services.mouse_look = controls::mouse_look;
+    services.graphics_flag = graphics_flag;
+    services.save_graphics_flag = save_graphics_flag;
     set_shell_services(services);
     install_overlay_hooks();
     // The title's screens are drawn by the overlay's pass from here on, so the title may open them.

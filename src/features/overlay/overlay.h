@@ -5,12 +5,15 @@
 //                        the list's close and its size watch; the pieces' record
 //   ui_art.cpp           the picture table, upload, lookups by name, used width, draw_ui_art
 //   primitives.cpp       emit_textured_rect, the sprite mode, edge prologue and epilogue
+//   field_hud.cpp        draw_field_hud: input modes, controls card, art-off badge, the
+//                        screens' button hints and native list pages, item-picture release
 //   title_screens.cpp    the front end's meeting place: the kit's picture table, the title's
 //                        native screens run from the options slot with the title list hidden
 //   ui_art_rows.inc      the 517 pictures in upload order (name, width, height)
 //   key_cap_layouts.inc  the key-cap slots of the keyboard variants
 // The pictures' pixels are generated placeholder art (tools/ui_art), compiled in.
 #include <cstdint>
+#include <unordered_map>
 
 #include "recomp/context.h"
 
@@ -80,6 +83,69 @@ struct OverlayPieces {
 OverlayPieces& overlay_pieces();
 // The statics, the flags and the pieces as at the start of a run (tests).
 void reset_overlay();
+
+// --- The field HUD ---
+
+struct PanelSighting;
+
+// The statics of the field HUD pass (besides combat_overlay_on and card_top of OverlayState).
+struct FieldHudState {
+    int scroll_hold = 0;             // frames the conversation START mode stays off after a scroll screen
+    uint8_t last_logged_mode = 0xFF;
+    int list_page_hold = 0;          // frames the native list page stays alive
+    int idle_frames = 0;             // frames since the native menus last loaded an item picture
+    bool mode_log = false, card_right = false, switches_read = false;
+    // Filled by the game's hooks during its frame, read and cleared by the pass.
+    struct {
+        bool seen = false;
+        int x = 0, y = 0, w = 0, h = 0;
+    } combat_menu_box;
+    bool combat_menu_lists_items = false;
+    uint32_t trade_screen = 0, list_screen = 0, list_clip_record = 0;
+    uint32_t page_extra_buttons = 0;
+    // Native page inputs, set around each draw_game_menu call.
+    bool page_paired = false, page_trade = false, page_other_focused = false, page_blocked = false;
+};
+FieldHudState& field_hud_state();
+// Item picture ids to the game images the native menus loaded; released after idle frames.
+std::unordered_map<uint32_t, uint32_t>& item_picture_cache();
+
+// What the HUD calls of the native menus and the bestiary; each empty member does nothing.
+struct HudPieces {
+    // A row of hint pictures (picture indices; negative skipped) on a panel: the new cursor.
+    uint32_t (*draw_hint_bar)(uint8_t* rdram, uint32_t cursor, const PanelSighting& panel, const int* pictures,
+                              int count, float x, float y, bool centred, bool plate) = nullptr;
+    // A row centred on the trade panel at its design y.
+    uint32_t (*draw_trade_hint_row)(uint8_t* rdram, uint32_t cursor, const int* first, const int* last,
+                                    float y) = nullptr;
+    uint32_t (*draw_game_menu)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, int page_kind, uint32_t list,
+                               uint32_t presses, uint32_t trade, uint32_t trainer) = nullptr;
+    // The picture index that names what A does to the highlighted item of a list, or -1.
+    int (*selected_item_hint)(uint8_t* rdram, uint32_t list) = nullptr;
+    uint32_t (*draw_attributes_panel)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) = nullptr;
+    // Page 0 items, 1 spells, 2 skills: that page's detail panel with its caption.
+    uint32_t (*draw_details)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, int page, uint32_t list) = nullptr;
+    uint32_t (*draw_bestiary_book)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) = nullptr;
+    bool (*bestiary_book_closed)() = nullptr;  // closed and not waiting after closing; none: true
+    bool (*key_help_shown)() = nullptr;        // the front end's key-help page; none: not shown
+};
+HudPieces& hud_pieces();
+
+// Game memory the pass reads.
+inline constexpr uint32_t game_mode_byte = 0x800D80C8;
+inline constexpr uint32_t current_window_word = 0x800D9558;
+inline constexpr uint32_t message_box_word = 0x800D964C;
+
+// 0 no conversation, 1 conversation text, 2 answers to choose: from the message box's chain.
+int dialogue_state(uint8_t* rdram);
+// The number of answers listed in the conversation box, 0 when any pointer fails the check.
+uint32_t dialogue_answer_count(uint8_t* rdram, uint32_t content);
+// The whole pass: the new cursor.
+uint32_t draw_field_hud(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
+// The screens' button hints and native pages: the button mask to claim.
+uint32_t draw_screen_hints(uint8_t* rdram, recomp_context* ctx, uint32_t& cursor, bool scroll_seen);
+// The pass's statics, the cache and the pieces as at the start of a run (tests).
+void reset_field_hud();
 
 // --- The front end's screens ---
 

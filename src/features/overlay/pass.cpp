@@ -51,6 +51,7 @@ OverlayPieces& overlay_pieces() { return g_pieces; }
 void reset_overlay() {
     g_state = {};
     g_pieces = {};
+    reset_field_hud();
 }
 
 uint32_t draw_frame_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
@@ -136,6 +137,7 @@ void install_overlay_hooks() {
     h.frame_overlay = draw_frame_overlay;
     game::hooks::set(h);
     g_pieces.draw_options_overlay = draw_title_screens;
+    g_pieces.draw_field_hud = draw_field_hud;
     front_end::set_ui_art_table(overlay_ui_art_table());
 }
 

@@ -104,6 +104,22 @@ struct ShellServices {
     // Reads a file of a texture pack (pack name, path inside it); none: false.
     bool (*read_pack_file)(const std::string& pack, const std::string& file, std::vector<uint8_t>& bytes) = nullptr;
     bool (*pointer_click)(float* x, float* y, int* serial) = nullptr;  // the last click; none: no click
+    // The input layer's modes for the field HUD and the conversation prompts.
+    void (*set_play_mode)(int mode) = nullptr;                 // none: nothing
+    void (*set_conversation_mode)(int mode) = nullptr;         // none: nothing
+    void (*set_menu_capture)(uint16_t mask) = nullptr;         // claims console buttons; none: nothing
+    void (*set_stick_paging)(bool on) = nullptr;               // menu navigation; none: nothing
+    void (*capture_stick_flicks)(bool on) = nullptr;           // the stick-press window; none: nothing
+    uint32_t (*take_menu_presses)() = nullptr;                 // none: no presses
+    bool (*controls_card_visible)() = nullptr;                 // none: shown
+    bool (*conversation_skipping)() = nullptr;                 // the auto-advance; none: off
+    bool (*start_held)() = nullptr;                            // none: not held
+    void (*set_pointer_targets)(const float* rects, int count) = nullptr;  // none: nothing
+    bool (*redrawn_art_on)() = nullptr;                        // none: on
+    bool (*mouse_look)() = nullptr;                            // none: off
+    // The graphics settings the screen hints read and the one they write.
+    bool (*graphics_flag)(const char* key) = nullptr;  // "tabbed_lists", "details", "button_prompts"; none: the defaults
+    void (*save_graphics_flag)(const char* key, bool value) = nullptr;  // memory and settings.json at once; none: nothing
 };
 void set_shell_services(const ShellServices& services);
 const ShellServices& shell_services();

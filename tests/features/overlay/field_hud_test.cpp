@@ -1,0 +1,260 @@
+// The field HUD pass: input modes, the controls card's placement, the art-off badge, the
+// screens' hints and the conversation state it reads.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fixes/fixes.h"
+#include "hd_text/hd_text.h"
+#include "overlay_fixture.h"
+
+namespace {
+
+using overlaytest::OverlayTest;
+
+struct Input {
+    int play = -1, conversation = -1, claimed = -1;
+    bool paging = false, start = false, art_on = true, prompts = true, tabbed = true, details = false;
+    uint32_t presses = 0;
+    std::vector<std::pair<std::string, bool>> saved;
+    int targets = 0;
+};
+Input g_in;
+morva::FixesSettings g_fixes;
+
+struct Row {
+    std::vector<std::string> names;
+    float x, y;
+    bool centred, plate;
+};
+std::vector<Row> g_rows;
+std::vector<std::string> names_of(const int* p, int n) {
+    std::vector<std::string> out;
+    for (int i = 0; i < n; i++)
+        if (p[i] >= 0) out.push_back(morva::ui_art(p[i]).name);
+    return out;
+}
+
+class FieldHudTest : public OverlayTest {
+protected:
+    uint32_t c0_ = kDl0 + 0x100;
+    void SetUp() override {
+        OverlayTest::SetUp();
+        g_in = {};
+        g_rows.clear();
+        g_fixes = {};
+        g_fixes.aspect_mode = 0;
+        services_.set_play_mode = [](int m) { g_in.play = m; };
+        services_.set_conversation_mode = [](int m) { g_in.conversation = m; };
+        services_.set_menu_capture = [](uint16_t m) { g_in.claimed = m; };
+        services_.set_stick_paging = [](bool on) { g_in.paging = on; };
+        services_.start_held = [] { return g_in.start; };
+        services_.redrawn_art_on = [] { return g_in.art_on; };
+        services_.take_menu_presses = [] { return g_in.presses; };
+        services_.set_pointer_targets = [](const float*, int n) { g_in.targets = n; };
+        services_.graphics_flag = [](const char* k) {
+            const std::string key = k;
+            return key == "tabbed_lists" ? g_in.tabbed : key == "details" ? g_in.details : g_in.prompts;
+        };
+        services_.save_graphics_flag = [](const char* k, bool v) {
+            g_in.saved.emplace_back(k, v);
+            if (std::string(k) == "details") g_in.details = v;
+        };
+        morva::set_shell_services(services_);
+        morva::FixesServices f;
+        f.settings = [] { return g_fixes; };
+        morva::set_fixes_services(f);
+        morva::page_sightings() = {};
+        morva::hud_pieces().draw_hint_bar = [](uint8_t*, uint32_t c, const morva::PanelSighting&, const int* p, int n,
+                                               float x, float y, bool centred, bool plate) {
+            g_rows.push_back({names_of(p, n), x, y, centred, plate});
+            return c;
+        };
+        morva::hud_pieces().draw_trade_hint_row = [](uint8_t*, uint32_t c, const int* a, const int* b, float y) {
+            g_rows.push_back({names_of(a, static_cast<int>(b - a)), 0, y, true, false});
+            return c;
+        };
+        morva::overlay_state().game_context = &ctx_;
+    }
+    void TearDown() override {
+        morva::set_fixes_services({});
+        morva::page_sightings() = {};
+        OverlayTest::TearDown();
+    }
+    uint32_t hud() { return morva::draw_field_hud(kit::rdram(), &ctx_, c0_); }
+    static float card_height(bool map) {
+        const char* combat[] = {"ctl_move", "ctl_attack", "ctl_magic", "ctl_endturn", "ctl_combatcam", "ctl_ff", "ctl_hide"};
+        const char* walk[] = {"ctl_walk", "ctl_camera", "ctl_talk", "ctl_party", "ctl_sneak", "ctl_ff", "ctl_quicksave", "ctl_menu"};
+        float h = 0;
+        for (const char* n : map ? std::vector<const char*>(std::begin(walk), std::end(walk))
+                                 : std::vector<const char*>(std::begin(combat), std::end(combat)))
+            if (const int i = morva::ui_art_index(n); i >= 0) h += morva::ui_art(i).height;
+        return h;
+    }
+    // The first textured rectangle's top-left corner after `from`, framebuffer pixels.
+    static std::pair<float, float> first_rect(uint32_t from, uint32_t to) {
+        for (uint32_t a = from; a < to; a += 8)
+            if ((kit::r32(a) >> 24) == 0xE4) {
+                const uint32_t w = kit::r32(a + 4);
+                return {static_cast<float>(w >> 12 & 0xFFF) / 4.0f, static_cast<float>(w & 0xFFF) / 4.0f};
+            }
+        return {-1, -1};
+    }
+};
+
+TEST_F(FieldHudTest, QuietMenuFrameDrawsOnlyTheBadgeAndReleasesButtons) {
+    kit::w8(morva::game_mode_byte, 5);
+    g_in.art_on = false;
+    g_in.claimed = 0x55;
+    const uint32_t end = hud();
+    EXPECT_EQ(end - c0_, 40u + 72u + 88u + 24u);
+    EXPECT_EQ(g_in.claimed, 0);
+    EXPECT_EQ(g_in.play, 0);
+    EXPECT_TRUE(g_in.paging);
+    const int badge = morva::ui_art_index("art_off");
+    EXPECT_EQ(first_rect(c0_, end).first, 312.0f - morva::ui_art(badge).width);
+    // With the redrawn art on, nothing at all.
+    g_in.art_on = true;
+    EXPECT_EQ(hud(), c0_);
+}
+
+TEST_F(FieldHudTest, ControlsCardPlacementByModeAspectAndStart) {
+    struct Case {
+        uint8_t mode;
+        int aspect_mode;
+        bool edges, start;
+        float want_y;  // design y of the card; < 0 for no card
+        float card_top;
+    };
+    const float hm = card_height(true), hc = card_height(false);
+    const Case cases[] = {
+        {1, 0, true, false, 6, 240},
+        {2, 0, true, false, 175 - hc - 4, 175 - hc - 4},
+        {2, 1, true, false, 234 - hc - 4, 234 - hc - 4},
+        {2, 1, false, false, 175 - hc - 4, 175 - hc - 4},
+        {2, 0, true, true, -1, 240},
+        {1, 0, true, true, -1, 240},
+    };
+    (void)hm;
+    for (const Case& k : cases) {
+        g_fixes.aspect_mode = k.aspect_mode;
+        g_fixes.hud_at_edges = k.edges;
+        g_in.start = k.start;
+        kit::w8(morva::game_mode_byte, k.mode);
+        const uint32_t end = hud();
+        SCOPED_TRACE(std::to_string(k.mode) + " " + std::to_string(k.aspect_mode) + " " + std::to_string(k.start));
+        EXPECT_EQ(morva::overlay_state().card_top, k.card_top);
+        EXPECT_EQ(g_in.play, k.mode);
+        EXPECT_EQ(morva::overlay_state().combat_overlay_on, k.mode == 2 && !k.start);
+        if (k.want_y < 0) {
+            EXPECT_EQ(end, c0_);
+        } else {
+            const auto [x, y] = first_rect(c0_, end);
+            EXPECT_EQ(x, 8.0f);
+            EXPECT_NEAR(y, k.want_y + 2.0f, 0.25f);
+        }
+    }
+}
+
+TEST_F(FieldHudTest, PromptsOffKeepCardAndBadgeButDrawNoHints) {
+    kit::w8(morva::game_mode_byte, 1);
+    g_in.art_on = false;
+    g_in.prompts = false;
+    morva::page_sightings().book_panel = {1, 0, 1, 1, 0, 0, 0xFF};
+    const uint32_t end = hud();
+    EXPECT_GT(end - c0_, 40u + 72u + 88u + 24u + 40u + 72u);
+    EXPECT_TRUE(g_rows.empty());
+    EXPECT_EQ(morva::page_sightings().book_panel.seen, 0);
+}
+
+TEST_F(FieldHudTest, ShopAndTradePanelHints) {
+    constexpr uint32_t kTrade = 0x80500000;
+    struct Case {
+        uint8_t kind;
+        bool merchant_focused;
+        std::vector<std::vector<std::string>> rows;
+        std::vector<float> ys;
+    };
+    const Case cases[] = {
+        {1, true, {{"hint_buy", "hint_appraise"}, {"hint_switch", "hint_leave"}}, {184, 197}},
+        {1, false, {{"hint_sell"}, {"hint_switch", "hint_leave"}}, {184, 197}},
+        {0, true, {{"hint_take", "hint_leave", "hint_switch"}}, {192}},
+        {0, false, {{"hint_drop", "hint_leave", "hint_switch"}}, {192}},
+    };
+    kit::w32(kTrade + 0x80, 0x80501000);
+    kit::w32(kTrade + 0x84, 0x80502000);
+    morva::field_hud_state().trade_screen = kTrade;
+    for (const Case& k : cases) {
+        g_rows.clear();
+        kit::w32(kTrade + 0x88, k.merchant_focused ? 0x80501000 : 0x80502000);
+        morva::page_sightings().trade_panel = {1, k.kind, 1, 1, 0, 0, 0xFF};
+        hud();
+        ASSERT_EQ(g_rows.size(), k.rows.size());
+        for (std::size_t i = 0; i < k.rows.size(); i++) {
+            EXPECT_EQ(g_rows[i].names, k.rows[i]);
+            EXPECT_EQ(g_rows[i].y, k.ys[i]);
+        }
+        EXPECT_EQ(morva::page_sightings().trade_panel.seen, 0);
+    }
+}
+
+TEST_F(FieldHudTest, DetailsFlipWithTabbedListsOffAndPartyArrows) {
+    constexpr uint32_t kScreen = 0x80510000, kItems = 0x80511000, kParty = 0x80512000;
+    kit::w8(0x800D9550, 3);
+    kit::w32(kScreen + 0x7C, kItems);
+    kit::w8(kScreen + 0x90, 0);
+    kit::w32(kScreen + 0x94, kItems);
+    kit::w32(0x800D9684, kParty);
+    morva::field_hud_state().list_screen = kScreen;
+    g_in.tabbed = false;
+    g_in.presses = 0x0004;
+    for (uint8_t members : {1, 3}) {
+        kit::w8(kParty + 0x24, members);
+        morva::page_sightings().list_panel = {1, 0, 1, 1, 0, 0, 0xFF};
+        const uint32_t end = hud();
+        EXPECT_EQ(g_in.claimed, 0x0004);
+        // The arrows are two pictures of 88 bytes after the closing sprite mode.
+        const bool arrows = end - c0_ >= 72u + 2u * 88u && (kit::r32(end - 88u) >> 24) == 0xE7;
+        EXPECT_EQ(arrows, members >= 2) << int(members);
+    }
+    ASSERT_EQ(g_in.saved.size(), 2u);
+    EXPECT_EQ(g_in.saved[0], std::make_pair(std::string("details"), true));
+    EXPECT_EQ(g_in.saved[1], std::make_pair(std::string("details"), false));
+}
+
+TEST_F(FieldHudTest, DialogueStateFollowsTheMessageBoxChain) {
+    constexpr uint32_t kBox = 0x80520000, kWindow = 0x80521000, kContent = 0x80522000, kList = 0x80523000,
+                       kData = 0x80524000;
+    auto plant = [&](uint32_t word) {
+        kit::w32(word, kBox);
+        kit::w32(kBox + 4, kWindow);
+        kit::w32(kWindow + 0x40, kContent);
+        kit::w32(kContent + 0x28, kList);
+        kit::w32(kList + 0x40, kData);
+    };
+    plant(0x800D963C);
+    kit::w16(kData + 0x20, 2);
+    EXPECT_EQ(morva::dialogue_state(kit::rdram()), 0);
+    plant(morva::message_box_word);
+    EXPECT_EQ(morva::dialogue_state(kit::rdram()), 2);
+    kit::w16(kData + 0x20, 0);
+    EXPECT_EQ(morva::dialogue_state(kit::rdram()), 1);
+    kit::w32(kList + 0x40, 0x80000402);  // fails the pointer check: no answers
+    kit::w16(kData + 0x20, 3);
+    EXPECT_EQ(morva::dialogue_state(kit::rdram()), 1);
+    // The conversation mode stays 0 for 10 frames after a scroll screen.
+    kit::w8(morva::game_mode_byte, 12);
+    morva::page_sightings().scroll_screen_seen = true;
+    hud();
+    EXPECT_EQ(g_in.conversation, 0);
+    int frames = 1;
+    while (g_in.conversation == 0 && frames < 20) {
+        hud();
+        frames++;
+    }
+    EXPECT_EQ(frames, 11);
+    EXPECT_EQ(g_in.conversation, 1);
+}
+
+}  // namespace
