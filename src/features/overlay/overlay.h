@@ -7,13 +7,18 @@
 //   primitives.cpp       emit_textured_rect, the sprite mode, edge prologue and epilogue
 //   field_hud.cpp        draw_field_hud: input modes, controls card, art-off badge, the
 //                        screens' button hints and native list pages, item-picture release
+//   key_labels.cpp       key labels for actions and control tokens, their drawing as key
+//                        caps, the button glyph widths of the game's font
+//   conversation.cpp     the conversation box's button prompts and its recorded band
 //   title_screens.cpp    the front end's meeting place: the kit's picture table, the title's
 //                        native screens run from the options slot with the title list hidden
 //   ui_art_rows.inc      the 517 pictures in upload order (name, width, height)
 //   key_cap_layouts.inc  the key-cap slots of the keyboard variants
 // The pictures' pixels are generated placeholder art (tools/ui_art), compiled in.
 #include <cstdint>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "recomp/context.h"
 
@@ -146,6 +151,44 @@ uint32_t draw_field_hud(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
 uint32_t draw_screen_hints(uint8_t* rdram, recomp_context* ctx, uint32_t& cursor, bool scroll_seen);
 // The pass's statics, the cache and the pieces as at the start of a run (tests).
 void reset_field_hud();
+
+// --- Key labels ---
+
+// What names a bound key or mouse button: a short text, a mouse picture or a key-cap word.
+struct KeyLabel {
+    std::string text;               // "Ent", "N5", "-" unbound, "?" unknown token
+    const char* picture = nullptr;  // a mouse picture's name
+    std::string cap;                // the word of the key-cap picture "kc_" + word
+};
+// Actions of the controls settings by index (move_up 0 ... fast_forward 23).
+KeyLabel key_label_for_action(int action);
+KeyLabel join_key_labels(const std::vector<int>& actions);
+KeyLabel control_prompt_label(const char* token);
+std::string key_help_text(bool use_name, uint32_t code, const char* name);
+// The advance of a key-cap letter at cap height 12; -1 for a character without one.
+float key_letter_advance(unsigned char c);
+// A text's width at cap height 12 from the letters' advances.
+float key_text_width(const std::string& text);
+// The natural width of the key-cap picture "kc_" + word at cap height 12; 0 when none.
+float key_cap_width(const std::string& word);
+// Draws the label of `token` in a box at framebuffer (x, y) of slot_w x slot_h scaled by
+// (sx, sy): the new cursor; nothing without the pass's game context or the game font.
+uint32_t draw_key_label(uint8_t* rdram, uint32_t cursor, const char* token, float x, float y, float sx, float sy,
+                        float slot_w, float slot_h, bool wide, bool restore);
+// The frame's first step: the eleven button glyphs of the game font sized for the keys
+// bound to them while a keyboard is in use, the game's own widths back otherwise.
+void fit_button_glyphs(uint8_t* rdram, recomp_context* ctx);
+// A sheet the game font just took: widths saved for a table at its address are taken again.
+void forget_button_glyph_widths(uint8_t* rdram, uint32_t id, uint64_t sheet);
+inline constexpr uint32_t game_font_pointer = 0x800D968C;
+void reset_key_labels();  // the saved widths forgotten (tests)
+
+// --- Conversation prompts ---
+
+// Records the conversation box's band (the fixes' dialogue_band) every frame.
+int conversation_call_count();
+uint32_t draw_conversation_prompts(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
+void reset_conversation_prompts();  // the band and the counters as at the start (tests)
 
 // --- The front end's screens ---
 

@@ -52,6 +52,8 @@ void reset_overlay() {
     g_state = {};
     g_pieces = {};
     reset_field_hud();
+    reset_key_labels();
+    reset_conversation_prompts();
 }
 
 uint32_t draw_frame_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
@@ -135,7 +137,11 @@ uint32_t draw_frame_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t cursor
 void install_overlay_hooks() {
     game::hooks::Hooks h = game::hooks::get();
     h.frame_overlay = draw_frame_overlay;
+    h.hd_text_font_sheet_added = forget_button_glyph_widths;
     game::hooks::set(h);
+    g_pieces.fit_button_glyphs = fit_button_glyphs;
+    g_pieces.draw_key_label = draw_key_label;
+    g_pieces.draw_conversation_prompts = draw_conversation_prompts;
     g_pieces.draw_options_overlay = draw_title_screens;
     g_pieces.draw_field_hud = draw_field_hud;
     front_end::set_ui_art_table(overlay_ui_art_table());
