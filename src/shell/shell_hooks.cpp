@@ -160,7 +160,11 @@ void install_shell_hooks() {
     fixes.find_ui_art = fixes_find_ui_art;
     fixes.draw_ui_art = fixes_draw_ui_art;
     fixes.overlay_frame = overlay_frame_count;
-    fixes.draw_field_hud = draw_field_hud;
+    // Drawn under a game pop-up: the overlay's pass then leaves it out for this frame.
+    fixes.draw_field_hud = [](uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
+        overlay_state().field_hud_drawn = true;
+        return draw_field_hud(rdram, ctx, cursor);
+    };
     set_fixes_services(fixes);
     install_fixes_hooks();
     ShellServices services;

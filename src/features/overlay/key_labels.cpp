@@ -127,6 +127,20 @@ bool keyboard_active() {
     return sh.keyboard_mode && sh.keyboard_mode();
 }
 
+// The letter pictures "key_g_%02x" by character code, looked up once.
+int letter_picture(unsigned char c) {
+    static const std::array<int, 256> pictures = [] {
+        std::array<int, 256> t;
+        for (unsigned k = 0; k < 256; k++) {
+            char name[16];
+            std::snprintf(name, sizeof name, "key_g_%02x", k);
+            t[k] = ui_art_index(name);
+        }
+        return t;
+    }();
+    return pictures[c];
+}
+
 }  // namespace
 
 KeyLabel key_label_for_action(int action) {
@@ -288,9 +302,7 @@ uint32_t draw_key_label(uint8_t* rdram, uint32_t cursor, const char* token, floa
             const float a = key_letter_advance(ch8);
             if (a < 0.0f) continue;
             if (ch8 != ' ') {
-                char name[16];
-                std::snprintf(name, sizeof name, "key_g_%02x", static_cast<unsigned>(ch8));
-                const int index = ui_art_index(name);
+                const int index = letter_picture(ch8);
                 if (index >= 0) {
                     const UiArt& art = ui_art(index);
                     const float k = H * O;

@@ -1,6 +1,7 @@
 // The built-in interface pictures: the table, the upload into game memory, the lookups by
 // name and the used width.
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,8 @@ const Table& table() {
 std::array<uint32_t, ui_art_count> g_address{};
 bool g_uploaded = false;
 
+uint32_t measure_ink_width(int index);
+
 }  // namespace
 
 const UiArt& ui_art(int index) { return table().rows[static_cast<std::size_t>(index)]; }
@@ -115,6 +118,20 @@ int find_ui_art(const char* name) {
 
 uint32_t ui_art_ink_width(int index) {
     if (index < 0 || index >= ui_art_count) return 0;
+    // The pictures are compiled in: each width is measured once, kept plus one (0: not yet);
+    // any thread may ask (the front end's screens and the overlay's pieces).
+    static std::array<std::atomic<uint32_t>, ui_art_count> known{};
+    std::atomic<uint32_t>& slot = known[static_cast<std::size_t>(index)];
+    uint32_t w = slot.load(std::memory_order_relaxed);
+    if (w == 0) {
+        w = measure_ink_width(index) + 1;
+        slot.store(w, std::memory_order_relaxed);
+    }
+    return w - 1;
+}
+
+namespace {
+uint32_t measure_ink_width(int index) {
     const UiArt& art = ui_art(index);
     uint32_t u = 0;
     for (uint32_t y = 0; y < art.height; y++)
@@ -124,6 +141,7 @@ uint32_t ui_art_ink_width(int index) {
         for (int s = 0; s < l->slot_count; s++) u = std::max<uint32_t>(u, uint32_t{l->slots[s].x} + l->slots[s].width);
     return u;
 }
+}  // namespace
 
 uint32_t draw_ui_art(uint8_t* rdram, uint32_t cursor, int index, float x, float y, float sx, float sy) {
     if (index < 0 || index >= ui_art_count) return cursor;
