@@ -2,6 +2,7 @@
 // screens' hints and the conversation state it reads.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,14 @@ struct Input {
 Input g_in;
 morva::FixesSettings g_fixes;
 
+struct MenuCall {
+    int kind;
+    uint32_t list, presses, trade, trainer;
+    bool paired, trade_page, other, blocked;
+};
+std::vector<MenuCall> g_menus;
+std::vector<uint32_t> g_freed;
+
 struct Row {
     std::vector<std::string> names;
     float x, y;
@@ -43,6 +52,8 @@ protected:
         OverlayTest::SetUp();
         g_in = {};
         g_rows.clear();
+        g_menus.clear();
+        g_freed.clear();
         g_fixes = {};
         g_fixes.aspect_mode = 0;
         services_.set_play_mode = [](int m) { g_in.play = m; };
@@ -73,6 +84,13 @@ protected:
         };
         morva::hud_pieces().draw_trade_hint_row = [](uint8_t*, uint32_t c, const int* a, const int* b, float y) {
             g_rows.push_back({names_of(a, static_cast<int>(b - a)), 0, y, true, false});
+            return c;
+        };
+        morva::hud_pieces().draw_game_menu = [](uint8_t*, recomp_context*, uint32_t c, int kind, uint32_t list,
+                                                uint32_t presses, uint32_t trade, uint32_t trainer) {
+            const morva::FieldHudState& h = morva::field_hud_state();
+            g_menus.push_back({kind, list, presses, trade, trainer, h.page_paired, h.page_trade, h.page_other_focused,
+                               h.page_blocked});
             return c;
         };
         morva::overlay_state().game_context = &ctx_;
@@ -255,6 +273,157 @@ TEST_F(FieldHudTest, DialogueStateFollowsTheMessageBoxChain) {
     }
     EXPECT_EQ(frames, 11);
     EXPECT_EQ(g_in.conversation, 1);
+}
+
+TEST_F(FieldHudTest, TradePageClaimsItsButtonsUnlessBlockedOrTheOtherSideHasFocus) {
+    constexpr uint32_t kTrade = 0x80500000, kScreen = 0x80510000, kOwner = 0x80530000, kWindow = 0x80531000;
+    constexpr uint32_t kOther = 0x80501000, kPartyList = 0x80502000;
+    kit::w8(0x800D9550, 6);
+    kit::w32(kTrade + 0x80, kOther);
+    kit::w32(kTrade + 0x84, kPartyList);
+    kit::w8(kTrade + 0x8C, 1);
+    kit::w32(kScreen + 0x94, kPartyList);
+    kit::w32(morva::current_window_word, kWindow);
+    morva::field_hud_state().trade_screen = kTrade;
+    morva::field_hud_state().list_screen = kScreen;
+    struct Case {
+        bool popup, other_focused;
+        int mask;
+        uint32_t presses;
+        int targets;
+    };
+    const Case cases[] = {{false, false, 0x0C38, 0x0400, 0}, {true, false, 0, 0, -1}, {false, true, 0, 0, 0}};
+    g_in.presses = 0x0400;
+    for (const Case& k : cases) {
+        g_menus.clear();
+        g_in.targets = 0;
+        kit::w32(kTrade + 0x88, k.other_focused ? kOther : kPartyList);
+        kit::w32(0x800D9690, k.popup ? kOwner : 0);
+        kit::w32(kOwner + 4, 0x80532000);
+        morva::page_sightings().trade_panel = {1, 0, 1, 1, 0, 0, 0xFF};
+        morva::page_sightings().list_panel = {1, 0, 1, 1, 0, 0, 0xFF};
+        hud();
+        EXPECT_EQ(g_in.claimed, k.mask);
+        ASSERT_EQ(g_menus.size(), 1u);
+        const MenuCall& m = g_menus[0];
+        EXPECT_EQ(m.kind, 0);
+        EXPECT_EQ(m.list, kPartyList);
+        EXPECT_EQ(m.presses, k.presses);
+        EXPECT_EQ(m.trade, 0u);
+        EXPECT_TRUE(m.paired && m.trade_page);
+        EXPECT_EQ(m.blocked, k.popup);
+        EXPECT_EQ(m.other, k.other_focused);
+        EXPECT_EQ(g_in.targets, k.targets);
+        EXPECT_FALSE(morva::field_hud_state().page_trade);  // cleared after the call
+        EXPECT_EQ(morva::field_hud_state().list_page_hold, 3);
+    }
+}
+
+TEST_F(FieldHudTest, TrainerSideShopRowAndListScissor) {
+    constexpr uint32_t kScreen = 0x80510000, kWindow = 0x80531000, kR1 = 0x80533000, kR2 = 0x80534000,
+                       kTrainer = 0x80535000, kClip = 0x80536000;
+    kit::w8(0x800D9550, 4);
+    kit::w32(morva::current_window_word, kWindow);
+    kit::w32(kWindow + 0x40, kR1);
+    kit::w32(kR1 + 4, kR2);
+    kit::w32(kR2 + 0x8C, kTrainer);
+    kit::w32(kTrainer + 0x7C, 0x80537000);
+    kit::w32(kTrainer + 0x80, 0x80538000);
+    morva::field_hud_state().list_screen = kScreen;
+    morva::field_hud_state().list_clip_record = kClip;
+    kit::w16(kClip + 0x18, 40);
+    kit::w16(kClip + 0x1A, 300);
+    for (const uint8_t side : {0, 1}) {
+        g_menus.clear();
+        g_rows.clear();
+        kit::w8(kTrainer + 0x87, side);
+        morva::page_sightings().list_panel = {1, 0, 1, 1, 10, 0, 0xFF};
+        const uint32_t end = hud();
+        ASSERT_EQ(g_menus.size(), 1u);
+        EXPECT_EQ(g_menus[0].kind, side + 1);
+        EXPECT_EQ(g_menus[0].list, side ? 0x80538000u : 0x80537000u);
+        EXPECT_EQ(g_menus[0].trainer, kTrainer);
+        EXPECT_EQ(g_in.claimed, 0x0C30);
+        ASSERT_EQ(g_rows.size(), 1u);
+        EXPECT_EQ(g_rows[0].names, (std::vector<std::string>{"hint_train", "hint_leave"}));
+        EXPECT_TRUE(g_rows[0].plate);
+        // The list's scissor first, the whole screen's at the end.
+        EXPECT_EQ(kit::r32(c0_), 0xED000000u | 160u << 12);
+        EXPECT_EQ(kit::r32(c0_ + 4), 1200u << 12 | 960u);
+        EXPECT_EQ(kit::r32(end - 8), 0xED000000u);
+        EXPECT_EQ(kit::r32(end - 4), 1280u << 12 | 960u);
+    }
+}
+
+TEST_F(FieldHudTest, ScrollHintsFollowTheConversation) {
+    constexpr uint32_t kBox = 0x80520000, kWindow = 0x80521000, kContent = 0x80522000, kList = 0x80523000,
+                       kData = 0x80524000;
+    kit::w32(morva::message_box_word, kBox);
+    kit::w32(kBox + 4, kWindow);
+    kit::w32(kWindow + 0x40, kContent);
+    kit::w32(kContent + 0x28, kList);
+    kit::w32(kList + 0x40, kData);
+    struct Case {
+        uint8_t mode;
+        uint16_t answers;
+        std::vector<std::string> row;
+    };
+    const Case cases[] = {{12, 2, {"hint_scroll", "hint_choose"}},
+                          {12, 0, {"hint_return"}},
+                          {1, 2, {"hint_scroll", "hint_close"}}};
+    for (const Case& k : cases) {
+        g_rows.clear();
+        kit::w8(morva::game_mode_byte, k.mode);
+        kit::w16(kData + 0x20, k.answers);
+        morva::page_sightings().scroll_screen_seen = true;
+        morva::page_sightings().scroll_panel = {1, 0, 1, 1, 0, 0, 0xFF};
+        morva::page_sightings().book_panel = {1, 0, 1, 1, 0, 0, 0xFF};  // no book hint over a scroll
+        morva::page_sightings().prompt_sightings.push_back({true, false, 10, 10, 8, 8, 1, 0xFF});
+        hud();
+        ASSERT_EQ(g_rows.size(), 1u);
+        EXPECT_EQ(g_rows[0].names, k.row);
+        EXPECT_EQ(g_rows[0].x, 153.0f);
+        EXPECT_EQ(g_rows[0].y, 222.0f);
+        EXPECT_TRUE(morva::page_sightings().prompt_sightings.empty());
+    }
+}
+
+GameFunction g_free_double = [](uint8_t*, recomp_context* ctx) {
+    g_freed.push_back(static_cast<uint32_t>(ctx->gpr[reg::a0]));
+    ctx->gpr[reg::a1] = 0x1234;  // what the game's code leaves in registers is not seen after
+};
+
+TEST_F(FieldHudTest, IdleItemPicturesGoBackAfterSevenFrames) {
+    kit::Doubles doubles;
+    doubles.at(0x8009A754, g_free_double);
+    morva::item_picture_cache() = {{1, 0x80540000}, {2, 0x80540002}};
+    kit::w8(morva::game_mode_byte, 1);
+    const recomp_context before = ctx_;
+    for (int frame = 1; frame <= 6; frame++) hud();
+    EXPECT_TRUE(g_freed.empty());
+    hud();
+    EXPECT_EQ(g_freed, std::vector<uint32_t>{0x80540000});  // the misaligned one fails the check
+    EXPECT_TRUE(morva::item_picture_cache().empty());
+    EXPECT_EQ(std::memcmp(&before, &ctx_, sizeof ctx_), 0);
+}
+
+TEST_F(FieldHudTest, CardOnTheRightWhenAskedOnAWidePicture) {
+    morva::FieldHudState& h = morva::field_hud_state();
+    h.switches_read = true;
+    h.card_right = true;
+    h.mode_log = true;
+    g_fixes.aspect_mode = 1;
+    kit::w8(morva::game_mode_byte, 2);
+    testing::internal::CaptureStderr();
+    hud();
+    hud();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "game state 2\n");
+    EXPECT_EQ(morva::overlay_state().card_top, 240.0f);  // the bottom-left rule is not used
+    // The right-hand form of the edge prologue starts the card.
+    const uint32_t end = hud();
+    const auto [x, y] = first_rect(c0_, end);
+    EXPECT_NEAR(y, 177.0f - card_height(false) - 4.0f + 2.0f, 0.25f);
+    EXPECT_LT(x, 314.0f);
 }
 
 }  // namespace
