@@ -288,6 +288,8 @@ uint32_t noted_combat_menu();
 uint32_t noted_combat_menu_items();
 const CombatMenuBox& combat_menu_box();        // for the hint pictures
 const CombatMenuBox& combat_menu_box_debug();  // for the overlay's debug view
+// The field HUD has read this frame's box: the next frame's menu notes it again.
+void clear_combat_menu_box();
 void morva_note_panel_screen(uint8_t* rdram, recomp_context* ctx);
 void morva_note_screen_widget(uint8_t* rdram, recomp_context* ctx);
 uint32_t noted_panel_screen();

@@ -50,6 +50,7 @@ uint32_t noted_combat_menu() { return g_notes.combat_menu; }
 uint32_t noted_combat_menu_items() { return g_notes.combat_menu_items; }
 const CombatMenuBox& combat_menu_box() { return g_notes.box; }
 const CombatMenuBox& combat_menu_box_debug() { return g_notes.overlay_box; }
+void clear_combat_menu_box() { g_notes.box = {}; }
 
 // The open menu as the combat screens lay it out: its list at +0x7C, its frame pieces at
 // +0x80..+0xA0.

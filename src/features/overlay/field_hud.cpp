@@ -141,6 +141,11 @@ uint32_t draw_field_hud(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     const uint8_t mode = mem_u8(rdram, game_mode_byte);
     const float sx = screen_w(rdram) / 320.0f, sy = screen_h(rdram) / 240.0f;
     const bool scroll_seen = s.scroll_screen_seen;
+    // The open combat menu's box, as the combat screens' note has it this frame.
+    if (const CombatMenuBox& box = combat_menu_box(); box.known) {
+        g_hud.combat_menu_box = {true, box.x, box.y, box.width, box.height};
+        g_hud.combat_menu_lists_items = noted_combat_menu_items() != 0;
+    }
 
     // 1. Conversation START mode: off for a while after a scroll screen.
     int conversation = 0;
@@ -189,6 +194,7 @@ uint32_t draw_field_hud(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     auto clear_flags = [&] {
         s.scroll_panel.seen = s.book_panel.seen = s.list_panel.seen = s.trade_panel.seen = 0;
         g_hud.combat_menu_box.seen = false;
+        clear_combat_menu_box();
     };
 
     // 6. A quiet frame.

@@ -388,6 +388,23 @@ TEST_F(FieldHudTest, ScrollHintsFollowTheConversation) {
     }
 }
 
+TEST_F(FieldHudTest, CombatMenuHintsUnderTheBox) {
+    for (const bool items : {false, true}) {
+        g_rows.clear();
+        auto& h = morva::field_hud_state();
+        h.combat_menu_box = {true, 100, 60, 120, 80};
+        h.combat_menu_lists_items = items;
+        hud();
+        ASSERT_EQ(g_rows.size(), 1u);
+        EXPECT_EQ(g_rows[0].names,
+                  (std::vector<std::string>{"chint_choose", items ? "chint_use_items" : "chint_use_spells"}));
+        EXPECT_EQ(g_rows[0].x, 160.0f);
+        EXPECT_EQ(g_rows[0].y, 143.0f);
+        EXPECT_TRUE(g_rows[0].centred);
+        EXPECT_FALSE(h.combat_menu_box.seen);  // read once: cleared for the next frame
+    }
+}
+
 GameFunction g_free_double = [](uint8_t*, recomp_context* ctx) {
     g_freed.push_back(static_cast<uint32_t>(ctx->gpr[reg::a0]));
     ctx->gpr[reg::a1] = 0x1234;  // what the game's code leaves in registers is not seen after
