@@ -405,6 +405,57 @@ TEST_F(FieldHudTest, CombatMenuHintsUnderTheBox) {
     }
 }
 
+TEST_F(FieldHudTest, RecordsFailingThePointerCheckLeaveTheirBranchOut) {
+    constexpr uint32_t kTrade = 0x80500000, kScreen = 0x80510000, kWindow = 0x80531000, kR1 = 0x80533000,
+                       kR2 = 0x80534000, kTrainer = 0x80535000, kClip = 0x80536000;
+    struct Case {
+        const char* what;
+        uint8_t kind;
+        uint32_t address, bad;  // the word broken before the frame
+        bool menu, scissor;
+    };
+    const Case cases[] = {
+        {"shop as planted", 6, 0, 0, true, true},
+        {"shop's focused list", 6, kTrade + 0x88, 0x80000402, false, true},
+        {"shop's merchant list", 6, kTrade + 0x80, 0x7FFFFFF0, false, true},
+        {"trainer as planted", 4, 0, 0, true, true},
+        {"trainer's second list", 4, kTrainer + 0x80, 0x80E6A000, false, true},
+        {"window's record", 4, kWindow + 0x40, 1, false, true},
+        {"clip record", 6, 0x1, 0, true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        g_menus.clear();
+        kit::w8(0x800D9550, k.kind);
+        kit::w32(kTrade + 0x80, 0x80501000);
+        kit::w32(kTrade + 0x84, 0x80502000);
+        kit::w32(kTrade + 0x88, 0x80501000);
+        kit::w8(kTrade + 0x8C, 0);
+        kit::w32(morva::current_window_word, kWindow);
+        kit::w32(kWindow + 0x40, kR1);
+        kit::w32(kR1 + 4, kR2);
+        kit::w32(kR2 + 0x8C, kTrainer);
+        kit::w32(kTrainer + 0x7C, 0x80537000);
+        kit::w32(kTrainer + 0x80, 0x80538000);
+        morva::FieldHudState& h = morva::field_hud_state();
+        h.trade_screen = kTrade;
+        h.list_screen = kScreen;
+        h.list_clip_record = k.address == 0x1 ? 0x80536001 : kClip;
+        if (k.address > 0x1) kit::w32(k.address, k.bad);
+        morva::page_sightings().list_panel = {1, 0, 1, 1, 0, 0, 0xFF};
+        const uint32_t end = hud();
+        EXPECT_EQ(g_menus.size(), k.menu ? 1u : 0u);
+        EXPECT_EQ(g_in.claimed, k.menu ? 0x0C30 : 0);
+        EXPECT_EQ(end > c0_ && kit::r32(c0_) >> 24 == 0xED, k.scissor);
+    }
+    // A list screen record that fails the check: no list branch at all.
+    g_menus.clear();
+    morva::field_hud_state().list_screen = 0x80510002;
+    morva::page_sightings().list_panel = {1, 0, 1, 1, 0, 0, 0xFF};
+    EXPECT_EQ(hud(), c0_);
+    EXPECT_TRUE(g_menus.empty());
+}
+
 GameFunction g_free_double = [](uint8_t*, recomp_context* ctx) {
     g_freed.push_back(static_cast<uint32_t>(ctx->gpr[reg::a0]));
     ctx->gpr[reg::a1] = 0x1234;  // what the game's code leaves in registers is not seen after
