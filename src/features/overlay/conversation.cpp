@@ -75,9 +75,9 @@ uint32_t draw_conversation_prompts(uint8_t* rdram, recomp_context*, uint32_t cur
     }
     if (alpha < 0x80) return cursor;
 
-    const int main = find_ui_art(skipping ? "dlg_stop" : answers > 0 ? "dlg_choose" : "dlg_continue");
+    const int main = find_ui_art_literal(skipping ? "dlg_stop" : answers > 0 ? "dlg_choose" : "dlg_continue");
     if (main < 0) return cursor;
-    const int skip = !skipping && answers == 0 ? find_ui_art("dlg_skip") : -1;
+    const int skip = !skipping && answers == 0 ? find_ui_art_literal("dlg_skip") : -1;
     upload_ui_art(rdram);
     const float sx = static_cast<float>(mem_u16(rdram, game::gfx::width)) / 320.0f;
     const float sy = static_cast<float>(mem_u16(rdram, game::gfx::height)) / 240.0f;

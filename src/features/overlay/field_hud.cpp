@@ -57,13 +57,13 @@ uint32_t draw_controls_card(uint8_t* rdram, uint32_t c, int mode, float sx, floa
     int n = 0;
     float w = 0.0f, h = 0.0f;
     for (const char* const* name = mode == 1 ? kMapCard : kCombatCard; **name; name++) {
-        const int i = find_ui_art(*name);
+        const int i = find_ui_art_literal(*name);
         if (i < 0) continue;
         found[n++] = i;
         w = std::max(w, static_cast<float>(ui_art_ink_width(i)));
         h += static_cast<float>(ui_art(i).height);
     }
-    if (n == 0 || ui_art_index("ctl_panel") < 0) return c;
+    if (n == 0 || ui_art_index_literal("ctl_panel") < 0) return c;
     const FixesSettings f = fixes_settings();
     float x = 6.0f, y = 6.0f;
     bool right = false;
@@ -160,7 +160,7 @@ uint32_t draw_field_hud(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     // 2. The badge that tells that redrawn art is off.
     if (sh.redrawn_art_on && !sh.redrawn_art_on()) {
         upload_ui_art(rdram);
-        const int badge = ui_art_index("art_off");
+        const int badge = ui_art_index_literal("art_off");
         if (badge >= 0) {
             c = edge_prologue(rdram, c, true);
             c = emit_sprite_mode(rdram, c, 0xFFFFFFFFu);

@@ -276,7 +276,7 @@ uint32_t draw_key_label(uint8_t* rdram, uint32_t cursor, const char* token, floa
     const float U = label.cap.empty() ? 0.0f : key_cap_width(label.cap);
     const float room = std::max(K, f * l);
     if (label.picture) {
-        sized(ui_art_index(label.picture), u + (K - l) / 2.0f, v, 14.0f / 12.0f * l, l);
+        sized(ui_art_index_literal(label.picture), u + (K - l) / 2.0f, v, 14.0f / 12.0f * l, l);
     } else if (U > 0.0f && room >= 0.85f * U * H && ui_art_index(("kc_" + label.cap).c_str()) >= 0) {
         const int index = ui_art_index(("kc_" + label.cap).c_str());
         const float P = std::min(1.0f, room / (U * H));
@@ -292,10 +292,10 @@ uint32_t draw_key_label(uint8_t* rdram, uint32_t cursor, const char* token, floa
         const float g = wide ? 1.4f : 0.9f;
         const float Q = std::max(f * l, K) < P2 ? std::max(g * l, P2) : std::max(f * l, K);
         const float x0 = u + (K - Q) / 2.0f, S = l / 3.0f;
-        sized(ui_art_index("key_cap_l"), x0, v, l / 2.0f, l);
+        sized(ui_art_index_literal("key_cap_l"), x0, v, l / 2.0f, l);
         // The middle spans the room between the ends' inner edges, never past the right end.
-        sized(ui_art_index("key_cap_m"), x0 + S - 1.0f, v, std::max(0.0f, Q - 2.0f * S) + 2.0f, l);
-        sized(ui_art_index("key_cap_r"), x0 + Q - S - 1.0f, v, l / 2.0f, l);
+        sized(ui_art_index_literal("key_cap_m"), x0 + S - 1.0f, v, std::max(0.0f, Q - 2.0f * S) + 2.0f, l);
+        sized(ui_art_index_literal("key_cap_r"), x0 + Q - S - 1.0f, v, l / 2.0f, l);
         float pen = x0 + (Q - M * O) / 2.0f;
         for (const char ch : text) {
             const unsigned char ch8 = static_cast<unsigned char>(ch);

@@ -236,6 +236,10 @@ uint32_t ui_art_address(int index);
 int ui_art_index(const char* name);
 // The keyboard variant ("_k") when a keyboard is the active input and one exists.
 int find_ui_art(const char* name);
+// The same two lookups for names given as string literals, remembered by the literal's
+// address: for the overlay's per-frame pieces (the game's thread only).
+int find_ui_art_literal(const char* name);
+int ui_art_index_literal(const char* name);
 uint32_t ui_art_ink_width(int index);
 uint32_t draw_ui_art(uint8_t* rdram, uint32_t cursor, int index, float x, float y, float sx, float sy);
 // The upload as at the start of a run (tests): the next draw uploads again.

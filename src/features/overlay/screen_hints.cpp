@@ -84,7 +84,7 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
     const uint8_t kind = mem_u8(rdram, kScreenKind);
 
     // 1. The right-stick prompt beside the game's scroll markers.
-    if (const int rs = find_ui_art("prompt_rs"); rs >= 0) {
+    if (const int rs = find_ui_art_literal("prompt_rs"); rs >= 0) {
         const float pw = ui_art(rs).width, ph = ui_art(rs).height;
         for (const PromptSighting& p : s.prompt_sightings) {
             const float k = p.scale;
@@ -104,14 +104,14 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
         c = emit_sprite_mode(rdram, c, 0xFFFFFF00u | s.trade_panel.alpha);
         if (const auto draw = pieces.draw_trade_hint_row) {
             if (s.trade_panel.kind == 1) {
-                const int first[] = {buying ? find_ui_art("hint_buy") : find_ui_art("hint_sell"),
-                                     buying ? find_ui_art("hint_appraise") : -1};
+                const int first[] = {buying ? find_ui_art_literal("hint_buy") : find_ui_art_literal("hint_sell"),
+                                     buying ? find_ui_art_literal("hint_appraise") : -1};
                 c = draw(rdram, c, first, first + 2, 184.0f);
-                const int second[] = {find_ui_art("hint_switch"), find_ui_art("hint_leave")};
+                const int second[] = {find_ui_art_literal("hint_switch"), find_ui_art_literal("hint_leave")};
                 c = draw(rdram, c, second, second + 2, 197.0f);
             } else {
-                const int one[] = {find_ui_art(buying ? "hint_take" : "hint_drop"), find_ui_art("hint_leave"),
-                                   find_ui_art("hint_switch")};
+                const int one[] = {find_ui_art_literal(buying ? "hint_take" : "hint_drop"), find_ui_art_literal("hint_leave"),
+                                   find_ui_art_literal("hint_switch")};
                 c = draw(rdram, c, one, one + 3, 192.0f);
             }
         }
@@ -155,7 +155,7 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
         }
         const uint8_t tab = mem_u8(rdram, screen + 0x90);
         const uint32_t list = tab < 4 ? mem_u32(rdram, screen + 0x7C + 4u * tab) : 0;
-        const int lists_hint = mem_u8(rdram, screen + 0x92) >= 2 ? find_ui_art("hint_lists") : -1;
+        const int lists_hint = mem_u8(rdram, screen + 0x92) >= 2 ? find_ui_art_literal("hint_lists") : -1;
         const uint32_t training = mem_u32(rdram, screen + 0xA8);
         const uint32_t items = mem_u32(rdram, screen + 0x94), spells = mem_u32(rdram, screen + 0x98),
                        skills = mem_u32(rdram, screen + 0x9C);
@@ -184,11 +184,11 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
                               trainer);
                 if (h.page_blocked) clear_pointer_targets();
                 clear_page_inputs();
-                c = row(rdram, c, panel, {find_ui_art("hint_train"), find_ui_art("hint_leave")}, 8, 204, false, true);
+                c = row(rdram, c, panel, {find_ui_art_literal("hint_train"), find_ui_art_literal("hint_leave")}, 8, 204, false, true);
             }
         } else if (!shop) {
             if (training != 0) {
-                c = row(rdram, c, panel, {find_ui_art("hint_train"), lists_hint}, 80, 174, true, false);
+                c = row(rdram, c, panel, {find_ui_art_literal("hint_train"), lists_hint}, 80, 174, true, false);
             } else {
                 int use = -1;
                 if (list == items && ok(list) && pieces.selected_item_hint) {
@@ -197,7 +197,7 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
                     const uint32_t entries = mem_u32(rdram, list + 0x18);
                     const uint32_t entry = ok(entries) ? mem_u32(rdram, entries + 4u * mem_u16(rdram, list + 0x1E)) : 0;
                     const uint32_t object = ok(entry) ? mem_u32(rdram, entry + 0x84) : 0;
-                    if (ok(object) && mem_u32(rdram, object + 0x18) != 0) use = find_ui_art("hint_use");
+                    if (ok(object) && mem_u32(rdram, object + 0x18) != 0) use = find_ui_art_literal("hint_use");
                 }
                 if (use >= 0) c = row(rdram, c, panel, {use}, 8, 204, false, true);
                 c = row(rdram, c, panel, {lists_hint}, 193, 204, false, false);
@@ -217,8 +217,8 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
                 clear_page_inputs();
                 const bool buying = focused == mem_u32(rdram, shop + 0x80);
                 c = row(rdram, c, panel,
-                        {find_ui_art(buying ? "hint_buy" : "hint_sell"), buying ? find_ui_art("hint_appraise") : -1,
-                         find_ui_art("hint_leave")},
+                        {find_ui_art_literal(buying ? "hint_buy" : "hint_sell"), buying ? find_ui_art_literal("hint_appraise") : -1,
+                         find_ui_art_literal("hint_leave")},
                         8, 204, false, true);
             }
         }
@@ -256,11 +256,11 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
             }
         }
         if (!native && !trainer && !shop && !attributes)
-            c = row(rdram, c, panel, {find_ui_art("hint_details")}, 232, 204, false, false);
+            c = row(rdram, c, panel, {find_ui_art_literal("hint_details")}, 232, 204, false, false);
 
         c = emit_sprite_mode(rdram, c, 0xFFFFFF00u | panel.alpha);
         const uint32_t party = mem_u32(rdram, kParty);
-        const int prev = ui_art_index("party_prev"), next = ui_art_index("party_next");
+        const int prev = ui_art_index_literal("party_prev"), next = ui_art_index_literal("party_next");
         if (ok(party) && mem_u8(rdram, party + 0x24) >= 2 && prev >= 0 && next >= 0) {
             c = draw_ui_art(rdram, c, prev, panel.origin_x + 8 * panel.scale_x, panel.origin_y + 40 * panel.scale_y,
                             panel.scale_x, panel.scale_y);
@@ -277,7 +277,7 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
         const PanelSighting panel{1, 0, recomp::load_f32(rdram, kScale2dX), recomp::load_f32(rdram, kScale2dY), 0, 0, 0xFF};
         const auto& b = h.combat_menu_box;
         c = row(rdram, c, panel,
-                {find_ui_art("chint_choose"), find_ui_art(h.combat_menu_lists_items ? "chint_use_items" : "chint_use_spells")},
+                {find_ui_art_literal("chint_choose"), find_ui_art_literal(h.combat_menu_lists_items ? "chint_use_items" : "chint_use_spells")},
                 static_cast<float>(b.x) + static_cast<float>(b.w) / 2.0f, static_cast<float>(b.y + 3 + b.h), true, false);
     }
 
@@ -285,7 +285,7 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
     if (s.book_panel.seen && s.book_panel.alpha != 0 && !scroll_seen) {
         if (game && pieces.draw_bestiary_book) c = pieces.draw_bestiary_book(rdram, game, c);
         if (!pieces.bestiary_book_closed || pieces.bestiary_book_closed())
-            c = row(rdram, c, s.book_panel, {find_ui_art("hint_open")}, 190, 154.5f, true, false);
+            c = row(rdram, c, s.book_panel, {find_ui_art_literal("hint_open")}, 190, 154.5f, true, false);
     }
 
     // 7. The scroll screen.
@@ -294,10 +294,10 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
                           !(pieces.key_help_shown && pieces.key_help_shown());
         std::vector<int> pictures;
         if (talk) {
-            if (dialogue_state(rdram) == 2) pictures = {find_ui_art("hint_scroll"), find_ui_art("hint_choose")};
-            else pictures = {find_ui_art("hint_return")};
+            if (dialogue_state(rdram) == 2) pictures = {find_ui_art_literal("hint_scroll"), find_ui_art_literal("hint_choose")};
+            else pictures = {find_ui_art_literal("hint_return")};
         } else {
-            pictures = {find_ui_art("hint_scroll"), find_ui_art("hint_close")};
+            pictures = {find_ui_art_literal("hint_scroll"), find_ui_art_literal("hint_close")};
         }
         c = row(rdram, c, s.scroll_panel, pictures, 153, 222, true, false);
     }

@@ -116,6 +116,27 @@ int find_ui_art(const char* name) {
     return ui_art_index(name);
 }
 
+namespace {
+// Per literal: its index, its keyboard variant's (or its own when there is none).
+const std::array<int, 2>& literal_indices(const char* name) {
+    static std::unordered_map<const char*, std::array<int, 2>> known;
+    auto it = known.find(name);
+    if (it == known.end()) {
+        const int plain = ui_art_index(name);
+        const int k = ui_art_index((std::string(name) + "_k").c_str());
+        it = known.emplace(name, std::array<int, 2>{plain, k >= 0 ? k : plain}).first;
+    }
+    return it->second;
+}
+}  // namespace
+
+int find_ui_art_literal(const char* name) {
+    const ShellServices& shell = shell_services();
+    return literal_indices(name)[shell.keyboard_mode && shell.keyboard_mode() ? 1 : 0];
+}
+
+int ui_art_index_literal(const char* name) { return literal_indices(name)[0]; }
+
 uint32_t ui_art_ink_width(int index) {
     if (index < 0 || index >= ui_art_count) return 0;
     // The pictures are compiled in: each width is measured once, kept plus one (0: not yet);
