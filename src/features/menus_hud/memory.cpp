@@ -1,10 +1,8 @@
-#include "game_memory.h"
-#include "menus_hud.h"
+#include "local.h"
 
 namespace morva::menus_hud {
 
 namespace {
-constexpr uint32_t game_memory_start = 0x80000400u, game_memory_end = 0x80E6A000u;
 constexpr uint32_t weapon_table_word = 0x800E2B80, armour_table_word = 0x800E0C40;
 // The tables' counts and arrays, at their console offsets.
 constexpr uint32_t weapon_count = 0x03, weapon_array = 0x18, armour_count = 0x01, armour_array = 0x04;
@@ -15,15 +13,15 @@ ItemTable read_table(uint8_t* rdram, uint32_t word, uint32_t count_at, uint32_t 
     if (!valid_game_pointer(table)) return {};
     const uint32_t rows = recomp::mem_u32(rdram, table + array_at);
     const uint32_t count = recomp::mem_u8(rdram, table + count_at);
-    if (count == 0 || !valid_game_pointer(rows) || rows + count * row_size > game_memory_end) return {};
+    if (count == 0 || !valid_game_pointer(rows) || rows + count * row_size > game_end) return {};
     return {rows, count};
 }
 }  // namespace
 
 std::string game_string(uint8_t* rdram, uint32_t address, std::size_t most) {
     std::string s;
-    if (address < game_memory_start || address >= game_memory_end) return s;
-    for (uint32_t a = address; a < game_memory_end && s.size() < most; a++) {
+    if (address < game_start || address >= game_end) return s;
+    for (uint32_t a = address; a < game_end && s.size() < most; a++) {
         const uint8_t c = recomp::mem_u8(rdram, a);
         if (c == 0) break;
         s += static_cast<char>(c);

@@ -1,14 +1,24 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "recomp/context.h"
 
 // The in-game menus' data: the rows the item, spell and skill lists turn into, their tabs,
 // sort and group headings.
 //   memory.cpp   game strings and the weapon and armour tables, read through typed accessors
 //   rows.cpp     building one row per list entry, the tab counts, the group headings
 //   sort.cpp     the three sort orders and selecting a sorted row for the game
+//   card.cpp     the page placement, the card background, the detail card, the game's
+//                label texts with their fallbacks and the "On" mark
+//   texts.cpp    the item picture cache and its release, the game's text blocks and the
+//                spell, potion and action descriptions
+//   stat_table.cpp  the training stat table above the skills list, its message and the text
+//                of a game text widget
+//   pages.cpp    the spells and skills pages
 
 namespace morva::menus_hud {
 
@@ -108,5 +118,97 @@ bool menu_row_precedes(const MenuRow& a, const MenuRow& b, int mode);
 // index outside the rows or a list data that cannot be written changes nothing.
 void select_menu_row(const std::vector<MenuRow>& visible, uint8_t* rdram, uint32_t list_data, int& selected_row,
                      uint64_t& selected_entry, int index);
+
+// ---- Detail card ----
+
+// Where the game's menu window puts its 320 x 240 page on the game screen, and its opacity
+// (0 while the window is not shown). Filled each frame by whoever recognises the window.
+struct MenuPage {
+    float origin_x = 0, origin_y = 0, scale_x = 1, scale_y = 1;
+    uint8_t alpha = 0;
+};
+MenuPage& menu_page();
+
+struct DetailLine {
+    std::string label, value;
+};
+// Rows the menu frame adds below a page's own rows for one frame.
+std::vector<DetailLine>& menu_detail_lines();
+
+inline constexpr int32_t colour_label = 0x7B5560, colour_text = 0x40386A, colour_attribute = 0x825050,
+                         colour_worse = 0x8E2323, colour_better = 0x2F6B3A, colour_on = 0x6B4A9A;
+
+// A picture filling the page rectangle (x1, y1)-(x2, y2), its corners rounded to screen
+// pixels; a picture the table lacks is left out.
+uint32_t draw_page_picture(uint8_t* rdram, uint32_t cursor, const char* name, float x1, float y1, float x2, float y2);
+// A text at page point (x, y) with the page's alpha.
+uint32_t draw_page_text(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const std::string& text, float x, float y,
+                        float scale, int32_t rgb, bool right_align = false, bool centre = false, int alpha = -1);
+// The same text-space distance the text kit measures in, for a page distance from x1 to x2.
+float page_text_width(uint8_t* rdram, float x1, float x2);
+
+uint32_t draw_card_panel(uint8_t* rdram, uint32_t cursor);
+uint32_t draw_detail_card(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const std::string& title,
+                          const std::string& subtitle, const std::string& body, const std::vector<DetailLine>& rows);
+// Entry `id` of the game's label texts (at most 60 characters), or `fallback` when it is
+// missing or empty.
+std::string game_label(uint8_t* rdram, uint32_t id, const std::string& fallback);
+uint32_t draw_details_on_mark(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
+
+// ---- Item pictures and text blocks ----
+
+inline constexpr uint32_t picture_scratch = 0x80F81700;
+// The game image of an item's picture (0 for none), loaded once while pages keep asking.
+uint32_t item_picture(uint8_t* rdram, recomp_context* ctx, uint16_t id);
+// The field HUD's frame: once seven frames passed without a lookup and no menu claims the
+// buttons, every cached image is given back.
+void item_pictures_frame(uint8_t* rdram, recomp_context* ctx, bool menu_claims_buttons);
+const std::map<uint16_t, uint32_t>& item_picture_cache();
+
+// The game's text blocks on the cartridge: address, stored size and number of texts.
+struct TextBlock {
+    uint32_t address, size, count;
+};
+inline constexpr TextBlock item_description_block{0xB1FCEC70, 0xED0, 82};
+inline constexpr TextBlock spell_description_block{0xB1FCFE30, 0x13A0, 55};
+inline constexpr TextBlock skill_description_block{0xB1FD11D0, 0x790, 18};
+inline constexpr TextBlock potion_description_block{0xB1FD1960, 0xA80, 15};
+// Up to `count` texts of a block (never more than the block holds); empty when it cannot be
+// loaded.
+std::vector<std::string> read_text_table(uint8_t* rdram, recomp_context* ctx, uint32_t address, uint32_t size,
+                                         uint32_t count);
+// A block's texts, loaded on first use and kept; a failed load is tried again next time.
+const std::vector<std::string>& cached_text_block(uint8_t* rdram, recomp_context* ctx, const TextBlock& block);
+
+// The game's description of a spell (0x1xxxx, 0x3xxxx), potion (0x2xxxx) or combat action
+// (0x4xxxx); empty for anything else.
+std::string game_description_text(uint8_t* rdram, recomp_context* ctx, uint32_t key);
+
+// ---- Training stat table ----
+
+struct StatTableState {
+    bool active = false;
+    int32_t row = 0;
+    int32_t confirm_row = -1;
+    std::string message;
+    int32_t message_frames = 0;
+};
+StatTableState& stat_table();
+inline constexpr int32_t stat_message_frames = 150;
+extern const char* const stat_abbreviations[6];
+extern const char* const stat_names[6];
+
+uint32_t draw_stat_table(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, int alpha);
+void show_stat_table_message(uint8_t* rdram, recomp_context* ctx, const std::string& text);
+// The characters of a game text widget (at most 60), or empty.
+std::string game_widget_text(uint8_t* rdram, uint32_t widget);
+
+// ---- Spells and skills pages ----
+
+uint32_t draw_spell_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t list_screen);
+uint32_t draw_skill_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t list_screen);
+
+// Every record of this area as at program start (tests).
+void reset_menus_hud();
 
 }  // namespace morva::menus_hud

@@ -1,8 +1,7 @@
 #include <cctype>
 #include <utility>
 
-#include "game_memory.h"
-#include "menus_hud.h"
+#include "local.h"
 
 namespace morva::menus_hud {
 
@@ -17,21 +16,16 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-constexpr uint32_t screen_kind = 0x800D9550, party_word = 0x800D9684, weapon_class_names = 0x800E2FC4;
 constexpr uint32_t skills_screen_kind = 7;
 constexpr std::size_t name_most = 60;
 // Entry widget fields.
-constexpr uint32_t e_record = 0x7C, e_count = 0x80, e_holder = 0x81, e_marker = 0x84, e_value = 0x84,
-                   e_modifier = 0x88, e_skill_picture = 0x80, e_spell_picture = 0x88, e_skill = 0x5E;
+constexpr uint32_t e_count = 0x80, e_holder = 0x81, e_marker = 0x84, e_modifier = 0x88, e_skill_picture = 0x80,
+                   e_spell_picture = 0x88;
 // Record fields.
-constexpr uint32_t r_name = 0x04, r_damage = 0x26, r_protection = 0x25, s_rank = 0x14, s_school = 0x15,
-                   s_stamina = 0x17, w_picture = 0x6C, w_number = 0x5E, w_value_shown = 0x18, m_portrait = 0x44;
+constexpr uint32_t r_damage = 0x26, r_protection = 0x25, w_picture = 0x6C, w_value_shown = 0x18, m_portrait = 0x44;
 constexpr uint8_t nobody = 0xFF;
 constexpr const char* school_labels[6] = {"", "Elemental", "Chaos", "Naming", "Necromancy", "Star"};
 
-uint32_t word_if_usable(uint8_t* rdram, uint32_t p, uint32_t offset) {
-    return valid_game_pointer(p) ? mem_u32(rdram, p + offset) : 0;
-}
 uint64_t game_pointer(uint32_t p) { return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(p))); }
 
 int32_t number_field(uint8_t* rdram, uint32_t widget) {
@@ -40,7 +34,7 @@ int32_t number_field(uint8_t* rdram, uint32_t widget) {
 
 // A picture record's word +0x6C, or 0.
 uint64_t picture_of(uint8_t* rdram, uint32_t record) {
-    const uint32_t p = word_if_usable(rdram, record, w_picture);
+    const uint32_t p = word_at(rdram, record, w_picture);
     return valid_game_pointer(p) ? game_pointer(p) : 0;
 }
 
@@ -57,8 +51,8 @@ void fill_item(uint8_t* rdram, uint32_t entry, uint32_t record, MenuRow& row) {
         row.holder_picture = picture_of(rdram, marker);
         if (row.holder_picture == 0 && holder < 4) {
             const uint32_t party = mem_u32(rdram, party_word);
-            const uint32_t member = word_if_usable(rdram, party, holder * 4u);
-            const uint32_t portrait = word_if_usable(rdram, member, m_portrait);
+            const uint32_t member = word_at(rdram, party, holder * 4u);
+            const uint32_t portrait = word_at(rdram, member, m_portrait);
             if (valid_game_pointer(portrait)) row.holder_picture = game_pointer(portrait);
         }
     }
@@ -158,7 +152,7 @@ void build_menu_rows(uint8_t* rdram, uint32_t list_data, int mode, MenuRows& out
         row.entry = game_pointer(entry);
         row.item_record = game_pointer(record);
         row.list_index = static_cast<int32_t>(i);
-        row.name = game_string(rdram, mem_u32(rdram, record + r_name), name_most);
+        row.name = game_string(rdram, mem_u32(rdram, record + s_name), name_most);
         row.item_id = mem_u16(rdram, record);
         if (mode == mode_items) fill_item(rdram, entry, record, row);
         else if (mode == mode_spells) fill_spell(rdram, entry, record, row);

@@ -1,8 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game_memory.h"
-#include "menus_hud.h"
+#include "local.h"
 
 namespace morva::menus_hud {
 
