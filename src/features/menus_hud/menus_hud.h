@@ -38,6 +38,14 @@ ItemTable weapon_table(uint8_t* rdram);
 ItemTable armour_table(uint8_t* rdram);
 // The first row of `table` with item id `id`, or 0.
 uint32_t find_item_row(uint8_t* rdram, const ItemTable& table, uint16_t id);
+// A table's rows by item id, the first of equal ids kept: built once for a frame's rows.
+class ItemTableIndex {
+public:
+    void build(uint8_t* rdram, const ItemTable& table);
+    uint32_t find(uint16_t id) const;  // the row, or 0
+private:
+    std::vector<std::pair<uint16_t, uint32_t>> by_id_;
+};
 inline constexpr uint32_t weapon_damage = 0x1B, armour_protection = 0x1C;
 
 // ---- Rows ----
@@ -110,6 +118,8 @@ void insert_menu_headings(std::vector<MenuRow>& rows, int mode, int sort);
 
 // Sorts rows in place, stably, in `mode` (0 list order, 1 kind then name, 2 name).
 void sort_menu_rows(std::vector<MenuRow>& rows, const int& mode);
+// The same order on indexes into `rows` (stable on the order given).
+void sort_menu_row_order(const std::vector<MenuRow>& rows, std::vector<uint32_t>& order, int mode);
 // Whether row a comes before row b in `mode`.
 bool menu_row_precedes(const MenuRow& a, const MenuRow& b, int mode);
 

@@ -38,7 +38,21 @@ uint64_t picture_of(uint8_t* rdram, uint32_t record) {
     return valid_game_pointer(p) ? game_pointer(p) : 0;
 }
 
-void fill_item(uint8_t* rdram, uint32_t entry, uint32_t record, MenuRow& row) {
+// The weapon and armour tables' indexes, built when a frame's rows first need them.
+struct TableIndexes {
+    bool built = false;
+    ItemTableIndex weapons, armour;
+    const ItemTableIndex& get(uint8_t* rdram, bool weapon) {
+        if (!built) {
+            weapons.build(rdram, weapon_table(rdram));
+            armour.build(rdram, armour_table(rdram));
+            built = true;
+        }
+        return weapon ? weapons : armour;
+    }
+};
+
+void fill_item(uint8_t* rdram, uint32_t entry, uint32_t record, MenuRow& row, TableIndexes& tables) {
     const uint32_t type = static_cast<uint32_t>(row.item_id) >> 8;
     row.tab = item_tab(type);
     row.category = item_category(type);
@@ -62,8 +76,7 @@ void fill_item(uint8_t* rdram, uint32_t entry, uint32_t record, MenuRow& row) {
     if (holder != nobody) {
         number = mem_u8(rdram, record + (weapon ? r_damage : r_protection));
     } else {
-        const ItemTable table = weapon ? weapon_table(rdram) : armour_table(rdram);
-        const uint32_t found = find_item_row(rdram, table, static_cast<uint16_t>(row.item_id));
+        const uint32_t found = tables.get(rdram, weapon).find(static_cast<uint16_t>(row.item_id));
         if (found != 0) number = mem_u8(rdram, found + (weapon ? weapon_damage : armour_protection));
     }
     if (number >= 0) row.stat_text = (weapon ? "Dmg " : "Prot ") + std::to_string(number);
@@ -99,9 +112,18 @@ void fill_skill(uint8_t* rdram, uint32_t entry, MenuRow& row) {
     row.aux_record = picture_of(rdram, mem_u32(rdram, entry + e_skill_picture));
 }
 
+// The C library's lower-casing of every byte, taken once.
+struct LowerTable {
+    char to[256];
+    LowerTable() {
+        for (int c = 0; c < 256; c++) to[c] = static_cast<char>(std::tolower(c));
+    }
+};
+
 std::string lower(const std::string& s) {
+    static const LowerTable table;
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out) c = table.to[static_cast<unsigned char>(c)];
     return out;
 }
 }  // namespace
@@ -143,30 +165,30 @@ void build_menu_rows(uint8_t* rdram, uint32_t list_data, int mode, MenuRows& out
     const uint32_t count = mem_u16(rdram, list_data + list_count);
     if (!valid_game_pointer(entries) || count > max_list_entries) return;
     out.rows.reserve(count);
+    TableIndexes tables;
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t entry = mem_u32(rdram, entries + i * 4);
         if (!valid_game_pointer(entry)) continue;
         const uint32_t record = mem_u32(rdram, entry + e_record);
         if (!valid_game_pointer(record)) continue;
-        MenuRow row;
+        const int index = static_cast<int>(out.rows.size());
+        MenuRow& row = out.rows.emplace_back();  // filled in place: a row is never moved here
         row.entry = game_pointer(entry);
         row.item_record = game_pointer(record);
         row.list_index = static_cast<int32_t>(i);
         row.name = game_string(rdram, mem_u32(rdram, record + s_name), name_most);
         row.item_id = mem_u16(rdram, record);
-        if (mode == mode_items) fill_item(rdram, entry, record, row);
+        if (mode == mode_items) fill_item(rdram, entry, record, row, tables);
         else if (mode == mode_spells) fill_spell(rdram, entry, record, row);
         else fill_skill(rdram, entry, row);
         row.name_lower = lower(row.name);
         const int tab = row.tab >= 1 && row.tab < max_tabs ? row.tab : 0;
-        const int index = static_cast<int>(out.rows.size());
         out.count[0]++;
         if (out.first[0] < 0) out.first[0] = index;
         if (tab != 0) {
             out.count[static_cast<std::size_t>(tab)]++;
             if (out.first[static_cast<std::size_t>(tab)] < 0) out.first[static_cast<std::size_t>(tab)] = index;
         }
-        out.rows.push_back(std::move(row));
     }
 }
 
@@ -196,16 +218,27 @@ void insert_menu_headings(std::vector<MenuRow>& rows, int mode, int sort) {
 }
 
 std::vector<MenuRow> visible_menu_rows(std::vector<MenuRow>&& all, int tab, bool all_tabs, int mode, int sort) {
+    // The order is found on indexes; each row then moves once, into its place.
+    std::vector<uint32_t> order;
+    order.reserve(all.size());
+    for (uint32_t i = 0; i < all.size(); i++)
+        if (all_tabs || tab == 0 || all[i].tab == tab) order.push_back(i);
+    sort_menu_row_order(all, order, sort);
+    bool several = false;
+    if (sort == sort_kind)
+        for (uint32_t i : order) several = several || all[i].category != all[order.front()].category;
     std::vector<MenuRow> rows;
-    if (all_tabs || tab == 0) {
-        rows = std::move(all);
-    } else {
-        rows.reserve(all.size());
-        for (MenuRow& r : all)
-            if (r.tab == tab) rows.push_back(std::move(r));
+    rows.reserve(order.size() + (several ? 16 : 0));
+    for (std::size_t k = 0; k < order.size(); k++) {
+        MenuRow& r = all[order[k]];
+        if (several && (k == 0 || r.category != all[order[k - 1]].category)) {
+            MenuRow heading;
+            heading.heading = 1;
+            heading.name = group_label(mode, r);
+            rows.push_back(std::move(heading));
+        }
+        rows.push_back(std::move(r));
     }
-    sort_menu_rows(rows, sort);
-    insert_menu_headings(rows, mode, sort);
     return rows;
 }
 

@@ -25,9 +25,19 @@ bool menu_row_precedes(const MenuRow& a, const MenuRow& b, int mode) {
     return a.list_index < b.list_index;
 }
 
+void sort_menu_row_order(const std::vector<MenuRow>& rows, std::vector<uint32_t>& order, int mode) {
+    std::stable_sort(order.begin(), order.end(),
+                     [&rows, mode](uint32_t a, uint32_t b) { return menu_row_precedes(rows[a], rows[b], mode); });
+}
+
 void sort_menu_rows(std::vector<MenuRow>& rows, const int& mode) {
-    const int m = mode;
-    std::stable_sort(rows.begin(), rows.end(), [m](const MenuRow& a, const MenuRow& b) { return menu_row_precedes(a, b, m); });
+    std::vector<uint32_t> order(rows.size());
+    for (uint32_t i = 0; i < order.size(); i++) order[i] = i;
+    sort_menu_row_order(rows, order, mode);
+    std::vector<MenuRow> sorted;
+    sorted.reserve(rows.size());
+    for (uint32_t i : order) sorted.push_back(std::move(rows[i]));
+    rows = std::move(sorted);
 }
 
 void select_menu_row(const std::vector<MenuRow>& visible, uint8_t* rdram, uint32_t list_data, int& selected_row,
