@@ -54,6 +54,20 @@ TEST_F(MenusTest, ItemStatAndCountTexts) {
     EXPECT_EQ(rows.rows[0].name_lower, "sword");
 }
 
+// The per-frame id index finds what the plain search of the table finds: the first row of an id.
+TEST_F(MenusTest, TableIndexMatchesThePlainSearch) {
+    std::vector<std::pair<uint16_t, uint8_t>> rows;
+    for (uint8_t i = 0; i < 82; i++) rows.push_back({static_cast<uint16_t>(0x0700 | (i * 37) % 50), i});
+    table(true, rows);
+    const mh::ItemTable t = mh::weapon_table(rdram_);
+    ASSERT_EQ(t.count, 82u);
+    mh::ItemTableIndex index;
+    index.build(rdram_, t);
+    for (uint32_t id = 0x06F0; id < 0x0740; id++)
+        EXPECT_EQ(index.find(static_cast<uint16_t>(id)), mh::find_item_row(rdram_, t, static_cast<uint16_t>(id))) << id;
+    EXPECT_EQ(mh::armour_table(rdram_).count, 0u);  // none planted
+}
+
 TEST_F(MenusTest, HolderPictureFromMarkerOrParty) {
     const uint32_t portrait = put(16), picture = put(16), marker = put(0x80);
     kit::w32(marker + 0x6C, picture);
