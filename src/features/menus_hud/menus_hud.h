@@ -1,0 +1,224 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "recomp/context.h"
+
+// The in-game menus' data: the rows the item, spell and skill lists turn into, their tabs,
+// sort and group headings.
+//   memory.cpp   game strings and the weapon and armour tables, read through typed accessors
+//   rows.cpp     building one row per list entry, the tab counts, the group headings
+//   sort.cpp     the three sort orders and selecting a sorted row for the game
+//   card.cpp     the page placement, the card background, the detail card, the game's
+//                label texts with their fallbacks and the "On" mark
+//   texts.cpp    the item picture cache and its release, the game's text blocks and the
+//                spell, potion and action descriptions
+//   stat_table.cpp  the training stat table above the skills list, its message and the text
+//                of a game text widget
+//   pages.cpp    the spells and skills pages
+
+namespace morva::menus_hud {
+
+// ---- Game memory ----
+
+// A game string's characters: at most `most`, stopping at a zero byte or at the end of
+// usable game memory. Empty when the address is not in game memory.
+std::string game_string(uint8_t* rdram, uint32_t address, std::size_t most);
+
+// The game's item tables: the weapon table (word 0x800E2B80) and the armour table (word
+// 0x800E0C40), both of 52-byte rows matched by the item id at +0x02.
+struct ItemTable {
+    uint32_t rows = 0;   // the row array (0 when the table cannot be read)
+    uint32_t count = 0;  // its row count
+};
+ItemTable weapon_table(uint8_t* rdram);
+ItemTable armour_table(uint8_t* rdram);
+// The first row of `table` with item id `id`, or 0.
+uint32_t find_item_row(uint8_t* rdram, const ItemTable& table, uint16_t id);
+// A table's rows by item id, the first of equal ids kept: built once for a frame's rows.
+class ItemTableIndex {
+public:
+    void build(uint8_t* rdram, const ItemTable& table);
+    uint32_t find(uint16_t id) const;  // the row, or 0
+private:
+    std::vector<std::pair<uint16_t, uint32_t>> by_id_;
+};
+inline constexpr uint32_t weapon_damage = 0x1B, armour_protection = 0x1C;
+
+// ---- Rows ----
+
+enum : int { mode_items = 0, mode_spells = 1, mode_skills = 2 };
+enum : int { sort_list = 0, sort_kind = 1, sort_name = 2 };
+inline constexpr int max_tabs = 7;
+inline constexpr uint32_t max_list_entries = 220;  // a longer list gives no rows
+
+// One row of a list: an entry of the game's list, or a group heading. Rows own their strings
+// and are moved, never copied, through a frame.
+struct MenuRow {
+    uint64_t entry = 0;        // the list entry widget (sign-extended)
+    uint64_t item_record = 0;  // the entry's word +0x7C
+    int32_t list_index = 0;
+    int32_t tab = 0;
+    int32_t category = 0;
+    uint8_t heading = 0;
+    std::string name;
+    std::string name_lower;
+    int32_t item_id = 0;
+    int32_t value = 0;
+    int32_t modifier = 0;
+    uint64_t aux_record = 0;
+    uint64_t holder_picture = 0;
+    uint64_t marker_widget = 0;
+    std::string stat_text;
+    std::string count_text;
+    uint8_t usable = 0;
+};
+
+// Every row of a list with the number of rows per tab and the first row of each tab (its
+// index in `rows`, -1 when the tab has none). count[0] counts all rows.
+struct MenuRows {
+    std::vector<MenuRow> rows;
+    std::array<int, max_tabs> count{};
+    std::array<int, max_tabs> first{};
+};
+
+// The list data's entry array (word +0x18) and count (u16 +0x20); the selected index (u16).
+inline constexpr uint32_t list_entries = 0x18, list_selected = 0x1E, list_count = 0x20;
+
+// Builds one row per usable entry of `list_data` in `mode`. A list data that cannot be read,
+// an unusable entry array or a list of more than 220 entries gives no rows.
+void build_menu_rows(uint8_t* rdram, uint32_t list_data, int mode, MenuRows& out);
+
+// The tab and group of an item type (the high byte of its id).
+int item_tab(uint32_t type);
+int item_category(uint32_t type);
+// The tab (and group) of a spell school.
+int spell_tab(uint32_t school);
+// The group label of a row in `mode`.
+const char* group_label(int mode, const MenuRow& row);
+extern const char* const item_category_labels[16];
+extern const char* const skill_labels[12];
+
+// The sort a list gets: by kind with a shop or a trainer, list order in the character skills
+// list, else the player's setting (clamped to 0..2).
+int choose_sort(bool shop_or_trainer, bool character_skills, int setting);
+
+// The rows of `tab` (all with `all_tabs` or on tab 0), moved out of `all`, sorted and with
+// their group headings: the visible rows.
+std::vector<MenuRow> visible_menu_rows(std::vector<MenuRow>&& all, int tab, bool all_tabs, int mode, int sort);
+
+// Puts a heading before the first row and before each change of group, when the rows are
+// sorted by kind and hold more than one group.
+void insert_menu_headings(std::vector<MenuRow>& rows, int mode, int sort);
+
+// ---- Sort ----
+
+// Sorts rows in place, stably, in `mode` (0 list order, 1 kind then name, 2 name).
+void sort_menu_rows(std::vector<MenuRow>& rows, const int& mode);
+// The same order on indexes into `rows` (stable on the order given).
+void sort_menu_row_order(const std::vector<MenuRow>& rows, std::vector<uint32_t>& order, int mode);
+// Whether row a comes before row b in `mode`.
+bool menu_row_precedes(const MenuRow& a, const MenuRow& b, int mode);
+
+// Makes visible row `index` the game's selection: its list index goes to the list data's
+// selected index, `index` to `selected_row` and its entry to `selected_entry`. A heading, an
+// index outside the rows or a list data that cannot be written changes nothing.
+void select_menu_row(const std::vector<MenuRow>& visible, uint8_t* rdram, uint32_t list_data, int& selected_row,
+                     uint64_t& selected_entry, int index);
+
+// ---- Detail card ----
+
+// Where the game's menu window puts its 320 x 240 page on the game screen, and its opacity
+// (0 while the window is not shown). Filled each frame by whoever recognises the window.
+struct MenuPage {
+    float origin_x = 0, origin_y = 0, scale_x = 1, scale_y = 1;
+    uint8_t alpha = 0;
+};
+MenuPage& menu_page();
+
+struct DetailLine {
+    std::string label, value;
+};
+// Rows the menu frame adds below a page's own rows for one frame.
+std::vector<DetailLine>& menu_detail_lines();
+
+inline constexpr int32_t colour_label = 0x7B5560, colour_text = 0x40386A, colour_attribute = 0x825050,
+                         colour_worse = 0x8E2323, colour_better = 0x2F6B3A, colour_on = 0x6B4A9A;
+
+// A picture filling the page rectangle (x1, y1)-(x2, y2), its corners rounded to screen
+// pixels; a picture the table lacks is left out.
+uint32_t draw_page_picture(uint8_t* rdram, uint32_t cursor, const char* name, float x1, float y1, float x2, float y2);
+// A text at page point (x, y) with the page's alpha.
+uint32_t draw_page_text(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const std::string& text, float x, float y,
+                        float scale, int32_t rgb, bool right_align = false, bool centre = false, int alpha = -1);
+// The same text-space distance the text kit measures in, for a page distance from x1 to x2.
+float page_text_width(uint8_t* rdram, float x1, float x2);
+
+uint32_t draw_card_panel(uint8_t* rdram, uint32_t cursor);
+uint32_t draw_detail_card(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const std::string& title,
+                          const std::string& subtitle, const std::string& body, const std::vector<DetailLine>& rows);
+// Entry `id` of the game's label texts (at most 60 characters), or `fallback` when it is
+// missing or empty.
+std::string game_label(uint8_t* rdram, uint32_t id, const std::string& fallback);
+uint32_t draw_details_on_mark(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
+
+// ---- Item pictures and text blocks ----
+
+inline constexpr uint32_t picture_scratch = 0x80F81700;
+// The game image of an item's picture (0 for none), loaded once while pages keep asking.
+uint32_t item_picture(uint8_t* rdram, recomp_context* ctx, uint16_t id);
+// The field HUD's frame: once seven frames passed without a lookup and no menu claims the
+// buttons, every cached image is given back.
+void item_pictures_frame(uint8_t* rdram, recomp_context* ctx, bool menu_claims_buttons);
+const std::map<uint16_t, uint32_t>& item_picture_cache();
+
+// The game's text blocks on the cartridge: address, stored size and number of texts.
+struct TextBlock {
+    uint32_t address, size, count;
+};
+inline constexpr TextBlock item_description_block{0xB1FCEC70, 0xED0, 82};
+inline constexpr TextBlock spell_description_block{0xB1FCFE30, 0x13A0, 55};
+inline constexpr TextBlock skill_description_block{0xB1FD11D0, 0x790, 18};
+inline constexpr TextBlock potion_description_block{0xB1FD1960, 0xA80, 15};
+// Up to `count` texts of a block (never more than the block holds); empty when it cannot be
+// loaded.
+std::vector<std::string> read_text_table(uint8_t* rdram, recomp_context* ctx, uint32_t address, uint32_t size,
+                                         uint32_t count);
+// A block's texts, loaded on first use and kept; a failed load is tried again next time.
+const std::vector<std::string>& cached_text_block(uint8_t* rdram, recomp_context* ctx, const TextBlock& block);
+
+// The game's description of a spell (0x1xxxx, 0x3xxxx), potion (0x2xxxx) or combat action
+// (0x4xxxx); empty for anything else.
+std::string game_description_text(uint8_t* rdram, recomp_context* ctx, uint32_t key);
+
+// ---- Training stat table ----
+
+struct StatTableState {
+    bool active = false;
+    int32_t row = 0;
+    int32_t confirm_row = -1;
+    std::string message;
+    int32_t message_frames = 0;
+};
+StatTableState& stat_table();
+inline constexpr int32_t stat_message_frames = 150;
+extern const char* const stat_abbreviations[6];
+extern const char* const stat_names[6];
+
+uint32_t draw_stat_table(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, int alpha);
+void show_stat_table_message(uint8_t* rdram, recomp_context* ctx, const std::string& text);
+// The characters of a game text widget (at most 60), or empty.
+std::string game_widget_text(uint8_t* rdram, uint32_t widget);
+
+// ---- Spells and skills pages ----
+
+uint32_t draw_spell_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t list_screen);
+uint32_t draw_skill_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t list_screen);
+
+// Every record of this area as at program start (tests).
+void reset_menus_hud();
+
+}  // namespace morva::menus_hud

@@ -1,0 +1,116 @@
+#include "fixes/fixes.h"
+#include "front_end/front_end.h"
+#include "local.h"
+#include "saves/saves.h"
+
+namespace morva::menus_hud {
+
+namespace fe = morva::front_end;
+
+const char* const stat_abbreviations[6] = {"Int", "Wil", "Dex", "End", "Str", "Sta"};
+const char* const stat_names[6] = {"Intelligence", "Willpower", "Dexterity", "Endurance", "Strength", "Stamina"};
+
+namespace {
+StatTableState g_state;
+
+constexpr uint32_t stat_raise_cost = 0x8007B528;
+constexpr uint32_t s_member = 0x91, s_panel = 0xA0, p_list = 0x80, p_total = 0x98, p_next = 0x9C, w_list_data = 0x40;
+constexpr uint32_t m_experience = 0x14, m_statistics = 0x18, x_to_spend = 8;
+constexpr int32_t colour_highlight = 0x4B3174;
+constexpr std::size_t base_line_limit = 28;
+
+int32_t shown_number(uint8_t* rdram, uint32_t widget) {
+    return valid_game_pointer(widget) ? recomp::mem_s16(rdram, widget + w_number) : 0;
+}
+
+std::string base_line(uint8_t* rdram, uint32_t panel) {
+    const std::string next = game_widget_text(rdram, recomp::mem_u32(rdram, panel + p_next));
+    if (next.empty()) return {};
+    const std::string total = game_widget_text(rdram, recomp::mem_u32(rdram, panel + p_total));
+    std::string line = "Next level " + next;
+    if (!total.empty()) line += "   Total " + total;
+    return line.size() >= base_line_limit ? "Next level " + next : line;
+}
+}  // namespace
+
+StatTableState& stat_table() { return g_state; }
+
+std::string game_widget_text(uint8_t* rdram, uint32_t widget) {
+    const uint32_t data = word_at(rdram, widget, 0x40);
+    const uint32_t text = word_at(rdram, data, 0);
+    return valid_game_pointer(text) ? game_string(rdram, text, 60) : std::string();
+}
+
+uint32_t draw_stat_table(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, int alpha) {
+    const uint32_t screen = noted_panel_screen();
+    const uint32_t panel = word_at(rdram, screen, s_panel);
+    const uint32_t list = word_at(rdram, panel, p_list);
+    const uint32_t data = word_at(rdram, list, w_list_data);
+    const uint32_t entries = word_at(rdram, data, list_entries);
+    if (!valid_game_pointer(screen) || !valid_game_pointer(panel) || !valid_game_pointer(list) ||
+        !valid_game_pointer(data) || !valid_game_pointer(entries))
+        return cursor;
+    const uint32_t count = recomp::mem_u16(rdram, data + list_count);
+    if (count == 0 || count > 8) return cursor;
+
+    cursor = fe::emit_sprite_mode(rdram, cursor, 0xFFFFFF00u | static_cast<uint32_t>(alpha & 0xFF));
+    for (int i = 0; i < 6; i++) {
+        const float left = 161.25f + 22.5f * static_cast<float>(i);
+        const bool on = g_state.active && i == g_state.row;
+        cursor = draw_page_picture(rdram, cursor, on ? "mc_stat_on" : "mc_stat", left, 98.6f, left + 22.0f, 119.6f);
+    }
+    cursor = fe::begin_game_image_mode(rdram, ctx, cursor);
+    for (uint32_t i = 0; i < count && i < 6; i++) {
+        const uint32_t entry = recomp::mem_u32(rdram, entries + 4 * i);
+        if (!valid_game_pointer(entry)) continue;
+        const float x = 161.0f + 22.5f * (static_cast<float>(i) + 0.5f);
+        const bool on = g_state.active && static_cast<int32_t>(i) == g_state.row;
+        cursor = draw_page_text(rdram, ctx, cursor, stat_abbreviations[i], x, 99.4f, 0.46f, colour_label, false, true, alpha);
+        cursor = draw_page_text(rdram, ctx, cursor, std::to_string(shown_number(rdram, recomp::mem_u32(rdram, entry + e_value))),
+                                x, 104.0f, 0.86f, on ? colour_highlight : colour_attribute, false, true, alpha);
+        const int32_t change = shown_number(rdram, recomp::mem_u32(rdram, entry + e_change));
+        if (change != 0)
+            cursor = draw_page_text(rdram, ctx, cursor, "(" + std::string(change > 0 ? "+" : "") + std::to_string(change) + ")",
+                                    x, 112.6f, 0.46f, change > 0 ? colour_better : colour_worse, false, true, alpha);
+    }
+
+    const bool keys = shell_services().keyboard_mode && shell_services().keyboard_mode();
+    const std::string confirm = keys ? fe::action_key_label(8) : "A", back = keys ? fe::action_key_label(9) : "B";
+    std::string line;
+    int32_t colour = colour_attribute;
+    const uint32_t party = recomp::mem_u32(rdram, party_word);
+    const uint32_t member_index = recomp::mem_u8(rdram, screen + s_member);
+    const uint32_t member = member_index < 4 ? word_at(rdram, party, 4 * member_index) : 0;
+    const uint32_t statistics = word_at(rdram, member, m_statistics), experience = word_at(rdram, member, m_experience);
+    if (g_state.message_frames >= 1) {
+        line = g_state.message;
+        colour = colour_worse;
+    } else if (g_state.active && g_state.row >= 0 && g_state.row < 6 && valid_game_pointer(party) &&
+               valid_game_pointer(member) && valid_game_pointer(statistics) && valid_game_pointer(experience)) {
+        const int32_t cost = static_cast<int32_t>(
+            fe::game_call_at(rdram, ctx, stat_raise_cost, {statistics, static_cast<uint32_t>(g_state.row)}));
+        if (g_state.confirm_row == g_state.row) {
+            line = "Train " + std::string(stat_names[g_state.row]) + " for " + std::to_string(cost) + " XP?  " + confirm +
+                   ": yes  " + back + ": no";
+            colour = colour_highlight;
+        } else {
+            line = confirm + ": train for " + std::to_string(cost) + " XP   (you have " +
+                   std::to_string(recomp::mem_s32(rdram, experience + x_to_spend)) + ")";
+        }
+    } else {
+        line = base_line(rdram, panel);
+    }
+    if (!line.empty()) cursor = draw_page_text(rdram, ctx, cursor, line, 162.0f, 122.6f, 0.5f, colour, false, false, alpha);
+    return cursor;
+}
+
+void show_stat_table_message(uint8_t* rdram, recomp_context* ctx, const std::string& text) {
+    g_state.message = text;
+    g_state.message_frames = stat_message_frames;
+    g_state.confirm_row = -1;
+    fe::play_game_sound(rdram, ctx, fe::sound_close, 60);
+}
+
+void reset_stat_table() { g_state = {}; }
+
+}  // namespace morva::menus_hud

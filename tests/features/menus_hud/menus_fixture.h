@@ -1,0 +1,90 @@
+#pragma once
+// The in-game menus on console memory: lists, entries, item, spell and skill records and the
+// game's tables planted in game memory by each test (the cartridge's own are not here).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit.h"
+#include "menus_hud/menus_hud.h"
+
+namespace mhtest {
+
+namespace mh = morva::menus_hud;
+
+inline constexpr uint32_t kWeaponWord = 0x800E2B80, kArmourWord = 0x800E0C40, kClassNamesWord = 0x800E2FC4;
+inline constexpr uint32_t kScreenKind = 0x800D9550, kPartyWord = 0x800D9684;
+inline constexpr uint32_t kGameEnd = 0x80E6A000;
+
+class MenusTest : public kit::RdramTest {
+protected:
+    uint32_t next_ = 0x80400000;
+
+    // Zeroed game memory for a fixture record.
+    uint32_t put(uint32_t size) {
+        const uint32_t a = next_;
+        next_ += (size + 15u) & ~15u;
+        return a;
+    }
+    uint32_t put_string(const std::string& s) {
+        const uint32_t a = put(static_cast<uint32_t>(s.size()) + 1);
+        kit::write_string(a, s);
+        return a;
+    }
+    // An item, spell or skill record with its id and name.
+    uint32_t record(uint16_t id, const std::string& name) {
+        const uint32_t r = put(0x80);
+        kit::w16(r, id);
+        kit::w32(r + 4, put_string(name));
+        return r;
+    }
+    // A list entry showing `rec`; for items the count and holder bytes.
+    uint32_t entry(uint32_t rec, uint8_t count = 1, uint8_t holder = 0xFF) {
+        const uint32_t e = put(0x90);
+        kit::w32(e + 0x7C, rec);
+        kit::w8(e + 0x80, count);
+        kit::w8(e + 0x81, holder);
+        return e;
+    }
+    // List data over these entries (count written as given).
+    uint32_t list(const std::vector<uint32_t>& entries, int count = -1) {
+        const uint32_t data = put(0x40);
+        const uint32_t array = put(static_cast<uint32_t>(entries.size()) * 4 + 4);
+        for (std::size_t i = 0; i < entries.size(); i++) kit::w32(array + static_cast<uint32_t>(i) * 4, entries[i]);
+        kit::w32(data + mh::list_entries, array);
+        kit::w16(data + mh::list_count, static_cast<uint16_t>(count < 0 ? entries.size() : count));
+        return data;
+    }
+    // The weapon (or armour) table: rows of (id, number at the damage or protection byte).
+    void table(bool weapon, const std::vector<std::pair<uint16_t, uint8_t>>& rows) {
+        const uint32_t t = put(0x20), array = put(static_cast<uint32_t>(rows.size()) * 52 + 4);
+        for (std::size_t i = 0; i < rows.size(); i++) {
+            const uint32_t row = array + static_cast<uint32_t>(i) * 52;
+            kit::w16(row + 2, rows[i].first);
+            kit::w8(row + (weapon ? mh::weapon_damage : mh::armour_protection), rows[i].second);
+        }
+        kit::w8(t + (weapon ? 3 : 1), static_cast<uint8_t>(rows.size()));
+        kit::w32(t + (weapon ? 0x18 : 4), array);
+        kit::w32(weapon ? kWeaponWord : kArmourWord, t);
+    }
+    mh::MenuRows build(uint32_t data, int mode) {
+        mh::MenuRows rows;
+        mh::build_menu_rows(rdram_, data, mode, rows);
+        return rows;
+    }
+};
+
+// A bare row for the sort and headings.
+inline mh::MenuRow row(int index, const std::string& lower, int category = 0) {
+    mh::MenuRow r;
+    r.list_index = index;
+    r.name = lower;
+    r.name_lower = lower;
+    r.category = category;
+    r.entry = 0x80500000u + static_cast<uint32_t>(index) * 16;
+    return r;
+}
+
+}  // namespace mhtest
