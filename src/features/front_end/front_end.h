@@ -25,6 +25,7 @@
 //                     and the title controls screen's per-frame driver
 //   achievements_file.cpp  the achievements file's "unlocked" lines
 //   fair_play_screen.cpp   the fair-play rules screen before a new game
+//   system_menu.cpp   the edition's system-menu entries and their choice hook
 //   front_end_local.h the fixed cells and game addresses the files share (inside the area)
 
 namespace morva::front_end {
@@ -218,6 +219,39 @@ bool fair_row_available(int row, uint32_t variant);
 bool fair_row_on(const FairPlayRules& rules, int row);
 uint32_t draw_fair_play_screen(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
 
+// ---- System menu entries ----
+
+// The ids the game tells the edition's system-menu entries apart by (halfword at widget +0x5E).
+enum SystemMenuId : uint16_t {
+    entry_velmaran = 31249, entry_display = 31250, entry_quick_load = 31251, entry_quit_to_title = 31252,
+    entry_achievements = 31254
+};
+// The in-game settings screen the system menu opens; the overlay pass runs and closes it.
+struct InGameSettingsState {
+    uint16_t open = 0;
+    int32_t page = 0;
+    int32_t previous = -1;
+    uint32_t menu_s2 = 0, menu_s0 = 0, menu_word = 0;  // the menu it belongs to: s2, s0, the word at s0 + 0x10
+    int32_t fade = 0;
+    int32_t achievements_scroll = 0, achievements_selected = 0;
+};
+InGameSettingsState& ingame_settings();
+// The "Quit to Title" entry: its list (0 when none) and its index there (-1 when none).
+struct QuitEntry {
+    uint32_t list = 0;
+    int32_t index = -1;
+};
+QuitEntry quit_entry();
+bool quit_confirmation_pending();
+// Set by the confirming "Quit to Title"; the save check carries it out.
+bool return_to_title_requested();
+void clear_return_to_title_request();
+
+void add_achievements_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list);
+void add_quit_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list);
+bool quick_load_entry(uint8_t* rdram, recomp_context* ctx, uint16_t id);
+uint32_t quit_to_title_entry(uint8_t* rdram, recomp_context* ctx, uint16_t id);
+
 // Puts the title choice hook in its slot. Whoever runs the front end's screens every frame
 // installs it: a screen opened with nobody drawing it would keep the game's input blocked.
 void install_front_end_hooks();
@@ -231,4 +265,15 @@ namespace game {
 GAME_FUNC(morva_title_add_continue);
 // The hook at the start of the title entry handler: 1 when the edition handled the entry.
 uint32_t morva_title_choose(uint8_t* rdram, recomp_context* ctx);
+// The system menu's set-up (s1 the word holding the menu list, s2 its second widget) and its
+// entry handler (v1 the chosen entry's id, s0 and s2 the menu): 1 or 2 when the edition
+// answered the entry, 0 when the game does.
+GAME_FUNC(morva_menu_add_settings);
+GAME_FUNC(morva_menu_add_entries);
+GAME_FUNC(morva_menu_shift_long_list);
+uint32_t morva_menu_choose(uint8_t* rdram, recomp_context* ctx);
+// The names the overlay and the saves know them by.
+inline void morva_menu_add_own_entries(uint8_t* rdram, recomp_context* ctx) { morva_menu_add_settings(rdram, ctx); }
+inline void morva_menu_add_more_entries(uint8_t* rdram, recomp_context* ctx) { morva_menu_add_entries(rdram, ctx); }
+inline void morva_menu_fit_long_list(uint8_t* rdram, recomp_context* ctx) { morva_menu_shift_long_list(rdram, ctx); }
 }  // namespace game

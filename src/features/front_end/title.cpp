@@ -130,6 +130,7 @@ void reset_front_end() {
     g_controls_page = {};
     g_achievements = {};
     g_title_controls = {};
+    reset_system_menu();
     fair_play_screen() = {};
     pending_fair_play_rules() = {};
     forget_text_advances();
