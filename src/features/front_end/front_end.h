@@ -26,6 +26,8 @@
 //   achievements_file.cpp  the achievements file's "unlocked" lines
 //   fair_play_screen.cpp   the fair-play rules screen before a new game
 //   system_menu.cpp   the edition's system-menu entries and their choice hook
+//   settings_rows.cpp the settings and display rows: their tables, values, steps and apply
+//                     functions, and pictures drawn left- or right-aligned
 //   front_end_local.h the fixed cells and game addresses the files share (inside the area)
 
 namespace morva::front_end {
@@ -47,6 +49,8 @@ struct UiArtTable {
     bool (*size)(int index, float* width, float* height) = nullptr;  // pixels; false for no picture
     // Appends the picture at game screen position (x, y) scaled by (sx, sy); the new cursor.
     uint32_t (*draw)(uint8_t* rdram, uint32_t cursor, int index, float x, float y, float sx, float sy) = nullptr;
+    // Pixels up to the picture's last visible column (the key-cap boxes included); none: 0.
+    uint32_t (*ink_width)(int index) = nullptr;
 };
 void set_ui_art_table(const UiArtTable& table);
 const UiArtTable& ui_art_table();
@@ -149,7 +153,7 @@ struct DisplayScreenState {
     int32_t previous = -1;
 };
 struct ControlsPageState {
-    bool open = false, closing = false, capturing = false;
+    bool open = false, closing = false, capturing = false, waiting_release = false;
     int32_t fade = 0, frame = 0, hold = 0, selected = 0, slot = 0, scroll = 0;
     int32_t previous = -1;
 };
@@ -251,6 +255,56 @@ void add_achievements_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list);
 void add_quit_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list);
 bool quick_load_entry(uint8_t* rdram, recomp_context* ctx, uint16_t id);
 uint32_t quit_to_title_entry(uint8_t* rdram, recomp_context* ctx, uint16_t id);
+
+// ---- Settings rows ----
+
+struct SettingChoices {
+    float* current = nullptr;
+    const float* values = nullptr;
+    const char* const* labels = nullptr;
+    int count = 0;
+};
+struct SettingRow {
+    const char* label = "";
+    bool* value = nullptr;
+    const char* key = "";
+    void (*apply)(uint8_t* rdram) = nullptr;
+    bool (*read_on)(bool* value) = nullptr;
+    SettingChoices* choices = nullptr;
+    void (*action)(uint8_t* rdram, recomp_context* ctx) = nullptr;
+    const char* on_label = "rc_on";
+    const char* off_label = "rc_off";
+    const char* section = "graphics";
+};
+// Page 1: the display rows; any other page: the settings rows.
+std::vector<SettingRow> build_settings_rows(int page);
+// The picture a row shows for its value; null for a button row without one.
+const char* setting_row_value_label(const SettingRow& row);
+// Steps a toggle or choice row (+1 right or A, -1 left), saves and applies it.
+void change_setting_row(uint8_t* rdram, const SettingRow& row, int step);
+// The index of the value nearest to v (ties and NaN keep the earlier one).
+int nearest_choice(const float* values, int count, float v);
+void apply_widescreen_row(uint8_t* rdram);
+void apply_textures_row(uint8_t* rdram);
+void apply_vsync_row(uint8_t* rdram);
+void apply_frame_rate_row(uint8_t* rdram);
+void apply_resolution_row(uint8_t* rdram);
+void apply_antialiasing_row(uint8_t* rdram);
+void apply_supersampling_row(uint8_t* rdram);
+bool widescreen_row_on(bool* value);
+// What rewrites the game font's letter widths for the textures setting (the HD text's);
+// until one is set the textures row only asks for the reload.
+void set_font_width_refresh(void (*refresh)(uint8_t* rdram));
+// The action of the controls row: the settings screen turns to its controls page.
+void open_controls_page(uint8_t* rdram, recomp_context* ctx);
+
+// Draws built-in pictures by name at design positions.
+struct ArtPainter {
+    uint32_t& cursor;
+    uint8_t* rdram;
+    float sx, sy;
+    void draw(const char* name, float x, float y, bool right_align);
+};
 
 // Puts the title choice hook in its slot. Whoever runs the front end's screens every frame
 // installs it: a screen opened with nobody drawing it would keep the game's input blocked.

@@ -62,6 +62,7 @@ fe::UiArtTable overlay_ui_art_table() {
     t.find = find_ui_art;
     t.size = art_size;
     t.draw = draw_uploaded;
+    t.ink_width = ui_art_ink_width;
     return t;
 }
 

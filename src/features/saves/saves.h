@@ -104,6 +104,26 @@ struct ShellServices {
     // Reads a file of a texture pack (pack name, path inside it); none: false.
     bool (*read_pack_file)(const std::string& pack, const std::string& file, std::vector<uint8_t>& bytes) = nullptr;
     bool (*pointer_click)(float* x, float* y, int* serial) = nullptr;  // the last click; none: no click
+    // The settings rows' reach into the settings record. The fields a row changes in place (a
+    // section's bool or float by section and key; they never move): none or null, the row keeps
+    // its own copy holding the default.
+    bool* (*setting_flag)(const char* section, const char* key) = nullptr;
+    float* (*setting_number)(const char* section, const char* key) = nullptr;
+    // A whole-number graphics setting ("render_height", "fps_limit", "msaa", "supersampling",
+    // "aspect_mode"); none: the default.
+    int32_t (*graphics_int)(const char* key) = nullptr;
+    // The settings' writers and the renderer's requests; none: nothing.
+    void (*save_bool)(const char* section, const char* key, bool value) = nullptr;
+    void (*save_number)(const char* section, const char* key, double value) = nullptr;
+    void (*save_controls_card)(bool on) = nullptr;
+    void (*set_fullscreen)(bool on, bool save) = nullptr;
+    void (*apply_widescreen)() = nullptr;
+    void (*set_fps_limit)(int32_t fps) = nullptr;
+    void (*set_render_height)(int32_t height) = nullptr;
+    void (*set_antialiasing)(int32_t msaa, int32_t supersampling) = nullptr;
+    void (*request_renderer_config)() = nullptr;
+    void (*request_texture_reload)() = nullptr;
+    void (*request_vsync_update)() = nullptr;
 };
 void set_shell_services(const ShellServices& services);
 const ShellServices& shell_services();
