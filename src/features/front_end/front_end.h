@@ -26,6 +26,7 @@
 //   achievements_file.cpp  the achievements file's "unlocked" lines
 //   fair_play_screen.cpp   the fair-play rules screen before a new game
 //   system_menu.cpp   the edition's system-menu entries and their choice hook
+//   display_screen.cpp  the title's Display screen
 //   settings_rows.cpp the settings and display rows: their tables, values, steps and apply
 //                     functions, and pictures drawn left- or right-aligned
 //   front_end_local.h the fixed cells and game addresses the files share (inside the area)
@@ -149,8 +150,9 @@ struct UpdatesScreenState {
 };
 struct DisplayScreenState {
     bool open = false, closing = false;
-    int32_t fade = 0, frame = 0, hold = 0, selected = 0;
+    int32_t fade = 0, frame = 0, hold = 0, selected = 0, top = 0;
     int32_t previous = -1;
+    int32_t pointer_serial = 0;  // the last pointer position acted on
 };
 struct ControlsPageState {
     bool open = false, closing = false, capturing = false, waiting_release = false;
@@ -198,6 +200,8 @@ void open_title_achievements();
 void open_title_updates();
 uint32_t open_new_game_rules(recomp_context* ctx);
 uint32_t run_title_controls(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
+// The title's Display screen: the display rows in a panel, once a frame.
+uint32_t draw_display_screen(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
 // True while any of the title's screens is open (the overlay hides the title list then).
 bool title_screen_open();
 

@@ -172,7 +172,9 @@ uint32_t morva_title_choose(uint8_t* rdram, recomp_context* ctx) {
     const std::string& c = *caption;
     if (c == "Display") {
         play_game_sound(rdram, ctx, sound_choose, 60);
+        const int32_t serial = g_display.pointer_serial;
         g_display = DisplayScreenState{};
+        g_display.pointer_serial = serial;
         g_display.open = true;
         block_game_input(true);
         return 1;

@@ -187,5 +187,101 @@ TEST_F(SettingsRowsTest, RightAlignedPictureEndsItsInkAtX) {
     EXPECT_EQ(cursor, kList + 16);
 }
 
+
+// ---- The title's Display screen over the same rows ----
+
+class DisplayScreenTest : public SettingsRowsTest {
+protected:
+    void SetUp() override {
+        SettingsRowsTest::SetUp();
+        fe::display_screen().open = true;
+        for (int i = 0; i < 5; i++) frame();  // faded in
+        ASSERT_EQ(fe::display_screen().fade, 255);
+    }
+    void frame(uint16_t buttons = 0) {
+        g_script.buttons = buttons;
+        fe::draw_display_screen(rdram(), ctx(), kList);
+    }
+};
+
+TEST_F(DisplayScreenTest, ElevenRowsScrollByOne) {
+    auto& s = fe::display_screen();
+    s.selected = 9;
+    frame(fe::btn_down);
+    EXPECT_EQ(s.selected, 10);
+    EXPECT_EQ(s.top, 1);
+    frame();
+    s.selected = 0;
+    s.top = 0;
+    frame(fe::btn_up);
+    EXPECT_EQ(s.selected, 10);
+    EXPECT_EQ(s.top, 1);  // rows 2 to 11
+}
+
+TEST_F(DisplayScreenTest, HeldRightStepsOnTheRepeatFrames) {
+    st::graphics().fps_limit = 60;
+    fe::display_screen().selected = 4;  // frame rate
+    std::vector<int> steps;
+    int32_t last = 60;
+    for (int f = 1; f <= 44; f++) {
+        frame(fe::btn_right);
+        if (st::graphics().fps_limit != last) steps.push_back(f);
+        last = st::graphics().fps_limit;
+    }
+    EXPECT_EQ(steps, (std::vector<int>{1, 30, 36, 42}));
+    EXPECT_EQ(st::graphics().fps_limit, 144);
+}
+
+TEST_F(DisplayScreenTest, PointerHoverSelectsAShownRow) {
+    auto& s = fe::display_screen();
+    g_script.pointer = true;
+    for (const auto& [x, y, serial, want] : std::vector<std::tuple<float, float, int, int>>{
+             {100, 70, 1, 1}, {30, 100, 2, 1}, {100, 120, 2, 1}, {100, 120, 3, 5}}) {
+        g_script.px = x;
+        g_script.py = y;
+        g_script.serial = serial;
+        frame();
+        EXPECT_EQ(s.selected, want) << x << "," << y << " serial " << serial;
+    }
+}
+
+TEST_F(DisplayScreenTest, BackWithADirectionHeldStaysOpenUntilRelease) {
+    auto& s = fe::display_screen();
+    frame(fe::btn_left);
+    frame(fe::btn_left | fe::btn_b);
+    EXPECT_TRUE(s.closing);
+    for (int i = 0; i < 8; i++) frame(fe::btn_left);
+    EXPECT_TRUE(s.open);
+    EXPECT_EQ(s.fade, 0);
+    frame();
+    EXPECT_FALSE(s.open);
+    EXPECT_EQ(g_script.blocked, std::vector<bool>{false});
+}
+
+TEST_F(SettingsRowsTest, DisplayScreenIgnoresTheChoosingPress) {
+    // The A that chose the entry is still held while the screen fades in and after.
+    fe::display_screen().open = true;
+    g_script.buttons = fe::btn_a;
+    for (int i = 0; i < 10; i++) fe::draw_display_screen(rdram(), ctx(), kList);
+    EXPECT_TRUE(st::graphics().widescreen);
+    EXPECT_EQ(fe::display_screen().fade, 255);
+}
+
+TEST_F(DisplayScreenTest, RowsDrawnAtTheirPlaces) {
+    g_art["rc_widescreen"] = {1, 40, 10};
+    g_art["rc_on"] = {2, 20, 10};
+    fe::UiArtTable t = art_table();
+    t.ink_width = [](int index) { return index == 2 ? 16u : 0u; };
+    fe::set_ui_art_table(t);
+    g_art_draws.clear();
+    frame();
+    ASSERT_GE(g_art_draws.size(), 2u);
+    EXPECT_FLOAT_EQ(g_art_draws[0].x, 54.0f);
+    EXPECT_FLOAT_EQ(g_art_draws[0].y, 58.0f);
+    EXPECT_EQ(g_art_draws[1].index, 2);
+    EXPECT_FLOAT_EQ(g_art_draws[1].x, 266.0f - 16.0f);
+    EXPECT_EQ(drawn().find("Display"), 0u);
+}
+
 }  // namespace
 }  // namespace fetest
