@@ -167,6 +167,7 @@ void install_shell_hooks() {
     services.read_pack_file = read_pack_file;
     services.pointer_click = input::pointer_click;
     settings::fill_setting_services(services);
+    controls::fill_control_services(services);
     set_shell_services(services);
     install_overlay_hooks();
     // The title's screens are drawn by the overlay's pass from here on, so the title may open them.

@@ -27,6 +27,7 @@
 //   fair_play_screen.cpp   the fair-play rules screen before a new game
 //   system_menu.cpp   the edition's system-menu entries and their choice hook
 //   display_screen.cpp  the title's Display screen
+//   controls_page.cpp the controls rebinding page
 //   settings_rows.cpp the settings and display rows: their tables, values, steps and apply
 //                     functions, and pictures drawn left- or right-aligned
 //   front_end_local.h the fixed cells and game addresses the files share (inside the area)
@@ -155,9 +156,12 @@ struct DisplayScreenState {
     int32_t pointer_serial = 0;  // the last pointer position acted on
 };
 struct ControlsPageState {
-    bool open = false, closing = false, capturing = false, waiting_release = false;
-    int32_t fade = 0, frame = 0, hold = 0, selected = 0, slot = 0, scroll = 0;
+    bool open = false, closing = false, capturing = false, waiting_release = false, reset_armed = false;
+    int32_t fade = 0, frame = 0, hold = 0, selected = 0, slot = 0, scroll = 0;  // scroll: the first row shown
     int32_t previous = -1;
+    std::string message;
+    int32_t message_timer = 0;
+    int32_t pointer_serial = 0;
 };
 struct AchievementsScreenState {
     bool open = false, closing = false;
@@ -192,6 +196,21 @@ struct ControlsPageHost {
 using ControlsPage = bool (*)(uint8_t* rdram, recomp_context* ctx, uint32_t& cursor, ControlsPageHost& host,
                               const MenuInput& input);
 void set_controls_page(ControlsPage page);
+
+// The controls rebinding page (from_title: its layout, 1 stand-alone, 0 inside the in-game
+// settings screen; menu: a game widget faded out as the page fades in, 0 for none): true in
+// the frame it has closed.
+bool draw_controls_page(uint8_t* rdram, recomp_context* ctx, uint32_t& cursor, ControlsPageHost& host,
+                        const MenuInput& input);
+inline constexpr int controls_row_count = 28;
+struct ControlsRow {
+    int32_t kind;    // 0 a binding, 1 mouse look, 2 mouse sensitivity, 3 mouse tilt inverted, 4 reset
+    int32_t action;  // the controls' action of a binding row; 8 in the others
+};
+const ControlsRow& controls_row(int index);
+void set_controls_message(const std::string& text);
+// Kind 1 and 3 flip their switch, kind 2 moves the sensitivity `delta` steps.
+void step_mouse_setting(int kind, int delta);
 
 // A "Continue" load is under way: every title entry waits for the save check.
 bool load_pending();

@@ -124,6 +124,22 @@ struct ShellServices {
     void (*request_renderer_config)() = nullptr;
     void (*request_texture_reload)() = nullptr;
     void (*request_vsync_update)() = nullptr;
+    // The controls store and the key capture the controls page uses. None: nothing bound,
+    // nothing stored, mouse look on at sensitivity 1, no key captured.
+    int (*set_binding)(int action, int slot, uint32_t word) = nullptr;  // the action the input left; -1 none
+    void (*clear_binding)(int action, int slot) = nullptr;
+    void (*reset_controls)() = nullptr;
+    const char* (*action_label)(int action) = nullptr;
+    bool (*is_escape_key)(uint32_t word) = nullptr;
+    bool (*is_reserved_key)(uint32_t word) = nullptr;
+    bool (*mouse_look)() = nullptr;
+    void (*set_mouse_look)(bool on) = nullptr;
+    float (*mouse_sensitivity)() = nullptr;
+    void (*set_mouse_sensitivity)(float value) = nullptr;
+    bool (*mouse_invert_y)() = nullptr;
+    void (*set_mouse_invert_y)(bool on) = nullptr;
+    bool (*next_binding_event)(uint32_t* word) = nullptr;
+    bool (*pad_b_held)() = nullptr;
 };
 void set_shell_services(const ShellServices& services);
 const ShellServices& shell_services();
