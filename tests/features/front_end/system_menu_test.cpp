@@ -1,5 +1,7 @@
 // The edition's system-menu entries: added through doubles of the game's allocation, TextBox
 // and list routines, the long menu lifted, and the choice hook's answers.
+#include <fstream>
+
 #include "front_end_fixture.h"
 
 namespace fetest {
@@ -159,6 +161,28 @@ TEST_F(SystemMenuTest, QuickLoadWithoutASaveSaysSo) {
     EXPECT_EQ(notice(), "No save to load");
     EXPECT_EQ(sounds(), (std::vector<std::pair<uint32_t, uint32_t>>{{1857, 60}}));
     EXPECT_EQ(fe::ingame_settings().open, 0);
+}
+
+// The last-save slot is the title's: Quick Load takes the quick save and the autosaves only.
+TEST_F(SystemMenuTest, QuickLoadLooksAtTheFirstThreeSlotsOnly) {
+    kit::TempDir dir;
+    morva_saves_set_path(dir / "game.pak");
+    rec->at(0x8001A20C, "LoadGame", 1);
+    rec->at(0x80048E18, "LoadTail", 4);
+    rec->at(0x80019ED4, "IsSaveBufferValid", 1, [](uint8_t*, recomp_context*) { return 1u; });
+    kit::w32(0x800E6560, 0x80480000);  // the game's CRC table is built
+    auto write_slot = [](int slot) {
+        std::ofstream(morva::save_slot_path(slot), std::ios::binary) << std::string(7168, static_cast<char>(0x5A));
+    };
+    write_slot(3);
+    EXPECT_EQ(choose(31251), 1u);
+    EXPECT_EQ(notice(), "No save to load");
+    EXPECT_TRUE(rec->calls_of("LoadGame").empty());
+    write_slot(1);
+    EXPECT_EQ(choose(31251), 1u);
+    ASSERT_EQ(rec->calls_of("LoadGame").size(), 1u);
+    EXPECT_EQ(rec->calls_of("LoadGame")[0].args[0], 0x80F84000u);
+    EXPECT_EQ(rec->calls_of("LoadTail")[0].args, (std::vector<uint32_t>{0, 0, 0, 0}));
 }
 
 }  // namespace
