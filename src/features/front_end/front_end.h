@@ -221,6 +221,9 @@ uint32_t open_new_game_rules(recomp_context* ctx);
 uint32_t run_title_controls(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
 // The title's Display screen: the display rows in a panel, once a frame.
 uint32_t draw_display_screen(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
+inline uint32_t draw_title_settings(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
+    return draw_display_screen(rdram, ctx, cursor);
+}
 // True while any of the title's screens is open (the overlay hides the title list then).
 bool title_screen_open();
 
@@ -278,6 +281,9 @@ void add_achievements_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list);
 void add_quit_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list);
 bool quick_load_entry(uint8_t* rdram, recomp_context* ctx, uint16_t id);
 uint32_t quit_to_title_entry(uint8_t* rdram, recomp_context* ctx, uint16_t id);
+inline uint32_t confirm_quit_entry(uint8_t* rdram, recomp_context* ctx, uint16_t id) {
+    return quit_to_title_entry(rdram, ctx, id);
+}
 
 // ---- Settings rows ----
 
@@ -320,6 +326,10 @@ bool widescreen_row_on(bool* value);
 void set_font_width_refresh(void (*refresh)(uint8_t* rdram));
 // The action of the controls row: the settings screen turns to its controls page.
 void open_controls_page(uint8_t* rdram, recomp_context* ctx);
+
+// The names the overlay's pieces know them by.
+inline std::vector<SettingRow> build_option_rows(int page) { return build_settings_rows(page); }
+inline void change_option(uint8_t* rdram, const SettingRow& row, int step) { change_setting_row(rdram, row, step); }
 
 // Draws built-in pictures by name at design positions.
 struct ArtPainter {
