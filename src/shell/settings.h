@@ -9,6 +9,10 @@
 
 // The edition's settings: four records held in memory, the settings.json file they come
 // from, and the operations that change one value in that file.
+namespace morva {
+struct ShellServices;
+}
+
 namespace morva::settings {
 
 enum RomPatch : uint32_t { None = 0, MorvaPatch = 1, MorvaPlus = 2, VantorEdition = 3 };
@@ -129,5 +133,9 @@ int32_t msaa_option_for(int32_t msaa, int32_t supersampling);
 
 // Puts every record back to its defaults (tests only).
 void reset_for_test();
+
+// Fills the settings rows' members of the features' services: the record's fields by section
+// and key, the writers above and the renderer's requests.
+void fill_setting_services(ShellServices& services);
 
 }  // namespace morva::settings

@@ -4,6 +4,7 @@
 
 #include "consoleos/graphics_config.h"
 #include "renderer_requests.h"
+#include "saves/saves.h"
 #include "settings.h"
 
 namespace morva::settings {
@@ -126,6 +127,73 @@ void set_fps_limit(int32_t fps) {
     config.manual_refresh_rate = fps == 0 ? 1000 : fps;
     consoleos::renderer::set_graphics_config(config);
     morva::request_renderer_config();
+}
+
+namespace {
+bool* flag_field(const char* section, const char* key) {
+    const std::string sec = section, k = key;
+    if (sec == "audio") {
+        if (k == "enhanced") return &g_audio.enhanced;
+        if (k == "restored_samples") return &g_audio.restored_samples;
+        return nullptr;
+    }
+    if (sec != "graphics") return nullptr;
+    GraphicsSettings& g = g_graphics;
+    static const std::pair<const char*, bool GraphicsSettings::*> fields[] = {
+        {"turn_order", &GraphicsSettings::turn_order}, {"controls_card", &GraphicsSettings::controls_card},
+        {"button_prompts", &GraphicsSettings::button_prompts}, {"tabbed_lists", &GraphicsSettings::tabbed_lists},
+        {"combat_log", &GraphicsSettings::combat_log}, {"combat_descriptions", &GraphicsSettings::combat_descriptions},
+        {"damaged_portraits", &GraphicsSettings::damaged_portraits},
+        {"smooth_animation_loops", &GraphicsSettings::smooth_animation_loops},
+        {"right_stick_camera", &GraphicsSettings::right_stick_camera}, {"camera_invert_x", &GraphicsSettings::camera_invert_x},
+        {"camera_invert_y", &GraphicsSettings::camera_invert_y}, {"widescreen", &GraphicsSettings::widescreen},
+        {"textures", &GraphicsSettings::textures}, {"vsync", &GraphicsSettings::vsync},
+        {"fullscreen", &GraphicsSettings::fullscreen}, {"fps_counter", &GraphicsSettings::fps_counter},
+        {"hud_at_edges", &GraphicsSettings::hud_at_edges}};
+    for (const auto& [name, field] : fields)
+        if (k == name) return &(g.*field);
+    return nullptr;
+}
+float* number_field(const char* section, const char* key) {
+    const std::string sec = section, k = key;
+    if (sec == "game") {
+        if (k == "combat_party_speed") return &g_game.combat_party_speed;
+        if (k == "combat_enemy_speed") return &g_game.combat_enemy_speed;
+        return nullptr;
+    }
+    if (sec != "graphics") return nullptr;
+    if (k == "walk_speed") return &g_graphics.walk_speed;
+    if (k == "camera_sensitivity") return &g_graphics.camera_sensitivity;
+    if (k == "battle_camera_sensitivity") return &g_graphics.battle_camera_sensitivity;
+    if (k == "draw_distance") return &g_graphics.draw_distance;
+    return nullptr;
+}
+int32_t graphics_int(const char* key) {
+    const std::string k = key;
+    if (k == "render_height") return g_graphics.render_height;
+    if (k == "fps_limit") return g_graphics.fps_limit;
+    if (k == "msaa") return g_graphics.msaa;
+    if (k == "supersampling") return g_graphics.supersampling;
+    if (k == "aspect_mode") return g_graphics.aspect_mode;
+    return 0;
+}
+}  // namespace
+
+void fill_setting_services(ShellServices& s) {
+    s.setting_flag = flag_field;
+    s.setting_number = number_field;
+    s.graphics_int = graphics_int;
+    s.save_bool = [](const char* section, const char* key, bool v) { save_bool(section, key, v); };
+    s.save_number = [](const char* section, const char* key, double v) { save_number(section, key, v); };
+    s.save_controls_card = save_controls_card;
+    s.set_fullscreen = set_fullscreen;
+    s.apply_widescreen = apply_widescreen;
+    s.set_fps_limit = set_fps_limit;
+    s.set_render_height = set_render_height;
+    s.set_antialiasing = set_antialiasing;
+    s.request_renderer_config = request_renderer_config;
+    s.request_texture_reload = request_texture_reload;
+    s.request_vsync_update = request_vsync_update;
 }
 
 }  // namespace morva::settings

@@ -206,6 +206,8 @@ void install_shell_hooks() {
     services.mouse_look = controls::mouse_look;
     services.graphics_flag = graphics_flag;
     services.save_graphics_flag = save_graphics_flag;
+    settings::fill_setting_services(services);
+    controls::fill_control_services(services);
     set_shell_services(services);
     install_overlay_hooks();
     // The title's screens are drawn by the overlay's pass from here on, so the title may open them.

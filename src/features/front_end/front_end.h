@@ -25,6 +25,11 @@
 //                     and the title controls screen's per-frame driver
 //   achievements_file.cpp  the achievements file's "unlocked" lines
 //   fair_play_screen.cpp   the fair-play rules screen before a new game
+//   system_menu.cpp   the edition's system-menu entries and their choice hook
+//   display_screen.cpp  the title's Display screen
+//   controls_page.cpp the controls rebinding page
+//   settings_rows.cpp the settings and display rows: their tables, values, steps and apply
+//                     functions, and pictures drawn left- or right-aligned
 //   front_end_local.h the fixed cells and game addresses the files share (inside the area)
 
 namespace morva::front_end {
@@ -46,6 +51,8 @@ struct UiArtTable {
     bool (*size)(int index, float* width, float* height) = nullptr;  // pixels; false for no picture
     // Appends the picture at game screen position (x, y) scaled by (sx, sy); the new cursor.
     uint32_t (*draw)(uint8_t* rdram, uint32_t cursor, int index, float x, float y, float sx, float sy) = nullptr;
+    // Pixels up to the picture's last visible column (the key-cap boxes included); none: 0.
+    uint32_t (*ink_width)(int index) = nullptr;
 };
 void set_ui_art_table(const UiArtTable& table);
 const UiArtTable& ui_art_table();
@@ -144,13 +151,17 @@ struct UpdatesScreenState {
 };
 struct DisplayScreenState {
     bool open = false, closing = false;
-    int32_t fade = 0, frame = 0, hold = 0, selected = 0;
+    int32_t fade = 0, frame = 0, hold = 0, selected = 0, top = 0;
     int32_t previous = -1;
+    int32_t pointer_serial = 0;  // the last pointer position acted on
 };
 struct ControlsPageState {
-    bool open = false, closing = false, capturing = false;
-    int32_t fade = 0, frame = 0, hold = 0, selected = 0, slot = 0, scroll = 0;
+    bool open = false, closing = false, capturing = false, waiting_release = false, reset_armed = false;
+    int32_t fade = 0, frame = 0, hold = 0, selected = 0, slot = 0, scroll = 0;  // scroll: the first row shown
     int32_t previous = -1;
+    std::string message;
+    int32_t message_timer = 0;
+    int32_t pointer_serial = 0;
 };
 struct AchievementsScreenState {
     bool open = false, closing = false;
@@ -186,6 +197,21 @@ using ControlsPage = bool (*)(uint8_t* rdram, recomp_context* ctx, uint32_t& cur
                               const MenuInput& input);
 void set_controls_page(ControlsPage page);
 
+// The controls rebinding page (from_title: its layout, 1 stand-alone, 0 inside the in-game
+// settings screen; menu: a game widget faded out as the page fades in, 0 for none): true in
+// the frame it has closed.
+bool draw_controls_page(uint8_t* rdram, recomp_context* ctx, uint32_t& cursor, ControlsPageHost& host,
+                        const MenuInput& input);
+inline constexpr int controls_row_count = 28;
+struct ControlsRow {
+    int32_t kind;    // 0 a binding, 1 mouse look, 2 mouse sensitivity, 3 mouse tilt inverted, 4 reset
+    int32_t action;  // the controls' action of a binding row; 8 in the others
+};
+const ControlsRow& controls_row(int index);
+void set_controls_message(const std::string& text);
+// Kind 1 and 3 flip their switch, kind 2 moves the sensitivity `delta` steps.
+void step_mouse_setting(int kind, int delta);
+
 // A "Continue" load is under way: every title entry waits for the save check.
 bool load_pending();
 
@@ -193,6 +219,11 @@ void open_title_achievements();
 void open_title_updates();
 uint32_t open_new_game_rules(recomp_context* ctx);
 uint32_t run_title_controls(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
+// The title's Display screen: the display rows in a panel, once a frame.
+uint32_t draw_display_screen(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
+inline uint32_t draw_title_settings(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
+    return draw_display_screen(rdram, ctx, cursor);
+}
 // True while any of the title's screens is open (the overlay hides the title list then).
 bool title_screen_open();
 
@@ -218,6 +249,96 @@ bool fair_row_available(int row, uint32_t variant);
 bool fair_row_on(const FairPlayRules& rules, int row);
 uint32_t draw_fair_play_screen(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
 
+// ---- System menu entries ----
+
+// The ids the game tells the edition's system-menu entries apart by (halfword at widget +0x5E).
+enum SystemMenuId : uint16_t {
+    entry_velmaran = 31249, entry_display = 31250, entry_quick_load = 31251, entry_quit_to_title = 31252,
+    entry_achievements = 31254
+};
+// The in-game settings screen the system menu opens; the overlay pass runs and closes it.
+struct InGameSettingsState {
+    uint16_t open = 0;
+    int32_t page = 0;
+    int32_t previous = -1;
+    uint32_t menu_s2 = 0, menu_s0 = 0, menu_word = 0;  // the menu it belongs to: s2, s0, the word at s0 + 0x10
+    int32_t fade = 0;
+    int32_t achievements_scroll = 0, achievements_selected = 0;
+};
+InGameSettingsState& ingame_settings();
+// The "Quit to Title" entry: its list (0 when none) and its index there (-1 when none).
+struct QuitEntry {
+    uint32_t list = 0;
+    int32_t index = -1;
+};
+QuitEntry quit_entry();
+bool quit_confirmation_pending();
+// Set by the confirming "Quit to Title"; the save check carries it out.
+bool return_to_title_requested();
+void clear_return_to_title_request();
+
+void add_achievements_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list);
+void add_quit_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list);
+bool quick_load_entry(uint8_t* rdram, recomp_context* ctx, uint16_t id);
+uint32_t quit_to_title_entry(uint8_t* rdram, recomp_context* ctx, uint16_t id);
+inline uint32_t confirm_quit_entry(uint8_t* rdram, recomp_context* ctx, uint16_t id) {
+    return quit_to_title_entry(rdram, ctx, id);
+}
+
+// ---- Settings rows ----
+
+struct SettingChoices {
+    float* current = nullptr;
+    const float* values = nullptr;
+    const char* const* labels = nullptr;
+    int count = 0;
+};
+struct SettingRow {
+    const char* label = "";
+    bool* value = nullptr;
+    const char* key = "";
+    void (*apply)(uint8_t* rdram) = nullptr;
+    bool (*read_on)(bool* value) = nullptr;
+    SettingChoices* choices = nullptr;
+    void (*action)(uint8_t* rdram, recomp_context* ctx) = nullptr;
+    const char* on_label = "rc_on";
+    const char* off_label = "rc_off";
+    const char* section = "graphics";
+};
+// Page 1: the display rows; any other page: the settings rows.
+std::vector<SettingRow> build_settings_rows(int page);
+// The picture a row shows for its value; null for a button row without one.
+const char* setting_row_value_label(const SettingRow& row);
+// Steps a toggle or choice row (+1 right or A, -1 left), saves and applies it.
+void change_setting_row(uint8_t* rdram, const SettingRow& row, int step);
+// The index of the value nearest to v (ties and NaN keep the earlier one).
+int nearest_choice(const float* values, int count, float v);
+void apply_widescreen_row(uint8_t* rdram);
+void apply_textures_row(uint8_t* rdram);
+void apply_vsync_row(uint8_t* rdram);
+void apply_frame_rate_row(uint8_t* rdram);
+void apply_resolution_row(uint8_t* rdram);
+void apply_antialiasing_row(uint8_t* rdram);
+void apply_supersampling_row(uint8_t* rdram);
+bool widescreen_row_on(bool* value);
+// What rewrites the game font's letter widths for the textures setting (the HD text's);
+// until one is set the textures row only asks for the reload.
+void set_font_width_refresh(void (*refresh)(uint8_t* rdram));
+// The action of the controls row: the settings screen turns to its controls page.
+void open_controls_page(uint8_t* rdram, recomp_context* ctx);
+
+// The names the overlay's pieces know them by.
+inline std::vector<SettingRow> build_option_rows(int page) { return build_settings_rows(page); }
+inline void change_option(uint8_t* rdram, const SettingRow& row, int step) { change_setting_row(rdram, row, step); }
+
+// Draws built-in pictures by name at design positions.
+struct ArtPainter {
+    uint32_t& cursor;
+    uint8_t* rdram;
+    float sx, sy;
+    void draw(const char* name, float x, float y, bool right_align);
+};
+
 // Puts the title choice hook in its slot. Whoever runs the front end's screens every frame
 // installs it: a screen opened with nobody drawing it would keep the game's input blocked.
 void install_front_end_hooks();
@@ -231,4 +352,15 @@ namespace game {
 GAME_FUNC(morva_title_add_continue);
 // The hook at the start of the title entry handler: 1 when the edition handled the entry.
 uint32_t morva_title_choose(uint8_t* rdram, recomp_context* ctx);
+// The system menu's set-up (s1 the word holding the menu list, s2 its second widget) and its
+// entry handler (v1 the chosen entry's id, s0 and s2 the menu): 1 or 2 when the edition
+// answered the entry, 0 when the game does.
+GAME_FUNC(morva_menu_add_settings);
+GAME_FUNC(morva_menu_add_entries);
+GAME_FUNC(morva_menu_shift_long_list);
+uint32_t morva_menu_choose(uint8_t* rdram, recomp_context* ctx);
+// The names the overlay and the saves know them by.
+inline void morva_menu_add_own_entries(uint8_t* rdram, recomp_context* ctx) { morva_menu_add_settings(rdram, ctx); }
+inline void morva_menu_add_more_entries(uint8_t* rdram, recomp_context* ctx) { morva_menu_add_entries(rdram, ctx); }
+inline void morva_menu_fit_long_list(uint8_t* rdram, recomp_context* ctx) { morva_menu_shift_long_list(rdram, ctx); }
 }  // namespace game

@@ -27,4 +27,7 @@ inline constexpr uint32_t continue_caption = 0x80F81160;
 void block_game_input(bool blocked);
 uint32_t rom_patch();
 
+// The system menu's marks and the in-game settings screen as at program start.
+void reset_system_menu();
+
 }  // namespace morva::front_end

@@ -130,6 +130,7 @@ void reset_front_end() {
     g_controls_page = {};
     g_achievements = {};
     g_title_controls = {};
+    reset_system_menu();
     fair_play_screen() = {};
     pending_fair_play_rules() = {};
     forget_text_advances();
@@ -139,6 +140,7 @@ void install_front_end_hooks() {
     game::hooks::Hooks h = game::hooks::get();
     h.morva_title_choose = game::morva_title_choose;
     game::hooks::set(h);
+    set_controls_page(draw_controls_page);
 }
 
 }  // namespace morva::front_end
@@ -171,7 +173,9 @@ uint32_t morva_title_choose(uint8_t* rdram, recomp_context* ctx) {
     const std::string& c = *caption;
     if (c == "Display") {
         play_game_sound(rdram, ctx, sound_choose, 60);
+        const int32_t serial = g_display.pointer_serial;
         g_display = DisplayScreenState{};
+        g_display.pointer_serial = serial;
         g_display.open = true;
         block_game_input(true);
         return 1;
@@ -188,7 +192,10 @@ uint32_t morva_title_choose(uint8_t* rdram, recomp_context* ctx) {
     }
     if (c == "Controls") {
         play_game_sound(rdram, ctx, sound_choose, 60);
+        const int32_t serial = g_controls_page.pointer_serial;
         g_controls_page = ControlsPageState{};
+        g_controls_page.pointer_serial = serial;
+        g_controls_page.waiting_release = true;
         g_title_controls = TitleControlsState{};
         g_title_controls.open = true;
         block_game_input(true);

@@ -37,10 +37,6 @@ void unblock_game_input() {
 // would keep the game's input blocked with nothing on screen to close it, so it is closed on
 // the frame it opened, as the controls screen without its page is.
 void close_undrawn_title_screens() {
-    if (fe::display_screen().open) {
-        fe::display_screen() = {};
-        unblock_game_input();
-    }
     if (fe::updates_screen().open) {
         fe::updates_screen() = {};
         unblock_game_input();
@@ -62,6 +58,7 @@ fe::UiArtTable overlay_ui_art_table() {
     t.find = find_ui_art;
     t.size = art_size;
     t.draw = draw_uploaded;
+    t.ink_width = ui_art_ink_width;
     return t;
 }
 
@@ -82,6 +79,7 @@ uint32_t draw_title_screens(uint8_t* rdram, recomp_context* ctx, uint32_t cursor
         s.title_list_hidden = false;
     }
 
+    c = fe::draw_display_screen(rdram, ctx, c);
     return fe::draw_fair_play_screen(rdram, ctx, c);
 }
 

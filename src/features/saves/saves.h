@@ -120,6 +120,41 @@ struct ShellServices {
     // The graphics settings the screen hints read and the one they write.
     bool (*graphics_flag)(const char* key) = nullptr;  // "tabbed_lists", "details", "button_prompts"; none: the defaults
     void (*save_graphics_flag)(const char* key, bool value) = nullptr;  // memory and settings.json at once; none: nothing
+    // The settings rows' reach into the settings record. The fields a row changes in place (a
+    // section's bool or float by section and key; they never move): none or null, the row keeps
+    // its own copy holding the default.
+    bool* (*setting_flag)(const char* section, const char* key) = nullptr;
+    float* (*setting_number)(const char* section, const char* key) = nullptr;
+    // A whole-number graphics setting ("render_height", "fps_limit", "msaa", "supersampling",
+    // "aspect_mode"); none: the default.
+    int32_t (*graphics_int)(const char* key) = nullptr;
+    // The settings' writers and the renderer's requests; none: nothing.
+    void (*save_bool)(const char* section, const char* key, bool value) = nullptr;
+    void (*save_number)(const char* section, const char* key, double value) = nullptr;
+    void (*save_controls_card)(bool on) = nullptr;
+    void (*set_fullscreen)(bool on, bool save) = nullptr;
+    void (*apply_widescreen)() = nullptr;
+    void (*set_fps_limit)(int32_t fps) = nullptr;
+    void (*set_render_height)(int32_t height) = nullptr;
+    void (*set_antialiasing)(int32_t msaa, int32_t supersampling) = nullptr;
+    void (*request_renderer_config)() = nullptr;
+    void (*request_texture_reload)() = nullptr;
+    void (*request_vsync_update)() = nullptr;
+    // The controls store and the key capture the controls page uses. None: nothing bound,
+    // nothing stored, mouse look on at sensitivity 1, no key captured.
+    int (*set_binding)(int action, int slot, uint32_t word) = nullptr;  // the action the input left; -1 none
+    void (*clear_binding)(int action, int slot) = nullptr;
+    void (*reset_controls)() = nullptr;
+    const char* (*action_label)(int action) = nullptr;
+    bool (*is_escape_key)(uint32_t word) = nullptr;
+    bool (*is_reserved_key)(uint32_t word) = nullptr;
+    void (*set_mouse_look)(bool on) = nullptr;
+    float (*mouse_sensitivity)() = nullptr;
+    void (*set_mouse_sensitivity)(float value) = nullptr;
+    bool (*mouse_invert_y)() = nullptr;
+    void (*set_mouse_invert_y)(bool on) = nullptr;
+    bool (*next_binding_event)(uint32_t* word) = nullptr;
+    bool (*pad_b_held)() = nullptr;
 };
 void set_shell_services(const ShellServices& services);
 const ShellServices& shell_services();

@@ -10,9 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "controllers.h"
 #include "input_clock.h"
 #include "pointer.h"
 #include "scripted_input.h"
+#include "saves/saves.h"
 #include "settings.h"
 
 namespace morva::controls {
@@ -328,6 +330,23 @@ bool action_held(int action) {
         }
     }
     return false;
+}
+
+void fill_control_services(ShellServices& s) {
+    s.set_binding = set_binding;
+    s.clear_binding = clear_binding;
+    s.reset_controls = reset_to_defaults;
+    s.action_label = [](int action) { return action_info(action).label; };
+    s.is_escape_key = is_escape;
+    s.is_reserved_key = is_reserved_key;
+    s.mouse_look = mouse_look;
+    s.set_mouse_look = set_mouse_look;
+    s.mouse_sensitivity = mouse_sensitivity;
+    s.set_mouse_sensitivity = set_mouse_sensitivity;
+    s.mouse_invert_y = mouse_invert_y;
+    s.set_mouse_invert_y = set_mouse_invert_y;
+    s.next_binding_event = input::next_binding_event;
+    s.pad_b_held = input::pad_b_held;
 }
 
 }  // namespace morva::controls

@@ -6,6 +6,10 @@
 // The keyboard and the mouse drive the game through 24 named actions, each bound to at most
 // two inputs. A binding word: bits 0-7 the device kind, bits 16-31 the code (an SDL
 // scancode, an SDL mouse button number, or the wheel direction 0 up / 1 down).
+namespace morva {
+struct ShellServices;
+}
+
 namespace morva::controls {
 
 inline constexpr uint32_t kind_none = 0;
@@ -69,5 +73,9 @@ void set_defaults();
 
 // Forgets everything loaded, so the next use reads settings.json again (tests only).
 void reset_for_test();
+
+// Fills the controls page's members of the features' services: this store, the key capture
+// and the controller's B.
+void fill_control_services(ShellServices& services);
 
 }  // namespace morva::controls

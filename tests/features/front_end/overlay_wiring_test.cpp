@@ -147,7 +147,6 @@ TEST_F(OverlayWiringTest, ScreensWithoutTheirDrawingCloseOnTheFrameTheyOpened) {
         bool (*open)();
     };
     const Case cases[] = {
-        {"Display", [] { return fe::display_screen().open; }},
         {"Updates", [] { return fe::updates_screen().open; }},
         {"Achievements", [] { return fe::achievements_screen().open; }},
     };
@@ -167,6 +166,31 @@ TEST_F(OverlayWiringTest, ScreensWithoutTheirDrawingCloseOnTheFrameTheyOpened) {
         EXPECT_EQ(g_script.blocked, (std::vector<bool>{true, false}));
         EXPECT_TRUE(list_alphas.empty());
     }
+}
+
+// The Display screen is drawn by the pass: it stays open, with the title's list hidden,
+// until B has faded it out.
+TEST_F(OverlayWiringTest, DisplayScreenStaysOpenUntilClosed) {
+    note_title_list();
+    const char name[] = "Display";
+    const uint32_t entry = game_alloc(0x80), data = game_alloc(16), text = game_alloc(16);
+    kit::w32(entry + 0x40, data);
+    kit::w32(data, text);
+    recomp::copy_to_rdram(rdram(), text, reinterpret_cast<const uint8_t*>(name), sizeof name);
+    recomp::set_gpr32(ctx(), reg::a1, entry);
+    ASSERT_EQ(game::morva_title_choose(rdram(), ctx()), 1u);
+    for (int i = 0; i < 6; i++) frame();
+    EXPECT_TRUE(fe::display_screen().open);
+    EXPECT_EQ(fe::display_screen().fade, 255);
+    ASSERT_FALSE(list_alphas.empty());
+    EXPECT_EQ(list_alphas.front(), 0u);
+    g_script.buttons = fe::btn_b;
+    frame();
+    g_script.buttons = 0;
+    for (int i = 0; i < 6; i++) frame();
+    EXPECT_FALSE(fe::display_screen().open);
+    EXPECT_EQ(list_alphas.back(), 255u);
+    EXPECT_EQ(g_script.blocked, (std::vector<bool>{true, false}));
 }
 
 TEST_F(OverlayWiringTest, ATitleGoneOrNeverRecordedLeavesItsListAlone) {

@@ -21,5 +21,17 @@ TEST_F(FairSwitchTest, LootedContainersFromTheSwitch) {
     EXPECT_EQ(morva::fair_play_rules().containers_emptied, (std::set<uint32_t>{0x1F, 0x20}));
 }
 
+// Achievements switched off ("0" or anything beginning with it, read once): no entry.
+TEST_F(FairSwitchTest, AchievementsOffLeavesTheEntryOut) {
+    kit::ScopedEnv env("MORVA_ACHIEVEMENTS", "00");
+    constexpr uint32_t list = 0x80420100, data = 0x80420200;
+    kit::w32(list + 0x40, data);
+    rec->at(0x8008EEDC, "new", 1, [this](uint8_t*, recomp_context*) { return 0x80430000u; });
+    rec->at(0x800AE040, "TextBoxInit", 3);
+    rec->at(0x800B0324, "ListAppend", 2);
+    fe::add_achievements_entry(rdram(), ctx(), list);
+    EXPECT_TRUE(rec->calls_of("ListAppend").empty());
+}
+
 }  // namespace
 }  // namespace fetest
