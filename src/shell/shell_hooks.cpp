@@ -166,6 +166,9 @@ void install_shell_hooks() {
     services.set_sky_fill_row = set_horizon_row;
     services.read_pack_file = read_pack_file;
     services.pointer_click = input::pointer_click;
+    services.textures_on = [] { return settings::graphics().textures; };
+    services.redrawn_art_on = redrawn_art_on;
+    services.redrawn_art_available = redrawn_art_available;
     set_shell_services(services);
     install_overlay_hooks();
     // The title's screens are drawn by the overlay's pass from here on, so the title may open them.

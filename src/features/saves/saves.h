@@ -104,6 +104,9 @@ struct ShellServices {
     // Reads a file of a texture pack (pack name, path inside it); none: false.
     bool (*read_pack_file)(const std::string& pack, const std::string& file, std::vector<uint8_t>& bytes) = nullptr;
     bool (*pointer_click)(float* x, float* y, int* serial) = nullptr;  // the last click; none: no click
+    bool (*textures_on)() = nullptr;            // the setting graphics.textures; none: true
+    bool (*redrawn_art_on)() = nullptr;         // the redrawn art is shown; none: false
+    bool (*redrawn_art_available)() = nullptr;  // "velmaran-art" was found; none: false
 };
 void set_shell_services(const ShellServices& services);
 const ShellServices& shell_services();
