@@ -4,6 +4,7 @@
 // DrawImageRegion, both counting doubles here) made directly with their recorded arguments.
 // The goal is 2x.
 #include <benchmark/benchmark.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "ratio_reporter.h"
 #include "recorder.h"
 #include "video/video.h"
+#include "widget_fixture.h"
 #include "widgets/widgets.h"
 
 namespace {
@@ -55,6 +57,16 @@ void record_region(uint8_t* rdram, recomp_context* ctx) {
     benchdoubles::counted_draw(rdram, ctx);
 }
 
+// The widget classes' virtual tables as the widget tests plant them.
+struct Classes : widgettest::WidgetTest {
+    void TestBody() override {}
+    static void plant() {
+        plant_game_vtables();
+        kit::wf32(game::widgets::fade, 1.0f);
+        for (uint32_t i = 0; i < 4; i++) kit::wf32(game::widgets::image_thresholds + 4 * i, 2147483648.0f);
+    }
+};
+
 struct Minimap {
     recomp_context ctx;
     kit::Doubles doubles;
@@ -73,6 +85,7 @@ Minimap& minimap() {
         kit::install_throwing_crash_check();
         kit::load_game_functions();
         s->ctx = bench::console_context();
+        Classes::plant();
         uint8_t* rdram = mem();
         recomp_context* ctx = &s->ctx;
         game::abi::call(game::HeapInit, rdram, ctx, kHeap, kHeapSize);
