@@ -78,7 +78,26 @@ void centre_on_current(uint8_t* rdram, recomp_context* ctx, uint32_t m, uint32_t
     store_f32(rdram, m + mm_scroll_target + 4, static_cast<float>(y));
 }
 
-void grey_marker(uint8_t* rdram, recomp_context* ctx, uint32_t w, bool current) {
+// Slot 9 of the markers, looked up once for each class met: markers share one class.
+class ColourSlot {
+public:
+    void call(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t g, uint32_t a) {
+        const uint32_t table = mem_u32(rdram, w + widgets::wf::vtable);
+        if (fn_ == nullptr || table != table_) {
+            const widgets::Bound b = widgets::virtual_slot(rdram, w, widgets::slot_set_colour);
+            fn_ = b.fn;
+            delta_ = b.self - w;
+            table_ = table;
+        }
+        call_game(rdram, ctx, fn_, {w + delta_, g, g, g, a});
+    }
+
+private:
+    GameFunction fn_ = nullptr;
+    uint32_t table_ = 0, delta_ = 0;
+};
+
+void grey_marker(uint8_t* rdram, recomp_context* ctx, ColourSlot& slot, uint32_t w, bool current) {
     const uint32_t r = mem_u8(rdram, w + widgets::wf::red), a = mem_u8(rdram, w + widgets::wf::alpha);
     uint32_t g, na;
     if (current) {
@@ -88,7 +107,7 @@ void grey_marker(uint8_t* rdram, recomp_context* ctx, uint32_t w, bool current) 
         g = r > 106 ? r - 10 : r >= 86 ? 96 : r + 10;
         na = a >= 139 ? a - 10 : a >= 118 ? 128 : a + 10;
     }
-    set_colour(rdram, ctx, w, g & 0xFF, g & 0xFF, g & 0xFF, na & 0xFF);
+    slot.call(rdram, ctx, w, g & 0xFF, na & 0xFF);
 }
 
 }  // namespace
@@ -133,9 +152,10 @@ GAME_FUNC(func_8004A5A8) {
     }
     const uint32_t current = mem_u32(rdram, m + mm_current);
     const float sx = load_f32(rdram, m + mm_scroll), sy = load_f32(rdram, m + mm_scroll + 4);
-    for (uint32_t w = mem_u32(rdram, m + mm_markers); w != 0; w = mem_u32(rdram, w + widgets::wf::next))
-        grey_marker(rdram, ctx, w, w == current);
+    // Each marker of the shown group: its grey and alpha, then its place.
+    ColourSlot slot;
     for (uint32_t w = mem_u32(rdram, m + mm_markers); w != 0; w = mem_u32(rdram, w + widgets::wf::next)) {
+        grey_marker(rdram, ctx, slot, w, w == current);
         const uint32_t e = location(rdram, m, mem_u8(rdram, w + widgets::wf::byte_5c));
         abi::call(WidgetSetPosition, rdram, ctx, w, trunc_word(static_cast<float>(mem_u16(rdram, e + le_x)) + sx),
                   trunc_word(static_cast<float>(mem_u16(rdram, e + le_y)) + sy));
@@ -154,7 +174,8 @@ GAME_FUNC(func_8004AF0C) {
     uint32_t index = 0, e = 0;
     for (;; index++) {
         const uint32_t at = table + location_size * index;
-        if (mem_u16(rdram, at + le_picture) == 0) {
+        // Entries are numbered by a u16: a table without its end entry ends there.
+        if (index == 0x10000 || mem_u16(rdram, at + le_picture) == 0) {
             mem_u32(rdram, m + mm_current) = 0;
             mem_u32(rdram, m + mm_drawn) = 0;
             return;
@@ -282,9 +303,19 @@ GAME_FUNC(func_8004AD14) {
                                        static_cast<int16_t>(recomp::trunc_w_s(load_f32(rdram, m + mm_right))),
                                        static_cast<int16_t>(recomp::trunc_w_s(load_f32(rdram, m + mm_bottom)))};
             widgets::RenderCalls clipped(rdram, ctx, window);
+            // Slot 8 looked up once for each class met: the markers share one.
+            uint32_t table = 0;
+            widgets::Bound render{nullptr, 0};
             for (uint32_t list : {mm_old_markers, mm_markers})
-                for (uint32_t w = mem_u32(rdram, m + list); w != 0; w = mem_u32(rdram, w + widgets::wf::next))
-                    gfx = clipped.render(w, gfx);
+                for (uint32_t w = mem_u32(rdram, m + list); w != 0; w = mem_u32(rdram, w + widgets::wf::next)) {
+                    const uint32_t t = mem_u32(rdram, w + widgets::wf::vtable);
+                    if (render.fn == nullptr || t != table) {
+                        const widgets::Bound b = widgets::virtual_slot(rdram, w, widgets::slot_render);
+                        render = {b.fn, b.self - w};
+                        table = t;
+                    }
+                    gfx = clipped.call(render.fn, w + render.self, gfx);
+                }
         }
         widgets::RenderCalls whole(rdram, ctx, {0, 0, 320, 240});
         gfx = whole.render(mem_u32(rdram, m + mm_frame), gfx);

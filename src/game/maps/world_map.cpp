@@ -32,9 +32,11 @@ void set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uin
 
 GAME_FUNC(func_80049080) {
     const uint32_t screen = abi::a0(ctx);
+    // The count is a u16: a table that lost its end entry is cut there rather than wrapping.
     uint16_t count = 0;
-    while (mem_u32(rdram, piece_table + piece_entry_size * count) != 0 ||
-           mem_u32(rdram, piece_table + piece_entry_size * count + 4) != 0)
+    while (count != 0xFFFF &&
+           (mem_u32(rdram, piece_table + piece_entry_size * count) != 0 ||
+            mem_u32(rdram, piece_table + piece_entry_size * count + 4) != 0))
         count++;
     mem_u16(rdram, screen + wm_piece_count) = count;
     const uint32_t pieces = abi::call(HeapAlloc, rdram, ctx, count * piece_entry_size, world_map_tag, 0);
