@@ -35,7 +35,8 @@ protected:
             return 0u;
         });
         rec_->at(0x800A568C, "GridGetCell", 3, [](uint8_t*, recomp_context*) { return kCell; });
-        rec_->at(0x8004D384, "ApplyLights", 6);
+        if (double_lights_) rec_->at(0x8004D384, "ApplyLights", 6);
+        rec_->at(0x8009E838, "ModelAddLight", 10);
         rec_->at(0x800520BC, "IsDialogueMode", 0, [this](uint8_t*, recomp_context*) { return dialogue_; });
         rec_->at(0x80010214, "CallObjectHandlerB", 2, [](uint8_t*, recomp_context*) { return 1u; });
         rec_->at(0x8001132C, "ActorInExitTrigger", 2, [](uint8_t*, recomp_context*) { return 1u; });
@@ -81,7 +82,40 @@ protected:
 
     std::unique_ptr<kit::Recorder> rec_;
     uint32_t section_ = kSection, dialogue_ = 0;
+    bool double_lights_ = true;
 };
+
+// The cell's kind-2 objects given to the world's ApplyLights as it is: there "kind 2" is the
+// state of a light that shines, and a record lights only with its on bit (0x8000) and its
+// handle (+0x24) without delay.
+class CellLightsTest : public MapHelpersTest {
+protected:
+    CellLightsTest() { double_lights_ = false; }
+};
+
+TEST_F(CellLightsTest, ApplyLightsLightsTheActorFromEachShiningObjectInReach) {
+    const uint32_t handle = kit::alloc(8);
+    kit::w16(handle + 6, 0);
+    plant(0, {2, 0x8000, 1, 4});  // shines, 1 away, radius 4
+    plant(1, {2, 0x0000, 1, 4});  // off
+    plant(2, {3, 0x8000, 1, 4});  // not kind 2
+    plant(3, {2, 0x8000, 5, 4});  // out of its radius
+    for (uint32_t i = 0; i < 4; i++) {
+        kit::w32(object(i) + 0x24, handle);
+        kit::w16(object(i) + 0x34, 0);        // a steady light
+        kit::w32(object(i) + 0x2C, 0xC8643200);  // 200, 100, 50
+    }
+    kit::wf32(0x800DA0C8, 1.0f);
+    kit::wf32(0x800D1D04, 100.0f);
+    cell({0, 1, 2, 3});
+    kit::w8(kActor + 0x70A, 1);
+    kit::call(game::func_8004D878, kActor, 0x80299000, 1);
+    const auto lit = rec_->calls_of("ModelAddLight");
+    ASSERT_EQ(lit.size(), 1u);
+    EXPECT_EQ(lit[0].args[0], 0x80299000u);
+    EXPECT_EQ(lit[0].args[1], 75u);  // (radius - distance) / radius of the intensity 100
+    EXPECT_EQ(kit::r32(object(0) + 0x10), 100u);  // stamped with the frame
+}
 
 TEST_F(MapHelpersTest, SetUpStacksEveryIndexAndReleaseGivesOneBack) {
     for (uint32_t i = 0; i < 1892; i += 4) kit::w32(kTable + i, 0xA5A5A5A5);
