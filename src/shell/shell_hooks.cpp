@@ -208,6 +208,8 @@ void install_shell_hooks() {
     services.save_graphics_flag = save_graphics_flag;
     settings::fill_setting_services(services);
     controls::fill_control_services(services);
+    services.textures_on = [] { return settings::graphics().textures; };
+    services.redrawn_art_available = redrawn_art_available;
     set_shell_services(services);
     install_overlay_hooks();
     // The title's screens are drawn by the overlay's pass from here on, so the title may open them.

@@ -88,6 +88,8 @@ void install_fixes_hooks() {
     h.morva_title_back = morva_menu_back;
     h.morva_note_merchant_screen = morva_note_screen_widget;
     h.morva_mark_menu_frame = morva_mark_menu_frame;
+    h.morva_minimap_begin = morva_map_edges_begin;
+    h.morva_minimap_end = morva_map_edges_end;
     game::hooks::set(h);
 }
 

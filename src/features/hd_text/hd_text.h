@@ -3,6 +3,7 @@
 //   page_draw.cpp  morva_page_draw, the hook at the start of DrawImageRegion: button glyphs
 //                  drawn as key labels, sightings of panels and prompts, the later steps
 //   dumps.cpp      the page log (MORVA_PAGE_LOG) and the picture dumps (MORVA_UI_LOG)
+//   map_pieces.cpp morva_map_pieces_tint: the world map's pieces untinted under redrawn art
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -37,6 +38,16 @@ struct PageSightings {
     uint32_t list_page_pixels = 0;  // the pixels of the last recognised list page; lives across frames
 };
 PageSightings& page_sightings();
+
+// --- The world map's pieces ---
+// True when "velmaran-art"'s morva-pages.txt names "MapPieces" anywhere in its text.
+bool art_pack_has_map_pieces();
+// First in the world map screen's update (a0 the screen): white pieces while redrawn pieces
+// are shown, the game's 130, 80, 80 otherwise; the first 32 pieces, alpha untouched. Asks the
+// pack once per run.
+void morva_map_pieces_tint(uint8_t* rdram, recomp_context* ctx);
+// Forgets what the pack said, as at the start of a run (tests).
+void reset_map_pieces_tint();
 
 // --- The hook ---
 // 1 when it drew instead of the game (v0 set), 0 when the game draws.

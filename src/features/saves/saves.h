@@ -155,6 +155,8 @@ struct ShellServices {
     void (*set_mouse_invert_y)(bool on) = nullptr;
     bool (*next_binding_event)(uint32_t* word) = nullptr;
     bool (*pad_b_held)() = nullptr;
+    bool (*textures_on)() = nullptr;            // the setting graphics.textures; none: true
+    bool (*redrawn_art_available)() = nullptr;  // "velmaran-art" was found; none: false
 };
 void set_shell_services(const ShellServices& services);
 const ShellServices& shell_services();

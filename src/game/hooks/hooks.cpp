@@ -156,6 +156,8 @@ void own_note_item_picture(uint8_t*, recomp_context*) {}
 void own_character_screen_hook(uint8_t*, recomp_context*) {}
 void own_status_panel_place(uint8_t*, recomp_context*) {}
 void own_status_panel_draw(uint8_t*, recomp_context* ctx) { ctx->gpr[reg::v0] = ctx->gpr[reg::a1]; }
+void own_map_pieces_tint(uint8_t*, recomp_context*) {}
+void own_minimap_begin(uint8_t*, recomp_context*) {}
 
 constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_limit,
                      own_frame_overlay,    own_end_wait,           own_input_begin,
@@ -238,7 +240,10 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_status_panel_place,
                      own_status_panel_draw,
                      own_character_screen_hook,
-                     own_character_screen_hook};
+                     own_character_screen_hook,
+                     own_map_pieces_tint,
+                     own_minimap_begin,
+                     own_combat_cursor};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -353,6 +358,9 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_status_panel_draw, h.morva_status_panel_draw, kOwn.morva_status_panel_draw);
     pick(g_hooks.morva_note_merchant_screen, h.morva_note_merchant_screen, kOwn.morva_note_merchant_screen);
     pick(g_hooks.morva_mark_menu_frame, h.morva_mark_menu_frame, kOwn.morva_mark_menu_frame);
+    pick(g_hooks.morva_map_pieces_tint, h.morva_map_pieces_tint, kOwn.morva_map_pieces_tint);
+    pick(g_hooks.morva_minimap_begin, h.morva_minimap_begin, kOwn.morva_minimap_begin);
+    pick(g_hooks.morva_minimap_end, h.morva_minimap_end, kOwn.morva_minimap_end);
 }
 
 

@@ -266,6 +266,12 @@ using CharacterScreenHook = void (*)(uint8_t* rdram, recomp_context* ctx);
 // edition's extra lines, the second (a1 the pointer after the children) answers the pointer
 // after its own drawing in v0.
 using StatusPanelHook = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First in the world map screen's update, with its registers (a0 the screen): the edition may
+// set the map pieces' red, green and blue. The game's own: nothing.
+using MapPiecesTint = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First in the HUD minimap's drawing, with its registers (a0 the minimap, a1 the display-list
+// end): the edition may add commands and move a1 past them. The game's own: nothing.
+using MinimapBegin = void (*)(uint8_t* rdram, recomp_context* ctx);
 
 struct Hooks {
     MemorySize memory_size;
@@ -361,6 +367,9 @@ struct Hooks {
     StatusPanelHook morva_status_panel_draw;          // also known as morva_hp_bar_rows
     CharacterScreenHook morva_note_merchant_screen;   // the merchant screen in s0; also morva_note_screen_widget
     CharacterScreenHook morva_mark_menu_frame;        // the party page drew a frame
+    MapPiecesTint morva_map_pieces_tint;
+    MinimapBegin morva_minimap_begin;                 // also known as morva_map_edges_begin
+    CombatCursor morva_minimap_end;                   // also known as morva_map_edges_end
 };
 
 // The installed hooks (the game's own until set).

@@ -20,6 +20,8 @@
 //                   map's ambient sound loop
 //   ref_points.cpp  reference points of a section by number or name, the remembered map
 //                   point nearest to or farthest from a place
+//   map_helpers.cpp the light table's set-up and release, the lights of an actor's cell,
+//                   the map object chain, an actor's pass over its cell's objects
 //   map_exits.cpp   map exits and walking over a section's edge: pending exits, grid codes
 //                   re-based on a new centre, the party moved and the camera placed
 //   section_parts.cpp  the surface kinds, a loaded section's parts made ready, and what
@@ -1198,5 +1200,14 @@ inline constexpr auto& BeginSceneChange = RequestFieldAction;
 inline constexpr auto& SetMapMusicTrack = RequestFieldAction;
 inline constexpr auto& SaveGameWithPicture = CaptureFieldPicture;
 inline constexpr auto& UpdateCamera = UpdateFieldView;
+
+// The world's light table and the map object helpers (map_helpers.cpp).
+GAME_FUNC(func_8004DA20);        // (table): set-up
+GAME_FUNC(func_8004DBE0);        // (table, u16 index): gives a record back
+GAME_FUNC(func_8004D878);        // (actor, contact argument, u16 extra): the lights of its cell
+GAME_FUNC(func_8004D36C);        // (record, u16 mask) -> the state bits left
+GAME_FUNC(func_8004D150);        // (f12 value, f14 period) -> wrapped; f0 and f12 the value
+GAME_FUNC(FindMapObjectOfKind);  // (map, start object, u16 kind) -> object; none stops the game
+GAME_FUNC(func_80083838);        // (actor): the proximity pass over its cell
 
 }  // namespace game

@@ -12,7 +12,7 @@
 //   CheckFlagStat         recorded
 //   RandomBelow           answers random_answer_
 //   the map view's icon release and other entry tests   recorded (the tests as "Test<address>");
-//                         the tests answer entry_test_answer_
+//                         the tests answer entry_test_answer_ (unless double_minimap_ is cleared)
 // The game's crash check records the text its a0 points at (crash_text_) and throws.
 #include <cmath>
 #include <cstdio>
@@ -135,13 +135,15 @@ protected:
         });
         rec().at(kCheckFlagStat, "CheckFlagStat", 2);
         rec().at(kRandomBelow, "RandomBelow", 2, [this](uint8_t*, recomp_context*) { return random_answer_; });
-        rec().at(kReleaseIcons, "ReleaseIcons", 1);
         rec().at(kGetGameFlag, "GetGameFlag", 1,
                  [this](uint8_t*, recomp_context* ctx) { return flags_.count(kit::arg_u32(ctx, 0) & 0xFFFF) ? 1u : 0u; });
-        for (uint32_t t : kEntryTests) {
-            char name[24];
-            std::snprintf(name, sizeof name, "Test%08X", t);
-            rec().at(t, name, 2, [this](uint8_t*, recomp_context*) { return entry_test_answer_; });
+        if (double_minimap_) {
+            rec().at(kReleaseIcons, "ReleaseIcons", 1);
+            for (uint32_t t : kEntryTests) {
+                char name[24];
+                std::snprintf(name, sizeof name, "Test%08X", t);
+                rec().at(t, name, 2, [this](uint8_t*, recomp_context*) { return entry_test_answer_; });
+            }
         }
         kit::w32(game::hud::clock_word, kClock);
         kit::wf32(game::hud::brightness, 1.0f);
@@ -179,6 +181,7 @@ protected:
     static std::optional<uint32_t> stops(const std::function<void()>& body) { return kit::crashed(body); }
 
     bool draw_for_real_ = false;  // DrawImage draws into the display list (the picture test)
+    bool double_minimap_ = true;  // the minimap's marker release and location rules are doubles
     float time_ = 0.0f;
     uint32_t random_answer_ = 0, entry_test_answer_ = 0;
     std::map<uint32_t, bool> flags_;       // game flags that are set

@@ -1,0 +1,54 @@
+// The world map's pieces under the redrawn art: the pack "velmaran-art" may redraw them in
+// colour, and then the game's reddish-brown tint would spoil them. Its morva-pages.txt says
+// whether it does.
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "game_memory.h"
+#include "hd_text/hd_text.h"
+#include "recomp/memory.h"
+#include "saves/saves.h"
+
+namespace morva {
+namespace {
+
+constexpr uint32_t kPieces = 0x8C, kCount = 0x90, kEntry = 8, kMost = 32;
+constexpr uint32_t kRed = 0x58, kGreen = 0x59, kBlue = 0x5A;
+
+int g_in_pack = -1;  // -1 until the first call has looked
+
+bool service(bool (*f)(), bool none) { return f ? f() : none; }
+
+}  // namespace
+
+bool art_pack_has_map_pieces() {
+    const auto read = shell_services().read_pack_file;
+    std::vector<uint8_t> bytes;
+    if (read == nullptr || !read("velmaran-art", "morva-pages.txt", bytes)) return false;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return text.find("MapPieces") != std::string_view::npos;
+}
+
+void morva_map_pieces_tint(uint8_t* rdram, recomp_context* ctx) {
+    if (g_in_pack < 0) g_in_pack = art_pack_has_map_pieces() ? 1 : 0;
+    const uint32_t screen = static_cast<uint32_t>(ctx->gpr[reg::a0]);
+    if (!valid_game_pointer(screen)) return;
+    const uint32_t pieces = recomp::mem_u32(rdram, screen + kPieces);
+    if (!valid_game_pointer(pieces)) return;
+    const ShellServices& s = shell_services();
+    const bool hd = g_in_pack == 1 && service(s.textures_on, true) && service(s.redrawn_art_on, false) &&
+                    service(s.redrawn_art_available, false);
+    const uint32_t n = std::min<uint32_t>(recomp::mem_u16(rdram, screen + kCount), kMost);
+    for (uint32_t i = 0; i < n; i++) {
+        const uint32_t w = recomp::mem_u32(rdram, pieces + kEntry * i);
+        if (!valid_game_pointer(w)) continue;
+        recomp::mem_u8(rdram, w + kRed) = hd ? 255 : 130;
+        recomp::mem_u8(rdram, w + kGreen) = hd ? 255 : 80;
+        recomp::mem_u8(rdram, w + kBlue) = hd ? 255 : 80;
+    }
+}
+
+void reset_map_pieces_tint() { g_in_pack = -1; }
+
+}  // namespace morva

@@ -1,0 +1,337 @@
+// The HUD minimap: a framed window in a corner of the play screen with a marker for each known
+// location of the current map's shown group. The party's location is highlighted and, in the
+// small size, kept in the middle; the window glides between its two sizes.
+#include <cmath>
+
+#include "call.h"
+#include "gfx/gfx.h"
+#include "heap/heap.h"
+#include "hooks/hooks.h"
+#include "maps/maps.h"
+#include "queues/queues.h"
+#include "recomp/float_conv.h"
+#include "recomp/memory.h"
+#include "video/video.h"
+#include "widgets/widget_call.h"
+#include "widgets/widgets.h"
+#include "world/world.h"
+
+namespace game {
+
+using namespace maps;
+using recomp::load_f32;
+using recomp::mem_s16;
+using recomp::mem_u16;
+using recomp::mem_u32;
+using recomp::mem_u8;
+using recomp::store_f32;
+
+namespace maps_minimap {
+namespace {
+
+constexpr uint32_t kMarkerKind = 6;
+constexpr float kUnsignedBound = 2147483648.0f;
+
+float mk(uint8_t* rdram, uint32_t address) { return load_f32(rdram, address); }
+uint32_t trunc_word(float v) { return static_cast<uint32_t>(recomp::trunc_w_s(v)); }
+
+void set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    const widgets::Bound f = widgets::virtual_slot(rdram, w, widgets::slot_set_colour);
+    call_game(rdram, ctx, f.fn, {f.self, r, g, b, a});
+}
+
+// One eased value (current, target, step): it steps while at least a step away, then snaps.
+void ease(uint8_t* rdram, uint32_t current, uint32_t target, uint32_t step) {
+    const float c = load_f32(rdram, current), t = load_f32(rdram, target), s = load_f32(rdram, step);
+    store_f32(rdram, current, t != c && std::fabs(t - c) >= std::fabs(s) ? c + s : t);
+}
+
+uint32_t location(uint8_t* rdram, uint32_t m, uint32_t index) {
+    return mem_u32(rdram, m + mm_table) + location_size * index;
+}
+
+// Puts every marker of a list on the deferred free queue, each through a stack word holding it.
+void free_markers(uint8_t* rdram, recomp_context* ctx, uint32_t head) {
+    StackFrame frame(ctx, 8);
+    for (uint32_t w = head; w != 0;) {
+        const uint32_t next = mem_u32(rdram, w + widgets::wf::next);
+        mem_u32(rdram, frame.base()) = w;
+        abi::call(QueueFree, rdram, ctx, free_queue, frame.base(), kMarkerKind, 0);
+        w = next;
+    }
+}
+
+uint32_t find_marker(uint8_t* rdram, uint32_t head, uint32_t index) {
+    for (uint32_t w = head; w != 0; w = mem_u32(rdram, w + widgets::wf::next))
+        if (mem_u8(rdram, w + widgets::wf::byte_5c) == (index & 0xFFu)) return w;
+    return 0;
+}
+
+// The scroll that puts the current marker in the middle of the window.
+void centre_on_current(uint8_t* rdram, recomp_context* ctx, uint32_t m, uint32_t marker) {
+    const uint32_t e = location(rdram, m, mem_u8(rdram, marker + widgets::wf::byte_5c));
+    const int32_t w = static_cast<int32_t>(widgets::call_virtual(rdram, ctx, marker, widgets::slot_get_width) & 0xFFFFu);
+    const int32_t h = static_cast<int32_t>(widgets::call_virtual(rdram, ctx, marker, widgets::slot_get_height) & 0xFFFFu);
+    const int32_t x = mem_s16(rdram, m + mm_window_x) + mem_s16(rdram, m + mm_window_w) / 2 - mem_u16(rdram, e + le_x) - w / 2;
+    const int32_t y = mem_s16(rdram, m + mm_window_y) + mem_s16(rdram, m + mm_window_h) / 2 - mem_u16(rdram, e + le_y) - h / 2;
+    store_f32(rdram, m + mm_scroll_target, static_cast<float>(x));
+    store_f32(rdram, m + mm_scroll_target + 4, static_cast<float>(y));
+}
+
+// Slot 9 of the markers, looked up once for each class met: markers share one class.
+class ColourSlot {
+public:
+    void call(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t g, uint32_t a) {
+        const uint32_t table = mem_u32(rdram, w + widgets::wf::vtable);
+        if (fn_ == nullptr || table != table_) {
+            const widgets::Bound b = widgets::virtual_slot(rdram, w, widgets::slot_set_colour);
+            fn_ = b.fn;
+            delta_ = b.self - w;
+            table_ = table;
+        }
+        call_game(rdram, ctx, fn_, {w + delta_, g, g, g, a});
+    }
+
+private:
+    GameFunction fn_ = nullptr;
+    uint32_t table_ = 0, delta_ = 0;
+};
+
+void grey_marker(uint8_t* rdram, recomp_context* ctx, ColourSlot& slot, uint32_t w, bool current) {
+    const uint32_t r = mem_u8(rdram, w + widgets::wf::red), a = mem_u8(rdram, w + widgets::wf::alpha);
+    uint32_t g, na;
+    if (current) {
+        g = r >= 166 ? r - 10 : a > 144 ? 155 : r + 10;
+        na = a < 245 ? a + 10 : 255;
+    } else {
+        g = r > 106 ? r - 10 : r >= 86 ? 96 : r + 10;
+        na = a >= 139 ? a - 10 : a >= 118 ? 128 : a + 10;
+    }
+    slot.call(rdram, ctx, w, g & 0xFF, na & 0xFF);
+}
+
+}  // namespace
+}  // namespace maps_minimap
+
+using namespace maps_minimap;
+
+GAME_FUNC(func_8004A5A8) {
+    const uint32_t m = abi::a0(ctx), xw = abi::a1(ctx), yw = abi::a2(ctx), zw = abi::a3(ctx);
+    if (mem_u32(rdram, m + mm_exists) == 0) return;
+    const uint32_t search = abi::call(func_80049EAC, rdram, ctx, m, xw, yw, zw);
+    mem_u32(rdram, m + mm_x) = xw;
+    mem_u32(rdram, m + mm_y) = yw;
+    mem_u32(rdram, m + mm_z) = zw;
+    if (search != 0)
+        abi::call(func_8004AF0C, rdram, ctx, m, static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, m + mm_area))),
+                  static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, m + mm_sub_area))));
+
+    for (uint32_t i = 0; i < 2; i++)
+        ease(rdram, m + mm_scroll + 4 * i, m + mm_scroll_target + 4 * i, m + mm_scroll_step + 4 * i);
+    for (uint32_t v : {mm_left, mm_top, mm_right, mm_bottom, mm_margin}) ease(rdram, m + v, m + v + 4, m + v + 8);
+
+    const float margin = load_f32(rdram, m + mm_margin), left = load_f32(rdram, m + mm_left),
+                top = load_f32(rdram, m + mm_top), right = load_f32(rdram, m + mm_right),
+                bottom = load_f32(rdram, m + mm_bottom);
+    const uint32_t back = mem_u32(rdram, m + mm_background), frame = mem_u32(rdram, m + mm_frame);
+    const float offset = mk(rdram, k_back_offset) * margin;
+    abi::call(WidgetSetPosition, rdram, ctx, back, trunc_word(left - offset), trunc_word(top - offset));
+    abi::call(WidgetSetWidth, rdram, ctx, back,
+              widgets::float_to_unsigned((right - left) + mk(rdram, k_back_width) * margin, kUnsignedBound) & 0xFFFFu);
+    abi::call(WidgetSetHeight, rdram, ctx, back,
+              widgets::float_to_unsigned((bottom - top) + mk(rdram, k_back_height) * margin, kUnsignedBound) & 0xFFFFu);
+    abi::call(WidgetSetPosition, rdram, ctx, frame, trunc_word(left), trunc_word(top));
+    abi::call(WidgetSetWidth, rdram, ctx, frame,
+              widgets::float_to_unsigned((right - left) + mk(rdram, k_frame_width), kUnsignedBound) & 0xFFFFu);
+    abi::call(WidgetSetHeight, rdram, ctx, frame,
+              widgets::float_to_unsigned((bottom - top) + mk(rdram, k_frame_height), kUnsignedBound) & 0xFFFFu);
+
+    for (uint32_t w = mem_u32(rdram, m + mm_old_markers); w != 0; w = mem_u32(rdram, w + widgets::wf::next)) {
+        uint8_t& a = mem_u8(rdram, w + widgets::wf::alpha);
+        a = a <= 10 ? 0 : static_cast<uint8_t>(a - 10);
+    }
+    const uint32_t current = mem_u32(rdram, m + mm_current);
+    const float sx = load_f32(rdram, m + mm_scroll), sy = load_f32(rdram, m + mm_scroll + 4);
+    // Each marker of the shown group: its grey and alpha, then its place.
+    ColourSlot slot;
+    for (uint32_t w = mem_u32(rdram, m + mm_markers); w != 0; w = mem_u32(rdram, w + widgets::wf::next)) {
+        grey_marker(rdram, ctx, slot, w, w == current);
+        const uint32_t e = location(rdram, m, mem_u8(rdram, w + widgets::wf::byte_5c));
+        abi::call(WidgetSetPosition, rdram, ctx, w, trunc_word(static_cast<float>(mem_u16(rdram, e + le_x)) + sx),
+                  trunc_word(static_cast<float>(mem_u16(rdram, e + le_y)) + sy));
+    }
+}
+
+GAME_FUNC(func_8004AF0C) {
+    const uint32_t m = abi::a0(ctx);
+    const uint16_t area = static_cast<uint16_t>(abi::a1(ctx)), sub_area = static_cast<uint16_t>(abi::a2(ctx));
+    if (mem_u32(rdram, m + mm_exists) == 0) return;
+    mem_u16(rdram, m + mm_area) = area;
+    mem_u16(rdram, m + mm_sub_area) = sub_area;
+
+    const uint32_t table = mem_u32(rdram, m + mm_table);
+    const bool every = table == everywhere_table;
+    uint32_t index = 0, e = 0;
+    for (;; index++) {
+        const uint32_t at = table + location_size * index;
+        // Entries are numbered by a u16: a table without its end entry ends there.
+        if (index == 0x10000 || mem_u16(rdram, at + le_picture) == 0) {
+            mem_u32(rdram, m + mm_current) = 0;
+            mem_u32(rdram, m + mm_drawn) = 0;
+            return;
+        }
+        if (!every && (mem_u16(rdram, at + le_area) != area || mem_u16(rdram, at + le_sub_area) != sub_area)) continue;
+        if (abi::call_at(rdram, ctx, entry_current, {m, index & 0xFFFFu}) != 0) {
+            e = at;
+            break;
+        }
+    }
+    store_f32(rdram, m + mm_entry_x, static_cast<float>(mem_u16(rdram, e + le_x)));
+    store_f32(rdram, m + mm_entry_y, static_cast<float>(mem_u16(rdram, e + le_y)));
+
+    const bool show_all = mem_u8(rdram, m + mm_show_all) != 0;
+    const bool group_change = mem_u16(rdram, e + le_group) != mem_u16(rdram, m + mm_group);
+    if (!group_change) {
+        const uint32_t found = mem_u16(rdram, e + le_visited) != 0 || show_all
+                                   ? find_marker(rdram, mem_u32(rdram, m + mm_markers), index)
+                                   : 0;
+        if (found != 0) {
+            if (found == mem_u32(rdram, m + mm_current)) return;
+            mem_u32(rdram, m + mm_current) = found;
+            if (show_all) mem_u16(rdram, e + le_visited) = 1;
+        } else {
+            // A location not yet shown (or, against the game's lists, shown without its marker)
+            // gets a marker of its own at the head of the list.
+            const uint16_t picture = mem_u16(rdram, e + le_picture);
+            const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
+            const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx,
+                                         abi::call(operator_new, rdram, ctx, widgets::wf::size), image);
+            mem_u8(rdram, w + widgets::wf::byte_5c) = static_cast<uint8_t>(index);
+            mem_u16(rdram, w + widgets::wf::half_5e) = picture;
+            set_colour(rdram, ctx, w, 155, 155, 155, 0);
+            mem_u16(rdram, e + le_visited) = 1;
+            const uint32_t head = mem_u32(rdram, m + mm_markers);
+            mem_u32(rdram, w + widgets::wf::previous) = 0;
+            mem_u32(rdram, w + widgets::wf::next) = head;
+            if (head != 0) mem_u32(rdram, head + widgets::wf::previous) = w;
+            mem_u32(rdram, m + mm_markers) = w;
+            mem_u32(rdram, m + mm_current) = w;
+        }
+    } else {
+        mem_u16(rdram, m + mm_group) = mem_u16(rdram, e + le_group);
+        free_markers(rdram, ctx, mem_u32(rdram, m + mm_old_markers));
+        mem_u32(rdram, m + mm_old_markers) = mem_u32(rdram, m + mm_markers);
+        mem_u32(rdram, m + mm_markers) = 0;
+        mem_u16(rdram, e + le_visited) = 1;
+        abi::call_at(rdram, ctx, build_markers, {m});
+        mem_u32(rdram, m + mm_current) = find_marker(rdram, mem_u32(rdram, m + mm_markers), index);
+    }
+
+    const uint32_t current = mem_u32(rdram, m + mm_current);
+    if (mem_u8(rdram, m + mm_mode) != 0) {
+        store_f32(rdram, m + mm_scroll_target, static_cast<float>(mem_s16(rdram, m + mm_window_x)));
+        store_f32(rdram, m + mm_scroll_target + 4, static_cast<float>(mem_s16(rdram, m + mm_window_y)));
+    } else if (current != 0) {
+        centre_on_current(rdram, ctx, m, current);
+    }
+    if (group_change) {
+        mem_u32(rdram, m + mm_scroll) = mem_u32(rdram, m + mm_scroll_target);
+        mem_u32(rdram, m + mm_scroll + 4) = mem_u32(rdram, m + mm_scroll_target + 4);
+    }
+    if (current != 0) set_colour(rdram, ctx, current, 155, 155, 155, 0);
+    mem_u32(rdram, m + mm_drawn) = 1;
+    const float n = mk(rdram, k_scroll_steps);
+    for (uint32_t i = 0; i < 8; i += 4)
+        store_f32(rdram, m + mm_scroll_step + i,
+                  (load_f32(rdram, m + mm_scroll_target + i) - load_f32(rdram, m + mm_scroll + i)) / n);
+}
+
+GAME_FUNC(func_8004B6F0) {
+    const uint32_t m = abi::a0(ctx), request = abi::a1(ctx) & 0xFFu;
+    uint8_t& mode = mem_u8(rdram, m + mm_mode);
+    if ((request == 1 && mode == 1) || (request == 0 && mode == 0)) return;
+    if (request == 0 || request == 1)
+        mode = static_cast<uint8_t>(request);
+    else if (request == 2)
+        mode = mode == 0 ? 1 : 0;
+    const bool small = mode == 0;
+    mem_u16(rdram, m + mm_window_x) = small ? 237 : 177;
+    mem_u16(rdram, m + mm_window_y) = small ? 163 : 52;
+    mem_u16(rdram, m + mm_window_w) = small ? 60 : 120;
+    mem_u16(rdram, m + mm_window_h) = small ? 60 : 120;
+    if (small) {
+        store_f32(rdram, m + mm_margin + 4, mk(rdram, k_small_margin));
+        const uint32_t current = mem_u32(rdram, m + mm_current);
+        if (current != 0) {
+            centre_on_current(rdram, ctx, m, current);
+        } else {
+            store_f32(rdram, m + mm_scroll_target, mk(rdram, k_small_scroll_x));
+            store_f32(rdram, m + mm_scroll_target + 4, mk(rdram, k_small_scroll_y));
+        }
+    } else {
+        store_f32(rdram, m + mm_scroll_target, mk(rdram, k_large_scroll_x));
+        store_f32(rdram, m + mm_scroll_target + 4, mk(rdram, k_large_scroll_y));
+        store_f32(rdram, m + mm_margin + 4, mk(rdram, k_large_margin));
+    }
+    const float x = static_cast<float>(mem_s16(rdram, m + mm_window_x)), y = static_cast<float>(mem_s16(rdram, m + mm_window_y));
+    store_f32(rdram, m + mm_left + 4, x);
+    store_f32(rdram, m + mm_top + 4, y);
+    store_f32(rdram, m + mm_bottom + 4, y + static_cast<float>(mem_s16(rdram, m + mm_window_h)));
+    const float n = mk(rdram, k_size_steps);
+    for (uint32_t v : {mm_left, mm_top, mm_right, mm_bottom, mm_margin})
+        store_f32(rdram, m + v + 8, (load_f32(rdram, m + v + 4) - load_f32(rdram, m + v)) / n);
+    for (uint32_t i = 0; i < 8; i += 4)
+        store_f32(rdram, m + mm_scroll_step + i,
+                  (load_f32(rdram, m + mm_scroll_target + i) - load_f32(rdram, m + mm_scroll + i)) / n);
+}
+
+GAME_FUNC(func_8004AD14) {
+    const uint32_t m = abi::a0(ctx);
+    hooks::get().morva_minimap_begin(rdram, ctx);
+    uint32_t gfx = abi::a1(ctx);
+    if (mem_u32(rdram, m + mm_exists) != 0 && mem_u32(rdram, m + mm_current) != 0) {
+        if (mem_u16(rdram, minimap_dirty) != 0) mem_u16(rdram, minimap_dirty) = 0;
+        const uint32_t width = abi::call(GetScreenWidth, rdram, ctx), height = abi::call(GetScreenHeight, rdram, ctx);
+        gfx = abi::call(BeginImageDrawing, rdram, ctx, gfx, 6, width, height);
+        {
+            widgets::RenderCalls whole(rdram, ctx, {0, 0, 320, 240});
+            gfx = whole.render(mem_u32(rdram, m + mm_background), gfx);
+        }
+        {
+            const widgets::Rect window{static_cast<int16_t>(recomp::trunc_w_s(load_f32(rdram, m + mm_left))),
+                                       static_cast<int16_t>(recomp::trunc_w_s(load_f32(rdram, m + mm_top))),
+                                       static_cast<int16_t>(recomp::trunc_w_s(load_f32(rdram, m + mm_right))),
+                                       static_cast<int16_t>(recomp::trunc_w_s(load_f32(rdram, m + mm_bottom)))};
+            widgets::RenderCalls clipped(rdram, ctx, window);
+            // Slot 8 looked up once for each class met: the markers share one.
+            uint32_t table = 0;
+            widgets::Bound render{nullptr, 0};
+            for (uint32_t list : {mm_old_markers, mm_markers})
+                for (uint32_t w = mem_u32(rdram, m + list); w != 0; w = mem_u32(rdram, w + widgets::wf::next)) {
+                    const uint32_t t = mem_u32(rdram, w + widgets::wf::vtable);
+                    if (render.fn == nullptr || t != table) {
+                        const widgets::Bound b = widgets::virtual_slot(rdram, w, widgets::slot_render);
+                        render = {b.fn, b.self - w};
+                        table = t;
+                    }
+                    gfx = clipped.call(render.fn, w + render.self, gfx);
+                }
+        }
+        widgets::RenderCalls whole(rdram, ctx, {0, 0, 320, 240});
+        gfx = whole.render(mem_u32(rdram, m + mm_frame), gfx);
+    }
+    gfx = hooks::get().morva_minimap_end(rdram, ctx, gfx);
+    abi::ret(ctx, gfx);
+}
+
+GAME_FUNC(func_8004B530) {
+    const uint32_t m = abi::a0(ctx);
+    free_markers(rdram, ctx, mem_u32(rdram, m + mm_old_markers));
+    free_markers(rdram, ctx, mem_u32(rdram, m + mm_markers));
+    mem_u32(rdram, m + mm_old_markers) = 0;
+    mem_u32(rdram, m + mm_markers) = 0;
+    mem_u32(rdram, m + mm_current) = 0;
+    abi::ret(ctx, 1);
+}
+
+}  // namespace game

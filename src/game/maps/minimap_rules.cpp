@@ -1,0 +1,192 @@
+// The minimap's location rules: in a few areas the location the party is at depends on its
+// side of a line, its quarter of the area or game flags. The boundary rules say when the
+// party moved far enough to look for its location again; the per-area rules say whether a
+// location entry is the current one.
+#include "call.h"
+#include "maps/maps.h"
+#include "recomp/memory.h"
+#include "widgets/widget_call.h"
+#include "world/world.h"
+
+namespace game {
+
+using namespace maps;
+using recomp::load_f32;
+using recomp::mem_u16;
+using recomp::mem_u32;
+
+namespace maps_rules {
+namespace {
+
+float rk(uint8_t* rdram, uint32_t address) { return load_f32(rdram, address); }
+uint32_t cell(float v) { return widgets::float_to_unsigned(v, 2147483648.0f); }
+
+// The stored and the new coordinate fall in different cells, each scaled by its own constant.
+bool cell_change_times(uint8_t* rdram, float stored, float now, uint32_t ks, uint32_t kn) {
+    return cell(stored * rk(rdram, ks)) != cell(now * rk(rdram, kn));
+}
+bool cell_change_over(uint8_t* rdram, float stored, float now, uint32_t ks, uint32_t kn) {
+    return cell(stored / rk(rdram, ks)) != cell(now / rk(rdram, kn));
+}
+
+// The first entry of a flag list whose game flag is set, or 0; a list ends at a code of 0.
+uint32_t first_set(uint8_t* rdram, recomp_context* ctx, uint32_t list) {
+    for (uint32_t e = list; mem_u32(rdram, e + 4) != 0; e += 8)
+        if (abi::call(GetGameFlag, rdram, ctx, mem_u16(rdram, e + 2)) != 0) return e;
+    return 0;
+}
+
+// A flag-list boundary: the first set flag's entry changed since the last match.
+bool flag_list_changed(uint8_t* rdram, recomp_context* ctx, uint32_t m, uint32_t list) {
+    const uint32_t e = first_set(rdram, ctx, list);
+    if (e == 0 || mem_u32(rdram, e) == mem_u32(rdram, m + mm_matched)) return false;
+    mem_u32(rdram, m + mm_matched) = mem_u32(rdram, e);
+    return true;
+}
+
+uint32_t entry(uint8_t* rdram, uint32_t m, uint32_t index) {
+    return mem_u32(rdram, m + mm_table) + location_size * (index & 0xFFFFu);
+}
+uint16_t picture(uint8_t* rdram, uint32_t m, uint32_t index) { return mem_u16(rdram, entry(rdram, m, index) + le_picture); }
+uint32_t area_word(uint8_t* rdram, uint32_t m) { return mem_u32(rdram, m + mm_area); }
+float x_of(uint8_t* rdram, uint32_t m) { return load_f32(rdram, m + mm_x); }
+float y_of(uint8_t* rdram, uint32_t m) { return load_f32(rdram, m + mm_y); }
+float z_of(uint8_t* rdram, uint32_t m) { return load_f32(rdram, m + mm_z); }
+bool flag(uint8_t* rdram, recomp_context* ctx, uint32_t id) { return abi::call(GetGameFlag, rdram, ctx, id) != 0; }
+
+}  // namespace
+}  // namespace maps_rules
+
+using namespace maps_rules;
+
+GAME_FUNC(func_80049EAC) {
+    const uint32_t m = abi::a0(ctx);
+    const float x = abi::arg_float_word(abi::a1(ctx)), y = abi::arg_float_word(abi::a2(ctx)),
+                z = abi::arg_float_word(abi::a3(ctx));
+    const float sx = x_of(rdram, m), sy = y_of(rdram, m), sz = z_of(rdram, m);
+    const uint32_t table = mem_u32(rdram, m + mm_table), area = area_word(rdram, m);
+    bool again = false;
+    switch (table) {
+        case 0x800DF0E0:
+            if (area == 0x00090007u)
+                again = cell_change_times(rdram, sy, y, 0x800D1B1C, 0x800D1B24) ||
+                        (mem_u16(rdram, m + mm_group) == 8 && cell_change_over(rdram, sz, z, 0x800D1B2C, 0x800D1B34));
+            else if (area == 0x00010001u)
+                again = cell_change_over(rdram, sx, x, 0x800D1B3C, 0x800D1B44) ||
+                        cell_change_over(rdram, sz, z, 0x800D1B4C, 0x800D1B54);
+            else if (area == 0x000F0009u)
+                again = cell_change_times(rdram, sy, y, 0x800D1B58, 0x800D1B60);
+            break;
+        case 0x800DF90C:
+            if (area == 0x00010001u) again = cell_change_times(rdram, sy, y, 0x800D1B68, 0x800D1B70);
+            break;
+        case 0x800DF4D4:
+            if (area == 0x000F0005u) {
+                again = flag_list_changed(rdram, ctx, m, flags_west);
+            } else if (area == 0x0003000Bu) {
+                again = cell_change_over(rdram, sx, x, 0x800D1B78, 0x800D1B80) ||
+                        cell_change_over(rdram, sz, z, 0x800D1B88, 0x800D1B90);
+            } else if (area == 0x00090009u) {
+                const float line = rk(rdram, 0x800D1B98);
+                again = (x - line) * (sx - line) < 0.0f;
+            }
+            break;
+        case 0x800DFA44:
+            again = abi::call_at(rdram, ctx, needs_refresh, {m, abi::float_bits(x), abi::float_bits(y), abi::float_bits(z)}) != 0;
+            break;
+        case 0x800DF9A8:
+            if (area == 0x000B0003u) again = flag_list_changed(rdram, ctx, m, flags_tower);
+            break;
+        default: break;
+    }
+    abi::ret(ctx, again ? 1 : 0);
+}
+
+GAME_FUNC(func_8004BC54) {
+    const uint32_t m = abi::a0(ctx), i = abi::a1(ctx);
+    const float y = y_of(rdram, m);
+    bool current;
+    if (y < rk(rdram, 0x800D1BF8))
+        current = picture(rdram, m, i) == (z_of(rdram, m) <= rk(rdram, 0x800D1BFC) ? 43 : 42) &&
+                  mem_u16(rdram, entry(rdram, m, i) + le_group) == 8;
+    else
+        current = picture(rdram, m, i) == (y < rk(rdram, 0x800D1C00) ? 55 : 56);
+    abi::ret(ctx, current ? 1 : 0);
+}
+
+GAME_FUNC(func_8004BB54) {
+    const uint32_t m = abi::a0(ctx), i = abi::a1(ctx);
+    const float q = rk(rdram, 0x800D1BE8);
+    const uint32_t want = 128 + (x_of(rdram, m) >= q ? 1 : 0) + (z_of(rdram, m) >= q ? 2 : 0);
+    abi::ret(ctx, picture(rdram, m, i) == want ? 1 : 0);
+}
+
+GAME_FUNC(func_8004BE74) {
+    const uint32_t m = abi::a0(ctx), i = abi::a1(ctx);
+    const uint32_t e = first_set(rdram, ctx, flags_west);
+    if (e == 0 || mem_u32(rdram, e + 4) != picture(rdram, m, i)) return abi::ret(ctx, 0);
+    mem_u32(rdram, m + mm_matched) = mem_u32(rdram, e);
+    abi::ret(ctx, 1);
+}
+
+GAME_FUNC(func_8004BADC) {
+    const uint32_t m = abi::a0(ctx), i = abi::a1(ctx);
+    abi::ret(ctx, picture(rdram, m, i) == (x_of(rdram, m) >= rk(rdram, 0x800D1BE4) ? 91 : 90) ? 1 : 0);
+}
+
+GAME_FUNC(func_8004BDC8) {
+    const uint32_t m = abi::a0(ctx), i = abi::a1(ctx);
+    const float y = y_of(rdram, m);
+    const uint32_t want = y < rk(rdram, 0x800D1C08) ? 162 : y < rk(rdram, 0x800D1C0C) ? 167 : 170;
+    abi::ret(ctx, picture(rdram, m, i) == want ? 1 : 0);
+}
+
+GAME_FUNC(func_8004BFAC) {
+    const uint32_t m = abi::a0(ctx), i = abi::a1(ctx);
+    const uint32_t e = entry(rdram, m, i);
+    const uint16_t area = mem_u16(rdram, m + mm_area), sub = mem_u16(rdram, m + mm_sub_area);
+    const uint16_t pic = mem_u16(rdram, e + le_picture);
+    const bool same_place = mem_u16(rdram, e + le_area) == area && mem_u16(rdram, e + le_sub_area) == sub;
+    // Each rule: flags in order with the picture each one shows; none set, the default.
+    struct Step {
+        uint16_t flag, picture;
+    };
+    auto by_flags = [&](std::initializer_list<Step> steps) {
+        for (const Step& s : steps)
+            if (flag(rdram, ctx, s.flag)) return pic == s.picture;
+        return same_place;
+    };
+    bool current = same_place;
+    switch (area) {
+        case 1:
+            if (sub == 2) current = by_flags({{4293, 193}});
+            if (sub == 3) current = by_flags({{4293, 196}});
+            break;
+        case 2:
+            if (sub == 2) current = by_flags({{4292, 194}, {4294, 195}});
+            if (sub == 3) current = by_flags({{4294, 197}});
+            break;
+        case 5:
+            if (flag(rdram, ctx, 4291))
+                current = pic == 201;
+            else if (sub == 2)
+                current = pic == 200;
+            else if (sub == 1)
+                current = pic == (x_of(rdram, m) < rk(rdram, 0x800D1C10) ? 198 : 199);
+            else
+                current = false;
+            break;
+        case 7:
+            if (sub == 1) current = by_flags({{4286, 204}, {4287, 205}});
+            if (sub == 2) current = by_flags({{4287, 205}});
+            if (sub == 3) current = by_flags({{4288, 208}, {4289, 212}});
+            break;
+        case 8:
+            if (sub == 3) current = by_flags({{4290, 211}});
+            break;
+        default: break;
+    }
+    abi::ret(ctx, current ? 1 : 0);
+}
+
+}  // namespace game

@@ -1,0 +1,107 @@
+// The world map screen: a picture of the world assembled from pieces, each shown once its
+// game flag is set, fading in when the screen opens, and a marker pulsing where the party is.
+#include "call.h"
+#include "gfx/gfx.h"
+#include "heap/heap.h"
+#include "hooks/hooks.h"
+#include "maps/maps.h"
+#include "recomp/memory.h"
+#include "widgets/widget_call.h"
+#include "widgets/widgets.h"
+#include "world/world.h"
+
+namespace game {
+
+using namespace maps;
+using recomp::mem_s16;
+using recomp::mem_u16;
+using recomp::mem_u32;
+using recomp::mem_u8;
+
+namespace maps_world {
+namespace {
+
+// Slot 9 of a widget: its colour, alpha in the first stack word.
+void set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    const widgets::Bound f = widgets::virtual_slot(rdram, w, widgets::slot_set_colour);
+    call_game(rdram, ctx, f.fn, {f.self, r, g, b, a});
+}
+
+}  // namespace
+}  // namespace maps_world
+
+GAME_FUNC(func_80049080) {
+    const uint32_t screen = abi::a0(ctx);
+    // The count is a u16: a table that lost its end entry is cut there rather than wrapping.
+    uint16_t count = 0;
+    while (count != 0xFFFF &&
+           (mem_u32(rdram, piece_table + piece_entry_size * count) != 0 ||
+            mem_u32(rdram, piece_table + piece_entry_size * count + 4) != 0))
+        count++;
+    mem_u16(rdram, screen + wm_piece_count) = count;
+    const uint32_t pieces = abi::call(HeapAlloc, rdram, ctx, count * piece_entry_size, world_map_tag, 0);
+    mem_u32(rdram, screen + wm_pieces) = pieces;
+    for (uint32_t i = 0; i < count; i++) {
+        const uint32_t e = piece_table + piece_entry_size * i, slot = pieces + piece_entry_size * i;
+        if (abi::call(GetGameFlag, rdram, ctx, mem_u16(rdram, e)) == 0) {
+            mem_u32(rdram, slot) = 0;
+            continue;
+        }
+        const uint16_t x = mem_u16(rdram, e + 4), y = mem_u16(rdram, e + 6);
+        mem_u16(rdram, slot + 4) = x;
+        mem_u16(rdram, slot + 6) = y;
+        const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, mem_u16(rdram, e + 2));
+        const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, widgets::wf::size),
+                                     image);
+        mem_u32(rdram, slot) = w;
+        abi::call(WidgetSetPosition, rdram, ctx, w, x, y);
+        maps_world::set_colour(rdram, ctx, w, 130, 80, 80, 0);
+        widgets::call_virtual(rdram, ctx, screen, widgets::slot_add_child, w);
+    }
+}
+
+GAME_FUNC(func_80049428) {
+    const uint32_t screen = abi::a0(ctx);
+    hooks::get().morva_map_pieces_tint(rdram, ctx);
+    const uint32_t current = mem_u32(rdram, current_screen);
+    if (current != 0) {
+        // The marker blends from colour A toward B by t tenths, each channel's tenth truncated.
+        const uint32_t t = mem_u8(rdram, screen + wm_step);
+        uint8_t c[4];
+        for (uint32_t i = 0; i < 4; i++) {
+            const int32_t a = mem_u8(rdram, screen + wm_colour_a + i), b = mem_u8(rdram, screen + wm_colour_b + i);
+            c[i] = static_cast<uint8_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>((b - a) / 10) * t);
+        }
+        if (mem_s16(rdram, view_state) != 3 || mem_u32(rdram, minimap) != 0) c[3] = 0;
+        const uint32_t data = mem_u32(rdram, current + widgets::wf::class_data);
+        if (mem_u32(rdram, data + 0x4C) == 0) {
+            uint8_t& step = mem_u8(rdram, screen + wm_step);
+            int8_t& direction = reinterpret_cast<int8_t&>(mem_u8(rdram, screen + wm_direction));
+            step = static_cast<uint8_t>(step + direction);
+            if (step == 0) {
+                direction = static_cast<int8_t>(-direction);
+            } else if (step == 10) {
+                direction = static_cast<int8_t>(-direction);
+            }
+            uint8_t& alpha = mem_u8(rdram, screen + wm_piece_alpha);
+            alpha = alpha < 250 ? static_cast<uint8_t>(alpha + 5) : 255;
+        }
+        maps_world::set_colour(rdram, ctx, mem_u32(rdram, screen + wm_marker), c[0], c[1], c[2], c[3]);
+        const uint32_t pieces = mem_u32(rdram, screen + wm_pieces);
+        const uint8_t alpha = mem_u8(rdram, screen + wm_piece_alpha);
+        for (uint32_t i = 0, n = mem_u16(rdram, screen + wm_piece_count); i < n; i++) {
+            const uint32_t w = mem_u32(rdram, pieces + piece_entry_size * i);
+            if (w != 0) mem_u8(rdram, w + widgets::wf::alpha) = alpha;
+        }
+    }
+    abi::ret(ctx, abi::call(WidgetUpdateChildren, rdram, ctx, screen));
+}
+
+GAME_FUNC(func_80049710) {
+    const uint32_t screen = abi::a0(ctx), flags = abi::a1(ctx);
+    mem_u32(rdram, screen + widgets::wf::vtable) = world_map_vtable;
+    abi::call_at(rdram, ctx, free_pieces, {screen});
+    abi::call(WidgetGroupDestroy, rdram, ctx, screen, flags);
+}
+
+}  // namespace game

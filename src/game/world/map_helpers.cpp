@@ -1,0 +1,187 @@
+// Helpers the world code uses on the map's records: the world's light table (16 light records
+// of 108 bytes with their handles and a stack of free indices, at 0x800D8900 for the world
+// frame) set up and given back one record at a time; the lights of a grid cell that an actor
+// stands in; clearing state bits; wrapping a value into a period; following a chain of map
+// objects to the next one of a kind; and one actor's pass over the map objects of its cell.
+#include "call.h"
+#include "crash/crash.h"
+#include "events/events.h"
+#include "libs/printf/printf.h"
+#include "objects/objects.h"
+#include "recomp/memory.h"
+#include "screens/screens.h"
+#include "util/util.h"
+#include "world/map_objects.h"
+#include "world/world.h"
+
+namespace game {
+
+using recomp::load_f32;
+using recomp::mem_s16;
+using recomp::mem_u16;
+using recomp::mem_u32;
+using recomp::mem_u8;
+
+namespace world_map_helpers {
+namespace {
+
+// Light table: 16 records of 108 bytes, then 16 handles of 8 bytes, then 16 free indices.
+constexpr uint32_t kRecords = 16, kRecordSize = 108, kHandles = 0x6C0, kHandleSize = 8, kStack = 0x740,
+                   kInUse = 0x760, kSetUp = 0x762, kTableSize = 1892;
+constexpr uint32_t kRecordHandle = 0x24, kRecordState = 0x14, kRecordKind = 0x16;
+constexpr uint16_t kContactKind = 2;
+// Actor fields.
+constexpr uint32_t kPosition = 0x68, kNearest = 0x10C, kNearestAt = 0x110, kTracks = 0x70B, kTakesPart = 0x70A,
+                   kSectionCode = 0x70D;
+// Grid cell: the object indices and their count.
+constexpr uint32_t kCellObjects = 0x08, kCellCount = 0x10, kSectionObjects = 0x44;
+// Game data and words.
+constexpr uint32_t kChainFormat = 0x800D42F0, kNearestStart = 0x800D4308, kCameraPoint = 0x800D829C,
+                   kCameraWord = 0x800D8094, kCounter = 0x800D8090, kMap = 0x800D8288;
+constexpr uint32_t kFindMapObjectOfKind = 0x800837A0, kReleaseLight = 0x8004DBE0;
+constexpr uint32_t kChainMost = 51;
+
+uint32_t cell_word(int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
+
+}  // namespace
+}  // namespace world_map_helpers
+
+using namespace world_map_helpers;
+
+GAME_FUNC(func_8004DA20) {
+    const uint32_t table = abi::a0(ctx);
+    call_game(rdram, ctx, memset, {table, 0, kTableSize});
+    mem_u16(rdram, table + kSetUp) = 1;
+    for (uint32_t i = 0; i < kRecords; i++) {
+        const uint32_t handle = table + kHandles + kHandleSize * i;
+        mem_u32(rdram, table + kRecordSize * i + kRecordHandle) = handle;
+        mem_u16(rdram, handle) = static_cast<uint16_t>(i);
+        mem_u16(rdram, table + kStack + 2 * i) = static_cast<uint16_t>(i);
+    }
+}
+
+GAME_FUNC(func_8004DBE0) {
+    const uint32_t table = abi::a0(ctx);
+    const uint16_t index = static_cast<uint16_t>(abi::a1(ctx));
+    // The game gives a record back without checking it was in use; only an empty table stops.
+    if (mem_s16(rdram, table + kInUse) <= 0) crash_from(rdram, ctx, kReleaseLight);
+    const uint32_t handle = table + kHandles + kHandleSize * index;
+    mem_u16(rdram, handle + 4) = 0;
+    mem_u16(rdram, handle + 2) = 0;
+    mem_u16(rdram, table + kRecordSize * index + kRecordState) = 0;
+    const int16_t n = static_cast<int16_t>(mem_s16(rdram, table + kInUse) - 1);
+    mem_s16(rdram, table + kInUse) = n;
+    mem_u16(rdram, table + kStack + 2 * static_cast<uint32_t>(static_cast<uint16_t>(n))) = index;
+}
+
+// The lights of the actor's grid cell: every map object of kind 2 there lights the actor
+// through ApplyLights.
+GAME_FUNC(func_8004D878) {
+    const uint32_t actor = abi::a0(ctx), contact = abi::a1(ctx), extra = abi::a2(ctx) & 0xFFFFu;
+    const uint32_t section = abi::call(GetMapTableEntry, rdram, ctx, mem_u8(rdram, actor + kSectionCode));
+    if (section == 0) return;
+    StackFrame frame(ctx, 8);
+    call_game(rdram, ctx, GridCellAt, {section, actor + kPosition, frame.base(), frame.base() + 2});
+    const uint32_t cell = abi::call(GridGetCell, rdram, ctx, section, cell_word(mem_s16(rdram, frame.base())),
+                                    cell_word(mem_s16(rdram, frame.base() + 2)));
+    if (mem_u8(rdram, actor + kTakesPart) == 0) return;
+    const uint32_t objects = mem_u32(rdram, cell + kCellObjects);
+    for (uint32_t i = 0, n = mem_u16(rdram, cell + kCellCount); i < n; i++) {
+        const uint32_t o = mem_u32(rdram, section + kSectionObjects) + world::mo::size * mem_u16(rdram, objects + 2 * i);
+        if (mem_u16(rdram, o + kRecordKind) == kContactKind)
+            call_game(rdram, ctx, ApplyLights, {contact, section, actor + kPosition, o, 1, extra});
+    }
+}
+
+GAME_FUNC(func_8004D36C) {
+    const uint32_t record = abi::a0(ctx);
+    uint16_t& state = mem_u16(rdram, record + kRecordState);
+    state = static_cast<uint16_t>(state & ~abi::a1(ctx));
+    abi::ret(ctx, state);
+}
+
+// Wraps a value by one period; 1 when it wrapped. The value comes back in f0 and in f12.
+GAME_FUNC(func_8004D150) {
+    float v = recomp::fpr_float(ctx, 12);
+    const float period = recomp::fpr_float(ctx, 14);
+    uint32_t wrapped = 0;
+    if (v < 0.0f) {
+        v = v + period;
+        if (v > period) v = v - period;
+        wrapped = 1;
+    } else if (v > period) {
+        v = v - period;
+        wrapped = 1;
+    }
+    recomp::set_fpr_float(ctx, 12, v);
+    abi::ret_float(ctx, v);
+    abi::ret(ctx, wrapped);
+}
+
+GAME_FUNC(FindMapObjectOfKind) {
+    const uint32_t map = abi::a0(ctx), kind = abi::a2(ctx) & 0xFFFFu;
+    uint32_t s = abi::a1(ctx);
+    const uint32_t objects = mem_u32(rdram, map + kSectionObjects);
+    uint16_t n = mem_u16(rdram, s + world::mo::o_link);
+    bool found = false;
+    if (n == 0xFFFF) {
+        found = mem_u16(rdram, s + world::mo::o_kind) == kind;
+    } else {
+        for (uint32_t c = 0;; c++) {
+            s = objects + world::mo::size * n;
+            if (mem_u16(rdram, s + world::mo::o_kind) == kind) {
+                found = true;
+                break;
+            }
+            if (c >= kChainMost) break;
+            n = mem_u16(rdram, s + world::mo::o_link);
+            if (n == 0xFFFF) break;
+        }
+    }
+    if (found) return abi::ret(ctx, s);
+    StackFrame frame(ctx, 128);
+    call_game(rdram, ctx, sprintf, {frame.base(), kChainFormat, kind});
+    recomp::set_gpr32(ctx, reg::a0, frame.base());
+    crash_from(rdram, ctx, kFindMapObjectOfKind);
+}
+
+GAME_FUNC(func_80083838) {
+    const uint32_t actor = abi::a0(ctx), position = actor + kPosition;
+    const uint32_t map = mem_u32(rdram, kMap);
+    mem_u32(rdram, actor + kNearest) = mem_u32(rdram, kNearestStart);
+    StackFrame frame(ctx, 8);
+    call_game(rdram, ctx, GridCellAt, {map, position, frame.base(), frame.base() + 2});
+    const uint32_t cell = abi::call(GridGetCell, rdram, ctx, map, cell_word(mem_s16(rdram, frame.base())),
+                                    cell_word(mem_s16(rdram, frame.base() + 2)));
+    const uint32_t objects = mem_u32(rdram, cell + kCellObjects);
+    for (uint32_t i = 0, n = mem_u16(rdram, cell + kCellCount); i < n; i++) {
+        const uint32_t o = mem_u32(rdram, map + kSectionObjects) + world::mo::size * mem_u16(rdram, objects + 2 * i);
+        const uint16_t flags = mem_u16(rdram, o + world::mo::o_flags), kind = mem_u16(rdram, o + world::mo::o_kind);
+        const float reach = load_f32(rdram, o + world::mo::o_radius);
+        if (mem_u8(rdram, actor + kTracks) != 0 && (flags & world::mo::interest) != 0) {
+            abi::call(Vec3Distance, rdram, ctx, position, o);
+            const float d = abi::f0(ctx);
+            if (reach > d && d < load_f32(rdram, actor + kNearest)) {
+                recomp::store_f32(rdram, actor + kNearest, d);
+                abi::call(Vec3Copy, rdram, ctx, o, actor + kNearestAt);
+            }
+        }
+        if ((flags & world::mo::enabled) == 0 || !(mem_u32(rdram, o + world::mo::o_ready) < mem_u32(rdram, kCounter)) ||
+            kind < world::mo::kind_exit || kind > world::mo::kind_switch)
+            continue;
+        abi::call(Vec3Distance, rdram, ctx, position, o);
+        if (abi::f0(ctx) > reach) continue;
+        if (kind == world::mo::kind_camera) {
+            call_game(rdram, ctx, UpdateCameraObject, {position, o, kCameraPoint, mem_u32(rdram, kCameraWord)});
+            continue;
+        }
+        if (abi::call(IsDialogueMode, rdram, ctx) != 0 || (flags & world::mo::contact) == 0) continue;
+        if (kind == world::mo::kind_exit) {
+            if (abi::call(ActorInExitTrigger, rdram, ctx, o, actor) != 0) abi::call(UseExit, rdram, ctx, o, 0, i);
+        } else if (abi::call(CallObjectHandlerB, rdram, ctx, o, actor) != 0) {
+            abi::call(kind == world::mo::kind_trigger ? UseEventTrigger : UseSwitch, rdram, ctx, o, 0, i);
+        }
+    }
+}
+
+}  // namespace game

@@ -1,0 +1,295 @@
+// The HUD minimap: easing, marker greys and fades, finding the current location and switching
+// groups, the size switch, the drawing with its clipping, the release of the markers.
+#include <gtest/gtest.h>
+
+#include "../hud/field_hud_fixture.h"
+#include "hooks/hooks.h"
+#include "maps/maps.h"
+
+namespace fieldhud {
+namespace {
+
+namespace mp = game::maps;
+constexpr uint32_t kMini = 0x800D9598, kTable = 0x80297000, kGfx = 0x80300000;
+
+struct Location {
+    uint16_t area, sub, group, visited, picture, x, y;
+};
+
+class MinimapTest : public FieldHudTest {
+protected:
+    void SetUp() override {
+        double_minimap_ = false;
+        FieldHudTest::SetUp();
+        game::hooks::reset();
+        for (uint32_t i = 0; i < 0xB0; i += 4) kit::w32(kMini + i, 0);
+        kit::w32(kMini + mp::mm_exists, 1);
+        kit::w32(kMini + mp::mm_table, kTable);
+        kit::w32(kMini + mp::mm_background, new_image_widget(image_item(0, 16, 16)));
+        kit::w32(kMini + mp::mm_frame, new_image_widget(image_item(0, 16, 16)));
+        kit::w16(kMini + mp::mm_window_x, 237);
+        kit::w16(kMini + mp::mm_window_y, 163);
+        kit::w16(kMini + mp::mm_window_w, 60);
+        kit::w16(kMini + mp::mm_window_h, 60);
+        const std::pair<uint32_t, float> k[] = {
+            {mp::k_back_offset, 1.0f}, {mp::k_back_width, 2.0f},     {mp::k_back_height, 2.0f},
+            {mp::k_frame_width, 0.0f}, {mp::k_frame_height, 0.0f},   {mp::k_scroll_steps, 4.0f},
+            {mp::k_small_margin, 1.0f}, {mp::k_small_scroll_x, 5.0f}, {mp::k_small_scroll_y, 6.0f},
+            {mp::k_large_scroll_x, 7.0f}, {mp::k_large_scroll_y, 8.0f}, {mp::k_large_margin, 2.0f},
+            {mp::k_size_steps, 4.0f},
+        };
+        for (const auto& [a, v] : k) kit::wf32(a, v);
+    }
+    void TearDown() override {
+        game::hooks::reset();
+        FieldHudTest::TearDown();
+    }
+    static void plant(std::initializer_list<Location> entries) {
+        uint32_t e = kTable;
+        for (const Location& l : entries) {
+            const uint16_t v[7] = {l.area, l.sub, l.group, l.visited, l.picture, l.x, l.y};
+            for (uint32_t i = 0; i < 7; i++) kit::w16(e + 2 * i, v[i]);
+            e += 14;
+        }
+        for (uint32_t i = 0; i < 14; i++) kit::w8(e + i, 0);
+    }
+    static void find(uint32_t area, uint32_t sub) { kit::call(game::func_8004AF0C, kMini, area, sub); }
+    static void update(float x = 0, float y = 0, float z = 0) {
+        kit::call(game::func_8004A5A8, kMini, game::float_word(x), game::float_word(y), game::float_word(z));
+    }
+    static uint32_t w(uint32_t offset) { return kit::r32(kMini + offset); }
+    static float f(uint32_t offset) { return kit::rf32(kMini + offset); }
+    static std::vector<uint32_t> list(uint32_t offset) {
+        std::vector<uint32_t> out;
+        for (uint32_t m = w(offset); m != 0; m = kit::r32(m + 0x4C)) out.push_back(m);
+        return out;
+    }
+    static uint32_t index_of(uint32_t marker) { return kit::r8(marker + 0x5C); }
+    static std::array<uint8_t, 4> colour(uint32_t m) {
+        return {kit::r8(m + 0x58), kit::r8(m + 0x59), kit::r8(m + 0x5A), kit::r8(m + 0x5B)};
+    }
+};
+
+TEST_F(MinimapTest, FindsTheLocationMakesItsMarkerAndCentresIt) {
+    plant({{1, 1, 0, 0, 10, 100, 50}, {1, 2, 0, 0, 11, 120, 60}});
+    find(1, 2);
+    const auto shown = list(mp::mm_markers);
+    ASSERT_EQ(shown.size(), 1u);
+    const uint32_t m = shown[0];
+    EXPECT_EQ(w(mp::mm_current), m);
+    EXPECT_EQ(index_of(m), 1u);
+    EXPECT_EQ(kit::r16(m + 0x5E), 11u);
+    EXPECT_EQ(colour(m), (std::array<uint8_t, 4>{155, 155, 155, 0}));
+    EXPECT_EQ(kit::r16(kTable + 14 + 6), 1u);  // now visited
+    EXPECT_EQ(w(mp::mm_drawn), 1u);
+    EXPECT_EQ(f(mp::mm_entry_x), 120.0f);
+    EXPECT_EQ(f(mp::mm_entry_y), 60.0f);
+    // Window centre minus the entry minus half the 16-pixel marker; the same group glides.
+    EXPECT_EQ(f(mp::mm_scroll_target), 237.0f + 30 - 120 - 8);
+    EXPECT_EQ(f(mp::mm_scroll_target + 4), 163.0f + 30 - 60 - 8);
+    EXPECT_EQ(f(mp::mm_scroll), 0.0f);
+    EXPECT_EQ(f(mp::mm_scroll_step), (237.0f + 30 - 120 - 8) / 4);
+
+    // Found again while current: nothing changes, not even its colour.
+    kit::w8(m + 0x58, 200);
+    kit::w8(m + 0x5B, 99);
+    kit::w32(kMini + mp::mm_drawn, 0);
+    find(1, 2);
+    EXPECT_EQ(colour(m), (std::array<uint8_t, 4>{200, 155, 155, 99}));
+    EXPECT_EQ(w(mp::mm_drawn), 0u);
+    EXPECT_EQ(list(mp::mm_markers).size(), 1u);
+}
+
+TEST_F(MinimapTest, NoEntryOfTheAreaLeavesNoCurrentMarkerAndNothingDrawn) {
+    plant({});
+    kit::w32(kMini + mp::mm_current, 0x80299000);
+    kit::w32(kMini + mp::mm_drawn, 1);
+    find(1, 1);
+    EXPECT_EQ(w(mp::mm_current), 0u);
+    EXPECT_EQ(w(mp::mm_drawn), 0u);
+    EXPECT_EQ(kit::call(game::func_8004AD14, kMini, kGfx).u32(), kGfx);
+    EXPECT_TRUE(rec().calls_of("BeginImageDrawing").empty());
+}
+
+TEST_F(MinimapTest, AnotherGroupReplacesTheMarkersAndJumpsTheScroll) {
+    plant({{1, 1, 5, 0, 10, 100, 50}, {1, 3, 5, 1, 12, 110, 50}, {2, 1, 6, 0, 11, 40, 40}});
+    find(1, 1);
+    EXPECT_EQ(kit::r16(kMini + mp::mm_group), 5u);
+    const auto five = list(mp::mm_markers);
+    ASSERT_EQ(five.size(), 2u);  // the visited ones of the group, this entry now among them
+    EXPECT_EQ(index_of(w(mp::mm_current)), 0u);
+    EXPECT_EQ(f(mp::mm_scroll), 237.0f + 30 - 100 - 8);
+    EXPECT_EQ(f(mp::mm_scroll_step), 0.0f);
+
+    find(2, 1);
+    EXPECT_EQ(kit::r16(kMini + mp::mm_group), 6u);
+    EXPECT_EQ(list(mp::mm_old_markers), five);  // fading out
+    ASSERT_EQ(list(mp::mm_markers).size(), 1u);
+    EXPECT_EQ(index_of(w(mp::mm_current)), 2u);
+    EXPECT_TRUE(queued().empty());
+
+    find(1, 1);  // the group that faded out is freed now
+    EXPECT_EQ(queued(), (std::vector<std::pair<uint32_t, uint32_t>>{{five[0], 6}, {five[1], 6}}));
+}
+
+TEST_F(MinimapTest, EasingStepsUntilCloserThanAStepThenSnaps) {
+    kit::wf32(kMini + mp::mm_scroll_target, 10.0f);
+    kit::wf32(kMini + mp::mm_scroll_step, 3.0f);
+    kit::wf32(kMini + mp::mm_left, 250.0f);
+    kit::wf32(kMini + mp::mm_left + 4, 237.0f);
+    kit::wf32(kMini + mp::mm_left + 8, -5.0f);
+    std::vector<float> scroll, left;
+    for (int i = 0; i < 4; i++) {
+        update();
+        scroll.push_back(f(mp::mm_scroll));
+        left.push_back(f(mp::mm_left));
+    }
+    EXPECT_EQ(scroll, (std::vector<float>{3, 6, 9, 10}));
+    EXPECT_EQ(left, (std::vector<float>{245, 240, 237, 237}));
+}
+
+TEST_F(MinimapTest, MarkersGreyAndFadeByTheTableAndMoveWithTheScroll) {
+    plant({{1, 1, 5, 1, 10, 100, 50}, {1, 3, 5, 1, 12, 110, 70}});
+    find(1, 1);
+    const uint32_t current = w(mp::mm_current);
+    const uint32_t other = list(mp::mm_markers)[0] == current ? list(mp::mm_markers)[1] : list(mp::mm_markers)[0];
+    struct Case {
+        bool current;
+        uint8_t r, a, g, na;
+    } cases[] = {
+        {true, 166, 100, 156, 110}, {true, 165, 145, 155, 155}, {true, 165, 144, 175, 154}, {true, 20, 244, 155, 254},
+        {true, 20, 245, 155, 255}, {true, 20, 100, 30, 110},   {false, 107, 139, 97, 129}, {false, 106, 138, 96, 128}, {false, 86, 118, 96, 128},
+        {false, 85, 117, 95, 127},
+    };
+    for (const Case& c : cases) {
+        const uint32_t m = c.current ? current : other;
+        kit::w8(m + 0x58, c.r);
+        kit::w8(m + 0x5B, c.a);
+        update();
+        EXPECT_EQ(colour(m), (std::array<uint8_t, 4>{c.g, c.g, c.g, c.na})) << c.current << " " << +c.r << " " << +c.a;
+    }
+    kit::wf32(kMini + mp::mm_scroll, 7.5f);
+    kit::wf32(kMini + mp::mm_scroll + 4, -2.5f);
+    kit::wf32(kMini + mp::mm_scroll_target, 7.5f);
+    kit::wf32(kMini + mp::mm_scroll_target + 4, -2.5f);
+    update();
+    EXPECT_EQ(kit::rs16(other + 0x60), 117);
+    EXPECT_EQ(kit::rs16(other + 0x62), 67);
+    EXPECT_EQ(kit::rs16(current + 0x60), 107);
+    EXPECT_EQ(kit::rs16(current + 0x62), 47);
+}
+
+TEST_F(MinimapTest, MarkersOfALeftGroupFadeOut) {
+    plant({{1, 1, 5, 1, 10, 100, 50}, {1, 3, 5, 1, 12, 110, 70}, {2, 1, 6, 1, 11, 40, 40}});
+    find(1, 1);
+    find(2, 1);
+    const auto old = list(mp::mm_old_markers);
+    ASSERT_EQ(old.size(), 2u);
+    kit::w8(old[0] + 0x5B, 50);
+    kit::w8(old[1] + 0x5B, 10);
+    update();
+    EXPECT_EQ(kit::r8(old[0] + 0x5B), 40u);
+    EXPECT_EQ(kit::r8(old[1] + 0x5B), 0u);
+}
+
+TEST_F(MinimapTest, SizeSwitchTogglesAndASameModeRequestChangesNothing) {
+    plant({{1, 1, 5, 1, 10, 100, 50}});
+    find(1, 1);
+    kit::wf32(kMini + mp::mm_left, 237.0f);
+    kit::wf32(kMini + mp::mm_top, 163.0f);
+    kit::wf32(kMini + mp::mm_right, 297.0f);
+    kit::wf32(kMini + mp::mm_bottom, 223.0f);
+    kit::wf32(kMini + mp::mm_right + 4, 297.0f);
+    std::array<uint32_t, 0x2C> before{};
+    for (uint32_t i = 0; i < before.size(); i++) before[i] = w(4 * i);
+
+    kit::call(game::func_8004B6F0, kMini, 0);
+    for (uint32_t i = 0; i < before.size(); i++) EXPECT_EQ(w(4 * i), before[i]) << 4 * i;
+
+    kit::call(game::func_8004B6F0, kMini, 2);
+    EXPECT_EQ(kit::r8(kMini + mp::mm_mode), 1u);
+    EXPECT_EQ(kit::rs16(kMini + mp::mm_window_x), 177);
+    EXPECT_EQ(kit::rs16(kMini + mp::mm_window_y), 52);
+    EXPECT_EQ(kit::r16(kMini + mp::mm_window_w), 120u);
+    EXPECT_EQ(f(mp::mm_left + 4), 177.0f);
+    EXPECT_EQ(f(mp::mm_top + 4), 52.0f);
+    EXPECT_EQ(f(mp::mm_bottom + 4), 172.0f);
+    EXPECT_EQ(f(mp::mm_right + 4), 297.0f);
+    EXPECT_EQ(f(mp::mm_left + 8), (177.0f - 237.0f) / 4);
+    EXPECT_EQ(f(mp::mm_scroll_target), 7.0f);
+    EXPECT_EQ(f(mp::mm_margin + 4), 2.0f);
+    const std::array<uint32_t, 0x2C> large = [] {
+        std::array<uint32_t, 0x2C> a{};
+        for (uint32_t i = 0; i < a.size(); i++) a[i] = w(4 * i);
+        return a;
+    }();
+    kit::call(game::func_8004B6F0, kMini, 1);
+    for (uint32_t i = 0; i < large.size(); i++) EXPECT_EQ(w(4 * i), large[i]) << 4 * i;
+
+    kit::call(game::func_8004B6F0, kMini, 2);
+    EXPECT_EQ(kit::r8(kMini + mp::mm_mode), 0u);
+    EXPECT_EQ(kit::rs16(kMini + mp::mm_window_x), 237);
+    EXPECT_EQ(kit::r16(kMini + mp::mm_window_h), 60u);
+    EXPECT_EQ(f(mp::mm_bottom + 4), 223.0f);
+    EXPECT_EQ(f(mp::mm_margin + 4), 1.0f);
+    EXPECT_EQ(f(mp::mm_scroll_target), 237.0f + 30 - 100 - 8);  // centred on the current marker
+
+    kit::w32(kMini + mp::mm_current, 0);
+    kit::call(game::func_8004B6F0, kMini, 7);  // re-applies the small mode
+    EXPECT_EQ(kit::r8(kMini + mp::mm_mode), 0u);
+    EXPECT_EQ(f(mp::mm_scroll_target), 5.0f);
+    EXPECT_EQ(f(mp::mm_scroll_target + 4), 6.0f);
+}
+
+TEST_F(MinimapTest, DrawingClipsMarkersToTheGlidingEdgesNotTheBackgroundOrFrame) {
+    plant({{1, 1, 5, 1, 10, 100, 50}, {1, 3, 5, 1, 12, 110, 70}, {2, 1, 6, 1, 11, 40, 40}});
+    find(1, 1);
+    find(2, 1);
+    const uint32_t table = recording_class({8}, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) + 8; });
+    const uint32_t back = w(mp::mm_background), frame = w(mp::mm_frame);
+    const auto old = list(mp::mm_old_markers), shown = list(mp::mm_markers);
+    for (uint32_t m : {back, frame, old[0], old[1], shown[0]}) kit::w32(m + 0x78, table);
+    kit::wf32(kMini + mp::mm_left, 200.7f);
+    kit::wf32(kMini + mp::mm_top, 120.2f);
+    kit::wf32(kMini + mp::mm_right, 297.0f);
+    kit::wf32(kMini + mp::mm_bottom, 221.9f);
+    kit::w16(mp::minimap_dirty, 3);
+    static uint32_t end_got;
+    game::hooks::Hooks h{};
+    h.morva_minimap_begin = [](uint8_t*, recomp_context* ctx) { ctx->gpr[reg::a1] += 16; };
+    h.morva_minimap_end = [](uint8_t*, recomp_context*, uint32_t cursor) {
+        end_got = cursor;
+        return cursor + 24;
+    };
+    game::hooks::set(h);
+    EXPECT_EQ(kit::call(game::func_8004AD14, kMini, kGfx).u32(), kGfx + 16 + 8 + 5 * 8 + 24);
+    EXPECT_EQ(end_got, kGfx + 16 + 8 + 5 * 8);
+    EXPECT_EQ(kit::r16(mp::minimap_dirty), 0u);
+    const auto begin = rec().calls_of("BeginImageDrawing");
+    ASSERT_EQ(begin.size(), 1u);
+    EXPECT_EQ(begin[0].args, (std::vector<uint32_t>{kGfx + 16, 6, 320, 240}));
+    const auto renders = rec().calls_of("slot 8");
+    ASSERT_EQ(renders.size(), 5u);
+    const std::vector<std::vector<uint32_t>> want = {
+        {back, 0, 0, 320, 240}, {old[0], 200, 120, 297, 221}, {old[1], 200, 120, 297, 221},
+        {shown[0], 200, 120, 297, 221}, {frame, 0, 0, 320, 240}};
+    for (size_t i = 0; i < want.size(); i++) {
+        const auto& a = renders[i].args;
+        EXPECT_EQ((std::vector<uint32_t>{a[0], a[2], a[3], a[4], a[5]}), want[i]) << i;
+    }
+}
+
+TEST_F(MinimapTest, ReleaseQueuesEveryMarkerAndEmptiesTheLists) {
+    plant({{1, 1, 5, 1, 10, 100, 50}, {1, 3, 5, 1, 12, 110, 70}, {2, 1, 6, 1, 11, 40, 40}});
+    find(1, 1);
+    find(2, 1);
+    const auto old = list(mp::mm_old_markers), shown = list(mp::mm_markers);
+    EXPECT_EQ(kit::call(game::func_8004B530, kMini).u32(), 1u);
+    EXPECT_EQ(queued(), (std::vector<std::pair<uint32_t, uint32_t>>{{old[0], 6}, {old[1], 6}, {shown[0], 6}}));
+    EXPECT_EQ(w(mp::mm_markers), 0u);
+    EXPECT_EQ(w(mp::mm_old_markers), 0u);
+    EXPECT_EQ(w(mp::mm_current), 0u);
+}
+
+}  // namespace
+}  // namespace fieldhud
