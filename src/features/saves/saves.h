@@ -104,6 +104,7 @@ struct ShellServices {
     // Reads a file of a texture pack (pack name, path inside it); none: false.
     bool (*read_pack_file)(const std::string& pack, const std::string& file, std::vector<uint8_t>& bytes) = nullptr;
     bool (*pointer_click)(float* x, float* y, int* serial) = nullptr;  // the last click; none: no click
+    bool (*turn_order_setting)() = nullptr;     // the setting graphics.turn_order; none: true
 };
 void set_shell_services(const ShellServices& services);
 const ShellServices& shell_services();
