@@ -104,6 +104,12 @@ float measure_game_text(uint8_t* rdram, recomp_context* ctx, uint32_t font, std:
     return static_cast<float>(Advances(rdram, ctx, font, scale).of(text));
 }
 
+void game_text_advances(uint8_t* rdram, recomp_context* ctx, uint32_t font, float scale, std::string_view used,
+                        std::array<int32_t, 256>& out) {
+    Advances advances(rdram, ctx, font, scale);
+    for (char c : used) out[static_cast<uint8_t>(c)] = advances.of(static_cast<uint8_t>(c));
+}
+
 void draw_game_text_run(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint32_t& cursor, std::string_view text,
                         float x, float y, float scale) {
     if (text.empty()) return;

@@ -35,12 +35,14 @@ bool debug_switch() {
 struct Name {
     std::string text;
     bool party;
+    uint32_t slot;  // the combatant's index: equal lengths keep the combatants' order
 };
 
 // The names of the fight's combatants, longest first so that a longer name wins over a
 // shorter one it begins with; equal lengths keep the combatants' order.
 std::vector<Name> combatant_names(uint8_t* rdram, uint32_t record) {
     std::vector<Name> names;
+    names.reserve(8);
     const uint32_t count = std::min<uint32_t>(recomp::mem_u8(rdram, record + cr_count), 32);
     const uint32_t party = recomp::mem_u8(rdram, record + cr_party);
     for (uint32_t k = 0; k < count; k++) {
@@ -49,10 +51,11 @@ std::vector<Name> combatant_names(uint8_t* rdram, uint32_t record) {
         const uint32_t ch = recomp::mem_u32(rdram, c + combatant_character);
         if (!valid_game_pointer(ch)) continue;
         std::string name = copy_game_text(rdram, recomp::mem_u32(rdram, ch + 0x04), kNameLimit);
-        if (!name.empty()) names.push_back({std::move(name), k < party});
+        if (!name.empty()) names.push_back({std::move(name), k < party, k});
     }
-    std::stable_sort(names.begin(), names.end(),
-                     [](const Name& a, const Name& b) { return a.text.size() > b.text.size(); });
+    std::sort(names.begin(), names.end(), [](const Name& a, const Name& b) {
+        return a.text.size() != b.text.size() ? a.text.size() > b.text.size() : a.slot < b.slot;
+    });
     return names;
 }
 
@@ -65,27 +68,35 @@ std::vector<BattleLogRun> colour_message(const std::string& msg, const std::vect
     else if (msg.find(" gains ") != std::string::npos)
         digits = colour_gains;
     BattleLogLine runs;
+    runs.reserve(24);
+    const std::string_view text(msg);
+    std::size_t plain = 0;  // where the plain characters not yet added begin
+    auto add = [&](std::size_t at, std::size_t length, uint32_t colour) {
+        append_battle_log_run(runs, text.substr(plain, at - plain), colour_plain);
+        append_battle_log_run(runs, text.substr(at, length), colour);
+        plain = at + length;
+    };
     std::size_t i = 0;
     while (i < msg.size()) {
         const Name* hit = nullptr;
         for (const auto& n : names)
-            if (msg.compare(i, n.text.size(), n.text) == 0) {
+            if (n.text[0] == msg[i] && text.substr(i, n.text.size()) == n.text) {
                 hit = &n;
                 break;
             }
         if (hit) {
-            append_battle_log_run(runs, hit->text, hit->party ? colour_party : colour_enemy);
-            i += hit->text.size();
+            add(i, hit->text.size(), hit->party ? colour_party : colour_enemy);
+            i = plain;
         } else if (is_digit(msg[i])) {
             std::size_t j = i;
             while (j < msg.size() && is_digit(msg[j])) j++;
-            append_battle_log_run(runs, std::string_view(msg).substr(i, j - i), digits);
+            add(i, j - i, digits);
             i = j;
         } else {
-            append_battle_log_run(runs, std::string_view(msg).substr(i, 1), colour_plain);
             i++;
         }
     }
+    append_battle_log_run(runs, text.substr(plain), colour_plain);
     return runs;
 }
 
@@ -103,30 +114,33 @@ void print_debug_parts(const std::vector<Name>& names, const std::vector<BattleL
     std::fputs(line.c_str(), stderr);
 }
 
+// A word of the runs (it lies inside one run).
 struct Word {
-    std::string text;
+    std::string_view text;
     uint32_t colour;
     bool space_before;
 };
 
 // Splits runs at their spaces: a word after one or more spaces (in its run or at the end of the
 // run before) has a space before it; a word that goes on from the previous run's last word has not.
-std::vector<Word> split_words(const std::vector<BattleLogRun>& runs) {
-    std::vector<Word> words;
+const std::vector<Word>& split_words(const std::vector<BattleLogRun>& runs) {
+    // Kept between calls: the log runs on the fight's one game thread.
+    static std::vector<Word> words;
+    words.clear();
     bool space = false;
     for (const auto& run : runs) {
-        bool in_word = false;
-        for (char c : run.text) {
-            if (c == ' ') {
+        const std::string_view t(run.text);
+        std::size_t i = 0;
+        while (i < t.size()) {
+            if (t[i] == ' ') {
                 space = true;
-                in_word = false;
-            } else if (in_word) {
-                words.back().text.push_back(c);
-            } else {
-                words.push_back({std::string(1, c), run.colour, space && !words.empty()});
-                space = false;
-                in_word = true;
+                i++;
+                continue;
             }
+            const std::size_t end = std::min(t.find(' ', i), t.size());
+            words.push_back({t.substr(i, end - i), run.colour, space && !words.empty()});
+            space = false;
+            i = end;
         }
     }
     return words;
@@ -143,12 +157,23 @@ void append_battle_log_run(BattleLogLine& line, std::string_view text, uint32_t 
 }
 
 void append_battle_log_lines(uint8_t* rdram, recomp_context* ctx, uint32_t font, const std::vector<BattleLogRun>& runs) {
-    const float space = front_end::measure_game_text(rdram, ctx, font, " ", kLogScale);
+    // Each character's advance asked once for the whole message.
+    static std::string used;
+    used.assign(1, ' ');
+    for (const auto& r : runs) used += r.text;
+    std::array<int32_t, 256> advance{};
+    front_end::game_text_advances(rdram, ctx, font, kLogScale, used, advance);
+    auto width_of = [&](std::string_view text) {
+        int32_t w = 0;
+        for (char c : text) w += advance[static_cast<uint8_t>(c)];
+        return static_cast<float>(w);
+    };
+    const float space = static_cast<float>(advance[' ']);
     BattleLogLine line;
     float width = 0;
     for (const Word& w : split_words(runs)) {
         const float gap = w.space_before ? space : 0.0f;
-        const float ww = front_end::measure_game_text(rdram, ctx, font, w.text, kLogScale);
+        const float ww = width_of(w.text);
         if (!line.empty() && width + gap + ww > g_wrap_width) {
             g_lines.push_back(std::move(line));
             line.clear();
@@ -158,7 +183,8 @@ void append_battle_log_lines(uint8_t* rdram, recomp_context* ctx, uint32_t font,
             append_battle_log_run(line, w.text, w.colour);
             width = ww;
         } else {
-            append_battle_log_run(line, w.space_before ? " " + w.text : w.text, w.colour);
+            if (w.space_before) append_battle_log_run(line, " ", w.colour);
+            append_battle_log_run(line, w.text, w.colour);
             width += gap + ww;
         }
     }

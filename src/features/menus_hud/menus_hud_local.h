@@ -1,6 +1,7 @@
 #pragma once
 // What the combat HUD's files share inside the area: game addresses, pointer checks, the game
 // calls with the caller's registers kept, and the resets of each file's records.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -30,11 +31,15 @@ inline std::string copy_game_text(uint8_t* rdram, uint32_t address, std::size_t 
     std::string s;
     if (!in_game_range(address)) return s;
     const uint64_t end = uint64_t{recomp::rdram_base_address} + recomp::rdram_usable_size;
-    for (uint64_t a = address; s.size() < limit && a < end; a++) {
-        const char c = static_cast<char>(recomp::mem_u8(rdram, static_cast<uint32_t>(a)));
+    const std::size_t room = static_cast<std::size_t>(std::min<uint64_t>(limit, end - address));
+    char buffer[256];
+    std::size_t n = 0;
+    while (n < room && n < sizeof buffer) {
+        const char c = static_cast<char>(recomp::mem_u8(rdram, address + static_cast<uint32_t>(n)));
         if (c == '\0') break;
-        s.push_back(c);
+        buffer[n++] = c;
     }
+    s.assign(buffer, n);
     return s;
 }
 
