@@ -1,6 +1,8 @@
 // The battle log's keeping side: every combat message the game puts up is caught, repeats are
 // dropped, a round header goes before a round's first message, names and numbers are coloured,
 // and the coloured text is wrapped to the drawer's width and stored (64 lines at most).
+// Between catching and storing, the pieces of a message are views into its copied text, so a
+// message costs the lines it stores and little else.
 #include <algorithm>
 #include <cstdlib>
 
@@ -11,7 +13,7 @@ namespace morva::menus_hud {
 
 namespace {
 
-constexpr std::size_t kMessageLimit = 200, kNameLimit = 40, kLineLimit = 64;
+constexpr std::size_t kMessageLimit = 200, kNameLimit = 40, kLineLimit = 64, kMaxNames = 32;
 constexpr uint32_t kTextSheet = 28, kFontStateOffset = 0x04, kFontStateSize = 32;
 constexpr float kLogScale = 0.62f, kStartWrapWidth = 140.0f;
 
@@ -33,59 +35,92 @@ bool debug_switch() {
 }
 
 struct Name {
-    std::string text;
+    char text[kNameLimit];
+    uint8_t length;
     bool party;
-    uint32_t slot;  // the combatant's index: equal lengths keep the combatants' order
+    std::string_view view() const { return {text, length}; }
+};
+struct Names {
+    std::array<Name, kMaxNames> list;
+    std::size_t count = 0;
 };
 
 // The names of the fight's combatants, longest first so that a longer name wins over a
 // shorter one it begins with; equal lengths keep the combatants' order.
-std::vector<Name> combatant_names(uint8_t* rdram, uint32_t record) {
-    std::vector<Name> names;
-    names.reserve(8);
-    const uint32_t count = std::min<uint32_t>(recomp::mem_u8(rdram, record + cr_count), 32);
+void combatant_names(uint8_t* rdram, uint32_t record, Names& names) {
+    names.count = 0;
+    const uint32_t count = std::min<uint32_t>(recomp::mem_u8(rdram, record + cr_count), kMaxNames);
     const uint32_t party = recomp::mem_u8(rdram, record + cr_party);
+    const uint64_t end = uint64_t{recomp::rdram_base_address} + recomp::rdram_usable_size;
     for (uint32_t k = 0; k < count; k++) {
         const uint32_t c = recomp::mem_u32(rdram, record + cr_combatants + 4 * k);
         if (!valid_game_pointer(c)) continue;
         const uint32_t ch = recomp::mem_u32(rdram, c + combatant_character);
         if (!valid_game_pointer(ch)) continue;
-        std::string name = copy_game_text(rdram, recomp::mem_u32(rdram, ch + 0x04), kNameLimit);
-        if (!name.empty()) names.push_back({std::move(name), k < party, k});
+        const uint32_t at = recomp::mem_u32(rdram, ch + 0x04);
+        if (!in_game_range(at)) continue;
+        Name& n = names.list[names.count];
+        const std::size_t room = static_cast<std::size_t>(std::min<uint64_t>(kNameLimit, end - at));
+        std::size_t len = 0;
+        for (char ch8; len < room && (ch8 = static_cast<char>(recomp::mem_u8(rdram, at + static_cast<uint32_t>(len)))) != '\0';)
+            n.text[len++] = ch8;
+        if (len == 0) continue;
+        n.length = static_cast<uint8_t>(len);
+        n.party = k < party;
+        // Insert in place: longest first, equal lengths in the combatants' order.
+        std::size_t p = names.count++;
+        const Name added = n;
+        while (p > 0 && names.list[p - 1].length < added.length) {
+            names.list[p] = names.list[p - 1];
+            p--;
+        }
+        names.list[p] = added;
     }
-    std::sort(names.begin(), names.end(), [](const Name& a, const Name& b) {
-        return a.text.size() != b.text.size() ? a.text.size() > b.text.size() : a.slot < b.slot;
-    });
-    return names;
+}
+
+// A coloured piece of a message: a view into the text it was cut from.
+struct Piece {
+    std::string_view text;
+    uint32_t colour;
+};
+using Pieces = std::vector<Piece>;
+
+// Neighbouring pieces of one colour join; pieces of a message are cut in order, so two that
+// join lie next to each other in the message.
+void add_piece(Pieces& pieces, std::string_view text, uint32_t colour) {
+    if (text.empty()) return;
+    if (!pieces.empty() && pieces.back().colour == colour &&
+        pieces.back().text.data() + pieces.back().text.size() == text.data()) {
+        pieces.back().text = {pieces.back().text.data(), pieces.back().text.size() + text.size()};
+        return;
+    }
+    pieces.push_back({text, colour});
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-std::vector<BattleLogRun> colour_message(const std::string& msg, const std::vector<Name>& names) {
+void colour_message(std::string_view msg, const Names& names, Pieces& pieces) {
+    pieces.clear();
     uint32_t digits = colour_number;
-    if (msg.find(" loses ") != std::string::npos)
+    if (msg.find(" loses ") != std::string_view::npos)
         digits = colour_loses;
-    else if (msg.find(" gains ") != std::string::npos)
+    else if (msg.find(" gains ") != std::string_view::npos)
         digits = colour_gains;
-    BattleLogLine runs;
-    runs.reserve(24);
-    const std::string_view text(msg);
     std::size_t plain = 0;  // where the plain characters not yet added begin
     auto add = [&](std::size_t at, std::size_t length, uint32_t colour) {
-        append_battle_log_run(runs, text.substr(plain, at - plain), colour_plain);
-        append_battle_log_run(runs, text.substr(at, length), colour);
+        add_piece(pieces, msg.substr(plain, at - plain), colour_plain);
+        add_piece(pieces, msg.substr(at, length), colour);
         plain = at + length;
     };
     std::size_t i = 0;
     while (i < msg.size()) {
         const Name* hit = nullptr;
-        for (const auto& n : names)
-            if (n.text[0] == msg[i] && text.substr(i, n.text.size()) == n.text) {
-                hit = &n;
-                break;
-            }
+        for (std::size_t k = 0; k < names.count && !hit; k++) {
+            const Name& n = names.list[k];
+            if (n.text[0] == msg[i] && msg.substr(i, n.length) == n.view()) hit = &n;
+        }
         if (hit) {
-            add(i, hit->text.size(), hit->party ? colour_party : colour_enemy);
+            add(i, hit->length, hit->party ? colour_party : colour_enemy);
             i = plain;
         } else if (is_digit(msg[i])) {
             std::size_t j = i;
@@ -96,40 +131,44 @@ std::vector<BattleLogRun> colour_message(const std::string& msg, const std::vect
             i++;
         }
     }
-    append_battle_log_run(runs, text.substr(plain), colour_plain);
-    return runs;
+    add_piece(pieces, msg.substr(plain), colour_plain);
 }
 
-void print_debug_parts(const std::vector<Name>& names, const std::vector<BattleLogRun>& runs) {
+void print_debug_parts(const Names& names, const Pieces& pieces) {
     std::string line = "  names:";
-    for (const auto& n : names) line += " [" + n.text + (n.party ? " party]" : " enemy]");
+    for (std::size_t k = 0; k < names.count; k++) {
+        line += " [";
+        line += names.list[k].view();
+        line += names.list[k].party ? " party]" : " enemy]";
+    }
     line += " | parts:";
     char colour[16];
-    for (const auto& r : runs) {
-        std::snprintf(colour, sizeof colour, " %06X:", r.colour);
+    for (const auto& p : pieces) {
+        std::snprintf(colour, sizeof colour, " %06X:", p.colour);
         line += colour;
-        line += "\"" + r.text + "\"";
+        line += '"';
+        line += p.text;
+        line += '"';
     }
     line += "\n";
     std::fputs(line.c_str(), stderr);
 }
 
-// A word of the runs (it lies inside one run).
+// A word of the pieces (it lies inside one piece).
 struct Word {
     std::string_view text;
     uint32_t colour;
     bool space_before;
 };
 
-// Splits runs at their spaces: a word after one or more spaces (in its run or at the end of the
-// run before) has a space before it; a word that goes on from the previous run's last word has not.
-const std::vector<Word>& split_words(const std::vector<BattleLogRun>& runs) {
-    // Kept between calls: the log runs on the fight's one game thread.
-    static std::vector<Word> words;
+// Splits pieces at their spaces: a word after one or more spaces (in its piece or at the end of
+// the piece before) has a space before it; a word that goes on from the previous piece's last
+// word has not.
+void split_words(const Pieces& pieces, std::vector<Word>& words) {
     words.clear();
     bool space = false;
-    for (const auto& run : runs) {
-        const std::string_view t(run.text);
+    for (const auto& piece : pieces) {
+        const std::string_view t = piece.text;
         std::size_t i = 0;
         while (i < t.size()) {
             if (t[i] == ' ') {
@@ -138,48 +177,39 @@ const std::vector<Word>& split_words(const std::vector<BattleLogRun>& runs) {
                 continue;
             }
             const std::size_t end = std::min(t.find(' ', i), t.size());
-            words.push_back({t.substr(i, end - i), run.colour, space && !words.empty()});
+            words.push_back({t.substr(i, end - i), piece.colour, space && !words.empty()});
             space = false;
             i = end;
         }
     }
-    return words;
 }
 
-}  // namespace
-
-void append_battle_log_run(BattleLogLine& line, std::string_view text, uint32_t colour) {
-    if (text.empty()) return;
-    if (!line.empty() && line.back().colour == colour)
-        line.back().text.append(text);
-    else
-        line.push_back({std::string(text), colour});
-}
-
-void append_battle_log_lines(uint8_t* rdram, recomp_context* ctx, uint32_t font, const std::vector<BattleLogRun>& runs) {
-    // Each character's advance asked once for the whole message.
+// Wraps the pieces into stored lines. The log runs on the fight's one game thread: its work
+// vectors are kept between messages.
+void store_pieces(uint8_t* rdram, recomp_context* ctx, uint32_t font, const Pieces& pieces) {
     static std::string used;
+    static std::vector<Word> words;
+    // Each character's advance asked once for the whole message.
     used.assign(1, ' ');
-    for (const auto& r : runs) used += r.text;
+    for (const auto& p : pieces) used += p.text;
     std::array<int32_t, 256> advance{};
     front_end::game_text_advances(rdram, ctx, font, kLogScale, used, advance);
-    auto width_of = [&](std::string_view text) {
-        int32_t w = 0;
-        for (char c : text) w += advance[static_cast<uint8_t>(c)];
-        return static_cast<float>(w);
-    };
     const float space = static_cast<float>(advance[' ']);
+    split_words(pieces, words);
     BattleLogLine line;
     float width = 0;
-    for (const Word& w : split_words(runs)) {
+    for (const Word& w : words) {
         const float gap = w.space_before ? space : 0.0f;
-        const float ww = width_of(w.text);
+        int32_t units = 0;
+        for (char c : w.text) units += advance[static_cast<uint8_t>(c)];
+        const float ww = static_cast<float>(units);
         if (!line.empty() && width + gap + ww > g_wrap_width) {
             g_lines.push_back(std::move(line));
-            line.clear();
+            line = BattleLogLine{};
             width = 0;
         }
         if (line.empty()) {
+            line.reserve(8);
             append_battle_log_run(line, w.text, w.colour);
             width = ww;
         } else {
@@ -190,6 +220,27 @@ void append_battle_log_lines(uint8_t* rdram, recomp_context* ctx, uint32_t font,
     }
     if (!line.empty()) g_lines.push_back(std::move(line));
     while (g_lines.size() > kLineLimit) g_lines.pop_front();
+}
+
+}  // namespace
+
+void append_battle_log_run(BattleLogLine& line, std::string_view text, uint32_t colour) {
+    if (text.empty()) return;
+    if (!line.empty() && line.back().colour == colour) {
+        line.back().text.append(text);
+        return;
+    }
+    line.emplace_back();
+    line.back().text.assign(text);
+    line.back().colour = colour;
+}
+
+void append_battle_log_lines(uint8_t* rdram, recomp_context* ctx, uint32_t font, const std::vector<BattleLogRun>& runs) {
+    Pieces pieces;
+    pieces.reserve(runs.size());
+    for (const auto& r : runs)
+        if (!r.text.empty()) pieces.push_back({r.text, r.colour});
+    store_pieces(rdram, ctx, font, pieces);
 }
 
 const std::deque<BattleLogLine>& battle_log_lines() { return g_lines; }
@@ -241,13 +292,16 @@ GAME_FUNC(morva_battle_log) {
 
     if (round > 0 && round != g_last_header) {
         g_last_header = round;
-        append_battle_log_lines(rdram, ctx, font, {{"Round " + std::to_string(round), colour_header}});
+        const std::string header = "Round " + std::to_string(round);
+        store_pieces(rdram, ctx, font, {{header, colour_header}});
         write_combat_log_line("-- Round " + std::to_string(round) + " --");
     }
-    const auto names = combatant_names(rdram, record);
-    const auto runs = colour_message(msg, names);
-    if (debug_switch()) print_debug_parts(names, runs);
-    append_battle_log_lines(rdram, ctx, font, runs);
+    static Names names;
+    static Pieces pieces;
+    combatant_names(rdram, record, names);
+    colour_message(msg, names, pieces);
+    if (debug_switch()) print_debug_parts(names, pieces);
+    store_pieces(rdram, ctx, font, pieces);
 
     for (uint32_t i = 0; i < kFontStateSize; i++) recomp::mem_u8(rdram, font + kFontStateOffset + i) = saved[i];
     write_combat_log_line(msg);
