@@ -42,13 +42,16 @@ struct Name {
 };
 struct Names {
     std::array<Name, kMaxNames> list;
+    std::array<uint8_t, kMaxNames> order;  // longest first
     std::size_t count = 0;
+    std::array<bool, 256> first{};  // the characters a name begins with
 };
 
 // The names of the fight's combatants, longest first so that a longer name wins over a
 // shorter one it begins with; equal lengths keep the combatants' order.
 void combatant_names(uint8_t* rdram, uint32_t record, Names& names) {
     names.count = 0;
+    names.first.fill(false);
     const uint32_t count = std::min<uint32_t>(recomp::mem_u8(rdram, record + cr_count), kMaxNames);
     const uint32_t party = recomp::mem_u8(rdram, record + cr_party);
     const uint64_t end = uint64_t{recomp::rdram_base_address} + recomp::rdram_usable_size;
@@ -67,14 +70,14 @@ void combatant_names(uint8_t* rdram, uint32_t record, Names& names) {
         if (len == 0) continue;
         n.length = static_cast<uint8_t>(len);
         n.party = k < party;
-        // Insert in place: longest first, equal lengths in the combatants' order.
+        names.first[static_cast<uint8_t>(n.text[0])] = true;
+        // Insert in order: longest first, equal lengths in the combatants' order.
         std::size_t p = names.count++;
-        const Name added = n;
-        while (p > 0 && names.list[p - 1].length < added.length) {
-            names.list[p] = names.list[p - 1];
+        while (p > 0 && names.list[names.order[p - 1]].length < n.length) {
+            names.order[p] = names.order[p - 1];
             p--;
         }
-        names.list[p] = added;
+        names.order[p] = static_cast<uint8_t>(names.count - 1);
     }
 }
 
@@ -115,10 +118,11 @@ void colour_message(std::string_view msg, const Names& names, Pieces& pieces) {
     std::size_t i = 0;
     while (i < msg.size()) {
         const Name* hit = nullptr;
-        for (std::size_t k = 0; k < names.count && !hit; k++) {
-            const Name& n = names.list[k];
-            if (n.text[0] == msg[i] && msg.substr(i, n.length) == n.view()) hit = &n;
-        }
+        if (names.first[static_cast<uint8_t>(msg[i])])
+            for (std::size_t k = 0; k < names.count && !hit; k++) {
+                const Name& n = names.list[names.order[k]];
+                if (n.text[0] == msg[i] && msg.substr(i, n.length) == n.view()) hit = &n;
+            }
         if (hit) {
             add(i, hit->length, hit->party ? colour_party : colour_enemy);
             i = plain;
@@ -137,9 +141,10 @@ void colour_message(std::string_view msg, const Names& names, Pieces& pieces) {
 void print_debug_parts(const Names& names, const Pieces& pieces) {
     std::string line = "  names:";
     for (std::size_t k = 0; k < names.count; k++) {
+        const Name& n = names.list[names.order[k]];
         line += " [";
-        line += names.list[k].view();
-        line += names.list[k].party ? " party]" : " enemy]";
+        line += n.view();
+        line += n.party ? " party]" : " enemy]";
     }
     line += " | parts:";
     char colour[16];
@@ -274,7 +279,9 @@ using namespace morva::menus_hud;
 GAME_FUNC(morva_battle_log) {
     const uint32_t record = recomp::gpr32(ctx, reg::a0);
     // A text pointer outside the game's memory is no message: nothing is read from it.
-    const std::string msg = copy_game_text(rdram, recomp::gpr32(ctx, reg::a1), kMessageLimit);
+    // Kept between messages: the log runs on the fight's one game thread.
+    static std::string msg;
+    copy_game_text(rdram, recomp::gpr32(ctx, reg::a1), kMessageLimit, msg);
     if (debug_switch()) std::fprintf(stderr, "combat message %d: \"%s\"\n", g_message_number++, msg.c_str());
     if (msg.find_first_not_of(' ') == std::string::npos) return;
     const uint32_t font = recomp::mem_u32(rdram, game_font_word);

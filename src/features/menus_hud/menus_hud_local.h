@@ -26,10 +26,10 @@ inline constexpr uint32_t fn_font_select_sheet = 0x800AA5D4, fn_speed_class = 0x
 inline bool in_game_range(uint32_t p) { return p >= 0x80000400u && p < 0x80E6A000u; }
 
 // The bytes at `address` up to the first NUL, at most `limit`, stopping at the end of usable
-// console memory; empty when the address is outside the game's range.
-inline std::string copy_game_text(uint8_t* rdram, uint32_t address, std::size_t limit) {
-    std::string s;
-    if (!in_game_range(address)) return s;
+// console memory, into `out`; empty when the address is outside the game's range.
+inline void copy_game_text(uint8_t* rdram, uint32_t address, std::size_t limit, std::string& out) {
+    out.clear();
+    if (!in_game_range(address)) return;
     const uint64_t end = uint64_t{recomp::rdram_base_address} + recomp::rdram_usable_size;
     const std::size_t room = static_cast<std::size_t>(std::min<uint64_t>(limit, end - address));
     char buffer[256];
@@ -39,8 +39,7 @@ inline std::string copy_game_text(uint8_t* rdram, uint32_t address, std::size_t 
         if (c == '\0') break;
         buffer[n++] = c;
     }
-    s.assign(buffer, n);
-    return s;
+    out.assign(buffer, n);
 }
 
 // A game function called with the whole register set kept: a0 the argument, a1..a3 0; the
