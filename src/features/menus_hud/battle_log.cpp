@@ -18,6 +18,8 @@ constexpr uint32_t kTextSheet = 28, kFontStateOffset = 0x04, kFontStateSize = 32
 constexpr float kLogScale = 0.62f, kStartWrapWidth = 140.0f;
 
 std::deque<BattleLogLine> g_lines;
+// A dropped line's storage, taken again by the next line.
+BattleLogLine g_spare;
 float g_wrap_width = kStartWrapWidth;
 // The repeat filter and the round last given a header.
 std::string g_last_text;
@@ -189,6 +191,56 @@ void split_words(const Pieces& pieces, std::vector<Word>& words) {
     }
 }
 
+// A line being filled in the storage of a dropped one: its runs' strings are written over
+// rather than made anew. Runs join as append_battle_log_run joins them.
+class LineBuilder {
+public:
+    bool empty() const { return used_ == 0; }
+    void add(std::string_view text, uint32_t colour) {
+        if (text.empty()) return;
+        if (line_.capacity() == 0) take_spare();
+        if (used_ > 0 && line_[used_ - 1].colour == colour) {
+            line_[used_ - 1].text.append(text);
+            return;
+        }
+        if (used_ < line_.size()) {
+            line_[used_].text.assign(text);
+            line_[used_].colour = colour;
+        } else {
+            line_.emplace_back();
+            line_.back().text.assign(text);
+            line_.back().colour = colour;
+        }
+        used_++;
+    }
+    BattleLogLine finish() {
+        line_.resize(used_);
+        BattleLogLine done = std::move(line_);
+        line_ = BattleLogLine{};
+        used_ = 0;
+        return done;
+    }
+
+private:
+    void take_spare() {
+        line_ = std::move(g_spare);
+        g_spare = BattleLogLine{};
+        used_ = 0;
+        if (line_.capacity() == 0) line_.reserve(8);
+    }
+    BattleLogLine line_;
+    std::size_t used_ = 0;
+};
+
+// Stores a line; beyond the limit the oldest goes, its storage kept for the next line.
+void store_line(BattleLogLine&& line) {
+    g_lines.push_back(std::move(line));
+    while (g_lines.size() > kLineLimit) {
+        g_spare = std::move(g_lines.front());
+        g_lines.pop_front();
+    }
+}
+
 // Wraps the pieces into stored lines. The log runs on the fight's one game thread: its work
 // vectors are kept between messages.
 void store_pieces(uint8_t* rdram, recomp_context* ctx, uint32_t font, const Pieces& pieces) {
@@ -201,7 +253,7 @@ void store_pieces(uint8_t* rdram, recomp_context* ctx, uint32_t font, const Piec
     front_end::game_text_advances(rdram, ctx, font, kLogScale, used, advance);
     const float space = static_cast<float>(advance[' ']);
     split_words(pieces, words);
-    BattleLogLine line;
+    LineBuilder line;
     float width = 0;
     for (const Word& w : words) {
         const float gap = w.space_before ? space : 0.0f;
@@ -209,22 +261,19 @@ void store_pieces(uint8_t* rdram, recomp_context* ctx, uint32_t font, const Piec
         for (char c : w.text) units += advance[static_cast<uint8_t>(c)];
         const float ww = static_cast<float>(units);
         if (!line.empty() && width + gap + ww > g_wrap_width) {
-            g_lines.push_back(std::move(line));
-            line = BattleLogLine{};
+            store_line(line.finish());
             width = 0;
         }
         if (line.empty()) {
-            line.reserve(8);
-            append_battle_log_run(line, w.text, w.colour);
+            line.add(w.text, w.colour);
             width = ww;
         } else {
-            if (w.space_before) append_battle_log_run(line, " ", w.colour);
-            append_battle_log_run(line, w.text, w.colour);
+            if (w.space_before) line.add(" ", w.colour);
+            line.add(w.text, w.colour);
             width += gap + ww;
         }
     }
-    if (!line.empty()) g_lines.push_back(std::move(line));
-    while (g_lines.size() > kLineLimit) g_lines.pop_front();
+    if (!line.empty()) store_line(line.finish());
 }
 
 }  // namespace
@@ -255,6 +304,7 @@ void set_battle_log_wrap_width(float width) { g_wrap_width = width; }
 
 void clear_battle_log_store() {
     g_lines.clear();
+    g_spare = BattleLogLine{};
     g_last_text.clear();
     g_last_turn = -1;
     g_last_round = -1;
