@@ -161,17 +161,18 @@ void print_debug_parts(const Names& names, const Pieces& pieces) {
     std::fputs(line.c_str(), stderr);
 }
 
-// A word of the pieces (it lies inside one piece).
+// A word of the pieces (it lies inside one piece) and its width in advance units.
 struct Word {
     std::string_view text;
     uint32_t colour;
     bool space_before;
+    int32_t units;
 };
 
 // Splits pieces at their spaces: a word after one or more spaces (in its piece or at the end of
 // the piece before) has a space before it; a word that goes on from the previous piece's last
 // word has not.
-void split_words(const Pieces& pieces, std::vector<Word>& words) {
+void split_words(const Pieces& pieces, const std::array<int32_t, 256>& advance, std::vector<Word>& words) {
     words.clear();
     bool space = false;
     for (const auto& piece : pieces) {
@@ -183,10 +184,11 @@ void split_words(const Pieces& pieces, std::vector<Word>& words) {
                 i++;
                 continue;
             }
-            const std::size_t end = std::min(t.find(' ', i), t.size());
-            words.push_back({t.substr(i, end - i), piece.colour, space && !words.empty()});
+            const std::size_t start = i;
+            int32_t units = 0;
+            for (; i < t.size() && t[i] != ' '; i++) units += advance[static_cast<uint8_t>(t[i])];
+            words.push_back({t.substr(start, i - start), piece.colour, space && !words.empty(), units});
             space = false;
-            i = end;
         }
     }
 }
@@ -252,14 +254,12 @@ void store_pieces(uint8_t* rdram, recomp_context* ctx, uint32_t font, const Piec
     std::array<int32_t, 256> advance{};
     front_end::game_text_advances(rdram, ctx, font, kLogScale, used, advance);
     const float space = static_cast<float>(advance[' ']);
-    split_words(pieces, words);
+    split_words(pieces, advance, words);
     LineBuilder line;
     float width = 0;
     for (const Word& w : words) {
         const float gap = w.space_before ? space : 0.0f;
-        int32_t units = 0;
-        for (char c : w.text) units += advance[static_cast<uint8_t>(c)];
-        const float ww = static_cast<float>(units);
+        const float ww = static_cast<float>(w.units);
         if (!line.empty() && width + gap + ww > g_wrap_width) {
             store_line(line.finish());
             width = 0;

@@ -67,8 +67,11 @@ void reset_battle_log() {
 
 void write_combat_log_line(std::string_view text) {
     if (!g_file) return;
-    std::fwrite(text.data(), 1, text.size(), g_file.get());
-    std::fputc('\n', g_file.get());
+    // The line and its newline in one write.
+    static std::string line;
+    line.assign(text);
+    line.push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), g_file.get());
     std::fflush(g_file.get());
 }
 
