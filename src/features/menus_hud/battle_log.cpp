@@ -251,7 +251,8 @@ void store_pieces(uint8_t* rdram, recomp_context* ctx, uint32_t font, const Piec
     // Each character's advance asked once for the whole message.
     used.assign(1, ' ');
     for (const auto& p : pieces) used += p.text;
-    std::array<int32_t, 256> advance{};
+    // Only the entries of the characters in `used` are read, each written just before.
+    static std::array<int32_t, 256> advance;
     front_end::game_text_advances(rdram, ctx, font, kLogScale, used, advance);
     const float space = static_cast<float>(advance[' ']);
     split_words(pieces, advance, words);
@@ -343,8 +344,9 @@ GAME_FUNC(morva_battle_log) {
     g_last_turn = turn;
     g_last_round = round;
 
-    uint8_t saved[kFontStateSize];
-    for (uint32_t i = 0; i < kFontStateSize; i++) saved[i] = recomp::mem_u8(rdram, font + kFontStateOffset + i);
+    // The font record is word-aligned: its state is saved and put back as words.
+    uint32_t saved[kFontStateSize / 4];
+    for (uint32_t i = 0; i < kFontStateSize / 4; i++) saved[i] = recomp::mem_u32(rdram, font + kFontStateOffset + 4 * i);
     front_end::game_call_at(rdram, ctx, fn_font_select_sheet, {font, kTextSheet});
 
     if (round > 0 && round != g_last_header) {
@@ -360,7 +362,7 @@ GAME_FUNC(morva_battle_log) {
     if (debug_switch()) print_debug_parts(names, pieces);
     store_pieces(rdram, ctx, font, pieces);
 
-    for (uint32_t i = 0; i < kFontStateSize; i++) recomp::mem_u8(rdram, font + kFontStateOffset + i) = saved[i];
+    for (uint32_t i = 0; i < kFontStateSize / 4; i++) recomp::mem_u32(rdram, font + kFontStateOffset + 4 * i) = saved[i];
     write_combat_log_line(msg);
 }
 
