@@ -167,6 +167,7 @@ struct Word {
     uint32_t colour;
     bool space_before;
     int32_t units;
+    bool spaced;  // the character before the text, in its piece, is a space
 };
 
 // Splits pieces at their spaces: a word after one or more spaces (in its piece or at the end of
@@ -187,7 +188,8 @@ void split_words(const Pieces& pieces, const std::array<int32_t, 256>& advance, 
             const std::size_t start = i;
             int32_t units = 0;
             for (; i < t.size() && t[i] != ' '; i++) units += advance[static_cast<uint8_t>(t[i])];
-            words.push_back({t.substr(start, i - start), piece.colour, space && !words.empty(), units});
+            words.push_back({t.substr(start, i - start), piece.colour, space && !words.empty(), units,
+                             start > 0 && t[start - 1] == ' '});
             space = false;
         }
     }
@@ -269,8 +271,12 @@ void store_pieces(uint8_t* rdram, recomp_context* ctx, uint32_t font, const Piec
             line.add(w.text, w.colour);
             width = ww;
         } else {
-            if (w.space_before) line.add(" ", w.colour);
-            line.add(w.text, w.colour);
+            if (w.space_before && w.spaced) {
+                line.add({w.text.data() - 1, w.text.size() + 1}, w.colour);
+            } else {
+                if (w.space_before) line.add(" ", w.colour);
+                line.add(w.text, w.colour);
+            }
             width += gap + ww;
         }
     }
