@@ -19,6 +19,7 @@
 #include "input/controls.h"
 #include "input/pointer.h"
 #include "input/menu_rules.h"
+#include "menus_hud/menus_hud.h"
 #include "overlay/overlay.h"
 #include "pack_files.h"
 #include "sound/sound.h"
@@ -48,6 +49,7 @@ void info_box(const char* title, const char* text) {
 int save_backups_setting() { return settings::game().save_backups; }
 bool overscan_borders_setting() { return settings::graphics().overscan_borders; }
 uint32_t rom_patch_setting() { return settings::game().rom_patch; }
+bool turn_order_setting() { return settings::graphics().turn_order; }
 void capture_for_features(uint32_t address, float left, float top, float right, float bottom,
                           std::function<void(std::vector<uint8_t>, uint32_t, uint32_t)> done) {
     capture_framebuffer_region(address, left, top, right, bottom, std::move(done));
@@ -210,6 +212,7 @@ void install_shell_hooks() {
     controls::fill_control_services(services);
     services.textures_on = [] { return settings::graphics().textures; };
     services.redrawn_art_available = redrawn_art_available;
+    services.turn_order_setting = turn_order_setting;
     set_shell_services(services);
     install_overlay_hooks();
     // The title's screens are drawn by the overlay's pass from here on, so the title may open them.
@@ -223,6 +226,7 @@ void install_shell_hooks() {
     overlay_pieces().check_achievements = achievements::check_achievements;
     overlay_pieces().draw_achievement_notice = achievements::draw_achievement_notice;
     install_bestiary_hooks();
+    menus_hud::install_menus_hud_hooks();
 }
 
 consoleos::renderer::GraphicsConfig start_graphics_config() {

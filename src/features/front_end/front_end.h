@@ -69,6 +69,10 @@ uint32_t draw_game_text(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, st
 void draw_game_text_run(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint32_t& cursor, std::string_view text,
                         float x, float y, float scale);
 float measure_game_text(uint8_t* rdram, recomp_context* ctx, uint32_t font, std::string_view text, float scale);
+// The advance at `scale` of every character of `used`, into its entry of `out` (the others are
+// left as they are): one look at the font's kept widths for a whole message.
+void game_text_advances(uint8_t* rdram, recomp_context* ctx, uint32_t font, float scale, std::string_view used,
+                        std::array<int32_t, 256>& out);
 // The UTF-8 text in the game's character set (the few marks the font lacks replaced, the
 // rest dropped).
 std::string to_game_charset(std::string_view utf8);

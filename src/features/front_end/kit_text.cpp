@@ -22,6 +22,10 @@ struct AdvanceMemo {
     std::array<uint8_t, font_state_size> state{};
     std::array<int32_t, 256> width{};
     std::bitset<256> known;
+    // The advances at one scale, kept beside the widths they come from.
+    float scale = 0;
+    std::array<int32_t, 256> advance{};
+    std::bitset<256> scaled;
 };
 AdvanceMemo g_memo;
 
@@ -46,6 +50,7 @@ AdvanceMemo& memo_for(uint8_t* rdram, uint32_t font) {
         g_memo.font = font;
         g_memo.state = state;
         g_memo.known.reset();
+        g_memo.scaled.reset();
     }
     return g_memo;
 }
@@ -102,6 +107,32 @@ int32_t char_advance(int32_t width_at_one, float scale) {
 
 float measure_game_text(uint8_t* rdram, recomp_context* ctx, uint32_t font, std::string_view text, float scale) {
     return static_cast<float>(Advances(rdram, ctx, font, scale).of(text));
+}
+
+void game_text_advances(uint8_t* rdram, recomp_context* ctx, uint32_t font, float scale, std::string_view used,
+                        std::array<int32_t, 256>& out) {
+    if (!valid_game_pointer(font)) {
+        Advances advances(rdram, ctx, font, scale);
+        for (char c : used) out[static_cast<uint8_t>(c)] = advances.of(static_cast<uint8_t>(c));
+        return;
+    }
+    AdvanceMemo& m = memo_for(rdram, font);
+    if (m.scale != scale) {
+        m.scale = scale;
+        m.scaled.reset();
+    }
+    for (char ch : used) {
+        const uint8_t c = static_cast<uint8_t>(ch);
+        if (!m.scaled[c]) {
+            if (!m.known[c]) {
+                m.width[c] = game_char_width(rdram, ctx, font, c);
+                m.known[c] = true;
+            }
+            m.advance[c] = char_advance(m.width[c], scale);
+            m.scaled[c] = true;
+        }
+        out[c] = m.advance[c];
+    }
 }
 
 void draw_game_text_run(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint32_t& cursor, std::string_view text,

@@ -157,6 +157,7 @@ struct ShellServices {
     bool (*pad_b_held)() = nullptr;
     bool (*textures_on)() = nullptr;            // the setting graphics.textures; none: true
     bool (*redrawn_art_available)() = nullptr;  // "velmaran-art" was found; none: false
+    bool (*turn_order_setting)() = nullptr;     // the setting graphics.turn_order; none: true
 };
 void set_shell_services(const ShellServices& services);
 const ShellServices& shell_services();

@@ -1,0 +1,216 @@
+// The fight's walks: the walk step's progress threshold follows the frame's time step (for
+// every walker), and the acting combatant is steered around the combatants ahead of it and
+// rerouted to a free place when one stands on its destination. The close count of the acting
+// combatant's walk follows the frame's ticks.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+#include "local.h"
+#include "platform/clock.h"
+
+namespace morva::menus_hud {
+
+namespace {
+
+constexpr uint32_t kActorSlots = 14, kMaxSlot = 13, kApproachedLimit = 18;
+// Actor record fields.
+constexpr uint32_t a_in_play = 0x02, a_flags = 0x1E, a_scale = 0x30, a_radius = 0x64, a_x = 0x68, a_z = 0x70,
+                   a_stall = 0x25C, a_dest_x = 0x260, a_dest_z = 0x264;
+constexpr uint8_t a_ignored = 0x04;
+// Combatant fields.
+constexpr uint32_t c_slot = 0x20, c_target_index = 0x10, c_target_record = 0x44;
+constexpr uint8_t kWalkingState = 5;
+constexpr float kReach = 0.15f, kAheadCosine = 0.3f, kSideWeight = 0.85f, kOnWayWeight = 0.15f,
+                kSpotClearance = 0.05f, kTiny = 0.0001f;
+constexpr int32_t kMaxSteps = 120, kMaxDetours = 2;
+constexpr uint16_t kStallEnd = 0x7000;
+constexpr double kKeepWalking = -1e30, kEndWalk = 1e30;
+constexpr int64_t kPauseNs = 500'000'000;
+
+struct Steering {
+    uint32_t actor = 0;
+    int32_t side = 0, steps = 0, detours = 0;
+    int64_t last_call = 0;
+};
+Steering g_steer;
+
+float f32(uint8_t* rdram, uint32_t a) { return recomp::load_f32(rdram, a); }
+float radius(uint8_t* rdram, uint32_t actor) { return f32(rdram, actor + a_radius) * f32(rdram, actor + a_scale); }
+uint32_t table_actor(uint8_t* rdram, uint32_t slot) { return recomp::mem_u32(rdram, fight_actor_table + 4 * slot); }
+bool counts_as_obstacle(uint8_t* rdram, uint32_t actor) {
+    return valid_game_pointer(actor) && recomp::mem_u16(rdram, actor + a_in_play) != 0 &&
+           (recomp::mem_u8(rdram, actor + a_flags) & a_ignored) == 0;
+}
+float distance(float x0, float z0, float x1, float z1) {
+    const float dx = x1 - x0, dz = z1 - z0;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(platform::clock().now().time_since_epoch()).count();
+}
+
+// The actor of the combatant the acting one walks toward, or 0.
+uint32_t approached_actor(uint8_t* rdram, uint32_t record, uint32_t current) {
+    const uint32_t target = recomp::mem_u32(rdram, current + c_target_record);
+    const int32_t index = valid_game_pointer(target) ? recomp::mem_s8(rdram, target + 0x05)
+                                                     : recomp::mem_s32(rdram, current + c_target_index);
+    const int32_t limit = std::min<int32_t>(recomp::mem_u8(rdram, record + cr_count), kApproachedLimit);
+    if (index < 0 || index >= limit) return 0;
+    const uint32_t c = recomp::mem_u32(rdram, record + cr_combatants + 4 * static_cast<uint32_t>(index));
+    if (!valid_game_pointer(c)) return 0;
+    const uint32_t slot = recomp::mem_u8(rdram, c + c_slot);
+    return slot <= kMaxSlot ? table_actor(rdram, slot) : 0;
+}
+
+// Another combatant stands on the destination: a free place beside the approached one, or the
+// walk ends.
+void detour(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t current, uint32_t mover,
+            uint32_t blocker) {
+    const uint32_t target = approached_actor(rdram, record, current);
+    float px = 0, pz = 0;
+    if (valid_game_pointer(target) && target != blocker && g_steer.detours < kMaxDetours &&
+        find_free_spot_near(rdram, mover, target, px, pz)) {
+        g_steer.detours++;
+        g_steer.side = 0;
+        g_steer.steps = 0;
+        recomp::store_f32(rdram, mover + a_dest_x, px);
+        recomp::store_f32(rdram, mover + a_dest_z, pz);
+        const float dx = px - f32(rdram, mover + a_x), dy = -(pz - f32(rdram, mover + a_z));
+        const float len = std::max(std::sqrt(dx * dx + dy * dy), kTiny);
+        const uint32_t sp = recomp::gpr32(ctx, reg::sp);
+        recomp::store_f32(rdram, sp + 0x10, dx / len);
+        recomp::store_f32(rdram, sp + 0x14, dy / len);
+        recomp::mem_u16(rdram, mover + a_stall) = 0;
+        ctx->fpr[0].d = kKeepWalking;
+        return;
+    }
+    recomp::mem_u16(rdram, mover + a_stall) = kStallEnd;
+    ctx->fpr[0].d = kEndWalk;
+}
+
+void steer(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t mover = recomp::gpr32(ctx, reg::s0);
+    if (!valid_game_pointer(mover) || recomp::mem_u8(rdram, combat_screen_state) != kWalkingState) return;
+    const uint32_t record = recomp::mem_u32(rdram, combat_record_word);
+    if (!valid_game_pointer(record)) return;
+    const uint32_t current = recomp::mem_u32(rdram, record + cr_current);
+    if (!valid_game_pointer(current)) return;
+    const uint32_t slot = recomp::mem_u8(rdram, current + c_slot);
+    if (slot > kMaxSlot || table_actor(rdram, slot) != mover) return;
+
+    const int64_t now = now_ns();
+    if (mover != g_steer.actor || now - g_steer.last_call > kPauseNs) g_steer = Steering{mover};
+    g_steer.last_call = now;
+
+    if (ctx->fpr[2].d > ctx->fpr[0].d) recomp::mem_u16(rdram, mover + a_stall) = 0;
+
+    const uint32_t sp = recomp::gpr32(ctx, reg::sp);
+    const float dx0 = f32(rdram, sp + 0x10), dy0 = f32(rdram, sp + 0x14);
+    const float dlen = std::sqrt(dx0 * dx0 + dy0 * dy0);
+    // A direction of no length (or not a number) is left to the game.
+    if (!(dlen >= kTiny)) return;
+    const float ux = dx0 / dlen, uy = dy0 / dlen;
+
+    const float mx = f32(rdram, mover + a_x), mz = f32(rdram, mover + a_z), mr = radius(rdram, mover);
+    const float destx = f32(rdram, mover + a_dest_x), destz = f32(rdram, mover + a_dest_z);
+    bool found = false;
+    float best = 0, px = 0, py = 0;
+    for (uint32_t s = 0; s < kActorSlots; s++) {
+        const uint32_t e = table_actor(rdram, s);
+        if (e == mover || !counts_as_obstacle(rdram, e)) continue;
+        const float reach = radius(rdram, e) + mr;
+        const float ex = f32(rdram, e + a_x), ez = f32(rdram, e + a_z);
+        const float dx = ex - mx, dz = ez - mz;
+        const float dist = std::sqrt(dx * dx + dz * dz);
+        if (dist < kTiny || dist > reach + kReach) continue;
+        if ((dx * ux - dz * uy) / dist < kAheadCosine) continue;
+        if (distance(ex, ez, destx, destz) < reach) {
+            detour(rdram, ctx, record, current, mover, e);
+            return;
+        }
+        if (!found || dist < best) {
+            found = true;
+            best = dist;
+            px = dz / dist;
+            py = dx / dist;
+        }
+    }
+    if (!found) {
+        g_steer.side = 0;
+        g_steer.steps = 0;
+        return;
+    }
+    if (++g_steer.steps > kMaxSteps) return;
+    if (g_steer.side == 0) g_steer.side = px * ux + py * uy >= 0.0f ? 1 : -1;
+    const float side = static_cast<float>(g_steer.side);
+    const float nx = side * kSideWeight * px + kOnWayWeight * ux, ny = side * kSideWeight * py + kOnWayWeight * uy;
+    const float nlen = std::max(std::sqrt(nx * nx + ny * ny), kTiny);
+    recomp::store_f32(rdram, sp + 0x10, nx / nlen);
+    recomp::store_f32(rdram, sp + 0x14, ny / nlen);
+    ctx->fpr[0].d = kKeepWalking;
+}
+
+}  // namespace
+
+bool find_free_spot_near(uint8_t* rdram, uint32_t mover, uint32_t target, float& x, float& z) {
+    const float mr = radius(rdram, mover);
+    const float ring = mr + radius(rdram, target) + kReach;
+    const float tx = f32(rdram, target + a_x), tz = f32(rdram, target + a_z);
+    const float mx = f32(rdram, mover + a_x), mz = f32(rdram, mover + a_z);
+    bool found = false;
+    float best = 0;
+    for (int k = 0; k < 16; k++) {
+        const float angle = static_cast<float>(k) * static_cast<float>(M_PI) / 8.0f;
+        const float px = tx + ring * std::cos(angle), pz = tz + ring * std::sin(angle);
+        bool free = true;
+        for (uint32_t s = 0; s < kActorSlots && free; s++) {
+            const uint32_t e = table_actor(rdram, s);
+            if (e == mover || e == target || !counts_as_obstacle(rdram, e)) continue;
+            if (distance(f32(rdram, e + a_x), f32(rdram, e + a_z), px, pz) < radius(rdram, e) + mr + kSpotClearance)
+                free = false;
+        }
+        if (!free) continue;
+        const float d = distance(mx, mz, px, pz);
+        if (!found || d < best) {
+            found = true;
+            best = d;
+            x = px;
+            z = pz;
+        }
+    }
+    return found;
+}
+
+std::FILE* open_combat_move_log() {
+    const char* path = std::getenv("MORVA_COMBAT_MOVE_LOG");
+    if (path == nullptr || *path == '\0') return nullptr;
+    return std::fopen(path, "w");
+}
+
+void reset_steering() { g_steer = Steering{}; }
+
+}  // namespace morva::menus_hud
+
+namespace game {
+
+using namespace morva;
+using namespace morva::menus_hud;
+
+GAME_FUNC(morva_combat_steer) {
+    // The game's threshold is for one tick a frame: a shorter frame makes less progress.
+    float step = recomp::load_f32(rdram, time_step_word);
+    if (!(step >= 1.0f)) step = 1.0f;
+    if (step > 3.0f) step = 3.0f;
+    ctx->fpr[0].d = ctx->fpr[0].d * static_cast<double>(step) / 3.0;
+    steer(rdram, ctx);
+}
+
+GAME_FUNC(morva_combat_close_count) {
+    const uint32_t count = recomp::gpr32(ctx, reg::v0), ticks = recomp::gpr32(ctx, reg::s7);
+    if (count < 3 && ticks < 3) recomp::set_gpr32(ctx, reg::v0, 3 * count / std::max<uint32_t>(ticks, 1));
+}
+
+}  // namespace game

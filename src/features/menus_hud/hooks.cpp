@@ -1,0 +1,40 @@
+// The combat HUD's hooks in their game slots. The walk step hands its threshold and the
+// remaining way as values; the steering reads them where the game's own registers and stack
+// hold them, so the values are put there for it and the registers put back after.
+#include <cmath>
+
+#include "hooks/hooks.h"
+#include "local.h"
+
+namespace morva::menus_hud {
+
+namespace {
+
+constexpr uint32_t kLastDistance = 0x258;
+
+void combat_move(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint32_t way, double& least) {
+    const recomp_context saved = *ctx;
+    const float x = recomp::load_f32(rdram, way), y = recomp::load_f32(rdram, way + 4);
+    const float remaining = std::sqrt(x * x + y * y);
+    recomp::set_gpr32(ctx, reg::s0, actor);
+    recomp::set_gpr32(ctx, reg::sp, way - 0x10);
+    ctx->fpr[0].d = least;
+    ctx->fpr[2].d = static_cast<double>(recomp::load_f32(rdram, actor + kLastDistance)) - static_cast<double>(remaining);
+    game::morva_combat_steer(rdram, ctx);
+    least = ctx->fpr[0].d;
+    *ctx = saved;
+}
+
+}  // namespace
+
+void install_menus_hud_hooks() {
+    game::hooks::Hooks h = game::hooks::get();
+    h.morva_combat_round = morva_combat_round;
+    h.morva_turn_order_regroup = game::morva_turn_order_regroup;
+    h.morva_battle_log = game::morva_battle_log;
+    h.morva_combat_move = combat_move;
+    h.morva_combat_close_count = game::morva_combat_close_count;
+    game::hooks::set(h);
+}
+
+}  // namespace morva::menus_hud
