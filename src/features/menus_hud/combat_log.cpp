@@ -102,6 +102,9 @@ bool turn_order_setting() {
 }
 
 void reset_menus_hud() {
+    reset_card();
+    reset_texts();
+    reset_stat_table();
     reset_rounds();
     reset_battle_log_records();
     reset_turn_groups();

@@ -233,8 +233,6 @@ std::string game_widget_text(uint8_t* rdram, uint32_t widget);
 uint32_t draw_spell_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t list_screen);
 uint32_t draw_skill_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t list_screen);
 
-// Every record of this area as at program start (tests).
-void reset_menus_hud();
 
 
 // ---- Rounds and combat-log.txt ----
@@ -303,3 +301,15 @@ void install_menus_hud_hooks();
 void reset_menus_hud();
 
 }  // namespace morva::menus_hud
+
+namespace game {
+// At the start of ShowCombatMessage: a0 the combat record, a1 the message.
+GAME_FUNC(morva_battle_log);
+// After a round's turn list is built.
+GAME_FUNC(morva_turn_order_regroup);
+// In the walk step: s0 the walker, sp+0x10 the direction, FPR 0 the least progress and FPR 2
+// this frame's progress (doubles).
+GAME_FUNC(morva_combat_steer);
+// In the acting combatant's walk: v0 the close count, s7 the frame's ticks.
+GAME_FUNC(morva_combat_close_count);
+}  // namespace game

@@ -74,10 +74,4 @@ uint32_t draw_skill_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor
     return draw_detail_card(rdram, ctx, cursor, name.empty() ? "?" : name, subtitle, body, {});
 }
 
-void reset_menus_hud() {
-    reset_card();
-    reset_texts();
-    reset_stat_table();
-}
-
 }  // namespace morva::menus_hud
