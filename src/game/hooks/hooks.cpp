@@ -146,6 +146,7 @@ uint32_t own_translucent_list_full(uint8_t* rdram, recomp_context*) {
 void own_fair_fight(uint8_t*, recomp_context*) {}
 uint32_t own_fair_heal(uint8_t*, recomp_context*) { return 0; }
 void own_fair_rest(uint8_t*, recomp_context*) {}
+void own_fair_price(uint8_t*, recomp_context*) {}
 void own_combat_close_count(uint8_t*, recomp_context*) {}
 void own_note_combat_menu(uint8_t*, uint32_t, uint32_t) {}
 void own_combat_menu_hint(uint8_t*, recomp_context*) {}
@@ -238,7 +239,8 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_status_panel_place,
                      own_status_panel_draw,
                      own_character_screen_hook,
-                     own_character_screen_hook};
+                     own_character_screen_hook,
+                     own_fair_price};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -353,6 +355,7 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_status_panel_draw, h.morva_status_panel_draw, kOwn.morva_status_panel_draw);
     pick(g_hooks.morva_note_merchant_screen, h.morva_note_merchant_screen, kOwn.morva_note_merchant_screen);
     pick(g_hooks.morva_mark_menu_frame, h.morva_mark_menu_frame, kOwn.morva_mark_menu_frame);
+    pick(g_hooks.morva_fair_price, h.morva_fair_price, kOwn.morva_fair_price);
 }
 
 
