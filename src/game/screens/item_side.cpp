@@ -262,9 +262,9 @@ void take_one(uint8_t* rdram, recomp_context* ctx, uint32_t side) { abi::call(fu
 
 }  // namespace
 
-GAME_FUNC(func_80035FA0) {
-    const uint32_t side = abi::a0(ctx);
-    abi::ret(ctx, 0);
+namespace {
+
+void item_action(uint8_t* rdram, recomp_context* ctx, uint32_t side) {
     const uint32_t entry = highlighted(rdram, ctx, side);
     if (entry == 0) return;
     if (mem_u32(rdram, action_taken) != 0) return;
@@ -371,6 +371,12 @@ GAME_FUNC(func_80035FA0) {
     const uint32_t screen = mem_u32(rdram, data_of(rdram, mem_u32(rdram, current_window)) + 4);
     abi::call_at(rdram, ctx, refresh_character_panel, {mem_u32(rdram, screen + 0x80), character});
     abi::call_at(rdram, ctx, update_child_panels, {mem_u32(rdram, screen + 0x88), m});
+}
+
+}  // namespace
+
+GAME_FUNC(func_80035FA0) {
+    item_action(rdram, ctx, abi::a0(ctx));
     abi::ret(ctx, 0);
 }
 
