@@ -2,6 +2,8 @@
 // the order of its rows, the price of the highlighted row, taking units off it, adding items,
 // sorting the member rows, and the action button on the party's list (taking an item off,
 // using, reading or equipping it).
+#include <utility>
+
 #include "call.h"
 #include "hooks/hooks.h"
 #include "hud/hud.h"
@@ -67,6 +69,15 @@ void set_quantity_text(uint8_t* rdram, recomp_context* ctx, uint32_t text, uint3
     abi::call(ListWidgetRefreshEntry, rdram, ctx, text, buffer.base(), 1);
 }
 
+// The same virtual slot of two rows: rows of one class share the entry, so its function is
+// looked up once (the sort compares many pairs of rows of the one class).
+std::pair<uint32_t, uint32_t> slot_of_both(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t b, uint32_t slot) {
+    const Bound ba = virtual_slot(rdram, a, slot);
+    const uint32_t x = abi::call(ba.fn, rdram, ctx, ba.self);
+    if (mem_u32(rdram, b + wf::vtable) != mem_u32(rdram, a + wf::vtable)) return {x, call_virtual(rdram, ctx, b, slot)};
+    return {x, abi::call(ba.fn, rdram, ctx, b + (ba.self - a))};
+}
+
 // Signed comparison results travel as words.
 uint32_t order_word(int32_t v) { return static_cast<uint32_t>(v); }
 
@@ -107,15 +118,13 @@ GAME_FUNC(func_80034E50) {
 }
 
 GAME_FUNC(func_80034F00) {
-    const uint32_t a = mem_u32(rdram, abi::a0(ctx)), b = mem_u32(rdram, abi::a1(ctx));
-    const uint32_t ra = call_virtual(rdram, ctx, a, ir::slot_item), rb = call_virtual(rdram, ctx, b, ir::slot_item);
+    const auto [ra, rb] = slot_of_both(rdram, ctx, mem_u32(rdram, abi::a0(ctx)), mem_u32(rdram, abi::a1(ctx)), ir::slot_item);
     abi::ret(ctx, abi::call(func_80034E50, rdram, ctx, ra, rb));
 }
 
 GAME_FUNC(func_8003504C) {
     const uint32_t pa = abi::a0(ctx), pb = abi::a1(ctx);
-    const uint32_t ma = call_virtual(rdram, ctx, mem_u32(rdram, pa), ir::slot_portrait);
-    const uint32_t mb = call_virtual(rdram, ctx, mem_u32(rdram, pb), ir::slot_portrait);
+    const auto [ma, mb] = slot_of_both(rdram, ctx, mem_u32(rdram, pa), mem_u32(rdram, pb), ir::slot_portrait);
     if (ma != 0 && mb != 0) {
         abi::ret(ctx, abi::call(ItemRowCompareMember, rdram, ctx, pa, pb));
     } else if (ma != 0 || mb != 0) {
