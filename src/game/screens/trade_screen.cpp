@@ -53,8 +53,8 @@ uint32_t new_text_box(uint8_t* rdram, recomp_context* ctx, uint32_t text) {
 void add_option(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t k, uint32_t units, bool numbered) {
     uint32_t box;
     if (numbered) {
-        box = new_text_box(rdram, ctx, 0);
-        hud::format_box_text(rdram, ctx, box, tabs::tab_text(rdram, k), {units});
+        call_game(rdram, ctx, sprintf, {text_buffer, tabs::tab_text(rdram, k), units});
+        box = new_text_box(rdram, ctx, text_buffer);
     } else {
         box = new_text_box(rdram, ctx, tabs::tab_text(rdram, k));
     }
@@ -149,11 +149,11 @@ GAME_FUNC(func_8003C424) {
     const uint32_t held = owner_call(rdram, ctx, items, 13, index) & 0xFFu;
     mem_u8(rdram, dialog + 0x8C) = static_cast<uint8_t>(held);
     const bool priced = price != 0;
-    const uint32_t question = new_text_box(rdram, ctx, 0);
     if (priced)
-        hud::format_box_text(rdram, ctx, question, tabs::tab_text(rdram, 471), {price, mem_u32(rdram, record + 4)});
+        call_game(rdram, ctx, sprintf, {text_buffer, tabs::tab_text(rdram, 471), price, mem_u32(rdram, record + 4)});
     else
-        hud::format_box_text(rdram, ctx, question, tabs::tab_text(rdram, 472), {mem_u32(rdram, record + 4)});
+        call_game(rdram, ctx, sprintf, {text_buffer, tabs::tab_text(rdram, 472), mem_u32(rdram, record + 4)});
+    const uint32_t question = new_text_box(rdram, ctx, text_buffer);
     abi::call(WidgetSetTextSpan, rdram, ctx, question, 80, 240);
     const uint32_t list = abi::call(ListWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), 6);
     mem_u32(rdram, dialog + mq::dialog_list) = list;

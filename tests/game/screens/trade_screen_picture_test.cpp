@@ -26,7 +26,7 @@ protected:
             plant_vtable(t, {{1, fn::group_destroy}, {2, fn::group_kind}, {5, fn::group_update}, {8, fn::group_render}});
         }
         set_text(530, "gold %u");
-        set_text(472, "PUT %s");
+        set_text(472, "put one");  // the name (capitals, under the dialog) left out
         set_text(474, "none");
         set_text(478, "%u");
         set_text(480, "all");
