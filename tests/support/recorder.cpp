@@ -19,7 +19,7 @@ void load_game_functions() {
 }
 
 namespace {
-constexpr int kSlots = 96;
+constexpr int kSlots = 128;
 struct Entry {
     Recorder* owner = nullptr;
     std::string name;

@@ -111,6 +111,7 @@ void install_save_hooks() {
     h.morva_fair_group_in_chart = morva_fair_group_in_chart;
     h.morva_fair_heal = morva_fair_heal;
     h.morva_fair_rest = game::morva_fair_rest;
+    h.morva_fair_price = game::morva_fair_price;
     game::hooks::set(h);
 }
 

@@ -146,6 +146,7 @@ uint32_t own_translucent_list_full(uint8_t* rdram, recomp_context*) {
 void own_fair_fight(uint8_t*, recomp_context*) {}
 uint32_t own_fair_heal(uint8_t*, recomp_context*) { return 0; }
 void own_fair_rest(uint8_t*, recomp_context*) {}
+void own_fair_price(uint8_t*, recomp_context*) {}
 void own_combat_close_count(uint8_t*, recomp_context*) {}
 void own_note_combat_menu(uint8_t*, uint32_t, uint32_t) {}
 void own_combat_menu_hint(uint8_t*, recomp_context*) {}
@@ -243,7 +244,8 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_character_screen_hook,
                      own_map_pieces_tint,
                      own_minimap_begin,
-                     own_combat_cursor};
+                     own_combat_cursor,
+                     own_fair_price};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -361,6 +363,7 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_map_pieces_tint, h.morva_map_pieces_tint, kOwn.morva_map_pieces_tint);
     pick(g_hooks.morva_minimap_begin, h.morva_minimap_begin, kOwn.morva_minimap_begin);
     pick(g_hooks.morva_minimap_end, h.morva_minimap_end, kOwn.morva_minimap_end);
+    pick(g_hooks.morva_fair_price, h.morva_fair_price, kOwn.morva_fair_price);
 }
 
 

@@ -216,6 +216,10 @@ using FairHeal = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
 // First step of the party's rest: the edition forgets the healings it counted since the last
 // rest. It reads no register and the game reads nothing back. The game's own: nothing.
 using FairRest = void (*)(uint8_t* rdram, recomp_context* ctx);
+// After an item list works out the highlighted row's price, with the item record in a0, 1 in
+// s0 when the party sells (0 when it buys) and the price (low 16 bits) in v1: the edition may
+// change v1, which becomes the price. The game's own: v1 unchanged.
+using FairPrice = void (*)(uint8_t* rdram, recomp_context* ctx);
 // In the walk of a fight's acting combatant, with the distance byte it moved this frame in v0
 // and the frame's ticks in s7: it may change v0, which the walk then tests against its least
 // headway. The game's own: v0 unchanged.
@@ -370,6 +374,7 @@ struct Hooks {
     MapPiecesTint morva_map_pieces_tint;
     MinimapBegin morva_minimap_begin;                 // also known as morva_map_edges_begin
     CombatCursor morva_minimap_end;                   // also known as morva_map_edges_end
+    FairPrice morva_fair_price;
 };
 
 // The installed hooks (the game's own until set).

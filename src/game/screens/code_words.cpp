@@ -146,6 +146,40 @@ GAME_FUNC(func_8003F030) {
     abi::ret(ctx, 1);
 }
 
+GAME_FUNC(func_8003ED48) {
+    abi::call_at(rdram, ctx, screens::cw::set_game_flag, {screens::cw::flag_b, 1});
+    abi::ret(ctx, 1);
+}
+
+GAME_FUNC(func_8003EE0C) { abi::ret(ctx, abi::call(func_8003ED6C, rdram, ctx, screens::cw::model_body)); }
+
+// The money gift, once a game; the party page's gold label shows the new total.
+GAME_FUNC(func_8003EFA4) {
+    using namespace screens;
+    using recomp::mem_u32;
+    if (abi::call_at(rdram, ctx, cw::get_game_flag, {cw::flag_money}) != 0) {
+        abi::ret(ctx, 0);
+        return;
+    }
+    abi::call_at(rdram, ctx, cw::set_game_flag, {cw::flag_money, 1});
+    const uint32_t party = mem_u32(rdram, cw::party_word);
+    if (party != 0) mem_u32(rdram, party + 0x14) = mem_u32(rdram, party + 0x14) + cw::money_gift;
+    const uint32_t main = mem_u32(rdram, cw::main_window);
+    const uint32_t record = main != 0 ? mem_u32(rdram, main + widgets::wf::class_data) : 0;
+    const uint32_t page = record != 0 ? mem_u32(rdram, record + 0x04) : 0;
+    const uint32_t panel = page != 0 ? mem_u32(rdram, page + 0x80) : 0;
+    if (panel != 0 && party != 0)
+        code_words_detail::write_number(rdram, ctx, mem_u32(rdram, panel + 0x80), cw::money_format,
+                                        mem_u32(rdram, party + 0x14));
+    abi::ret(ctx, 1);
+}
+
+GAME_FUNC(func_8003F094) {
+    const uint32_t texts = recomp::mem_u32(rdram, screens::cw::table_word);
+    if (texts != 0) code_words_detail::show_text(rdram, ctx, recomp::mem_u32(rdram, texts + 4 * 13), 30);
+    abi::ret(ctx, 1);
+}
+
 GAME_FUNC(func_8003F0F8) {
     using namespace screens;
     call_game(rdram, ctx, sprintf,

@@ -25,6 +25,9 @@
 //                    doll's refresh and places, and the entry that frees a widget after its fade;
 //                    the portrait carousel's member switch and destructor
 //   merchant.cpp     the merchant screen, buying and taking, selling through the quantity dialog
+//   item_side.cpp    item list sides: row order, prices, units off a row, adding items, the
+//                    action button on the party's list; main texts of result codes
+//   trade_screen.cpp the trade screen's focus and looks, status line, leave request, quantity dialog
 //   code_words.cpp   MatchCodeWord: a typed name checked against the code words; their effects
 #include <cstdint>
 
@@ -100,6 +103,8 @@ inline constexpr uint16_t frame_centre = 0x1C4, frame_top = 0x1C3, frame_bottom 
 
 // Text pop-up.
 inline constexpr uint32_t popup_target_alpha = 0x800DEAF0;  // u8, shared by every pop-up opening
+inline constexpr uint32_t popup_second_alpha = 0x800DEAF1;  // u8: the box colour's alpha of the last pop-up
+inline constexpr uint32_t message_font = 0x800D968C;        // word: the font of message text
 inline constexpr uint32_t popup_open_step = 0x80044B80, popup_close_step = 0x80044BF4;
 inline constexpr uint32_t popup_close_request = 0x80044C5C;
 inline constexpr uint32_t popup_fade_step = 90;
@@ -404,6 +409,9 @@ GAME_FUNC(BuildWindowFrame);  // (s16 x0, y0, x1, y1) -> the centre piece, the o
 // Text pop-up and the text-list page's callbacks.
 GAME_FUNC(FinishTextWidget);  // (text, u16 w, u16 h, r; g, b, a, four frame bytes, list flag) -> window
 GAME_FUNC(func_80044B80);     // opening step (window) -> state
+GAME_FUNC(NewTextWidget);     // (text, u16 most width, rgba*, rgba*; append flag) -> box
+GAME_FUNC(func_80044BF4);     // closing step (box) -> state
+GAME_FUNC(func_80044C5C);     // close callback (parent, box) -> 0
 GAME_FUNC(func_80044970);     // Left of the text-list page (parent, page, a2, a3)
 GAME_FUNC(func_80044A30);     // B of the text-list page (parent, page) -> page
 
@@ -484,6 +492,13 @@ GAME_FUNC(func_8003DEF4);       // C-down (this) -> 0
 GAME_FUNC(MerchantScreenOnA);   // (this) -> 0
 GAME_FUNC(func_8003C988);       // quantity dialog confirm (dialog) -> 0
 GAME_FUNC(func_8003C400);       // quantity dialog destructor (this, flags)
+GAME_FUNC(func_8003CFD8);       // status line (screen)
+GAME_FUNC(func_8003D208);       // member changed (screen): sides refreshed, looks set
+GAME_FUNC(func_8003D460);       // focus to the other side (screen) -> 0
+GAME_FUNC(func_8003D614);       // leave request (screen) -> the screen to leave, 0 to stay
+GAME_FUNC(func_8003C424);       // quantity dialog constructor (dialog, side, price) -> dialog
+GAME_FUNC(func_8003C930);       // quantity dialog up (dialog)
+GAME_FUNC(func_8003C95C);       // quantity dialog down (dialog)
 // Item rows.
 GAME_FUNC(ItemRowInit);    // (this, item, u8 quantity, u8 member or 255) -> this
 GAME_FUNC(func_80036BD0);  // destructor (this, flags)
@@ -504,6 +519,21 @@ GAME_FUNC(ItemListTakeItem);       // (this, u16 id, u8 quantity, u8 member) -> 
 GAME_FUNC(ItemListSort);           // (this)
 GAME_FUNC(ItemListSelectItem);     // (this, u16 id, u8 255 or quantity) -> 1 or 0
 GAME_FUNC(func_80036710);          // C-down (this) -> 0: the highlighted item's details
+// Item list sides: row order, prices, units, adding, sorting, the action button.
+GAME_FUNC(func_80034E50);    // (item, item) -> kind order, then names
+GAME_FUNC(func_80034F00);    // (row*, row*) -> func_80034E50 on their items
+GAME_FUNC(func_8003504C);    // (row*, row*) -> member rows first, then by item
+GAME_FUNC(func_800357A0);    // (side) -> price of the highlighted row, 0 without one
+GAME_FUNC(func_80035A24);    // (side, u8 n) -> 1: n units off the highlighted row
+GAME_FUNC(ItemSideAddItem);  // (side, u16 id, u8 n, u8 member or 255) -> 1 or 0
+GAME_FUNC(func_80035DDC);    // (side): sorts the member rows
+GAME_FUNC(func_80036DC8);    // (row) -> u16 width
+GAME_FUNC(func_80035FA0);    // (side) -> 0: the action button on the party's list
+namespace screens {
+// Main text 95 + code (a result code of the character code), or 0 when the table has no such
+// text.
+uint32_t main_result_text(uint8_t* rdram, uint32_t code);
+}  // namespace screens
 
 // Code words: a typed name checked against the cartridge's code-word table.
 namespace screens::cw {
@@ -523,6 +553,8 @@ inline constexpr uint32_t report_a = 0x800D09BC, report_b = 0x800D09C8;
 inline constexpr uint32_t report_c = 0x80000400, report_d = 0xF0EA0;
 inline constexpr uint32_t flag_a = 0xE59, flag_experience = 0xE6D;
 inline constexpr uint32_t experience_gift = 500000;
+inline constexpr uint32_t flag_b = 3675, flag_money = 3694, money_gift = 100000, model_body = 12436;
+inline constexpr uint32_t money_format = 0x800D0974;
 // Services of other areas reached by console address.
 inline constexpr uint32_t load_text_table = 0x80083450, free_text_table = 0x800835C4;
 inline constexpr uint32_t set_game_flag = 0x8001FDA8, get_game_flag = 0x8001FD5C;
@@ -548,6 +580,10 @@ GAME_FUNC(func_8003EDF0);   // () -> body 0x324D
 GAME_FUNC(func_8003EE28);   // () -> 1 the first time: experience for every member
 GAME_FUNC(func_8003F030);   // () -> 1: table text 11 shown
 GAME_FUNC(func_8003F0F8);   // () -> 1: the build report shown
+GAME_FUNC(func_8003ED48);   // () -> 1: game flag 3675 set
+GAME_FUNC(func_8003EE0C);   // () -> func_8003ED6C (12436)
+GAME_FUNC(func_8003EFA4);   // () -> 1 the first time: money for the party
+GAME_FUNC(func_8003F094);   // () -> 1: table text 13 shown
 inline constexpr GameFunction ScreenTextPage = MatchCodeWord;
 // Skills panel and skill rows.
 GAME_FUNC(SkillsPanelInit);   // (this, trainer flag) -> this

@@ -30,6 +30,7 @@ GAME_FUNC(FinishTextWidget) {
                   s16_word(static_cast<int16_t>(top + h)));
     call_virtual(rdram, ctx, window, slot_add_child, frame);
     mem_u8(rdram, popup_target_alpha) = static_cast<uint8_t>(target);
+    mem_u8(rdram, popup_second_alpha) = static_cast<uint8_t>(abi::arg(rdram, ctx, 10));
     // The text starts invisible; the fade brings it up with the frame.
     const uint32_t label = call_game(rdram, ctx, WidgetAddTextLabel,
                                      {window, text, s16_word(static_cast<int16_t>(left + 4)),
@@ -52,6 +53,41 @@ GAME_FUNC(func_80044B80) {
     abi::call(WidgetSetAlphaTree, rdram, ctx, window, static_cast<uint32_t>(a) & 0xFFu);
     if (done) mem_u8(rdram, window + wf::state) = 2;
     abi::ret(ctx, mem_u8(rdram, window + wf::state));
+}
+
+// The usual way in: the box as wide as the text (at most the width given) and as tall as the
+// text laid out in that width, plus a small margin.
+GAME_FUNC(NewTextWidget) {
+    const uint32_t text = abi::a0(ctx), most = abi::a1(ctx) & 0xFFFFu;
+    const uint32_t colour1 = abi::a2(ctx), colour2 = abi::a3(ctx), listed = abi::arg(rdram, ctx, 4);
+    const uint32_t font = mem_u32(rdram, message_font);
+    uint32_t width = abi::call(FontTextWidthDefault, rdram, ctx, font, text);
+    if (static_cast<int32_t>(most) < static_cast<int32_t>(width)) width = most;
+    const uint32_t height = abi::call(FontWrappedTextHeightDefault, rdram, ctx, font, text, 0, width) + 5;
+    abi::ret(ctx, call_game(rdram, ctx, FinishTextWidget,
+                            {text, width & 0xFFFFu, height & 0xFFFFu, mem_u8(rdram, colour1), mem_u8(rdram, colour1 + 1),
+                             mem_u8(rdram, colour1 + 2), mem_u8(rdram, colour1 + 3), mem_u8(rdram, colour2),
+                             mem_u8(rdram, colour2 + 1), mem_u8(rdram, colour2 + 2), mem_u8(rdram, colour2 + 3), listed}));
+}
+
+// The fade-out: 90 a pass; the pass that reaches 0 leaves the box dead.
+GAME_FUNC(func_80044BF4) {
+    const uint32_t box = abi::a0(ctx);
+    uint32_t a = mem_u8(rdram, box + wf::alpha);
+    if (a > popup_fade_step) {
+        a -= popup_fade_step;
+    } else {
+        a = 0;
+        mem_u8(rdram, box + wf::state) = 6;
+    }
+    abi::call(WidgetSetAlphaTree, rdram, ctx, box, a);
+    abi::ret(ctx, mem_u8(rdram, box + wf::state));
+}
+
+// A, B, C-up and C-down start the fade-out; the window list keeps the box until it is dead.
+GAME_FUNC(func_80044C5C) {
+    abi::call(WidgetSetState, rdram, ctx, abi::a1(ctx), 5);
+    abi::ret(ctx, 0);
 }
 
 // Left is passed to the page's inner list.

@@ -53,6 +53,12 @@ protected:
         rec().at(0x8006E8D4, "GetMaxHP", 1, [](uint8_t*, recomp_context*) { return 1500u; });
         rec().at(0x8003159C, "UpdateChildPanels", 2);
         // The other area's effects: the flag, the third body, the gold gift and the second text.
+        if (!own_actions_) plant_action_doubles();
+        kit::write_string(kLabelFormat, "%d");
+        kit::w32(kMainWindow, main_window());
+        rec().clear();
+    }
+    void plant_action_doubles() {
         rec().at(0x8003ED48, "FlagB", 0, [](uint8_t*, recomp_context*) { return 1u; });
         rec().at(0x8003EE0C, "BodyC", 0, [](uint8_t*, recomp_context*) { return 1u; });
         rec().at(0x8003EFA4, "GoldGift", 0, [this](uint8_t*, recomp_context*) {
@@ -61,9 +67,6 @@ protected:
             return 1u;
         });
         rec().at(0x8003F094, "ShowB", 0, [](uint8_t*, recomp_context*) { return 1u; });
-        kit::write_string(kLabelFormat, "%d");
-        kit::w32(kMainWindow, main_window());
-        rec().clear();
     }
 
     // The block as the cartridge keeps it: a u16 count, then {u8 length, the scrambled bytes}.
@@ -110,6 +113,7 @@ protected:
         return main_;
     }
     uint32_t main_ = 0, record_ = 0;
+    bool own_actions_ = false;  // set before SetUp: the four actions run as themselves
     std::map<uint32_t, std::vector<uint8_t>> cartridge_;
     std::set<uint32_t> flags_;
     std::vector<uint32_t> loaded_;

@@ -159,6 +159,43 @@ TEST_F(PopupTest, FourButtonsCloseItWithAFadeAndTheOthersDoNothing) {
     }
 }
 
+// The usual entry: the box as wide as the text (plus the frame's 8) when it fits the width
+// given, else that width with the text wrapped and the box taller; the text colour and its
+// alpha as the fade's target, the box colour's alpha kept beside it.
+TEST_F(PopupTest, NewTextWidgetSizesTheBoxFromTheText) {
+    kit::w32(0x800D968C, font_);
+    const uint32_t short_text = kit::alloc_string("ab cd");
+    const uint32_t long_text = kit::alloc_string("ab cd ef gh ij kl mn op qr st");
+    const uint32_t colours = kit::alloc(8, 8);
+    for (uint32_t i = 0; i < 8; i++) kit::w8(colours + i, static_cast<uint8_t>(std::array<int, 8>{225, 224, 223, 200, 50, 51, 52, 150}[i]));
+    const uint32_t text_w = kit::call(game::FontTextWidthDefault, font_, short_text).u32();
+    const uint32_t line_h = kit::call(game::FontWrappedTextHeightDefault, font_, short_text, 0, text_w).u32();
+    struct Case {
+        uint32_t text, most, width;
+        bool taller;
+    } cases[] = {{short_text, 150, text_w, false}, {long_text, 40, 40, true}};
+    for (const Case& c : cases) {
+        const uint32_t box = kit::call(game::NewTextWidget, c.text, c.most, colours, colours + 4, 1).u32();
+        const uint32_t centre = kit::widget_children(box).at(0), label = label_of(box);
+        EXPECT_EQ(kit::r16(centre + wf::width), c.width + 8) << "most " << c.most;
+        const uint32_t h = kit::r16(centre + wf::height);
+        if (c.taller) {
+            EXPECT_GT(h, line_h + 5);
+        } else {
+            EXPECT_EQ(h, line_h + 5);
+        }
+        EXPECT_EQ(kit::rs16(label + wf::clip_right) - kit::rs16(label + wf::x), static_cast<int>(c.width));
+        EXPECT_EQ((std::array<int, 3>{kit::r8(label + wf::red), kit::r8(label + wf::green), kit::r8(label + wf::blue)}),
+                  (std::array<int, 3>{225, 224, 223}));
+        EXPECT_EQ(kit::r8(0x800DEAF0), 200);
+        EXPECT_EQ(kit::r8(0x800DEAF1), 150);
+        EXPECT_EQ(windows().back(), box);
+        kit::call(game::WidgetListRemove, window_list_, box);
+        kit::call(fn::group_destroy, box, 3);
+    }
+    EXPECT_EQ(leaked(), 0u);
+}
+
 // The text-list page: Left goes to the inner list (the first word of the page's class data)
 // with the page's other registers; B leaves the page with no choice and hands it back.
 TEST_F(PopupTest, TextListPageLeftAndB) {

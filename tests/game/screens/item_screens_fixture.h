@@ -74,20 +74,7 @@ protected:
             return table;
         });
         rec().at(dbl::free_texts, "FreeTextTable", 1);
-        rec().at(dbl::compare_items, "CompareItems", 2, [](uint8_t*, recomp_context* ctx) {
-            const uint16_t a = kit::r16(kit::arg_u32(ctx, 0)), b = kit::r16(kit::arg_u32(ctx, 1));
-            return a < b ? 0xFFFFFFFFu : a > b ? 1u : 0u;
-        });
-        // The whole list: member rows first (in their own order), then container rows by id.
-        rec().at(dbl::compare_rows, "CompareRows", 2, [](uint8_t*, recomp_context* ctx) {
-            const uint32_t x = kit::r32(kit::arg_u32(ctx, 0)), y = kit::r32(kit::arg_u32(ctx, 1));
-            const bool mx = kit::r8(x + 0x81) != 255, my = kit::r8(y + 0x81) != 255;
-            if (mx && my) return kit::call(game::ItemRowCompareMember, kit::arg_u32(ctx, 0), kit::arg_u32(ctx, 1)).u32();
-            if (mx != my) return mx ? 0xFFFFFFFFu : 1u;
-            const uint16_t a = kit::r16(x + wf::half_5e), b = kit::r16(y + wf::half_5e);
-            return a < b ? 0xFFFFFFFFu : a > b ? 1u : 0u;
-        });
-        rec().at(dbl::take, "TakeQuantity", 2, [](uint8_t*, recomp_context*) { return 0x7Au; });
+        if (!own_order_) plant_order_doubles();
         rec().at(dbl::listed_one, "IsListedTypeOneId", 1,
                  [this](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) == listed_id_ ? 1u : 0u; });
         rec().at(dbl::id_image, "GetIdImage", 2, [](uint8_t*, recomp_context* ctx) { return 300 + kit::arg_u32(ctx, 1); });
@@ -113,6 +100,23 @@ protected:
                  [this](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) == 0 ? values_[2] : values_[3]; });
         rec().clear();
         heap_start_ = heap_used();
+    }
+
+    void plant_order_doubles() {
+        rec().at(dbl::compare_items, "CompareItems", 2, [](uint8_t*, recomp_context* ctx) {
+            const uint16_t a = kit::r16(kit::arg_u32(ctx, 0)), b = kit::r16(kit::arg_u32(ctx, 1));
+            return a < b ? 0xFFFFFFFFu : a > b ? 1u : 0u;
+        });
+        // The whole list: member rows first (in their own order), then container rows by id.
+        rec().at(dbl::compare_rows, "CompareRows", 2, [](uint8_t*, recomp_context* ctx) {
+            const uint32_t x = kit::r32(kit::arg_u32(ctx, 0)), y = kit::r32(kit::arg_u32(ctx, 1));
+            const bool mx = kit::r8(x + 0x81) != 255, my = kit::r8(y + 0x81) != 255;
+            if (mx && my) return kit::call(game::ItemRowCompareMember, kit::arg_u32(ctx, 0), kit::arg_u32(ctx, 1)).u32();
+            if (mx != my) return mx ? 0xFFFFFFFFu : 1u;
+            const uint16_t a = kit::r16(x + wf::half_5e), b = kit::r16(y + wf::half_5e);
+            return a < b ? 0xFFFFFFFFu : a > b ? 1u : 0u;
+        });
+        rec().at(dbl::take, "TakeQuantity", 2, [](uint8_t*, recomp_context*) { return 0x7Au; });
     }
 
     static void plant_vtable_classes() {
@@ -220,6 +224,11 @@ protected:
             return n;
         });
         slot(9, "Places", [this, id](uint32_t) { return static_cast<uint32_t>(places_[id].size()); });
+        slot(10, "IndexOf", [this, id](uint32_t wanted) {
+            for (uint32_t p = 0; p < places_[id].size(); p++)
+                if (places_[id][p].first != 0 && kit::r16(places_[id][p].first) == (wanted & 0xFFFFu)) return p;
+            return 0xFFFFFFFFu;
+        });
         slot(11, "ItemAt", [this, id](uint32_t p) { return p < places_[id].size() ? places_[id][p].first : 0u; });
         slot(13, "QuantityAt", [this, id](uint32_t p) { return p < places_[id].size() ? places_[id][p].second : 0u; });
         const uint32_t c = kit::alloc(16, 8);
@@ -274,6 +283,7 @@ protected:
     uint32_t next_container_ = 0;
     uint32_t listed_id_ = 0xFFFFFFFF;
     bool temp_0c_ = false;
+    bool own_order_ = false;  // set before SetUp: the row order and the take step run as themselves
     uint32_t values_[4] = {0, 0, 0, 0};
 };
 

@@ -16,7 +16,6 @@ namespace kittest {
 namespace S = game::screens;
 
 // The services' console addresses, as the game has them.
-inline constexpr uint32_t kPopupCloseStep = 0x80044BF4, kPopupCloseRequest = 0x80044C5C;
 inline constexpr uint32_t kCacheCreate = 0x800467D8, kCacheRelease = 0x800467F4, kCacheGet = 0x80046884;
 inline constexpr uint32_t kBoxLayout = 0x80046B08, kBoxFill = 0x800472FC, kPageBackdrop = 0x80045394;
 
@@ -24,21 +23,6 @@ class ScreensTest : public WindowKitTest {
 protected:
     void SetUp() override {
         WindowKitTest::SetUp();
-        rec().at(kPopupCloseStep, "PopupCloseStep", 1, [](uint8_t*, recomp_context* ctx) {
-            const uint32_t window = kit::arg_u32(ctx, 0);
-            const uint8_t a = kit::r8(window + wf::alpha);
-            if (a > 90) {
-                kit::call(game::WidgetSetAlphaTree, window, a - 90);
-            } else {
-                kit::call(game::WidgetSetAlphaTree, window, 0);
-                kit::w8(window + wf::state, 6);
-            }
-            return static_cast<uint32_t>(kit::r8(window + wf::state));
-        });
-        rec().at(kPopupCloseRequest, "PopupCloseRequest", 2, [](uint8_t*, recomp_context* ctx) {
-            kit::call(game::WidgetSetState, kit::arg_u32(ctx, 1), 5);
-            return 0u;
-        });
         rec().at(kCacheCreate, "CacheCreate", 0, [this](uint8_t*, recomp_context*) {
             cache_.clear();
             return 0u;

@@ -33,11 +33,12 @@ protected:
         rec().at(0x80F71040, "ListDown", 1);
         rec().at(0x80F71050, "Highlighted", 1, [this](uint8_t*, recomp_context* ctx) { return highlighted_[kit::arg_u32(ctx, 0)]; });
         plant_base_slots(kRowVtable);
-        plant_vtable(kRowVtable, {{15, 0x80F71060}, {16, 0x80F71070}});
+        plant_vtable(kRowVtable, {{15, 0x80F71060}, {16, 0x80F71070}, {17, 0x80F71080}});
+        rec().at(0x80F71080, "RowItem", 1, [](uint8_t*, recomp_context* ctx) { return kit::r32(kit::arg_u32(ctx, 0) + 0x84); });
         rec().at(0x80F71060, "RowMember", 1, [](uint8_t*, recomp_context* ctx) { return kit::r32(kit::arg_u32(ctx, 0) + 0x7C); });
         rec().at(0x80F71070, "RowQuantity", 1, [](uint8_t*, recomp_context* ctx) { return kit::r32(kit::arg_u32(ctx, 0) + 0x80); });
         // The party's item container: slot 6 add, 7 remove, 10 place, 12 change, 13 quantity.
-        const std::pair<uint32_t, uint32_t> slots[] = {{1, 0x80F71100}, {6, 0x80F71110}, {7, 0x80F71120}, {10, 0x80F71130},
+        const std::pair<uint32_t, uint32_t> slots[] = {{1, 0x80F71100}, {8, 0x80F71160}, {6, 0x80F71110}, {7, 0x80F71120}, {10, 0x80F71130},
                                                        {12, 0x80F71140}, {13, 0x80F71150}};
         for (const auto& [s, f] : slots) {
             kit::w16(kItemsVtable + 8 * s, 0);
@@ -58,6 +59,11 @@ protected:
             return held_.count(id) ? id & 0xFF : 0xFFFFFFFFu;
         });
         rec().at(0x80F71140, "ContainerChange", 3);
+        rec().at(0x80F71160, "ContainerCount", 1, [this](uint8_t*, recomp_context*) {
+            uint32_t n = 0;
+            for (const auto& [id, k] : held_) n += k;
+            return n;
+        });
         rec().at(0x80F71150, "ContainerQuantity", 2, [this](uint8_t*, recomp_context* ctx) {
             for (const auto& [id, n] : held_)
                 if ((id & 0xFF) == (kit::arg_u32(ctx, 1) & 0xFF)) return n;
@@ -74,14 +80,16 @@ protected:
             {0x800358F4, "ItemListTakeItem"}, {0x80028F20, "PanelLayoutEntries"}, {0x8003D208, "FocusColours"},
             {0x8003CFD8, "PriceLine"}, {0x80034CA0, "TextWindowInit"}, {0x80029270, "PanelSetHighlight"},
             {0x800309EC, "ListPanelAddArrows"}, {0x80048F40, "ScreenExit"}};
-        for (const auto& [a, name] : recorded) rec().at(a, name, 4);
+        for (const auto& [a, name] : recorded)
+            if (!own_trade_ || (a != 0x8003D208 && a != 0x8003CFD8)) rec().at(a, name, 4);
         const uint32_t appraisal = kit::alloc_string("appraisal");
         rec().at(0x80078568, "Appraise", 3, [appraisal](uint8_t*, recomp_context*) { return appraisal; });
-        rec().at(0x8003C424, "QuantityDialogInit", 3, [](uint8_t*, recomp_context* ctx) {
-            const uint32_t d = kit::arg_u32(ctx, 0);
-            kit::call(game::WidgetGroupInit, d);
-            return d;
-        });
+        if (!own_trade_)
+            rec().at(0x8003C424, "QuantityDialogInit", 3, [](uint8_t*, recomp_context* ctx) {
+                const uint32_t d = kit::arg_u32(ctx, 0);
+                kit::call(game::WidgetGroupInit, d);
+                return d;
+            });
         kit::write_string(0x800D0810, "%u");
         kit::write_string(0x800D0658, "%u");
         for (uint32_t k = 521; k <= 529; k++) set_text(k, "T" + std::to_string(k));
@@ -159,6 +167,7 @@ protected:
     std::map<uint32_t, uint32_t> price_, highlighted_, held_;
     bool refuse_ = false;
     uint32_t left_ = 0, raise_ = 0;
+    bool own_trade_ = false;  // set before SetUp: the status line, looks and dialog run as themselves
 };
 
 TEST_F(TradeTest, BuyingAndTakingRules) {
@@ -681,6 +690,166 @@ TEST_F(TradeTest, ScriptedBuyingAndSelling) {
     EXPECT_TRUE(messages().empty());
     for (int i = 0; i < 30 && windows().size() > 1; i++) list_update();
     EXPECT_EQ(windows(), std::vector<uint32_t>{w.page}) << "the closed dialog left the window list";
+}
+
+// The trade screen's own steps: the quantity dialog's options and layout, the focus, the
+// status line and the leave request.
+class TradeScreenTest : public TradeTest {
+protected:
+    TradeScreenTest() { own_trade_ = true; }
+    void SetUp() override {
+        TradeTest::SetUp();
+        for (uint32_t k : {471u, 472u, 477u, 478u}) set_text(k, k == 471 ? "%u for %s?" : k == 472 ? "Put %s?" : "%u");
+        for (uint32_t k : {473u, 474u, 475u, 476u, 479u, 480u, 485u, 486u, 487u, 530u, 531u, 532u})
+            set_text(k, k == 530 ? "gold %u" : k == 531 ? "price %u" : "T" + std::to_string(k));
+        kit::write_string(0x800D0730, "-");
+        plant_base_slots(0x800D0660);
+        plant_vtable(0x800D0660, {{1, fn::group_destroy}, {2, fn::group_kind}, {11, 0x8003C930}, {12, 0x8003C95C}});
+        for (uint32_t i = 0; i < 5; i++) kit::w8(0x800D0650 + i, std::array<uint8_t, 5>{5, 10, 20, 0, 0}[i]);
+        rec().clear();
+    }
+    // A highlighted party row of an item with a name.
+    uint32_t pick(uint32_t panel, uint16_t id, uint8_t held) {
+        const uint32_t r = row(id);
+        const uint32_t record = kit::alloc(16, 8);
+        kit::w16(record, id);
+        kit::w32(record + 4, kit::alloc_string("Herb"));
+        kit::w32(r + 0x84, record);
+        highlight(panel, r);
+        held_[id] = held;
+        return r;
+    }
+    static std::vector<std::pair<std::string, int>> options(uint32_t dialog) {
+        const uint32_t data = kit::r32(kit::r32(dialog + 0x84) + wf::class_data);
+        std::vector<std::pair<std::string, int>> out;
+        for (uint32_t i = 0; i < kit::r16(data + ld::count); i++) {
+            const uint32_t o = kit::r32(kit::r32(data + ld::entries) + 4 * i);
+            out.push_back({kit::read_string(kit::call(game::WidgetGetText, o).u32()), kit::r8(o + wf::byte_5c)});
+        }
+        return out;
+    }
+};
+
+TEST_F(TradeScreenTest, QuantityDialogOptionsAndLayout) {
+    const World w = world(100, true, true);
+    using Options = std::vector<std::pair<std::string, int>>;
+    const struct {
+        uint8_t held;
+        uint32_t price;
+        std::string question;
+        Options expected;
+    } cases[] = {
+        {12, 40, "40 for Herb?", {{"T473", 0}, {"5", 5}, {"10", 10}, {"T479", 12}}},
+        {12, 0, "Put Herb?", {{"T474", 0}, {"5", 5}, {"10", 10}, {"T480", 12}}},
+        {1, 40, "40 for Herb?", {{"T473", 0}, {"T475", 1}}},
+        {10, 40, "40 for Herb?", {{"T473", 0}, {"5", 5}, {"T479", 10}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.held));
+        pick(w.right, 0x1005, c.held);
+        const uint32_t d = kit::call(game::func_8003C424, new_widget(0x90), w.right, c.price).u32();
+        EXPECT_EQ(kit::r32(d + wf::vtable), 0x800D0660u);
+        EXPECT_EQ(kit::r32(d + 0x7C), w.right);
+        EXPECT_EQ(kit::r32(d + 0x88), c.price);
+        EXPECT_EQ(kit::r16(d + wf::half_5e), 0x1005);
+        EXPECT_EQ(kit::r8(d + wf::byte_5c), 0x05) << "the item's index in the party's items";
+        EXPECT_EQ(kit::r8(d + 0x8C), c.held);
+        EXPECT_EQ(options(d), c.expected);
+        const auto children = kit::widget_children(d);
+        ASSERT_EQ(children.size(), 3u);
+        const uint32_t frame = children[0], question = children[1], list = children[2];
+        EXPECT_EQ(frame, kit::r32(d + 0x80));
+        EXPECT_EQ(list, kit::r32(d + 0x84));
+        EXPECT_EQ(kit::read_string(kit::call(game::WidgetGetText, question).u32()), c.question);
+        const int th = height_of(question), lh = height_of(list);
+        const int total = th + lh + 8, y = (240 - total) / 2;
+        EXPECT_EQ(kit::rs16(question + wf::x), 80);
+        EXPECT_EQ(kit::rs16(question + wf::y), y);
+        EXPECT_EQ(kit::rs16(list + wf::x), 80);
+        EXPECT_EQ(kit::rs16(list + wf::y), y + th + 8);
+        EXPECT_EQ(kit::rs16(frame + wf::x), 80);
+        EXPECT_EQ(kit::rs16(frame + wf::y), y - 4);
+        EXPECT_EQ(kit::r16(frame + wf::width), 160u);
+        EXPECT_EQ(kit::r16(frame + wf::height), static_cast<uint32_t>(total + 8));
+        rec().clear();
+        kit::call(game::func_8003C930, d);
+        kit::call(game::func_8003C95C, d);
+        kit::call(fn::group_destroy, d, 3);
+    }
+}
+
+TEST_F(TradeScreenTest, FocusAndStatusLine) {
+    // A shop: moving to an empty other side does nothing.
+    World w = world(100, true, true);
+    kit::w32(w.screen + 0x94, kit::call(game::TextBoxInit, new_widget(), 0, 10).u32());
+    EXPECT_EQ(kit::call(game::func_8003D460, w.screen).u32(), 0u);
+    EXPECT_EQ(kit::r32(w.screen + 0x88), w.right);
+    EXPECT_TRUE(rec().calls_of("PanelSetHighlight").empty());
+    // With a row: the focus moves, the looks swap and the status line shows its price.
+    const uint32_t r = row(0x0301);
+    highlight(w.left, r);
+    price_[0x0301] = 77;
+    EXPECT_EQ(kit::call(game::func_8003D460, w.screen).u32(), 0u);
+    EXPECT_EQ(kit::r32(w.screen + 0x88), w.left);
+    const auto looks = rec().calls_of("PanelSetHighlight");
+    ASSERT_EQ(looks.size(), 2u);
+    EXPECT_EQ(looks[0].args, (std::vector<uint32_t>{kit::r32(w.left + 0x80), 68, 42, 34}));
+    EXPECT_EQ(looks[1].args, (std::vector<uint32_t>{kit::r32(w.right + 0x80), 130, 80, 80}));
+    EXPECT_EQ(text_of(kit::r32(w.screen + 0x94)), "price 77");
+    highlight(w.left, 0);
+    kit::call(game::func_8003CFD8, w.screen);
+    EXPECT_EQ(text_of(kit::r32(w.screen + 0x94)), "-");
+    // A container: its gold whichever side has the focus.
+    kit::w8(w.screen + 0x8C, 1);
+    kit::w32(0x800D9580, 340);
+    for (uint32_t focus : {w.left, w.right}) {
+        kit::w32(w.screen + 0x88, focus);
+        highlight(w.left, r);
+        kit::call(game::func_8003CFD8, w.screen);
+        EXPECT_EQ(text_of(kit::r32(w.screen + 0x94)), "gold 340");
+    }
+}
+
+TEST_F(TradeScreenTest, LeavingAContainer) {
+    World w = world(100, true, true);
+    EXPECT_EQ(kit::call(game::func_8003D614, w.screen).u32(), w.screen) << "a shop is left at once";
+    kit::w8(w.screen + 0x8C, 1);
+    EXPECT_EQ(kit::call(game::func_8003D614, w.screen).u32(), w.screen) << "an empty container too";
+    held_[0x0301] = 1;
+    bool unlisted = true;
+    rec().at(0x80072DE4, "HoldsNoListedItem", 1, [&unlisted](uint8_t*, recomp_context*) { return unlisted ? 1u : 0u; });
+    rec().at(0x80044C80, "FinishTextWidget", 12);
+    rec().clear();
+    const auto before = windows();
+    EXPECT_EQ(kit::call(game::func_8003D614, w.screen).u32(), 0u);
+    ASSERT_EQ(windows().size(), before.size() + 1);
+    const uint32_t ask = windows().back();
+    ASSERT_EQ(rec().calls_of("OfferLayout").size(), 1u);
+    EXPECT_EQ(rec().calls_of("OfferLayout")[0].args, (std::vector<uint32_t>{ask, 2, 0x800DA104, 150}));
+    EXPECT_EQ(offers_.back(), "T485");
+    EXPECT_EQ(rec().calls_of("CentreScreenWidgets").size(), 1u);
+    std::vector<std::string> texts;
+    std::vector<uint32_t> actions;
+    for (uint32_t o : offer_entries_) {
+        texts.push_back(text_of(o));
+        actions.push_back(kit::r32(o + 0x18));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"T487", "T486"}));
+    EXPECT_EQ(actions, (std::vector<uint32_t>{0x8003D5F4, 0}));
+    EXPECT_TRUE(rec().calls_of("FinishTextWidget").empty());
+    // Text 487 leaves through the screen-mode exit.
+    rec().clear();
+    kit::call(0x8003D5F4, 0, offer_entries_.at(0));
+    EXPECT_EQ(rec().calls_of("ScreenExit").size(), 1u);
+    // A listed item: the player stays with text 532.
+    unlisted = false;
+    rec().clear();
+    EXPECT_EQ(kit::call(game::func_8003D614, w.screen).u32(), 0u);
+    ASSERT_EQ(rec().calls_of("FinishTextWidget").size(), 1u);
+    const auto a = rec().calls_of("FinishTextWidget")[0].args;
+    EXPECT_EQ(kit::read_string(a[0]), "T532");
+    EXPECT_EQ((std::vector<uint32_t>(a.begin() + 1, a.end())),
+              (std::vector<uint32_t>{155, 40, 255, 255, 255, 255, 50, 50, 50, 150, 1}));
 }
 
 }  // namespace
