@@ -7,7 +7,7 @@
 #include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "hud/hud.h"
-#include "pak_screens/pak_screens.h"
+#include "pak_screens/local.h"
 #include "queues/queues.h"
 #include "save/save.h"
 #include "screens/screens.h"
@@ -25,21 +25,7 @@ namespace wf = widgets::wf;
 
 namespace {
 
-uint8_t state_of(uint8_t* rdram, uint32_t self) { return mem_u8(rdram, self + ps::state); }
-void set_state(uint8_t* rdram, uint32_t self, uint8_t s) { mem_u8(rdram, self + ps::state) = s; }
 bool dialog_open(uint8_t* rdram, uint32_t self) { return mem_u32(rdram, self + ps::dialogs + 4) != 0; }
-
-// Every Pak call of the screen is made once more, at once, when it reads bad data.
-template <class F>
-uint32_t pak_call(F&& f) {
-    uint32_t r = f() & 0xFFu;
-    if (r == pak_bad_read) r = f() & 0xFFu;
-    return r;
-}
-
-uint32_t open_pak(uint8_t* rdram, recomp_context* ctx) {
-    return pak_call([&] { return abi::call(OpenControllerPak, rdram, ctx, 0); });
-}
 
 void slot_call(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t slot, uint32_t x = 0) {
     widgets::call_virtual(rdram, ctx, self, slot, x);

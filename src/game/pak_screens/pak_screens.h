@@ -5,6 +5,8 @@
 //                    idle, finish, leave, controller missing, the working countdowns), the
 //                    Pak presence monitor, building the picture, page panel and option list,
 //                    the checking window, drawing, input and the buttons
+//   dialogs.cpp      every dialog of the screens (a titled menu window in the screen's own
+//                    dialog list) and the actions behind their entries
 #include <cstdint>
 
 #include "recomp/context.h"
@@ -90,6 +92,17 @@ inline constexpr uint32_t info_page_init = 0x800812A0;          // (page, record
 inline constexpr uint32_t dialog_no_pak = 0x8007DFD8, dialog_wrong_accessory = 0x8007E108,
                           dialog_pak_error = 0x8007E264, dialog_repair = 0x8007E2D8,
                           dialog_damaged_note = 0x8007E320;   // (screen, u8 note)
+inline constexpr uint32_t open_pak_manager = 0x8007F598;    // (result on close, result while open, x, y; flag)
+inline constexpr uint32_t main_text_table = 0x800DA0D8;     // word: the main text table (pointers by number)
+inline constexpr uint32_t text_buffer = 0x800DA104;
+// Console addresses of the dialogs' close handler and of the entry actions (parent, entry) -> 0.
+inline constexpr uint32_t dialog_close = 0x8007CC60;
+inline constexpr uint32_t act_leave = 0x8007CA24, act_clear_and_leave = 0x8007CC98, act_close_and_leave = 0x8007CA9C,
+                          act_clear_then_leave = 0x8007CA50, act_reopen = 0x8007C734, act_repair = 0x8007C79C,
+                          act_repair_later = 0x8007C7D8, act_delete_note = 0x8007C9E8, act_choose_note = 0x8007C99C,
+                          act_activate_page = 0x8007CAE8, act_new_note = 0x8007CB14, act_pak_manager = 0x8007C770,
+                          act_message_394 = 0x8007CB50, act_message_393 = 0x8007CBD8,
+                          act_delete_question = 0x8007C814, act_overwrite_question = 0x8007C8D8;
 inline constexpr uint32_t page_panel_next = 0x8002BC68, page_panel_prev = 0x8002BD94,
                           page_panel_clear = 0x8002BB4C;
 
@@ -127,5 +140,50 @@ GAME_FUNC(func_8007E5D4);     // remove every page and option
 GAME_FUNC(func_8007E610);     // close the message window
 GAME_FUNC(func_8007E7AC);     // show the checking window
 GAME_FUNC(func_8007E890);     // close everything
+
+// Text k of the main text table.
+uint32_t main_text(uint8_t* rdram, uint32_t k);
+
+// Dialogs (the screen in a0).
+GAME_FUNC(func_8007CC60);     // the dialogs' close handler (window)
+GAME_FUNC(func_8007D794);     // (screen, window): off the dialog list, deleted
+GAME_FUNC(func_8007DFD8);     // no Pak
+GAME_FUNC(func_8007E108);     // wrong accessory
+GAME_FUNC(func_8007E264);     // any other error status
+GAME_FUNC(func_8007E2D8);     // the repair question, titled by IsControllerPakReady
+GAME_FUNC(func_8007E17C);     // the repair question with text 412
+GAME_FUNC(func_8007E1A0);     // the repair question with text 413
+GAME_FUNC(func_8007E1C4);     // (screen, title): the repair question
+GAME_FUNC(func_8007E3F0);     // the repair failed
+GAME_FUNC(func_8007E490);     // the repair succeeded
+GAME_FUNC(func_8007E04C);     // a different Pak: reopen, then the changed-Pak dialog
+GAME_FUNC(func_8007E320);     // (screen, u8 n): note n is damaged
+GAME_FUNC(func_8007EF34);     // no free note
+GAME_FUNC(func_8007EFF8);     // too few free pages
+// Entry actions (parent, entry) -> 0, and the steps they take on the screen.
+GAME_FUNC(func_8007C814);     // the delete question of the entry's note
+GAME_FUNC(func_8007C8D8);     // the overwrite question of the entry's note
+GAME_FUNC(func_8007CA24);     // leave
+GAME_FUNC(func_8007D700);     // (screen): state 6
+GAME_FUNC(func_8007CC98);     // clear and leave
+GAME_FUNC(func_8007D7D8);     // (screen): clear, state 6
+GAME_FUNC(func_8007CA9C);     // close the message window, clear and leave
+GAME_FUNC(func_8007CA50);     // clear and leave
+GAME_FUNC(func_8007C734);     // reopen
+GAME_FUNC(func_8007D5F0);     // (screen): open the Pak, state 0
+GAME_FUNC(func_8007C79C);     // repair
+GAME_FUNC(func_8007D63C);     // (screen): the file-system check and its answer
+GAME_FUNC(func_8007C7D8);     // repair again after a pause
+GAME_FUNC(func_8007D748);     // (screen): the 60-frame delay in the dialog list
+GAME_FUNC(func_8007C9E8);     // delete the entry's note
+GAME_FUNC(func_8007D68C);     // (screen, u8 n): delete note n
+GAME_FUNC(func_8007C99C);     // choose the entry's note (slot 27)
+GAME_FUNC(func_8007CAE8);     // activate the shown page
+GAME_FUNC(func_8007D70C);     // (screen): A to the panel's current page
+GAME_FUNC(func_8007CB14);     // new note (slot 29)
+GAME_FUNC(func_8007C770);     // open the Pak manager over the screen
+GAME_FUNC(func_8007D5A0);     // (screen): the manager, state 4
+GAME_FUNC(func_8007CB50);     // message 394, then reopen
+GAME_FUNC(func_8007CBD8);     // message 393, then reopen
 
 }  // namespace game

@@ -201,7 +201,9 @@ TEST_F(PakScreen, PresenceChangesTable) {
         open_codes_ = {4};  // a push-in whose open fails keeps the open's status
         frame(s);
         EXPECT_EQ(state(s), c.state_after);
-        if (c.old_status == 2 && c.new_status == 3) EXPECT_EQ(kit::r8(s + ps::status), 4u);
+        if (c.old_status == 2 && c.new_status == 3) {
+            EXPECT_EQ(kit::r8(s + ps::status), 4u);
+        }
         open_codes_.clear();
         destroy(s);
     }

@@ -35,6 +35,14 @@ class PakScreenTest : public ScreensTest {
 protected:
     void SetUp() override {
         ScreensTest::SetUp();
+        kit::plant_printf_tables();
+        // The menu window's own methods: delete (running a confirmed entry's action), draw,
+        // up, A and B.
+        // The timed group the repair's delay is: counts down, closes, calls back when deleted.
+        plant_base_slots(0x800CEB90);
+        plant_vtable(0x800CEB90, {{1, 0x80029344}, {2, fn::group_kind}, {5, 0x8002938C}, {8, fn::group_render}});
+        plant_vtable(kMenuWindowVtable, {{1, 0x80045C5C}, {2, fn::group_kind}, {5, fn::group_update},
+                                         {8, 0x80045DD4}, {11, 0x80045EA8}, {15, 0x80045E7C}, {16, 0x80045E8C}});
         plant_base_slots(P::ps::vtable_word);
         plant_vtable(P::ps::vtable_word,
                      {{1, 0x8007CED4}, {2, fn::group_kind}, {5, 0x8007CFC4}, {8, 0x8007D1C0}, {10, 0x8007D508},
@@ -56,20 +64,40 @@ protected:
             kit::w32(p + wf::vtable, page_class_);
             return p;
         });
-        for (auto [address, name] : std::initializer_list<std::pair<uint32_t, const char*>>{
-                 {P::dialog_no_pak, "NoPakDialog"},
-                 {P::dialog_wrong_accessory, "WrongAccessoryDialog"},
-                 {P::dialog_pak_error, "PakErrorDialog"},
-                 {P::dialog_repair, "RepairDialog"},
-                 {P::dialog_damaged_note, "DamagedNoteDialog"}})
-            rec().at(address, name, 2);
+        if (double_dialogs())
+            for (auto [address, name] : std::initializer_list<std::pair<uint32_t, const char*>>{
+                     {P::dialog_no_pak, "NoPakDialog"},
+                     {P::dialog_wrong_accessory, "WrongAccessoryDialog"},
+                     {P::dialog_pak_error, "PakErrorDialog"},
+                     {P::dialog_repair, "RepairDialog"},
+                     {P::dialog_damaged_note, "DamagedNoteDialog"}})
+                rec().at(address, name, 2);
+        plant_texts();
         rec().at(0x8004E150, "PlaySoundEffect", 2);
         pak_doubles();
         rec().clear();
         heap_start_ = heap_used();
     }
 
+    // The dialogs' builders: doubles for the base's tests, the real ones for the dialogs' own.
+    virtual bool double_dialogs() const { return true; }
+
+    // The main text table: text k reads "T<k>", text 189 takes the note number.
+    static void plant_texts() {
+        const uint32_t table = kit::alloc(4 * 500, 8);
+        for (uint32_t k = 0; k < 500; k++)
+            kit::w32(table + 4 * k, kit::alloc_string(k == 189 ? std::string("Note %d damaged") : "T" + std::to_string(k)));
+        kit::w32(P::main_text_table, table);
+    }
+
     void pak_doubles() {
+        rec().at(0x800926D4, "PakDeleteFile", 2, [this](uint8_t*, recomp_context* ctx) {
+            const uint32_t code = pop(delete_codes_);
+            if (code == 0) notes_.erase(kit::arg_u32(ctx, 1));
+            return code;
+        });
+        rec().at(0x800920A0, "PakCheck", 1, [this](uint8_t*, recomp_context*) { return check_code_; });
+        rec().at(0x800928D8, "IsControllerPakReady", 1, [this](uint8_t*, recomp_context*) { return ready_ ? 1u : 0u; });
         rec().at(0x8009202C, "OpenControllerPak", 1, [this](uint8_t*, recomp_context*) {
             return pop(open_codes_);
         });
@@ -140,6 +168,26 @@ protected:
             if (kit::r32(p + wf::vtable) == page_class_) out.push_back(kit::r16(p + wf::half_5e));
         return out;
     }
+    // A dialog's title and its entries' texts, actions and tags.
+    struct Shown {
+        std::string title;
+        std::vector<std::string> texts;
+        std::vector<uint32_t> actions, tags;
+    };
+    static Shown shown(uint32_t window) {
+        Shown out;
+        out.title = kit::read_string(kit::call(game::WidgetGetText, kit::r32(window + S::mw::title)).u32());
+        const uint32_t data = kit::r32(kit::r32(window + S::mw::list) + wf::class_data);
+        const uint32_t n = kit::r16(data + ld::count), entries = kit::r32(data + ld::entries);
+        for (uint32_t i = 0; i < n; i++) {
+            const uint32_t e = kit::r32(entries + 4 * i);
+            out.texts.push_back(kit::read_string(kit::call(game::WidgetGetText, e).u32()));
+            out.actions.push_back(kit::r32(e + wf::first_button_callback + 16));
+            out.tags.push_back(kit::r16(e + wf::half_5e));
+        }
+        return out;
+    }
+    static uint32_t last_dialog(uint32_t s) { return kit::r32(s + ps::dialogs + 4); }
     size_t count(const std::string& name) const { return rec_->calls_of(name).size(); }
     void destroy(uint32_t s) {
         kit::call(game::PakScreenDestroy, s, 3);
@@ -147,7 +195,9 @@ protected:
     }
 
     std::map<uint32_t, Note> notes_;
-    std::deque<uint32_t> open_codes_;
+    std::deque<uint32_t> open_codes_, delete_codes_;
+    uint32_t check_code_ = 0;
+    bool ready_ = true;
     uint8_t accessory_ = P::acc_present;
     bool connected_ = true;
     uint32_t page_added_answer_ = 0;
