@@ -238,7 +238,9 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_status_panel_place,
                      own_status_panel_draw,
                      own_character_screen_hook,
-                     own_character_screen_hook};
+                     own_character_screen_hook,
+                     own_save_picture,
+                     own_load_game};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -353,6 +355,8 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_status_panel_draw, h.morva_status_panel_draw, kOwn.morva_status_panel_draw);
     pick(g_hooks.morva_note_merchant_screen, h.morva_note_merchant_screen, kOwn.morva_note_merchant_screen);
     pick(g_hooks.morva_mark_menu_frame, h.morva_mark_menu_frame, kOwn.morva_mark_menu_frame);
+    pick(g_hooks.morva_game_saved, h.morva_game_saved, kOwn.morva_game_saved);
+    pick(g_hooks.morva_check_save_variant, h.morva_check_save_variant, kOwn.morva_check_save_variant);
 }
 
 

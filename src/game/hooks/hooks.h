@@ -132,6 +132,7 @@ using FlagsFix = void (*)(uint8_t* rdram, recomp_context* ctx);
 // First step of LoadGame, with the buffer in a0: non-zero when the edition keeps the buffer
 // to load later itself, and the game loads nothing now. The game's own: 0.
 using LoadGameHook = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
+using PakSaveHook = void (*)(uint8_t* rdram, recomp_context* ctx);
 // The save picture was taken (TakeSavePicture, after the grab) / is about to be copied into
 // a save buffer (first step of WriteSavePicture); the picture is the word at 0x800DA4F0. The
 // game reads nothing back. The game's own: nothing.
@@ -361,6 +362,8 @@ struct Hooks {
     StatusPanelHook morva_status_panel_draw;          // also known as morva_hp_bar_rows
     CharacterScreenHook morva_note_merchant_screen;   // the merchant screen in s0; also morva_note_screen_widget
     CharacterScreenHook morva_mark_menu_frame;        // the party page drew a frame
+    PakSaveHook morva_game_saved;                     // the Pak save screen wrote a note (screen in s0)
+    LoadGameHook morva_check_save_variant;            // may note s1 of the Pak load screen in s0 load? 0 yes
 };
 
 // The installed hooks (the game's own until set).

@@ -146,6 +146,11 @@ GAME_FUNC(func_8007EFF8) {
            {{182, act_message_393, false}, {185, act_pak_manager, false}, {186, act_leave, false}});
 }
 
+// The save screen's message after a write.
+GAME_FUNC(func_8007EEC0) {
+    dialog(rdram, ctx, abi::a0(ctx), main_text(rdram, 422), {{176, act_clear_then_leave, false}});
+}
+
 // Entry actions (parent, entry) -> 0.
 GAME_FUNC(func_8007CA24) {
     abi::call(func_8007D700, rdram, ctx, begin_action(rdram, ctx));

@@ -5,6 +5,9 @@
 //                    idle, finish, leave, controller missing, the working countdowns), the
 //                    Pak presence monitor, building the picture, page panel and option list,
 //                    the checking window, drawing, input and the buttons
+//   save_load.cpp    the save and the load screen: constructors and destructors, their pages
+//                    and options, writing a note (new or existing) and loading one, with the
+//                    edition's calls around the write and before the load
 //   dialogs.cpp      every dialog of the screens (a titled menu window in the screen's own
 //                    dialog list) and the actions behind their entries
 #include <cstdint>
@@ -27,6 +30,18 @@ inline constexpr uint32_t colour1 = 0x2A5, colour2 = 0x2A9, colour3 = 0x2AD;
 inline constexpr uint32_t update_children = 0x2B4, accessory = 0x2B8, countdown = 0x2B9, writing_note = 0x2BA;
 inline constexpr uint32_t dialogs = 0x2BC;  // WidgetList: first, last
 }  // namespace ps
+
+// The subclasses: PakSaveScreen (716 bytes) and PakLoadScreen (708 bytes, no fields of its own).
+inline constexpr uint32_t save_vtable = 0x800D3CF0, load_vtable = 0x800D3BD8, save_screen_size = 716;
+inline constexpr uint32_t save_block = 0x2C4;    // word: the running game's save
+inline constexpr uint32_t last_written = 0x2C8;  // s32: the note written last, -1 for none
+inline constexpr uint32_t save_picture = 255, load_picture = 241;
+// A page's flags (u8 +0x5C).
+inline constexpr uint8_t page_offers_delete = 1, page_offers_choice = 2;
+inline constexpr uint32_t message_panel_init = 0x80081CD0;  // (panel, text, rect*, colour*; u16 dx, u16 dy)
+inline constexpr uint32_t message_page_size = 160;
+inline constexpr uint32_t empty_page_text = 0x800D3B78, no_save_text = 0x800D3B98;
+inline constexpr uint32_t extension_format = 0x800D3B88, game_name = 0x800D3B8C;
 
 // States of +0x28C.
 enum State : uint8_t {
@@ -140,6 +155,26 @@ GAME_FUNC(func_8007E5D4);     // remove every page and option
 GAME_FUNC(func_8007E610);     // close the message window
 GAME_FUNC(func_8007E7AC);     // show the checking window
 GAME_FUNC(func_8007E890);     // close everything
+
+// The save and the load screen.
+GAME_FUNC(func_8007C5F0);     // (u16 x, u16 y, action, colour1*; colour2*, colour3*) -> a new save screen
+GAME_FUNC(func_8007C68C);     // (u16 x, u16 y, finish, leave; colour1*, colour2*, colour3*) -> a new load screen
+GAME_FUNC(func_8007E910);     // save screen constructor (this, x, y, finish; leave, colours 1 to 3)
+GAME_FUNC(func_8007E99C);     // save screen destructor (this, flags)
+GAME_FUNC(func_8007F0DC);     // load screen constructor
+GAME_FUNC(func_8007F3A4);     // load screen destructor
+GAME_FUNC(func_8007E9FC);     // save slot 26: the empty page, show the pages
+GAME_FUNC(func_8007F148);     // load slot 26: the no-save page when none, show the pages
+GAME_FUNC(func_8007EAD8);     // save slot 27 (this, u8 n): start writing
+GAME_FUNC(func_8007F220);     // load slot 27 (this, u8 n): load the note
+GAME_FUNC(func_8007EAE8);     // save slot 28 (this, page) -> 1 for the page written last
+GAME_FUNC(func_8007F298);     // load slot 28 (this, page) -> 0
+GAME_FUNC(func_8007EB2C);     // save slot 29: create a note
+GAME_FUNC(func_8007ED4C);     // save slot 30: the options of the shown page
+GAME_FUNC(func_8007F2B4);     // load slot 30
+GAME_FUNC(func_8007EE34);     // save slot 31 (this, u8 n): write the note
+GAME_FUNC(func_8007EEC0);     // save slot 32: the saved message
+GAME_FUNC(func_8007F0BC);     // save slot 33: forget the last note, the changed-Pak dialog
 
 // Text k of the main text table.
 uint32_t main_text(uint8_t* rdram, uint32_t k);

@@ -24,6 +24,7 @@ struct Note {
     uint16_t company = P::company_q4;
     uint32_t game = P::game_nqke;
     bool intact = true;                 // the save's CRC check
+    char extension = 'A';
     std::deque<uint32_t> state_codes;   // PakGetFileState answers, then 0
     std::deque<uint32_t> read_codes;    // PakReadFile answers, then 0
 };
@@ -96,6 +97,26 @@ protected:
             if (code == 0) notes_.erase(kit::arg_u32(ctx, 1));
             return code;
         });
+        rec().at(0x800921BC, "PakGetFreePages", 2, [this](uint8_t*, recomp_context* ctx) {
+            kit::w8(kit::arg_u32(ctx, 0), free_pages_);
+            return 0u;
+        });
+        rec().at(0x8009225C, "PakCreateFile", 4, [this](uint8_t*, recomp_context* ctx) {
+            created_extensions_.push_back(kit::read_string(kit::arg_u32(ctx, 2)));
+            if (create_code_ != 0) return create_code_;
+            uint32_t n = 0;
+            while (notes_.count(n) != 0) n++;
+            notes_[n] = Note{};
+            notes_[n].extension = created_extensions_.back()[0];
+            notes_[n].intact = false;  // until written
+            kit::w8(kit::arg_u32(ctx, 0), static_cast<uint8_t>(n));
+            return 0u;
+        });
+        rec().at(0x80092564, "PakWriteFile", 5, [this](uint8_t*, recomp_context* ctx) {
+            const uint32_t code = pop(write_codes_);
+            if (code == 0) notes_.at(kit::arg_u32(ctx, 1)).intact = true;
+            return code;
+        });
         rec().at(0x800920A0, "PakCheck", 1, [this](uint8_t*, recomp_context*) { return check_code_; });
         rec().at(0x800928D8, "IsControllerPakReady", 1, [this](uint8_t*, recomp_context*) { return ready_ ? 1u : 0u; });
         rec().at(0x8009202C, "OpenControllerPak", 1, [this](uint8_t*, recomp_context*) {
@@ -111,6 +132,7 @@ protected:
             kit::w16(out + 0, 7168);
             kit::w16(out + 2, it->second.company);
             kit::w32(out + 4, it->second.game);
+            kit::w8(out + 0x19, static_cast<uint8_t>(it->second.extension));
             return 0u;
         });
         rec().at(0x8009261C, "PakReadFile", 5, [this](uint8_t*, recomp_context* ctx) {
@@ -195,7 +217,10 @@ protected:
     }
 
     std::map<uint32_t, Note> notes_;
-    std::deque<uint32_t> open_codes_, delete_codes_;
+    std::deque<uint32_t> open_codes_, delete_codes_, write_codes_;
+    uint8_t free_pages_ = 123;
+    uint32_t create_code_ = 0;
+    std::vector<std::string> created_extensions_;
     uint32_t check_code_ = 0;
     bool ready_ = true;
     uint8_t accessory_ = P::acc_present;
