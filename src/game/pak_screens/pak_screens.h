@@ -8,6 +8,7 @@
 //   save_load.cpp    the save and the load screen: constructors and destructors, their pages
 //                    and options, writing a note (new or existing) and loading one, with the
 //                    edition's calls around the write and before the load
+//   panels.cpp       the save information panel and the message panel the screens show as pages
 //   dialogs.cpp      every dialog of the screens (a titled menu window in the screen's own
 //                    dialog list) and the actions behind their entries
 #include <cstdint>
@@ -42,6 +43,23 @@ inline constexpr uint32_t message_panel_init = 0x80081CD0;  // (panel, text, rec
 inline constexpr uint32_t message_page_size = 160;
 inline constexpr uint32_t empty_page_text = 0x800D3B78, no_save_text = 0x800D3B98;
 inline constexpr uint32_t extension_format = 0x800D3B88, game_name = 0x800D3B8C;
+
+// The two panels' marker flags (set by the owner) and pictures.
+inline constexpr uint32_t mk_flag_a = 0x7C, mk_flag_b = 0x80;
+inline constexpr uint32_t marker_a = 14165, marker_both = 14166, marker_b = 14167;
+// Save information panel (188 bytes).
+namespace ip {
+inline constexpr uint32_t vtable = 0x800D4150;
+inline constexpr uint32_t record = 0x84, picture = 0x88, header = 0x8C, line = 0x90, time = 0x94, built = 0x98;
+inline constexpr uint32_t portraits = 0x9C, rect = 0xAC, colour = 0xB4, marker = 0xB8;
+}  // namespace ip
+inline constexpr uint32_t play_time_text = 481;
+inline constexpr uint32_t entity_table = 0x800E2830;
+// Message panel (160 bytes).
+namespace mp {
+inline constexpr uint32_t vtable = 0x800D4068;
+inline constexpr uint32_t box = 0x84, text = 0x88, rect = 0x8C, colour = 0x94, dx = 0x98, dy = 0x9A, marker = 0x9C;
+}  // namespace mp
 
 // States of +0x28C.
 enum State : uint8_t {
@@ -175,6 +193,24 @@ GAME_FUNC(func_8007F2B4);     // load slot 30
 GAME_FUNC(func_8007EE34);     // save slot 31 (this, u8 n): write the note
 GAME_FUNC(func_8007EEC0);     // save slot 32: the saved message
 GAME_FUNC(func_8007F0BC);     // save slot 33: forget the last note, the changed-Pak dialog
+
+// Save information panel.
+GAME_FUNC(func_800812A0);     // (panel, record, rect*, colour*) -> panel
+GAME_FUNC(func_800813A0);     // destructor (panel, flags)
+GAME_FUNC(func_800813E8);     // draw (panel, gfx, x, y; two u16) -> gfx
+GAME_FUNC(func_8008145C);     // show: build, then the marker
+GAME_FUNC(func_80081664);     // build the contents once
+GAME_FUNC(func_800814D4);     // (panel, place) -> the portrait widget, 0 for an empty place
+GAME_FUNC(func_80081950);     // release the contents
+GAME_FUNC(func_80081C10);     // (panel, picture id, s16 dx, s16 dy): the marker picture
+// Message panel.
+GAME_FUNC(func_80081CD0);     // (panel, text, rect*, colour*; u16 dx, u16 dy) -> panel
+GAME_FUNC(func_80081DD0);     // destructor (panel, flags)
+GAME_FUNC(func_80081E18);     // show: the text box, then the marker
+GAME_FUNC(func_80081E80);     // the marker only
+GAME_FUNC(func_80081ED8);     // the centred text box
+GAME_FUNC(func_8008206C);     // release the text box and the marker
+GAME_FUNC(func_8008211C);     // (panel, picture id): the marker above the text box
 
 // Text k of the main text table.
 uint32_t main_text(uint8_t* rdram, uint32_t k);

@@ -60,7 +60,8 @@ protected:
         // on their x while they slide.
         page_class_ = recording_class({8, 25, 26}, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) + 8; });
         plant_vtable(page_class_, {{2, fn::group_kind}, {27, 0x8002B830}});
-        rec().at(P::info_page_init, "InfoPageInit", 4, [this](uint8_t*, recomp_context* ctx) {
+        if (double_pages())
+            rec().at(P::info_page_init, "InfoPageInit", 4, [this](uint8_t*, recomp_context* ctx) {
             const uint32_t p = kit::call(game::func_8002C068, kit::arg_u32(ctx, 0)).u32();
             kit::w32(p + wf::vtable, page_class_);
             return p;
@@ -82,6 +83,8 @@ protected:
 
     // The dialogs' builders: doubles for the base's tests, the real ones for the dialogs' own.
     virtual bool double_dialogs() const { return true; }
+    // The save information pages: plain stack pages for the screens' tests.
+    virtual bool double_pages() const { return true; }
 
     // The main text table: text k reads "T<k>", text 189 takes the note number.
     static void plant_texts() {
