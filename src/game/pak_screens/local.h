@@ -1,5 +1,6 @@
 #pragma once
-// What the Pak screens' files share: the state byte and the Pak open repeated on bad data.
+// What the Pak screens' files share: the state byte, the Pak open repeated on bad data and the
+// test of the game's own notes.
 #include "abi.h"
 #include "controller/controller.h"
 #include "pak_screens/pak_screens.h"
@@ -20,6 +21,12 @@ uint32_t pak_call(F&& f) {
 
 inline uint32_t open_pak(uint8_t* rdram, recomp_context* ctx) {
     return pak_call([&] { return abi::call(OpenControllerPak, rdram, ctx, 0); });
+}
+
+// A note state record of the game's own notes: company "Q4", game code "NQKE".
+inline bool games_note(uint8_t* rdram, uint32_t record) {
+    return recomp::mem_u16(rdram, record + nf::company) == company_q4 &&
+           recomp::mem_u32(rdram, record + nf::game_code) == game_nqke;
 }
 
 }  // namespace game::pak_screens

@@ -44,8 +44,22 @@ void damaged_note(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t n
     abi::call_at(rdram, ctx, dialog_damaged_note, {self, n & 0xFFu});
 }
 
-bool games_own(uint8_t* rdram, uint32_t record) {
-    return mem_u16(rdram, record + nf::company) == company_q4 && mem_u32(rdram, record + nf::game_code) == game_nqke;
+// The message window the screen shows while it works: a titled one-line window (its line the
+// checking text), beside the in-game menu when that is open. The screen draws it itself.
+void show_message(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t title) {
+    const uint32_t window = abi::call(operator_new, rdram, ctx, window_size);
+    abi::StackFrame colours(ctx, 8);
+    for (uint32_t k = 0; k < 4; k++) {
+        mem_u8(rdram, colours.base() + k) = k == 3 ? 255 : 225;
+        mem_u8(rdram, colours.base() + 4 + k) = 0;
+    }
+    call_game(rdram, ctx, ItemWindowLayout, {window, 1, title, 100, colours.base(), colours.base() + 4, 1, 0, 0});
+    mem_u32(rdram, self + ps::message) = window;
+    if (mem_u32(rdram, in_game_menu) != 0) abi::call(WidgetMoveBy, rdram, ctx, window, 25, 0);
+    const uint32_t label = abi::call(TextLabelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, label_size),
+                                     checking_text, 4);
+    abi::call(ScreenListAdd, rdram, ctx, window, label);
+    abi::call(CentreScreenWidgets, rdram, ctx, window);
 }
 
 }  // namespace
@@ -186,7 +200,7 @@ GAME_FUNC(func_8007D9A4) {
         }
     }
     mem_u8(rdram, self + ps::status) = static_cast<uint8_t>(status);
-    if (status != pak_ok || !games_own(rdram, record)) return;
+    if (status != pak_ok || !games_note(rdram, record)) return;
     const uint32_t slot = self + ps::slots + ps::slot_size * n;
     if (mem_u32(rdram, slot) == 0)
         mem_u32(rdram, slot) = abi::call(HeapAlloc, rdram, ctx, note_block_size, source_tag, 0);
@@ -251,20 +265,7 @@ GAME_FUNC(func_8007DE2C) {
     mem_u8(rdram, self + ps::countdown) = 20;
     abi::call(func_8007E610, rdram, ctx, self);
     // The working window is the checking window with its own title.
-    const uint32_t window = abi::call(operator_new, rdram, ctx, window_size);
-    abi::StackFrame colours(ctx, 8);
-    for (uint32_t k = 0; k < 4; k++) {
-        mem_u8(rdram, colours.base() + k) = k == 3 ? 255 : 225;
-        mem_u8(rdram, colours.base() + 4 + k) = 0;
-    }
-    call_game(rdram, ctx, ItemWindowLayout,
-              {window, 1, working_title, 100, colours.base(), colours.base() + 4, 1, 0, 0});
-    mem_u32(rdram, self + ps::message) = window;
-    if (mem_u32(rdram, in_game_menu) != 0) abi::call(WidgetMoveBy, rdram, ctx, window, 25, 0);
-    const uint32_t label = abi::call(TextLabelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, label_size),
-                                     checking_text, 4);
-    abi::call(ScreenListAdd, rdram, ctx, window, label);
-    abi::call(CentreScreenWidgets, rdram, ctx, window);
+    show_message(rdram, ctx, self, working_title);
     set_state(rdram, self, st_work_first);
 }
 
@@ -388,21 +389,7 @@ GAME_FUNC(func_8007E610) {
 
 GAME_FUNC(func_8007E7AC) {
     const uint32_t self = abi::a0(ctx);
-    if (mem_u32(rdram, self + ps::message) != 0) return;
-    const uint32_t window = abi::call(operator_new, rdram, ctx, window_size);
-    abi::StackFrame colours(ctx, 8);
-    for (uint32_t k = 0; k < 4; k++) {
-        mem_u8(rdram, colours.base() + k) = k == 3 ? 255 : 225;
-        mem_u8(rdram, colours.base() + 4 + k) = 0;
-    }
-    call_game(rdram, ctx, ItemWindowLayout,
-              {window, 1, checking_title, 100, colours.base(), colours.base() + 4, 1, 0, 0});
-    mem_u32(rdram, self + ps::message) = window;
-    if (mem_u32(rdram, in_game_menu) != 0) abi::call(WidgetMoveBy, rdram, ctx, window, 25, 0);
-    const uint32_t label = abi::call(TextLabelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, label_size),
-                                     checking_text, 4);
-    abi::call(ScreenListAdd, rdram, ctx, window, label);
-    abi::call(CentreScreenWidgets, rdram, ctx, window);
+    if (mem_u32(rdram, self + ps::message) == 0) show_message(rdram, ctx, self, checking_title);
 }
 
 GAME_FUNC(func_8007D1C0) {

@@ -84,10 +84,6 @@ void rebuild_options(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint3
     option(0, 426, act_leave);
 }
 
-bool own_note(uint8_t* rdram, uint32_t record) {
-    return mem_u16(rdram, record + nf::company) == company_q4 && mem_u32(rdram, record + nf::game_code) == game_nqke;
-}
-
 }  // namespace
 
 GAME_FUNC(func_8007C5F0) {
@@ -221,7 +217,7 @@ GAME_FUNC(func_8007EB2C) {
         status = pak_call([&] { return abi::call(PakGetFileState, rdram, ctx, record, 0, n); });
         if (status != pak_ok) continue;
         used++;
-        if (!own_note(rdram, record)) continue;
+        if (!games_note(rdram, record)) continue;
         // The extension's letter with its terminating zero.
         mem_u8(rdram, names + 4 * own) = mem_u8(rdram, record + nf::extension);
         mem_u8(rdram, names + 4 * own + 1) = 0;
