@@ -363,7 +363,7 @@ struct Hooks {
     CharacterScreenHook morva_note_merchant_screen;   // the merchant screen in s0; also morva_note_screen_widget
     CharacterScreenHook morva_mark_menu_frame;        // the party page drew a frame
     PakSaveHook morva_game_saved;                     // the Pak save screen wrote a note (screen in s0)
-    LoadGameHook morva_check_save_variant;            // may note s1 of the Pak load screen in s0 load? 0 yes
+    LoadGameHook morva_check_save_variant;            // 1 when the Pak load screen (s0) must not load note s1
 };
 
 // The installed hooks (the game's own until set).
