@@ -102,6 +102,8 @@ void install_save_hooks() {
     game::hooks::Hooks h = game::hooks::get();
     h.morva_load_game = morva_load_game;
     h.morva_save_check = game::morva_save_check;
+    h.morva_game_saved = game::morva_game_saved;
+    h.morva_check_save_variant = morva_check_save_variant;
     h.morva_save_picture_taken = morva_save_picture_taken;
     h.morva_save_picture_saved = morva_save_picture_saved;
     h.morva_fair_fight = game::morva_fair_fight;

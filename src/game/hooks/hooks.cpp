@@ -246,6 +246,8 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_minimap_begin,
                      own_combat_cursor,
                      own_fair_price};
+                     own_save_picture,
+                     own_load_game};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -364,6 +366,8 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_minimap_begin, h.morva_minimap_begin, kOwn.morva_minimap_begin);
     pick(g_hooks.morva_minimap_end, h.morva_minimap_end, kOwn.morva_minimap_end);
     pick(g_hooks.morva_fair_price, h.morva_fair_price, kOwn.morva_fair_price);
+    pick(g_hooks.morva_game_saved, h.morva_game_saved, kOwn.morva_game_saved);
+    pick(g_hooks.morva_check_save_variant, h.morva_check_save_variant, kOwn.morva_check_save_variant);
 }
 
 

@@ -132,6 +132,7 @@ using FlagsFix = void (*)(uint8_t* rdram, recomp_context* ctx);
 // First step of LoadGame, with the buffer in a0: non-zero when the edition keeps the buffer
 // to load later itself, and the game loads nothing now. The game's own: 0.
 using LoadGameHook = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
+using PakSaveHook = void (*)(uint8_t* rdram, recomp_context* ctx);
 // The save picture was taken (TakeSavePicture, after the grab) / is about to be copied into
 // a save buffer (first step of WriteSavePicture); the picture is the word at 0x800DA4F0. The
 // game reads nothing back. The game's own: nothing.
@@ -375,6 +376,8 @@ struct Hooks {
     MinimapBegin morva_minimap_begin;                 // also known as morva_map_edges_begin
     CombatCursor morva_minimap_end;                   // also known as morva_map_edges_end
     FairPrice morva_fair_price;
+    PakSaveHook morva_game_saved;                     // the Pak save screen wrote a note (screen in s0)
+    LoadGameHook morva_check_save_variant;            // 1 when the Pak load screen (s0) must not load note s1
 };
 
 // The installed hooks (the game's own until set).

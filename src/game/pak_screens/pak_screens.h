@@ -1,0 +1,260 @@
+#pragma once
+// The Controller Pak save and load screens.
+//   pak_screen.cpp   PakScreen, the base of both: constructor and destructor, the per-frame
+//                    state machine (open, act on the status, wait, scan the notes one a frame,
+//                    idle, finish, leave, controller missing, the working countdowns), the
+//                    Pak presence monitor, building the picture, page panel and option list,
+//                    the checking window, drawing, input and the buttons
+//   save_load.cpp    the save and the load screen: constructors and destructors, their pages
+//                    and options, writing a note (new or existing) and loading one, with the
+//                    edition's calls around the write and before the load
+//   panels.cpp       the save information panel and the message panel the screens show as pages
+//   dialogs.cpp      every dialog of the screens (a titled menu window in the screen's own
+//                    dialog list) and the actions behind their entries
+#include <cstdint>
+
+#include "recomp/context.h"
+
+namespace game {
+
+namespace pak_screens {
+
+// PakScreen (708 bytes, a WidgetGroup underneath).
+namespace ps {
+inline constexpr uint32_t vtable_word = 0x800D3E08, size = 708;
+inline constexpr uint32_t slots = 0x7C, slot_size = 32, slot_count = 16;
+inline constexpr uint32_t panel = 0x27C, options = 0x280, finish_action = 0x284, leave_action = 0x288;
+inline constexpr uint32_t state = 0x28C, status = 0x28D, scan_counter = 0x28E, saves_found = 0x28F;
+inline constexpr uint32_t manager_open = 0x290, built = 0x291, origin_x = 0x292, origin_y = 0x294;
+inline constexpr uint32_t picture_id = 0x298, picture = 0x29C, message = 0x2A0, scanned = 0x2A4;
+inline constexpr uint32_t colour1 = 0x2A5, colour2 = 0x2A9, colour3 = 0x2AD;
+inline constexpr uint32_t update_children = 0x2B4, accessory = 0x2B8, countdown = 0x2B9, writing_note = 0x2BA;
+inline constexpr uint32_t dialogs = 0x2BC;  // WidgetList: first, last
+}  // namespace ps
+
+// The subclasses: PakSaveScreen (716 bytes) and PakLoadScreen (708 bytes, no fields of its own).
+inline constexpr uint32_t save_vtable = 0x800D3CF0, load_vtable = 0x800D3BD8, save_screen_size = 716;
+inline constexpr uint32_t save_block = 0x2C4;    // word: the running game's save
+inline constexpr uint32_t last_written = 0x2C8;  // s32: the note written last, -1 for none
+inline constexpr uint32_t save_picture = 255, load_picture = 241;
+// A page's flags (u8 +0x5C).
+inline constexpr uint8_t page_offers_delete = 1, page_offers_choice = 2;
+inline constexpr uint32_t message_panel_init = 0x80081CD0;  // (panel, text, rect*, colour*; u16 dx, u16 dy)
+inline constexpr uint32_t message_page_size = 160;
+inline constexpr uint32_t empty_page_text = 0x800D3B78, no_save_text = 0x800D3B98;
+inline constexpr uint32_t extension_format = 0x800D3B88, game_name = 0x800D3B8C;
+
+// The two panels' marker flags (set by the owner) and pictures.
+inline constexpr uint32_t mk_flag_a = 0x7C, mk_flag_b = 0x80;
+inline constexpr uint32_t marker_a = 14165, marker_both = 14166, marker_b = 14167;
+// Save information panel (188 bytes).
+namespace ip {
+inline constexpr uint32_t vtable = 0x800D4150;
+inline constexpr uint32_t record = 0x84, picture = 0x88, header = 0x8C, line = 0x90, time = 0x94, built = 0x98;
+inline constexpr uint32_t portraits = 0x9C, rect = 0xAC, colour = 0xB4, marker = 0xB8;
+}  // namespace ip
+inline constexpr uint32_t play_time_text = 481;
+inline constexpr uint32_t entity_table = 0x800E2830;
+// Message panel (160 bytes).
+namespace mp {
+inline constexpr uint32_t vtable = 0x800D4068;
+inline constexpr uint32_t box = 0x84, text = 0x88, rect = 0x8C, colour = 0x94, dx = 0x98, dy = 0x9A, marker = 0x9C;
+}  // namespace mp
+
+// States of +0x28C.
+enum State : uint8_t {
+    st_open = 0,
+    st_status = 1,
+    st_wait = 2,
+    st_scan = 3,
+    st_idle = 4,
+    st_finish = 5,
+    st_leave = 6,
+    st_done = 7,
+    st_no_controller = 8,
+    st_work = 9,
+    st_work_first = 10,
+    st_work_second = 11,
+};
+
+// The class's own virtual slots, filled by the save and load screens.
+enum Slot : uint32_t {
+    slot_panels_built = 25,
+    slot_scan_finished = 26,
+    slot_note_chosen = 27,
+    slot_page_added = 28,
+    slot_empty_chosen = 29,
+    slot_rebuild_options = 30,
+    slot_first_countdown = 31,
+    slot_second_countdown = 32,
+    slot_pak_changed = 33,
+};
+
+// Note state record read with PakGetFileState (32 bytes).
+namespace nf {
+inline constexpr uint32_t size_field = 0x00, company = 0x02, game_code = 0x04, name = 0x08, extension = 0x19;
+inline constexpr uint32_t record_size = 32;
+}  // namespace nf
+inline constexpr uint16_t company_q4 = 0x5134;      // "Q4"
+inline constexpr uint32_t game_nqke = 0x4E514B45;   // "NQKE"
+inline constexpr uint32_t note_block_size = 7168;
+
+// Controller Pak statuses.
+inline constexpr uint32_t pak_ok = 0, pak_none = 1, pak_changed = 2, pak_inconsistent = 3, pak_bad_read = 6,
+                          pak_dead = 10, pak_wrong_accessory = 11;
+// Accessory statuses of channel 0.
+inline constexpr uint8_t acc_present = 1, acc_pulled = 2, acc_pushed_in = 3;
+
+// Game words.
+inline constexpr uint32_t current_screen = 0x800E30E0;  // the Pak screen every button action addresses
+inline constexpr uint32_t wait_frames = 0x800E30E4;     // u16: the frames of state 2
+inline constexpr uint32_t in_game_menu = 0x800D9558;    // word: the in-game menu is open
+inline constexpr uint32_t frame_step = 0x800D8094;      // f32
+inline constexpr uint32_t manager_result = 0x800E30F8, manager_quit = 0x800E3104;
+inline constexpr uint32_t sound_manager = 0x800D9380;
+inline constexpr uint32_t source_tag = 0x800D3AB0;
+inline constexpr uint32_t working_title = 0x800D3B18, checking_text = 0x800D3B58, checking_title = 0x800D3B5C;
+inline constexpr uint32_t free_queue = 0x800D96B0;
+inline constexpr uint32_t sound_move = 1851, sound_page = 1853;
+
+// Sizes of what the screen allocates.
+inline constexpr uint32_t page_panel_size = 164, info_page_size = 188, window_size = 176, label_size = 124;
+
+// Functions of the dialogs and the page panel reached by console address.
+inline constexpr uint32_t info_page_init = 0x800812A0;          // (page, record, rectangle*, colour*) -> page
+inline constexpr uint32_t dialog_no_pak = 0x8007DFD8, dialog_wrong_accessory = 0x8007E108,
+                          dialog_pak_error = 0x8007E264, dialog_repair = 0x8007E2D8,
+                          dialog_damaged_note = 0x8007E320;   // (screen, u8 note)
+inline constexpr uint32_t open_pak_manager = 0x8007F598;    // (result on close, result while open, x, y; flag)
+inline constexpr uint32_t main_text_table = 0x800DA0D8;     // word: the main text table (pointers by number)
+inline constexpr uint32_t text_buffer = 0x800DA104;
+// Console addresses of the dialogs' close handler and of the entry actions (parent, entry) -> 0.
+inline constexpr uint32_t dialog_close = 0x8007CC60;
+inline constexpr uint32_t act_leave = 0x8007CA24, act_clear_and_leave = 0x8007CC98, act_close_and_leave = 0x8007CA9C,
+                          act_clear_then_leave = 0x8007CA50, act_reopen = 0x8007C734, act_repair = 0x8007C79C,
+                          act_repair_later = 0x8007C7D8, act_delete_note = 0x8007C9E8, act_choose_note = 0x8007C99C,
+                          act_activate_page = 0x8007CAE8, act_new_note = 0x8007CB14, act_pak_manager = 0x8007C770,
+                          act_message_394 = 0x8007CB50, act_message_393 = 0x8007CBD8,
+                          act_delete_question = 0x8007C814, act_overwrite_question = 0x8007C8D8;
+inline constexpr uint32_t page_panel_next = 0x8002BC68, page_panel_prev = 0x8002BD94,
+                          page_panel_clear = 0x8002BB4C;
+
+}  // namespace pak_screens
+
+GAME_FUNC(PakScreenInit);     // (this, u16 x, u16 y, finish; leave, picture id, colour1*, colour2*, colour3*) -> this
+GAME_FUNC(PakScreenDestroy);  // (this, flags)
+GAME_FUNC(func_8007CFC4);     // update (this)
+GAME_FUNC(func_8007D1C0);     // render (this, gfx, x, y; s16, s16) -> gfx
+GAME_FUNC(func_8007D508);     // input (this, event) -> result
+GAME_FUNC(func_8007D2F8);     // A (this) -> result
+GAME_FUNC(func_8007D348);     // B (this) -> 0
+GAME_FUNC(func_8007D358);     // up (this) -> 0
+GAME_FUNC(func_8007D3C0);     // down (this) -> 0
+GAME_FUNC(func_8007D428);     // left (this) -> 0
+GAME_FUNC(func_8007D498);     // right (this) -> 0
+GAME_FUNC(func_8007D804);     // state 0: open the Pak
+GAME_FUNC(func_8007D854);     // state 1: act on the status
+GAME_FUNC(func_8007D910);     // state 2: wait, then rebuild
+GAME_FUNC(func_8007D9A4);     // state 3: scan one note
+GAME_FUNC(func_8007DB98);     // state 4: idle
+GAME_FUNC(func_8007DD7C);     // state 5: finish
+GAME_FUNC(func_8007DDC0);     // state 6: leave
+GAME_FUNC(func_8007DDF4);     // state 8: wait for the controller
+GAME_FUNC(func_8007DE2C);     // state 9: the working window
+GAME_FUNC(func_8007DF18);     // state 10: first countdown
+GAME_FUNC(func_8007DF6C);     // state 11: second countdown
+GAME_FUNC(func_8007DFCC);     // state = 2
+GAME_FUNC(func_8007DC30);     // state = 8
+GAME_FUNC(func_8007DC3C);     // the Pak presence monitor
+GAME_FUNC(func_8007DC00);     // restart
+GAME_FUNC(func_8007E658);     // build picture, panel and option list
+GAME_FUNC(func_8007E504);     // add the page of a note (this, slot, u8 n)
+GAME_FUNC(func_8007E5D4);     // remove every page and option
+GAME_FUNC(func_8007E610);     // close the message window
+GAME_FUNC(func_8007E7AC);     // show the checking window
+GAME_FUNC(func_8007E890);     // close everything
+
+// The save and the load screen.
+GAME_FUNC(func_8007C5F0);     // (u16 x, u16 y, action, colour1*; colour2*, colour3*) -> a new save screen
+GAME_FUNC(func_8007C68C);     // (u16 x, u16 y, finish, leave; colour1*, colour2*, colour3*) -> a new load screen
+GAME_FUNC(func_8007E910);     // save screen constructor (this, x, y, finish; leave, colours 1 to 3)
+GAME_FUNC(func_8007E99C);     // save screen destructor (this, flags)
+GAME_FUNC(func_8007F0DC);     // load screen constructor
+GAME_FUNC(func_8007F3A4);     // load screen destructor
+GAME_FUNC(func_8007E9FC);     // save slot 26: the empty page, show the pages
+GAME_FUNC(func_8007F148);     // load slot 26: the no-save page when none, show the pages
+GAME_FUNC(func_8007EAD8);     // save slot 27 (this, u8 n): start writing
+GAME_FUNC(func_8007F220);     // load slot 27 (this, u8 n): load the note
+GAME_FUNC(func_8007EAE8);     // save slot 28 (this, page) -> 1 for the page written last
+GAME_FUNC(func_8007F298);     // load slot 28 (this, page) -> 0
+GAME_FUNC(func_8007EB2C);     // save slot 29: create a note
+GAME_FUNC(func_8007ED4C);     // save slot 30: the options of the shown page
+GAME_FUNC(func_8007F2B4);     // load slot 30
+GAME_FUNC(func_8007EE34);     // save slot 31 (this, u8 n): write the note
+GAME_FUNC(func_8007EEC0);     // save slot 32: the saved message
+GAME_FUNC(func_8007F0BC);     // save slot 33: forget the last note, the changed-Pak dialog
+
+// Save information panel.
+GAME_FUNC(func_800812A0);     // (panel, record, rect*, colour*) -> panel
+GAME_FUNC(func_800813A0);     // destructor (panel, flags)
+GAME_FUNC(func_800813E8);     // draw (panel, gfx, x, y; two u16) -> gfx
+GAME_FUNC(func_8008145C);     // show: build, then the marker
+GAME_FUNC(func_80081664);     // build the contents once
+GAME_FUNC(func_800814D4);     // (panel, place) -> the portrait widget, 0 for an empty place
+GAME_FUNC(func_80081950);     // release the contents
+GAME_FUNC(func_80081C10);     // (panel, picture id, s16 dx, s16 dy): the marker picture
+// Message panel.
+GAME_FUNC(func_80081CD0);     // (panel, text, rect*, colour*; u16 dx, u16 dy) -> panel
+GAME_FUNC(func_80081DD0);     // destructor (panel, flags)
+GAME_FUNC(func_80081E18);     // show: the text box, then the marker
+GAME_FUNC(func_80081E80);     // the marker only
+GAME_FUNC(func_80081ED8);     // the centred text box
+GAME_FUNC(func_8008206C);     // release the text box and the marker
+GAME_FUNC(func_8008211C);     // (panel, picture id): the marker above the text box
+
+// Text k of the main text table.
+uint32_t main_text(uint8_t* rdram, uint32_t k);
+
+// Dialogs (the screen in a0).
+GAME_FUNC(func_8007CC60);     // the dialogs' close handler (window)
+GAME_FUNC(func_8007D794);     // (screen, window): off the dialog list, deleted
+GAME_FUNC(func_8007DFD8);     // no Pak
+GAME_FUNC(func_8007E108);     // wrong accessory
+GAME_FUNC(func_8007E264);     // any other error status
+GAME_FUNC(func_8007E2D8);     // the repair question, titled by IsControllerPakReady
+GAME_FUNC(func_8007E17C);     // the repair question with text 412
+GAME_FUNC(func_8007E1A0);     // the repair question with text 413
+GAME_FUNC(func_8007E1C4);     // (screen, title): the repair question
+GAME_FUNC(func_8007E3F0);     // the repair failed
+GAME_FUNC(func_8007E490);     // the repair succeeded
+GAME_FUNC(func_8007E04C);     // a different Pak: reopen, then the changed-Pak dialog
+GAME_FUNC(func_8007E320);     // (screen, u8 n): note n is damaged
+GAME_FUNC(func_8007EF34);     // no free note
+GAME_FUNC(func_8007EFF8);     // too few free pages
+// Entry actions (parent, entry) -> 0, and the steps they take on the screen.
+GAME_FUNC(func_8007C814);     // the delete question of the entry's note
+GAME_FUNC(func_8007C8D8);     // the overwrite question of the entry's note
+GAME_FUNC(func_8007CA24);     // leave
+GAME_FUNC(func_8007D700);     // (screen): state 6
+GAME_FUNC(func_8007CC98);     // clear and leave
+GAME_FUNC(func_8007D7D8);     // (screen): clear, state 6
+GAME_FUNC(func_8007CA9C);     // close the message window, clear and leave
+GAME_FUNC(func_8007CA50);     // clear and leave
+GAME_FUNC(func_8007C734);     // reopen
+GAME_FUNC(func_8007D5F0);     // (screen): open the Pak, state 0
+GAME_FUNC(func_8007C79C);     // repair
+GAME_FUNC(func_8007D63C);     // (screen): the file-system check and its answer
+GAME_FUNC(func_8007C7D8);     // repair again after a pause
+GAME_FUNC(func_8007D748);     // (screen): the 60-frame delay in the dialog list
+GAME_FUNC(func_8007C9E8);     // delete the entry's note
+GAME_FUNC(func_8007D68C);     // (screen, u8 n): delete note n
+GAME_FUNC(func_8007C99C);     // choose the entry's note (slot 27)
+GAME_FUNC(func_8007CAE8);     // activate the shown page
+GAME_FUNC(func_8007D70C);     // (screen): A to the panel's current page
+GAME_FUNC(func_8007CB14);     // new note (slot 29)
+GAME_FUNC(func_8007C770);     // open the Pak manager over the screen
+GAME_FUNC(func_8007D5A0);     // (screen): the manager, state 4
+GAME_FUNC(func_8007CB50);     // message 394, then reopen
+GAME_FUNC(func_8007CBD8);     // message 393, then reopen
+
+}  // namespace game
