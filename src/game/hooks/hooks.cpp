@@ -154,6 +154,8 @@ uint32_t own_edges_cursor(uint8_t*, uint32_t cursor) { return cursor; }
 void own_edges_shift(uint8_t*, recomp_context*) {}
 void own_note_item_picture(uint8_t*, recomp_context*) {}
 void own_character_screen_hook(uint8_t*, recomp_context*) {}
+void own_menu_list_hook(uint8_t*, recomp_context*) {}
+uint32_t own_menu_choose(uint8_t*, recomp_context*) { return 0; }
 void own_status_panel_place(uint8_t*, recomp_context*) {}
 void own_status_panel_draw(uint8_t*, recomp_context* ctx) { ctx->gpr[reg::v0] = ctx->gpr[reg::a1]; }
 
@@ -238,7 +240,14 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_status_panel_place,
                      own_status_panel_draw,
                      own_character_screen_hook,
-                     own_character_screen_hook};
+                     own_character_screen_hook,
+                     own_menu_list_hook,
+                     own_menu_list_hook,
+                     own_menu_list_hook,
+                     own_menu_list_hook,
+                     own_menu_list_hook,
+                     own_menu_choose,
+                     own_menu_choose};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -353,6 +362,13 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_status_panel_draw, h.morva_status_panel_draw, kOwn.morva_status_panel_draw);
     pick(g_hooks.morva_note_merchant_screen, h.morva_note_merchant_screen, kOwn.morva_note_merchant_screen);
     pick(g_hooks.morva_mark_menu_frame, h.morva_mark_menu_frame, kOwn.morva_mark_menu_frame);
+    pick(g_hooks.add_quick_load_entry, h.add_quick_load_entry, kOwn.add_quick_load_entry);
+    pick(g_hooks.morva_fight_menu_entries, h.morva_fight_menu_entries, kOwn.morva_fight_menu_entries);
+    pick(g_hooks.morva_menu_add_settings, h.morva_menu_add_settings, kOwn.morva_menu_add_settings);
+    pick(g_hooks.morva_menu_add_entries, h.morva_menu_add_entries, kOwn.morva_menu_add_entries);
+    pick(g_hooks.morva_menu_shift_long_list, h.morva_menu_shift_long_list, kOwn.morva_menu_shift_long_list);
+    pick(g_hooks.morva_menu_choose, h.morva_menu_choose, kOwn.morva_menu_choose);
+    pick(g_hooks.morva_calendar_take_a, h.morva_calendar_take_a, kOwn.morva_calendar_take_a);
 }
 
 

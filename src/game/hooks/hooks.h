@@ -261,6 +261,14 @@ using NoteItemPicture = void (*)(uint8_t* rdram, recomp_context* ctx);
 // the panels are refreshed or the screen is destroyed the edition may put back the panel count
 // it lowered (+0x92), and before a panel switch it may lower it again.
 using CharacterScreenHook = void (*)(uint8_t* rdram, recomp_context* ctx);
+// Hooks of the system menu's main-list build, with its registers: s1 the page record (its
+// first word is the list), s2 the title picture. The game's own: nothing.
+using MenuListHook = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First in the system menu's A on the main list (v1 the chosen id, s0 the menu, s2 its page
+// record), and first in the calendar page's A (a1 the page): 1 when the edition took the
+// button and the menu stays, 2 (the system menu) when it took it and the menu closes, 0 when
+// the game handles it. The game's own: 0.
+using MenuChoose = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
 // Hooks around the character status panel's render, called with the render's registers (a0 the
 // panel, a1 the display-list pointer, a2, a3 and the stack words): the first places the
 // edition's extra lines, the second (a1 the pointer after the children) answers the pointer
@@ -361,6 +369,13 @@ struct Hooks {
     StatusPanelHook morva_status_panel_draw;          // also known as morva_hp_bar_rows
     CharacterScreenHook morva_note_merchant_screen;   // the merchant screen in s0; also morva_note_screen_widget
     CharacterScreenHook morva_mark_menu_frame;        // the party page drew a frame
+    MenuListHook add_quick_load_entry;        // after entry 160, outside fights
+    MenuListHook morva_fight_menu_entries;    // after entries 160 and 377 (or their place in a fight)
+    MenuListHook morva_menu_add_settings;     // after entry 162
+    MenuListHook morva_menu_add_entries;      // once the game's entries are in
+    MenuListHook morva_menu_shift_long_list;  // after the list's layout (s2 the title picture)
+    MenuChoose morva_menu_choose;
+    MenuChoose morva_calendar_take_a;
 };
 
 // The installed hooks (the game's own until set).

@@ -25,6 +25,8 @@
 //                    doll's refresh and places, and the entry that frees a widget after its fade;
 //                    the portrait carousel's member switch and destructor
 //   merchant.cpp     the merchant screen, buying and taking, selling through the quantity dialog
+//   system_menu.cpp  the system menu: its pages and their cross-fade, the main list with the
+//                    edition's entries, its render and its buttons; the text-list page build
 //   code_words.cpp   MatchCodeWord: a typed name checked against the code words; their effects
 #include <cstdint>
 
@@ -179,6 +181,41 @@ inline constexpr uint32_t back_sound = 0x741, start_sound = 0x740;
 inline constexpr uint32_t show_menu = 0x80043598, show_new_game = 0x800437F8, new_game_confirm = 0x80043CFC,
                           close_options = 0x80043D40;
 }  // namespace ts
+// System menu (base WidgetGroup): page 0 of the in-game paged menu, one page shown at a time.
+namespace sm {
+inline constexpr uint32_t vtable = 0x800D0A48;
+inline constexpr uint32_t result = 0x5E, fade_in = 0x7C, fade_out = 0x7D;
+inline constexpr uint8_t active = 3;
+// Up, down, left, right, A, B, Start.
+inline constexpr uint32_t callbacks[7] = {0x80040290, 0x800402C0, 0x80040230, 0x80040260,
+                                          0x800403AC, 0x800402F0, 0x80040568};
+// The page record (28 bytes) at +0x40.
+namespace pr {
+inline constexpr uint32_t main = 0x00, field_04 = 0x04, options = 0x08, load = 0x0C, current = 0x10, outgoing = 0x14,
+                          number = 0x18, size = 28;
+}  // namespace pr
+inline constexpr uint8_t page_main = 0, page_options = 1, page_texts = 2, page_load = 3;
+// Main-list entry ids.
+inline constexpr uint16_t id_save = 160, id_load_other = 377, id_options = 161, id_texts = 162, id_quit = 9999,
+                          id_leave = 173, id_fight_exit = 378;
+inline constexpr uint32_t capacity = 12, entry_text_size = 400;
+inline constexpr uint32_t quit_text = 0x800D0A40;           // the text of entry 9999
+inline constexpr uint16_t title_picture = 0xF2, corner_picture = 0x3757;
+inline constexpr uint32_t main_window = 0x800D9558;         // word: the open paged menu
+inline constexpr uint32_t game_mode = 0x800D80C8;           // u8
+inline constexpr uint32_t fight_exit_ready = 0x800D9481, fight_exit_stage = 0x800D9454,
+                          fight_exit_code = 0x800D9455, quit_flag = 0x800D9584;  // u8
+inline constexpr uint32_t load_shown = 0x800DEAC0;          // word: 1 while a save-slot page is shown
+// Neighbours: the menu-screen factory (x, y, builder, return callback; colours), its save-slot
+// builder and return callback.
+inline constexpr uint32_t screen_factory = 0x8007C68C, slot_builder = 0x80048E18, slot_return = 0x8003FF30;
+// Neighbours: the other save-slot page and the cartridge text list (menu), the text list's filler.
+inline constexpr uint32_t show_other_load = 0x800400E4, show_texts = 0x8003FE34, text_list_fill = 0x800447E8;
+inline constexpr uint16_t text_list_title = 0x100;
+inline constexpr uint32_t text_list_callbacks[7] = {0x800449D0, 0x80044A00, 0x80044970, 0x800449A0,
+                                                    0x80044A3C, 0x80044A30, 0x80044B50};
+}  // namespace sm
+
 // Item pictures.
 inline constexpr uint32_t item_pictures = 0x800DEB00;  // the item table: {u16 id, u16 picture}
 inline constexpr uint32_t missing_picture_format = 0x800D0FE0;
@@ -449,6 +486,19 @@ GAME_FUNC(TitleMenuChoose);   // (screen, chosen entry)
 GAME_FUNC(func_80043FF0);     // Right (parent, screen) -> the page's answer
 GAME_FUNC(func_800440D8);     // B (parent, screen)
 GAME_FUNC(func_800441C8);     // Start (parent, screen)
+// System menu and the text-list page.
+GAME_FUNC(SystemMenuInit);         // (this) -> this
+GAME_FUNC(SystemMenuRender);       // render (this, gfx, left, top, right, bottom) -> gfx
+GAME_FUNC(SystemMenuShowMain);     // (menu)
+GAME_FUNC(SystemMenuShowOptions);  // (menu)
+GAME_FUNC(SystemMenuShowLoad);     // (menu) -> 1
+GAME_FUNC(func_800402C0);          // Down (parent, menu) -> the page's answer
+GAME_FUNC(func_80040230);          // Left (parent, menu) -> the page's answer
+GAME_FUNC(func_80040260);          // Right (parent, menu) -> the page's answer
+GAME_FUNC(SystemMenuOnB);          // B (parent, menu) -> the menu (close) or 0
+GAME_FUNC(SystemMenuOnA);          // A (parent, menu) -> the menu (close), the page's answer or 0
+GAME_FUNC(func_80040D74);          // render of the calendar and text-list pages: nothing while a save-slot page is up
+GAME_FUNC(TextListScreenBuild);    // (this)
 // Item pictures.
 GAME_FUNC(GetItemImage);   // (u16 id, u32* picture) -> 1; the word kept for kinds without one
 GAME_FUNC(func_80044FE8);  // (u16 hands, u32*) -> 1 found, 0 not
