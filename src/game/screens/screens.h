@@ -27,6 +27,7 @@
 //   merchant.cpp     the merchant screen, buying and taking, selling through the quantity dialog
 //   system_menu.cpp  the system menu: its pages and their cross-fade, the main list with the
 //                    edition's entries, its render and its buttons; the text-list page build
+//   map_screen.cpp   the world map screen: pieces and the party's marker; the visited sections
 //   code_words.cpp   MatchCodeWord: a typed name checked against the code words; their effects
 #include <cstdint>
 
@@ -215,6 +216,19 @@ inline constexpr uint16_t text_list_title = 0x100;
 inline constexpr uint32_t text_list_callbacks[7] = {0x800449D0, 0x80044A00, 0x80044970, 0x800449A0,
                                                     0x80044A3C, 0x80044A30, 0x80044B50};
 }  // namespace sm
+
+// World map screen (base WidgetGroup) and the visited map sections.
+namespace ms {
+inline constexpr uint32_t vtable = 0x800D1A10, size = 0x94;
+inline constexpr uint32_t colour_a = 0x7C, colour_b = 0x80, blink = 0x84, blink_step = 0x85, fade = 0x86;
+inline constexpr uint32_t marker = 0x88, pieces = 0x8C, piece_count = 0x90;
+inline constexpr uint32_t piece_size = 8, piece_tag = 0x800D1260;
+inline constexpr uint16_t marker_picture = 246;
+inline constexpr uint32_t scale_x = 0x800D1264, scale_y = 0x800D1268;  // f32
+inline constexpr uint32_t party_row = 0x800D83FA, party_column = 0x800D83FC;  // u16
+inline constexpr uint32_t sections = 0x800D126C, section_rows = 163, section_size = 12;
+inline constexpr uint32_t build_pieces = 0x80049080;  // neighbour: (screen)
+}  // namespace ms
 
 // Item pictures.
 inline constexpr uint32_t item_pictures = 0x800DEB00;  // the item table: {u16 id, u16 picture}
@@ -499,6 +513,11 @@ GAME_FUNC(SystemMenuOnB);          // B (parent, menu) -> the menu (close) or 0
 GAME_FUNC(SystemMenuOnA);          // A (parent, menu) -> the menu (close), the page's answer or 0
 GAME_FUNC(func_80040D74);          // render of the calendar and text-list pages: nothing while a save-slot page is up
 GAME_FUNC(TextListScreenBuild);    // (this)
+// World map screen.
+GAME_FUNC(MapScreenNew);         // (memory) -> the screen
+GAME_FUNC(MapScreenInit);        // (screen)
+GAME_FUNC(MapScreenFreePieces);  // (screen) -> 1
+GAME_FUNC(MarkSectionVisited);   // (s32 row, s32 column)
 // Item pictures.
 GAME_FUNC(GetItemImage);   // (u16 id, u32* picture) -> 1; the word kept for kinds without one
 GAME_FUNC(func_80044FE8);  // (u16 hands, u32*) -> 1 found, 0 not
