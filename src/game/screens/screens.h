@@ -28,6 +28,7 @@
 //   system_menu.cpp  the system menu: its pages and their cross-fade, the main list with the
 //                    edition's entries, its render and its buttons; the text-list page build
 //   map_screen.cpp   the world map screen: pieces and the party's marker; the visited sections
+//   calendar.cpp     the calendar page: today's half-month over the world map, its A; destructor
 //   code_words.cpp   MatchCodeWord: a typed name checked against the code words; their effects
 #include <cstdint>
 
@@ -229,6 +230,30 @@ inline constexpr uint32_t party_row = 0x800D83FA, party_column = 0x800D83FC;  //
 inline constexpr uint32_t sections = 0x800D126C, section_rows = 163, section_size = 12;
 inline constexpr uint32_t build_pieces = 0x80049080;  // neighbour: (screen)
 }  // namespace ms
+
+// Calendar page (base WidgetGroup, 152 bytes) and its choice record (+0x40).
+namespace cal {
+inline constexpr uint32_t vtable = 0x800D0BB8;
+inline constexpr uint32_t result = 0x5E, map = 0x7C, colour_a = 0x80, colour_b = 0x84, byte_88 = 0x88, byte_89 = 0x89;
+inline constexpr uint32_t column = 0x8A, row = 0x8B, half = 0x8C, marker = 0x90, name = 0x94;
+namespace cr {
+inline constexpr uint32_t selected = 0x00, second = 0x04, first = 0x08, size = 12;
+}  // namespace cr
+// Up, down, left, right, A, B, Start.
+inline constexpr uint32_t callbacks[7] = {0x80040F50, 0x80040FB4, 0x80040F40, 0x80040F48,
+                                          0x80041020, 0x80041018, 0x80041120};
+inline constexpr uint32_t first_name = 147, names = 12;                 // system texts of the half-months
+inline constexpr uint16_t marker_picture = 0xDC, first_picture = 0xDD, second_picture = 0xE6;
+inline constexpr uint32_t clock_word = 0x800E303C;                      // word: the world-clock record
+inline constexpr uint32_t allowed = 0x800E2F38;                         // f32 per clock byte +0x24
+inline constexpr uint32_t refusal_text = 0x800D0C90;
+inline constexpr uint32_t pictures = 0x800D0B20, picture_records = 7, picture_bytes = 42;
+inline constexpr uint32_t dialogue_key = 0x800DB05C;                    // s16 for the second choice's screen
+// Neighbours: the clock's fields (record, six bytes), byte +0x24 of a record, the text pop-up
+// (text, width, colour*, colour*; list flag) and the dialogue screen's constructor (this, s16).
+inline constexpr uint32_t clock_fields = 0x8007BA30, clock_byte_24 = 0x8007B89C, new_text_widget = 0x80044E34,
+                          dialogue_screen = 0x800521B4, dialogue_screen_size = 0x90;
+}  // namespace cal
 
 // Item pictures.
 inline constexpr uint32_t item_pictures = 0x800DEB00;  // the item table: {u16 id, u16 picture}
@@ -518,6 +543,10 @@ GAME_FUNC(MapScreenNew);         // (memory) -> the screen
 GAME_FUNC(MapScreenInit);        // (screen)
 GAME_FUNC(MapScreenFreePieces);  // (screen) -> 1
 GAME_FUNC(MarkSectionVisited);   // (s32 row, s32 column)
+// Calendar page.
+GAME_FUNC(CalendarBuild);   // (this)
+GAME_FUNC(func_8004063C);   // destructor (this, flags)
+GAME_FUNC(CalendarOnA);     // A (parent, page) -> the page (close) or 0
 // Item pictures.
 GAME_FUNC(GetItemImage);   // (u16 id, u32* picture) -> 1; the word kept for kinds without one
 GAME_FUNC(func_80044FE8);  // (u16 hands, u32*) -> 1 found, 0 not
