@@ -156,6 +156,11 @@ void own_note_item_picture(uint8_t*, recomp_context*) {}
 void own_character_screen_hook(uint8_t*, recomp_context*) {}
 void own_menu_list_hook(uint8_t*, recomp_context*) {}
 uint32_t own_menu_choose(uint8_t*, recomp_context*) { return 0; }
+void own_menu_view_range(uint8_t*, recomp_context*) {}
+void own_wide_span(uint8_t* rdram, recomp_context*, uint32_t record) {
+    recomp::mem_u16(rdram, record + 0x18) = 0;
+    recomp::mem_u16(rdram, record + 0x1A) = 320;
+}
 void own_status_panel_place(uint8_t*, recomp_context*) {}
 void own_status_panel_draw(uint8_t*, recomp_context* ctx) { ctx->gpr[reg::v0] = ctx->gpr[reg::a1]; }
 
@@ -247,7 +252,9 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_menu_list_hook,
                      own_menu_list_hook,
                      own_menu_choose,
-                     own_menu_choose};
+                     own_menu_choose,
+                     own_menu_view_range,
+                     own_wide_span};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -368,7 +375,9 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_menu_add_entries, h.morva_menu_add_entries, kOwn.morva_menu_add_entries);
     pick(g_hooks.morva_menu_shift_long_list, h.morva_menu_shift_long_list, kOwn.morva_menu_shift_long_list);
     pick(g_hooks.morva_menu_choose, h.morva_menu_choose, kOwn.morva_menu_choose);
-    pick(g_hooks.morva_calendar_take_a, h.morva_calendar_take_a, kOwn.morva_calendar_take_a);
+    pick(g_hooks.morva_pause_menu_choose, h.morva_pause_menu_choose, kOwn.morva_pause_menu_choose);
+    pick(g_hooks.morva_menu_view_range, h.morva_menu_view_range, kOwn.morva_menu_view_range);
+    pick(g_hooks.morva_wide_span, h.morva_wide_span, kOwn.morva_wide_span);
 }
 
 

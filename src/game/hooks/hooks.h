@@ -269,6 +269,12 @@ using MenuListHook = void (*)(uint8_t* rdram, recomp_context* ctx);
 // button and the menu stays, 2 (the system menu) when it took it and the menu closes, 0 when
 // the game handles it. The game's own: 0.
 using MenuChoose = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
+// In the paged menu's render once it has read the wipe edges (s0 the menu, a2 the left edge,
+// the stack word at sp+0x10 the right edge): it may narrow them. The game's own: nothing.
+using MenuViewRange = void (*)(uint8_t* rdram, recomp_context* ctx);
+// At the end of the paged menu's opening animation, with the screen record (0x800D9550): the
+// wipe edges at its +0x18 and +0x1A open fully. The game's own does just that.
+using WideSpan = void (*)(uint8_t* rdram, recomp_context* ctx, uint32_t record);
 // Hooks around the character status panel's render, called with the render's registers (a0 the
 // panel, a1 the display-list pointer, a2, a3 and the stack words): the first places the
 // edition's extra lines, the second (a1 the pointer after the children) answers the pointer
@@ -375,7 +381,9 @@ struct Hooks {
     MenuListHook morva_menu_add_entries;      // once the game's entries are in
     MenuListHook morva_menu_shift_long_list;  // after the list's layout (s2 the title picture)
     MenuChoose morva_menu_choose;
-    MenuChoose morva_calendar_take_a;
+    MenuChoose morva_pause_menu_choose;
+    MenuViewRange morva_menu_view_range;  // the paged menu's render, its wipe edges read
+    WideSpan morva_wide_span;             // the paged menu's opening animation has ended
 };
 
 // The installed hooks (the game's own until set).

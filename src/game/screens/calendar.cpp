@@ -146,7 +146,7 @@ GAME_FUNC(func_8004063C) {
 
 GAME_FUNC(CalendarOnA) {
     const uint32_t page = abi::a1(ctx);
-    if (hooks::get().morva_calendar_take_a(rdram, ctx) != 0) {
+    if (hooks::get().morva_pause_menu_choose(rdram, ctx) != 0) {
         abi::ret(ctx, 0);
         return;
     }

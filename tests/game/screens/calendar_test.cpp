@@ -51,7 +51,7 @@ protected:
         });
         rec().at(kBuildPieces, "BuildPieces", 1);
         game::hooks::Hooks h = game::hooks::get();
-        h.morva_calendar_take_a = [](uint8_t*, recomp_context*) { return g_take; };
+        h.morva_pause_menu_choose = [](uint8_t*, recomp_context*) { return g_take; };
         game::hooks::set(h);
         g_take = 0;
         rec().clear();
