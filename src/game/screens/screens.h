@@ -29,6 +29,8 @@
 //                    edition's entries, its render and its buttons; the text-list page build
 //   map_screen.cpp   the world map screen: pieces and the party's marker; the visited sections
 //   calendar.cpp     the calendar page: today's half-month over the world map, its A; destructor
+//   screen_mode.cpp  the screen mode's frame step and screen kinds, its input, the system menu's
+//                    choices and leaving the mode
 //   code_words.cpp   MatchCodeWord: a typed name checked against the code words; their effects
 #include <cstdint>
 
@@ -254,6 +256,26 @@ inline constexpr uint32_t dialogue_key = 0x800DB05C;                    // s16 f
 inline constexpr uint32_t clock_fields = 0x8007BA30, clock_byte_24 = 0x8007B89C, new_text_widget = 0x80044E34,
                           dialogue_screen = 0x800521B4, dialogue_screen_size = 0x90;
 }  // namespace cal
+
+// The screen mode's state (the screen record from 0x800D9550) and the globals it reads.
+namespace smode {
+inline constexpr uint32_t kind = 0x800D9550, result_widget = 0x800D9554, main_window = 0x800D9558,
+                          backdrop = 0x800D9560, word_956c = 0x800D956C, word_9574 = 0x800D9574,
+                          one_page = 0x800D9588;
+inline constexpr uint32_t next_kind = 0x800DF030, next_page = 0x800DF031, close_request = 0x800DF034,
+                          reopen = 0x800DF038, leaving = 0x800DF039;
+inline constexpr uint32_t event_count = 0x800D8094, input_word = 0x800DEA20, page_id = 0x800D8164;
+inline constexpr uint32_t game_mode = 0x800D80C8, world_state = 0x800D9454, world_state_saved = 0x800D9455,
+                          world_state_other = 0x800D94D7;
+inline constexpr uint32_t listener_object = 0x800D8130, music_on = 0x800D9098, music_entry = 0x800D90A0,
+                          music_id = 0x800D909C, volume_scale = 0x800D121C;
+inline constexpr uint32_t sound_busy_a = 0x800DB0A0, sound_busy_b = 0x800DB080, load_shown = 0x800DEAC0,
+                          word_8166 = 0x800D8166, no_reload = 0x800DB154, reload_flag = 0x800DA39A;
+// Neighbours: the backdrop fade's end test, reopening the screen, drawing the backdrop (gfx,
+// passes) and the result handler of kind 6 (widget).
+inline constexpr uint32_t backdrop_faded = 0x8004847C, open_screen = 0x800483B0, draw_backdrop = 0x800484CC,
+                          leave_handler = 0x80048F40;
+}  // namespace smode
 
 // Item pictures.
 inline constexpr uint32_t item_pictures = 0x800DEB00;  // the item table: {u16 id, u16 picture}
@@ -547,6 +569,13 @@ GAME_FUNC(MarkSectionVisited);   // (s32 row, s32 column)
 GAME_FUNC(CalendarBuild);   // (this)
 GAME_FUNC(func_8004063C);   // destructor (this, flags)
 GAME_FUNC(CalendarOnA);     // A (parent, page) -> the page (close) or 0
+// Screen mode.
+GAME_FUNC(ScreenModeStep);   // (display-list pointer*) -> next game mode
+GAME_FUNC(ScreenModeInput);  // () -> window-list passes, 1 to 6
+GAME_FUNC(func_80048E64);    // (u16 choice): next kind and page, closes the paged menu
+GAME_FUNC(ScreenModeLeave);  // ()
+GAME_FUNC(func_80048F9C);    // takes the backdrop picture (registers passed on)
+GAME_FUNC(func_80048FB8);    // (a, b): takes the backdrop picture, records a and b
 // Item pictures.
 GAME_FUNC(GetItemImage);   // (u16 id, u32* picture) -> 1; the word kept for kinds without one
 GAME_FUNC(func_80044FE8);  // (u16 hands, u32*) -> 1 found, 0 not
