@@ -292,5 +292,40 @@ TEST_F(SystemMenuTest, MainListHoldsTwelve) {
     EXPECT_EQ(got.back(), 0x7A17u);
 }
 
+// The text-list page: its list of 10 with the filler's entries, or system text 172 alone when
+// the filler found none; title across x = 160 at y 50, the list at (160, 90), the row-gap
+// reading again (gap 5), the seven callbacks.
+TEST_F(SystemMenuTest, TextListPage) {
+    for (uint32_t filled : {0u, 3u}) {
+        SCOPED_TRACE(filled);
+        rec().at(0x800447E8, "TextListFill", 1, [filled](uint8_t*, recomp_context* ctx) {
+            const uint32_t l = kit::r32(kit::r32(kit::arg_u32(ctx, 0) + wf::class_data));
+            for (uint32_t i = 0; i < filled; i++) append(l, static_cast<uint16_t>(500 + i));
+            return 0u;
+        });
+        size_of(0x100, 80, 12);
+        const uint32_t page = new_group();
+        kit::call(game::TextListScreenBuild, page);
+        const uint32_t l = kit::r32(kit::r32(page + wf::class_data));
+        const uint32_t d = kit::r32(l + wf::class_data);
+        EXPECT_EQ(kit::r16(d + ld::capacity), 10);
+        if (filled == 0) {
+            ASSERT_EQ(ids(l).size(), 1u);
+            EXPECT_EQ(kit::read_string(kit::r32(kit::r32(kit::r32(kit::r32(d + ld::entries)) + wf::class_data))), "text 172");
+        } else {
+            EXPECT_EQ(ids(l), (std::vector<uint32_t>{500, 501, 502}));
+        }
+        const uint32_t title = kit::r32(page + wf::first_child);
+        EXPECT_EQ(id_of(kit::r32(title + wf::image)), 0x100);
+        EXPECT_EQ(kit::r16(title + wf::x), 120);
+        EXPECT_EQ(kit::r16(title + wf::y), 50);
+        EXPECT_EQ(kit::r32(title + wf::next), l);
+        EXPECT_EQ((std::vector<int>{kit::r16(l + wf::x), kit::r16(l + wf::y), kit::r8(d + ld::gap)}),
+                  (std::vector<int>{160, 90, 5}));
+        const uint32_t cbs[7] = {0x800449D0, 0x80044A00, 0x80044970, 0x800449A0, 0x80044A3C, 0x80044A30, 0x80044B50};
+        for (uint32_t i = 0; i < 7; i++) EXPECT_EQ(kit::r32(page + 0x08 + 4 * i), cbs[i]);
+    }
+}
+
 }  // namespace
 }  // namespace kittest
