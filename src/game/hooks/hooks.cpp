@@ -155,6 +155,13 @@ uint32_t own_edges_cursor(uint8_t*, uint32_t cursor) { return cursor; }
 void own_edges_shift(uint8_t*, recomp_context*) {}
 void own_note_item_picture(uint8_t*, recomp_context*) {}
 void own_character_screen_hook(uint8_t*, recomp_context*) {}
+void own_menu_list_hook(uint8_t*, recomp_context*) {}
+uint32_t own_menu_choose(uint8_t*, recomp_context*) { return 0; }
+void own_menu_view_range(uint8_t*, recomp_context*) {}
+void own_wide_span(uint8_t* rdram, recomp_context*, uint32_t record) {
+    recomp::mem_u16(rdram, record + 0x18) = 0;
+    recomp::mem_u16(rdram, record + 0x1A) = 320;
+}
 void own_status_panel_place(uint8_t*, recomp_context*) {}
 void own_status_panel_draw(uint8_t*, recomp_context* ctx) { ctx->gpr[reg::v0] = ctx->gpr[reg::a1]; }
 void own_map_pieces_tint(uint8_t*, recomp_context*) {}
@@ -248,6 +255,15 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_fair_price};
                      own_save_picture,
                      own_load_game};
+                     own_menu_list_hook,
+                     own_menu_list_hook,
+                     own_menu_list_hook,
+                     own_menu_list_hook,
+                     own_menu_list_hook,
+                     own_menu_choose,
+                     own_menu_choose,
+                     own_menu_view_range,
+                     own_wide_span};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -368,6 +384,15 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_fair_price, h.morva_fair_price, kOwn.morva_fair_price);
     pick(g_hooks.morva_game_saved, h.morva_game_saved, kOwn.morva_game_saved);
     pick(g_hooks.morva_check_save_variant, h.morva_check_save_variant, kOwn.morva_check_save_variant);
+    pick(g_hooks.add_quick_load_entry, h.add_quick_load_entry, kOwn.add_quick_load_entry);
+    pick(g_hooks.morva_fight_menu_entries, h.morva_fight_menu_entries, kOwn.morva_fight_menu_entries);
+    pick(g_hooks.morva_menu_add_settings, h.morva_menu_add_settings, kOwn.morva_menu_add_settings);
+    pick(g_hooks.morva_menu_add_entries, h.morva_menu_add_entries, kOwn.morva_menu_add_entries);
+    pick(g_hooks.morva_menu_shift_long_list, h.morva_menu_shift_long_list, kOwn.morva_menu_shift_long_list);
+    pick(g_hooks.morva_menu_choose, h.morva_menu_choose, kOwn.morva_menu_choose);
+    pick(g_hooks.morva_pause_menu_choose, h.morva_pause_menu_choose, kOwn.morva_pause_menu_choose);
+    pick(g_hooks.morva_menu_view_range, h.morva_menu_view_range, kOwn.morva_menu_view_range);
+    pick(g_hooks.morva_wide_span, h.morva_wide_span, kOwn.morva_wide_span);
 }
 
 

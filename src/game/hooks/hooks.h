@@ -266,6 +266,20 @@ using NoteItemPicture = void (*)(uint8_t* rdram, recomp_context* ctx);
 // the panels are refreshed or the screen is destroyed the edition may put back the panel count
 // it lowered (+0x92), and before a panel switch it may lower it again.
 using CharacterScreenHook = void (*)(uint8_t* rdram, recomp_context* ctx);
+// Hooks of the system menu's main-list build, with its registers: s1 the page record (its
+// first word is the list), s2 the title picture. The game's own: nothing.
+using MenuListHook = void (*)(uint8_t* rdram, recomp_context* ctx);
+// First in the system menu's A on the main list (v1 the chosen id, s0 the menu, s2 its page
+// record), and first in the calendar page's A (a1 the page): 1 when the edition took the
+// button and the menu stays, 2 (the system menu) when it took it and the menu closes, 0 when
+// the game handles it. The game's own: 0.
+using MenuChoose = uint32_t (*)(uint8_t* rdram, recomp_context* ctx);
+// In the paged menu's render once it has read the wipe edges (s0 the menu, a2 the left edge,
+// the stack word at sp+0x10 the right edge): it may narrow them. The game's own: nothing.
+using MenuViewRange = void (*)(uint8_t* rdram, recomp_context* ctx);
+// At the end of the paged menu's opening animation, with the screen record (0x800D9550): the
+// wipe edges at its +0x18 and +0x1A open fully. The game's own does just that.
+using WideSpan = void (*)(uint8_t* rdram, recomp_context* ctx, uint32_t record);
 // Hooks around the character status panel's render, called with the render's registers (a0 the
 // panel, a1 the display-list pointer, a2, a3 and the stack words): the first places the
 // edition's extra lines, the second (a1 the pointer after the children) answers the pointer
@@ -378,6 +392,15 @@ struct Hooks {
     FairPrice morva_fair_price;
     PakSaveHook morva_game_saved;                     // the Pak save screen wrote a note (screen in s0)
     LoadGameHook morva_check_save_variant;            // 1 when the Pak load screen (s0) must not load note s1
+    MenuListHook add_quick_load_entry;        // after entry 160, outside fights
+    MenuListHook morva_fight_menu_entries;    // after entries 160 and 377 (or their place in a fight)
+    MenuListHook morva_menu_add_settings;     // after entry 162
+    MenuListHook morva_menu_add_entries;      // once the game's entries are in
+    MenuListHook morva_menu_shift_long_list;  // after the list's layout (s2 the title picture)
+    MenuChoose morva_menu_choose;
+    MenuChoose morva_pause_menu_choose;
+    MenuViewRange morva_menu_view_range;  // the paged menu's render, its wipe edges read
+    WideSpan morva_wide_span;             // the paged menu's opening animation has ended
 };
 
 // The installed hooks (the game's own until set).

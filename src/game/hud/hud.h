@@ -34,6 +34,9 @@
 //                    release, the line helpers; the plain text window; RenderChildrenAltFont
 //   window_detail_lines.cpp the property lines of the item details windows
 //   window_detail_screens.cpp the item, spell, skill and attribute details windows
+//   paged_menu.cpp   PagedMenu: the in-game menu's three pages side by side, backdrops and model;
+//                    set-up, closing, render, update, the opening and closing wipes, page turns,
+//                    the buttons passed to the page shown
 //   party_page.cpp   PartyPage: its children by screen kind, update, render, busy test, the change
 //                    of member and the buttons it passes on
 #include <cstdint>
@@ -498,6 +501,38 @@ inline constexpr GameFunction ScreenIconRow = ListPanelAddArrows;
 inline constexpr GameFunction PanelSetText = TimedGroupInit;
 
 // Character screen.
+// Paged menu.
+GAME_FUNC(PagedMenuInit);        // (this, window list, u8 first page) -> this
+GAME_FUNC(PagedMenuSetup);       // (this, window list, u8 first page)
+GAME_FUNC(func_8002E4AC);        // destructor (this, flags)
+GAME_FUNC(ScreenPlayAnimSound);  // (menu): starts closing
+GAME_FUNC(func_8002EB18);        // builds page 0 (menu)
+GAME_FUNC(func_8002EBEC);        // builds page 1 (menu, u8 first panel)
+GAME_FUNC(func_8002ECA8);        // builds page 2 (menu)
+GAME_FUNC(func_8002ED50);        // takes the menu out of its window list (menu)
+GAME_FUNC(func_8002ED80);        // puts it back (menu)
+GAME_FUNC(func_8002EDB4);        // render (this, gfx, left, top; right, bottom) -> gfx
+GAME_FUNC(func_8002EE38);        // update (this) -> 0
+GAME_FUNC(func_8002F088);        // input (menu, controller event) -> the taker's answer or 0
+GAME_FUNC(func_8002F1D0);        // opening step (menu) -> state
+GAME_FUNC(func_8002F3DC);        // quick opening step (menu) -> state
+GAME_FUNC(func_8002F4D4);        // closing step (menu) -> state
+GAME_FUNC(func_8002F734);        // quick closing step (menu) -> state
+GAME_FUNC(PagedMenuPrevPage);    // Z and L (parent, menu) -> 0
+GAME_FUNC(PagedMenuNextPage);    // R (parent, menu) -> 0
+GAME_FUNC(func_8002FBFC);        // Up (parent, menu) -> 0
+GAME_FUNC(func_8002FC94);        // Down
+GAME_FUNC(func_8002FB14);        // Left
+GAME_FUNC(func_8002FB88);        // Right
+GAME_FUNC(func_8002FEF0);        // A (parent, menu) -> the page's answer or 0
+GAME_FUNC(func_8002FE5C);        // B
+GAME_FUNC(func_8002FF7C);        // Start
+GAME_FUNC(func_8002FDC4);        // C-up (parent, menu) -> 0
+GAME_FUNC(func_8002FE10);        // C-down
+GAME_FUNC(func_8002FD2C);        // C-left
+GAME_FUNC(func_8002FD78);        // C-right
+// The name the screen code knows the paged menu's constructor by.
+inline constexpr GameFunction ScreenSetCaption = PagedMenuInit;
 // Party page.
 GAME_FUNC(PartyPageInit);          // (this, -, u8 first panel) -> this
 GAME_FUNC(PartyPageSetup);         // (this, -, u8 first panel)

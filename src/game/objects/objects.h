@@ -401,6 +401,9 @@ GAME_FUNC(ModelLookAtUpright);      // (i, eye xyz, target xyz)
 GAME_FUNC(ModelSetFieldOfView);     // (i, f)
 GAME_FUNC(ModelGetFieldOfView);     // (i) -> f0
 GAME_FUNC(ModelSetClipRange);       // (i, near, far)
+// The names the paged menu knows these by.
+inline constexpr GameFunction ModelSetOrientation = ModelSetClipRange;
+inline constexpr GameFunction ModelCompose = ModelLookAt;
 GAME_FUNC(ModelGetFarClip);         // (i) -> f0
 GAME_FUNC(ModelGetNearClip);        // (i) -> f0
 GAME_FUNC(ModelSetCameraField10);   // (i, f)

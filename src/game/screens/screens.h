@@ -28,6 +28,12 @@
 //   item_side.cpp    item list sides: row order, prices, units off a row, adding items, the
 //                    action button on the party's list; main texts of result codes
 //   trade_screen.cpp the trade screen's focus and looks, status line, leave request, quantity dialog
+//   system_menu.cpp  the system menu: its pages and their cross-fade, the main list with the
+//                    edition's entries, its render and its buttons; the text-list page build
+//   map_screen.cpp   the world map screen: pieces and the party's marker; the visited sections
+//   calendar.cpp     the calendar page: today's half-month over the world map, its A; destructor
+//   screen_mode.cpp  the screen mode's frame step and screen kinds, its input, the system menu's
+//                    choices and leaving the mode
 //   code_words.cpp   MatchCodeWord: a typed name checked against the code words; their effects
 #include <cstdint>
 
@@ -184,6 +190,98 @@ inline constexpr uint32_t back_sound = 0x741, start_sound = 0x740;
 inline constexpr uint32_t show_menu = 0x80043598, show_new_game = 0x800437F8, new_game_confirm = 0x80043CFC,
                           close_options = 0x80043D40;
 }  // namespace ts
+// System menu (base WidgetGroup): page 0 of the in-game paged menu, one page shown at a time.
+namespace sm {
+inline constexpr uint32_t vtable = 0x800D0A48;
+inline constexpr uint32_t result = 0x5E, fade_in = 0x7C, fade_out = 0x7D;
+inline constexpr uint8_t active = 3;
+// Up, down, left, right, A, B, Start.
+inline constexpr uint32_t callbacks[7] = {0x80040290, 0x800402C0, 0x80040230, 0x80040260,
+                                          0x800403AC, 0x800402F0, 0x80040568};
+// The page record (28 bytes) at +0x40.
+namespace pr {
+inline constexpr uint32_t main = 0x00, field_04 = 0x04, options = 0x08, load = 0x0C, current = 0x10, outgoing = 0x14,
+                          number = 0x18, size = 28;
+}  // namespace pr
+inline constexpr uint8_t page_main = 0, page_options = 1, page_texts = 2, page_load = 3;
+// Main-list entry ids.
+inline constexpr uint16_t id_save = 160, id_load_other = 377, id_options = 161, id_texts = 162, id_quit = 9999,
+                          id_leave = 173, id_fight_exit = 378;
+inline constexpr uint32_t capacity = 12, entry_text_size = 400;
+inline constexpr uint32_t quit_text = 0x800D0A40;           // the text of entry 9999
+inline constexpr uint16_t title_picture = 0xF2, corner_picture = 0x3757;
+inline constexpr uint32_t main_window = 0x800D9558;         // word: the open paged menu
+inline constexpr uint32_t game_mode = 0x800D80C8;           // u8
+inline constexpr uint32_t fight_exit_ready = 0x800D9481, fight_exit_stage = 0x800D9454,
+                          fight_exit_code = 0x800D9455, quit_flag = 0x800D9584;  // u8
+inline constexpr uint32_t load_shown = 0x800DEAC0;          // word: 1 while a save-slot page is shown
+// Neighbours: the menu-screen factory (x, y, builder, return callback; colours), its save-slot
+// builder and return callback.
+inline constexpr uint32_t screen_factory = 0x8007C68C, slot_builder = 0x80048E18, slot_return = 0x8003FF30;
+// Neighbours: the other save-slot page and the cartridge text list (menu), the text list's filler.
+inline constexpr uint32_t show_other_load = 0x800400E4, show_texts = 0x8003FE34, text_list_fill = 0x800447E8;
+inline constexpr uint16_t text_list_title = 0x100;
+inline constexpr uint32_t text_list_callbacks[7] = {0x800449D0, 0x80044A00, 0x80044970, 0x800449A0,
+                                                    0x80044A3C, 0x80044A30, 0x80044B50};
+}  // namespace sm
+
+// World map screen (base WidgetGroup) and the visited map sections.
+namespace ms {
+inline constexpr uint32_t vtable = 0x800D1A10, size = 0x94;
+inline constexpr uint32_t colour_a = 0x7C, colour_b = 0x80, blink = 0x84, blink_step = 0x85, fade = 0x86;
+inline constexpr uint32_t marker = 0x88, pieces = 0x8C, piece_count = 0x90;
+inline constexpr uint32_t piece_size = 8, piece_tag = 0x800D1260;
+inline constexpr uint16_t marker_picture = 246;
+inline constexpr uint32_t scale_x = 0x800D1264, scale_y = 0x800D1268;  // f32
+inline constexpr uint32_t party_row = 0x800D83FA, party_column = 0x800D83FC;  // u16
+inline constexpr uint32_t sections = 0x800D126C, section_rows = 163, section_size = 12;
+inline constexpr uint32_t build_pieces = 0x80049080;  // neighbour: (screen)
+}  // namespace ms
+
+// Calendar page (base WidgetGroup, 152 bytes) and its choice record (+0x40).
+namespace cal {
+inline constexpr uint32_t vtable = 0x800D0BB8;
+inline constexpr uint32_t result = 0x5E, map = 0x7C, colour_a = 0x80, colour_b = 0x84, byte_88 = 0x88, byte_89 = 0x89;
+inline constexpr uint32_t column = 0x8A, row = 0x8B, half = 0x8C, marker = 0x90, name = 0x94;
+namespace cr {
+inline constexpr uint32_t selected = 0x00, second = 0x04, first = 0x08, size = 12;
+}  // namespace cr
+// Up, down, left, right, A, B, Start.
+inline constexpr uint32_t callbacks[7] = {0x80040F50, 0x80040FB4, 0x80040F40, 0x80040F48,
+                                          0x80041020, 0x80041018, 0x80041120};
+inline constexpr uint32_t first_name = 147, names = 12;                 // system texts of the half-months
+inline constexpr uint16_t marker_picture = 0xDC, first_picture = 0xDD, second_picture = 0xE6;
+inline constexpr uint32_t clock_word = 0x800E303C;                      // word: the world-clock record
+inline constexpr uint32_t allowed = 0x800E2F38;                         // f32 per clock byte +0x24
+inline constexpr uint32_t refusal_text = 0x800D0C90;
+inline constexpr uint32_t pictures = 0x800D0B20, picture_records = 7, picture_bytes = 42;
+inline constexpr uint32_t dialogue_key = 0x800DB05C;                    // s16 for the second choice's screen
+// Neighbours: the clock's fields (record, six bytes), byte +0x24 of a record, the text pop-up
+// (text, width, colour*, colour*; list flag) and the dialogue screen's constructor (this, s16).
+inline constexpr uint32_t clock_fields = 0x8007BA30, clock_byte_24 = 0x8007B89C, new_text_widget = 0x80044E34,
+                          dialogue_screen = 0x800521B4, dialogue_screen_size = 0x90;
+}  // namespace cal
+
+// The screen mode's state (the screen record from 0x800D9550) and the globals it reads.
+namespace smode {
+inline constexpr uint32_t kind = 0x800D9550, result_widget = 0x800D9554, main_window = 0x800D9558,
+                          backdrop = 0x800D9560, word_956c = 0x800D956C, word_9574 = 0x800D9574,
+                          one_page = 0x800D9588;
+inline constexpr uint32_t next_kind = 0x800DF030, next_page = 0x800DF031, close_request = 0x800DF034,
+                          reopen = 0x800DF038, leaving = 0x800DF039;
+inline constexpr uint32_t event_count = 0x800D8094, input_word = 0x800DEA20, page_id = 0x800D8164;
+inline constexpr uint32_t game_mode = 0x800D80C8, world_state = 0x800D9454, world_state_saved = 0x800D9455,
+                          world_state_other = 0x800D94D7;
+inline constexpr uint32_t listener_object = 0x800D8130, music_on = 0x800D9098, music_entry = 0x800D90A0,
+                          music_id = 0x800D909C, volume_scale = 0x800D121C;
+inline constexpr uint32_t sound_busy_a = 0x800DB0A0, sound_busy_b = 0x800DB080, load_shown = 0x800DEAC0,
+                          word_8166 = 0x800D8166, no_reload = 0x800DB154, reload_flag = 0x800DA39A;
+// Neighbours: the backdrop fade's end test, reopening the screen, drawing the backdrop (gfx,
+// passes) and the result handler of kind 6 (widget).
+inline constexpr uint32_t backdrop_faded = 0x8004847C, open_screen = 0x800483B0, draw_backdrop = 0x800484CC,
+                          leave_handler = 0x80048F40;
+}  // namespace smode
+
 // Item pictures.
 inline constexpr uint32_t item_pictures = 0x800DEB00;  // the item table: {u16 id, u16 picture}
 inline constexpr uint32_t missing_picture_format = 0x800D0FE0;
@@ -457,6 +555,35 @@ GAME_FUNC(TitleMenuChoose);   // (screen, chosen entry)
 GAME_FUNC(func_80043FF0);     // Right (parent, screen) -> the page's answer
 GAME_FUNC(func_800440D8);     // B (parent, screen)
 GAME_FUNC(func_800441C8);     // Start (parent, screen)
+// System menu and the text-list page.
+GAME_FUNC(SystemMenuInit);         // (this) -> this
+GAME_FUNC(SystemMenuRender);       // render (this, gfx, left, top, right, bottom) -> gfx
+GAME_FUNC(SystemMenuShowMain);     // (menu)
+GAME_FUNC(SystemMenuShowOptions);  // (menu)
+GAME_FUNC(SystemMenuShowLoad);     // (menu) -> 1
+GAME_FUNC(func_800402C0);          // Down (parent, menu) -> the page's answer
+GAME_FUNC(func_80040230);          // Left (parent, menu) -> the page's answer
+GAME_FUNC(func_80040260);          // Right (parent, menu) -> the page's answer
+GAME_FUNC(SystemMenuOnB);          // B (parent, menu) -> the menu (close) or 0
+GAME_FUNC(SystemMenuOnA);          // A (parent, menu) -> the menu (close), the page's answer or 0
+GAME_FUNC(func_80040D74);          // render of the calendar and text-list pages: nothing while a save-slot page is up
+GAME_FUNC(TextListScreenBuild);    // (this)
+// World map screen.
+GAME_FUNC(MapScreenNew);         // (memory) -> the screen
+GAME_FUNC(MapScreenInit);        // (screen)
+GAME_FUNC(MapScreenFreePieces);  // (screen) -> 1
+GAME_FUNC(MarkSectionVisited);   // (s32 row, s32 column)
+// Calendar page.
+GAME_FUNC(CalendarBuild);   // (this)
+GAME_FUNC(func_8004063C);   // destructor (this, flags)
+GAME_FUNC(CalendarOnA);     // A (parent, page) -> the page (close) or 0
+// Screen mode.
+GAME_FUNC(ScreenModeStep);   // (display-list pointer*) -> next game mode
+GAME_FUNC(ScreenModeInput);  // () -> window-list passes, 1 to 6
+GAME_FUNC(func_80048E64);    // (u16 choice): next kind and page, closes the paged menu
+GAME_FUNC(ScreenModeLeave);  // ()
+GAME_FUNC(func_80048F9C);    // takes the backdrop picture (registers passed on)
+GAME_FUNC(func_80048FB8);    // (a, b): takes the backdrop picture, records a and b
 // Item pictures.
 GAME_FUNC(GetItemImage);   // (u16 id, u32* picture) -> 1; the word kept for kinds without one
 GAME_FUNC(func_80044FE8);  // (u16 hands, u32*) -> 1 found, 0 not

@@ -263,6 +263,7 @@ inline constexpr GameFunction WidgetFindEntry = ListDestroyEntries;
 inline constexpr GameFunction WidgetSetRgbTree = WidgetSetColourTree;
 inline constexpr GameFunction WidgetAddImageList = WidgetAddList;
 inline constexpr GameFunction ListWidgetRefreshEntry = WidgetSetText;
+inline constexpr GameFunction ListAddEntryWidget = WidgetSetTextSpan;
 
 // Fonts.
 GAME_FUNC(FontInit);               // (font, u8 capacity) -> 1, 0 without a table

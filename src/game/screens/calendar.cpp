@@ -1,0 +1,176 @@
+// The calendar page of the in-game menu: over the world map, today's half-month with a marker on
+// today's day, its name and two choices; its build, its A and its destructor.
+#include "call.h"
+#include "controller/controller.h"
+#include "gfx/gfx.h"
+#include "heap/heap.h"
+#include "hooks/hooks.h"
+#include "recomp/memory.h"
+#include "screens/screens.h"
+#include "widgets/widget_call.h"
+#include "widgets/widgets.h"
+
+namespace game {
+
+using namespace screens;
+using namespace widgets;
+using recomp::load_f32;
+using recomp::mem_s16;
+using recomp::mem_u16;
+using recomp::mem_u32;
+using recomp::mem_u8;
+
+namespace {
+
+// The marker's nudge for today's day of the half-month (0 to 27).
+constexpr int8_t kNudge[28] = {-2, -1, -2, -2, -2, -1, -1, -2, -1, -1, -1, -1, -1, -1,
+                               -1, -1, -2, -2, -1, -2, -1, -2, -2, -1, -2, -1, -1, -2};
+
+void coloured(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
+    const Bound f = virtual_slot(rdram, w, slot_set_colour);
+    call_game(rdram, ctx, f.fn, {f.self, 130, 80, 80, 255});
+}
+
+uint32_t picture_at(uint8_t* rdram, recomp_context* ctx, uint16_t id, int32_t x, int32_t y) {
+    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size),
+                                 abi::call(LoadBundleImage, rdram, ctx, id));
+    abi::call(WidgetSetPosition, rdram, ctx, w, s16_word(static_cast<int16_t>(x)), s16_word(static_cast<int16_t>(y)));
+    return w;
+}
+
+uint32_t text_length(uint8_t* rdram, uint32_t text) {
+    uint32_t n = 0;
+    while (mem_u8(rdram, text + n) != 0) n++;
+    return n;
+}
+
+}  // namespace
+
+GAME_FUNC(CalendarBuild) {
+    const uint32_t page = abi::a0(ctx);
+    const uint32_t rec = abi::call(operator_new, rdram, ctx, cal::cr::size);
+    mem_u32(rdram, page + wf::class_data) = rec;
+    // Today: d counts the days of the month (56), a half-month shows 28 of them, its first day
+    // in column 3.
+    uint32_t month, week, day;
+    {
+        StackFrame fields(ctx, 8);
+        abi::call_at(rdram, ctx, cal::clock_fields, {mem_u32(rdram, cal::clock_word), fields.base()});
+        month = mem_u8(rdram, fields.base());
+        week = mem_u8(rdram, fields.base() + 1);
+        day = mem_u8(rdram, fields.base() + 2);
+    }
+    uint32_t d = week * 7 + day, half = month * 2;
+    if (d >= 28) {
+        half++;
+        d -= 28;
+    }
+    const uint32_t v = d + 3;
+    mem_u8(rdram, page + cal::row) = static_cast<uint8_t>(v / 7);
+    mem_u8(rdram, page + cal::column) = static_cast<uint8_t>(v % 7);
+    // The clock runs on past the sixth month: the names go round again rather than past the twelve.
+    mem_u8(rdram, page + cal::half) = static_cast<uint8_t>(half % cal::names);
+
+    const uint32_t text =
+        mem_u32(rdram, mem_u32(rdram, ts::text_table) + 4 * (cal::first_name + mem_u8(rdram, page + cal::half)));
+    const uint32_t name = abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), text,
+                                    (text_length(rdram, text) + 1) & 0xFFFFu);
+    mem_u32(rdram, page + cal::name) = name;
+    abi::call(WidgetSetPosition, rdram, ctx, name, 160, 40);
+    abi::call(ListAddEntryWidget, rdram, ctx, name, 160, 260);
+    coloured(rdram, ctx, name);
+    call_virtual(rdram, ctx, page, slot_add_child, name);
+
+    const uint32_t marker = picture_at(rdram, ctx, cal::marker_picture, 0, 0);
+    mem_u32(rdram, page + cal::marker) = marker;
+    abi::call(WidgetSetWidth, rdram, ctx, marker, (abi::call(WidgetGetWidth, rdram, ctx, marker) + 1) & 0xFFFFu);
+    abi::call(WidgetSetHeight, rdram, ctx, marker, (abi::call(WidgetGetHeight, rdram, ctx, marker) + 1) & 0xFFFFu);
+    const int32_t mx = 160 + 14 * static_cast<int32_t>(mem_u8(rdram, page + cal::column)) + kNudge[d];
+    const int32_t my = 65 + 14 * static_cast<int32_t>(mem_u8(rdram, page + cal::row));
+    abi::call(WidgetSetPosition, rdram, ctx, marker, s16_word(static_cast<int16_t>(mx)), s16_word(static_cast<int16_t>(my)));
+    call_virtual(rdram, ctx, page, slot_add_child, marker);
+
+    const uint32_t first = picture_at(rdram, ctx, cal::first_picture, 215, 155);
+    coloured(rdram, ctx, first);
+    mem_u32(rdram, rec + cal::cr::first) = first;
+    call_virtual(rdram, ctx, page, slot_add_child, first);
+    const uint32_t second = picture_at(rdram, ctx, cal::second_picture, 192, 174);
+    coloured(rdram, ctx, second);
+    mem_u32(rdram, rec + cal::cr::second) = second;
+    call_virtual(rdram, ctx, page, slot_add_child, second);
+
+    const uint32_t map = abi::call(WidgetGroupInit, rdram, ctx, abi::call(operator_new, rdram, ctx, ms::size));
+    mem_u32(rdram, map + wf::vtable) = ms::vtable;
+    abi::call(MapScreenInit, rdram, ctx, map);
+    mem_u32(rdram, page + cal::map) = map;
+    abi::call(WidgetSetPosition, rdram, ctx, map, 0, 0);
+    call_virtual(rdram, ctx, page, slot_add_child, map);
+    mem_u32(rdram, rec + cal::cr::selected) = first;
+
+    // The list is copied whole (seven records); a list without its ending zero stops after them.
+    {
+        StackFrame copy(ctx, cal::picture_bytes);
+        for (uint32_t i = 0; i < cal::picture_bytes; i++) mem_u8(rdram, copy.base() + i) = mem_u8(rdram, cal::pictures + i);
+        for (uint32_t i = 0; i < cal::picture_records; i++) {
+            const uint32_t r = copy.base() + 6 * i;
+            const uint16_t id = mem_u16(rdram, r);
+            if (id == 0) break;
+            const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size),
+                                         abi::call(LoadBundleImage, rdram, ctx, id));
+            mem_u16(rdram, w + wf::x) = mem_u16(rdram, r + 2);
+            mem_u16(rdram, w + wf::y) = mem_u16(rdram, r + 4);
+            call_virtual(rdram, ctx, page, slot_add_child, w);
+        }
+    }
+
+    for (uint32_t i = 0; i < 7; i++) mem_u32(rdram, page + wf::first_button_callback + 4 * i) = cal::callbacks[i];
+    const uint8_t colours[8] = {68, 42, 34, 255, 151, 141, 191, 255};
+    for (uint32_t i = 0; i < 8; i++) mem_u8(rdram, page + cal::colour_a + i) = colours[i];
+    mem_u8(rdram, page + cal::byte_88) = 0;
+    mem_u8(rdram, page + cal::byte_89) = 1;
+    call_virtual(rdram, ctx, page, slot_update);
+    abi::call(FlushControllerInput, rdram, ctx, 0);
+}
+
+GAME_FUNC(func_8004063C) {
+    const uint32_t page = abi::a0(ctx), flags = abi::a1(ctx);
+    mem_u32(rdram, page + wf::vtable) = cal::vtable;
+    const uint32_t rec = mem_u32(rdram, page + wf::class_data);
+    if (rec != 0) {
+        for (uint32_t o : {cal::cr::selected, cal::cr::second, cal::cr::first}) mem_u32(rdram, rec + o) = 0;
+        abi::call(operator_delete, rdram, ctx, rec);
+    }
+    mem_u32(rdram, page + wf::class_data) = 0;
+    abi::call(WidgetGroupDestroy, rdram, ctx, page, flags);
+}
+
+GAME_FUNC(CalendarOnA) {
+    const uint32_t page = abi::a1(ctx);
+    if (hooks::get().morva_pause_menu_choose(rdram, ctx) != 0) {
+        abi::ret(ctx, 0);
+        return;
+    }
+    const uint32_t rec = mem_u32(rdram, page + wf::class_data);
+    if (mem_u32(rdram, rec + cal::cr::selected) == mem_u32(rdram, rec + cal::cr::first)) {
+        const uint32_t k = abi::call_at(rdram, ctx, cal::clock_byte_24, {mem_u32(rdram, cal::clock_word)}) & 0xFFu;
+        if (load_f32(rdram, cal::allowed + 4 * k) > 0.0f) {
+            mem_u16(rdram, page + cal::result) = 1;
+            abi::ret(ctx, page);
+            return;
+        }
+        StackFrame colours(ctx, 8);
+        const uint8_t c[8] = {225, 225, 225, 255, 50, 50, 50, 150};
+        for (uint32_t i = 0; i < 8; i++) mem_u8(rdram, colours.base() + i) = c[i];
+        call_game(rdram, ctx, recomp::get_function(cal::new_text_widget),
+                  {cal::refusal_text, 150, colours.base(), colours.base() + 4, 1});
+        abi::ret(ctx, 0);
+        return;
+    }
+    const uint32_t screen = abi::call(operator_new, rdram, ctx, cal::dialogue_screen_size);
+    const uint32_t made = abi::call_at(rdram, ctx, cal::dialogue_screen,
+                                       {screen, static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, cal::dialogue_key)))});
+    abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, window_list), made);
+    abi::ret(ctx, 0);
+}
+
+}  // namespace game
