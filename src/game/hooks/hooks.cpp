@@ -252,9 +252,9 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_map_pieces_tint,
                      own_minimap_begin,
                      own_combat_cursor,
-                     own_fair_price};
+                     own_fair_price,
                      own_save_picture,
-                     own_load_game};
+                     own_load_game,
                      own_menu_list_hook,
                      own_menu_list_hook,
                      own_menu_list_hook,
