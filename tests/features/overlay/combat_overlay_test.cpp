@@ -558,12 +558,17 @@ protected:
         kit::w8(morva::combat_state_byte, 4);
         kit::w32(kRecord + 0x2C, kCombatant);
         kit::w32(kRecord + 0x4FBC, static_cast<uint32_t>(-3));
-        kit::w8(kRecord + 1, 2);
+        // Four combatants: one in slot 14, one failing the pointer check, one whose slot has
+        // no actor; only the first is written.
+        kit::w8(kRecord + 1, 4);
         kit::w32(kRecord + 0x52D0, kCombatant);
         kit::w32(kRecord + 0x52D4, kCombatant + 0x100);
+        kit::w32(kRecord + 0x52D8, 0x00000010);
+        kit::w32(kRecord + 0x52DC, kCombatant + 0x200);
+        kit::w8(kCombatant + 0x220, 13);
         kit::w8(kCombatant + 0x20, static_cast<uint8_t>(slot_a));
         kit::w8(kCombatant + 0x120, static_cast<uint8_t>(slot_b));
-        for (uint32_t s = 0; s < 16; s++) kit::w32(morva::slot_actor_words + 4 * s, kMover);
+        for (uint32_t s = 0; s < 16; s++) kit::w32(morva::slot_actor_words + 4 * s, s == 13 ? 0x80E6A000u : kMover);
         const std::pair<uint32_t, float> f[] = {{0x68, 1.5f}, {0x70, -2.25f}, {0x64, 0.5f}, {0x30, 3.125f},
                                                 {0x38, 4.0f}, {0x260, 6.5f}, {0x264, -7.0f}};
         for (auto [o, v] : f) kit::wf32(kMover + o, v);
