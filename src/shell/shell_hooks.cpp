@@ -84,6 +84,8 @@ FixesSettings fixes_settings_now() {
     s.redrawn_art = redrawn_art_on() && redrawn_art_available();
     s.skip_intro = g.skip_intro;
     s.rom_patch = static_cast<int32_t>(g.rom_patch);
+    s.walk_speed = v.walk_speed;
+    s.combat_log = v.combat_log;
     return s;
 }
 // The overlay's pictures as the fixes take them: a lookup puts them in game memory first.

@@ -52,6 +52,8 @@ struct FixesSettings {
     bool redrawn_art = false;  // the redrawn art is shown and its pack is there
     bool skip_intro = true;
     int32_t rom_patch = 0;     // the cartridge variant: 0 none, 1 to 3 the patches
+    float walk_speed = 1.5f;   // the party's map steps per step the game asks for, 1 to 2
+    bool combat_log = true;    // the last combat log lines on the fight's screen
 };
 // What the fixes take from the shell and the overlay above them; tests put doubles here. A
 // member left empty has the default named beside it.
@@ -251,8 +253,19 @@ uint64_t portrait_digest(uint8_t* rdram, uint32_t pixels, uint32_t width, uint32
 int damage_state(uint32_t hp, uint32_t most);
 int portrait_state_override();
 int apply_portrait_state(uint8_t* rdram, uint32_t picture, int override_state, bool forced, int state);
-// The overlay's portrait pass over the party members' characters (up to four).
-void portrait_pass(uint8_t* rdram, recomp_context* ctx, const uint32_t* characters, int count);
+// What the portrait pass found for one character: its hit points, the low byte of its maximum,
+// the damage state and the portrait number (-1 when the picture is not a known portrait).
+struct PortraitPassEntry {
+    bool done = false;
+    uint32_t hp = 0, most = 0;
+    int state = 0, number = -1;
+};
+// The overlay's portrait pass over the party members' characters (up to four); `found`, when
+// given, receives one entry per character.
+void portrait_pass(uint8_t* rdram, recomp_context* ctx, const uint32_t* characters, int count,
+                   PortraitPassEntry* found = nullptr);
+// The damage state the last pass stored under a portrait number: 0..4, or -1 for none.
+int portrait_table_state(int number);
 void morva_save_slot_portrait(uint8_t* rdram, uint32_t widget);
 
 // --- Item pictures ---

@@ -156,7 +156,12 @@ int apply_portrait_state(uint8_t* rdram, uint32_t picture, int override_state, b
     return number;
 }
 
-void portrait_pass(uint8_t* rdram, recomp_context* ctx, const uint32_t* characters, int count) {
+int portrait_table_state(int number) {
+    if (number < 0 || number >= portrait_numbers) return -1;
+    return g_portraits.last_state[number];
+}
+
+void portrait_pass(uint8_t* rdram, recomp_context* ctx, const uint32_t* characters, int count, PortraitPassEntry* found) {
     const int o = portrait_state_override();
     if (o == -2) return;
     for (int32_t& s : g_portraits.last_state) s = -1;
@@ -170,6 +175,7 @@ void portrait_pass(uint8_t* rdram, recomp_context* ctx, const uint32_t* characte
         const int state = damage_state(hp, most);
         const int number = apply_portrait_state(rdram, rdw(rdram, character + 0x44), o, true, state);
         if (number >= 0 && number < portrait_numbers) g_portraits.last_state[number] = state;
+        if (found) found[i] = {true, hp, most, state, number};
     }
 }
 

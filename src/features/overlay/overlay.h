@@ -10,12 +10,18 @@
 //   key_labels.cpp       key labels for actions and control tokens, their drawing as key
 //                        caps, the button glyph widths of the game's font
 //   conversation.cpp     the conversation box's button prompts and its recorded band
+//   walk_speed.cpp       the party's extra map steps around the actor update's step loop
+//   portrait_states.cpp  the party members' portrait damage states, once per frame
+//   treasure_sparkle.cpp unopened treasure near the camera's aim point twinkling
+//   combat_log.cpp       the last combat log lines on the fight's screen, the movement log
 //   title_screens.cpp    the front end's meeting place: the kit's picture table, the title's
 //                        native screens run from the options slot with the title list hidden
 //   ui_art_rows.inc      the 517 pictures in upload order (name, width, height)
 //   key_cap_layouts.inc  the key-cap slots of the keyboard variants
 // The pictures' pixels are generated placeholder art (tools/ui_art), compiled in.
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -189,6 +195,62 @@ void reset_key_labels();  // the saved widths forgotten (tests)
 int conversation_call_count();
 uint32_t draw_conversation_prompts(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
 void reset_conversation_prompts();  // the band and the counters as at the start (tests)
+
+// --- Walk speed ---
+
+// The actor update's hooks around its step loop: the party's own actor walking on the map gets
+// more steps (the new count); the end hook gives the game's count back.
+int32_t walk_speed_begin(uint8_t* rdram, uint32_t actor, int32_t steps);
+int32_t walk_speed_end(uint8_t* rdram, uint32_t actor, int32_t steps);
+inline constexpr uint32_t party_actor_word = 0x800D8130, walking_substate_byte = 0x800D8164;
+
+// --- Portrait damage states ---
+
+// The party members' portrait states for the portrait hook, before the next HUD is drawn.
+void update_portrait_states(uint8_t* rdram, recomp_context* ctx);
+inline constexpr uint32_t party_record_word = 0x800D9684;
+
+// --- Treasure sparkle ---
+
+uint32_t draw_treasure_sparkle(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
+inline constexpr uint32_t map_record_word = 0x800D8324, title_screen_word = 0x800D9590;
+inline constexpr uint32_t camera_position_floats = 0x800D829C, camera_aim_floats = 0x800D82A8;
+inline constexpr uint32_t map_object_size = 108, sparkle_object_limit = 512;
+
+// --- Combat log lines and the movement log ---
+
+// One coloured run of a combat log line (colour 0xRRGGBB).
+struct CombatLogPiece {
+    std::string text;
+    uint32_t colour = 0;
+};
+using CombatLogLine = std::vector<CombatLogPiece>;
+// What the combat bookkeeping offers the overlay; each empty member: no lines, no log file.
+struct CombatLogServices {
+    // The number of lines the battle message log holds, and line i of them, oldest first.
+    std::size_t (*line_count)() = nullptr;
+    const CombatLogLine* (*line)(std::size_t i) = nullptr;
+    // Where the battle message log wraps its lines (design units).
+    void (*set_wrap_width)(float right) = nullptr;
+    // The movement log file named by MORVA_COMBAT_MOVE_LOG, or null.
+    std::FILE* (*open_combat_move_log)() = nullptr;
+};
+CombatLogServices& combat_log_services();
+uint32_t draw_combat_log_lines(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, float card_top,
+                               bool menu_measured);
+// The right edge last given to the battle message log.
+float combat_log_right();
+void log_combat_moves(uint8_t* rdram);
+inline constexpr uint32_t combat_record_word = 0x800E0BF0, combat_state_byte = 0x800D9454;
+inline constexpr uint32_t slot_actor_words = 0x800D9488;
+inline constexpr uint32_t text_char_buffer = 0x80F81200, text_list_cursor = 0x80F81300;
+
+// The walk carry, the portrait log, the sparkle counters, the log lines' edge and the movement
+// log as at the start of a run (tests).
+void reset_combat_overlay();
+void reset_walk_speed();
+void reset_portrait_states();
+void reset_treasure_sparkle();
 
 // --- The front end's screens ---
 

@@ -54,6 +54,7 @@ void reset_overlay() {
     reset_field_hud();
     reset_key_labels();
     reset_conversation_prompts();
+    reset_combat_overlay();
 }
 
 uint32_t draw_frame_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
@@ -138,12 +139,18 @@ void install_overlay_hooks() {
     game::hooks::Hooks h = game::hooks::get();
     h.frame_overlay = draw_frame_overlay;
     h.hd_text_font_sheet_added = forget_button_glyph_widths;
+    h.morva_walk_speed_begin = walk_speed_begin;
+    h.morva_walk_speed_end = walk_speed_end;
     game::hooks::set(h);
     g_pieces.fit_button_glyphs = fit_button_glyphs;
     g_pieces.draw_key_label = draw_key_label;
     g_pieces.draw_conversation_prompts = draw_conversation_prompts;
     g_pieces.draw_options_overlay = draw_title_screens;
     g_pieces.draw_field_hud = draw_field_hud;
+    g_pieces.draw_treasure_sparkle = draw_treasure_sparkle;
+    g_pieces.update_portrait_states = update_portrait_states;
+    g_pieces.log_combat_moves = [](uint8_t* rdram, recomp_context*) { log_combat_moves(rdram); };
+    g_pieces.draw_combat_log_lines = draw_combat_log_lines;
     front_end::set_ui_art_table(overlay_ui_art_table());
 }
 
