@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include "local.h"
 #include "platform/clock.h"
@@ -187,7 +188,11 @@ bool find_free_spot_near(uint8_t* rdram, uint32_t mover, uint32_t target, float&
 std::FILE* open_combat_move_log() {
     const char* path = std::getenv("MORVA_COMBAT_MOVE_LOG");
     if (path == nullptr || *path == '\0') return nullptr;
-    return std::fopen(path, "w");
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return nullptr;
+    std::FILE* f = std::fopen(path, "w");
+    if (!f) std::fprintf(stderr, "Combat moves: cannot write %s; no movement log\n", path);
+    return f;
 }
 
 void reset_steering() { g_steer = Steering{}; }

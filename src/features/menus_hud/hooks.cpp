@@ -5,6 +5,7 @@
 
 #include "hooks/hooks.h"
 #include "local.h"
+#include "overlay/overlay.h"
 
 namespace morva::menus_hud {
 
@@ -35,6 +36,15 @@ void install_menus_hud_hooks() {
     h.morva_combat_move = combat_move;
     h.morva_combat_close_count = game::morva_combat_close_count;
     game::hooks::set(h);
+    // The overlay draws the battle log's last lines and tells it where to wrap them.
+    CombatLogServices& log = combat_log_services();
+    log.line_count = battle_log_line_count;
+    log.line = [](std::size_t i) -> const CombatLogLine* {
+        const auto& lines = battle_log_lines();
+        return i < lines.size() ? &lines[i] : nullptr;
+    };
+    log.set_wrap_width = set_battle_log_wrap_width;
+    log.open_combat_move_log = open_combat_move_log;
 }
 
 }  // namespace morva::menus_hud

@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "menus_hud/battle_log_run.h"
 #include "recomp/context.h"
 
 namespace morva::menus_hud {
@@ -260,13 +261,6 @@ inline constexpr uint32_t colour_header = 0xD8B070, colour_plain = 0xEADFC8, col
                           colour_enemy = 0xFF8A78, colour_loses = 0xFFA040, colour_gains = 0x86DC86,
                           colour_number = 0xD8B070;
 
-// One coloured piece of a line, in the game's character set.
-struct BattleLogRun {
-    std::string text;
-    uint32_t colour = 0;
-    bool operator==(const BattleLogRun&) const = default;
-};
-using BattleLogLine = std::vector<BattleLogRun>;
 
 // Appends `text` to the line: joined to the last run when that has the same colour.
 void append_battle_log_run(BattleLogLine& line, std::string_view text, uint32_t colour);

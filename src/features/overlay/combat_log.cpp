@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 #include "abi.h"
 #include "fixes/fixes.h"
 #include "front_end/front_end.h"
 #include "game_memory.h"
+#include "menus_hud/menus_hud.h"
 #include "gfx/gfx.h"
 #include "video/video.h"
 #include "overlay/overlay.h"
@@ -76,16 +76,6 @@ void write_lines(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint32_t& c
 
 // Without the bookkeeping's opener: the file MORVA_COMBAT_MOVE_LOG names, or none (unset,
 // empty, a folder or a path that cannot be written).
-std::FILE* open_named_move_log() {
-    const char* path = std::getenv("MORVA_COMBAT_MOVE_LOG");
-    if (!path || !*path) return nullptr;
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return nullptr;
-    std::FILE* f = std::fopen(path, "w");
-    if (!f) std::fprintf(stderr, "Combat moves: cannot write %s; no movement log\n", path);
-    return f;
-}
-
 uint32_t fading_alpha(int age) { return age < 4 ? 255u : static_cast<uint32_t>(std::max(90, 405 - 50 * age)); }
 
 }  // namespace
@@ -157,7 +147,7 @@ uint32_t draw_combat_log_lines(uint8_t* rdram, recomp_context* ctx, uint32_t cur
 void log_combat_moves(uint8_t* rdram) {
     if (!g_combat_log.log_opened) {
         g_combat_log.log_opened = true;
-        g_combat_log.log = g_combat_services.open_combat_move_log ? g_combat_services.open_combat_move_log() : open_named_move_log();
+        g_combat_log.log = g_combat_services.open_combat_move_log ? g_combat_services.open_combat_move_log() : menus_hud::open_combat_move_log();
     }
     std::FILE* out = g_combat_log.log;
     if (!out) return;

@@ -26,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "menus_hud/battle_log_run.h"
 #include "recomp/context.h"
 
 namespace morva {
@@ -219,12 +220,9 @@ inline constexpr uint32_t map_object_size = 108, sparkle_object_limit = 512;
 
 // --- Combat log lines and the movement log ---
 
-// One coloured run of a combat log line (colour 0xRRGGBB).
-struct CombatLogPiece {
-    std::string text;
-    uint32_t colour = 0;
-};
-using CombatLogLine = std::vector<CombatLogPiece>;
+// One coloured run of a combat log line (colour 0xRRGGBB): the battle message log's own.
+using CombatLogPiece = menus_hud::BattleLogRun;
+using CombatLogLine = menus_hud::BattleLogLine;
 // What the combat bookkeeping offers the overlay; each empty member: no lines, no log file.
 struct CombatLogServices {
     // The number of lines the battle message log holds, and line i of them, oldest first.

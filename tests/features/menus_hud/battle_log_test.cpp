@@ -1,7 +1,9 @@
 // The battle log: catching, filtering, colouring, wrapping and storing combat messages.
 #include <cstring>
 
+#include "hooks/hooks.h"
 #include "menus_hud_fixture.h"
+#include "overlay/overlay.h"
 
 namespace mhtest {
 namespace {
@@ -193,6 +195,28 @@ TEST_F(BattleLogTest, AMessageIsCutAtTwoHundredCharacters) {
     mh::morva_combat_round(0);
     show(std::string(250, 'm'));
     EXPECT_EQ(log_file(), "-- Round 1 --\n" + std::string(200, 'm') + "\n");
+}
+
+// Installed, the log's lines are what the overlay draws, and the overlay's right edge is
+// where the log wraps.
+TEST_F(BattleLogTest, TheOverlayReadsTheLogThroughTheInstalledServices) {
+    mh::install_menus_hud_hooks();
+    const morva::CombatLogServices& s = morva::combat_log_services();
+    ASSERT_TRUE(s.line_count && s.line && s.set_wrap_width && s.open_combat_move_log);
+    add_combatant("Ann", true);
+    show("Ann hits");
+    show("Ann waits", 1);
+    ASSERT_EQ(s.line_count(), mh::battle_log_line_count());
+    ASSERT_EQ(s.line_count(), 2u);
+    for (std::size_t i = 0; i < 2; i++) {
+        ASSERT_NE(s.line(i), nullptr);
+        EXPECT_EQ(*s.line(i), mh::battle_log_lines()[i]) << i;
+    }
+    EXPECT_EQ(s.line(2), nullptr);
+    s.set_wrap_width(57.0f);
+    EXPECT_EQ(mh::battle_log_wrap_width(), 57.0f);
+    morva::combat_log_services() = {};
+    game::hooks::set({});
 }
 
 }  // namespace
