@@ -6,6 +6,7 @@
 #include "front_end/front_end.h"
 #include "hooks/hooks.h"
 #include "overlay/overlay.h"
+#include "saves/saves.h"
 #include "shell_hooks.h"
 
 namespace {
@@ -20,6 +21,18 @@ TEST(ShellHooks, WireTheOverlayTheFrontEndAndTheFixesTogether) {
     EXPECT_EQ(h.frame_overlay, &morva::draw_frame_overlay);
     EXPECT_EQ(h.morva_title_choose, &game::morva_title_choose);
     EXPECT_EQ(morva::overlay_pieces().draw_options_overlay, &morva::draw_title_screens);
+    // The game's system menu reaches the edition's entries, their choices and the quick load.
+    EXPECT_EQ(h.morva_menu_add_settings, &game::morva_menu_add_settings);
+    EXPECT_EQ(h.morva_menu_add_entries, &game::morva_menu_add_entries);
+    EXPECT_EQ(h.morva_menu_shift_long_list, &game::morva_menu_shift_long_list);
+    EXPECT_EQ(h.morva_menu_choose, &game::morva_menu_choose);
+    EXPECT_EQ(h.add_quick_load_entry, &morva::add_quick_load_entry);
+    EXPECT_EQ(h.morva_fight_menu_entries, &morva::morva_fight_menu_entries);
+    EXPECT_EQ(h.morva_menu_view_range, &morva::morva_menu_view_range);
+    // The calendar page's A answers what the bestiary's label answers: nothing highlighted, 0.
+    recomp_context ctx{};
+    ctx.gpr[reg::v0] = 7;
+    EXPECT_EQ(h.morva_pause_menu_choose(nullptr, &ctx), 0u);
 
     const morva::front_end::UiArtTable& art = morva::front_end::ui_art_table();
     ASSERT_NE(art.find, nullptr);

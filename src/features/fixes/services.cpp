@@ -78,6 +78,8 @@ void install_fixes_hooks() {
     h.morva_storm = morva_storm;
     h.morva_note_combat_menu = morva_note_combat_menu;
     h.morva_combat_menu_hint = morva_combat_menu_hint;
+    h.morva_menu_view_range = morva_menu_view_range;
+    h.morva_wide_span = [](uint8_t* rdram, recomp_context*, uint32_t record) { morva_wide_span(rdram, record); };
     h.morva_note_combat_item_tint = morva_note_combat_item_tint;
     h.morva_note_item_picture = morva_note_item_picture;
     h.morva_note_item_tint = morva_note_item_tint;

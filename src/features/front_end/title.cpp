@@ -139,6 +139,10 @@ void reset_front_end() {
 void install_front_end_hooks() {
     game::hooks::Hooks h = game::hooks::get();
     h.morva_title_choose = game::morva_title_choose;
+    h.morva_menu_add_settings = game::morva_menu_add_settings;
+    h.morva_menu_add_entries = game::morva_menu_add_entries;
+    h.morva_menu_shift_long_list = game::morva_menu_shift_long_list;
+    h.morva_menu_choose = game::morva_menu_choose;
     game::hooks::set(h);
     set_controls_page(draw_controls_page);
 }

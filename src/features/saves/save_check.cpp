@@ -114,6 +114,8 @@ void install_save_hooks() {
     h.morva_fair_heal = morva_fair_heal;
     h.morva_fair_rest = game::morva_fair_rest;
     h.morva_fair_price = game::morva_fair_price;
+    h.add_quick_load_entry = add_quick_load_entry;
+    h.morva_fight_menu_entries = morva_fight_menu_entries;
     game::hooks::set(h);
 }
 
