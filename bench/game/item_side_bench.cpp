@@ -30,15 +30,15 @@ constexpr uint32_t kKindOrder = 0x800DEA00;
 constexpr uint16_t kKinds[] = {3, 5, 6, 7, 9, 16, 17, 1};  // the list's order
 constexpr uint32_t kListed = 7;                           // kind 1 is not listed: after all
 
-struct Spec {
+struct RowPlan {
     uint16_t id;
     std::string name;
 };
 
-const std::vector<Spec>& specs() {
-    static const std::vector<Spec> s = [] {
+const std::vector<RowPlan>& row_plans() {
+    static const std::vector<RowPlan> s = [] {
         std::mt19937 rng(126);
-        std::vector<Spec> out;
+        std::vector<RowPlan> out;
         for (uint32_t i = 0; i < kRows; i++) {
             std::string n(5 + rng() % 6, 'a');
             for (char& c : n) c = static_cast<char>('a' + rng() % 26);
@@ -84,7 +84,7 @@ void plant_world() {
     kit::w16(kKindOrder + 2 * kListed, 0);
     uint32_t picture_entry = 0;
     g_shuffled.clear();
-    for (const Spec& s : specs()) {
+    for (const RowPlan& s : row_plans()) {
         const uint32_t it = kit::alloc(52, 8);
         kit::w16(it, s.id);
         kit::w32(it + 4, kit::alloc_string(s.name));
@@ -131,7 +131,7 @@ bool host_before(const HostRow& a, const HostRow& b) {
 
 void BM_HostSort(benchmark::State& state) {
     std::vector<HostRow> base;
-    for (const Spec& s : specs()) {
+    for (const RowPlan& s : row_plans()) {
         const uint32_t place = static_cast<uint32_t>(std::find(kKinds, kKinds + kListed, s.id >> 8) - kKinds);
         base.push_back({place == kListed ? 0xFFFFu : place, s.id, s.name});
     }
