@@ -133,11 +133,13 @@ void reset_front_end() {
     fair_play_screen() = {};
     pending_fair_play_rules() = {};
     forget_text_advances();
+    reset_boxes();
 }
 
 void install_front_end_hooks() {
     game::hooks::Hooks h = game::hooks::get();
     h.morva_title_choose = game::morva_title_choose;
+    h.morva_image_widget_draw = game::morva_image_widget_draw;
     game::hooks::set(h);
 }
 
