@@ -19,6 +19,7 @@
 #include "input/controls.h"
 #include "input/pointer.h"
 #include "input/menu_rules.h"
+#include "menus_hud/menus_hud.h"
 #include "overlay/overlay.h"
 #include "pack_files.h"
 #include "sound/sound.h"
@@ -210,6 +211,7 @@ void install_shell_hooks() {
     install_overlay_hooks();
     // The title's screens are drawn by the overlay's pass from here on, so the title may open them.
     front_end::install_front_end_hooks();
+    menus_hud::install_list_hooks();
     install_page_draw_hook();
     texture_hooks().last_page = last_page_range;
     install_save_picture_texture();

@@ -19,6 +19,8 @@
 //   stat_table.cpp  the training stat table above the skills list, its message and the text
 //                of a game text widget
 //   pages.cpp    the spells and skills pages
+//   list_hooks.cpp  the hooks of the game's list and text widgets (lists left to the native
+//                menu, the panel count, pointer hover, pop-up texts) and list portraits
 
 namespace morva::menus_hud {
 
@@ -218,7 +220,32 @@ std::string game_widget_text(uint8_t* rdram, uint32_t widget);
 uint32_t draw_spell_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t list_screen);
 uint32_t draw_skill_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t list_screen);
 
+// ---- Game list hooks ----
+
+// A game image drawn at (x, y) design units, `width` wide and width x aspect high; with
+// `square` a non-square picture is cut to its centred square. The new cursor.
+uint32_t draw_list_portrait(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t image, float x, float y,
+                            float width, int32_t alpha, bool square, float aspect);
+// Puts the list and text widget hooks and the character screen's panel-count hooks in their
+// slots.
+void install_list_hooks();
+void reset_list_hooks();
+
 // Every record of this area as at program start (tests).
 void reset_menus_hud();
 
 }  // namespace morva::menus_hud
+
+namespace game {
+// a0 the list widget, a1 the cursor: 1 when the native menu draws this list (v0 = a1).
+uint32_t morva_list_entry_in_tab(uint8_t* rdram, recomp_context* ctx);
+// a0 the character screen: the panel count raised to take in the attributes panel, and put
+// back when the panels are cycled.
+void morva_list_fix_entry_state(uint8_t* rdram, recomp_context* ctx);
+void morva_list_restore_entry_state(uint8_t* rdram, recomp_context* ctx);
+// a0 the list widget: the entry under the pointer becomes the highlight.
+void morva_list_hover(uint8_t* rdram, recomp_context* ctx);
+// a0 the text widget, a1 the cursor, a2 1 for a TextBox, 0 for a TextLabel: 1 when the text
+// was drawn or hidden here (v0 the cursor).
+uint32_t morva_list_highlight(uint8_t* rdram, recomp_context* ctx);
+}  // namespace game

@@ -78,6 +78,7 @@ void reset_menus_hud() {
     reset_card();
     reset_texts();
     reset_stat_table();
+    reset_list_hooks();
 }
 
 }  // namespace morva::menus_hud
