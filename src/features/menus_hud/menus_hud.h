@@ -1,7 +1,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@
 //   stat_table.cpp  the training stat table above the skills list, its message and the text
 //                of a game text widget
 //   pages.cpp    the spells and skills pages
+//   menu_draw.cpp  the menu's picture: tabs, chips, title, rows, scroll bar, footers; the
+//                guarded call of a game object's virtual operation
 //   list_hooks.cpp  the hooks of the game's list and text widgets (lists left to the native
 //                menu, the panel count, pointer hover, pop-up texts) and list portraits
 
@@ -219,6 +223,43 @@ std::string game_widget_text(uint8_t* rdram, uint32_t widget);
 
 uint32_t draw_spell_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t list_screen);
 uint32_t draw_skill_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t list_screen);
+
+// ---- Menu drawing ----
+
+// Game objects' virtual tables lie in this range; a table word outside it is not followed.
+inline constexpr uint32_t virtual_tables_start = 0x800C0000, virtual_tables_end = 0x80100000;
+// Calls virtual operation `operation` of `object` (its table word at +0x78; an 8-byte entry of
+// s16 this-adjustment and function address) with the adjusted object and `words` (at most
+// seven). Nothing when the object or table is unusable or the table names no function.
+std::optional<uint32_t> call_game_virtual(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t operation,
+                                          std::initializer_list<uint32_t> words);
+
+// What the menu frame hands the drawing each frame.
+struct MenuDrawState {
+    int mode = mode_items;
+    bool shop = false, trainer = false;
+    bool shop_member_side = false;  // a shop showing the member's list
+    bool character_skills = false;  // the character screen's skills list
+    bool embedded = false;          // the training form
+    bool in_shop = false;
+    bool list_unfocused = false;
+    bool details_on = false;
+    int sort = sort_list;
+    int tab = 0, tab_count = 0;
+    std::array<int, max_tabs> tab_rows{};        // rows per tab
+    std::array<uint32_t, max_tabs> tab_icons{};  // each tab's icon picture (0 for none)
+    std::vector<MenuRow> rows;                   // the visible rows
+    int first_row = 0, selected_row = -1;
+    uint32_t list_widget = 0, list_data = 0;
+    int stat_message_frames = 0;
+    bool stat_active = false, raise_armed = false;
+};
+// The rows the window shows at once.
+int menu_window_rows(bool character_skills);
+// Appends the menu's picture over `menu_page`; `extra_buttons` gets the buttons the attribute
+// panel claims. The new cursor.
+uint32_t draw_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const MenuDrawState& state,
+                   uint32_t& extra_buttons);
 
 // ---- Game list hooks ----
 

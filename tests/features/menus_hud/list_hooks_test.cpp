@@ -8,7 +8,7 @@
 #include "overlay/overlay.h"
 
 namespace fetest {
-namespace {
+namespace list_hooks {
 
 namespace mh = morva::menus_hud;
 
@@ -481,5 +481,5 @@ TEST_F(ListHooksTest, PortraitSourceRectangles) {
     EXPECT_TRUE(rec->calls().empty());
 }
 
-}  // namespace
+}  // namespace list_hooks
 }  // namespace fetest
