@@ -66,9 +66,17 @@ uint32_t done(recomp_context* ctx, uint32_t cursor) {
     return 1;
 }
 
+uint32_t float_word(float f) {
+    uint32_t w;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
+
+}  // namespace
+
 // DrawImageRegion with its fourteen argument words: the registers kept, ten words on a frame
 // of its own below the caller's.
-uint32_t call_draw_image_region(uint8_t* rdram, recomp_context* ctx, const uint32_t (&words)[14]) {
+uint32_t game_draw_image_region(uint8_t* rdram, recomp_context* ctx, const uint32_t (&words)[14]) {
     const GameFunction f = recomp::find_function(draw_image_region);
     if (f == nullptr) return words[0];
     const recomp_context saved = *ctx;
@@ -81,14 +89,6 @@ uint32_t call_draw_image_region(uint8_t* rdram, recomp_context* ctx, const uint3
     *ctx = saved;
     return v0;
 }
-
-uint32_t float_word(float f) {
-    uint32_t w;
-    std::memcpy(&w, &f, 4);
-    return w;
-}
-
-}  // namespace
 
 void reset_list_hooks() { g_lists = {}; }
 
@@ -129,7 +129,7 @@ uint32_t draw_list_portrait(uint8_t* rdram, recomp_context* ctx, uint32_t cursor
     }
     const uint32_t words[14] = {cursor, image, float_word(x), float_word(y), x0, y0, x1, y1, float_word(scale_x),
                                 float_word(scale_y), 255, 255, 255, static_cast<uint32_t>(alpha) & 0xFFu};
-    return call_draw_image_region(rdram, ctx, words);
+    return game_draw_image_region(rdram, ctx, words);
 }
 
 }  // namespace morva::menus_hud

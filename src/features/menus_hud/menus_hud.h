@@ -23,6 +23,7 @@
 //   pages.cpp    the spells and skills pages
 //   menu_draw.cpp  the menu's picture: tabs, chips, title, rows, scroll bar, footers; the
 //                guarded call of a game object's virtual operation
+//   item_details.cpp  the item details card
 //   list_hooks.cpp  the hooks of the game's list and text widgets (lists left to the native
 //                menu, the panel count, pointer hover, pop-up texts) and list portraits
 
@@ -260,6 +261,32 @@ int menu_window_rows(bool character_skills);
 // panel claims. The new cursor.
 uint32_t draw_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const MenuDrawState& state,
                    uint32_t& extra_buttons);
+
+// ---- Item details ----
+
+// The shop's figure for the highlighted row, set by the menu frame around its call: -2 when
+// the card is not drawn for a shop row (the worth line shows); `buying` when the party buys.
+struct ItemShopState {
+    int32_t value = -2;
+    bool buying = false;
+};
+ItemShopState& item_shop_state();
+// The row drawers' shared state for one card: y in page units (121 at the first row).
+struct DetailRowCursor {
+    float y = 121;
+    uint32_t cursor = 0;
+    uint8_t* rdram = nullptr;
+    recomp_context* ctx = nullptr;
+};
+std::string signed_number_text(int32_t n);
+// One label and value row, with the change in brackets when not 0; rows below y 168 are left out.
+void draw_detail_row(DetailRowCursor& row, const std::string& label, const std::string& value, int32_t colour,
+                     int32_t change);
+// A statistic (or skill) bonus pair {index, signed amount} at `pair` as a row.
+void draw_bonus_row(DetailRowCursor& row, uint32_t pair, bool skills);
+// The string index of an item's description, or -1.
+int item_description_index(uint16_t id);
+uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t list_screen);
 
 // ---- Game list hooks ----
 

@@ -79,6 +79,7 @@ void reset_menus_hud() {
     reset_texts();
     reset_stat_table();
     reset_list_hooks();
+    item_shop_state() = {};
 }
 
 }  // namespace morva::menus_hud
