@@ -135,7 +135,9 @@ TEST_F(ItemDetailsTest, ShieldStealthZeroAgainstWornMinusTwo) {
     EXPECT_EQ(label_value("(+2)"), "0");  // the value left of its change
     const auto r = runs();
     for (std::size_t i = 0; i + 1 < r.size(); i++)
-        if (r[i].text == "(+2)") EXPECT_EQ(r[i + 1].colour >> 8, 0x2F6B3Au);
+        if (r[i].text == "(+2)") {
+            EXPECT_EQ(r[i + 1].colour >> 8, 0x2F6B3Au);
+        }
     // Without a worn shield a stealth of 0 is left out.
     kit::w32(equipment_ + 4, 0);
     card(shield, 0);
