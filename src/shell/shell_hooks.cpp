@@ -219,6 +219,7 @@ void install_shell_hooks() {
     install_overlay_hooks();
     // The title's screens are drawn by the overlay's pass from here on, so the title may open them.
     front_end::install_front_end_hooks();
+    menus_hud::install_list_hooks();
     install_page_draw_hook();
     texture_hooks().last_page = last_page_range;
     install_save_picture_texture();

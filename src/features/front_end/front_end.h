@@ -30,6 +30,9 @@
 //   controls_page.cpp the controls rebinding page
 //   settings_rows.cpp the settings and display rows: their tables, values, steps and apply
 //                     functions, and pictures drawn left- or right-aligned
+//   boxes.cpp         the image-widget hook: the title's boxes as framed panels, the field
+//                     pop-ups' nine-piece frame, boxes hidden under the tabbed lists; the
+//                     title sub-screen's nudge into its panel
 //   front_end_local.h the fixed cells and game addresses the files share (inside the area)
 
 namespace morva::front_end {
@@ -342,6 +345,26 @@ struct ArtPainter {
     float sx, sy;
     void draw(const char* name, float x, float y, bool right_align);
 };
+// ---- Box panels ----
+
+// A title box rectangle (design units), as drawn after the fixed adjustments.
+struct TitleBoxRect {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+TitleBoxRect adjust_title_box(float x0, float y0, float x1, float y1);
+// The last pop-up frame drawn, for the pop-up texts: its alpha, the overlay frame it was drawn
+// in and its inner left and right x (design units).
+struct PopupFrameReport {
+    bool seen = false;
+    int32_t alpha = 0;
+    uint32_t frame = 0;
+    float inner_left = 0, inner_right = 0;
+};
+const PopupFrameReport& popup_frame_report();
+// The nine-piece frame over a field pop-up's solid box (a1 of ctx the cursor): true when
+// handled, with v0 the cursor to continue from.
+bool draw_popup_box(uint8_t* rdram, recomp_context* ctx, uint32_t widget);
+void reset_boxes();
 
 // Puts the title choice hook in its slot. Whoever runs the front end's screens every frame
 // installs it: a screen opened with nobody drawing it would keep the game's input blocked.
@@ -367,4 +390,9 @@ uint32_t morva_menu_choose(uint8_t* rdram, recomp_context* ctx);
 inline void morva_menu_add_own_entries(uint8_t* rdram, recomp_context* ctx) { morva_menu_add_settings(rdram, ctx); }
 inline void morva_menu_add_more_entries(uint8_t* rdram, recomp_context* ctx) { morva_menu_add_entries(rdram, ctx); }
 inline void morva_menu_fit_long_list(uint8_t* rdram, recomp_context* ctx) { morva_menu_shift_long_list(rdram, ctx); }
+// First step of the image widget render (a0 the widget, a1 the cursor): 1 when the edition
+// drew or hid the widget, v0 then the cursor to continue from.
+uint32_t morva_image_widget_draw(uint8_t* rdram, recomp_context* ctx);
+// In the title sub-screen's build: s3 a record of seven widget words, s4 its box widget.
+GAME_FUNC(morva_title_box_layout);
 }  // namespace game

@@ -134,6 +134,7 @@ void reset_front_end() {
     fair_play_screen() = {};
     pending_fair_play_rules() = {};
     forget_text_advances();
+    reset_boxes();
 }
 
 void install_front_end_hooks() {
@@ -143,6 +144,7 @@ void install_front_end_hooks() {
     h.morva_menu_add_entries = game::morva_menu_add_entries;
     h.morva_menu_shift_long_list = game::morva_menu_shift_long_list;
     h.morva_menu_choose = game::morva_menu_choose;
+    h.morva_image_widget_draw = game::morva_image_widget_draw;
     game::hooks::set(h);
     set_controls_page(draw_controls_page);
 }

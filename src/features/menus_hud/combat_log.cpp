@@ -105,6 +105,8 @@ void reset_menus_hud() {
     reset_card();
     reset_texts();
     reset_stat_table();
+    reset_list_hooks();
+    item_shop_state() = {};
     reset_rounds();
     reset_battle_log_records();
     reset_turn_groups();

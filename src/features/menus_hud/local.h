@@ -2,6 +2,7 @@
 // What the files of this folder share inside it.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "game_memory.h"
@@ -23,6 +24,16 @@ inline uint32_t word_at(uint8_t* rdram, uint32_t p, uint32_t offset) {
 
 // A highlighted entry of a list screen's list (+0x80 widget, +0x40 list data), or 0.
 uint32_t highlighted_entry(uint8_t* rdram, uint32_t list_screen);
+
+// The game's DrawImageRegion with its fourteen argument words (cursor, image, x, y, source
+// rectangle, two scales, tint and alpha); the cursor unchanged when the game has no such
+// function.
+uint32_t game_draw_image_region(uint8_t* rdram, recomp_context* ctx, const uint32_t (&words)[14]);
+inline uint32_t float_bits(float f) {
+    uint32_t w;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
 
 void reset_card();
 void reset_texts();

@@ -12,6 +12,11 @@
 //   stat_table.cpp  the training stat table above the skills list, its message and the text
 //                of a game text widget
 //   pages.cpp    the spells and skills pages
+//   menu_draw.cpp  the menu's picture: tabs, chips, title, rows, scroll bar, footers; the
+//                guarded call of a game object's virtual operation
+//   item_details.cpp  the item details card
+//   list_hooks.cpp  the hooks of the game's list and text widgets (lists left to the native
+//                menu, the panel count, pointer hover, pop-up texts) and list portraits
 // The combat HUD's bookkeeping: the rounds of a fight and combat-log.txt, the battle message
 // log, the regrouping of each round's turns and the next round's prediction, and the steering
 // of a combatant's approach.
@@ -28,7 +33,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -292,6 +299,81 @@ std::FILE* open_combat_move_log();
 // Puts the hooks in their slots (rounds, regrouping, battle log, steering, close count).
 void install_menus_hud_hooks();
 // Every record as at program start, the file closed (tests).
+// ---- Menu drawing ----
+
+// Game objects' virtual tables lie in this range; a table word outside it is not followed.
+inline constexpr uint32_t virtual_tables_start = 0x800C0000, virtual_tables_end = 0x80100000;
+// Calls virtual operation `operation` of `object` (its table word at +0x78; an 8-byte entry of
+// s16 this-adjustment and function address) with the adjusted object and `words` (at most
+// seven). Nothing when the object or table is unusable or the table names no function.
+std::optional<uint32_t> call_game_virtual(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t operation,
+                                          std::initializer_list<uint32_t> words);
+
+// What the menu frame hands the drawing each frame.
+struct MenuDrawState {
+    int mode = mode_items;
+    bool shop = false, trainer = false;
+    bool shop_member_side = false;  // a shop showing the member's list
+    bool character_skills = false;  // the character screen's skills list
+    bool embedded = false;          // the training form
+    bool in_shop = false;
+    bool list_unfocused = false;
+    bool details_on = false;
+    int sort = sort_list;
+    int tab = 0, tab_count = 0;
+    std::array<int, max_tabs> tab_rows{};        // rows per tab
+    std::array<uint32_t, max_tabs> tab_icons{};  // each tab's icon picture (0 for none)
+    std::vector<MenuRow> rows;                   // the visible rows
+    int first_row = 0, selected_row = -1;
+    uint32_t list_widget = 0, list_data = 0;
+    int stat_message_frames = 0;
+    bool stat_active = false, raise_armed = false;
+};
+// The rows the window shows at once.
+int menu_window_rows(bool character_skills);
+// Appends the menu's picture over `menu_page`; `extra_buttons` gets the buttons the attribute
+// panel claims. The new cursor.
+uint32_t draw_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const MenuDrawState& state,
+                   uint32_t& extra_buttons);
+
+// ---- Item details ----
+
+// The shop's figure for the highlighted row, set by the menu frame around its call: -2 when
+// the card is not drawn for a shop row (the worth line shows); `buying` when the party buys.
+struct ItemShopState {
+    int32_t value = -2;
+    bool buying = false;
+};
+ItemShopState& item_shop_state();
+// The row drawers' shared state for one card: y in page units (121 at the first row).
+struct DetailRowCursor {
+    float y = 121;
+    uint32_t cursor = 0;
+    uint8_t* rdram = nullptr;
+    recomp_context* ctx = nullptr;
+};
+std::string signed_number_text(int32_t n);
+// One label and value row, with the change in brackets when not 0; rows below y 168 are left out.
+void draw_detail_row(DetailRowCursor& row, const std::string& label, const std::string& value, int32_t colour,
+                     int32_t change);
+// A statistic (or skill) bonus pair {index, signed amount} at `pair` as a row.
+void draw_bonus_row(DetailRowCursor& row, uint32_t pair, bool skills);
+// The string index of an item's description, or -1.
+int item_description_index(uint16_t id);
+uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t list_screen);
+
+// ---- Game list hooks ----
+
+// A game image drawn at (x, y) design units, `width` wide and width x aspect high; with
+// `square` a non-square picture is cut to its centred square. The new cursor.
+uint32_t draw_list_portrait(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t image, float x, float y,
+                            float width, int32_t alpha, bool square, float aspect);
+// Puts the list and text widget hooks and the character screen's panel-count hooks in their
+// slots.
+void install_list_hooks();
+void reset_list_hooks();
+
+// Every record of this area as at program start (tests).
 void reset_menus_hud();
 
 }  // namespace morva::menus_hud
@@ -306,4 +388,15 @@ GAME_FUNC(morva_turn_order_regroup);
 GAME_FUNC(morva_combat_steer);
 // In the acting combatant's walk: v0 the close count, s7 the frame's ticks.
 GAME_FUNC(morva_combat_close_count);
+// a0 the list widget, a1 the cursor: 1 when the native menu draws this list (v0 = a1).
+uint32_t morva_list_entry_in_tab(uint8_t* rdram, recomp_context* ctx);
+// a0 the character screen: the panel count raised to take in the attributes panel, and put
+// back when the panels are cycled.
+void morva_list_fix_entry_state(uint8_t* rdram, recomp_context* ctx);
+void morva_list_restore_entry_state(uint8_t* rdram, recomp_context* ctx);
+// a0 the list widget: the entry under the pointer becomes the highlight.
+void morva_list_hover(uint8_t* rdram, recomp_context* ctx);
+// a0 the text widget, a1 the cursor, a2 1 for a TextBox, 0 for a TextLabel: 1 when the text
+// was drawn or hidden here (v0 the cursor).
+uint32_t morva_list_highlight(uint8_t* rdram, recomp_context* ctx);
 }  // namespace game
