@@ -7,6 +7,7 @@
 // playing word +0x0C clearing at the animation's end), the system menu's page opener and
 // destructor as their owner describes them, the party page and the calendar as plain groups,
 // and the screen's backdrop, sounds, map and save-picture services.
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,7 +24,7 @@ namespace kittest::menuflow {
 
 inline constexpr uint32_t kMenuVtable = 0x800CF2E8, kSystemVtable = 0x800D0A48;
 inline constexpr uint32_t kLoadModel = 0x800960E0, kSelectAnimation = 0x80096530, kAnimate = 0x800967A4;
-inline constexpr uint32_t kDrawModel = 0x80096AE4, kReleaseModel = 0x80096154, kModelSetPosition = 0x8009E3D8;
+inline constexpr uint32_t kDrawModel = 0x80096AE4, kReleaseModel = 0x80096154;
 inline constexpr uint32_t kPartyPageInit = 0x80030030, kPartyBusy = 0x800304B4;
 inline constexpr uint32_t kSystemOpen = 0x8003F594, kSystemDestroy = 0x8003F454, kCalendarNew = 0x80040600;
 inline constexpr uint32_t kDrawBackdrop = 0x800484CC, kBackdropFaded = 0x8004847C, kOpenScreen = 0x800483B0;
@@ -90,8 +91,8 @@ protected:
         });
         rec().at(kDrawModel, "DrawModel", 2, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0); });
         rec().at(kReleaseModel, "ReleaseModel", 1);
-        for (uint32_t a : {0x8009E234u, 0x8009E3D8u, 0x8009E3FCu, 0x8009E3B4u, 0x8009E71Cu, 0x8009D960u,
-                           0x8009DFB0u, 0x8009A814u})
+        // The model's placing and flags (the image drawing's start stays the game's own).
+        for (uint32_t a : {0x8009E234u, 0x8009E3D8u, 0x8009E3FCu, 0x8009E3B4u, 0x8009E71Cu, 0x8009D960u, 0x8009DFB0u})
             rec().at(a, "model " + std::to_string(a), 10, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0); });
         // The system menu's page opener and destructor, as their owners describe them: the
         // 28-byte page record, the main list shown, the callbacks installed; on destruction the
@@ -103,6 +104,7 @@ protected:
             const uint32_t callbacks[] = {0x80040290, 0x800402C0, 0x80040230, 0x80040260, 0x800403AC, 0x800402F0};
             for (uint32_t i = 0; i < 6; i++) kit::w32(m + 0x08 + 4 * i, callbacks[i]);
             kit::call(game::SystemMenuShowMain, m);
+            kit::call(game::WidgetSetAlphaTree, kit::r32(r + 0x10), 255);  // shown at full alpha
             kit::w8(m + 0x7C, 255);
             kit::w8(m + 0x7D, 0);
             return 0u;
