@@ -140,7 +140,9 @@ GAME_FUNC(ScreenModeInput) {
     uint32_t count = 0;
     StackFrame slot(ctx, 8);
     while (abi::call(GetControllerEvent, rdram, ctx, slot.base(), 0) != 0) {
-        const uint32_t r = abi::call(WidgetListSendInput, rdram, ctx, mem_u32(rdram, window_list), slot.base());
+        // The window reads the event's buttons: it gets the event, not the word pointing at it.
+        const uint32_t r = abi::call(WidgetListSendInput, rdram, ctx, mem_u32(rdram, window_list),
+                                     mem_u32(rdram, slot.base()));
         if (r == 0) {
             count++;
             continue;

@@ -5,30 +5,24 @@
 #include <string>
 #include <vector>
 
+#include "controller_rings.h"
 #include "title_fixture.h"
 
 namespace kittest {
 namespace {
 
-constexpr uint32_t kGetEvent = 0x80092A44, kDrawBackdrop = 0x800484CC, kBackdropFaded = 0x8004847C;
+constexpr uint32_t kDrawBackdrop = 0x800484CC, kBackdropFaded = 0x8004847C;
 constexpr uint32_t kOpenScreen = 0x800483B0, kLeaveHandler = 0x80048F40, kUpdateSources = 0x8004ECA0;
 constexpr uint32_t kFreeSavePicture = 0x8001A448, kLoadMapSection = 0x8000B05C, kStopAll = 0x8004E738;
 constexpr uint32_t kClose = 0x8002E9D0, kPagedMenuInit = 0x8002E450;
 constexpr uint32_t kKind = 0x800D9550, kMain = 0x800D9558, kNextKind = 0x800DF030, kNextPage = 0x800DF031;
 constexpr uint32_t kMode = 0x800D80C8, kReopen = 0x800DF038, kBackdrop = 0x800D9560, kHandler = 0x800DE9A0;
 
-uint32_t g_events = 0;
-
 class ScreenModeTest : public TitleTest {
 protected:
     void SetUp() override {
         TitleTest::SetUp();
-        rec().at(kGetEvent, "GetControllerEvent", 2, [this](uint8_t*, recomp_context* ctx) {
-            if (g_events == 0) return 0u;
-            g_events--;
-            kit::w32(kit::arg_u32(ctx, 0), event_);
-            return 1u;
-        });
+        rings::plant();
         rec().at(kDrawBackdrop, "DrawBackdrop", 2, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0); });
         rec().at(kBackdropFaded, "BackdropFaded", 0, [](uint8_t*, recomp_context*) { return 1u; });
         rec().at(kOpenScreen, "OpenScreen", 0);
@@ -43,10 +37,8 @@ protected:
             kit::call(game::WidgetListAppend, kit::arg_u32(ctx, 1), m);
             return m;
         });
-        event_ = kit::alloc(52, 8);
         gfx_ = kit::alloc(0x4000, 8);
         dl_ = kit::alloc(8, 8);
-        g_events = 0;
         rec().clear();
     }
     uint32_t step() {
@@ -60,17 +52,38 @@ protected:
         kit::call(game::WidgetListAppend, window_list_, w);
         return w;
     }
-    uint32_t event_ = 0, gfx_ = 0, dl_ = 0;
+    // Events through controller 0's ring, taken by the game's own GetControllerEvent.
+    static void queue_events(uint32_t n, uint32_t buttons = 0) {
+        for (uint32_t i = 0; i < n; i++) rings::queue(buttons);
+    }
+    uint32_t gfx_ = 0, dl_ = 0;
 };
 
 // No events: one pass; seven: six; the count is also the float 0x800D8094.
 TEST_F(ScreenModeTest, PassesByEvents) {
     kit::w8(kKind, 3);
     for (auto [events, passes] : {std::pair<uint32_t, uint32_t>{0, 1}, {1, 1}, {4, 4}, {7, 6}}) {
-        g_events = events;
+        queue_events(events);
         EXPECT_EQ(kit::call(game::ScreenModeInput).u32(), passes) << events;
+        EXPECT_EQ(rings::queued(), 0u);  // every event taken, the seventh too
         EXPECT_EQ(kit::rf32(0x800D8094), static_cast<float>(passes));
     }
+}
+
+// The top window gets each event itself, with its buttons, in the ring's order.
+TEST_F(ScreenModeTest, WindowGetsTheEvents) {
+    static std::vector<uint32_t> seen;
+    seen.clear();
+    const uint32_t w = widget_of(recording_class({10}, [](uint8_t*, recomp_context* ctx) {
+        seen.push_back(kit::r32(kit::arg_u32(ctx, 1) + 0x08));
+        return 0u;
+    }));
+    kit::w8(w + wf::state, 3);
+    kit::call(game::WidgetListAppend, window_list_, w);
+    kit::w8(kKind, 3);
+    for (uint32_t b : {button::a, button::r, button::b}) rings::queue(b);
+    EXPECT_EQ(kit::call(game::ScreenModeInput).u32(), 3u);
+    EXPECT_EQ(seen, (std::vector<uint32_t>{button::a, button::r, button::b}));
 }
 
 // A window's result by screen kind; with a close handler the kind stays.
@@ -100,7 +113,7 @@ TEST_F(ScreenModeTest, ResultByKind) {
         kit::w32(kHandler, c.handler ? 0x80F70000u : 0);
         rec().at(0x80F70000u, "Handler", 1);
         rec().clear();
-        g_events = 1;
+        queue_events(1);
         EXPECT_EQ(kit::call(game::ScreenModeInput).u32(), 1u);
         EXPECT_EQ(kit::r8(kKind), c.kind_after);
         EXPECT_EQ(kit::r8(kNextKind), c.next_kind);
