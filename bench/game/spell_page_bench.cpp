@@ -16,6 +16,7 @@
 #include "heap/heap.h"
 #include "hud/hud.h"
 #include "kit.h"
+#include "recorder.h"
 #include "queues/queues.h"
 #include "recomp/sections.h"
 #include "screens/screens.h"

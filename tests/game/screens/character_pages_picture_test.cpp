@@ -24,18 +24,12 @@ protected:
         plant_vtable(kSkillsVtable, {{1, 0x80037880}, {2, kfn::list_panel_kind}, {5, 0x800378E4},
                                      {8, kfn::children_render}, {11, kfn::list_panel_up}, {12, kfn::list_panel_down}});
         size_of(236, 40, 10);
+        // Letters only, of the first sixteen: the fixture font has no others.
+        kit::write_string(0x800CFE18, "ck");
+        kit::write_string(0x800CFE1C, "lo");
+        kit::write_string(0x800CFE24, "hi");
         for (uint16_t id : {300 + 0x100, 300 + 0x101, 300 + 0x102}) size_of(id, 40, 40);
         heap_start_ = heap_used();
-    }
-    // A panel's own pictures, then its rows (drawn from the row array), then the arrow pair's two.
-    void model_panel(uint32_t panel) {
-        model(panel);
-        for (uint32_t r : rows_of(panel)) model(r);
-        const uint32_t pair = kit::r32(panel + 0x84);
-        if (pair == 0) return;
-        const uint32_t arrows = kit::r32(pair + wf::class_data);
-        model(kit::r32(arrows + 0));
-        model(kit::r32(arrows + 4));
     }
 };
 
@@ -53,18 +47,26 @@ TEST_F(CharacterPagesPictureTest, SkillPageUnderThePartySelector) {
     kit::call(game::func_8003BA60, selector);
     const uint32_t page = kit::call(game::SkillsPanelInit, new_widget(144), 0).u32();
     kit::call(game::WidgetSetPosition, page, 20, 90);
-    for (int i = 0; i < 2; i++) kit::call(kit::r32(kit::r32(page + wf::vtable) + 8 * 5 + 4), page);
     ASSERT_EQ(rows_of(page).size(), 3u);
+    // The list's own layout needs the cartridge's row heights: the rows are placed one under
+    // another here and lay their parts out themselves.
+    const auto rows = rows_of(page);
+    for (uint32_t k = 0; k < rows.size(); k++) {
+        kit::call(game::WidgetSetPosition, rows[k], 20, 100 + 14 * k);
+        kit::call(game::WidgetSetClip, rows[k], 0, 0, kWidth, kHeight);
+        kit::call(kit::r32(kit::r32(rows[k] + wf::vtable) + 8 * 5 + 4), rows[k]);
+    }
+    EXPECT_EQ(pos(kit::r32(rows[0] + 0x84)), (std::pair<int16_t, int16_t>{99, 100}));
     EXPECT_EQ(pos(kit::r32(selector + 0x80 + 4)), (std::pair<int16_t, int16_t>{22, 26}));
 
     const uint32_t start = 0x80400000;
     uint32_t end = kit::call(game::BeginImageDrawing, start, 6, kWidth, kHeight).u32();
     end = kit::call(fn::group_render, selector, end, 0, 0, kWidth, kHeight).u32();
-    end = kit::call(kfn::children_render, page, end, 0, 0, kWidth, kHeight).u32();
+    for (uint32_t r : rows) end = kit::call(fn::render_children, r, end, 0, 0, kWidth, kHeight).u32();
     const testkit::RamPicture picture = picturetest::draw_to_ram(start, end, 0x00010001);
     ASSERT_EQ(picture.rgba.size(), size_t(kWidth) * kHeight);
     model(selector);
-    model_panel(page);
+    for (uint32_t r : rows) model(r);
     model_.compare(picture);
     destroy_widget(selector);
     destroy_widget(page);
