@@ -401,6 +401,7 @@ struct Hooks {
     MenuChoose morva_pause_menu_choose;
     MenuViewRange morva_menu_view_range;  // the paged menu's render, its wipe edges read
     WideSpan morva_wide_span;             // the paged menu's opening animation has ended
+    CharacterScreenHook morva_skill_icon;  // a new skill row (s3) of index s4 and group s6 may get a picture
 };
 
 // The installed hooks (the game's own until set).

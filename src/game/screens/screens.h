@@ -35,6 +35,13 @@
 //   screen_mode.cpp  the screen mode's frame step and screen kinds, its input, the system menu's
 //                    choices and leaving the mode
 //   code_words.cpp   MatchCodeWord: a typed name checked against the code words; their effects
+//   skill_rows.cpp   the skill row, the usable skills' A actions, a skill's training price and step
+//   spell_page.cpp   the spell page and its rebuild, the spell row, a spell's price, the gold rule
+//   stat_rows.cpp    the attributes page's statistic row, its layout, the rebuild, the raise cost
+//   party_selector.cpp the party selector and the character summary
+//   equipment_icons.cpp the character screen's side buttons, the equipment icon panel, the timed
+//                    effects' base and the remove-when-done finish
+//   rows_local.h     what those rows share: text boxes, pictures, colours, the rebuilt panel
 #include <cstdint>
 
 #include "recomp/context.h"
@@ -333,7 +340,7 @@ inline constexpr uint32_t format = 0x800D0570;
 namespace ed {
 inline constexpr uint32_t effects = 0x7C, running = 0x84, pictures = 0x90, ids = 0xCC;
 inline constexpr uint32_t empty_pictures = 0x800DEA70, remove_duration = 0x800D09E0;
-inline constexpr uint32_t remove_vtable = 0x800D09E8, effect_base_vtable = 0x800D0A10;
+inline constexpr uint32_t remove_vtable = 0x800D09E8, effect_base_vtable = 0x800D0A10, vtable = 0x800D08A0;
 inline constexpr uint32_t combat_record = 0x800E0BF0;
 // Neighbours: the nth carried item of a kind (list, kind, nth) -> item; the doll's placement of
 // a place's picture (doll, widget, place); a remove-after entry's finish (entry).
@@ -385,7 +392,7 @@ inline constexpr uint32_t panel_vtable = 0x800D0180, row_vtable = 0x800D0058;
 inline constexpr uint32_t trainer = 0x8C, panel_size = 144;
 inline constexpr uint32_t panel_init = 0x80038AE0;  // (this, trainer flag) -> this
 inline constexpr uint32_t picture0 = 0x80, picture1 = 0x84, picture2 = 0x88, rank = 0x8C, name = 0x90;
-inline constexpr uint32_t name_x = 0x94;
+inline constexpr uint32_t name_x = 0x94, row_size = 152;
 }  // namespace sp
 // Attributes panel (164 bytes) and attribute rows.
 namespace at {
@@ -393,6 +400,8 @@ inline constexpr uint32_t panel_vtable = 0x800D0398, row_vtable = 0x800D0298, pa
 inline constexpr uint32_t label1 = 0x8C, value1 = 0x90, label2 = 0x94, value2 = 0x98, value3 = 0x9C, label3 = 0xA0;
 inline constexpr uint32_t empty_value = 0x800D0370, empty_value3 = 0x800D0380;  // texts until the builder fills them
 inline constexpr uint32_t build = 0x8003A200;  // the list builder (this)
+inline constexpr uint32_t row_size = 148, record = 0x7C, picture = 0x80, value = 0x84, difference = 0x88, name = 0x8C,
+                          span_left = 0x90, span_right = 0x92;
 }  // namespace at
 // Training prices and offers.
 namespace tr {
@@ -745,4 +754,42 @@ GAME_FUNC(func_8003900C);           // spell list price (panel, u16 id) -> price
 GAME_FUNC(SpellTrainingOffer);      // (panel, u16 id, u16 highest rank)
 GAME_FUNC(AttributeTrainingOffer);  // (panel): the highlighted attribute
 GAME_FUNC(TrainingConfirm);         // (parent, confirming entry) -> 0
+// Skill rows and training.
+GAME_FUNC(func_80036E10);  // SkillRow constructor (row, skill record, u16 index, u8 group) -> row
+GAME_FUNC(func_8003742C);  // (rank text, u16 index, u8 group): the usable skills' A actions
+GAME_FUNC(func_80037A2C);  // (page, u16 skill id) -> the member's training price
+GAME_FUNC(func_80037CCC);  // (page, u16 skill id): one rank up, charged
+// Spell page and spell rows.
+GAME_FUNC(func_80038AE0);  // SpellPage constructor (page, trainer flag) -> page
+GAME_FUNC(func_80038BD0);  // (page): rebuild
+GAME_FUNC(func_80038660);  // SpellRow constructor (row, spell entry) -> row
+GAME_FUNC(func_80038888);  // SpellRow destructor (row, flags)
+GAME_FUNC(func_80038A9C);  // (row) -> u16 width
+GAME_FUNC(func_80038FA0);  // (page, u16 spell id) -> price
+GAME_FUNC(func_800391C0);  // () -> 1 when the gold rule's ids differ
+// Attributes page and statistic rows.
+GAME_FUNC(func_80039B60);  // StatRow constructor (row, statistics record, u16 index) -> row
+GAME_FUNC(func_80039E28);  // (row): layout and update
+GAME_FUNC(func_8003A200);  // (page): rebuild
+GAME_FUNC(func_8003A874);  // (page) -> s32 cost of the highlighted statistic, -1 at its cap, 0 without one
+// Party selector and character summary.
+GAME_FUNC(func_8003AD50);  // PartySelector constructor (selector, party, u8 n, u8 shown) -> selector
+GAME_FUNC(func_8003BA60);  // (selector): update
+GAME_FUNC(func_8003B3C4);  // (selector) -> its running effects' word
+GAME_FUNC(func_8003BB20);  // CharacterSummary constructor (summary, character) -> summary
+GAME_FUNC(func_8003BE0C);  // CharacterSummary destructor (summary, flags)
+// Character screen buttons, equipment icon panel, timed effects.
+GAME_FUNC(func_8003DFB0);  // left
+GAME_FUNC(func_8003E030);  // right
+GAME_FUNC(func_8003E0F0);  // B -> the pop-up's result, else the screen
+GAME_FUNC(func_8003E128);  // C-up
+GAME_FUNC(func_8003E160);  // C-down
+GAME_FUNC(func_8003E1C8);  // next member
+GAME_FUNC(func_8003E220);  // EquipmentIconPanel constructor (this, member) -> this
+GAME_FUNC(func_8003E324);  // destructor (this, flags)
+GAME_FUNC(func_8003E7E0);  // (-, u32 slot, picture widget): the slot's place and size
+GAME_FUNC(func_8003E904);  // update
+GAME_FUNC(func_8003F378);  // TimedEffect base update (this, u32 step)
+GAME_FUNC(func_8003F348);  // TimedEffect base destructor (this, flags)
+GAME_FUNC(func_8003F254);  // RemoveWhenDoneEffect finish (this)
 }  // namespace game

@@ -202,7 +202,7 @@ GAME_FUNC(EquipDollSetSlot) {
     }
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
     const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), image);
-    abi::call_at(rdram, ctx, ed::place_picture, {doll, w, p});
+    abi::call(func_8003E7E0, rdram, ctx, doll, p, w);
     call_virtual(rdram, ctx, doll, slot_add_child, w);
     mem_u8(rdram, w + wf::alpha) = 0;
     fade_in(rdram, ctx, list, w);

@@ -54,7 +54,7 @@ protected:
             return it != carried_.end() ? it->second : 0u;
         });
         rec().at(pfn::place_picture, "PlacePicture", 3, [](uint8_t*, recomp_context* ctx) {
-            kit::call(game::WidgetSetPosition, kit::arg_u32(ctx, 1), 10 * kit::arg_u32(ctx, 2), 5);
+            kit::call(game::WidgetSetPosition, kit::arg_u32(ctx, 2), 10 * kit::arg_u32(ctx, 1), 5);
             return 0u;
         });
         rec().at(pfn::get_hp, "GetHP", 1, [this](uint8_t*, recomp_context* ctx) { return hp_[kit::arg_u32(ctx, 0)]; });
