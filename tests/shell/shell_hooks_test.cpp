@@ -29,6 +29,7 @@ TEST(ShellHooks, WireTheOverlayTheFrontEndAndTheFixesTogether) {
     EXPECT_EQ(h.add_quick_load_entry, &morva::add_quick_load_entry);
     EXPECT_EQ(h.morva_fight_menu_entries, &morva::morva_fight_menu_entries);
     EXPECT_EQ(h.morva_menu_view_range, &morva::morva_menu_view_range);
+    EXPECT_EQ(h.morva_skill_icon, &morva::morva_item_row_icon);
     // The calendar page's A answers what the bestiary's label answers: nothing highlighted, 0.
     recomp_context ctx{};
     ctx.gpr[reg::v0] = 7;

@@ -170,8 +170,8 @@ GAME_FUNC(func_80037CCC) {
         abi::call(RefreshCharacterScreen, rdram, ctx, main_panel);
     }
     const uint32_t summary = mem_u32(rdram, screen + pp::status);
-    const uint32_t gold = abi::call(WidgetGetText, rdram, ctx, mem_u32(rdram, summary + sp::gold));
-    call_game(rdram, ctx, sprintf, {gold, gold_format, mem_u32(rdram, party_record + 0x14)});
+    // Cut at the text box's own room: a ten-digit purse must not write past it.
+    hud::format_box_text(rdram, ctx, mem_u32(rdram, summary + sp::gold), gold_format, {mem_u32(rdram, party_record + 0x14)});
     abi::call(RefreshCharacterPanel, rdram, ctx, summary, character);
 }
 

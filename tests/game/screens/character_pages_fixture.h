@@ -169,7 +169,7 @@ protected:
     }
     static uint32_t new_widget(uint32_t size = 124) { return kit::call(game::operator_new, size).u32(); }
     static uint32_t text_box(const std::string& s) {
-        return kit::call(game::TextBoxInit, new_widget(), kit::alloc_string(s), s.size() + 1).u32();
+        return kit::call(game::TextBoxInit, new_widget(), kit::alloc_string(s), static_cast<uint32_t>(s.size() + 1)).u32();
     }
     static void destroy_widget(uint32_t w) { kit::call(kit::r32(kit::r32(w + wf::vtable) + 8 + 4), w, 3); }
     static uint32_t float_bits(float f) {

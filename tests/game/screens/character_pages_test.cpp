@@ -160,6 +160,19 @@ TEST_F(TrainingStep, TrainingScreenChargesExperienceOnlyElsewhereGoldToo) {
     EXPECT_EQ(rec().calls_of("RefreshCharacterPanel")[0].args, (std::vector<uint32_t>{summary_, m_[1]}));
 }
 
+// A purse of ten digits is cut to the gold text's own room; the bytes after it stay.
+TEST_F(TrainingStep, LongGoldTextStaysInsideItsBox) {
+    kit::w8(pg::kind, 7);
+    kit::w32(kit::r32(m_[1] + 0x14) + 8, 100);
+    kit::w32(kit::r32(kParty) + 0x14, 4000000000u);
+    const uint32_t buffer = kit::call(game::WidgetGetText, gold_text_).u32();
+    kit::w8(buffer + 11, 0xAA);  // the byte after the box's 11
+    rank_[0x0101] = 2;
+    train(0x0101);
+    EXPECT_EQ(text_of(gold_text_), "g399999999");  // 3,999,999,993 cut to ten bytes
+    EXPECT_EQ(kit::r8(buffer + 11), 0xAA);
+}
+
 TEST_F(TrainingStep, SecondPanelIsSyncedInsteadOfTheMainOne) {
     kit::w32(screen_ + 0x8C, 0x80F93000);
     train(0x0200);

@@ -301,12 +301,12 @@ protected:
     static uint32_t new_widget(uint32_t size = 124) { return kit::call(game::operator_new, size).u32(); }
     // The rows' rank and difference labels draw at their x.
     static uint32_t text_label(const std::string& s) {
-        const uint32_t l = kit::call(game::TextLabelInit, new_widget(), kit::alloc_string(s), s.size() + 1).u32();
+        const uint32_t l = kit::call(game::TextLabelInit, new_widget(), kit::alloc_string(s), static_cast<uint32_t>(s.size() + 1)).u32();
         kit::call(game::WidgetSetTextSpan, l, 0, 640);
         return l;
     }
     static uint32_t text_box(const std::string& s) {
-        return kit::call(game::TextBoxInit, new_widget(), kit::alloc_string(s), s.size() + 1).u32();
+        return kit::call(game::TextBoxInit, new_widget(), kit::alloc_string(s), static_cast<uint32_t>(s.size() + 1)).u32();
     }
 
     // A party of n members, each with an experience record (+0x14: u8 school +1, total +4,
