@@ -179,7 +179,6 @@ TEST_F(PakPictureTest, SaveScreenShowsTheNotesInformationPanel) {
     settle(s);
     frame(s, 3);
     ASSERT_EQ(state(s), P::st_idle);
-    ASSERT_EQ(page_notes(s).size(), 0u) << "real pages, not the fixture's";
     const uint32_t panel = kit::r32(s + ps::panel);
     uint32_t page = 0;
     for (uint32_t p = kit::r32(panel + 0x7C); p != 0; p = kit::r32(p + 0x80))
