@@ -62,6 +62,21 @@ void show_message(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t t
     abi::call(CentreScreenWidgets, rdram, ctx, window);
 }
 
+// Takes every dialog off the list, tells it B and deletes it: no entry's action runs. The
+// repair's delay calls its repair back when deleted, so its callback goes first (a repair on a
+// pulled Pak, or on a screen being deleted, would open a dialog nobody asked for), and the
+// children it had paused update again.
+void close_dialogs(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
+    for (uint32_t d; (d = abi::call(WidgetListPopLast, rdram, ctx, self + ps::dialogs)) != 0;) {
+        if (mem_u32(rdram, d + wf::vtable) == repair_delay_vtable) {
+            mem_u32(rdram, d + wf::first_button_callback + 4 * 4) = 0;
+            mem_u32(rdram, self + ps::update_children) = 1;
+        }
+        widgets::call_virtual(rdram, ctx, d, 16);
+        widgets::call_virtual(rdram, ctx, d, widgets::slot_destructor, 3);
+    }
+}
+
 }  // namespace
 
 GAME_FUNC(PakScreenInit) {
@@ -111,6 +126,7 @@ GAME_FUNC(PakScreenDestroy) {
     if (picture != 0 && mem_u32(rdram, picture + wf::image) != 0)
         abi::call(QueueFree, rdram, ctx, free_queue, picture + wf::image, 4, 0);
     abi::call(func_8007E5D4, rdram, ctx, self);
+    close_dialogs(rdram, ctx, self);
     abi::call(WidgetListDestroy, rdram, ctx, self + ps::dialogs, 2);
     abi::call(WidgetGroupDestroy, rdram, ctx, self, flags);
 }
@@ -324,11 +340,7 @@ GAME_FUNC(func_8007E890) {
     const uint32_t self = abi::a0(ctx);
     abi::call(FlushControllerInput, rdram, ctx, 0);
     abi::call(func_8007E5D4, rdram, ctx, self);
-    // Taken off the list first, each dialog is told B and deleted: its entries' actions never run.
-    for (uint32_t d; (d = abi::call(WidgetListPopLast, rdram, ctx, self + ps::dialogs)) != 0;) {
-        widgets::call_virtual(rdram, ctx, d, 16);
-        widgets::call_virtual(rdram, ctx, d, widgets::slot_destructor, 3);
-    }
+    close_dialogs(rdram, ctx, self);
 }
 
 GAME_FUNC(func_8007E658) {

@@ -115,6 +115,7 @@ inline constexpr uint32_t sound_manager = 0x800D9380;
 inline constexpr uint32_t source_tag = 0x800D3AB0;
 inline constexpr uint32_t working_title = 0x800D3B18, checking_text = 0x800D3B58, checking_title = 0x800D3B5C;
 inline constexpr uint32_t free_queue = 0x800D96B0;
+inline constexpr uint32_t repair_delay_vtable = 0x800CEB90;  // the timed group the repair waits in
 inline constexpr uint32_t sound_move = 1851, sound_page = 1853;
 
 // Sizes of what the screen allocates.

@@ -1,6 +1,7 @@
 // The Pak screens' dialogs on the real builders and window kit: each builder's title and
 // entries, B ignored, the no-op entry returning to the pages, a delete the Pak refuses, the
-// repair question's title, the repair's two outcomes and its delayed retry, and the changed Pak.
+// repair question's title, the repair's two outcomes and its delayed retry, the retry dropped
+// with the other dialogs, and the changed Pak.
 #include <gtest/gtest.h>
 
 #include "pak_screens_fixture.h"
@@ -175,6 +176,41 @@ TEST_F(PakDialogs, RepairTellsItsOutcomeAndRetriesAfterSixtyFrames) {
     destroy(s);
     drain();
     EXPECT_EQ(leaked(), 0u);
+}
+
+// The repair's delay repairs when it is deleted; closed by the Pak being pulled, or by the
+// screen's own deletion, it is closed like any dialog: no Pak check, no outcome dialog, and the
+// children it had paused update again.
+TEST_F(PakDialogs, APendingRepairIsDroppedWhenThePakIsPulledOrTheScreenDeleted) {
+    for (const bool pulled : {true, false}) {
+        SCOPED_TRACE(pulled ? "pulled" : "deleted");
+        rec().clear();
+        open_codes_ = {3};
+        accessory_ = P::acc_present;
+        const uint32_t s = make_screen();
+        kit::w32(P::current_screen, s);
+        frame(s, 2);
+        check_code_ = 3;
+        choose(s, 0);
+        ASSERT_EQ(shown(last_dialog(s)).title, "T418");
+        choose(s, 0);  // again after a pause
+        ASSERT_NE(last_dialog(s), 0u);
+        ASSERT_EQ(kit::r32(s + ps::update_children), 0u);
+        ASSERT_EQ(count("PakCheck"), 1u);
+        if (pulled) {
+            accessory_ = P::acc_pulled;
+            frame(s);
+            drain();
+            EXPECT_EQ(count("PakCheck"), 1u) << "no repair on a pulled Pak";
+            EXPECT_EQ(last_dialog(s), 0u) << "no outcome dialog";
+            EXPECT_EQ(kit::r32(s + ps::update_children), 1u);
+            EXPECT_EQ(state(s), P::st_status);
+        }
+        destroy(s);
+        drain();
+        EXPECT_EQ(count("PakCheck"), 1u);
+        EXPECT_EQ(leaked(), 0u);
+    }
 }
 
 TEST_F(PakDialogs, AChangedPakThatNoLongerOpensActsOnItsStatus) {

@@ -1,0 +1,286 @@
+// The save and the load screen drawn by the built renderer (rendered to RAM on the test
+// program's Vulkan device, validation layers on), read back, written as PNGs and compared pixel
+// by pixel with a model of the screens' layout: the save screen resting on a note's page (the
+// screen's picture, the save information panel with the save's picture, its text line, the play
+// time and the party's portraits, and the option list), and the load screen asking about a
+// damaged note (only the screen's picture under the dialog). Every picture is white tinted by
+// its widget over a grey screen, the save's own picture a solid colour; texts are glyph cells.
+// The places the model paints are first checked against the layout rules.
+#include <string>
+#include <vector>
+
+#include "../gfx/image_data.h"
+#include "../screen_picture_model.h"
+#include "gfx/gfx.h"
+#include "hooks/hooks.h"
+#include "video/video.h"
+#include "pak_screens_fixture.h"
+#include "picture.h"
+#include "render_to_ram.h"
+#include "widgets/list_data.h"
+
+namespace paktest {
+namespace {
+
+constexpr uint32_t kPixels = 0x80500000;
+constexpr uint32_t kWidth = 320, kHeight = 240;
+constexpr uint16_t kWhite = 0xFFFF;
+constexpr uint16_t kGrey = (15 << 11) | (15 << 6) | (15 << 1) | 1;   // the screen under the windows
+constexpr uint16_t kSaveColour = (4 << 11) | (20 << 6) | (28 << 1) | 1;  // the save's own picture
+constexpr uint32_t kGetIdImage = 0x8006C2D4;
+constexpr uint32_t kSealAt = 7164;
+constexpr uint32_t kPlayTime = 216000u + 3 * 3600u + 7 * 60u;  // 1:03:07
+
+class PakPictureTest : public PakScreenTest {
+protected:
+    bool double_dialogs() const override { return false; }
+    bool double_pages() const override { return false; }
+    void SetUp() override {
+        PakScreenTest::SetUp();
+        gfxtest::plant_image_drawing_data();
+        kit::w16(game::gfx::width, kWidth);
+        kit::w16(game::gfx::height, kHeight);
+        // The font's sheet: every cell white and opaque, so a glyph is a solid block.
+        const uint32_t sheet = kit::r32(font_ + 0x04);
+        kit::w16(sheet + 0x08, 2);
+        kit::w32(sheet + 0x14, pixels(kit::r16(sheet + 0x0A), kit::r16(sheet + 0x0C)));
+        // The screens' own tables and the panels' tables: slot 25 shows a page, 26 lets it go.
+        plant_base_slots(P::save_vtable);
+        plant_base_slots(P::load_vtable);
+        for (uint32_t t : {P::save_vtable, P::load_vtable})
+            plant_vtable(t, {{2, fn::group_kind}, {5, 0x8007CFC4}, {8, 0x8007D1C0}, {10, 0x8007D508},
+                             {11, 0x8007D358}, {12, 0x8007D3C0}, {13, 0x8007D428}, {14, 0x8007D498},
+                             {15, 0x8007D2F8}, {16, 0x8007D348}, {25, kSubclassSlots + 0x10 * 25}});
+        plant_vtable(P::save_vtable, {{1, 0x8007E99C}, {26, 0x8007E9FC}, {27, 0x8007EAD8}, {28, 0x8007EAE8},
+                                      {29, 0x8007EB2C}, {30, 0x8007ED4C}, {31, 0x8007EE34}, {32, 0x8007EEC0},
+                                      {33, 0x8007F0BC}});
+        plant_vtable(P::load_vtable, {{1, 0x8007F3A4}, {26, 0x8007F148}, {27, 0x8007F220}, {28, 0x8007F298},
+                                      {30, 0x8007F2B4}, {33, 0x8007E04C}});
+        plant_base_slots(P::ip::vtable);
+        plant_vtable(P::ip::vtable, {{1, 0x800813A0}, {2, fn::group_kind}, {5, fn::group_update}, {8, 0x800813E8},
+                                     {25, 0x8008145C}, {26, 0x80081950}, {27, 0x8002B830}});
+        plant_base_slots(P::mp::vtable);
+        plant_vtable(P::mp::vtable, {{1, 0x80081DD0}, {2, fn::group_kind}, {5, fn::group_update}, {8, fn::group_render},
+                                     {25, 0x80081E18}, {26, 0x8008206C}, {27, 0x8002B830}});
+        rec().at(kGetIdImage, "GetIdImage", 2, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) + 1000; });
+        // Texts of the letters the test font draws (a to p and space): text k spells its digits.
+        kit::w32(game::widgets::widget_font, font_);
+        const uint32_t table = kit::r32(P::main_text_table);
+        for (uint32_t k = 0; k < 500; k++) {
+            std::string t = "no ";
+            for (char d : std::to_string(k)) t += static_cast<char>('a' + (d - '0'));
+            kit::w32(table + 4 * k, kit::alloc_string(k == 189 ? std::string("damaged %d") : t));
+        }
+        kit::write_string(kit::r32(table + 4 * P::play_time_text), "%d:%02d:%02d");
+        kit::write_string(P::no_save_text, "a blank pack");
+        kit::write_string(P::extension_format, "%c");
+        kit::write_string(P::game_name, "MORVA");
+        // A note's read: a sealed-looking save whose play time, party and line the test sets,
+        // its picture a solid colour.
+        rec().at(0x8009261C, "PakReadFile", 5, [this](uint8_t*, recomp_context* ctx) {
+            const uint32_t block = kit::arg_u32(ctx, 0), n = kit::arg_u32(ctx, 1);
+            Note& note = notes_.at(n);
+            const uint32_t code = pop(note.read_codes);
+            if (code != 0) return code;
+            for (uint32_t k = 0; k < P::note_block_size; k += 4) kit::w32(block + k, 0);
+            const uint32_t layout = kit::alloc(32, 8);
+            kit::call(game::SetSaveLayout, block, layout);
+            const uint32_t first = kit::r32(layout + 4), picture = kit::r32(layout + 0x14);
+            // One row more: the scaled picture's filter reaches a row past its last.
+            EXPECT_LE(picture + 2 * 64 * 33, block + kSealAt);
+            for (uint32_t i = 0; i < 64 * 33; i++) kit::w16(picture + 2 * i, kSaveColour);
+            kit::w32(first, kPlayTime);
+            kit::w16(first + 4, 0x201);  // places 0 and 2 taken
+            kit::w16(first + 8, 0x203);
+            kit::write_string(first + 12, "a blade of maple");
+            kit::w32(block + kSealAt, note.intact ? 0x600D0000u | n : 0xBAD00000u);
+            return 0u;
+        });
+        // The save's first word is its play time here: the seal check looks at the last word.
+        rec().at(0x80019ED4, "IsSaveBufferValid", 1, [](uint8_t*, recomp_context* ctx) {
+            return (kit::r32(kit::arg_u32(ctx, 0) + kSealAt) >> 16) == 0x600Du ? 1u : 0u;
+        });
+        rec().at(0x8001A08C, "SaveGameToBuffer", 1, [](uint8_t*, recomp_context*) { return 1u; });
+        rec().at(0x8001A20C, "LoadGame", 2);
+        rec().at(0x80F60000, "Finish", 1);
+        rec().at(0x80F60010, "Leave", 1);
+        rec().clear();
+        heap_start_ = heap_used();
+    }
+    uint32_t pixels(uint32_t w, uint32_t h) { return gfxtest::plant_pixels(next_pixels_, w, h, kWhite); }
+    uint32_t picture(uint16_t id) override {
+        uint16_t w = 8, h = 8;
+        if (id == P::save_picture || id == P::load_picture) w = 150, h = 24;  // the screens' titles
+        if (id > 1000) w = h = 40;                                           // portraits
+        if (id >= P::marker_a && id <= P::marker_b) w = 24, h = 8;
+        const uint32_t item = image_item(2, w, h, pixels(w, h));
+        pictures_[item] = id;
+        return item;
+    }
+    // A screen as its owner makes it, faded in at once.
+    uint32_t opened(uint32_t s) {
+        kit::w8(s + wf::alpha, 255);
+        return s;
+    }
+    uint32_t colours() {
+        const uint32_t c = kit::alloc(12, 4);
+        const uint8_t v[12] = {230, 200, 120, 255, 255, 255, 255, 255, 250, 210, 60, 255};
+        for (uint32_t k = 0; k < 12; k++) kit::w8(c + k, v[k]);
+        return c;
+    }
+    static uint16_t width_of(uint32_t w) {
+        return static_cast<uint16_t>(kit::call(kit::r32(kit::r32(w + wf::vtable) + 8 * 3 + 4), w).u32());
+    }
+    static std::string text_of(uint32_t w) {
+        const uint32_t t = kit::call(game::WidgetGetText, w).u32();
+        return t != 0 ? kit::read_string(t) : std::string();
+    }
+    static std::vector<uint32_t> entries_of(uint32_t list) {
+        const uint32_t data = kit::r32(list + wf::class_data);
+        std::vector<uint32_t> out;
+        for (uint32_t k = 0; k < kit::r16(data + ld::count); k++) out.push_back(kit::r32(kit::r32(data + ld::entries) + 4 * k));
+        return out;
+    }
+    // The entries of a list as texts at their colour and alpha.
+    static void entries_as_texts(picturetest::PictureModel& model, uint32_t list) {
+        for (uint32_t e : entries_of(list)) {
+            const int x = kit::rs16(e + wf::x), y = kit::rs16(e + wf::y);
+            const picturetest::Colour c{{float(kit::r8(e + wf::red)), float(kit::r8(e + wf::green)), float(kit::r8(e + wf::blue))}};
+            model.text(x, y, x + width_of(e), y + 8, c, 20, kit::r8(e + wf::alpha) / 255.0f);
+        }
+    }
+    // The screen drawn through its own drawing slot over the grey screen.
+    static testkit::RamPicture draw(uint32_t s) {
+        const uint32_t start = 0x80400000;
+        uint32_t end = kit::call(game::BeginImageDrawing, start, 6, kWidth, kHeight).u32();
+        end = kit::call(game::func_8007D1C0, s, end, 0, 0, kWidth, kHeight).u32();
+        return picturetest::draw_to_ram(start, end, (uint32_t{kGrey} << 16) | kGrey);
+    }
+    static std::vector<int> place(uint32_t w) {
+        const int x = kit::rs16(w + wf::x), y = kit::rs16(w + wf::y);
+        return {x, y, x + kit::r16(w + wf::width), y + kit::r16(w + wf::height)};
+    }
+    void finish(uint32_t s) {
+        kit::call(recomp::get_function(kit::r32(kit::r32(s + wf::vtable) + 8 + 4)), s, 3);
+        drain();
+    }
+
+    uint32_t next_pixels_ = kPixels;
+};
+
+// The save screen on the page of note 2: the title picture at the origin + 65, the panel's
+// save picture at (x + 6, y + 28), 104 x 78, its line and play time at x + 116, the portraits of
+// places 0 and 2 at x + 6 and x + 116, y + 109, and the options at (x + 170, y + 156).
+TEST_F(PakPictureTest, SaveScreenShowsTheNotesInformationPanel) {
+    if (!testkit::renderDeviceAvailable()) GTEST_SKIP() << "no Vulkan device";
+    notes_[2] = Note{};
+    const uint32_t c = colours();
+    const uint32_t s = opened(kit::call(game::func_8007C5F0, kX, kY, 0x80F60010, c, c + 4, c + 8).u32());
+    settle(s);
+    frame(s, 3);
+    ASSERT_EQ(state(s), P::st_idle);
+    const uint32_t panel = kit::r32(s + ps::panel);
+    uint32_t page = 0;
+    for (uint32_t p = kit::r32(panel + 0x7C); p != 0; p = kit::r32(p + 0x80))
+        if (kit::r32(p + wf::vtable) == P::ip::vtable) page = p;
+    ASSERT_NE(page, 0u);
+    ASSERT_NE(kit::r32(page + P::ip::built), 0u);
+    // Layout: the rules first.
+    EXPECT_EQ(place(kit::r32(s + ps::picture))[0], int(kX) + 65);
+    EXPECT_EQ(place(kit::r32(s + ps::picture))[1], int(kY));
+    const uint32_t save_picture = kit::r32(page + P::ip::picture);
+    EXPECT_EQ(place(save_picture), (std::vector<int>{int(kX) + 6, int(kY) + 28, int(kX) + 110, int(kY) + 106}));
+    const uint32_t line = kit::r32(page + P::ip::line), time = kit::r32(page + P::ip::time);
+    EXPECT_EQ(text_of(line), "a blade of maple");
+    EXPECT_EQ(text_of(time), "1:03:07");
+    EXPECT_EQ(kit::rs16(line + wf::x), int(kX) + 116);
+    EXPECT_EQ(kit::rs16(line + wf::y), int(kY) + 87);
+    EXPECT_EQ(kit::rs16(time + wf::y), int(kY) + 98);
+    EXPECT_NE(kit::r32(page + P::ip::portraits), 0u);
+    EXPECT_EQ(kit::r32(page + P::ip::portraits + 4), 0u);
+    EXPECT_NE(kit::r32(page + P::ip::portraits + 8), 0u);
+    EXPECT_EQ(place(kit::r32(page + P::ip::portraits + 8))[0], int(kX) + 116);
+    EXPECT_EQ(place(kit::r32(page + P::ip::portraits + 8))[1], int(kY) + 109);
+    const uint32_t options = kit::r32(s + ps::options);
+    EXPECT_FALSE(entries_of(options).empty());
+
+    const testkit::RamPicture picture = draw(s);
+    ASSERT_EQ(picture.rgba.size(), size_t(kWidth) * kHeight);
+    picturetest::PictureModel model(kWidth, kHeight, picturetest::colour_of_texel(kGrey));
+    model.paint_tree(s, picturetest::colour_of_texel(kWhite), text_of, width_of, 20);
+    // The save's picture: the header's 64 x 32 pixels in the 104 x 78 widget.
+    {
+        const std::vector<int> p = place(save_picture);
+        model.paint(p[0], p[1], p[2], p[3],
+                    picturetest::tinted(picturetest::colour_of_texel(kSaveColour), kit::r8(save_picture + wf::red),
+                                        kit::r8(save_picture + wf::green), kit::r8(save_picture + wf::blue)),
+                    kit::r8(save_picture + wf::alpha) / 255.0f);
+    }
+    entries_as_texts(model, options);
+    model.compare(picture);
+    finish(s);
+}
+
+// The load screen of a Pak without saves on its one page: the message panel's text centred in
+// the 200 x 120 rectangle at the origin and 28 lower, in the screen's first colour, and only
+// the leave option.
+TEST_F(PakPictureTest, LoadScreenWithoutSavesShowsTheCentredMessage) {
+    if (!testkit::renderDeviceAvailable()) GTEST_SKIP() << "no Vulkan device";
+    const uint32_t c = colours();
+    const uint32_t s = opened(kit::call(game::func_8007C68C, kX, kY, 0x80F60000, 0x80F60010, c, c + 4, c + 8).u32());
+    settle(s);
+    frame(s, 3);
+    ASSERT_EQ(state(s), P::st_idle);
+    const uint32_t page = kit::r32(kit::r32(s + ps::panel) + 0x7C);
+    ASSERT_NE(page, 0u);
+    ASSERT_EQ(kit::r32(page + wf::vtable), P::mp::vtable);
+    const uint32_t text = kit::r32(page + P::mp::box);
+    ASSERT_NE(text, 0u);
+    EXPECT_EQ(text_of(text), "a blank pack");
+    const int w = width_of(text);
+    ASSERT_GT(w, 0);
+    EXPECT_EQ(kit::rs16(text + wf::x), int(kX) + 100 - (w + 1) / 2);
+    EXPECT_EQ(kit::rs16(text + wf::y), int(kY) + 60 - 4 + 28);
+    EXPECT_EQ(kit::r8(text + wf::red), 230);
+    const uint32_t options = kit::r32(s + ps::options);
+    ASSERT_EQ(entries_of(options).size(), 1u);
+    EXPECT_EQ(text_of(entries_of(options)[0]), "no ecg");
+
+    const testkit::RamPicture picture = draw(s);
+    ASSERT_EQ(picture.rgba.size(), size_t(kWidth) * kHeight);
+    picturetest::PictureModel model(kWidth, kHeight, picturetest::colour_of_texel(kGrey));
+    model.paint_tree(s, picturetest::colour_of_texel(kWhite), text_of, width_of, 20);
+    entries_as_texts(model, options);
+    model.compare(picture);
+    finish(s);
+}
+
+// The load screen asking about damaged note 4: the title picture and, over it, the dialog
+// titled "damaged 5" with its entries; no page nor option shows.
+TEST_F(PakPictureTest, LoadScreenShowsTheDamagedNoteDialogOverItsPicture) {
+    if (!testkit::renderDeviceAvailable()) GTEST_SKIP() << "no Vulkan device";
+    notes_[1] = Note{};
+    notes_[4] = Note{};
+    notes_[4].intact = false;
+    const uint32_t c = colours();
+    const uint32_t s = opened(kit::call(game::func_8007C68C, kX, kY, 0x80F60000, 0x80F60010, c, c + 4, c + 8).u32());
+    for (int i = 0; i < 64 && last_dialog(s) == 0; i++) frame(s);
+    const uint32_t dialog = last_dialog(s);
+    ASSERT_NE(dialog, 0u);
+    EXPECT_EQ(shown(dialog).title, "damaged 5");
+    for (int i = 0; i < 10; i++) frame(s);
+
+    const testkit::RamPicture picture = draw(s);
+    ASSERT_EQ(picture.rgba.size(), size_t(kWidth) * kHeight);
+    picturetest::PictureModel model(kWidth, kHeight, picturetest::colour_of_texel(kGrey));
+    const uint32_t title = kit::r32(s + ps::picture);
+    ASSERT_NE(title, 0u);
+    model.paint_tree(title, picturetest::colour_of_texel(kWhite), text_of, width_of, 20);
+    model.paint_tree(dialog, picturetest::colour_of_texel(kWhite), text_of, width_of, 20);
+    entries_as_texts(model, kit::r32(dialog + S::mw::list));
+    model.compare(picture);
+    finish(s);
+}
+
+}  // namespace
+}  // namespace paktest
