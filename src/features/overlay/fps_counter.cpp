@@ -65,7 +65,7 @@ uint32_t draw_font_text_line(uint8_t* rdram, recomp_context* ctx, uint32_t curso
         game::append_command(rdram, c, offsets, offsets);
         mem_u32(rdram, font + fps_kFontColour) = colour;
         fps_put_text(rdram, text);
-        mem_u32(rdram, text_list_cursor) = c + 16;
+        mem_u32(rdram, text_list_cursor) = c;
         front_end::game_call_at(rdram, ctx, fps_kFontDrawText,
                                 {font, text_list_cursor, text_char_buffer, static_cast<uint32_t>(x), 9, scale_bits,
                                  scale_bits});
