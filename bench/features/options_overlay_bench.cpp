@@ -20,7 +20,7 @@ constexpr uint32_t kList = 0x80300000, kRoot = 0x80600000, kData = 0x80600100, k
 
 bool g_values[15];
 std::vector<fe::SettingRow> rows(int) {
-    static const char* const labels[] = {"rc_vsync", "rc_fps_counter", "rc_widescreen"};
+    static const char* const labels[] = {"rc_vsync", "rc_fps", "rc_widescreen"};
     std::vector<fe::SettingRow> out(15);
     for (int i = 0; i < 15; i++) {
         out[static_cast<std::size_t>(i)].label = labels[i % 3];

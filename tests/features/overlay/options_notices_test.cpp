@@ -21,7 +21,7 @@ std::vector<std::pair<int, int>> g_changes;  // row index by label, delta
 int g_row_count = 15;
 
 std::vector<fe::SettingRow> rows(int) {
-    static const char* const labels[] = {"rc_vsync", "rc_fps_counter", "rc_widescreen"};
+    static const char* const labels[] = {"rc_vsync", "rc_fps", "rc_widescreen"};
     std::vector<fe::SettingRow> out(static_cast<std::size_t>(g_row_count));
     for (int i = 0; i < g_row_count; i++) {
         out[static_cast<std::size_t>(i)].label = labels[i % 3];
