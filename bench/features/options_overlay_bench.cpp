@@ -11,6 +11,7 @@
 #include "overlay/overlay.h"
 #include "ratio_reporter.h"
 #include "saves/saves.h"
+#include "video/video.h"
 
 namespace {
 
