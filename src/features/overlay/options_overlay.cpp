@@ -216,10 +216,10 @@ uint32_t draw_options_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t curs
     o.pulse++;
     c = emit_sprite_mode(rdram, c, 0xFFFFFF00u | A);
     if (page == 1) {
-        const int t = find_ui_art("rc_title_display");
+        const int t = find_ui_art_literal("rc_title_display");
         if (t >= 0) c = oo_art(rdram, c, t, (181.0f - ui_art(t).width / 2.0f) * sx, 23.0f * sy, sx, sy);
     } else {
-        const int l = find_ui_art("rc_title_l"), r = find_ui_art("rc_title_r");
+        const int l = find_ui_art_literal("rc_title_l"), r = find_ui_art_literal("rc_title_r");
         if (l >= 0 && r >= 0) {
             c = oo_art(rdram, c, l, (181.0f - ui_art(l).width) * sx, 23.0f * sy, sx, sy);
             c = oo_art(rdram, c, r, 181.0f * sx, 23.0f * sy, sx, sy);
@@ -231,14 +231,14 @@ uint32_t draw_options_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t curs
         const uint32_t colour = i == selected ? oo_pulse_colour(o.pulse) : 0x825050u;
         c = emit_sprite_mode(rdram, c, 0xFFFFFF00u | A);
         game::append_command(rdram, c, 0xFA000000, colour << 8 | A);
-        c = oo_art(rdram, c, find_ui_art(row.label), 76.0f * sx, y * sy, sx, sy);
+        c = oo_art(rdram, c, find_ui_art_literal(row.label), 76.0f * sx, y * sy, sx, sy);
         if (!row.action || row.read_on) {
             const char* value = oo_value_picture(row);
-            const int v = value ? find_ui_art(value) : -1;
+            const int v = value ? find_ui_art_literal(value) : -1;
             if (v >= 0) c = oo_art(rdram, c, v, (286.0f - static_cast<float>(ui_art_ink_width(v))) * sx, y * sy, sx, sy);
         }
     }
-    const int bar = find_ui_art("ach_bar");
+    const int bar = find_ui_art_literal("ach_bar");
     if (n >= 11 && bar >= 0) {
         const float bw = ui_art(bar).width, bh = ui_art(bar).height;
         c = emit_sprite_mode(rdram, c, 0xC8B494u << 8 | (A * 7 / 8));
@@ -248,7 +248,7 @@ uint32_t draw_options_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t curs
         const float top = 55.0f + static_cast<float>(scroll) * (136.0f - t) / static_cast<float>(n - visible);
         c = oo_art(rdram, c, bar, 292.0f * sx, top * sy, 2.0f / bw * sx, t / bh * sy);
     }
-    const int change = find_ui_art("rc_hint_change"), back = find_ui_art("rc_hint_back");
+    const int change = find_ui_art_literal("rc_hint_change"), back = find_ui_art_literal("rc_hint_back");
     if (change >= 0 && back >= 0) {
         c = emit_sprite_mode(rdram, c, 0xFFFFFF00u | A);
         const float wc = static_cast<float>(ui_art_ink_width(change)), wb = static_cast<float>(ui_art_ink_width(back));

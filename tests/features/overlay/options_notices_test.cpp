@@ -218,6 +218,18 @@ TEST_F(NoticesTest, ToastFadesOverItsLastHalfSecond) {
     EXPECT_EQ(notices(), kList);  // expired
 }
 
+TEST_F(NoticesTest, TextsOver250CharactersAreCutTo250) {
+    struct Case {
+        std::size_t length, drawn;
+    };
+    for (const Case& c : {Case{250, 250}, Case{251, 250}, Case{400, 250}, Case{1, 1}}) {
+        kit::write_string(morva::text_char_buffer, std::string(255, 'y'));
+        morva::show_toast(std::string(c.length, 'x').c_str(), 1000);
+        notices();
+        EXPECT_EQ(kit::read_string(morva::text_char_buffer, 400), std::string(c.drawn, 'x')) << c.length;
+    }
+}
+
 TEST_F(NoticesTest, PlateAlphaTopAndWidth) {
     EXPECT_EQ(morva::plate_alpha(0.1), 102u);
     EXPECT_EQ(morva::plate_alpha(4.8), 102u);
