@@ -11,6 +11,7 @@
 #include "gfx/gfx.h"
 #include "overlay/overlay.h"
 #include "recomp/memory.h"
+#include "saves/pak.h"
 #include "saves/saves.h"
 
 namespace morva {
@@ -72,7 +73,13 @@ uint32_t draw_achievement_plate(uint8_t* rdram, recomp_context* ctx, uint32_t cu
                                 const achievements::AchievementNotice& notice, int32_t opacity) {
     const uint32_t font = mem_u32(rdram, game_font_pointer);
     if (nt_start_held() || !font_usable(rdram, font) || opacity <= 0) return cursor;
-    const int32_t alpha = std::min(opacity, 255);
+    // The fade follows the notice's own start, rounded: in a quarter second, out over the
+    // last half of its five.
+    const achievements::AchievementState& st = achievements::achievement_state();
+    const int32_t alpha = st.notice_showing ? static_cast<int32_t>(plate_alpha(
+                                                  static_cast<double>(pak::now_ns() - st.notice_start) / 1e9))
+                                            : std::min(opacity, 255);
+    if (alpha <= 0) return cursor;
     const float sx = static_cast<float>(fe::screen_width(rdram)) / 320.0f;
     const float sy = static_cast<float>(fe::screen_height(rdram)) / 240.0f;
     const float wd = fe::measure_game_text(rdram, ctx, font, notice.title, 0.72f);

@@ -247,6 +247,15 @@ TEST_F(NoticesTest, PlateAlphaTopAndWidth) {
         EXPECT_EQ(cap->x, 184.0f);
         EXPECT_EQ(cap->y, fps ? 20.0f : 5.0f);
     }
+    // The fade from the notice's start: 102 at 0.1 s and at 4.8 s.
+    morva::achievements::AchievementState& st = morva::achievements::achievement_state();
+    st.notice_showing = true;
+    for (int ms : {100, 4800}) {
+        st.notice_start = morva::pak::now_ns() - ms * 1'000'000LL;
+        const uint32_t end = morva::draw_achievement_plate(kit::rdram(), &ctx_, kList, n, 1);
+        EXPECT_EQ(prim_colours(kList, end).at(0), 0xFFFFFF00u | 102u) << ms;
+    }
+    st.notice_showing = false;
     g_in.start = true;
     EXPECT_EQ(morva::draw_achievement_plate(kit::rdram(), &ctx_, kList, n, 102), kList);
 }
