@@ -22,6 +22,7 @@
 #include "menus_hud/menus_hud.h"
 #include "overlay/overlay.h"
 #include "pack_files.h"
+#include "paths.h"
 #include "sound/sound.h"
 #include "platform/env.h"
 #include "platform/file_dialog.h"
@@ -164,6 +165,12 @@ void install_shell_hooks() {
     fixes.find_ui_art = fixes_find_ui_art;
     fixes.draw_ui_art = fixes_draw_ui_art;
     fixes.overlay_frame = overlay_frame_count;
+    fixes.versions_panel_open = [] { return versions_window().open; };
+    fixes.open_versions_panel = open_versions_window;
+    fixes.draw_version_marks = draw_version_marks;
+    fixes.draw_versions_panel = [](uint8_t* rdram, recomp_context*, uint32_t cursor) {
+        return draw_versions_window(rdram, cursor);
+    };
     // Drawn under a game pop-up: the overlay's pass then leaves it out for this frame.
     fixes.draw_field_hud = [](uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
         overlay_state().field_hud_drawn = true;
@@ -215,6 +222,15 @@ void install_shell_hooks() {
     services.textures_on = [] { return settings::graphics().textures; };
     services.redrawn_art_available = redrawn_art_available;
     services.turn_order_setting = turn_order_setting;
+    services.c_up_held = input::c_up_held;
+    services.variant_stored = variant_has_image;
+    services.switch_variant = switch_variant;
+    services.fast_forward_active = input::fast_forward_active;
+    services.fps_counter = [] { return settings::graphics().fps_counter; };
+    services.shown_fps = shown_fps;
+    services.mark_game_frame = mark_game_frame;
+    services.take_session_notice = take_session_notice;
+    services.set_mouse_look_wanted = input::set_mouse_look_wanted;
     set_shell_services(services);
     install_overlay_hooks();
     // The title's screens are drawn by the overlay's pass from here on, so the title may open them.

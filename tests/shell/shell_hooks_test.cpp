@@ -20,7 +20,12 @@ TEST(ShellHooks, WireTheOverlayTheFrontEndAndTheFixesTogether) {
     const game::hooks::Hooks h = game::hooks::get();
     EXPECT_EQ(h.frame_overlay, &morva::draw_frame_overlay);
     EXPECT_EQ(h.morva_title_choose, &game::morva_title_choose);
-    EXPECT_EQ(morva::overlay_pieces().draw_options_overlay, &morva::draw_title_screens);
+    // The options slot runs the title's screens and the in-game options pages; the corner
+    // indicators and the notices have their slots.
+    EXPECT_EQ(morva::overlay_pieces().draw_options_overlay, &morva::draw_options_overlay);
+    EXPECT_EQ(morva::overlay_pieces().draw_fps_counter, &morva::draw_fps_counter);
+    EXPECT_EQ(morva::overlay_pieces().draw_notices, &morva::draw_notices);
+    EXPECT_NE(morva::overlay_pieces().draw_fast_forward_mark, nullptr);
     // The game's system menu reaches the edition's entries, their choices and the quick load.
     EXPECT_EQ(h.morva_menu_add_settings, &game::morva_menu_add_settings);
     EXPECT_EQ(h.morva_menu_add_entries, &game::morva_menu_add_entries);
@@ -43,6 +48,16 @@ TEST(ShellHooks, WireTheOverlayTheFrontEndAndTheFixesTogether) {
     ASSERT_NE(fixes.find_ui_art, nullptr);
     ASSERT_NE(fixes.draw_ui_art, nullptr);
     ASSERT_NE(fixes.overlay_frame, nullptr);
+    // The title branding draws the version marks and opens the versions window.
+    EXPECT_EQ(fixes.draw_version_marks, &morva::draw_version_marks);
+    EXPECT_EQ(fixes.open_versions_panel, &morva::open_versions_window);
+    const morva::ShellServices& sv = morva::shell_services();
+    EXPECT_NE(sv.switch_variant, nullptr);
+    EXPECT_NE(sv.mark_game_frame, nullptr);
+    EXPECT_NE(sv.take_session_notice, nullptr);
+    EXPECT_NE(sv.set_mouse_look_wanted, nullptr);
+    EXPECT_NE(sv.shown_fps, nullptr);
+    EXPECT_NE(sv.variant_stored, nullptr);
     morva::overlay_state().frame_count = 41;
     EXPECT_EQ(fixes.overlay_frame(), 41);
 

@@ -139,9 +139,9 @@ uint32_t morva_title_branding(uint8_t* rdram, recomp_context* ctx, uint32_t curs
     const bool wide = set.aspect_mode != 0;
     if (wide) cursor = write_edge_align(rdram, cursor, true);
     draw(credit, 170 * F, 216 * G, F, G);
-    if (sv.draw_version_marks) cursor = sv.draw_version_marks(rdram, ctx, cursor, 0);
+    if (sv.draw_version_marks) cursor = sv.draw_version_marks(rdram, ctx, cursor, 0, F, G, tint);
     if (wide) cursor = emit_words(rdram, cursor, {0x64000006u, 0, 0, 0});
-    if (sv.draw_version_marks) cursor = sv.draw_version_marks(rdram, ctx, cursor, 1);
+    if (sv.draw_version_marks) cursor = sv.draw_version_marks(rdram, ctx, cursor, 1, F, G, tint);
     if (wide) cursor = write_edge_reset(rdram, cursor);
     if (sv.draw_versions_panel) cursor = sv.draw_versions_panel(rdram, ctx, cursor);
     return cursor;

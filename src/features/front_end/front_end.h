@@ -280,6 +280,9 @@ struct QuitEntry {
 };
 QuitEntry quit_entry();
 bool quit_confirmation_pending();
+// The quit entry forgotten (its menu went away), or its confirmation given up.
+void forget_quit_entry();
+void cancel_quit_confirmation();
 // Set by the confirming "Quit to Title"; the save check carries it out.
 bool return_to_title_requested();
 void clear_return_to_title_request();

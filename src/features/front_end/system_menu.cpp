@@ -55,6 +55,12 @@ uint32_t menu_list(uint8_t* rdram, recomp_context* ctx) {
 InGameSettingsState& ingame_settings() { return system_menu::g_settings; }
 QuitEntry quit_entry() { return system_menu::g_menu.quit; }
 bool quit_confirmation_pending() { return system_menu::g_menu.quit_pending; }
+void forget_quit_entry() {
+    system_menu::g_menu.quit = {};
+    system_menu::g_menu.quit_pending = false;
+    set_pause_quit_entry(0, -1);
+}
+void cancel_quit_confirmation() { system_menu::g_menu.quit_pending = false; }
 bool return_to_title_requested() { return system_menu::g_menu.return_to_title; }
 void clear_return_to_title_request() { system_menu::g_menu.return_to_title = false; }
 

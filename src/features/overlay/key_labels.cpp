@@ -12,6 +12,7 @@
 
 #include "front_end/front_end.h"
 #include "game_memory.h"
+#include "saves/pak.h"
 #include "overlay/overlay.h"
 #include "recomp/memory.h"
 #include "saves/saves.h"
@@ -327,6 +328,9 @@ void forget_button_glyph_widths(uint8_t* rdram, uint32_t, uint64_t sheet) {
 }
 
 void fit_button_glyphs(uint8_t* rdram, recomp_context*) {
+    // The title picture draws the versions window; once it stops, the window must not keep the
+    // game's input.
+    close_stale_versions_window(pak::now_ns());
     const uint32_t font = mem_u32(rdram, game_font_pointer);
     if (!valid_game_pointer(font)) return;
     const uint32_t sheets = mem_u32(rdram, font);

@@ -23,9 +23,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "front_end/front_end.h"
 #include "menus_hud/battle_log_run.h"
 #include "recomp/context.h"
 
@@ -259,6 +261,118 @@ void reset_treasure_sparkle();
 uint32_t draw_title_screens(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
 // The built-in pictures as the kit looks them up and draws them (a draw uploads them first).
 front_end::UiArtTable overlay_ui_art_table();
+
+// --- The options overlay ---
+
+// The overlay's own fields beside the in-game settings record the system menu opens (that
+// record holds open, page, the last buttons, the menu, entry and window, and the fade).
+struct OptionsOverlay {
+    bool closing = false;
+    int held_frames = 0;
+    uint32_t pulse = 0;
+    int selected[4] = {}, scroll[4] = {};  // per page, kept between openings
+    int last_pointer_serial = 0;
+};
+OptionsOverlay& options_overlay();
+// What the overlay calls of the pages not part of it; each empty member has its default.
+struct OptionsPieces {
+    // The rows of page 0 or 1; none: the front end's settings rows.
+    std::vector<front_end::SettingRow> (*build_rows)(int page) = nullptr;
+    // A row's value stepped by delta; none: the front end's change.
+    void (*change_row)(uint8_t* rdram, const front_end::SettingRow& row, int delta) = nullptr;
+    // The in-game achievements page (it fades and closes the overlay itself); none: the
+    // overlay closes at once rather than keep the game's input with nothing drawn.
+    uint32_t (*achievements_page)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t buttons,
+                                  uint32_t newly, uint32_t repeat) = nullptr;
+};
+OptionsPieces& options_pieces();
+// The title's screens, then the in-game options pages while the system menu has them open.
+uint32_t draw_options_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
+// The record reset and game input given back (selections and scroll positions stay).
+void close_options_overlay();
+// The scroll thumb's length for `rows` rows, and the hints' top under `visible` rows (design).
+float thumb_length(int rows);
+float hints_top(int visible);
+void reset_options_overlay();  // the record and the pieces as at the start (tests)
+
+// --- Fast-forward mark and FPS counter ---
+
+uint32_t draw_fast_forward_mark(uint8_t* rdram, uint32_t cursor);
+uint32_t draw_fps_counter(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
+// "<rate rounded> FPS".
+std::string fps_text(float fps);
+// The game font passes the pointer check with its state words in memory.
+bool font_usable(uint8_t* rdram, uint32_t font);
+// One line in the game font at the top (y 9) with its half-pixel shadow, stuck to the right
+// edge (ending at right_edge) or centred on the picture; the font's state kept.
+uint32_t draw_font_text_line(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const std::string& text, bool right,
+                             float right_edge, float scale, uint32_t shadow_colour, uint32_t text_colour);
+
+// --- Frame checks and notices, the game-place trail ---
+
+// What the notices' per-frame checks call; each empty member does nothing.
+struct NoticeChecks {
+    void (*check_achievements)(uint8_t* rdram, recomp_context* ctx) = nullptr;
+    void (*bestiary_table)(uint8_t* rdram, recomp_context* ctx) = nullptr;
+    void (*check_party_stats)(uint8_t* rdram, recomp_context* ctx) = nullptr;
+    void (*better_shops_stock)(uint8_t* rdram) = nullptr;
+};
+NoticeChecks& notice_checks();
+uint32_t draw_notices(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
+// The achievements' notice plate at the top right: heading, title and the class's medal,
+// drawn with the notice step's opacity while the game walks its map and START is let go.
+namespace achievements {
+struct AchievementNotice;
+}
+uint32_t draw_achievement_plate(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
+                                const achievements::AchievementNotice& notice, int32_t opacity);
+// The toast's alpha with `ns_left` of its time left.
+uint32_t toast_alpha(int64_t ns_left);
+// The plate's alpha `t` seconds into its five.
+uint32_t plate_alpha(double t);
+// The plate's left edge for the measured widths of description and title.
+float plate_left(float description_width, float title_width);
+// The game's place in words, the trail line, the watchdog's heartbeat, mouse look and the
+// freeze test; the watchdog's message shown as a toast.
+void track_game_place(uint8_t* rdram);
+std::string game_place_text(uint8_t* rdram);
+void reset_notices();  // the checks forgotten (tests)
+// The trail's statics as at program start, the program started at `program_start_ns` (tests).
+void reset_game_place_trail(int64_t program_start_ns);
+
+// --- Version marks and the versions window ---
+
+// The window over the title picture that lists the cartridge variants (one per process).
+struct VersionsWindow {
+    bool open = false, closing = false;
+    bool waiting = true;        // presses ignored until C-up and A are both released
+    bool c_up_was_held = true;  // C-up at the last step
+    int selected = 0, alpha = 0;
+    uint32_t last_buttons = 0;
+    int held_steps = 0;
+    uint32_t pulse = 0;
+    int64_t last_step = 0;  // ns, the clock of the input steps
+    int last_pointer_serial = 0;
+};
+VersionsWindow& versions_window();
+// The glyph names of a version text ("" for a gap).
+std::vector<std::string> version_glyph_names(std::string_view text);
+// A version text right-aligned at design x 309, line 206 (colour: the title's RGBA word).
+uint32_t draw_version_text(uint8_t* rdram, uint32_t cursor, std::string_view text, float sx, float sy, uint32_t colour);
+uint32_t draw_version_number(uint8_t* rdram, uint32_t cursor, float sx, float sy, uint32_t colour);
+uint32_t draw_version_line(uint8_t* rdram, uint32_t cursor, float sx, float sy, uint32_t colour);
+// The title branding's call: part 0 the number, 1 the variant line.
+uint32_t draw_version_marks(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, int part, float sx, float sy,
+                            uint32_t colour);
+uint32_t draw_versions_window(uint8_t* rdram, uint32_t cursor);
+// Opened on the title with `selected` highlighted (the running variant); game input blocked.
+void open_versions_window(int selected, int64_t now_ns);
+// The record reset and game input given back.
+void close_versions_window();
+// Closed when the title picture has not drawn it for more than 300 ms (the frame's pre-pass).
+void close_stale_versions_window(int64_t now_ns);
+const char* variant_credit_line(int variant);
+void reset_versions_window();  // the record and the stored-variant table forgotten (tests)
 
 // --- Built-in interface pictures ---
 

@@ -2,6 +2,8 @@
 // game's display list, then the list is closed and its size watched.
 #include <cstdio>
 
+#include "achievements/achievements.h"
+#include "bestiary/bestiary.h"
 #include "diagnostics/diagnostics.h"
 #include "front_end/front_end.h"
 #include "game_memory.h"
@@ -55,6 +57,9 @@ void reset_overlay() {
     reset_key_labels();
     reset_conversation_prompts();
     reset_combat_overlay();
+    reset_options_overlay();
+    reset_notices();
+    reset_versions_window();
 }
 
 uint32_t draw_frame_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
@@ -145,7 +150,17 @@ void install_overlay_hooks() {
     g_pieces.fit_button_glyphs = fit_button_glyphs;
     g_pieces.draw_key_label = draw_key_label;
     g_pieces.draw_conversation_prompts = draw_conversation_prompts;
-    g_pieces.draw_options_overlay = draw_title_screens;
+    g_pieces.draw_options_overlay = draw_options_overlay;
+    g_pieces.draw_fast_forward_mark = [](uint8_t* rdram, recomp_context*, uint32_t cursor) {
+        return draw_fast_forward_mark(rdram, cursor);
+    };
+    g_pieces.draw_fps_counter = draw_fps_counter;
+    g_pieces.draw_notices = draw_notices;
+    NoticeChecks& checks = notice_checks();
+    checks.bestiary_table = bestiary::BestiaryTable;
+    checks.check_party_stats = check_party_stats;
+    checks.better_shops_stock = better_shops_stock;
+    achievements::set_achievement_plate(draw_achievement_plate);
     g_pieces.draw_field_hud = draw_field_hud;
     g_pieces.draw_treasure_sparkle = draw_treasure_sparkle;
     g_pieces.update_portrait_states = update_portrait_states;

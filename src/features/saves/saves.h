@@ -158,6 +158,16 @@ struct ShellServices {
     bool (*textures_on)() = nullptr;            // the setting graphics.textures; none: true
     bool (*redrawn_art_available)() = nullptr;  // "velmaran-art" was found; none: false
     bool (*turn_order_setting)() = nullptr;     // the setting graphics.turn_order; none: true
+    // The overlay's marks and checks.
+    bool (*c_up_held)() = nullptr;                   // none: not held
+    bool (*variant_stored)(int variant) = nullptr;   // a cartridge image of the variant is stored; none: not
+    void (*switch_variant)(int variant) = nullptr;   // saves game.rom_patch and restarts with it; none: nothing
+    bool (*fast_forward_active)() = nullptr;         // none: off
+    bool (*fps_counter)() = nullptr;                 // the setting graphics.fps_counter; none: off
+    float (*shown_fps)() = nullptr;                  // the renderer glue's measured rate; none: 0
+    void (*mark_game_frame)(const std::string& place) = nullptr;  // the watchdog's heartbeat; none: nothing
+    std::string (*take_session_notice)() = nullptr;  // the watchdog's message, emptied; none: empty
+    void (*set_mouse_look_wanted)(bool wanted) = nullptr;  // none: nothing
 };
 void set_shell_services(const ShellServices& services);
 const ShellServices& shell_services();
