@@ -263,7 +263,10 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_menu_choose,
                      own_menu_choose,
                      own_menu_view_range,
-                     own_wide_span};
+                     own_wide_span,
+                     own_menu_list_hook,
+                     own_menu_list_hook,
+                     own_menu_list_hook};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -393,6 +396,9 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_pause_menu_choose, h.morva_pause_menu_choose, kOwn.morva_pause_menu_choose);
     pick(g_hooks.morva_menu_view_range, h.morva_menu_view_range, kOwn.morva_menu_view_range);
     pick(g_hooks.morva_wide_span, h.morva_wide_span, kOwn.morva_wide_span);
+    pick(g_hooks.morva_title_add_continue, h.morva_title_add_continue, kOwn.morva_title_add_continue);
+    pick(g_hooks.morva_title_menu_entries, h.morva_title_menu_entries, kOwn.morva_title_menu_entries);
+    pick(g_hooks.morva_title_menu_box, h.morva_title_menu_box, kOwn.morva_title_menu_box);
 }
 
 

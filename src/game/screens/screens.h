@@ -16,6 +16,8 @@
 //   options.cpp      the options page: constructor, left, right, up and B; the display mode
 //   title.cpp        the title screen: set-up, the logo and options pages, the render with its
 //                    frames, the prompt blink, the title-menu choice, right, B and Start
+//   title_pages.cpp  the title screen's constructor, destructor, fade update and input; the
+//                    main menu, party and load pages, the options result; up, down, left, A
 //   item_pictures.cpp the pictures of game ids: the item table, the small picture tables, a
 //                    spell's picture set
 //   item_rows.cpp    ItemRow: one row of an item list (picture, portrait, quantity, name)
@@ -176,10 +178,23 @@ inline constexpr uint32_t frame_outgoing = 0x80, frame_current = 0x84, prompt_on
 inline constexpr uint32_t callbacks[7] = {0x80044020, 0x8004407C, 0x80043FC0, 0x80043FF0,
                                           0x800442B4, 0x800440D8, 0x800441C8};
 namespace pr {
-inline constexpr uint32_t menu = 0x00, new_game = 0x08, options = 0x0C, logo = 0x14, prompt = 0x18;
+inline constexpr uint32_t menu = 0x00, new_game = 0x08, options = 0x0C, load = 0x10, logo = 0x14, prompt = 0x18;
 inline constexpr uint32_t current = 0x1C, outgoing = 0x20, number = 0x24, size = 40;
 }  // namespace pr
 inline constexpr uint8_t page_logo = 0, page_menu = 1, page_new_game = 2, page_options = 4, page_load = 11;
+// The load screen's page, a party member chosen, A pressed on the load screen.
+inline constexpr uint8_t page_load_screen = 3, page_member_chosen = 6, page_load_pressed = 10;
+inline constexpr uint16_t menu_picture = 242;
+inline constexpr uint32_t entry_buffer = 400, party_panel_size = 128;
+inline constexpr uint32_t party_record = 0x800D9684;  // word: the party; its first word the leading member
+// Held left (pad or stick) and held right in a controller record's held word (+0x0C).
+inline constexpr uint32_t held_left = 0x10200, held_right = 0x20100;
+inline constexpr uint32_t move_sound = 0x73B;
+// The load screen's opener and its finish and leave actions here.
+inline constexpr uint32_t load_screen_opener = 0x8007C68C, load_finish = 0x80043958, load_leave = 0x80043984;
+// What the load screen's finish sets for the loaded game's start.
+inline constexpr uint32_t start_state = 0x800D958C, start_flag = 0x800DA0D4, start_value = 0x800DA0D0,
+                          start_value_constant = 0x800D0DB0;
 inline constexpr uint16_t logo_picture = 0x104, logo_overlay = 0x103, prompt_picture = 0x102;
 inline constexpr uint32_t text_table = 0x800DA0D8;  // word: the system texts
 inline constexpr uint32_t text_new_game = 159, text_load = 160, text_options = 161;
@@ -467,7 +482,7 @@ GAME_FUNC(func_8007F6B0);    // (display-list cursor*, u8 ticks): clears, update
 GAME_FUNC(func_80082280);  // (display list*) -> app mode 3: stays
 GAME_FUNC(func_80083290);  // (display list*) -> app mode 4: stays
 GAME_FUNC(func_8008335C);  // -> 0: no title check passes yet
-GAME_FUNC(func_80043958);  // the load page's finish action: starts no loaded game yet
+GAME_FUNC(func_80043958);  // the load page's finish action: a loaded game starts
 
 // Dynamic point lights.
 GAME_FUNC(LightAdd);          // (table, u16 lifetime, pos, f32 radius; u16 kind, f32 rate, rgba A, rgba B) -> slot or 0
@@ -555,6 +570,21 @@ GAME_FUNC(TitleMenuChoose);   // (screen, chosen entry)
 GAME_FUNC(func_80043FF0);     // Right (parent, screen) -> the page's answer
 GAME_FUNC(func_800440D8);     // B (parent, screen)
 GAME_FUNC(func_800441C8);     // Start (parent, screen)
+GAME_FUNC(func_800427B0);     // constructor (screen of 140 bytes) -> screen
+GAME_FUNC(func_800427EC);     // destructor (screen, flags)
+GAME_FUNC(func_80042D0C);     // update: fades, retires the load page and the previous frame
+GAME_FUNC(func_80043E44);     // input (screen, controller record) -> result
+GAME_FUNC(func_80043598);     // (screen): the main menu page
+GAME_FUNC(func_800437F8);     // (screen): the party page
+GAME_FUNC(func_800439A8);     // (screen): the load page
+GAME_FUNC(func_80043D40);     // (screen, result): the options page's result
+GAME_FUNC(func_80043CFC);     // (screen, chosen): the party page's result
+GAME_FUNC(func_80043AE8);     // (screen) -> the main menu list
+GAME_FUNC(func_80043984);     // the load page's leave action
+GAME_FUNC(func_80043FC0);     // Left (parent, screen) -> the page's answer
+GAME_FUNC(func_80044020);     // Up
+GAME_FUNC(func_8004407C);     // Down
+GAME_FUNC(func_800442B4);     // A (parent, screen)
 // System menu and the text-list page.
 GAME_FUNC(SystemMenuInit);         // (this) -> this
 GAME_FUNC(SystemMenuRender);       // render (this, gfx, left, top, right, bottom) -> gfx
