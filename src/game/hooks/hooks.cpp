@@ -266,6 +266,8 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_wide_span,
                      own_menu_list_hook,
                      own_menu_list_hook,
+                     own_menu_list_hook,
+                     own_menu_list_hook,
                      own_menu_list_hook};
 Hooks g_hooks = kOwn;
 
@@ -399,6 +401,8 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_title_add_continue, h.morva_title_add_continue, kOwn.morva_title_add_continue);
     pick(g_hooks.morva_title_menu_entries, h.morva_title_menu_entries, kOwn.morva_title_menu_entries);
     pick(g_hooks.morva_title_menu_box, h.morva_title_menu_box, kOwn.morva_title_menu_box);
+    pick(g_hooks.morva_menu_rows_fix, h.morva_menu_rows_fix, kOwn.morva_menu_rows_fix);
+    pick(g_hooks.morva_title_box_layout, h.morva_title_box_layout, kOwn.morva_title_box_layout);
 }
 
 

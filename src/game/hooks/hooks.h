@@ -408,6 +408,8 @@ struct Hooks {
     MenuListHook morva_title_add_continue;  // the title menu list in s1, before the game's entries
     MenuListHook morva_title_menu_entries;  // the title menu list in s1, after the game's entries
     TitleMenuBox morva_title_menu_box;
+    MenuListHook morva_menu_rows_fix;     // options window built, the window in s4
+    MenuListHook morva_title_box_layout;  // after it, s3 the window's record, s4 the window
 };
 
 // The installed hooks (the game's own until set).

@@ -14,6 +14,8 @@
 //   message_box.cpp  the conversation's message box: its two layouts, the page skins, closing,
 //                    suspending and resuming, two of its buttons
 //   options.cpp      the options page: constructor, left, right, up and B; the display mode
+//   options_window.cpp the options window's contents: build, render with the sliders and the
+//                    pulse, the overlay's cross-fade, down, A, Start, destructor
 //   title.cpp        the title screen: set-up, the logo and options pages, the render with its
 //                    frames, the prompt blink, the title-menu choice, right, B and Start
 //   title_pages.cpp  the title screen's constructor, destructor, fade update and input; the
@@ -168,6 +170,18 @@ inline constexpr uint32_t mode_sound = 0x73D;
 // Neighbours: the page build (page, flag) and closing the open control (page).
 inline constexpr uint32_t build = 0x80041264, close_control = 0x80042118;
 }  // namespace op
+// The options window's own fields: the record's headings, header picture, colours A and B and
+// the pulse; the window's two slider pictures.
+namespace ow {
+inline constexpr uint32_t heading1 = 0x00, heading2 = 0x04, heading3 = 0x08, header = 0x1C;
+inline constexpr uint32_t colour_a = 0x29, colour_b = 0x2D, pulse_step = 0x31, pulse_change = 0x32, pulse_steps = 0x33;
+inline constexpr uint32_t data_size = 52;
+inline constexpr uint32_t slider0 = 0x7C, slider1 = 0x80;
+inline constexpr uint16_t slider_picture = 215, header_picture = 253;
+// Up, down, left, right, A, B, Start.
+inline constexpr uint32_t callbacks[7] = {0x800424BC, 0x80042578, 0x800421D8, 0x80042330,
+                                          0x800426DC, 0x80042678, 0x80042754};
+}  // namespace ow
 
 // Title screen (base WidgetGroup) and its 40-byte page record (+0x40).
 namespace ts {
@@ -559,6 +573,15 @@ GAME_FUNC(func_80042330);    // Right
 GAME_FUNC(func_800424BC);    // Up
 GAME_FUNC(func_80042678);    // B (parent, page) -> the page when it closes, else 0
 GAME_FUNC(SetDisplayMode);   // (u8 mode)
+GAME_FUNC(func_80041264);    // builds the contents (window, u8 in play)
+GAME_FUNC(func_800419C8);    // render (window, gfx, left, top, right, bottom) -> gfx
+GAME_FUNC(func_80041F00);    // update: the overlay's cross-fade
+GAME_FUNC(func_80042124);    // (window): shows the party panel over the window
+GAME_FUNC(func_80042118);    // (window): hides it; the update fades it out and deletes it
+GAME_FUNC(func_80042578);    // Down (parent, window)
+GAME_FUNC(func_800426DC);    // A (parent, window) -> 0
+GAME_FUNC(func_80042754);    // Start (parent, window) -> the window when done, else 0
+GAME_FUNC(func_8004119C);    // destructor (window, flags)
 
 // Title screen.
 GAME_FUNC(TitleScreenSetup);  // (screen)
