@@ -34,6 +34,8 @@
 //   trade_screen.cpp the trade screen's focus and looks, status line, leave request, quantity dialog
 //   system_menu.cpp  the system menu: its pages and their cross-fade, the main list with the
 //                    edition's entries, its render and its buttons; the text-list page build
+//   system_panel.cpp the system page's set-up by mode, cross-fade update, sound-list and save
+//                    switches, up, Start, the save screen's action, destructor
 //   map_screen.cpp   the world map screen: pieces and the party's marker; the visited sections
 //   calendar.cpp     the calendar page: today's half-month over the world map, its A; destructor
 //   screen_mode.cpp  the screen mode's frame step and screen kinds, its input, the system menu's
@@ -250,6 +252,8 @@ inline constexpr uint32_t screen_factory = 0x8007C68C, slot_builder = 0x80048E18
 // Neighbours: the other save-slot page and the cartridge text list (menu), the text list's filler.
 inline constexpr uint32_t show_other_load = 0x800400E4, show_texts = 0x8003FE34, text_list_fill = 0x800447E8;
 inline constexpr uint16_t text_list_title = 0x100;
+// The sound list page's constructor; the sound of a finished save.
+inline constexpr uint32_t sound_list_new = 0x800443B0, saved_sound = 0x741;
 inline constexpr uint32_t text_list_callbacks[7] = {0x800449D0, 0x80044A00, 0x80044970, 0x800449A0,
                                                     0x80044A3C, 0x80044A30, 0x80044B50};
 }  // namespace sm
@@ -609,6 +613,14 @@ GAME_FUNC(func_80044020);     // Up
 GAME_FUNC(func_8004407C);     // Down
 GAME_FUNC(func_800442B4);     // A (parent, screen)
 // System menu and the text-list page.
+GAME_FUNC(func_8003F594);          // (panel, u8 mode): set-up in a mode
+GAME_FUNC(func_8003F81C);          // update: the sub-screens' cross-fade
+GAME_FUNC(func_8003F454);          // destructor (panel, flags)
+GAME_FUNC(func_8003FE34);          // (panel): mode 2, the sound list
+GAME_FUNC(func_800400E4);          // (panel): mode 3 with the save screen -> 1
+GAME_FUNC(func_80040290);          // Up (parent, panel) -> the sub-screen's answer
+GAME_FUNC(func_80040568);          // Start (parent, panel)
+GAME_FUNC(func_8003FF30);          // the save screen's finish and leave action
 GAME_FUNC(SystemMenuInit);         // (this) -> this
 GAME_FUNC(SystemMenuRender);       // render (this, gfx, left, top, right, bottom) -> gfx
 GAME_FUNC(SystemMenuShowMain);     // (menu)
