@@ -36,6 +36,8 @@
 //                    edition's entries, its render and its buttons; the text-list page build
 //   system_panel.cpp the system page's set-up by mode, cross-fade update, sound-list and save
 //                    switches, up, Start, the save screen's action, destructor
+//   sound_list.cpp   the sound list page: the cartridge's entry block, the entries by game flag,
+//                    the list callbacks and an entry's sound group
 //   map_screen.cpp   the world map screen: pieces and the party's marker; the visited sections
 //   calendar.cpp     the calendar page: today's half-month over the world map, its A; destructor
 //   screen_mode.cpp  the screen mode's frame step and screen kinds, its input, the system menu's
@@ -256,7 +258,20 @@ inline constexpr uint16_t text_list_title = 0x100;
 inline constexpr uint32_t sound_list_new = 0x800443B0, saved_sound = 0x741;
 inline constexpr uint32_t text_list_callbacks[7] = {0x800449D0, 0x80044A00, 0x80044970, 0x800449A0,
                                                     0x80044A3C, 0x80044A30, 0x80044B50};
+inline constexpr uint32_t open_in_sounds = 0x800D955C;  // u8: the page reopens on the sound list
 }  // namespace sm
+// The sound list page (base WidgetGroup; +0x40 a 4-byte record whose word is the list).
+namespace sl {
+inline constexpr uint32_t vtable = 0x800D0F10;
+// The entry block on the cartridge: {u8 length, stored text} records ended by "*****".
+inline constexpr uint32_t block_address = 0xB1FEC5C0, block_size = 96, marker_length = 5, text_size = 256;
+inline constexpr uint8_t marker_byte = 0x2A;
+inline constexpr uint32_t heap_tag = 0x800D0EF4, read_tag = 0x800D0EF8;
+inline constexpr uint32_t locked_text = 0x800D0EE0;  // the placeholder of a locked entry
+inline constexpr uint32_t entry_action = 0x80044AA4;
+inline constexpr uint32_t sound_table = 0x800DEAD0;  // {u16 flag, u8 sound group, u8} rows, flag 0 ends
+inline constexpr uint32_t played = 0x800DA394;       // u16
+}  // namespace sl
 
 // World map screen (base WidgetGroup) and the visited map sections.
 namespace ms {
@@ -621,6 +636,17 @@ GAME_FUNC(func_800400E4);          // (panel): mode 3 with the save screen -> 1
 GAME_FUNC(func_80040290);          // Up (parent, panel) -> the sub-screen's answer
 GAME_FUNC(func_80040568);          // Start (parent, panel)
 GAME_FUNC(func_8003FF30);          // the save screen's finish and leave action
+// Sound list page.
+GAME_FUNC(func_800443B0);          // constructor (page of 124 bytes) -> page
+GAME_FUNC(func_800443EC);          // destructor (page, flags)
+GAME_FUNC(func_800447E8);          // (page): reads the entry block and adds the entries
+GAME_FUNC(func_80044704);          // (page, text "<flag> <name>"): adds one entry
+GAME_FUNC(func_800449D0);          // Up (parent, page) -> the list's answer
+GAME_FUNC(func_80044A00);          // Down
+GAME_FUNC(func_800449A0);          // Right
+GAME_FUNC(func_80044A3C);          // A (parent, page) -> the played entry or 0
+GAME_FUNC(func_80044AA4);          // an entry's A action (parent, entry) -> entry
+GAME_FUNC(func_80044B50);          // Start (parent, widget): the widget's own B
 GAME_FUNC(SystemMenuInit);         // (this) -> this
 GAME_FUNC(SystemMenuRender);       // render (this, gfx, left, top, right, bottom) -> gfx
 GAME_FUNC(SystemMenuShowMain);     // (menu)
