@@ -268,7 +268,9 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_menu_list_hook,
                      own_menu_list_hook,
                      own_menu_list_hook,
-                     own_menu_list_hook};
+                     own_menu_list_hook,
+                     own_menu_choose,
+                     own_menu_choose};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -403,6 +405,8 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_title_menu_box, h.morva_title_menu_box, kOwn.morva_title_menu_box);
     pick(g_hooks.morva_menu_rows_fix, h.morva_menu_rows_fix, kOwn.morva_menu_rows_fix);
     pick(g_hooks.morva_title_box_layout, h.morva_title_box_layout, kOwn.morva_title_box_layout);
+    pick(g_hooks.morva_pause_menu_up, h.morva_pause_menu_up, kOwn.morva_pause_menu_up);
+    pick(g_hooks.morva_pause_menu_down, h.morva_pause_menu_down, kOwn.morva_pause_menu_down);
 }
 
 

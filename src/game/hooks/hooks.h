@@ -410,6 +410,8 @@ struct Hooks {
     TitleMenuBox morva_title_menu_box;
     MenuListHook morva_menu_rows_fix;     // options window built, the window in s4
     MenuListHook morva_title_box_layout;  // after it, s3 the window's record, s4 the window
+    MenuChoose morva_pause_menu_up;       // first in the calendar page's up (a1 the page): 1 swallows it
+    MenuChoose morva_pause_menu_down;     // first in its down
 };
 
 // The installed hooks (the game's own until set).

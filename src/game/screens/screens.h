@@ -40,6 +40,7 @@
 //                    the list callbacks and an entry's sound group
 //   map_screen.cpp   the world map screen: pieces and the party's marker; the visited sections
 //   calendar.cpp     the calendar page: today's half-month over the world map, its A; destructor
+//   calendar_cursor.cpp the calendar page's constructor, the highlight's pulse, up and down
 //   screen_mode.cpp  the screen mode's frame step and screen kinds, its input, the system menu's
 //                    choices and leaving the mode
 //   code_words.cpp   MatchCodeWord: a typed name checked against the code words; their effects
@@ -297,6 +298,7 @@ inline constexpr uint32_t selected = 0x00, second = 0x04, first = 0x08, size = 1
 // Up, down, left, right, A, B, Start.
 inline constexpr uint32_t callbacks[7] = {0x80040F50, 0x80040FB4, 0x80040F40, 0x80040F48,
                                           0x80041020, 0x80041018, 0x80041120};
+inline constexpr int32_t pulse_steps = 20;  // updates from colour A to colour B
 inline constexpr uint32_t first_name = 147, names = 12;                 // system texts of the half-months
 inline constexpr uint16_t marker_picture = 0xDC, first_picture = 0xDD, second_picture = 0xE6;
 inline constexpr uint32_t clock_word = 0x800E303C;                      // word: the world-clock record
@@ -667,6 +669,10 @@ GAME_FUNC(MarkSectionVisited);   // (s32 row, s32 column)
 // Calendar page.
 GAME_FUNC(CalendarBuild);   // (this)
 GAME_FUNC(func_8004063C);   // destructor (this, flags)
+GAME_FUNC(func_80040600);   // constructor (page of 152 bytes) -> page
+GAME_FUNC(func_80040DC4);   // update: 3 while a save or load screen is up, else the highlight's pulse
+GAME_FUNC(func_80040F50);   // Up (parent, page) -> 0: choice A to choice B
+GAME_FUNC(func_80040FB4);   // Down (parent, page) -> 0: choice B to choice A
 GAME_FUNC(CalendarOnA);     // A (parent, page) -> the page (close) or 0
 // Screen mode.
 GAME_FUNC(ScreenModeStep);   // (display-list pointer*) -> next game mode
