@@ -270,7 +270,8 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_menu_list_hook,
                      own_menu_list_hook,
                      own_menu_choose,
-                     own_menu_choose};
+                     own_menu_choose,
+                     own_menu_list_hook};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -407,6 +408,7 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_title_box_layout, h.morva_title_box_layout, kOwn.morva_title_box_layout);
     pick(g_hooks.morva_pause_menu_up, h.morva_pause_menu_up, kOwn.morva_pause_menu_up);
     pick(g_hooks.morva_pause_menu_down, h.morva_pause_menu_down, kOwn.morva_pause_menu_down);
+    pick(g_hooks.morva_dialogue_band_cover, h.morva_dialogue_band_cover, kOwn.morva_dialogue_band_cover);
 }
 
 

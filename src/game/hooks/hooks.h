@@ -412,6 +412,7 @@ struct Hooks {
     MenuListHook morva_title_box_layout;  // after it, s3 the window's record, s4 the window
     MenuChoose morva_pause_menu_up;       // first in the calendar page's up (a1 the page): 1 swallows it
     MenuChoose morva_pause_menu_down;     // first in its down
+    MenuListHook morva_dialogue_band_cover;  // after the menu backdrop, v0 the list end it may advance
 };
 
 // The installed hooks (the game's own until set).

@@ -41,6 +41,8 @@
 //   map_screen.cpp   the world map screen: pieces and the party's marker; the visited sections
 //   calendar.cpp     the calendar page: today's half-month over the world map, its A; destructor
 //   calendar_cursor.cpp the calendar page's constructor, the highlight's pulse, up and down
+//   backdrop.cpp     the menu backdrop, its closing fade, back to the play screen, kind 12,
+//                    the loot state, the effects of a game start
 //   screen_mode.cpp  the screen mode's frame step and screen kinds, its input, the system menu's
 //                    choices and leaving the mode
 //   code_words.cpp   MatchCodeWord: a typed name checked against the code words; their effects
@@ -331,6 +333,17 @@ inline constexpr uint32_t sound_busy_a = 0x800DB0A0, sound_busy_b = 0x800DB080, 
 inline constexpr uint32_t backdrop_faded = 0x8004847C, open_screen = 0x800483B0, draw_backdrop = 0x800484CC,
                           leave_handler = 0x80048F40;
 }  // namespace smode
+// The menu backdrop and the loot state beside the screen-state record.
+namespace bd {
+inline constexpr uint32_t tint = 0x800D9564;     // u8 red, green, blue, alpha
+inline constexpr uint32_t scale = 0x800D11DC;    // f32: the backdrop's drawing scale
+inline constexpr uint32_t hud_flag = 0x800D955D; // u8: the flag of a HUD built outside modes 3, 5-7
+inline constexpr uint32_t loot_object = 0x800D9578, loot_code = 0x800D957C, loot_amount = 0x800D9580;
+inline constexpr uint16_t world_loot = 0xFFFF;   // containers and other world loot: added at once
+inline constexpr uint32_t party_gold = 0x14;     // word of the party record
+inline constexpr uint32_t hud_size = 132;
+inline constexpr uint8_t kind_closing = 14, tint_floor = 128;
+}  // namespace bd
 
 // Item pictures.
 inline constexpr uint32_t item_pictures = 0x800DEB00;  // the item table: {u16 id, u16 picture}
@@ -681,6 +694,12 @@ GAME_FUNC(func_80048E64);    // (u16 choice): next kind and page, closes the pag
 GAME_FUNC(ScreenModeLeave);  // ()
 GAME_FUNC(func_80048F9C);    // takes the backdrop picture (registers passed on)
 GAME_FUNC(func_80048FB8);    // (a, b): takes the backdrop picture, records a and b
+GAME_FUNC(func_800484CC);    // (gfx) -> gfx: the backdrop, or black without a picture
+GAME_FUNC(func_8004847C);    // () -> 1 when the closing fade has finished, else 0
+GAME_FUNC(func_800483B0);    // (): back to the play screen with a new HUD
+GAME_FUNC(func_80048F40);    // (argument): screen kind 12
+GAME_FUNC(OpenLootState);    // (loot object, amount, u16 source code); also SaveSlotQuery
+GAME_FUNC(func_80048E18);    // (): the effects of starting a game
 // Item pictures.
 GAME_FUNC(GetItemImage);   // (u16 id, u32* picture) -> 1; the word kept for kinds without one
 GAME_FUNC(func_80044FE8);  // (u16 hands, u32*) -> 1 found, 0 not
