@@ -264,7 +264,15 @@ constexpr Hooks kOwn{own_memory_size,      own_display_list_size,  own_command_l
                      own_menu_choose,
                      own_menu_view_range,
                      own_wide_span,
-                     own_character_screen_hook};
+                     own_character_screen_hook,
+                     own_menu_list_hook,
+                     own_menu_list_hook,
+                     own_menu_list_hook,
+                     own_menu_list_hook,
+                     own_menu_list_hook,
+                     own_menu_choose,
+                     own_menu_choose,
+                     own_menu_list_hook};
 Hooks g_hooks = kOwn;
 
 template <typename T>
@@ -395,6 +403,14 @@ void set(const Hooks& h) {
     pick(g_hooks.morva_menu_view_range, h.morva_menu_view_range, kOwn.morva_menu_view_range);
     pick(g_hooks.morva_wide_span, h.morva_wide_span, kOwn.morva_wide_span);
     pick(g_hooks.morva_skill_icon, h.morva_skill_icon, kOwn.morva_skill_icon);
+    pick(g_hooks.morva_title_add_continue, h.morva_title_add_continue, kOwn.morva_title_add_continue);
+    pick(g_hooks.morva_title_menu_entries, h.morva_title_menu_entries, kOwn.morva_title_menu_entries);
+    pick(g_hooks.morva_title_menu_box, h.morva_title_menu_box, kOwn.morva_title_menu_box);
+    pick(g_hooks.morva_menu_rows_fix, h.morva_menu_rows_fix, kOwn.morva_menu_rows_fix);
+    pick(g_hooks.morva_title_box_layout, h.morva_title_box_layout, kOwn.morva_title_box_layout);
+    pick(g_hooks.morva_pause_menu_up, h.morva_pause_menu_up, kOwn.morva_pause_menu_up);
+    pick(g_hooks.morva_pause_menu_down, h.morva_pause_menu_down, kOwn.morva_pause_menu_down);
+    pick(g_hooks.morva_dialogue_band_cover, h.morva_dialogue_band_cover, kOwn.morva_dialogue_band_cover);
 }
 
 

@@ -280,6 +280,10 @@ using MenuViewRange = void (*)(uint8_t* rdram, recomp_context* ctx);
 // At the end of the paged menu's opening animation, with the screen record (0x800D9550): the
 // wipe edges at its +0x18 and +0x1A open fully. The game's own does just that.
 using WideSpan = void (*)(uint8_t* rdram, recomp_context* ctx, uint32_t record);
+// In the title menu's box, just before its corners go to the frame builder: v1 the title menu
+// list, a3 the box's bottom edge in its upper halfword, which it may lower. The game's own:
+// nothing.
+using TitleMenuBox = void (*)(uint8_t* rdram, recomp_context* ctx);
 // Hooks around the character status panel's render, called with the render's registers (a0 the
 // panel, a1 the display-list pointer, a2, a3 and the stack words): the first places the
 // edition's extra lines, the second (a1 the pointer after the children) answers the pointer
@@ -402,6 +406,14 @@ struct Hooks {
     MenuViewRange morva_menu_view_range;  // the paged menu's render, its wipe edges read
     WideSpan morva_wide_span;             // the paged menu's opening animation has ended
     CharacterScreenHook morva_skill_icon;  // a new skill row (s3) of index s4 and group s6 may get a picture
+    MenuListHook morva_title_add_continue;  // the title menu list in s1, before the game's entries
+    MenuListHook morva_title_menu_entries;  // the title menu list in s1, after the game's entries
+    TitleMenuBox morva_title_menu_box;
+    MenuListHook morva_menu_rows_fix;     // options window built, the window in s4
+    MenuListHook morva_title_box_layout;  // after it, s3 the window's record, s4 the window
+    MenuChoose morva_pause_menu_up;       // first in the calendar page's up (a1 the page): 1 swallows it
+    MenuChoose morva_pause_menu_down;     // first in its down
+    MenuListHook morva_dialogue_band_cover;  // after the menu backdrop, v0 the list end it may advance
 };
 
 // The installed hooks (the game's own until set).

@@ -5,6 +5,7 @@
 #include "call.h"
 #include "combat/combat.h"
 #include "crash/crash.h"
+#include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "libs/memory/memory.h"
 #include "libs/printf/printf.h"

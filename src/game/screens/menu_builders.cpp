@@ -17,7 +17,7 @@ using recomp::mem_u32;
 using recomp::mem_u8;
 
 namespace {
-constexpr uint32_t kWidgetSize = 124;
+constexpr uint32_t kBuilderWidgetSize = 124;
 constexpr uint32_t kInGameMenu = 0x800D9558;  // word: the in-game menu's outer widget, or 0
 constexpr uint32_t kLabelBuffer = 128;
 constexpr uint32_t kWideDialog = 200, kNarrowDialog = 150, kBesideMenu = 25, kDialogGap = 10;
@@ -26,7 +26,7 @@ constexpr uint8_t kDialogGrey = 225;
 
 GAME_FUNC(NewMenuLabel) {
     const uint32_t text = abi::a0(ctx), action = abi::a1(ctx), size = abi::a2(ctx) & 0xFFFFu;
-    const uint32_t label = abi::call(operator_new, rdram, ctx, kWidgetSize);
+    const uint32_t label = abi::call(operator_new, rdram, ctx, kBuilderWidgetSize);
     // The label copies the text into its own buffer of `size` bytes, cutting a longer one.
     abi::call(TextLabelInit, rdram, ctx, label, text, size);
     mem_u32(rdram, label + wf::first_button_callback + 4 * 4) = action;
@@ -52,7 +52,7 @@ GAME_FUNC(OpenMenuDialog) {
 GAME_FUNC(NewMenuTextBox) {
     const uint32_t tag_byte = abi::a0(ctx) & 0xFFu, tag = abi::a1(ctx) & 0xFFFFu, text = abi::a2(ctx);
     const uint32_t action = abi::a3(ctx);
-    const uint32_t box = abi::call(operator_new, rdram, ctx, kWidgetSize);
+    const uint32_t box = abi::call(operator_new, rdram, ctx, kBuilderWidgetSize);
     const uint32_t size = (abi::call(strlen, rdram, ctx, text) + 1) & 0xFFFFu;
     abi::call(TextBoxInit, rdram, ctx, box, text, size);
     mem_u8(rdram, box + wf::byte_5c) = static_cast<uint8_t>(tag_byte);

@@ -14,8 +14,12 @@
 //   message_box.cpp  the conversation's message box: its two layouts, the page skins, closing,
 //                    suspending and resuming, two of its buttons
 //   options.cpp      the options page: constructor, left, right, up and B; the display mode
+//   options_window.cpp the options window's contents: build, render with the sliders and the
+//                    pulse, the overlay's cross-fade, down, A, Start, destructor
 //   title.cpp        the title screen: set-up, the logo and options pages, the render with its
 //                    frames, the prompt blink, the title-menu choice, right, B and Start
+//   title_pages.cpp  the title screen's constructor, destructor, fade update and input; the
+//                    main menu, party and load pages, the options result; up, down, left, A
 //   item_pictures.cpp the pictures of game ids: the item table, the small picture tables, a
 //                    spell's picture set
 //   item_rows.cpp    ItemRow: one row of an item list (picture, portrait, quantity, name)
@@ -30,8 +34,15 @@
 //   trade_screen.cpp the trade screen's focus and looks, status line, leave request, quantity dialog
 //   system_menu.cpp  the system menu: its pages and their cross-fade, the main list with the
 //                    edition's entries, its render and its buttons; the text-list page build
+//   system_panel.cpp the system page's set-up by mode, cross-fade update, sound-list and save
+//                    switches, up, Start, the save screen's action, destructor
+//   sound_list.cpp   the sound list page: the cartridge's entry block, the entries by game flag,
+//                    the list callbacks and an entry's sound group
 //   map_screen.cpp   the world map screen: pieces and the party's marker; the visited sections
 //   calendar.cpp     the calendar page: today's half-month over the world map, its A; destructor
+//   calendar_cursor.cpp the calendar page's constructor, the highlight's pulse, up and down
+//   backdrop.cpp     the menu backdrop, its closing fade, back to the play screen, kind 12,
+//                    the loot state, the effects of a game start
 //   screen_mode.cpp  the screen mode's frame step and screen kinds, its input, the system menu's
 //                    choices and leaving the mode
 //   code_words.cpp   MatchCodeWord: a typed name checked against the code words; their effects
@@ -173,6 +184,18 @@ inline constexpr uint32_t mode_sound = 0x73D;
 // Neighbours: the page build (page, flag) and closing the open control (page).
 inline constexpr uint32_t build = 0x80041264, close_control = 0x80042118;
 }  // namespace op
+// The options window's own fields: the record's headings, header picture, colours A and B and
+// the pulse; the window's two slider pictures.
+namespace ow {
+inline constexpr uint32_t heading1 = 0x00, heading2 = 0x04, heading3 = 0x08, header = 0x1C;
+inline constexpr uint32_t colour_a = 0x29, colour_b = 0x2D, pulse_step = 0x31, pulse_change = 0x32, pulse_steps = 0x33;
+inline constexpr uint32_t data_size = 52;
+inline constexpr uint32_t slider0 = 0x7C, slider1 = 0x80;
+inline constexpr uint16_t slider_picture = 215, header_picture = 253;
+// Up, down, left, right, A, B, Start.
+inline constexpr uint32_t callbacks[7] = {0x800424BC, 0x80042578, 0x800421D8, 0x80042330,
+                                          0x800426DC, 0x80042678, 0x80042754};
+}  // namespace ow
 
 // Title screen (base WidgetGroup) and its 40-byte page record (+0x40).
 namespace ts {
@@ -183,10 +206,23 @@ inline constexpr uint32_t frame_outgoing = 0x80, frame_current = 0x84, prompt_on
 inline constexpr uint32_t callbacks[7] = {0x80044020, 0x8004407C, 0x80043FC0, 0x80043FF0,
                                           0x800442B4, 0x800440D8, 0x800441C8};
 namespace pr {
-inline constexpr uint32_t menu = 0x00, new_game = 0x08, options = 0x0C, logo = 0x14, prompt = 0x18;
+inline constexpr uint32_t menu = 0x00, new_game = 0x08, options = 0x0C, load = 0x10, logo = 0x14, prompt = 0x18;
 inline constexpr uint32_t current = 0x1C, outgoing = 0x20, number = 0x24, size = 40;
 }  // namespace pr
 inline constexpr uint8_t page_logo = 0, page_menu = 1, page_new_game = 2, page_options = 4, page_load = 11;
+// The load screen's page, a party member chosen, A pressed on the load screen.
+inline constexpr uint8_t page_load_screen = 3, page_member_chosen = 6, page_load_pressed = 10;
+inline constexpr uint16_t menu_picture = 242;
+inline constexpr uint32_t entry_buffer = 400, party_panel_size = 128;
+inline constexpr uint32_t party_record = 0x800D9684;  // word: the party; its first word the leading member
+// Held left (pad or stick) and held right in a controller record's held word (+0x0C).
+inline constexpr uint32_t held_left = 0x10200, held_right = 0x20100;
+inline constexpr uint32_t move_sound = 0x73B;
+// The load screen's opener and its finish and leave actions here.
+inline constexpr uint32_t load_screen_opener = 0x8007C68C, load_finish = 0x80043958, load_leave = 0x80043984;
+// What the load screen's finish sets for the loaded game's start.
+inline constexpr uint32_t start_state = 0x800D958C, start_flag = 0x800DA0D4, start_value = 0x800DA0D0,
+                          start_value_constant = 0x800D0DB0;
 inline constexpr uint16_t logo_picture = 0x104, logo_overlay = 0x103, prompt_picture = 0x102;
 inline constexpr uint32_t text_table = 0x800DA0D8;  // word: the system texts
 inline constexpr uint32_t text_new_game = 159, text_load = 160, text_options = 161;
@@ -228,9 +264,24 @@ inline constexpr uint32_t screen_factory = 0x8007C68C, slot_builder = 0x80048E18
 // Neighbours: the other save-slot page and the cartridge text list (menu), the text list's filler.
 inline constexpr uint32_t show_other_load = 0x800400E4, show_texts = 0x8003FE34, text_list_fill = 0x800447E8;
 inline constexpr uint16_t text_list_title = 0x100;
+// The sound list page's constructor; the sound of a finished save.
+inline constexpr uint32_t sound_list_new = 0x800443B0, saved_sound = 0x741;
 inline constexpr uint32_t text_list_callbacks[7] = {0x800449D0, 0x80044A00, 0x80044970, 0x800449A0,
                                                     0x80044A3C, 0x80044A30, 0x80044B50};
+inline constexpr uint32_t open_in_sounds = 0x800D955C;  // u8: the page reopens on the sound list
 }  // namespace sm
+// The sound list page (base WidgetGroup; +0x40 a 4-byte record whose word is the list).
+namespace sl {
+inline constexpr uint32_t vtable = 0x800D0F10;
+// The entry block on the cartridge: {u8 length, stored text} records ended by "*****".
+inline constexpr uint32_t block_address = 0xB1FEC5C0, block_size = 96, marker_length = 5, text_size = 256;
+inline constexpr uint8_t marker_byte = 0x2A;
+inline constexpr uint32_t heap_tag = 0x800D0EF4, read_tag = 0x800D0EF8;
+inline constexpr uint32_t locked_text = 0x800D0EE0;  // the placeholder of a locked entry
+inline constexpr uint32_t entry_action = 0x80044AA4;
+inline constexpr uint32_t sound_table = 0x800DEAD0;  // {u16 flag, u8 sound group, u8} rows, flag 0 ends
+inline constexpr uint32_t played = 0x800DA394;       // u16
+}  // namespace sl
 
 // World map screen (base WidgetGroup) and the visited map sections.
 namespace ms {
@@ -256,6 +307,7 @@ inline constexpr uint32_t selected = 0x00, second = 0x04, first = 0x08, size = 1
 // Up, down, left, right, A, B, Start.
 inline constexpr uint32_t callbacks[7] = {0x80040F50, 0x80040FB4, 0x80040F40, 0x80040F48,
                                           0x80041020, 0x80041018, 0x80041120};
+inline constexpr int32_t pulse_steps = 20;  // updates from colour A to colour B
 inline constexpr uint32_t first_name = 147, names = 12;                 // system texts of the half-months
 inline constexpr uint16_t marker_picture = 0xDC, first_picture = 0xDD, second_picture = 0xE6;
 inline constexpr uint32_t clock_word = 0x800E303C;                      // word: the world-clock record
@@ -288,6 +340,17 @@ inline constexpr uint32_t sound_busy_a = 0x800DB0A0, sound_busy_b = 0x800DB080, 
 inline constexpr uint32_t backdrop_faded = 0x8004847C, open_screen = 0x800483B0, draw_backdrop = 0x800484CC,
                           leave_handler = 0x80048F40;
 }  // namespace smode
+// The menu backdrop and the loot state beside the screen-state record.
+namespace bd {
+inline constexpr uint32_t tint = 0x800D9564;     // u8 red, green, blue, alpha
+inline constexpr uint32_t scale = 0x800D11DC;    // f32: the backdrop's drawing scale
+inline constexpr uint32_t hud_flag = 0x800D955D; // u8: the flag of a HUD built outside modes 3, 5-7
+inline constexpr uint32_t loot_object = 0x800D9578, loot_code = 0x800D957C, loot_amount = 0x800D9580;
+inline constexpr uint16_t world_loot = 0xFFFF;   // containers and other world loot: added at once
+inline constexpr uint32_t party_gold = 0x14;     // word of the party record
+inline constexpr uint32_t hud_size = 132;
+inline constexpr uint8_t kind_closing = 14, tint_floor = 128;
+}  // namespace bd
 
 // Item pictures.
 inline constexpr uint32_t item_pictures = 0x800DEB00;  // the item table: {u16 id, u16 picture}
@@ -476,7 +539,7 @@ GAME_FUNC(func_8007F6B0);    // (display-list cursor*, u8 ticks): clears, update
 GAME_FUNC(func_80082280);  // (display list*) -> app mode 3: stays
 GAME_FUNC(func_80083290);  // (display list*) -> app mode 4: stays
 GAME_FUNC(func_8008335C);  // -> 0: no title check passes yet
-GAME_FUNC(func_80043958);  // the load page's finish action: starts no loaded game yet
+GAME_FUNC(func_80043958);  // the load page's finish action: a loaded game starts
 
 // Dynamic point lights.
 GAME_FUNC(LightAdd);          // (table, u16 lifetime, pos, f32 radius; u16 kind, f32 rate, rgba A, rgba B) -> slot or 0
@@ -553,6 +616,15 @@ GAME_FUNC(func_80042330);    // Right
 GAME_FUNC(func_800424BC);    // Up
 GAME_FUNC(func_80042678);    // B (parent, page) -> the page when it closes, else 0
 GAME_FUNC(SetDisplayMode);   // (u8 mode)
+GAME_FUNC(func_80041264);    // builds the contents (window, u8 in play)
+GAME_FUNC(func_800419C8);    // render (window, gfx, left, top, right, bottom) -> gfx
+GAME_FUNC(func_80041F00);    // update: the overlay's cross-fade
+GAME_FUNC(func_80042124);    // (window): shows the party panel over the window
+GAME_FUNC(func_80042118);    // (window): hides it; the update fades it out and deletes it
+GAME_FUNC(func_80042578);    // Down (parent, window)
+GAME_FUNC(func_800426DC);    // A (parent, window) -> 0
+GAME_FUNC(func_80042754);    // Start (parent, window) -> the window when done, else 0
+GAME_FUNC(func_8004119C);    // destructor (window, flags)
 
 // Title screen.
 GAME_FUNC(TitleScreenSetup);  // (screen)
@@ -564,7 +636,41 @@ GAME_FUNC(TitleMenuChoose);   // (screen, chosen entry)
 GAME_FUNC(func_80043FF0);     // Right (parent, screen) -> the page's answer
 GAME_FUNC(func_800440D8);     // B (parent, screen)
 GAME_FUNC(func_800441C8);     // Start (parent, screen)
+GAME_FUNC(func_800427B0);     // constructor (screen of 140 bytes) -> screen
+GAME_FUNC(func_800427EC);     // destructor (screen, flags)
+GAME_FUNC(func_80042D0C);     // update: fades, retires the load page and the previous frame
+GAME_FUNC(func_80043E44);     // input (screen, controller record) -> result
+GAME_FUNC(func_80043598);     // (screen): the main menu page
+GAME_FUNC(func_800437F8);     // (screen): the party page
+GAME_FUNC(func_800439A8);     // (screen): the load page
+GAME_FUNC(func_80043D40);     // (screen, result): the options page's result
+GAME_FUNC(func_80043CFC);     // (screen, chosen): the party page's result
+GAME_FUNC(func_80043AE8);     // (screen) -> the main menu list
+GAME_FUNC(func_80043984);     // the load page's leave action
+GAME_FUNC(func_80043FC0);     // Left (parent, screen) -> the page's answer
+GAME_FUNC(func_80044020);     // Up
+GAME_FUNC(func_8004407C);     // Down
+GAME_FUNC(func_800442B4);     // A (parent, screen)
 // System menu and the text-list page.
+GAME_FUNC(func_8003F594);          // (panel, u8 mode): set-up in a mode
+GAME_FUNC(func_8003F81C);          // update: the sub-screens' cross-fade
+GAME_FUNC(func_8003F454);          // destructor (panel, flags)
+GAME_FUNC(func_8003FE34);          // (panel): mode 2, the sound list
+GAME_FUNC(func_800400E4);          // (panel): mode 3 with the save screen -> 1
+GAME_FUNC(func_80040290);          // Up (parent, panel) -> the sub-screen's answer
+GAME_FUNC(func_80040568);          // Start (parent, panel)
+GAME_FUNC(func_8003FF30);          // the save screen's finish and leave action
+// Sound list page.
+GAME_FUNC(func_800443B0);          // constructor (page of 124 bytes) -> page
+GAME_FUNC(func_800443EC);          // destructor (page, flags)
+GAME_FUNC(func_800447E8);          // (page): reads the entry block and adds the entries
+GAME_FUNC(func_80044704);          // (page, text "<flag> <name>"): adds one entry
+GAME_FUNC(func_800449D0);          // Up (parent, page) -> the list's answer
+GAME_FUNC(func_80044A00);          // Down
+GAME_FUNC(func_800449A0);          // Right
+GAME_FUNC(func_80044A3C);          // A (parent, page) -> the played entry or 0
+GAME_FUNC(func_80044AA4);          // an entry's A action (parent, entry) -> entry
+GAME_FUNC(func_80044B50);          // Start (parent, widget): the widget's own B
 GAME_FUNC(SystemMenuInit);         // (this) -> this
 GAME_FUNC(SystemMenuRender);       // render (this, gfx, left, top, right, bottom) -> gfx
 GAME_FUNC(SystemMenuShowMain);     // (menu)
@@ -585,6 +691,10 @@ GAME_FUNC(MarkSectionVisited);   // (s32 row, s32 column)
 // Calendar page.
 GAME_FUNC(CalendarBuild);   // (this)
 GAME_FUNC(func_8004063C);   // destructor (this, flags)
+GAME_FUNC(func_80040600);   // constructor (page of 152 bytes) -> page
+GAME_FUNC(func_80040DC4);   // update: 3 while a save or load screen is up, else the highlight's pulse
+GAME_FUNC(func_80040F50);   // Up (parent, page) -> 0: choice A to choice B
+GAME_FUNC(func_80040FB4);   // Down (parent, page) -> 0: choice B to choice A
 GAME_FUNC(CalendarOnA);     // A (parent, page) -> the page (close) or 0
 // Screen mode.
 GAME_FUNC(ScreenModeStep);   // (display-list pointer*) -> next game mode
@@ -593,6 +703,12 @@ GAME_FUNC(func_80048E64);    // (u16 choice): next kind and page, closes the pag
 GAME_FUNC(ScreenModeLeave);  // ()
 GAME_FUNC(func_80048F9C);    // takes the backdrop picture (registers passed on)
 GAME_FUNC(func_80048FB8);    // (a, b): takes the backdrop picture, records a and b
+GAME_FUNC(func_800484CC);    // (gfx) -> gfx: the backdrop, or black without a picture
+GAME_FUNC(func_8004847C);    // () -> 1 when the closing fade has finished, else 0
+GAME_FUNC(func_800483B0);    // (): back to the play screen with a new HUD
+GAME_FUNC(func_80048F40);    // (argument): screen kind 12
+GAME_FUNC(OpenLootState);    // (loot object, amount, u16 source code); also SaveSlotQuery
+GAME_FUNC(func_80048E18);    // (): the effects of starting a game
 // Item pictures.
 GAME_FUNC(GetItemImage);   // (u16 id, u32* picture) -> 1; the word kept for kinds without one
 GAME_FUNC(func_80044FE8);  // (u16 hands, u32*) -> 1 found, 0 not

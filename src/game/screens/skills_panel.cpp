@@ -3,6 +3,7 @@
 // and A method, and the three member windows that lie beside them.
 #include "call.h"
 #include "characters/characters.h"
+#include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "hud/hud.h"
 #include "party_menu/party_menu.h"

@@ -3,6 +3,7 @@
 // three experience lines, and the small text routine beside them.
 #include "call.h"
 #include "characters/characters.h"
+#include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "hud/hud.h"
 #include "screens/screens.h"
