@@ -190,6 +190,7 @@ uint32_t draw_title_achievements(uint8_t* rdram, recomp_context* ctx, uint32_t c
             const float y = 59.0f + 27.0f * static_cast<float>(i);
             const ap::Counts c = ap::counts(s.earned[static_cast<std::size_t>(i)], static_cast<uint32_t>(i));
             if (i == s.variant) {
+                cursor = emit_sprite_mode(rdram, cursor, 0xFFFFFF00u | static_cast<uint32_t>(a));
                 ArtPainter painter{cursor, rdram, sx, sy};
                 painter.draw("ver_mark", 47.0f, y - 1.0f, false);
             }
