@@ -25,9 +25,14 @@ bool g_check = true, g_test_builds = false;
 
 const ShellServices& sv() { return shell_services(); }
 
-updater::UpdateStatus status() {
-    updater::UpdateStatus st;
-    if (sv().update_status) sv().update_status(st);
+// The frame's copy of the updater's status. Kept from frame to frame so that copying long
+// release notes reuses the text's storage instead of allocating it anew.
+const updater::UpdateStatus& status() {
+    static updater::UpdateStatus st;
+    if (sv().update_status)
+        sv().update_status(st);
+    else
+        st = updater::UpdateStatus{};
     return st;
 }
 
@@ -212,7 +217,7 @@ uint32_t run_banner(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
         b.notice_frames--;
         text = b.notice_text;
     } else {
-        const updater::UpdateStatus st = status();
+        const updater::UpdateStatus& st = status();
         if (st.state == updater::ready)
             text = "Update " + st.new_version + " is ready: it goes in at the next start";
         else if (st.state == updater::update_available)
@@ -243,7 +248,7 @@ uint32_t draw_updates_screen(uint8_t* rdram, recomp_context* ctx, uint32_t curso
         up::close_screen();
         return cursor;
     }
-    const updater::UpdateStatus st = up::status();
+    const updater::UpdateStatus& st = up::status();
     const MenuInput in = up::screen_input();
 
     std::vector<int> items{0, 1, 2};
