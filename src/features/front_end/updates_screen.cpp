@@ -314,8 +314,8 @@ uint32_t draw_updates_screen(uint8_t* rdram, recomp_context* ctx, uint32_t curso
     }
     s.frame_count++;
     const int32_t a = s.alpha;
+    // The panel ends in the game's image mode, which the texts are drawn in.
     cursor = draw_panel_frame(rdram, ctx, cursor, 40.0f, 20.0f, 280.0f, 200.0f, a);
-    cursor = begin_game_image_mode(rdram, ctx, cursor);
     cursor = draw_game_text(rdram, ctx, cursor, "Updates", 160.0f, 33.0f, 0.9f, up::colour_title, a, false, true);
     const int32_t status_colour = st.state == updater::error ? up::colour_error : up::colour_text;
     for (int i = 0; i < shown_status; i++)
