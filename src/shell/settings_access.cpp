@@ -137,6 +137,11 @@ bool* flag_field(const char* section, const char* key) {
         if (k == "restored_samples") return &g_audio.restored_samples;
         return nullptr;
     }
+    if (sec == "updates") {
+        if (k == "check") return &g_updates.check;
+        if (k == "test_builds") return &g_updates.test_builds;
+        return nullptr;
+    }
     if (sec != "graphics") return nullptr;
     GraphicsSettings& g = g_graphics;
     static const std::pair<const char*, bool GraphicsSettings::*> fields[] = {

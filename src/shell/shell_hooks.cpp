@@ -199,6 +199,13 @@ void install_shell_hooks() {
     services.binding_name = controls::binding_name;
     services.updater_state = [] { return static_cast<int>(updater::get_status().state); };
     services.check_for_update = updater::check_for_update;
+    services.update_status = [](updater::UpdateStatus& out) { out = updater::get_status(); };
+    services.take_update_notice = updater::take_notice;
+    services.start_download = updater::start_download;
+    services.stop_download = updater::request_stop;
+    services.open_release_page = updater::open_release_page;
+    services.restart_with_update = updater::restart_with_update;
+    services.undo_update = updater::undo_update;
     services.overscan_borders = overscan_borders_setting;
     services.set_sky_fill_row = set_horizon_row;
     services.read_pack_file = read_pack_file;

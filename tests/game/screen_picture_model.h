@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -114,6 +115,10 @@ public:
         }
     }
 
+    // A region whose pixels are not compared (an edge that lands on a fraction of a pixel,
+    // a picture whose pixels the test does not know).
+    void ignore(int x0, int y0, int x1, int y1) { ignored_.push_back({x0, y0, x1, y1}); }
+
     const Colour& at(uint32_t x, uint32_t y) const { return model_[size_t(y) * width_ + x]; }
 
     void compare(const testkit::RamPicture& picture) {
@@ -121,6 +126,10 @@ public:
         uint32_t bad = 0;
         for (uint32_t y = 0; y < height_; y++)
             for (uint32_t x = 0; x < width_; x++) {
+                if (std::any_of(ignored_.begin(), ignored_.end(), [&](const std::array<int, 4>& r) {
+                        return int(x) >= r[0] && int(x) < r[2] && int(y) >= r[1] && int(y) < r[3];
+                    }))
+                    continue;
                 const uint32_t got = picture.rgba[size_t(y) * width_ + x];
                 const Colour& want = at(x, y);
                 Text* in = nullptr;
@@ -165,6 +174,7 @@ private:
     float tolerance_;
     std::vector<Colour> model_;
     std::vector<Text> texts_;
+    std::vector<std::array<int, 4>> ignored_;
 };
 
 }  // namespace picturetest

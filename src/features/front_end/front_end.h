@@ -151,11 +151,20 @@ EarnedMap read_achievements_file(const std::filesystem::path& path);
 // The state records of the screens the title opens; their screens draw from them.
 struct UpdatesScreenState {
     bool open = false, closing = false;
-    int32_t fade = 0, frame = 0, hold = 0, selected = 0, scroll = 0;
-    int32_t previous = -1;
-    std::vector<std::string> lines;
-    std::string message;
+    bool undo_armed = false;  // the undo item was chosen once and waits for a second A
+    int32_t alpha = 0, frame_count = 0, hold_count = 0, selected = 0, page = 0;
+    uint32_t previous = 0xFFFFFFFFu;  // all ones after opening until A is let go
+    std::string notes_source;         // the release notes last wrapped
+    std::vector<std::string> notes_lines;
 };
+// The start-up notice banner shown over the title while the updates screen is closed.
+struct UpdateBannerState {
+    std::string notice_text;
+    int32_t notice_frames = 0;
+};
+UpdateBannerState& update_banner();
+// The updates screen and, while it is closed, the update banner: once a frame.
+uint32_t draw_updates_screen(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
 struct DisplayScreenState {
     bool open = false, closing = false;
     int32_t fade = 0, frame = 0, hold = 0, selected = 0, top = 0;
@@ -176,6 +185,11 @@ struct AchievementsScreenState {
     int32_t previous = -1;
     std::array<EarnedMap, variant_count> earned;
 };
+// The title achievements screen (the variants, then one variant's medals), once a frame.
+uint32_t draw_title_achievements(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
+// The achievements page of the in-game settings screen, handed the screen's input words.
+uint32_t draw_achievements_page(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t held, uint32_t pressed,
+                                uint32_t repeat);
 UpdatesScreenState& updates_screen();
 DisplayScreenState& display_screen();
 ControlsPageState& controls_page();
@@ -271,6 +285,8 @@ struct InGameSettingsState {
     uint32_t menu_s2 = 0, menu_s0 = 0, menu_word = 0;  // the menu it belongs to: s2, s0, the word at s0 + 0x10
     int32_t fade = 0;
     int32_t achievements_scroll = 0, achievements_selected = 0;
+    bool closing = false;   // fading out; closes once faded and nothing is held
+    int32_t frame = 0;      // frames drawn; drives the highlight pulse
 };
 InGameSettingsState& ingame_settings();
 // The "Quit to Title" entry: its list (0 when none) and its index there (-1 when none).
@@ -368,6 +384,33 @@ const PopupFrameReport& popup_frame_report();
 // handled, with v0 the cursor to continue from.
 bool draw_popup_box(uint8_t* rdram, recomp_context* ctx, uint32_t widget);
 void reset_boxes();
+
+// ---- Help book ----
+
+// One page of the edition's help topic; a paragraph "@KEYS@" stands for the key help text.
+struct HelpPage {
+    std::string title;
+    std::vector<std::string> paragraphs;
+};
+// The seven pages, in the order the topic lists them.
+const std::vector<HelpPage>& help_pages();
+// One entry the edition adds to the book.
+struct HelpRecord {
+    std::string text;
+    std::array<int32_t, 8> links{};  // entry numbers, 0xFF for none
+    bool heading = false;
+    int32_t back_target = -1;  // -1: none
+};
+// Where the rebuilt book lies: its entry table and its text pool (0xC000 bytes).
+inline constexpr uint32_t help_table = 0x80F90000, help_pool = 0x80F94000;
+// Appends a record: its entry number (229 on for the first).
+int32_t add_help_record(std::vector<HelpRecord>& records, HelpRecord record);
+// The paragraph naming the keys bound to each button, from the bindings and input mode now.
+std::string key_help_text();
+// The hook after every text item the game loads: rebuilds the help book (item 1355).
+void rebuild_help_book(uint8_t* rdram, int32_t id, uint32_t item);
+// The last text item loaded was the help book.
+bool help_book_loaded();
 
 // Puts the title choice hook in its slot. Whoever runs the front end's screens every frame
 // installs it: a screen opened with nobody drawing it would keep the game's input blocked.

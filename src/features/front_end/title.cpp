@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "front_end_local.h"
+#include "assets/assets.h"
 #include "hooks/hooks.h"
 
 namespace morva::front_end {
@@ -13,7 +14,6 @@ namespace {
 constexpr uint32_t w_text_data = 0x40, widget_size = 124, label_buffer_size = 400;
 constexpr std::size_t caption_most = 16;
 
-UpdatesScreenState g_updates;
 DisplayScreenState g_display;
 ControlsPageState g_controls_page;
 AchievementsScreenState g_achievements;
@@ -68,7 +68,6 @@ void continue_from_save(uint8_t* rdram, recomp_context* ctx) {
 
 const char* variant_id(int index) { return index >= 0 && index < variant_count ? kVariantIds[index] : ""; }
 
-UpdatesScreenState& updates_screen() { return g_updates; }
 DisplayScreenState& display_screen() { return g_display; }
 ControlsPageState& controls_page() { return g_controls_page; }
 AchievementsScreenState& achievements_screen() { return g_achievements; }
@@ -78,7 +77,7 @@ void set_controls_page(ControlsPage page) { g_page = page; }
 bool load_pending() { return continue_in_progress(); }
 
 bool title_screen_open() {
-    return g_display.open || g_title_controls.open || g_achievements.open || g_updates.open ||
+    return g_display.open || g_title_controls.open || g_achievements.open || updates_screen().open ||
            fair_play_screen().open != 0;
 }
 
@@ -96,8 +95,8 @@ void open_title_achievements() {
 }
 
 void open_title_updates() {
-    g_updates = UpdatesScreenState{};
-    g_updates.open = true;
+    updates_screen() = UpdatesScreenState{};
+    updates_screen().open = true;
     block_game_input(true);
     const ShellServices& s = shell_services();
     if ((s.updater_state ? s.updater_state() : 0) == 0 && s.check_for_update) s.check_for_update();
@@ -125,7 +124,8 @@ uint32_t run_title_controls(uint8_t* rdram, recomp_context* ctx, uint32_t cursor
 }
 
 void reset_front_end() {
-    g_updates = {};
+    updates_screen() = {};
+    update_banner() = {};
     g_display = {};
     g_controls_page = {};
     g_achievements = {};
@@ -147,6 +147,9 @@ void install_front_end_hooks() {
     h.morva_image_widget_draw = game::morva_image_widget_draw;
     game::hooks::set(h);
     set_controls_page(draw_controls_page);
+    game::asset_hooks::Hooks a = game::asset_hooks::current();
+    a.text_loaded = [](uint8_t* rdram, recomp_context*, int32_t id, uint32_t item) { rebuild_help_book(rdram, id, item); };
+    game::asset_hooks::install(a);
 }
 
 }  // namespace morva::front_end

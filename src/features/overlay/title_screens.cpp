@@ -29,23 +29,6 @@ uint32_t draw_uploaded(uint8_t* rdram, uint32_t cursor, int index, float x, floa
     return draw_ui_art(rdram, cursor, index, x, y, sx, sy);
 }
 
-void unblock_game_input() {
-    if (shell_services().set_game_input_blocked) shell_services().set_game_input_blocked(false);
-}
-
-// The screens the title opens whose drawing is not part of the program yet: one left open
-// would keep the game's input blocked with nothing on screen to close it, so it is closed on
-// the frame it opened, as the controls screen without its page is.
-void close_undrawn_title_screens() {
-    if (fe::updates_screen().open) {
-        fe::updates_screen() = {};
-        unblock_game_input();
-    }
-    if (fe::achievements_screen().open) {
-        fe::achievements_screen() = {};
-        unblock_game_input();
-    }
-}
 
 void set_title_list_alpha(uint8_t* rdram, recomp_context* ctx, uint32_t widget, uint32_t alpha) {
     fe::game_call_at(rdram, ctx, kWidgetSetAlphaTree, {widget, alpha});
@@ -65,7 +48,6 @@ fe::UiArtTable overlay_ui_art_table() {
 uint32_t draw_title_screens(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
     OverlayState& s = overlay_state();
     uint32_t c = fe::run_title_controls(rdram, ctx, cursor);
-    close_undrawn_title_screens();
 
     const bool any_open = fe::title_controls().open || fe::display_screen().open || fe::updates_screen().open ||
                           fe::achievements_screen().open;
@@ -79,6 +61,8 @@ uint32_t draw_title_screens(uint8_t* rdram, recomp_context* ctx, uint32_t cursor
         s.title_list_hidden = false;
     }
 
+    c = fe::draw_title_achievements(rdram, ctx, c);
+    c = fe::draw_updates_screen(rdram, ctx, c);
     c = fe::draw_display_screen(rdram, ctx, c);
     return fe::draw_fair_play_screen(rdram, ctx, c);
 }

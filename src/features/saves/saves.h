@@ -63,6 +63,10 @@ void morva_saves_set_path(const std::filesystem::path& pak_path);
 // "<folder>/<stem><suffix>", e.g. the suffix "-quicksave.sav".
 std::filesystem::path morva_save_slot_path(const char* suffix);
 
+namespace updater {
+struct UpdateStatus;
+}
+
 namespace morva {
 
 // What the features take from the shell above them (the features link only the game): the
@@ -99,6 +103,15 @@ struct ShellServices {
     std::string (*binding_name)(uint32_t word) = nullptr;                  // none: empty
     int (*updater_state)() = nullptr;       // the updater's state (0 idle ...); none: 0
     void (*check_for_update)() = nullptr;   // none: nothing
+    // The updates screen's reach into the updater. None: an idle status, no notice, nothing
+    // done (the release page: false).
+    void (*update_status)(updater::UpdateStatus& out) = nullptr;
+    std::string (*take_update_notice)() = nullptr;
+    void (*start_download)() = nullptr;
+    void (*stop_download)() = nullptr;
+    bool (*open_release_page)() = nullptr;
+    void (*restart_with_update)() = nullptr;
+    void (*undo_update)() = nullptr;
     bool (*overscan_borders)() = nullptr;       // the setting graphics.overscan_borders; none: false
     void (*set_sky_fill_row)(int32_t row) = nullptr;  // hands the frame's horizon row to the renderer; none: dropped
     // Reads a file of a texture pack (pack name, path inside it); none: false.

@@ -140,7 +140,9 @@ TEST_F(OverlayWiringTest, TheTitleControlsScreenRunsEachFrameWithTheTitleListHid
     fe::set_controls_page(nullptr);
 }
 
-TEST_F(OverlayWiringTest, ScreensWithoutTheirDrawingCloseOnTheFrameTheyOpened) {
+// The updates and achievements screens are drawn by the pass too: each stays open with the
+// title's list hidden until B has faded it out.
+TEST_F(OverlayWiringTest, UpdatesAndAchievementsStayOpenUntilClosed) {
     note_title_list();
     struct Case {
         const char* name;
@@ -160,11 +162,17 @@ TEST_F(OverlayWiringTest, ScreensWithoutTheirDrawingCloseOnTheFrameTheyOpened) {
         recomp::copy_to_rdram(rdram(), text, reinterpret_cast<const uint8_t*>(c.name), std::strlen(c.name) + 1);
         recomp::set_gpr32(ctx(), reg::a1, entry);
         ASSERT_EQ(game::morva_title_choose(rdram(), ctx()), 1u);
-        ASSERT_TRUE(c.open());
-        EXPECT_EQ(frame(), 16u);
+        for (int i = 0; i < 6; i++) frame();
+        EXPECT_TRUE(c.open());
+        ASSERT_FALSE(list_alphas.empty());
+        EXPECT_EQ(list_alphas.front(), 0u);
+        g_script.buttons = fe::btn_b;
+        frame();
+        g_script.buttons = 0;
+        for (int i = 0; i < 6; i++) frame();
         EXPECT_FALSE(c.open());
+        EXPECT_EQ(list_alphas.back(), 255u);
         EXPECT_EQ(g_script.blocked, (std::vector<bool>{true, false}));
-        EXPECT_TRUE(list_alphas.empty());
     }
 }
 

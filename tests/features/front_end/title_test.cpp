@@ -109,12 +109,12 @@ TEST_F(TitleTest, TheGamesEntryHandlerAsksTheHookFirst) {
 }
 
 TEST_F(TitleTest, UpdatesChecksOnlyWhenIdle) {
-    fe::updates_screen().message = "old";
+    fe::updates_screen().notes_source = "old";
     g_script.updater_state = 0;
     choose(entry("Updates"));
     EXPECT_EQ(g_script.checks, 1);
     EXPECT_TRUE(fe::updates_screen().open);
-    EXPECT_EQ(fe::updates_screen().message, "");
+    EXPECT_EQ(fe::updates_screen().notes_source, "");
     g_script.updater_state = 3;
     choose(entry("Updates"));
     EXPECT_EQ(g_script.checks, 1);

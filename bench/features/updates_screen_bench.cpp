@@ -1,0 +1,105 @@
+// One updates-screen frame with 1 MB of release notes that have not changed since the last
+// frame, against the same frame with no notes plus a memcmp of 1 MB, in the same run: the
+// notes are wrapped only when their text changes, so a frame costs one comparison (and the
+// status copy) more than a frame without notes. Goal: within 1.2x.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+#include "front_end/front_end.h"
+#include "kit.h"
+#include "ratio_reporter.h"
+#include "saves/saves.h"
+#include "updater/updater.h"
+
+namespace {
+
+constexpr uint32_t kFont = 0x80300000, kList = 0x80310000, kTitleWord = 0x800D9590;
+
+GAME_FUNC(select_sheet) { recomp::set_gpr32(ctx, reg::v0, 1); }
+GAME_FUNC(text_width) { recomp::set_gpr32(ctx, reg::v0, 4); }
+GAME_FUNC(draw_text) {
+    const uint32_t cell = static_cast<uint32_t>(ctx->gpr[reg::a1]);
+    const uint32_t cursor = kit::r32(cell);
+    kit::w32(cursor, 0xE4000000u | static_cast<uint32_t>(ctx->gpr[reg::a3]));
+    kit::w32(cursor + 4, 0);
+    kit::w32(cell, cursor + 8 < kList + 0x10000 ? cursor + 8 : kList);
+    recomp::set_gpr32(ctx, reg::v0, 0);
+}
+GAME_FUNC(begin_images) { recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(ctx->gpr[reg::a0]) + 8); }
+GAME_FUNC(nothing) { recomp::set_gpr32(ctx, reg::v0, 0); }
+
+updater::UpdateStatus g_status;
+
+std::string notes_1mb() {
+    const char* words[] = {"Fixed", "the", "camera", "in", "caves;", "faster", "saves", "and", "a", "new", "help", "page.", "\n"};
+    std::string t;
+    t.reserve(1 << 20);
+    for (unsigned i = 0; t.size() < (1u << 20); i++) {
+        t += words[(i * 5) % (sizeof words / sizeof *words)];
+        t += ' ';
+    }
+    t.resize(1 << 20);
+    return t;
+}
+
+struct Screen {
+    kit::Doubles doubles;
+    recomp_context ctx{};
+    explicit Screen(const std::string& notes) {
+        kit::reset();
+        doubles.at(0x800AA5D4, select_sheet);
+        doubles.at(0x800AB308, text_width);
+        doubles.at(0x800AA6E8, draw_text);
+        doubles.at(0x8009A814, begin_images);
+        doubles.at(0x8004E150, nothing);
+        kit::w32(morva::front_end::game_font_word, kFont);
+        kit::w32(kTitleWord, 0x80500000);
+        kit::w32(0x800D8068, 320);
+        kit::w32(0x800D806C, 240);
+        recomp::init_context(&ctx);
+        recomp::set_gpr32(&ctx, reg::sp, kit::stack_top - 0x1000);
+        g_status = {};
+        g_status.state = updater::update_available;
+        g_status.running_version = "1.1.0";
+        g_status.new_version = "1.2.0";
+        g_status.can_download = true;
+        g_status.release_notes = notes;
+        morva::ShellServices s;
+        s.update_status = [](updater::UpdateStatus& out) { out = g_status; };  // a deep copy, as the updater's
+        morva::set_shell_services(s);
+        morva::front_end::reset_front_end();
+        morva::front_end::open_title_updates();
+        for (int i = 0; i < 6; i++) frame();
+    }
+    ~Screen() {
+        morva::front_end::reset_front_end();
+        morva::set_shell_services({});
+        morva::front_end::forget_text_advances();
+    }
+    uint32_t frame() { return morva::front_end::draw_updates_screen(kit::rdram(), &ctx, kList); }
+};
+
+void BM_UpdatesFrameUnchangedNotes(benchmark::State& state) {
+    Screen screen(notes_1mb());
+    for (auto _ : state) benchmark::DoNotOptimize(screen.frame());
+}
+BENCHMARK(BM_UpdatesFrameUnchangedNotes);
+
+void BM_EmptyFramePlusMemcmp(benchmark::State& state) {
+    const std::string a = notes_1mb(), b = a;
+    Screen screen("");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(screen.frame());
+        benchmark::DoNotOptimize(std::memcmp(a.data(), b.data(), a.size()));
+    }
+}
+BENCHMARK(BM_EmptyFramePlusMemcmp);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return bench::run_with_ratios(argc, argv, {{"updates frame, 1 MB unchanged notes / empty-notes frame + memcmp 1 MB",
+                                                "BM_UpdatesFrameUnchangedNotes", "BM_EmptyFramePlusMemcmp"}});
+}
