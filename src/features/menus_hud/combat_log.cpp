@@ -109,6 +109,7 @@ void reset_menus_hud() {
     reset_battle_log_records();
     reset_turn_groups();
     reset_steering();
+    reset_turn_strip();
 }
 
 }  // namespace morva::menus_hud

@@ -34,6 +34,7 @@ void install_menus_hud_hooks() {
     h.morva_battle_log = game::morva_battle_log;
     h.morva_combat_move = combat_move;
     h.morva_combat_close_count = game::morva_combat_close_count;
+    h.morva_turn_order = morva_turn_order;
     game::hooks::set(h);
 }
 

@@ -51,5 +51,6 @@ void reset_rounds();
 void reset_battle_log_records();  // the store, filter, header round, wrap width and switches
 void reset_turn_groups();
 void reset_steering();
+void reset_turn_strip();
 
 }  // namespace morva::menus_hud
