@@ -35,6 +35,7 @@ void install_menus_hud_hooks() {
     h.morva_combat_move = combat_move;
     h.morva_combat_close_count = game::morva_combat_close_count;
     h.morva_turn_order = morva_turn_order;
+    h.morva_party_roster = morva_party_roster;
     game::hooks::set(h);
 }
 

@@ -33,7 +33,7 @@ protected:
         gfx = game_alloc(0x8000);
         rec->at(0x8009A814, "BeginImageDrawing", 4,
                 [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 8; });
-        rec->at(0x8009CAF4, "DrawImage", 4, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 16; });
+        rec->at(0x8009CAF4, "DrawImage", 10, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 16; });
         mh::morva_combat_round(0);
     }
     void TearDown() override {
