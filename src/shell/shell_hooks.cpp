@@ -163,6 +163,7 @@ void install_shell_hooks() {
     fixes.set_game_input_blocked = input::set_game_input_blocked;
     fixes.find_ui_art = fixes_find_ui_art;
     fixes.draw_ui_art = fixes_draw_ui_art;
+    fixes.draw_tired_marker = menus_hud::draw_tired_marker;
     fixes.overlay_frame = overlay_frame_count;
     // Drawn under a game pop-up: the overlay's pass then leaves it out for this frame.
     fixes.draw_field_hud = [](uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {

@@ -110,6 +110,7 @@ void reset_menus_hud() {
     reset_turn_groups();
     reset_steering();
     reset_turn_strip();
+    reset_hp_rows();
 }
 
 }  // namespace morva::menus_hud

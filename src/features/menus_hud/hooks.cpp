@@ -36,6 +36,8 @@ void install_menus_hud_hooks() {
     h.morva_combat_close_count = game::morva_combat_close_count;
     h.morva_turn_order = morva_turn_order;
     h.morva_party_roster = morva_party_roster;
+    h.morva_status_panel_place = game::morva_hp_bar_begin;
+    h.morva_status_panel_draw = game::morva_hp_bar_rows;
     game::hooks::set(h);
 }
 

@@ -368,6 +368,21 @@ uint32_t morva_turn_order(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
 // edition drew it (or it is out of sight), 0 when the game draws its own.
 uint32_t morva_party_roster(uint8_t* rdram, recomp_context* ctx);
 
+// ---- Hit-point rows and tired mark ----
+
+// One row text at x, its characters one by one through the game's clipped text routine at
+// 0.75 with the bar's remembered position and clip values; the new cursor.
+uint32_t draw_hp_row_text(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t font, std::string_view text,
+                          float x, float y);
+// After the hit-point bar's children: the END, STA and VIG rows; the new cursor.
+uint32_t morva_hp_bar_rows(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
+// "zZ" in the top right corner of a portrait frame (game screen pixels); the new cursor.
+uint32_t draw_tired_mark(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, float x, float y, float width,
+                         float margin, float unit);
+// The combat frames' call (design units, the screen size and the frame's units ux, uy).
+uint32_t draw_tired_marker(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, int x, int y, int w, int h,
+                           int screen_w, int screen_h, float ux, float uy);
+
 // Puts the hooks in their slots (rounds, regrouping, battle log, steering, close count).
 void install_menus_hud_hooks();
 // Every record as at program start, the file closed (tests).
@@ -385,4 +400,8 @@ GAME_FUNC(morva_turn_order_regroup);
 GAME_FUNC(morva_combat_steer);
 // In the acting combatant's walk: v0 the close count, s7 the frame's ticks.
 GAME_FUNC(morva_combat_close_count);
+// At the hit-point bar's render entry: a0 the bar, a2, a3, sp+0x10, sp+0x14 its position and clip.
+GAME_FUNC(morva_hp_bar_begin);
+// After the bar's children: a1 the cursor; v0 the cursor after the rows.
+GAME_FUNC(morva_hp_bar_rows);
 }  // namespace game

@@ -6,7 +6,6 @@
 
 #include "front_end/front_end.h"
 #include "local.h"
-#include "overlay/overlay.h"
 #include "recomp/float_conv.h"
 
 namespace morva::menus_hud {
@@ -15,16 +14,9 @@ namespace fe = morva::front_end;
 
 namespace {
 
-constexpr uint32_t kBarPosition = 0x800DB180, kFadeLevel = 0x800DA0C8, kDrawImage = 0x8009CAF4;
+constexpr uint32_t kBarPosition = 0x800DB180, kFadeLevel = 0x800DA0C8;
 constexpr float kFirstSlot = 105, kSlotStep = 38;
 
-uint32_t fbits(float f) { return std::bit_cast<uint32_t>(f); }
-
-uint32_t put(uint8_t* rdram, uint32_t c, uint32_t w0, uint32_t w1) {
-    recomp::mem_u32(rdram, c) = w0;
-    recomp::mem_u32(rdram, c + 4) = w1;
-    return c + 8;
-}
 
 bool roster_allowed() {
     const ShellServices& s = shell_services();
@@ -34,7 +26,6 @@ bool roster_allowed() {
     return textures && on && available;
 }
 
-uint32_t quarter(float v, float scale) { return static_cast<uint32_t>(recomp::trunc_w_s(v * scale * 4.0f)); }
 
 }  // namespace
 
@@ -71,18 +62,10 @@ uint32_t morva_party_roster(uint8_t* rdram, recomp_context* ctx) {
     auto left = [&](int i) { return kFirstSlot + kSlotStep * static_cast<float>(i) - cx; };
 
     // 5. Dark boxes under every slot, empty or not.
-    uint32_t c = put(rdram, cursor, 0xE7000000u, 0);
-    c = put(rdram, c, 0xE3000A01u, 0);
-    c = put(rdram, c, 0xE200001Cu, 0x00504240u);
-    c = put(rdram, c, 0xFCFFFFFFu, 0xFFFDF6FBu);
+    uint32_t c = put_flat_fill_state(rdram, cursor);
     for (int i = 0; i < 4; i++) {
-        c = put(rdram, c, 0xFA000000u, 0x14141400u | level);
-        const float x0 = left(i) + slot.x0 - 1, y0 = top + slot.y0 - 1;
-        const float x1 = left(i) + slot.x1 + 1, y1 = top + slot.y1 + 1;
-        const uint32_t ulx = static_cast<uint32_t>(std::max(static_cast<int32_t>(quarter(x0, sx)), 0));
-        const uint32_t uly = static_cast<uint32_t>(std::max(static_cast<int32_t>(quarter(y0, sy)), 0));
-        c = put(rdram, c, 0xF6000000u | (quarter(x1, sx) & 0xFFFu) << 12 | (quarter(y1, sy) & 0xFFFu),
-                (ulx & 0xFFFu) << 12 | (uly & 0xFFFu));
+        c = put_command(rdram, c, 0xFA000000u, 0x14141400u | level);
+        c = put_fill_rect(rdram, c, left(i) + slot.x0 - 1, top + slot.y0 - 1, left(i) + slot.x1 + 1, top + slot.y1 + 1, sx, sy);
     }
     // 6, 7. The portraits, each filling a square centred on its window, darkened with the fade.
     c = fe::begin_game_image_mode(rdram, ctx, c);
@@ -98,18 +81,18 @@ uint32_t morva_party_roster(uint8_t* rdram, recomp_context* ctx) {
             if (w == 0 || h == 0) continue;
             const float x = kFirstSlot + kSlotStep * static_cast<float>(i) - side / 2.0f;
             const float py = static_cast<float>(y + 21) - side / 2.0f;
-            c = fe::game_call_at(rdram, ctx, kDrawImage,
-                                 {c, portrait, fbits(x), fbits(py), fbits(side / static_cast<float>(w)),
-                                  fbits(side / static_cast<float>(h)), level, level, level, 255u});
+            c = fe::game_call_at(rdram, ctx, fn_draw_image,
+                                 {c, portrait, float_word(x), float_word(py), float_word(side / static_cast<float>(w)),
+                                  float_word(side / static_cast<float>(h)), level, level, level, 255u});
         }
     }
     // 8, 9. The plates.
-    upload_ui_art(rdram);
+    upload_strip_art(rdram);
     const uint32_t tint = level << 24 | level << 16 | level << 8 | 0xFFu;
     auto plate = [&](const PlateGeometry& g, float x, float py) {
         c = fe::emit_sprite_mode(rdram, c, 0xFFFFFFFFu);
-        c = put(rdram, c, 0xFA000000u, tint);
-        c = draw_ui_art(rdram, c, g.index, x * sx, py * sy, sx, sy);
+        c = put_command(rdram, c, 0xFA000000u, tint);
+        c = draw_strip_art(rdram, c, g.index, x * sx, py * sy, sx, sy);
     };
     plate(end_l, left(0) - end_l.width, top + slot.anchor_y - end_l.anchor_y);
     plate(leader, left(0), top);

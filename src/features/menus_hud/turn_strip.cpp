@@ -63,17 +63,11 @@ void read_switches() {
     g_test_turns = parse_turn_test(std::getenv("MORVA_TURN_TEST"));
 }
 
-uint32_t fbits(float f) { return std::bit_cast<uint32_t>(f); }
 bool usable(uint32_t p) { return valid_game_pointer(p); }
 uint32_t u32(uint8_t* rdram, uint32_t a) { return recomp::mem_u32(rdram, a); }
 uint32_t u16(uint8_t* rdram, uint32_t a) { return recomp::mem_u16(rdram, a); }
 uint32_t u8(uint8_t* rdram, uint32_t a) { return recomp::mem_u8(rdram, a); }
 
-uint32_t put(uint8_t* rdram, uint32_t c, uint32_t w0, uint32_t w1) {
-    recomp::mem_u32(rdram, c) = w0;
-    recomp::mem_u32(rdram, c + 4) = w1;
-    return c + 8;
-}
 
 const char* item_picture(const TurnStripItem& item, bool targeted, bool measuring) {
     switch (item.kind) {
@@ -260,6 +254,11 @@ TurnStripLayout fit_turn_strip(const std::vector<TurnStripEntry>& round, const s
     return out;
 }
 
+void upload_strip_art(uint8_t* rdram) { upload_ui_art(rdram); }
+uint32_t draw_strip_art(uint8_t* rdram, uint32_t cursor, int index, float x, float y, float sx, float sy) {
+    return draw_ui_art(rdram, cursor, index, x, y, sx, sy);
+}
+
 void reset_turn_strip() {
     g_switches_read = false;
     g_log = false;
@@ -269,24 +268,6 @@ void reset_turn_strip() {
 
 namespace {
 
-constexpr uint32_t kDrawImage = 0x8009CAF4;
-
-uint32_t flat_fill_state(uint8_t* rdram, uint32_t c) {
-    c = put(rdram, c, 0xE7000000u, 0);
-    c = put(rdram, c, 0xE3000A01u, 0);
-    c = put(rdram, c, 0xE200001Cu, 0x00504240u);
-    return put(rdram, c, 0xFCFFFFFFu, 0xFFFDF6FBu);
-}
-
-uint32_t quarter(float v, float scale) { return static_cast<uint32_t>(recomp::trunc_w_s(v * scale * 4.0f)); }
-
-uint32_t fill_rect(uint8_t* rdram, uint32_t c, float x0, float y0, float x1, float y1, float sx, float sy) {
-    const int32_t ulx = std::max(static_cast<int32_t>(quarter(x0, sx)), 0);
-    const int32_t uly = std::max(static_cast<int32_t>(quarter(y0, sy)), 0);
-    const uint32_t lrx = quarter(x1, sx), lry = quarter(y1, sy);
-    return put(rdram, c, 0xF6000000u | (lrx & 0xFFFu) << 12 | (lry & 0xFFFu),
-               (static_cast<uint32_t>(ulx) & 0xFFFu) << 12 | (static_cast<uint32_t>(uly) & 0xFFFu));
-}
 
 std::string decimal(int32_t v) { return std::to_string(v); }
 
@@ -422,17 +403,17 @@ uint32_t morva_turn_order(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) 
     if (layout.at_edges) {
         const int32_t u = recomp::round_w_s((kCentre + layout.shift) * sx * 4.0f);
         const uint32_t o = 0u - (static_cast<uint32_t>(u) << 16);
-        c = put(rdram, c, 0xE0525464u, 0x10000064u);
-        c = put(rdram, c, 0x64000005u, 0x01000000u);
-        c = put(rdram, c, 0x00000000u, 0x000003C0u);
-        c = put(rdram, c, 0x64000006u, 0x00200200u);
-        c = put(rdram, c, o, o);
+        c = put_command(rdram, c, 0xE0525464u, 0x10000064u);
+        c = put_command(rdram, c, 0x64000005u, 0x01000000u);
+        c = put_command(rdram, c, 0x00000000u, 0x000003C0u);
+        c = put_command(rdram, c, 0x64000006u, 0x00200200u);
+        c = put_command(rdram, c, o, o);
     }
-    c = flat_fill_state(rdram, c);
+    c = put_flat_fill_state(rdram, c);
     for (const TurnStripPlacement& p : placed) {
         if (p.item.kind != combatant_item) continue;
-        c = put(rdram, c, 0xFA000000u, 0x141414FFu);
-        c = fill_rect(rdram, c, p.x0 - s, p.y0 - s, p.x1 + s, p.y1 + s, sx, sy);
+        c = put_command(rdram, c, 0xFA000000u, 0x141414FFu);
+        c = put_fill_rect(rdram, c, p.x0 - s, p.y0 - s, p.x1 + s, p.y1 + s, sx, sy);
     }
     c = fe::begin_game_image_mode(rdram, ctx, c);
     for (const TurnStripPlacement& p : placed) {
@@ -441,29 +422,29 @@ uint32_t morva_turn_order(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) 
         const float iw = static_cast<float>(u16(rdram, image + 0xA)), ih = static_cast<float>(u16(rdram, image + 0xC));
         const float x = p.x0 + ((p.x1 - p.x0) - p.side) / 2.0f, y = p.y0 + ((p.y1 - p.y0) - p.side) / 2.0f;
         const uint32_t tint = p.item.next_round ? 175u : 255u;
-        c = fe::game_call_at(rdram, ctx, kDrawImage,
-                             {c, image, fbits(x), fbits(y), fbits(p.side / iw),
-                              fbits(p.side / ih), tint, tint, tint, 255u});
+        c = fe::game_call_at(rdram, ctx, fn_draw_image,
+                             {c, image, float_word(x), float_word(y), float_word(p.side / iw),
+                              float_word(p.side / ih), tint, tint, tint, 255u});
     }
     for (const TurnStripPlacement& p : placed) {
         if (p.plate->index < 0) continue;
         c = fe::emit_sprite_mode(rdram, c, 0xFFFFFFFFu);
-        c = put(rdram, c, 0xFA000000u, p.item.next_round ? 0xBEBEBEFFu : 0xFFFFFFFFu);
+        c = put_command(rdram, c, 0xFA000000u, p.item.next_round ? 0xBEBEBEFFu : 0xFFFFFFFFu);
         c = draw_ui_art(rdram, c, p.plate->index, p.left * sx, p.top * sy, s * sx, s * sy);
     }
-    c = flat_fill_state(rdram, c);
+    c = put_flat_fill_state(rdram, c);
     const auto since = platform::clock().now().time_since_epoch();
     const uint32_t glow = turn_glow_alpha(std::chrono::duration<double>(since).count());
     for (const TurnStripPlacement& p : placed) {
         if (!p.targeted) continue;
-        c = put(rdram, c, 0xFA000000u, 0xFFFFFF00u | glow);
-        c = fill_rect(rdram, c, p.x0, p.y0, p.x1, p.y1, sx, sy);
+        c = put_command(rdram, c, 0xFA000000u, 0xFFFFFF00u | glow);
+        c = put_fill_rect(rdram, c, p.x0, p.y0, p.x1, p.y1, sx, sy);
     }
     for (const TurnStripPlacement& p : placed) {
         const int32_t kind = p.item.kind;
         if (kind != round_marker && kind != next_round_marker && kind != more_marker) continue;
         c = fe::emit_sprite_mode(rdram, c, 0xFFFFFFFFu);
-        c = put(rdram, c, 0xFA000000u, p.item.next_round ? 0xC4C4C4FFu : 0xFFFFFFFFu);
+        c = put_command(rdram, c, 0xFA000000u, p.item.next_round ? 0xC4C4C4FFu : 0xFFFFFFFFu);
         const float cx = p.left + (kind == round_marker ? 12.4f : 7.2f) * s;
         if (kind == more_marker) {
             const std::string text = "+" + decimal(p.item.value);
@@ -479,9 +460,9 @@ uint32_t morva_turn_order(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) 
         c = draw_turn_digits(rdram, c, text, cx - 0.5f * s * measure_turn_digits(text), kLine - 3.9f * s, s, sx, sy);
     }
     if (layout.at_edges) {
-        c = put(rdram, c, 0x64000006u, 0x00800800u);
-        c = put(rdram, c, 0, 0);
-        c = put(rdram, c, 0xED000000u, (width & 0x3FFu) << 14 | (height & 0x3FFu) << 2);
+        c = put_command(rdram, c, 0x64000006u, 0x00800800u);
+        c = put_command(rdram, c, 0, 0);
+        c = put_command(rdram, c, 0xED000000u, (width & 0x3FFu) << 14 | (height & 0x3FFu) << 2);
     }
     return fe::begin_game_image_mode(rdram, ctx, c);
 }
