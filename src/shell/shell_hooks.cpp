@@ -216,6 +216,7 @@ void install_shell_hooks() {
     services.textures_on = [] { return settings::graphics().textures; };
     services.redrawn_art_available = redrawn_art_available;
     services.turn_order_setting = turn_order_setting;
+    services.combat_descriptions = [] { return settings::graphics().combat_descriptions; };
     set_shell_services(services);
     install_overlay_hooks();
     // The title's screens are drawn by the overlay's pass from here on, so the title may open them.
@@ -227,6 +228,7 @@ void install_shell_hooks() {
     install_save_hooks();
     achievements::install_achievement_hooks();
     overlay_pieces().check_achievements = achievements::check_achievements;
+    overlay_pieces().draw_combat_hud = menus_hud::draw_combat_description;
     overlay_pieces().draw_achievement_notice = achievements::draw_achievement_notice;
     install_bestiary_hooks();
     menus_hud::install_menus_hud_hooks();

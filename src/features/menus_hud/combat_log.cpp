@@ -111,6 +111,7 @@ void reset_menus_hud() {
     reset_steering();
     reset_turn_strip();
     reset_hp_rows();
+    reset_description_box();
 }
 
 }  // namespace morva::menus_hud

@@ -85,5 +85,6 @@ inline uint32_t put_fill_rect(uint8_t* rdram, uint32_t c, float x0, float y0, fl
 void upload_strip_art(uint8_t* rdram);
 uint32_t draw_strip_art(uint8_t* rdram, uint32_t cursor, int index, float x, float y, float sx, float sy);
 void reset_hp_rows();
+void reset_description_box();
 
 }  // namespace morva::menus_hud

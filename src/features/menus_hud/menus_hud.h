@@ -368,6 +368,22 @@ uint32_t morva_turn_order(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
 // edition drew it (or it is out of sight), 0 when the game draws its own.
 uint32_t morva_party_roster(uint8_t* rdram, recomp_context* ctx);
 
+// ---- Combat description box ----
+
+// Called by the overlay pass every frame: the box beside the combat menu in a frame in which
+// the game drew it; the new cursor.
+uint32_t draw_combat_description(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
+// The word step of the box's wrap: `word` joins `line`, or `line` is stored and the word
+// begins the next; a word that begins a line is never measured.
+void wrap_description_word(uint8_t* rdram, recomp_context* ctx, std::string& word, std::string& line,
+                           std::vector<std::string>& lines, uint32_t font, float width);
+// How many of an item the party carries (0 when the inventory cannot be asked).
+int32_t pack_item_count(uint8_t* rdram, recomp_context* ctx, uint32_t item);
+// The picture of an item, one kept; released seven frames after the combat menu is gone.
+uint32_t combat_icon_image(uint8_t* rdram, recomp_context* ctx, uint16_t item);
+const std::vector<std::string>& combat_description_lines();
+uint32_t combat_icon_cached();
+
 // ---- Hit-point rows and tired mark ----
 
 // One row text at x, its characters one by one through the game's clipped text routine at

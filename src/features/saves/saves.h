@@ -158,6 +158,7 @@ struct ShellServices {
     bool (*textures_on)() = nullptr;            // the setting graphics.textures; none: true
     bool (*redrawn_art_available)() = nullptr;  // "velmaran-art" was found; none: false
     bool (*turn_order_setting)() = nullptr;     // the setting graphics.turn_order; none: true
+    bool (*combat_descriptions)() = nullptr;    // the setting graphics.combat_descriptions; none: true
 };
 void set_shell_services(const ShellServices& services);
 const ShellServices& shell_services();
