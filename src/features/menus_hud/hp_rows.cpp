@@ -1,5 +1,6 @@
 // The hit-point bar's three statistic rows (END, STA, VIG) written between its two children,
 // and the small "zZ" mark in the corner of a combat portrait frame whose combatant is tired.
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -51,22 +52,34 @@ int32_t row_stat(uint8_t* rdram, recomp_context* ctx, uint32_t function, uint32_
 
 }  // namespace
 
-uint32_t draw_hp_row_text(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t font, std::string_view text,
-                          float x, float y) {
+namespace {
+// The row text drawn with advances already known for its characters.
+uint32_t draw_row_characters(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t font, std::string_view text,
+                             float x, float y, const std::array<int32_t, 256>& advances) {
     int32_t pen = recomp::round_w_s(x);
     const uint32_t row = static_cast<uint32_t>(static_cast<int32_t>(std::lroundf(y)));
     for (char c : text) {
-        const int32_t step = row_advance(rdram, ctx, font, c, kHpRowScale);
         recomp::mem_u8(rdram, kHpTextCell) = static_cast<uint8_t>(c);
         recomp::mem_u8(rdram, kHpTextCell + 1) = 0;
         recomp::mem_u32(rdram, kCursorCell) = cursor;
         fe::game_call_at(rdram, ctx, kClippedText,
-                         {font, kCursorCell, kHpTextCell, static_cast<uint32_t>(pen), row, g_hp_bar.values[0], g_hp_bar.values[1],
-                          g_hp_bar.values[2], g_hp_bar.values[3], float_word(kHpRowScale), float_word(kHpRowScale)});
+                         {font, kCursorCell, kHpTextCell, static_cast<uint32_t>(pen), row, g_hp_bar.values[0],
+                          g_hp_bar.values[1], g_hp_bar.values[2], g_hp_bar.values[3], float_word(kHpRowScale),
+                          float_word(kHpRowScale)});
         cursor = recomp::mem_u32(rdram, kCursorCell);
-        pen += step;
+        pen += advances[static_cast<uint8_t>(c)];
     }
     return cursor;
+}
+}  // namespace
+
+uint32_t draw_hp_row_text(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t font, std::string_view text,
+                          float x, float y) {
+    // Widths come from the kit's kept widths of this font state: the game's width function is
+    // asked once per character and state, not once per character drawn.
+    std::array<int32_t, 256> advances{};
+    fe::game_text_advances(rdram, ctx, font, kHpRowScale, text, advances);
+    return draw_row_characters(rdram, ctx, cursor, font, text, x, y, advances);
 }
 
 uint32_t morva_hp_bar_rows(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
@@ -89,6 +102,8 @@ uint32_t morva_hp_bar_rows(uint8_t* rdram, recomp_context* ctx, uint32_t cursor)
     recomp::mem_u32(rdram, font + kFontColourWord) = 0x82505000u | alpha;
     const float ax = static_cast<float>(recomp::mem_s16(rdram, a + 0x60));
     const float ay = static_cast<float>(recomp::mem_s16(rdram, a + 0x62));
+    std::array<int32_t, 256> advances{};
+    fe::game_text_advances(rdram, ctx, font, kHpRowScale, "ENDSTAVIG", advances);
     struct Row {
         const char* label;
         uint32_t stat;
@@ -96,12 +111,13 @@ uint32_t morva_hp_bar_rows(uint8_t* rdram, recomp_context* ctx, uint32_t cursor)
     constexpr Row kRows[3] = {{"END", 3}, {"STA", 5}, {"VIG", 6}};
     for (int r = 0; r < 3; r++) {
         const float y = ay - 15.0f + 7.5f * static_cast<float>(r);
-        cursor = draw_hp_row_text(rdram, ctx, cursor, font, kRows[r].label, ax + 32.0f, y);
+        cursor = draw_row_characters(rdram, ctx, cursor, font, kRows[r].label, ax + 32.0f, y, advances);
         const std::string value = std::to_string(row_stat(rdram, ctx, kGetStat, stats, kRows[r].stat)) + " / " +
                                   std::to_string(row_stat(rdram, ctx, kGetBaseStat, stats, kRows[r].stat));
+        fe::game_text_advances(rdram, ctx, font, kHpRowScale, value, advances);
         int32_t width = 0;
-        for (char c : value) width += row_advance(rdram, ctx, font, c, kHpRowScale);
-        cursor = draw_hp_row_text(rdram, ctx, cursor, font, value, ax + 93.0f - static_cast<float>(width), y);
+        for (char c : value) width += advances[static_cast<uint8_t>(c)];
+        cursor = draw_row_characters(rdram, ctx, cursor, font, value, ax + 93.0f - static_cast<float>(width), y, advances);
     }
     return cursor;
 }
