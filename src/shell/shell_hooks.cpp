@@ -164,6 +164,7 @@ void install_shell_hooks() {
     fixes.set_game_input_blocked = input::set_game_input_blocked;
     fixes.find_ui_art = fixes_find_ui_art;
     fixes.draw_ui_art = fixes_draw_ui_art;
+    fixes.draw_tired_marker = menus_hud::draw_tired_marker;
     fixes.overlay_frame = overlay_frame_count;
     fixes.versions_panel_open = [] { return versions_window().open; };
     fixes.open_versions_panel = open_versions_window;
@@ -238,6 +239,7 @@ void install_shell_hooks() {
     services.mark_game_frame = mark_game_frame;
     services.take_session_notice = take_session_notice;
     services.set_mouse_look_wanted = input::set_mouse_look_wanted;
+    services.combat_descriptions = [] { return settings::graphics().combat_descriptions; };
     set_shell_services(services);
     install_overlay_hooks();
     // The title's screens are drawn by the overlay's pass from here on, so the title may open them.
@@ -250,6 +252,7 @@ void install_shell_hooks() {
     install_save_hooks();
     achievements::install_achievement_hooks();
     overlay_pieces().check_achievements = achievements::check_achievements;
+    overlay_pieces().draw_combat_hud = menus_hud::draw_combat_description;
     overlay_pieces().draw_achievement_notice = achievements::draw_achievement_notice;
     install_bestiary_hooks();
     menus_hud::install_menus_hud_hooks();

@@ -305,6 +305,8 @@ const CombatMenuBox& combat_menu_box();        // for the hint pictures
 const CombatMenuBox& combat_menu_box_debug();  // for the overlay's debug view
 // The field HUD has read this frame's box: the next frame's menu notes it again.
 void clear_combat_menu_box();
+// The box measured since the last take (known false when the menu was not drawn), cleared.
+CombatMenuBox take_combat_menu_measurement();
 void morva_note_panel_screen(uint8_t* rdram, recomp_context* ctx);
 void morva_note_screen_widget(uint8_t* rdram, recomp_context* ctx);
 uint32_t noted_panel_screen();

@@ -16,6 +16,7 @@ constexpr uint32_t screen_widget_vtable = 0x800D0738;
 struct NotesState {
     uint32_t combat_menu = 0, combat_menu_items = 0;
     CombatMenuBox box, overlay_box, logged;
+    CombatMenuBox description_box;  // taken by the combat description box
     bool logged_any = false;
     uint32_t panel_screen = 0, screen_widget = 0;
     LazySwitch hint_log{"MORVA_HINT_LOG"};
@@ -51,6 +52,11 @@ uint32_t noted_combat_menu_items() { return g_notes.combat_menu_items; }
 const CombatMenuBox& combat_menu_box() { return g_notes.box; }
 const CombatMenuBox& combat_menu_box_debug() { return g_notes.overlay_box; }
 void clear_combat_menu_box() { g_notes.box = {}; }
+CombatMenuBox take_combat_menu_measurement() {
+    const CombatMenuBox box = g_notes.description_box;
+    g_notes.description_box = {};
+    return box;
+}
 
 // The open menu as the combat screens lay it out: its list at +0x7C, its frame pieces at
 // +0x80..+0xA0.
@@ -75,6 +81,7 @@ void morva_combat_menu_hint(uint8_t* rdram, recomp_context*) {
     CombatMenuBox box{true, left, top, right - left, bottom - top};
     g_notes.box = box;
     g_notes.overlay_box = box;
+    g_notes.description_box = box;
     if (g_notes.hint_log.set() && (!g_notes.logged_any || !(g_notes.logged == box))) {
         g_notes.logged_any = true;
         g_notes.logged = box;

@@ -40,8 +40,8 @@ namespace morva::front_end {
 // ---- Game calls ----
 
 // Calls a game function the way every native screen does: the whole register set kept and
-// put back, a0..a3 from the first four words, a fifth and further words at sp + 0x10.. after
-// sp is lowered by 64 bytes; gives v0.
+// put back, a0..a3 from the first four words, a fifth and further words (up to the sixteenth)
+// at sp + 0x10.. after sp is lowered by 64 bytes; gives v0.
 uint32_t game_call(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::initializer_list<uint32_t> words);
 // The same through the function map at a console address.
 uint32_t game_call_at(uint8_t* rdram, recomp_context* ctx, uint32_t address, std::initializer_list<uint32_t> words);

@@ -50,7 +50,7 @@ uint32_t game_call(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::ini
     for (uint32_t w : words) {
         if (i < 4)
             recomp::set_gpr32(ctx, reg::a0 + static_cast<int>(i), w);
-        else if (i < 12)
+        else if (i < 16)  // up to sp + 0x3C, inside the 64 bytes
             recomp::mem_u32(rdram, sp + 0x10u + 4u * (i - 4)) = w;
         i++;
     }

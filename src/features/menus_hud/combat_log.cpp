@@ -111,6 +111,9 @@ void reset_menus_hud() {
     reset_battle_log_records();
     reset_turn_groups();
     reset_steering();
+    reset_turn_strip();
+    reset_hp_rows();
+    reset_description_box();
 }
 
 }  // namespace morva::menus_hud

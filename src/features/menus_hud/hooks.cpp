@@ -35,6 +35,10 @@ void install_menus_hud_hooks() {
     h.morva_battle_log = game::morva_battle_log;
     h.morva_combat_move = combat_move;
     h.morva_combat_close_count = game::morva_combat_close_count;
+    h.morva_turn_order = morva_turn_order;
+    h.morva_party_roster = morva_party_roster;
+    h.morva_status_panel_place = game::morva_hp_bar_begin;
+    h.morva_status_panel_draw = game::morva_hp_bar_rows;
     game::hooks::set(h);
     // The overlay draws the battle log's last lines and tells it where to wrap them.
     CombatLogServices& log = combat_log_services();

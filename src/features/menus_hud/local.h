@@ -1,12 +1,14 @@
 #pragma once
 // What the files of this folder share inside it.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "game_memory.h"
 #include "menus_hud.h"
+#include "recomp/float_conv.h"
 #include "recomp/memory.h"
 
 namespace morva::menus_hud {
@@ -62,5 +64,38 @@ void reset_rounds();
 void reset_battle_log_records();  // the store, filter, header round, wrap width and switches
 void reset_turn_groups();
 void reset_steering();
+void reset_turn_strip();
+
+// ---- Drawing pieces the strip, the roster and the description box share ----
+
+inline constexpr uint32_t fn_draw_image = 0x8009CAF4;
+inline uint32_t float_word(float f) { return std::bit_cast<uint32_t>(f); }
+// One two-word display command at c; the cursor after it.
+inline uint32_t put_command(uint8_t* rdram, uint32_t c, uint32_t w0, uint32_t w1) {
+    recomp::mem_u32(rdram, c) = w0;
+    recomp::mem_u32(rdram, c + 4) = w1;
+    return c + 8;
+}
+// Pipe sync, one-cycle, the render mode and the primitive-colour combine of a flat fill.
+inline uint32_t put_flat_fill_state(uint8_t* rdram, uint32_t c) {
+    c = put_command(rdram, c, 0xE7000000u, 0);
+    c = put_command(rdram, c, 0xE3000A01u, 0);
+    c = put_command(rdram, c, 0xE200001Cu, 0x00504240u);
+    return put_command(rdram, c, 0xFCFFFFFFu, 0xFFFDF6FBu);
+}
+// A fill rectangle from design (x0, y0) to (x1, y1) in quarter pixels, the upper-left corner
+// held at 0.
+inline uint32_t put_fill_rect(uint8_t* rdram, uint32_t c, float x0, float y0, float x1, float y1, float sx, float sy) {
+    const int32_t ulx = std::max(recomp::trunc_w_s(x0 * sx * 4.0f), 0), uly = std::max(recomp::trunc_w_s(y0 * sy * 4.0f), 0);
+    const uint32_t lrx = static_cast<uint32_t>(recomp::trunc_w_s(x1 * sx * 4.0f));
+    const uint32_t lry = static_cast<uint32_t>(recomp::trunc_w_s(y1 * sy * 4.0f));
+    return put_command(rdram, c, 0xF6000000u | (lrx & 0xFFFu) << 12 | (lry & 0xFFFu),
+                       (static_cast<uint32_t>(ulx) & 0xFFFu) << 12 | (static_cast<uint32_t>(uly) & 0xFFFu));
+}
+// The built-in pictures, for the roster (the strip's file holds the overlay's table).
+void upload_strip_art(uint8_t* rdram);
+uint32_t draw_strip_art(uint8_t* rdram, uint32_t cursor, int index, float x, float y, float sx, float sy);
+void reset_hp_rows();
+void reset_description_box();
 
 }  // namespace morva::menus_hud

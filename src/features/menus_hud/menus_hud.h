@@ -296,6 +296,110 @@ bool find_free_spot_near(uint8_t* rdram, uint32_t mover, uint32_t target, float&
 // writable. The caller owns it.
 std::FILE* open_combat_move_log();
 
+// ---- Strip pictures ----
+
+// A plate picture's size (design units), the line a row of plates is aligned on and its
+// portrait window, relative to its top-left corner. index -1 and zeros for a missing picture.
+struct PlateGeometry {
+    int32_t index = -1;
+    float width = 0, height = 0, anchor_y = 0;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+// Looked up once per name, then kept for the whole run.
+const PlateGeometry& plate_geometry(const std::string& name);
+// The advance of `text` in digit pictures at scale 1 (characters without a picture add 0).
+float measure_turn_digits(std::string_view text);
+// `text` in digit pictures, its left pen at design x and top at design y; the new cursor.
+uint32_t draw_turn_digits(uint8_t* rdram, uint32_t cursor, std::string_view text, float x, float y, float scale,
+                          float sx, float sy);
+
+// ---- Turn-order strip ----
+
+struct TurnStripEntry {
+    uint32_t combatant = 0;
+    uint32_t portrait = 0;  // the portrait image, 0 for none
+    bool current = false;
+    uint32_t index = 0;
+};
+enum TurnItemKind : int32_t {
+    round_marker = 0, combatant_item = 1, more_marker = 2, round_divider = 3, next_round_marker = 4, end_cap = 5
+};
+struct TurnStripItem {
+    int32_t kind = 0;
+    const TurnStripEntry* entry = nullptr;
+    int32_t value = 0;
+    bool next_round = false;
+    float x = 0;
+};
+struct TurnStripPlacement {
+    TurnStripItem item;
+    const PlateGeometry* plate = nullptr;
+    float left = 0, top = 0;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the portrait window
+    float side = 0;
+    bool targeted = false;
+};
+// A fitted strip: the scale, the total width at scale 1 and the rightward shift at edges.
+struct TurnStripLayout {
+    float scale = 1;
+    float width = 0;
+    float shift = 0;
+    bool at_edges = false;
+    std::vector<TurnStripItem> items;
+};
+// This round's rows fitted into the width the picture allows.
+TurnStripLayout fit_turn_strip(const std::vector<TurnStripEntry>& round, const std::vector<TurnStripEntry>& next,
+                               int32_t round_number, float aspect, bool at_edges);
+// The picture's aspect by the graphics settings (4/3, the fixed ratio, or the window's).
+float hud_aspect();
+// The glow's alpha at t seconds of the steady clock.
+uint32_t turn_glow_alpha(double seconds);
+// The portrait image of combatant index i (0 for none).
+uint32_t combatant_portrait(uint8_t* rdram, uint32_t combatant, uint32_t index);
+// MORVA_TURN_TEST: the rows' padded length, 0 to 96.
+int32_t parse_turn_test(const char* text);
+// Pads a non-empty row to n entries with copies of entries 1, 2, ... (mod its length), not current.
+void pad_turn_row(std::vector<TurnStripEntry>& row, std::size_t n);
+// The strip appended at `cursor` after the game's own turn-order display; the new cursor.
+uint32_t morva_turn_order(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
+
+// ---- Party roster plates ----
+
+// The game's portrait bar (a0 cursor, a1 direction): 1 with v0 the new cursor when the
+// edition drew it (or it is out of sight), 0 when the game draws its own.
+uint32_t morva_party_roster(uint8_t* rdram, recomp_context* ctx);
+
+// ---- Combat description box ----
+
+// Called by the overlay pass every frame: the box beside the combat menu in a frame in which
+// the game drew it; the new cursor.
+uint32_t draw_combat_description(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
+// The word step of the box's wrap: `word` joins `line`, or `line` is stored and the word
+// begins the next; a word that begins a line is never measured.
+void wrap_description_word(uint8_t* rdram, recomp_context* ctx, std::string& word, std::string& line,
+                           std::vector<std::string>& lines, uint32_t font, float width);
+// How many of an item the party carries (0 when the inventory cannot be asked).
+int32_t pack_item_count(uint8_t* rdram, recomp_context* ctx, uint32_t item);
+// The picture of an item, one kept; released seven frames after the combat menu is gone.
+uint32_t combat_icon_image(uint8_t* rdram, recomp_context* ctx, uint16_t item);
+const std::vector<std::string>& combat_description_lines();
+uint32_t combat_icon_cached();
+
+// ---- Hit-point rows and tired mark ----
+
+// One row text at x, its characters one by one through the game's clipped text routine at
+// 0.75 with the bar's remembered position and clip values; the new cursor.
+uint32_t draw_hp_row_text(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t font, std::string_view text,
+                          float x, float y);
+// After the hit-point bar's children: the END, STA and VIG rows; the new cursor.
+uint32_t morva_hp_bar_rows(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
+// "zZ" in the top right corner of a portrait frame (game screen pixels); the new cursor.
+uint32_t draw_tired_mark(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, float x, float y, float width,
+                         float margin, float unit);
+// The combat frames' call (design units, the screen size and the frame's units ux, uy).
+uint32_t draw_tired_marker(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, int x, int y, int w, int h,
+                           int screen_w, int screen_h, float ux, float uy);
+
 // Puts the hooks in their slots (rounds, regrouping, battle log, steering, close count).
 void install_menus_hud_hooks();
 // Every record as at program start, the file closed (tests).
@@ -399,4 +503,8 @@ void morva_list_hover(uint8_t* rdram, recomp_context* ctx);
 // a0 the text widget, a1 the cursor, a2 1 for a TextBox, 0 for a TextLabel: 1 when the text
 // was drawn or hidden here (v0 the cursor).
 uint32_t morva_list_highlight(uint8_t* rdram, recomp_context* ctx);
+// At the hit-point bar's render entry: a0 the bar, a2, a3, sp+0x10, sp+0x14 its position and clip.
+GAME_FUNC(morva_hp_bar_begin);
+// After the bar's children: a1 the cursor; v0 the cursor after the rows.
+GAME_FUNC(morva_hp_bar_rows);
 }  // namespace game

@@ -376,7 +376,7 @@ void reset_versions_window();  // the record and the stored-variant table forgot
 
 // --- Built-in interface pictures ---
 
-inline constexpr int ui_art_count = 517;
+inline constexpr int ui_art_count = 540;
 inline constexpr uint32_t ui_art_area = 0x80F00000;
 inline constexpr uint32_t kBrandingEnd = 0x80F80000;
 

@@ -181,6 +181,7 @@ struct ShellServices {
     void (*mark_game_frame)(const std::string& place) = nullptr;  // the watchdog's heartbeat; none: nothing
     std::string (*take_session_notice)() = nullptr;  // the watchdog's message, emptied; none: empty
     void (*set_mouse_look_wanted)(bool wanted) = nullptr;  // none: nothing
+    bool (*combat_descriptions)() = nullptr;    // the setting graphics.combat_descriptions; none: true
 };
 void set_shell_services(const ShellServices& services);
 const ShellServices& shell_services();

@@ -49,7 +49,7 @@ TEST_F(UiArtTest, UploadPacksEveryPictureOnEightByteBoundariesOnce) {
         ASSERT_EQ(kit::r16(a), art.pixels[0]) << art.name;
         ASSERT_EQ(kit::r16(a + 2 * last), art.pixels[last]) << art.name;
     }
-    EXPECT_EQ((end + 7) & ~7u, 0x80F721D8u);
+    EXPECT_EQ((end + 7) & ~7u, 0x80F76758u);
     // A second upload writes nothing.
     kit::w16(0x80F00000, 0x1234);
     morva::upload_ui_art(kit::rdram());
