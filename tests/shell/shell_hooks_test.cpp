@@ -35,6 +35,12 @@ TEST(ShellHooks, WireTheOverlayTheFrontEndAndTheFixesTogether) {
     EXPECT_EQ(h.morva_fight_menu_entries, &morva::morva_fight_menu_entries);
     EXPECT_EQ(h.morva_menu_view_range, &morva::morva_menu_view_range);
     EXPECT_EQ(h.morva_skill_icon, &morva::morva_item_row_icon);
+    EXPECT_EQ(h.morva_title_add_continue, &game::morva_title_add_continue);
+    EXPECT_EQ(h.morva_title_box_layout, &game::morva_title_box_layout);
+    EXPECT_EQ(h.morva_title_menu_entries, &game::morva_title_menu_entries);
+    EXPECT_EQ(h.morva_title_menu_box, &game::morva_title_menu_box);
+    EXPECT_EQ(h.morva_menu_rows_fix, &morva::morva_menu_rows_fix);
+    EXPECT_EQ(h.morva_dialogue_band_cover, &morva::morva_dialogue_band_cover);
     // The calendar page's A answers what the bestiary's label answers: nothing highlighted, 0.
     recomp_context ctx{};
     ctx.gpr[reg::v0] = 7;

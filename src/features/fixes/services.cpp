@@ -81,6 +81,8 @@ void install_fixes_hooks() {
     h.morva_menu_view_range = morva_menu_view_range;
     h.morva_wide_span = [](uint8_t* rdram, recomp_context*, uint32_t record) { morva_wide_span(rdram, record); };
     h.morva_skill_icon = morva_item_row_icon;
+    h.morva_menu_rows_fix = morva_menu_rows_fix;
+    h.morva_dialogue_band_cover = morva_dialogue_band_cover;
     h.morva_note_combat_item_tint = morva_note_combat_item_tint;
     h.morva_note_item_picture = morva_note_item_picture;
     h.morva_note_item_tint = morva_note_item_tint;

@@ -144,6 +144,8 @@ void install_front_end_hooks() {
     h.morva_menu_add_entries = game::morva_menu_add_entries;
     h.morva_menu_shift_long_list = game::morva_menu_shift_long_list;
     h.morva_menu_choose = game::morva_menu_choose;
+    h.morva_title_add_continue = game::morva_title_add_continue;
+    h.morva_title_box_layout = game::morva_title_box_layout;
     h.morva_image_widget_draw = game::morva_image_widget_draw;
     game::hooks::set(h);
     set_controls_page(draw_controls_page);

@@ -66,12 +66,6 @@ uint32_t done(recomp_context* ctx, uint32_t cursor) {
     return 1;
 }
 
-uint32_t float_word(float f) {
-    uint32_t w;
-    std::memcpy(&w, &f, 4);
-    return w;
-}
-
 }  // namespace
 
 // DrawImageRegion with its fourteen argument words: the registers kept, ten words on a frame

@@ -116,6 +116,8 @@ void install_save_hooks() {
     h.morva_fair_price = game::morva_fair_price;
     h.add_quick_load_entry = add_quick_load_entry;
     h.morva_fight_menu_entries = morva_fight_menu_entries;
+    h.morva_title_menu_entries = game::morva_title_menu_entries;
+    h.morva_title_menu_box = game::morva_title_menu_box;
     game::hooks::set(h);
 }
 
