@@ -1,7 +1,9 @@
 // The in-game menu's frame: tabs, shop sides, settings keys, selection and scrolling, the
 // pointer, the detail hand-over and the attribute raising panel, driven by scripted presses
 // and pointer moves over planted lists.
+#include "hd_text/hd_text.h"
 #include "menu_frame_fixture.h"
+#include "overlay/overlay.h"
 
 namespace frametest {
 namespace {
@@ -233,6 +235,43 @@ TEST_F(MenuFrameTest, ClicksPickTabsAndShopSides) {
     g_shell.cx = 172 + 2 * 15.6f + 1;  // an empty tab: nothing
     frame(0, l.widget);
     EXPECT_EQ(mh::menu_list_state(0).tab, 5);
+}
+
+// The field HUD reaches the menu through its pieces: the caller's flags for one call, the
+// panel's buttons back, the list panel as the menu's page.
+TEST_F(MenuFrameTest, FieldHudPieceCarriesFlagsAndClaimsThePanelButtons) {
+    mh::install_menu_pieces();
+    character(30);
+    const List skills = list_of({skill(1, 3), skill(2, 4)}, 1);
+    morva::PanelSighting& panel = morva::page_sightings().list_panel;
+    panel = {1, 0, 2, 2, 10, 20, 200};
+    morva::FieldHudState& h = morva::field_hud_state();
+    auto call = [&](uint32_t presses) {
+        return morva::hud_pieces().draw_game_menu(rdram(), ctx(), kCursor, 2, skills.widget, presses, 0, 0);
+    };
+    // A pop-up over the screen: a pointer over the rows does nothing.
+    h.page_blocked = true;
+    g_script.pointer = true;
+    g_script.serial = 1;
+    g_script.px = 10 + 2 * 200;
+    g_script.py = 20 + 2 * (133 + 1);
+    call(0);
+    EXPECT_EQ(kit::r16(skills.data + 0x1E), 1);
+    EXPECT_FALSE(mh::menu_frame_cells().not_focused);
+    h.page_blocked = false;
+    EXPECT_EQ(mh::menu_page().alpha, 200);
+    EXPECT_EQ(mh::menu_page().origin_x, 10);
+    EXPECT_EQ(h.page_extra_buttons, 0u);
+    // Focused: the panel opens at the top and claims A, D-left and D-right, and B once armed.
+    frame(2, skills.widget, Up);
+    frame(2, skills.widget, Up);
+    EXPECT_TRUE(mh::stat_table().active);
+    call(0);
+    EXPECT_EQ(h.page_extra_buttons, 0x8300u);
+    call(A);
+    EXPECT_EQ(h.page_extra_buttons, 0xC300u);
+    morva::reset_field_hud();
+    morva::page_sightings() = {};
 }
 
 // ---- Details ----
