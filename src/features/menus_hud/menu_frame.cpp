@@ -234,7 +234,8 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
     };
     auto toggle_details = [&] {
         details = !details;
-        if (sh().save_bool) sh().save_bool("graphics", "details", details);
+        if (sh().save_graphics_flag) sh().save_graphics_flag("details", details);
+        else if (sh().save_bool) sh().save_bool("graphics", "details", details);
     };
     auto cycle_sort = [&] {
         sort_setting = (std::clamp(sort_setting, 0, 2) + 1) % 3;
@@ -242,7 +243,7 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
     };
     auto change_tab = [&](int to) {
         if (has_trainer) {
-            if (sh().inject_buttons) sh().inject_buttons(b_right, 90);
+            if (sh().inject_buttons) sh().inject_buttons(b_right);  // held for 90 ms
         } else {
             st.tab = to;
             st.first_row = 0;

@@ -158,8 +158,8 @@ struct ShellServices {
     bool (*textures_on)() = nullptr;            // the setting graphics.textures; none: true
     bool (*redrawn_art_available)() = nullptr;  // "velmaran-art" was found; none: false
     bool (*turn_order_setting)() = nullptr;     // the setting graphics.turn_order; none: true
-    // Holds console buttons down in the game for a while (ms); none: nothing.
-    void (*inject_buttons)(uint16_t buttons, uint32_t ms) = nullptr;
+    // Holds console buttons down in the game for 90 ms; none: nothing.
+    void (*inject_buttons)(uint16_t buttons) = nullptr;
 };
 void set_shell_services(const ShellServices& services);
 const ShellServices& shell_services();

@@ -43,7 +43,7 @@ protected:
         morva::ShellServices s = fetest::script_services();
         s.graphics_flag = [](const char* key) { return std::string(key) == "details" && g_shell.details; };
         s.graphics_int = [](const char* key) { return std::string(key) == "inventory_sort" ? g_shell.sort : 0; };
-        s.save_bool = [](const char*, const char* key, bool v) {
+        s.save_graphics_flag = [](const char* key, bool v) {
             g_shell.details = v;
             g_shell.saved.emplace_back(key, v ? 1.0 : 0.0);
         };
@@ -51,7 +51,7 @@ protected:
             g_shell.sort = static_cast<int>(v);
             g_shell.saved.emplace_back(key, v);
         };
-        s.inject_buttons = [](uint16_t b, uint32_t ms) { g_shell.injected.emplace_back(b, ms); };
+        s.inject_buttons = [](uint16_t b) { g_shell.injected.emplace_back(b, 90); };
         s.set_pointer_targets = [](const float* r, int n) {
             g_shell.target_count = n;
             g_shell.targets.assign(r, r + (n > 0 ? 4 * n : 0));
