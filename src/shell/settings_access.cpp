@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -180,6 +182,7 @@ int32_t graphics_int(const char* key) {
     if (k == "msaa") return g_graphics.msaa;
     if (k == "supersampling") return g_graphics.supersampling;
     if (k == "aspect_mode") return g_graphics.aspect_mode;
+    if (k == "inventory_sort") return g_graphics.inventory_sort;
     return 0;
 }
 }  // namespace
@@ -189,7 +192,12 @@ void fill_setting_services(ShellServices& s) {
     s.setting_number = number_field;
     s.graphics_int = graphics_int;
     s.save_bool = [](const char* section, const char* key, bool v) { save_bool(section, key, v); };
-    s.save_number = [](const char* section, const char* key, double v) { save_number(section, key, v); };
+    s.save_number = [](const char* section, const char* key, double v) {
+        // The in-game menu's sort order is read back from memory every frame.
+        if (std::string_view(section) == "graphics" && std::string_view(key) == "inventory_sort")
+            g_graphics.inventory_sort = static_cast<int32_t>(std::clamp(v, 0.0, 2.0));
+        save_number(section, key, v);
+    };
     s.save_controls_card = save_controls_card;
     s.set_fullscreen = set_fullscreen;
     s.apply_widescreen = apply_widescreen;

@@ -216,6 +216,7 @@ void install_shell_hooks() {
     services.set_menu_capture = input::set_menu_capture;
     services.set_stick_paging = input::set_stick_paging;
     services.capture_stick_flicks = input::capture_stick_flicks;
+    services.inject_buttons = input::inject_buttons;
     services.take_menu_presses = input::take_menu_presses;
     services.controls_card_visible = input::controls_card_visible;
     services.conversation_skipping = input::conversation_skipping;

@@ -106,6 +106,7 @@ void reset_menus_hud() {
     reset_texts();
     reset_stat_table();
     reset_list_hooks();
+    reset_menu_frame();
     item_shop_state() = {};
     reset_rounds();
     reset_battle_log_records();

@@ -49,6 +49,8 @@ void install_menus_hud_hooks() {
     };
     log.set_wrap_width = set_battle_log_wrap_width;
     log.open_combat_move_log = open_combat_move_log;
+    // The field HUD reaches the menu, its hint bar and the attributes page through its pieces.
+    install_menu_pieces();
 }
 
 }  // namespace morva::menus_hud

@@ -15,6 +15,9 @@
 //   menu_draw.cpp  the menu's picture: tabs, chips, title, rows, scroll bar, footers; the
 //                guarded call of a game object's virtual operation
 //   item_details.cpp  the item details card
+//   menu_frame.cpp  the menu's frame: per-mode state, presses, selection, scrolling, pointer,
+//                detail hand-over and the attribute raising panel
+//   hint_bar.cpp the button hint bar, the hint for a selected item and the attributes page
 //   list_hooks.cpp  the hooks of the game's list and text widgets (lists left to the native
 //                menu, the panel count, pointer hover, pop-up texts) and list portraits
 // The combat HUD's bookkeeping: the rounds of a fight and combat-log.txt, the battle message
@@ -439,6 +442,58 @@ int menu_window_rows(bool character_skills);
 // panel claims. The new cursor.
 uint32_t draw_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const MenuDrawState& state,
                    uint32_t& extra_buttons);
+
+// ---- In-game menu frame ----
+
+// What the menu keeps per mode (items, spells, skills) between frames.
+struct MenuListState {
+    int32_t tab = 0;
+    int32_t first_row = 0;
+    uint64_t list = 0;         // the list widget last shown
+    uint64_t item_record = 0;  // the selected row's record, item id and list index
+    int32_t list_index = 0;
+    int32_t item_id = 0;
+};
+MenuListState& menu_list_state(int mode);
+// The menu-wide cells: the caller's flags around the call, the buttons the attribute panel
+// claims, and per mode the pointer serials seen and the hover timer.
+struct MenuFrameCells {
+    bool embedded = false, in_shop = false, list_unfocused = false, not_focused = false;
+    uint32_t extra_buttons = 0;
+    struct Pointer {
+        int position_serial = 0, click_serial = 0, hover = 0;
+    };
+    std::array<Pointer, 3> pointer{};
+    bool log = false, log_read = false;
+};
+MenuFrameCells& menu_frame_cells();
+void reset_menu_frame();
+// One frame of the menu over the game's list `list` in `mode` (0 items, 1 spells, 2 skills),
+// with `presses` claimed for it, over the shop screen `shop` or the trainer record `trainer`
+// (0 for none). The cursor past everything appended; unchanged when the list cannot be read.
+uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, int mode, uint64_t list,
+                        uint32_t presses, uint64_t shop, uint64_t trainer);
+
+// ---- Button hint bar and attributes page ----
+
+// Where a bar goes: page units mapped as origin + unit x scale, and its opacity.
+struct HintPlacement {
+    float origin_x = 0, origin_y = 0, scale_x = 1, scale_y = 1;
+    uint8_t alpha = 255;
+};
+// The page units a hint picture takes: its visible width x 0.85 + 6 (0 for no picture).
+float hint_slot_width(int picture);
+// A row of hint pictures (negative indices take no room) from (x, y), centred on x when
+// asked, on a backing bar when asked and something is shown. The new cursor.
+uint32_t draw_hint_bar(uint8_t* rdram, uint32_t cursor, const HintPlacement& place, const int32_t* pictures, int count,
+                       float x, float y, bool centred, bool backing);
+// The hint picture for what A does to the selected entry of a game list, or -1.
+int32_t selected_item_hint(uint8_t* rdram, uint32_t list);
+// The edition's attributes page over the character screen's attributes panel.
+uint32_t draw_attributes_page(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t character_screen);
+// Fills the field HUD's pieces with the menu, the hint bar, the item hint and the
+// attributes page.
+void install_menu_pieces();
 
 // ---- Item details ----
 

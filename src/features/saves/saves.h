@@ -182,6 +182,8 @@ struct ShellServices {
     std::string (*take_session_notice)() = nullptr;  // the watchdog's message, emptied; none: empty
     void (*set_mouse_look_wanted)(bool wanted) = nullptr;  // none: nothing
     bool (*combat_descriptions)() = nullptr;    // the setting graphics.combat_descriptions; none: true
+    // Holds console buttons down in the game for 90 ms; none: nothing.
+    void (*inject_buttons)(uint16_t buttons) = nullptr;
 };
 void set_shell_services(const ShellServices& services);
 const ShellServices& shell_services();

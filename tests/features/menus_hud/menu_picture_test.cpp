@@ -165,4 +165,73 @@ TEST_F(MenuPicture, ShopFrameWithDetails) {
     compare(picture, model, 10);
 }
 
+// The character skills list with the attribute panel open and a hint bar under it: the stat
+// boxes (the chosen one lit), the rule, the title pair, the selection bar, the skill bars and
+// the backed hints, each at its page position.
+TEST_F(MenuPicture, SkillsListWithThePanelAndHints) {
+    if (!testkit::renderDeviceAvailable()) GTEST_SKIP() << "no Vulkan device";
+    kit::Recorder rec;
+    rec.at(0x8009A814, "BeginImageDrawing", 4, [](uint8_t*, recomp_context* c) { return kit::arg_u32(c, 0); });
+    rec.at(0x8007B528, "GetStatRaiseCost", 2);
+    rec.at(0x8007B5A4, "IsStatAtCap", 2);
+    rec.at(0x8004E150, "PlaySoundEffect", 6);
+    // A character screen with six attributes and a skills list of three skills.
+    auto list_over = [&](const std::vector<uint32_t>& entries, uint32_t& data) {
+        const uint32_t widget = put(0x90), record = put(0x50), array = put(32);
+        data = put(0x30);
+        for (std::size_t i = 0; i < entries.size(); i++) kit::w32(array + 4 * static_cast<uint32_t>(i), entries[i]);
+        kit::w32(widget + 0x80, record);
+        kit::w32(record + 0x40, data);
+        kit::w32(data + 0x18, array);
+        kit::w16(data + 0x20, static_cast<uint16_t>(entries.size()));
+        return widget;
+    };
+    auto entry = [&](uint16_t skill, int16_t value) {
+        const uint32_t e = put(0x90), rec_ = put(0x20), name = put(8), number = put(0x60);
+        kit::write_string(name, "x");
+        kit::w32(rec_ + 4, name);
+        kit::w32(e + 0x7C, rec_);
+        kit::w16(e + 0x5E, skill);
+        kit::w16(number + 0x5E, static_cast<uint16_t>(value));
+        kit::w32(e + 0x84, number);
+        return e;
+    };
+    std::vector<uint32_t> stats;
+    for (int i = 0; i < 6; i++) stats.push_back(entry(0, static_cast<int16_t>(10 + i)));
+    uint32_t stats_data = 0, skills_data = 0;
+    const uint32_t stats_list = list_over(stats, stats_data);
+    const uint32_t screen = put(0xB0), panel = put(0xA0), shown = put(0x50);
+    kit::w32(shown + 0x40, stats_data);
+    kit::w32(panel + 0x80, shown);
+    kit::w32(screen + 0xA0, panel);
+    (void)stats_list;
+    recomp::set_gpr32(&ctx_, reg::s3, screen);
+    morva::morva_note_panel_screen(kit::rdram(), &ctx_);
+    const uint32_t skills = list_over({entry(1, 3), entry(2, 10), entry(0x0100, 6)}, skills_data);
+    mh::stat_table().active = true;
+    mh::stat_table().row = 2;
+    uint32_t c = mh::draw_game_menu(kit::rdram(), &ctx_, kList, 2, static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(skills))), 0, 0, 0);
+    const int32_t hints[] = {morva::find_ui_art("hint_use"), morva::find_ui_art("hint_leave")};
+    const mh::HintPlacement place{0, 0, 1, 1, 255};
+    c = mh::draw_hint_bar(kit::rdram(), c, place, hints, 2, 228, 210, true, true);
+    const auto picture = render(c, 3);
+    ASSERT_EQ(picture.width, 320u);
+    EXPECT_TRUE(testkit::writePicture("menu_skills.png", picture.rgba.data(), picture.width, picture.height, 3, true));
+
+    std::vector<Box> model;
+    model.push_back({161.25f + 22.5f * 2, 98.6f, 161.25f + 22.5f * 2 + 22, 119.6f});  // the lit box
+    for (int i = 0; i < 6; i++) model.push_back({161.25f + 22.5f * i, 98.6f, 161.25f + 22.5f * i + 22, 119.6f});
+    model.push_back({162, 129.8f, 296, 131.4f});  // the rule
+    const float tw = morva::ui_art(morva::find_ui_art("chr_title_l")).width,
+                th = morva::ui_art(morva::find_ui_art("chr_title_l")).height;
+    model.push_back({228.5f - tw, 77, 228.5f + tw, 77 + th});  // the title pair
+    model.push_back({160, 132.5f, 296, 141.5f});               // the selection bar on the first row
+    float w = 0;
+    for (int h : hints) w += mh::hint_slot_width(h);
+    const float x = 228 - (w - 6) / 2;
+    model.push_back({x - 5, 208.5f, x + w - 1, 220.5f});  // the backed hint bar
+    for (int i = 0; i < 3; i++) model.push_back({273, 133 + 8.8f * i + 2.7f, 294, 133 + 8.8f * i + 5.7f});  // skill bars
+    compare(picture, model, 5);
+}
+
 }  // namespace menu_picture
