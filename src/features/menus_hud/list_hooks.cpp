@@ -36,7 +36,7 @@ struct ListHooksState {
     int32_t label_highlight_frame = -1000;
     bool portrait_log_read = false, portrait_log = false;
 };
-ListHooksState g_lists;
+ListHooksState g_list_hooks;
 
 bool usable(uint32_t p) { return valid_game_pointer(p); }
 uint32_t rd(uint8_t* rdram, uint32_t a) { return recomp::mem_u32(rdram, a); }
@@ -84,7 +84,7 @@ uint32_t game_draw_image_region(uint8_t* rdram, recomp_context* ctx, const uint3
     return v0;
 }
 
-void reset_list_hooks() { g_lists = {}; }
+void reset_list_hooks() { g_list_hooks = {}; }
 
 void install_list_hooks() {
     game::hooks::Hooks h = game::hooks::get();
@@ -103,11 +103,11 @@ uint32_t draw_list_portrait(uint8_t* rdram, recomp_context* ctx, uint32_t cursor
     const uint32_t w = recomp::mem_u16(rdram, image + 0x0A), h = recomp::mem_u16(rdram, image + 0x0C);
     if (w == 0 || h == 0 || w > 1024 || h > 1024) return cursor;
     if (square) {
-        if (!g_lists.portrait_log_read) {
-            g_lists.portrait_log_read = true;
-            g_lists.portrait_log = std::getenv("MORVA_LIST_LOG") != nullptr;
+        if (!g_list_hooks.portrait_log_read) {
+            g_list_hooks.portrait_log_read = true;
+            g_list_hooks.portrait_log = std::getenv("MORVA_LIST_LOG") != nullptr;
         }
-        if (g_lists.portrait_log) {
+        if (g_list_hooks.portrait_log) {
             std::fprintf(stderr, "list portrait %08X: %u x %u (units %.2f x %.2f)\n", image, w, h, width, width * aspect);
         }
     }
@@ -187,7 +187,7 @@ void morva_list_hover(uint8_t* rdram, recomp_context* ctx) {
     float x = 0, y = 0;
     int serial = 0;
     if (!sh.pointer_position || !sh.pointer_position(&x, &y, &serial)) return;
-    int& seen = g_lists.list_pointer_serials[w];
+    int& seen = g_list_hooks.list_pointer_serials[w];
     if (seen == serial) return;
     seen = serial;
     const uint32_t entries = rd(rdram, data + 0x18);
@@ -273,20 +273,20 @@ uint32_t morva_list_highlight(uint8_t* rdram, recomp_context* ctx) {
         const bool highlighted = b0 != 0xFF && (c & 0xFFu) == b0 && ((c >> 8) & 0xFFu) == b0 && ((c >> 16) & 0xFFu) == b0;
         cursor = front_end::begin_game_image_mode(rdram, ctx, cursor);
         if (highlighted) {
-            g_lists.label_highlight_frame = now;
+            g_list_hooks.label_highlight_frame = now;
             bar();
             colour = highlight_colour;
         } else {
-            colour = (text.size() < 15 && now - g_lists.label_highlight_frame < 3) ? recent_colour : plain_colour;
+            colour = (text.size() < 15 && now - g_list_hooks.label_highlight_frame < 3) ? recent_colour : plain_colour;
         }
     } else {
-        TextBoxSeen& seen = g_lists.text_box_colour_changes[w];
+        TextBoxSeen& seen = g_list_hooks.text_box_colour_changes[w];
         if (seen.colour != c) {
             seen.colour = c;
             seen.frame = now;
         }
         const int32_t changed = seen.frame;
-        if (g_lists.text_box_colour_changes.size() > 64) g_lists.text_box_colour_changes.clear();
+        if (g_list_hooks.text_box_colour_changes.size() > 64) g_list_hooks.text_box_colour_changes.clear();
         cursor = front_end::begin_game_image_mode(rdram, ctx, cursor);
         if (now - changed < 3) {
             bar();
