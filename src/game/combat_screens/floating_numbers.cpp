@@ -100,6 +100,10 @@ GAME_FUNC(ShowFloatingNumber) {
         for (uint32_t k = 0; k < count; k++)
             abi::call(memcpy, rdram, ctx, pixels + picture_width * row + left + digit_width * k,
                       sources[k] + digit_width * row, digit_width);
+    // The quad drawer spans its texture by the record's width and height bytes: without them
+    // every corner would read the picture's first, empty texel and the number would not show.
+    mem_u8(rdram, e + fn_record + 4) = picture_width;
+    mem_u8(rdram, e + fn_record + 5) = picture_height;
     mem_u32(rdram, e + fn_picture) = e + fn_record;
     mem_u16(rdram, e + fn_one) = 1;
 

@@ -93,7 +93,12 @@ GAME_FUNC(DrawPlacedModel) {
     call_game(rdram, ctx, ModelSetRotation, {model, triple(rotation, 0), triple(rotation, 1), triple(rotation, 2)});
     call_game(rdram, ctx, ModelSetPosition, {model, triple(position, 0), triple(position, 1), triple(position, 2)});
     call_game(rdram, ctx, ModelSetScale, {model, triple(scale, 0), triple(scale, 1), triple(scale, 2)});
-    at(rdram, ctx, setup_model_fog, {model, alpha, 0, colour});
+    // The colour comes as an RGBA word while the fog set-up reads the four bytes from memory:
+    // it is handed the address of a copy (0 still means no colour of its own).
+    abi::StackFrame frame(ctx, 8);
+    const uint32_t held = frame.base();
+    mem_u32(rdram, held) = colour;
+    at(rdram, ctx, setup_model_fog, {model, alpha, 0, colour != 0 ? held : 0});
     abi::ret(ctx, abi::call(DrawModelInstance, rdram, ctx, dl, model));
 }
 

@@ -90,6 +90,9 @@ TEST_F(NumbersTest, DigitsAreCentredInTheSixtyFourPixelRow) {
         EXPECT_EQ(kit::r32(e + 0x250), e + 0x254);
         EXPECT_EQ(kit::r16(e + 0x254), 3u);
         EXPECT_EQ(kit::r8(e + 0x258), 64u);
+        // The picture record's own width and height, which the quad drawer spans.
+        EXPECT_EQ(kit::r8(e + 0x244), 64u);
+        EXPECT_EQ(kit::r8(e + 0x245), 16u);
         EXPECT_EQ(kit::r8(e + 0x259), 16u);
         EXPECT_EQ(kit::r8(e + 0x25A), 1u);
         EXPECT_EQ(kit::r16(e + 0x238), 1u);

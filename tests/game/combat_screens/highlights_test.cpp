@@ -171,7 +171,8 @@ TEST_F(HighlightsTest, TheMarkerKeepsTheLastGroundHeight) {
     ASSERT_EQ(fog.size(), 1u);
     EXPECT_EQ(fog[0].args[1], 64u);
     EXPECT_EQ(fog[0].args[2], 0u);
-    EXPECT_EQ(fog[0].args[3], 0x00FF00FFu);
+    // The fog set-up reads the colour's bytes from memory: it gets their address.
+    EXPECT_EQ(kit::r32(fog[0].args[3]), 0x00FF00FFu);
     // Ground: its height, kept for the next frame without ground.
     hit = true;
     EXPECT_EQ(draw(), model);
@@ -202,10 +203,19 @@ TEST_F(HighlightsTest, APlacedModelTakesItsPlaceAndTheAlphasLowByte) {
     EXPECT_EQ(kit::rf32(model + 0xC0), 3.5f);
     const auto fog = rec().calls_of("SetupModelFog");
     ASSERT_EQ(fog.size(), 1u);
-    EXPECT_EQ(fog[0].args, (std::vector<uint32_t>{model, 0xC0, 0, 0xFF0000FFu}));
+    EXPECT_EQ(fog[0].args[0], model);
+    EXPECT_EQ(fog[0].args[1], 0xC0u);
+    EXPECT_EQ(fog[0].args[2], 0u);
+    EXPECT_EQ(kit::r8(fog[0].args[3]), 0xFFu);
+    EXPECT_EQ(kit::r32(fog[0].args[3]), 0xFF0000FFu);
     const auto drawn = rec().calls_of("DrawModelInstance");
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0].args[1], model);
+    // No colour stays no colour.
+    rec().clear();
+    kit::call(game::DrawPlacedModel, dl, model, rotation, position, scale, 0x40, 0);
+    ASSERT_EQ(rec().calls_of("SetupModelFog").size(), 1u);
+    EXPECT_EQ(rec().calls_of("SetupModelFog")[0].args[3], 0u);
 }
 
 }  // namespace
