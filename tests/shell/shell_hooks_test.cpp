@@ -23,6 +23,7 @@ TEST(ShellHooks, WireTheOverlayTheFrontEndAndTheFixesTogether) {
     // The options slot runs the title's screens and the in-game options pages; the corner
     // indicators and the notices have their slots.
     EXPECT_EQ(morva::overlay_pieces().draw_options_overlay, &morva::draw_options_overlay);
+    EXPECT_EQ(morva::options_pieces().achievements_page, &morva::front_end::draw_achievements_page);
     EXPECT_EQ(morva::overlay_pieces().draw_fps_counter, &morva::draw_fps_counter);
     EXPECT_EQ(morva::overlay_pieces().draw_notices, &morva::draw_notices);
     EXPECT_NE(morva::overlay_pieces().draw_fast_forward_mark, nullptr);

@@ -151,6 +151,7 @@ void install_overlay_hooks() {
     g_pieces.draw_key_label = draw_key_label;
     g_pieces.draw_conversation_prompts = draw_conversation_prompts;
     g_pieces.draw_options_overlay = draw_options_overlay;
+    options_pieces().achievements_page = front_end::draw_achievements_page;
     g_pieces.draw_fast_forward_mark = [](uint8_t* rdram, recomp_context*, uint32_t cursor) {
         return draw_fast_forward_mark(rdram, cursor);
     };
