@@ -24,6 +24,7 @@ TEST(ShellHooks, WireTheOverlayTheFrontEndAndTheFixesTogether) {
     // indicators and the notices have their slots.
     EXPECT_EQ(morva::overlay_pieces().draw_options_overlay, &morva::draw_options_overlay);
     EXPECT_EQ(morva::options_pieces().achievements_page, &morva::front_end::draw_achievements_page);
+    EXPECT_EQ(morva::hud_pieces().key_help_shown, &morva::front_end::help_book_loaded);
     EXPECT_EQ(morva::overlay_pieces().draw_fps_counter, &morva::draw_fps_counter);
     EXPECT_EQ(morva::overlay_pieces().draw_notices, &morva::draw_notices);
     EXPECT_NE(morva::overlay_pieces().draw_fast_forward_mark, nullptr);

@@ -152,6 +152,8 @@ void install_overlay_hooks() {
     g_pieces.draw_conversation_prompts = draw_conversation_prompts;
     g_pieces.draw_options_overlay = draw_options_overlay;
     options_pieces().achievements_page = front_end::draw_achievements_page;
+    // While the help book is the loaded text, its own page shows how to turn it: no scroll hints.
+    hud_pieces().key_help_shown = front_end::help_book_loaded;
     g_pieces.draw_fast_forward_mark = [](uint8_t* rdram, recomp_context*, uint32_t cursor) {
         return draw_fast_forward_mark(rdram, cursor);
     };
