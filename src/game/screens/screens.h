@@ -473,9 +473,6 @@ GAME_FUNC(OpenTopLevelDialog);   // (u16 capacity, title) -> window in the game'
 GAME_FUNC(GetScreenGlobal);  // the menu frame pass: (display-list cursor*) -> the menu's result word
 GAME_FUNC(func_8007F604);    // () -> ticks 1..6: the queued events sent to the open windows
 GAME_FUNC(func_8007F6B0);    // (display-list cursor*, u8 ticks): clears, updates and draws
-GAME_FUNC(func_80082280);  // (display list*) -> app mode 3: stays
-GAME_FUNC(func_80083290);  // (display list*) -> app mode 4: stays
-GAME_FUNC(func_8008335C);  // -> 0: no title check passes yet
 GAME_FUNC(func_80043958);  // the load page's finish action: starts no loaded game yet
 
 // Dynamic point lights.
