@@ -1,0 +1,262 @@
+// The Controller Pak manager and the start-up Controller Pak check on the real window kit and
+// builders, with the Pak wrappers scripted: opening and closing and the result words, the note
+// rows, the status dialogs, the Pak watch, and the check's Start test, note scan, free pages,
+// dialogs, end and the no-controller picture.
+#include <gtest/gtest.h>
+
+#include "pak_screens_fixture.h"
+
+namespace paktest {
+namespace {
+
+constexpr uint32_t kManagerVtable = 0x800D3F90;
+constexpr uint32_t kOpenManager = 0x800E3100, kResult = 0x800E30F8, kQuit = 0x800E3104;
+constexpr uint32_t kCheckState = 0x800E3110, kCheckResult = 0x800E3114, kCheckTexts = 0x800E3118;
+
+class PakManager : public PakScreenTest {
+protected:
+    bool double_dialogs() const override { return false; }
+    void SetUp() override {
+        PakScreenTest::SetUp();
+        plant_base_slots(kManagerVtable);
+        plant_vtable(kManagerVtable, {{1, 0x8007F88C}, {2, fn::group_kind}, {5, 0x8007F9CC}, {8, 0x8007FAE0},
+                                      {10, 0x8007FBB8}, {11, 0x8007F954}, {12, 0x8007F990}, {15, 0x8007F91C}});
+        kit::w32(0x800D968C, font_);
+        kit::w32(0x800D3F88, 0);
+        kit::write_string(0x800D3F88, "%d");
+        kit::write_string(0x800D3F8C, "--");
+        for (uint32_t a : {0x800D3F70u, 0x800D3F74u, 0x800D3F7Cu, 0x800D3F80u}) kit::write_string(a, "h");
+        kit::w32(0x800E30F0, kit::alloc_string("   "));
+        kit::w32(0x800DA104, 0);
+        rec().at(0x80092A44, "GetControllerEvent", 2, [this](uint8_t*, recomp_context* ctx) {
+            if (events_.empty()) return 0u;
+            const uint32_t e = kit::alloc(52, 8);
+            kit::w16(e + 8, events_.front().first);
+            kit::w16(e + 0xC, events_.front().second);
+            events_.pop_front();
+            kit::w32(kit::arg_u32(ctx, 0), e);
+            return 1u;
+        });
+        rec().clear();
+    }
+    static uint32_t open(uint32_t on_close, uint32_t now, uint32_t flag) {
+        kit::call(game::func_8007F598, on_close, now, 57, 23, flag);
+        return kit::r32(kOpenManager);
+    }
+    static void update(uint32_t m, int n = 1) {
+        for (int i = 0; i < n; i++) kit::call(game::func_8007F9CC, m);
+    }
+    static uint8_t mstate(uint32_t m) { return kit::r8(m + 0x84); }
+    static uint32_t mlast(uint32_t m) { return kit::r32(m + 0x8C + 4); }
+    static std::vector<uint32_t> rows(uint32_t m) {
+        std::vector<uint32_t> out;
+        const uint32_t data = kit::r32(kit::r32(m + 0x80) + wf::class_data);
+        for (uint32_t i = 0; i < kit::r16(data + ld::count); i++) out.push_back(kit::r32(kit::r32(data + ld::entries) + 4 * i));
+        return out;
+    }
+    static std::string row_text(uint32_t row, uint32_t k) {
+        // An entry list: its 12-byte entries from +0x7C, the widget first.
+        const uint32_t label = kit::r32(kit::r32(row + 0x7C) + 12 * k);
+        return kit::read_string(kit::call(game::WidgetGetText, label).u32());
+    }
+    // A manager through its reading of the notes.
+    uint32_t read_manager() {
+        const uint32_t m = open(3, 2, 0);
+        update(m, 24);
+        return m;
+    }
+    std::deque<std::pair<uint16_t, uint16_t>> events_;
+};
+
+TEST_F(PakManager, OpeningAndClosingPublishTheResults) {
+    struct Case {
+        uint32_t on_close, now, flag;
+    };
+    for (const Case c : {Case{3, 2, 0}, Case{1, 0, 1}}) {
+        SCOPED_TRACE(c.on_close);
+        const uint32_t handler = kit::r32(S::close_handler);
+        const uint32_t m = open(c.on_close, c.now, c.flag);
+        ASSERT_NE(m, 0u);
+        EXPECT_EQ(kit::call(game::func_8007F750).u32(), c.now);
+        EXPECT_EQ(kit::r32(m + 0x88), c.flag);
+        EXPECT_EQ(kit::r32(S::close_handler), 0x80081188u);
+        EXPECT_EQ(open(c.on_close, c.now, c.flag), m);  // a second open makes no second manager
+        EXPECT_EQ(windows().size(), 1u);
+        // Before the list exists, up and down do nothing and A gives nothing.
+        EXPECT_EQ(kit::call(game::func_8007F954, m).u32(), 0u);
+        EXPECT_EQ(kit::call(game::func_8007F990, m).u32(), 0u);
+        EXPECT_EQ(kit::call(game::func_8007F91C, m).u32(), 0u);
+        kit::call(game::func_80081108, 0, 0);  // quit
+        EXPECT_EQ(kit::r32(kQuit), 1u);
+        EXPECT_EQ(kit::r32(kOpenManager), 0u);
+        EXPECT_EQ(kit::call(game::func_8007F750).u32(), c.on_close);
+        EXPECT_EQ(kit::r32(S::close_handler), handler);
+        EXPECT_TRUE(windows().empty());
+        drain();
+    }
+}
+
+TEST_F(PakManager, ReadsSixteenRowsAndPrintsTheFreePages) {
+    for (uint32_t n = 0; n < 16; n++) notes_[n] = Note{};
+    notes_[4].state_codes = {5, 5};  // unreadable twice: an empty row
+    free_pages_ = 42;
+    const uint32_t m = read_manager();
+    EXPECT_EQ(mstate(m), 4);
+    const auto r = rows(m);
+    ASSERT_EQ(r.size(), 16u);
+    for (uint32_t n = 0; n < 16; n++) {
+        EXPECT_EQ(kit::r16(r[n] + wf::half_5e), n);
+        EXPECT_EQ(row_text(r[n], 0), std::to_string(n + 1));
+        EXPECT_EQ(kit::r32(r[n] + wf::first_button_callback + 16), n == 4 ? 0u : 0x800810B8u);
+    }
+    EXPECT_EQ(row_text(r[4], 1), "T409");
+    EXPECT_EQ(row_text(r[0], 3), "28");  // 7168 bytes in pages of 256
+    EXPECT_EQ(kit::read_string(kit::call(game::WidgetGetText, kit::r32(m + 0x7C)).u32()), "42");
+    // The rows are read again after a delete.
+    notes_[2].state_codes = {};
+    kit::call(game::func_8007FCD4, m, r[2]);
+    EXPECT_EQ(mstate(m), 2);
+    update(m, 24);
+    EXPECT_EQ(rows(m).size(), 16u);
+    EXPECT_EQ(row_text(rows(m)[2], 1), "T409");
+}
+
+TEST_F(PakManager, StatusesOpenTheirDialogs) {
+    struct Case {
+        uint32_t status;
+        bool ready;
+        std::string title;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {1, true, "T405", {"T402"}},         {2, true, "T395", {"T396"}},
+        {3, true, "T397", {"T399", "T402"}}, {10, false, "T398", {"T399", "T402"}},
+        {4, true, "T401", {"T402", "T404"}}, {9, true, "T401", {"T402", "T404"}},
+        {12, true, "T401", {"T402", "T404"}}, {200, true, "T401", {"T402", "T404"}},
+        {11, true, "T483", {"T402"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        open_codes_ = {c.status};
+        ready_ = c.ready;
+        const uint32_t m = open(3, 2, 0);
+        update(m, 2);
+        ASSERT_NE(mlast(m), 0u);
+        const Shown s = shown(mlast(m));
+        EXPECT_EQ(s.title, c.title);
+        EXPECT_EQ(s.texts, c.entries);
+        kit::call(game::func_80081108, 0, 0);
+        drain();
+    }
+}
+
+TEST_F(PakManager, WatchFollowsThePakAndTheController) {
+    for (uint32_t n = 0; n < 16; n++) notes_[n] = Note{};
+    const uint32_t m = read_manager();
+    // Pulled with a dialog open: the dialogs close, state 0.
+    kit::call(game::func_800801DC, m);
+    ASSERT_NE(mlast(m), 0u);
+    accessory_ = P::acc_pulled;
+    kit::call(game::func_80080F24, m);
+    EXPECT_EQ(mlast(m), 0u);
+    EXPECT_EQ(mstate(m), 0);
+    // Put back: a successful reopen counts as status 2.
+    accessory_ = P::acc_pushed_in;
+    kit::call(game::func_80080F24, m);
+    EXPECT_EQ(mstate(m), 1);
+    EXPECT_EQ(kit::r8(m + 0x85), 2);
+    // The controller gone: state 5, then back with no dialog: state 0.
+    connected_ = false;
+    kit::call(game::func_80080F24, m);
+    EXPECT_EQ(mstate(m), 5);
+    connected_ = true;
+    kit::call(game::func_80080F24, m);
+    EXPECT_EQ(mstate(m), 0);
+    kit::call(game::func_80081108, 0, 0);
+    drain();
+}
+
+class StartupCheck : public PakManager {
+protected:
+    void SetUp() override {
+        PakManager::SetUp();
+        const uint32_t table = kit::alloc(4 * 20, 8);
+        for (uint32_t k = 0; k < 20; k++) kit::w32(table + 4 * k, kit::alloc_string("C" + std::to_string(k)));
+        kit::w32(kCheckTexts, table);
+        for (uint32_t a : {0x80082DA0u, 0x80083008u, 0x80083030u}) rec().at(a, "dialog " + std::to_string(a), 1);
+        rec().at(0x800835C4, "FreeTextTable", 1);
+        kit::w32(kCheckResult, 3);
+        rec().clear();
+    }
+    static void run(GameFunction handler) { kit::call(handler, 0x1000); }
+};
+
+TEST_F(StartupCheck, StartOpensTheManagerBeforeAnyPakCall) {
+    for (auto ev : {std::pair<uint16_t, uint16_t>{0x1000, 0}, {0, 0x1000}}) {
+        events_ = {{0, 0}, ev};
+        kit::w32(kCheckState, 1);
+        run(game::func_80082410);
+        EXPECT_EQ(kit::r32(kCheckState), 5u);
+        EXPECT_EQ(kit::r32(kCheckResult), 2u);
+        EXPECT_NE(kit::r32(kOpenManager), 0u);
+        EXPECT_EQ(count("OpenControllerPak"), 0u);
+        kit::call(game::func_80081108, 0, 0);
+        drain();
+        kit::w32(kCheckResult, 3);
+    }
+    events_ = {{0x20, 0}};
+    kit::w32(kCheckState, 1);
+    run(game::func_80082410);
+    EXPECT_EQ(kit::r32(kCheckState), 2u);
+    EXPECT_EQ(kit::r32(kOpenManager), 0u);
+}
+
+TEST_F(StartupCheck, NoteScanAndFreePages) {
+    notes_[3] = Note{};
+    for (uint32_t n = 0; n < 3; n++) notes_[n] = Note{0x1111, 0x22222222};
+    run(game::func_800825C4);
+    EXPECT_EQ(count("PakGetFileState"), 4u);
+    EXPECT_EQ(count("PakGetFreePages"), 0u);
+    EXPECT_EQ(kit::r32(kCheckResult), 0u);
+    EXPECT_EQ(count("FreeTextTable"), 1u);
+    EXPECT_EQ(kit::r32(kCheckTexts), 0u);
+}
+
+TEST_F(StartupCheck, FreePagesDecideTheEnd) {
+    // Without a note of this game and with empty slots: state 3, then the free pages.
+    run(game::func_800825C4);
+    EXPECT_EQ(kit::r32(kCheckState), 3u);
+    free_pages_ = 27;
+    run(game::func_80082534);
+    EXPECT_EQ(count("dialog " + std::to_string(0x80083030u)), 1u);
+    EXPECT_EQ(kit::r32(kCheckResult), 3u);
+    free_pages_ = 28;
+    run(game::func_80082534);
+    EXPECT_EQ(kit::r32(kCheckResult), 0u);
+}
+
+TEST_F(StartupCheck, ForeignNotesAndHighStatuses) {
+    for (uint32_t n = 0; n < 16; n++) notes_[n] = Note{0x1111, 0x22222222};
+    run(game::func_800825C4);
+    EXPECT_EQ(count("dialog " + std::to_string(0x80083008u)), 1u);
+    for (uint32_t s : {14u, 200u}) {
+        kit::call(game::func_80082A68, s);
+        EXPECT_EQ(kit::r32(kCheckState), 2u);
+    }
+    EXPECT_EQ(count("dialog " + std::to_string(0x80082DA0u)), 2u);
+}
+
+TEST_F(StartupCheck, NoControllerShowsThePictureCentred) {
+    connected_ = false;
+    EXPECT_EQ(kit::call(game::func_8008335C).u32(), 0u);
+    ASSERT_EQ(windows().size(), 1u);
+    const uint32_t w = windows()[0];
+    const uint32_t width = kit::call(game::WidgetGetWidth, w).u32(), height = kit::call(game::WidgetGetHeight, w).u32();
+    EXPECT_EQ(static_cast<int16_t>(kit::r16(w + wf::x)), static_cast<int16_t>(160 - width / 2));
+    EXPECT_EQ(static_cast<int16_t>(kit::r16(w + wf::y)), static_cast<int16_t>(120 - height / 2));
+    connected_ = true;
+    EXPECT_EQ(kit::call(game::func_8008335C).u32(), 1u);
+}
+
+}  // namespace
+}  // namespace paktest
