@@ -4,6 +4,8 @@
 // dialogs, end and the no-controller picture.
 #include <gtest/gtest.h>
 
+#include "frame/frame.h"
+#include "os/os.h"
 #include "pak_screens_fixture.h"
 
 namespace paktest {
@@ -256,6 +258,77 @@ TEST_F(StartupCheck, NoControllerShowsThePictureCentred) {
     EXPECT_EQ(static_cast<int16_t>(kit::r16(w + wf::y)), static_cast<int16_t>(120 - height / 2));
     connected_ = true;
     EXPECT_EQ(kit::call(game::func_8008335C).u32(), 1u);
+}
+
+// The boot path through the game's own frame: mode 5 runs the controller test, mode 3 the check
+// (its state table planted with the check's handlers, state 0 beginning it), mode 2 the menu
+// frame pass while the manager is open.
+class BootPath : public StartupCheck {
+protected:
+    void SetUp() override {
+        StartupCheck::SetUp();
+        const uint32_t states[7] = {0x80082394, 0x80082410, 0x800824D0, 0x80082534, 0x800825C4, 0x800826E8, 0};
+        for (uint32_t k = 0; k < 7; k++) kit::w32(0x800D4240 + 4 * k, states[k]);
+        table_ = kit::r32(kCheckTexts);
+        kit::w32(kCheckTexts, 0);
+        kit::w32(kCheckState, 0);
+        rec().at(0x80083450, "LoadTextTable", 2, [this](uint8_t*, recomp_context*) { return table_; });
+        rec().at(0x800CBF24, "LoadQueueRun", 2);
+        rec().at(0x80006224, "FillRect", 5, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 8; });
+        rec().at(0x80005C24, "FillScreen", 9, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 16; });
+        rec().at(0x8004FEB0, "DrawWindowLayer", 1, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0) + 32; });
+        kit::w32(game::os::tv_type, 1);
+        kit::w8(game::frame::logic_enabled, 1);
+        kit::w32(game::frame::app_mode, 5);
+        rec().clear();
+    }
+    static uint32_t mode() { return kit::r32(game::frame::app_mode); }
+    static void step() { kit::call(game::RunFrameLogic, 0x80400000); }
+    uint32_t table_ = 0;
+};
+
+TEST_F(BootPath, ModesFiveThreeZero) {
+    notes_[0] = Note{};
+    std::vector<uint32_t> modes;
+    for (int i = 0; i < 8 && (modes.empty() || modes.back() != 0); i++) {
+        step();
+        modes.push_back(mode());
+    }
+    EXPECT_EQ(modes, (std::vector<uint32_t>{3, 3, 3, 3, 0}));
+    EXPECT_EQ(count("FreeTextTable"), 1u);
+    EXPECT_EQ(kit::r32(kCheckTexts), 0u);
+}
+
+TEST_F(BootPath, StartHeldVisitsTheManager) {
+    notes_[0] = Note{};
+    step();  // mode 5 -> 3
+    step();  // the check begins
+    events_ = {{0, 0x1000}};
+    step();  // Start: the manager
+    EXPECT_EQ(mode(), 2u);
+    ASSERT_NE(kit::r32(kOpenManager), 0u);
+    step();
+    EXPECT_EQ(mode(), 2u);
+    // The player leaves the manager without quitting: the check opens the Pak again.
+    kit::call(game::func_80081108, 0, 0);
+    kit::w32(kQuit, 0);
+    step();
+    EXPECT_EQ(mode(), 3u);
+    for (int i = 0; i < 4 && mode() != 0; i++) step();
+    EXPECT_EQ(mode(), 0u);
+    drain();
+}
+
+TEST_F(BootPath, NoControllerStaysInModeFour) {
+    connected_ = false;
+    rec().at(0x8001D840, "UpdateSky", 2, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0); });
+    step();
+    EXPECT_EQ(mode(), 4u);
+    ASSERT_EQ(windows().size(), 1u);
+    step();
+    step();
+    EXPECT_EQ(mode(), 4u);
+    EXPECT_EQ(windows().size(), 1u);
 }
 
 }  // namespace
