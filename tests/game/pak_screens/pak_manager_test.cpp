@@ -119,6 +119,52 @@ TEST_F(PakManager, WatchFollowsThePakAndTheController) {
     drain();
 }
 
+TEST_F(PakManager, WatchWaitsForAClosingDialogAndTheControllerComesBack) {
+    for (uint32_t n = 0; n < 16; n++) notes_[n] = Note{};
+    const uint32_t m = read_manager();
+    // The last dialog closing (state byte 5): the watch waits for the next frame.
+    kit::call(game::func_800801DC, m);
+    const uint32_t d = mlast(m);
+    kit::w8(d + 0x70, 5);
+    accessory_ = P::acc_pulled;
+    kit::call(game::func_80080038, m);
+    EXPECT_EQ(mlast(m), d);
+    kit::w8(d + 0x70, 3);
+    kit::call(game::func_80080038, m);
+    EXPECT_EQ(mlast(m), 0u);
+    EXPECT_EQ(mstate(m), 0);
+    // The controller back while the last dialog is the changed-Pak one (tag 2) and the Pak
+    // opens: state 4, the dialog kept.
+    kit::w8(m + 0x85, 2);
+    kit::call(game::func_8008011C, m);
+    ASSERT_NE(mlast(m), 0u);
+    EXPECT_EQ(kit::r16(mlast(m) + wf::half_5e), 2u);
+    kit::w8(m + 0x84, 5);
+    kit::call(game::func_8007FFC4, m);
+    EXPECT_EQ(mstate(m), 4);
+    EXPECT_NE(mlast(m), 0u);
+    kit::call(game::func_80081108, 0, 0);
+    drain();
+}
+
+TEST_F(PakManager, PauseWindowBClearsItsRepairAndStillCloses) {
+    for (uint32_t n = 0; n < 16; n++) notes_[n] = Note{};
+    const uint32_t m = read_manager();
+    kit::call(game::func_8008056C, m, 7);
+    const uint32_t pause = mlast(m);
+    ASSERT_NE(pause, 0u);
+    EXPECT_EQ(kit::r16(pause + wf::half_5e), 7u);
+    EXPECT_EQ(kit::r32(pause + wf::first_button_callback + 16), 0x80081160u);
+    EXPECT_EQ(kit::r32(pause + wf::first_button_callback + 20), 0x80082B80u);
+    kit::call(game::func_80082B80, 0, pause);
+    EXPECT_EQ(kit::r32(pause + wf::first_button_callback + 16), 0u);
+    for (int i = 0; i < 80 && mlast(m) != 0; i++) update(m);
+    EXPECT_EQ(mlast(m), 0u);
+    EXPECT_EQ(count("PakCheck"), 0u);  // no repair ran
+    kit::call(game::func_80081108, 0, 0);
+    drain();
+}
+
 class StartupCheck : public PakManager {
 protected:
     void SetUp() override {
