@@ -1,5 +1,5 @@
 #pragma once
-// The Controller Pak save and load screens.
+// The Controller Pak save and load screens, the Controller Pak manager and the start-up check.
 //   pak_screen.cpp   PakScreen, the base of both: constructor and destructor, the per-frame
 //                    state machine (open, act on the status, wait, scan the notes one a frame,
 //                    idle, finish, leave, controller missing, the working countdowns), the
@@ -11,6 +11,13 @@
 //   panels.cpp       the save information panel and the message panel the screens show as pages
 //   dialogs.cpp      every dialog of the screens (a titled menu window in the screen's own
 //                    dialog list) and the actions behind their entries
+//   pak_manager.cpp  the Controller Pak manager: opening, constructor and destructor, update,
+//                    drawing and input, state 0, the delete question, deleting, the repair
+//   pak_manager_states.cpp  the manager's states 1 to 5, its page and note rows, the Pak watch,
+//                    its dialogs, the actions behind their entries and its close handler
+//   startup_check.cpp  the start-up Controller Pak check (mode 3), its dialogs and actions, and
+//                    the no-controller screen (mode 4)
+//   manager_local.h  what the manager's and the check's files share
 #include <cstdint>
 
 #include "recomp/context.h"
