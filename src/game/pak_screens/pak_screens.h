@@ -1,5 +1,5 @@
 #pragma once
-// The Controller Pak save and load screens.
+// The Controller Pak save and load screens, the Controller Pak manager and the start-up check.
 //   pak_screen.cpp   PakScreen, the base of both: constructor and destructor, the per-frame
 //                    state machine (open, act on the status, wait, scan the notes one a frame,
 //                    idle, finish, leave, controller missing, the working countdowns), the
@@ -11,6 +11,13 @@
 //   panels.cpp       the save information panel and the message panel the screens show as pages
 //   dialogs.cpp      every dialog of the screens (a titled menu window in the screen's own
 //                    dialog list) and the actions behind their entries
+//   pak_manager.cpp  the Controller Pak manager: opening, constructor and destructor, update,
+//                    drawing and input, state 0, the delete question, deleting, the repair
+//   pak_manager_states.cpp  the manager's states 1 to 5, its page and note rows, the Pak watch,
+//                    its dialogs, the actions behind their entries and its close handler
+//   startup_check.cpp  the start-up Controller Pak check (mode 3), its dialogs and actions, and
+//                    the no-controller screen (mode 4)
+//   manager_local.h  what the manager's and the check's files share
 #include <cstdint>
 
 #include "recomp/context.h"
@@ -257,5 +264,97 @@ GAME_FUNC(func_8007C770);     // open the Pak manager over the screen
 GAME_FUNC(func_8007D5A0);     // (screen): the manager, state 4
 GAME_FUNC(func_8007CB50);     // message 394, then reopen
 GAME_FUNC(func_8007CBD8);     // message 393, then reopen
+
+// The Controller Pak manager (the manager in a0 unless stated).
+GAME_FUNC(func_8007F598);     // OpenPakManager (result on close, result while open, x, y; layout flag)
+GAME_FUNC(func_8007F75C);     // (x, y, layout flag): creates and shows the manager unless one is open
+GAME_FUNC(func_8007F750);     // () -> the result word
+GAME_FUNC(func_8007F7FC);     // () -> the quit flag
+GAME_FUNC(func_8007F808);     // constructor (this, layout flag) -> this
+GAME_FUNC(func_8007F88C);     // destructor (this, flags)
+GAME_FUNC(func_8007F9CC);     // update
+GAME_FUNC(func_8007FAE0);     // render (this, gfx, x, y; s16, s16) -> gfx
+GAME_FUNC(func_8007FBB8);     // input (this, event) -> result
+GAME_FUNC(func_8007F91C);     // A -> the chosen note row or 0
+GAME_FUNC(func_8007F954);     // up -> 0
+GAME_FUNC(func_8007F990);     // down -> 0
+GAME_FUNC(func_8007F8DC);     // (manager, widget) -> 1 for the manager itself, else its A and 0
+GAME_FUNC(func_8007F914);     // state = 0 (also at 0x8007FD4C)
+GAME_FUNC(func_8007FDA8);     // state 0: open the Pak
+GAME_FUNC(func_8007FC1C);     // (manager, row): the delete question
+GAME_FUNC(func_8007FCD4);     // (manager, entry): delete the entry's note
+GAME_FUNC(func_8007FD54);     // (manager, entry): the file-system check
+GAME_FUNC(func_8007FDF8);     // state 1: dispatch on the Pak status
+GAME_FUNC(func_8007FEA8);     // state 2: prepare the list
+GAME_FUNC(func_8007FEE8);     // state 3: read one note
+GAME_FUNC(func_8007FFA8);     // state 4: watch the Pak
+GAME_FUNC(func_8007FFC4);     // state 5: wait for the controller
+GAME_FUNC(func_80080088);     // status 0: state 2
+GAME_FUNC(func_80080094);     // no Pak (405)
+GAME_FUNC(func_8008011C);     // a different Pak: reopen, then 395
+GAME_FUNC(func_800801DC);     // any other error (401)
+GAME_FUNC(func_80080284);     // wrong accessory (483)
+GAME_FUNC(func_80080300);     // the repair question, titled by IsControllerPakReady
+GAME_FUNC(func_800803EC);     // the repair question titled 397
+GAME_FUNC(func_80080410);     // the repair question titled 398
+GAME_FUNC(func_80080348);     // (manager, title): the repair question
+GAME_FUNC(func_80080434);     // (manager, u8 note): the repair failed (408)
+GAME_FUNC(func_800804DC);     // (manager, u8 note): the repair succeeded (407), state 0
+GAME_FUNC(func_8008056C);     // (manager, u8 note): the pause before repairing again
+GAME_FUNC(func_800805D0);     // build the page
+GAME_FUNC(func_80080B10);     // end of reading: the free pages
+GAME_FUNC(func_80080BA0);     // (manager, u8 note, name, extension; u16 size): a used note's row
+GAME_FUNC(func_80080D38);     // (manager, u8 note): an empty slot's row
+GAME_FUNC(func_80080EB0);     // close every dialog
+GAME_FUNC(func_80080F24);     // the Pak watch
+GAME_FUNC(func_80081068);     // (manager, window): off the dialog list, deleted
+GAME_FUNC(func_800810AC);     // state = 5
+GAME_FUNC(func_80080038);     // the Pak watch after a frame of the dialogs
+// Actions (parent, widget) -> 0 and close handlers (widget).
+GAME_FUNC(func_800810B8);     // a row's A: the delete question
+GAME_FUNC(func_800810E0);     // delete
+GAME_FUNC(func_80081108);     // quit
+GAME_FUNC(func_80081138);     // retry
+GAME_FUNC(func_8008124C);     // keep the note
+GAME_FUNC(func_80081160);     // repair
+GAME_FUNC(func_80081274);     // repair again after a pause
+GAME_FUNC(func_80081188);     // the manager's close handler
+GAME_FUNC(func_80081218);     // the dialogs' close handler
+GAME_FUNC(func_80082B80);     // a pause window's B: forget its pending A
+
+// The start-up Controller Pak check and the no-controller screen.
+GAME_FUNC(func_80082394);     // (cursor) -> cursor: begins the check
+GAME_FUNC(func_80082280);     // (cursor*) -> next mode: the mode-3 frame
+GAME_FUNC(func_80082758);     // ends the check
+GAME_FUNC(func_80082798);     // closes every window of the game's window list
+GAME_FUNC(func_80082808);     // state = 6
+GAME_FUNC(func_80082818);     // the Pak watch while a window is open
+GAME_FUNC(func_800829A4);     // (cursor) -> cursor: the frame while a window is open
+GAME_FUNC(func_80082A68);     // (u8 status): error dispatch
+GAME_FUNC(func_80082410);     // state 1: the Start test
+GAME_FUNC(func_800824D0);     // state 2: open the Pak
+GAME_FUNC(func_80082534);     // state 3: free pages
+GAME_FUNC(func_800825C4);     // state 4: note scan
+GAME_FUNC(func_800826E8);     // state 5: after the manager
+GAME_FUNC(func_80082C5C);     // (status) dialogs of the check
+GAME_FUNC(func_80082D14);
+GAME_FUNC(func_80082DA0);
+GAME_FUNC(func_80082E54);
+GAME_FUNC(func_80082EE0);
+GAME_FUNC(func_80082F28);     // (title text number, status)
+GAME_FUNC(func_80083008);
+GAME_FUNC(func_80083030);
+GAME_FUNC(func_80083058);     // (title text number, status)
+GAME_FUNC(func_8008310C);
+GAME_FUNC(func_80083134);
+GAME_FUNC(func_8008315C);
+GAME_FUNC(func_800831DC);
+GAME_FUNC(func_80082B0C);     // go on without the Pak
+GAME_FUNC(func_80082B2C);     // open the manager
+GAME_FUNC(func_80082B94);     // the repair attempt
+GAME_FUNC(func_80082BF8);     // the pause window before the repair
+GAME_FUNC(func_8008335C);     // () -> 1 with a controller, else the picture and 0
+GAME_FUNC(func_80083394);     // the no-controller picture
+GAME_FUNC(func_80083290);     // (cursor*) -> 4: the mode-4 frame
 
 }  // namespace game

@@ -1,7 +1,5 @@
 #pragma once
 // The game's screens, the dynamic point lights, the oriented textured quads and the HUD's map view.
-//   standins.cpp     the least bodies of the routines the boot and frame code call, until
-//                    this area's own code takes their place
 //   lights.cpp       the light table: adding and filling lights, their animation, lighting a
 //                    model at a point, delays and lifetimes, the colour helpers
 //   quads.cpp        the drawing modes of the textured quads and the quad entry point
@@ -536,9 +534,6 @@ GAME_FUNC(OpenTopLevelDialog);   // (u16 capacity, title) -> window in the game'
 GAME_FUNC(GetScreenGlobal);  // the menu frame pass: (display-list cursor*) -> the menu's result word
 GAME_FUNC(func_8007F604);    // () -> ticks 1..6: the queued events sent to the open windows
 GAME_FUNC(func_8007F6B0);    // (display-list cursor*, u8 ticks): clears, updates and draws
-GAME_FUNC(func_80082280);  // (display list*) -> app mode 3: stays
-GAME_FUNC(func_80083290);  // (display list*) -> app mode 4: stays
-GAME_FUNC(func_8008335C);  // -> 0: no title check passes yet
 GAME_FUNC(func_80043958);  // the load page's finish action: a loaded game starts
 
 // Dynamic point lights.

@@ -6,6 +6,7 @@
 // damaged note (only the screen's picture under the dialog). Every picture is white tinted by
 // its widget over a grey screen, the save's own picture a solid colour; texts are glyph cells.
 // The places the model paints are first checked against the layout rules.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,9 @@ protected:
         if (id == P::save_picture || id == P::load_picture) w = 150, h = 24;  // the screens' titles
         if (id > 1000) w = h = 40;                                           // portraits
         if (id >= P::marker_a && id <= P::marker_b) w = 24, h = 8;
+        if (manager_pictures_ && id == 227) w = 210, h = 200;  // the manager's page
+        if (manager_pictures_ && id == 247) w = 60, h = 10;    // its header
+        if (id == 251) w = 120, h = 40;                        // the no-controller picture
         const uint32_t item = image_item(2, w, h, pixels(w, h));
         pictures_[item] = id;
         return item;
@@ -165,7 +169,16 @@ protected:
         drain();
     }
 
+    // The manager drawn through its own drawing slot over the grey screen.
+    static testkit::RamPicture draw_manager(uint32_t m) {
+        const uint32_t start = 0x80400000;
+        uint32_t end = kit::call(game::BeginImageDrawing, start, 6, kWidth, kHeight).u32();
+        end = kit::call(game::func_8007FAE0, m, end, 0, 0, kWidth, kHeight).u32();
+        return picturetest::draw_to_ram(start, end, (uint32_t{kGrey} << 16) | kGrey);
+    }
+
     uint32_t next_pixels_ = kPixels;
+    bool manager_pictures_ = false;
 };
 
 // The save screen on the page of note 2: the title picture at the origin + 65, the panel's
@@ -280,6 +293,94 @@ TEST_F(PakPictureTest, LoadScreenShowsTheDamagedNoteDialogOverItsPicture) {
     entries_as_texts(model, kit::r32(dialog + S::mw::list));
     model.compare(picture);
     finish(s);
+}
+
+// The Controller Pak manager as the start-up check opens it, resting on a Pak with 16 notes:
+// the page picture at the manager's place, the header picture centred on x + 103, the column
+// heads, the free-pages line ending at x + 179 with the count after it, the hint lines, and the
+// 16 rows of the note list (number, name, extension, pages at x + 15, 33, 150 and 169 from the
+// list's left) inside the list's clip.
+TEST_F(PakPictureTest, ManagerShowsSixteenNoteRows) {
+    if (!testkit::renderDeviceAvailable()) GTEST_SKIP() << "no Vulkan device";
+    plant_base_slots(0x800D3F90);
+    plant_vtable(0x800D3F90, {{1, 0x8007F88C}, {2, fn::group_kind}, {5, 0x8007F9CC}, {8, 0x8007FAE0},
+                              {10, 0x8007FBB8}, {11, 0x8007F954}, {12, 0x8007F990}, {15, 0x8007F91C}});
+    kit::w32(0x800D968C, font_);
+    kit::write_string(0x800D3F88, "%d");
+    kit::write_string(0x800D3F8C, "--");
+    kit::write_string(0x800D3F70, "ab ");
+    kit::write_string(0x800D3F74, "cd");
+    kit::write_string(0x800D3F7C, "ef ");
+    kit::write_string(0x800D3F80, "gh");
+    kit::w32(0x800E30F0, kit::alloc_string("   "));
+    rec().at(0x80092474, "PakGetFileState", 3, [](uint8_t*, recomp_context* ctx) {
+        const uint32_t out = kit::arg_u32(ctx, 0);
+        for (uint32_t k = 0; k < 32; k += 4) kit::w32(out + k, 0);
+        kit::w16(out, 7168);
+        kit::write_string(out + 8, "note " + std::string(1, char('a' + kit::arg_u32(ctx, 2))));
+        kit::write_string(out + 0x19, "b");
+        return 0u;
+    });
+    manager_pictures_ = true;
+    kit::call(game::func_8007F598, 3, 2, 57, 4, 0);
+    const uint32_t m = kit::r32(0x800E3100);
+    ASSERT_NE(m, 0u);
+    opened(m);
+    for (int i = 0; i < 24; i++) kit::call(game::func_8007F9CC, m);
+    kit::call(game::WidgetSetAlphaTree, m, 255);
+    ASSERT_EQ(kit::r8(m + 0x84), 4);
+    const uint32_t list = kit::r32(m + 0x80);
+    const std::vector<uint32_t> rows = entries_of(list);
+    ASSERT_EQ(rows.size(), 16u);
+    // Layout: the rules first.
+    const int x = 57, y = 4, b = y + 200;
+    EXPECT_EQ(text_of(kit::r32(m + 0x7C)), "123");
+    EXPECT_EQ(kit::rs16(kit::r32(m + 0x7C) + wf::y), b - 20);
+    EXPECT_EQ(kit::rs16(list + wf::x), x + 5);
+    for (uint32_t n = 0; n < 16; n++) {
+        const uint32_t first = kit::r32(kit::r32(rows[n] + 0x7C));
+        EXPECT_EQ(kit::rs16(first + wf::x), x + 5 + 15) << n;
+    }
+    const testkit::RamPicture picture = draw_manager(m);
+    ASSERT_EQ(picture.rgba.size(), size_t(kWidth) * kHeight);
+    // The brown texts come out a 5-bit step or so lighter than their colour.
+    picturetest::PictureModel model(kWidth, kHeight, picturetest::colour_of_texel(kGrey), 16.0f);
+    model.paint_tree(m, picturetest::colour_of_texel(kWhite), text_of, width_of, 20);
+    const int top = kit::rs16(list + wf::clip_top), bottom = kit::rs16(list + wf::clip_bottom);
+    for (uint32_t row : rows) {
+        const uint32_t entries = kit::r32(row + 0x7C);
+        for (uint32_t k = 0; k < 4; k++) {
+            const uint32_t e = kit::r32(entries + 12 * k);
+            const int ex = kit::rs16(e + wf::x), ey = kit::rs16(e + wf::y);
+            if (ey < top || ey + 8 > bottom) continue;
+            const std::string t = text_of(e);
+            const bool letters = std::any_of(t.begin(), t.end(), [](char c) { return c >= 'a' && c <= 'p'; });
+            const picturetest::Colour c{{float(kit::r8(e + wf::red)), float(kit::r8(e + wf::green)), float(kit::r8(e + wf::blue))}};
+            model.text(ex, ey, ex + width_of(e), ey + 8, c, 20, kit::r8(e + wf::alpha) / 255.0f, letters);
+        }
+    }
+    model.compare(picture);
+    kit::call(game::func_80081108, 0, 0);
+    drain();
+}
+
+// The start-up check's no-controller screen: picture 251 centred on the 320 x 240 frame.
+TEST_F(PakPictureTest, NoControllerPictureIsCentred) {
+    if (!testkit::renderDeviceAvailable()) GTEST_SKIP() << "no Vulkan device";
+    connected_ = false;
+    ASSERT_EQ(kit::call(game::func_8008335C).u32(), 0u);
+    const std::vector<uint32_t> shown_windows = windows();
+    ASSERT_EQ(shown_windows.size(), 1u);
+    const uint32_t w = shown_windows[0];
+    EXPECT_EQ(place(w), (std::vector<int>{160 - 60, 120 - 20, 160 + 60, 120 + 20}));
+    const uint32_t start = 0x80400000;
+    uint32_t end = kit::call(game::BeginImageDrawing, start, 6, kWidth, kHeight).u32();
+    end = kit::call(game::WidgetListRender, window_list_, end, 0, 0, kWidth, kHeight).u32();
+    const testkit::RamPicture picture = picturetest::draw_to_ram(start, end, (uint32_t{kGrey} << 16) | kGrey);
+    ASSERT_EQ(picture.rgba.size(), size_t(kWidth) * kHeight);
+    picturetest::PictureModel model(kWidth, kHeight, picturetest::colour_of_texel(kGrey));
+    model.paint_tree(w, picturetest::colour_of_texel(kWhite), text_of, width_of, 20);
+    model.compare(picture);
 }
 
 }  // namespace
