@@ -158,6 +158,10 @@ struct ShellServices {
     bool (*textures_on)() = nullptr;            // the setting graphics.textures; none: true
     bool (*redrawn_art_available)() = nullptr;  // "velmaran-art" was found; none: false
     bool (*turn_order_setting)() = nullptr;     // the setting graphics.turn_order; none: true
+    // The texture packs: the setting graphics.texture_packs (none: empty) and where a pack
+    // lies (none: nowhere).
+    std::vector<std::string> (*texture_packs)() = nullptr;
+    std::filesystem::path (*pack_folder)(const std::string& name) = nullptr;
 };
 void set_shell_services(const ShellServices& services);
 const ShellServices& shell_services();
