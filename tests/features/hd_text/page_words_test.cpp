@@ -11,9 +11,11 @@
 #include <thread>
 
 #include "hd_fixture.h"
+#include "fuzz.h"
 #include "kit.h"
 #include "fixes/fixes.h"
 #include "pack_files.h"
+#include "picture.h"
 
 namespace {
 using namespace hdtest;
@@ -209,9 +211,53 @@ TEST_F(PageWordsTest, BadInputSkipsThePageOrFileWithItsLine) {
         pack("velmaran-text", {{"page-words.json", c.json}, {"w.png", c.words}});
         load();
         EXPECT_EQ(morva::page_words().pages.size(), c.pages);
-        if (c.pages == 0) EXPECT_NE(err_.find("Page words: "), std::string::npos);
+        if (c.pages == 0) {
+            EXPECT_NE(err_.find("Page words: "), std::string::npos);
+        }
         if (c.pages == 1) {
             EXPECT_TRUE(morva::page_words().pages[0].erase.empty());  // wholly off the page
+        }
+    }
+}
+
+// Mutated page lists, pictures and text files, in folders and archives: the loader never
+// reads outside what it was given (the sanitizers watch) and every kept page fits its limits.
+TEST_F(PageWordsTest, FuzzedPacksLoadWithoutHarm) {
+    const std::string base_json = "{\"labels\": \"a\", \"scale\": 2, \"pages\": [" + page_json("0x12", 32, 16, "[[1, 2, 3, 4], [5.5, -3, 40, 9]]") +
+                                  ", " + page_json("ff", 32, 16, "[]", "Q") + "]}";
+    const std::string base_png = png_fill(64, 32, 200);
+    kit::Fuzz fuzz(132, 120);
+    auto mutate = [&](std::string s) {
+        const int edits = 1 + int(fuzz.rng() % 6);
+        for (int e = 0; e < edits && !s.empty(); e++) {
+            const size_t at = fuzz.rng() % s.size();
+            switch (fuzz.rng() % 4) {
+                case 0: s[at] = char(fuzz.rng()); break;
+                case 1: s.erase(at, 1 + fuzz.rng() % 8); break;
+                case 2: s.insert(at, std::string(1 + fuzz.rng() % 4, "9[]{},\":-.e0"[fuzz.rng() % 13])); break;
+                default: s.resize(at); break;
+            }
+        }
+        return s;
+    };
+    for (int i = 0; i < fuzz.cases; i++) {
+        SCOPED_TRACE(fuzz.at(i));
+        dir_ = std::make_unique<kit::TempDir>();
+        fs::create_directories(dir_->path() / "texture-packs");
+        morva::set_pack_search_folders_for_test({dir_->path() / "texture-packs"});
+        morva::reset_page_words();
+        const bool archive = i % 2 == 1;
+        const int which = i % 3;
+        pack("velmaran-text", {{"page-words.json", which == 0 ? base_json : mutate(base_json)},
+                               {"w.png", which == 1 ? base_png : mutate(base_png)}},
+             archive);
+        pack("velmaran-art", {{"morva-pages.txt", mutate("P Q\r\nR")}}, archive);
+        pack("hd-ui", {{"morva-labels.txt", mutate("\xEF\xBB\xBF" "a\n")}}, archive);
+        load();
+        for (const auto& p : morva::page_words().pages) {
+            EXPECT_GE(p.width, 1);
+            EXPECT_LE(p.width, morva::page_size_most);
+            EXPECT_EQ(p.words.size(), size_t(p.width) * p.height * 4 * morva::page_words().page_scale * morva::page_words().page_scale);
         }
     }
 }
@@ -349,6 +395,53 @@ TEST_F(ReplacementTest, EraseFadesInOverTheMarginAndWordsLieOnTop) {
             }
             ASSERT_EQ(out_.pixels[(Y * out_.width + X) * 4], uint8_t(want)) << X << "," << Y;
             ASSERT_EQ(out_.pixels[(Y * out_.width + X) * 4 + 3], uint8_t(std::round(base.c[3])));
+        }
+}
+
+// The whole page redrawn at scale 4 with words of varying cover over two erased lines: the
+// output is written beside the test as a picture and compared, pixel by pixel, with a model
+// of base, erase and words built from the canvas.
+TEST_F(ReplacementTest, RedrawnPagePictureMatchesItsModel) {
+    const int S = 4;
+    std::vector<uint8_t> words(size_t(32 * S) * 16 * S * 4, 0);
+    for (int y = 0; y < 16 * S; y++)
+        for (int x = 0; x < 32 * S; x++) {
+            uint8_t* w = &words[(size_t(y) * 32 * S + x) * 4];
+            const bool stroke = y >= 4 * S + 3 && y < 8 * S - 3 && ((x / 3) % 3 != 0) && x >= 4 * S && x < 24 * S;
+            const bool stroke2 = y >= 10 * S + 2 && y < 13 * S && (x % 5 < 3) && x >= 6 * S && x < 30 * S;
+            w[0] = 250, w[1] = 240, w[2] = 200;
+            w[3] = stroke ? 255 : stroke2 ? 128 : 0;
+        }
+    pack("velmaran-text", {{"page-words.json", "{\"scale\": 4, \"pages\": [" +
+                                                   page_json(hex(page_.fnv), 32, 16, "[[4, 4, 20, 4], [6, 10, 24, 3]]", "P") + "]}"},
+                           {"w.png", png(32 * S, 16 * S, words)}});
+    load();
+    morva::prepare_page_canvas(kit::rdram(), page_.item);
+    ASSERT_TRUE(ask(0, 0, 32, 16));
+    testkit::writeTestPicture(reinterpret_cast<const uint32_t*>(out_.pixels.data()), out_.width, out_.height, 2);
+    const auto c = morva::page_canvases().at(0);
+    const int rects[2][4] = {{4, 4, 20, 4}, {6, 10, 24, 3}};
+    for (int Y = 0; Y < 16 * S; Y++)
+        for (int X = 0; X < 32 * S; X++) {
+            const float px = (float(X) + 0.5f) / S, py = (float(Y) + 0.5f) / S;
+            const morva::Rgba base = morva::sample_bilinear(c.decoded.data(), 32, 16, px, py);
+            const morva::Rgba er = morva::sample_bilinear(c.erased.data(), 32, 16, px, py);
+            float want[4];
+            for (int k = 0; k < 4; k++) want[k] = std::round(base.c[k]);
+            for (const auto& r : rects) {
+                const int left = (r[0] - 2) * S, right = (r[0] + r[2] + 2) * S, top = (r[1] - 2) * S, bottom = (r[1] + r[3] + 2) * S;
+                if (X < left || X >= right || Y < top || Y >= bottom) continue;
+                const int d = std::min({X - left, right - 1 - X, Y - top, bottom - 1 - Y});
+                const float t = std::min(1.0f, float(d + 1) / float(2 * S));
+                for (int k = 0; k < 3; k++) want[k] = std::round(want[k] * (1 - t) + er.c[k] * t);
+            }
+            const uint8_t* w = &words[(size_t(Y) * 32 * S + X) * 4];
+            if (w[3] != 0) {
+                const float a = w[3] / 255.0f;
+                for (int k = 0; k < 3; k++) want[k] = std::round(w[k] * a + want[k] * (1 - a));
+            }
+            for (int k = 0; k < 4; k++)
+                ASSERT_EQ(out_.pixels[(size_t(Y) * out_.width + X) * 4 + k], uint8_t(want[k])) << X << "," << Y << " channel " << k;
         }
 }
 
