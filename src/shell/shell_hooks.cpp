@@ -241,13 +241,25 @@ void install_shell_hooks() {
     services.take_session_notice = take_session_notice;
     services.set_mouse_look_wanted = input::set_mouse_look_wanted;
     services.combat_descriptions = [] { return settings::graphics().combat_descriptions; };
+    services.texture_packs = [] { return settings::graphics().texture_packs; };
+    services.pack_folder = pack_folder;
     set_shell_services(services);
     install_overlay_hooks();
     // The title's screens are drawn by the overlay's pass from here on, so the title may open them.
     front_end::install_front_end_hooks();
     menus_hud::install_list_hooks();
     install_page_draw_hook();
+    install_hd_text_steps();
     texture_hooks().last_page = last_page_range;
+    texture_hooks().hd_art = [](uint64_t hash, uint32_t address, uint16_t width, uint16_t height, uint8_t fmt, uint8_t siz,
+                                DynamicReplacement& replacement) {
+        HdPicture picture;
+        if (!find_dynamic_replacement(hash, address, width, height, fmt, siz, picture)) return false;
+        replacement.pixels = std::move(picture.pixels);
+        replacement.width = picture.width;
+        replacement.height = picture.height;
+        return true;
+    };
     install_save_picture_texture();
     install_pak_store();
     install_save_hooks();

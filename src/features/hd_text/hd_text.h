@@ -103,3 +103,106 @@ void reset_page_log_and_dumps();
 void set_page_log_and_dumps(bool page_log, const std::string& dump_folder);
 
 }  // namespace morva
+
+// --- Page words: the HD text pack's pages, their canvases and the texture replacement ---
+//   page_words.cpp  load_page_words, prepare_page_canvas, find_dynamic_replacement
+namespace morva {
+
+struct EraseRect {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+};
+struct PageWords {
+    std::string name;
+    int32_t format = 0;
+    int32_t width = 0, height = 0;
+    uint64_t fnv = 0;
+    std::vector<EraseRect> erase;  // clipped at load to the page grown by 4 pixels
+    std::vector<uint8_t> words;    // RGBA, (scale x width) x (scale x height)
+    bool art_redrawn = false;
+};
+struct PageWordsState {
+    bool page_words_enabled = false;
+    int32_t page_scale = 4;
+    bool hd_ui_in_use = false;
+    std::vector<PageWords> pages;
+};
+// Limits that keep a pack's sizes from overflowing or asking for huge pictures.
+inline constexpr int32_t page_scale_most = 16;
+inline constexpr int32_t page_size_most = 1024;
+
+// Listed in graphics.texture_packs and found by the pack readers.
+bool pack_in_use(const std::string& name);
+// Reads the pack once per process; a second caller waits until the first is done.
+void load_page_words();
+const PageWordsState& page_words();
+// fnv text of page-words.json: leading white space and 0x skipped, hex digits up to the first
+// other character, too large reads as the largest value.
+uint64_t parse_page_hash(const std::string& text);
+
+struct PageCanvas {
+    uint32_t pixels = 0, palette = 0;  // physical addresses
+    uint64_t page = 0;                 // index into page_words().pages
+    std::vector<uint8_t> decoded, erased;
+};
+inline constexpr std::size_t page_canvases_most = 4;
+void prepare_page_canvas(uint8_t* rdram, uint32_t image);
+// A copy of the canvases, oldest first, and the count of decodes so far (tests).
+std::vector<PageCanvas> page_canvases();
+uint64_t page_canvas_decodes();
+
+struct HdPicture {
+    std::vector<uint8_t> pixels;  // RGBA
+    uint32_t width = 0, height = 0;
+};
+struct Rgba {
+    float c[4];
+};
+Rgba sample_bilinear(const uint8_t* picture, int32_t w, int32_t h, float x, float y);
+// The renderer's question for a texture seen for the first time (renderer's thread).
+bool find_dynamic_replacement(uint64_t hash, uint32_t address, uint16_t width, uint16_t height, uint8_t fmt, uint8_t siz,
+                              HdPicture& replacement);
+
+// Forgets the loaded pack and the canvases; `log` stands for MORVA_PAGE_WORDS_LOG (tests).
+void reset_page_words(bool log = false);
+
+// --- Large-picture strips ---
+struct PendingStripDraw {
+    bool pending = false;
+    uint32_t cursor = 0, stack = 0;
+    uint16_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int32_t clip_left = 0, clip_top = 0, clip_right = 0, clip_bottom = 0;
+    bool title_card = false;
+    float origin_x = 0, origin_y = 0;
+    float scale_x = 1, scale_y = 1;
+};
+PendingStripDraw& pending_strip_draw();
+void align_picture_strips(uint8_t* rdram, recomp_context* ctx);
+// Rows of one texture-memory load of a picture (0 for a format outside 1..9).
+uint32_t strip_rows(uint32_t format, uint32_t width);
+void reset_picture_strips();
+
+// --- HD letter widths ---
+inline constexpr const char* hd_letter_widths_tag = "5094f640aaac";
+bool hd_letter_widths_usable();
+void hd_text_font_sheet_added(uint8_t* rdram, uint32_t sheet_id, uint64_t sheet);
+void apply_hd_letter_widths(uint8_t* rdram);
+std::size_t sheet_width_records_count();
+void reset_hd_letter_widths();
+
+// --- Redrawn-art draw fixes ---
+void fix_redrawn_art_draw(uint8_t* rdram, recomp_context* ctx);
+inline constexpr uint32_t art_copy_item = 0x80F81500;
+inline constexpr uint32_t art_copy_pixels = 0x80F81600;
+// The picture hashes the fixes recognise (tests plant their own).
+struct ArtFixHashes {
+    uint64_t glow60 = 0xa0fba05e1d07a869ull;
+    uint64_t ring52 = 0xd6e3e1dccd1e5c9aull;
+    uint64_t icons16[4] = {0x25fb4da75816dad7ull, 0x3e72b8418dd7e999ull, 0x446893e88652d64aull, 0x4d42e5b5a2318e1aull};
+    uint64_t hidden28 = 0xdeaf4656d90f8425ull;
+};
+ArtFixHashes& art_fix_hashes();
+
+// Fills the page-draw steps, the font-sheet slot and the strip clip with this layer's parts.
+void install_hd_text_steps();
+
+}  // namespace morva

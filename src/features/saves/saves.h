@@ -184,6 +184,10 @@ struct ShellServices {
     bool (*combat_descriptions)() = nullptr;    // the setting graphics.combat_descriptions; none: true
     // Holds console buttons down in the game for 90 ms; none: nothing.
     void (*inject_buttons)(uint16_t buttons) = nullptr;
+    // The texture packs: the setting graphics.texture_packs (none: empty) and where a pack
+    // lies (none: nowhere).
+    std::vector<std::string> (*texture_packs)() = nullptr;
+    std::filesystem::path (*pack_folder)(const std::string& name) = nullptr;
 };
 void set_shell_services(const ShellServices& services);
 const ShellServices& shell_services();
