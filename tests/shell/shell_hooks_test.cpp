@@ -5,6 +5,7 @@
 #include "fixes/fixes.h"
 #include "front_end/front_end.h"
 #include "hooks/hooks.h"
+#include "bestiary/bestiary.h"
 #include "overlay/overlay.h"
 #include "saves/saves.h"
 #include "shell_hooks.h"
@@ -25,6 +26,12 @@ TEST(ShellHooks, WireTheOverlayTheFrontEndAndTheFixesTogether) {
     EXPECT_EQ(morva::overlay_pieces().draw_options_overlay, &morva::draw_options_overlay);
     EXPECT_EQ(morva::options_pieces().achievements_page, &morva::front_end::draw_achievements_page);
     EXPECT_EQ(morva::hud_pieces().key_help_shown, &morva::front_end::help_book_loaded);
+    ASSERT_NE(morva::hud_pieces().draw_bestiary_book, nullptr);
+    ASSERT_NE(morva::hud_pieces().bestiary_book_closed, nullptr);
+    EXPECT_TRUE(morva::hud_pieces().bestiary_book_closed());
+    morva::bestiary_book().closing = true;  // still waiting for the buttons' release
+    EXPECT_FALSE(morva::hud_pieces().bestiary_book_closed());
+    morva::reset_bestiary_book();
     EXPECT_EQ(morva::overlay_pieces().draw_fps_counter, &morva::draw_fps_counter);
     EXPECT_EQ(morva::overlay_pieces().draw_notices, &morva::draw_notices);
     EXPECT_NE(morva::overlay_pieces().draw_fast_forward_mark, nullptr);

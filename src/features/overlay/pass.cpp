@@ -154,6 +154,11 @@ void install_overlay_hooks() {
     options_pieces().achievements_page = front_end::draw_achievements_page;
     // While the help book is the loaded text, its own page shows how to turn it: no scroll hints.
     hud_pieces().key_help_shown = front_end::help_book_loaded;
+    // The pause menu's bestiary book, drawn under its hint while the book panel shows.
+    hud_pieces().draw_bestiary_book = [](uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
+        return bestiary::draw_bestiary_book(rdram, ctx, cursor);
+    };
+    hud_pieces().bestiary_book_closed = [] { return !bestiary_book().open && !bestiary_book().closing; };
     g_pieces.draw_fast_forward_mark = [](uint8_t* rdram, recomp_context*, uint32_t cursor) {
         return draw_fast_forward_mark(rdram, cursor);
     };
