@@ -86,7 +86,7 @@ struct FixesServices {
     bool (*versions_panel_open)() = nullptr;
     void (*open_versions_panel)(int choice, int64_t now_ns) = nullptr;
     void (*set_game_input_blocked)(bool blocked) = nullptr;
-    // Which 0 draws the version number, 1 the variant line, at the title's scale and RGBA tint.
+    // `part` 0 draws the version number, 1 the variant line, at the title's scale and RGBA tint.
     uint32_t (*draw_version_marks)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, int part, float sx, float sy,
                                    uint32_t tint) = nullptr;
     uint32_t (*draw_versions_panel)(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) = nullptr;

@@ -361,7 +361,7 @@ std::vector<std::string> version_glyph_names(std::string_view text);
 uint32_t draw_version_text(uint8_t* rdram, uint32_t cursor, std::string_view text, float sx, float sy, uint32_t colour);
 uint32_t draw_version_number(uint8_t* rdram, uint32_t cursor, float sx, float sy, uint32_t colour);
 uint32_t draw_version_line(uint8_t* rdram, uint32_t cursor, float sx, float sy, uint32_t colour);
-// The title branding's call: which 0 draws the number, 1 the variant line.
+// The title branding's call: `part` 0 draws the number, 1 the variant line.
 uint32_t draw_version_marks(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, int part, float sx, float sy,
                             uint32_t colour);
 uint32_t draw_versions_window(uint8_t* rdram, uint32_t cursor);
