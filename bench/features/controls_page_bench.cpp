@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "font_doubles.h"
 #include "front_end/front_end.h"
 #include "kit.h"
 #include "ratio_reporter.h"
@@ -14,20 +15,7 @@
 
 namespace {
 
-constexpr uint32_t kFont = 0x80300000, kList = 0x80310000, kText = 0x80380000;
-
-GAME_FUNC(select_sheet) { recomp::set_gpr32(ctx, reg::v0, 1); }
-GAME_FUNC(text_width) { recomp::set_gpr32(ctx, reg::v0, 5); }
-GAME_FUNC(draw_text) {
-    // The game's routine appends one command per call at the list cell's cursor.
-    const uint32_t cell = static_cast<uint32_t>(ctx->gpr[reg::a1]);
-    const uint32_t cursor = kit::r32(cell);
-    kit::w32(cursor, 0xE4000000u | static_cast<uint32_t>(ctx->gpr[reg::a3]));
-    kit::w32(cursor + 4, 0);
-    kit::w32(cell, cursor + 8 < kList + 0x10000 ? cursor + 8 : kList);
-    recomp::set_gpr32(ctx, reg::v0, 0);
-}
-GAME_FUNC(begin_images) { recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(ctx->gpr[reg::a0]) + 8); }
+using namespace fontbench;
 
 const char* kLabels[] = {"Move up", "Move down", "Move left", "Move right", "A  Talk, confirm", "B  Back, cancel",
                          "X  Details, spells", "Y  Items", "View  Controls card", "LT  Sneak, end turn",
@@ -38,13 +26,7 @@ struct Setup {
     recomp_context ctx{};
     Setup() {
         kit::reset();
-        doubles.at(0x800AA5D4, select_sheet);
-        doubles.at(0x800AB308, text_width);
-        doubles.at(0x800AA6E8, draw_text);
-        doubles.at(0x8009A814, begin_images);
-        kit::w32(morva::front_end::game_font_word, kFont);
-        kit::w32(0x800D8068, 320);
-        kit::w32(0x800D806C, 240);
+        plant_font(doubles, 5);
         recomp::init_context(&ctx);
         recomp::set_gpr32(&ctx, reg::sp, kit::stack_top - 0x1000);
         morva::ShellServices s;
@@ -80,15 +62,7 @@ void BM_OneCallPerString(benchmark::State& state) {
         strings.push_back("Key " + std::to_string(i));
         strings.push_back(i < 4 ? "Key " + std::to_string(i) : std::string("-"));
     }
-    for (auto _ : state) {
-        kit::w32(0x80F81300, kList);
-        for (const std::string& s : strings) {
-            recomp::copy_to_rdram(kit::rdram(), kText, reinterpret_cast<const uint8_t*>(s.c_str()),
-                                  static_cast<uint32_t>(s.size() + 1));
-            morva::front_end::game_call_at(kit::rdram(), &setup.ctx, 0x800AA6E8, {kFont, 0x80F81300, kText, 54, 56, 0x3F19999A, 0});
-        }
-        benchmark::DoNotOptimize(kit::r32(0x80F81300));
-    }
+    draw_one_call_per_string(state, &setup.ctx, strings);
 }
 BENCHMARK(BM_OneCallPerString);
 

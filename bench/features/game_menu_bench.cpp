@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "font_doubles.h"
 #include "front_end/front_end.h"
 #include "kit.h"
 #include "menus_hud/menus_hud.h"
@@ -17,22 +18,12 @@ namespace {
 
 namespace mh = morva::menus_hud;
 
-constexpr uint32_t kFont = 0x80300000, kList = 0x80310000, kText = 0x80380000, kTable = 0x800C4000,
+using namespace fontbench;
+
+constexpr uint32_t kTable = 0x800C4000,
                    kValue = 0x80071240, kNoImage = 0x80044F10, kNoText = 0x80083450;
 uint32_t g_next = 0x80400000;
 
-GAME_FUNC(select_sheet) { recomp::set_gpr32(ctx, reg::v0, 1); }
-GAME_FUNC(text_width) { recomp::set_gpr32(ctx, reg::v0, 5); }
-GAME_FUNC(draw_text) {
-    // The game's routine appends one command per call at the list cell's cursor.
-    const uint32_t cell = static_cast<uint32_t>(ctx->gpr[reg::a1]);
-    const uint32_t cursor = kit::r32(cell);
-    kit::w32(cursor, 0xE4000000u | static_cast<uint32_t>(ctx->gpr[reg::a3]));
-    kit::w32(cursor + 4, 0);
-    kit::w32(cell, cursor + 8 < kList + 0x10000 ? cursor + 8 : kList);
-    recomp::set_gpr32(ctx, reg::v0, 0);
-}
-GAME_FUNC(begin_images) { recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(ctx->gpr[reg::a0]) + 8); }
 GAME_FUNC(shop_value) { recomp::set_gpr32(ctx, reg::v0, 25); }
 GAME_FUNC(answer_zero) { recomp::set_gpr32(ctx, reg::v0, 0); }
 
@@ -49,16 +40,10 @@ struct Setup {
     Setup() {
         kit::reset();
         g_next = 0x80400000;
-        doubles.at(0x800AA5D4, select_sheet);
-        doubles.at(0x800AB308, text_width);
-        doubles.at(0x800AA6E8, draw_text);
-        doubles.at(0x8009A814, begin_images);
+        plant_font(doubles, 5);
         doubles.at(kValue, shop_value);
         doubles.at(kNoImage, answer_zero);
         doubles.at(kNoText, answer_zero);
-        kit::w32(morva::front_end::game_font_word, kFont);
-        kit::w32(0x800D8068, 320);
-        kit::w32(0x800D806C, 240);
         recomp::init_context(&ctx);
         recomp::set_gpr32(&ctx, reg::sp, kit::stack_top - 0x1000);
         morva::ShellServices s;
@@ -123,15 +108,7 @@ void BM_OneCallPerString(benchmark::State& state) {
         strings.push_back("25");
     }
     for (const char* s : {"Goods 40", "Ring", "Price", "25"}) strings.push_back(s);
-    for (auto _ : state) {
-        kit::w32(0x80F81300, kList);
-        for (const std::string& s : strings) {
-            recomp::copy_to_rdram(kit::rdram(), kText, reinterpret_cast<const uint8_t*>(s.c_str()),
-                                  static_cast<uint32_t>(s.size() + 1));
-            morva::front_end::game_call_at(kit::rdram(), &setup.ctx, 0x800AA6E8, {kFont, 0x80F81300, kText, 54, 56, 0x3F19999A, 0});
-        }
-        benchmark::DoNotOptimize(kit::r32(0x80F81300));
-    }
+    draw_one_call_per_string(state, &setup.ctx, strings);
 }
 BENCHMARK(BM_OneCallPerString);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "font_doubles.h"
 #include "front_end/front_end.h"
 #include "kit.h"
 #include "ratio_reporter.h"
@@ -15,19 +16,10 @@
 
 namespace {
 
-constexpr uint32_t kFont = 0x80300000, kList = 0x80310000, kTitleWord = 0x800D9590;
+using namespace fontbench;
 
-GAME_FUNC(select_sheet) { recomp::set_gpr32(ctx, reg::v0, 1); }
-GAME_FUNC(text_width) { recomp::set_gpr32(ctx, reg::v0, 4); }
-GAME_FUNC(draw_text) {
-    const uint32_t cell = static_cast<uint32_t>(ctx->gpr[reg::a1]);
-    const uint32_t cursor = kit::r32(cell);
-    kit::w32(cursor, 0xE4000000u | static_cast<uint32_t>(ctx->gpr[reg::a3]));
-    kit::w32(cursor + 4, 0);
-    kit::w32(cell, cursor + 8 < kList + 0x10000 ? cursor + 8 : kList);
-    recomp::set_gpr32(ctx, reg::v0, 0);
-}
-GAME_FUNC(begin_images) { recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(ctx->gpr[reg::a0]) + 8); }
+constexpr uint32_t kTitleWord = 0x800D9590;
+
 GAME_FUNC(nothing) { recomp::set_gpr32(ctx, reg::v0, 0); }
 
 updater::UpdateStatus g_status;
@@ -49,15 +41,9 @@ struct Screen {
     recomp_context ctx{};
     explicit Screen(const std::string& notes) {
         kit::reset();
-        doubles.at(0x800AA5D4, select_sheet);
-        doubles.at(0x800AB308, text_width);
-        doubles.at(0x800AA6E8, draw_text);
-        doubles.at(0x8009A814, begin_images);
+        plant_font(doubles, 4);
         doubles.at(0x8004E150, nothing);
-        kit::w32(morva::front_end::game_font_word, kFont);
         kit::w32(kTitleWord, 0x80500000);
-        kit::w32(0x800D8068, 320);
-        kit::w32(0x800D806C, 240);
         recomp::init_context(&ctx);
         recomp::set_gpr32(&ctx, reg::sp, kit::stack_top - 0x1000);
         g_status = {};

@@ -113,11 +113,9 @@ Scene& scene() {
     kit::w32(0x800D968C, font);
     kit::wf32(w::fade, 1.0f);
     auto entry = widgetbench::vtable_entry;
-    const uint32_t base[] = {0, 0x800AFAC0, 0x800AFB38, 0x800AD630, 0x800AD640, 0x800AFB1C, 0x800ADC90,
-                             0x800ADCDC, 0x800AFAE4, 0x800AD648};
     for (uint32_t t : {kCharacterTable, kItemListTable, kItemRowTable, kPanelTable, kSpellsTable, kSkillsTable,
                        kAttributesTable})
-        for (uint32_t slot = 1; slot < 10; slot++) entry(t, slot, base[slot]);
+        widgetbench::plant_window_table(t);
     for (auto [slot, f] : {std::pair<uint32_t, uint32_t>{1, 0x80030B68}, {5, 0x800314CC}, {8, 0x80032288}})
         entry(kCharacterTable, slot, f);
     for (auto [slot, f] : {std::pair<uint32_t, uint32_t>{1, 0x80036BD0}, {5, 0x80036C5C}, {8, 0x80036BF4},

@@ -22,6 +22,7 @@
 #include "heap/heap.h"
 #include "hud/hud.h"
 #include "kit.h"
+#include "ratio_reporter.h"
 #include "recorder.h"
 #include "recomp/sections.h"
 #include "screens/screens.h"
@@ -183,25 +184,18 @@ uint32_t new_panel() {
     return p;
 }
 
-double g_seconds[4] = {0, 0, 0, 0};  // build, host copy and sort, game sort, host sort
-
 void BM_ItemListBuild(benchmark::State& state) {
     plant_world();
-    double total = 0;
-    uint64_t n = 0;
     for (auto _ : state) {
         const uint32_t p = new_panel();
         const auto begin = std::chrono::steady_clock::now();
         kit::call(game::ItemListBuild, p);
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         state.SetIterationTime(s);
-        total += s;
-        n++;
         const uint32_t data = kit::r32(kit::r32(p + 0x80) + 0x40);
         if (kit::r16(data + ld::count) != kRows) state.SkipWithError("rows missing");
         kit::call(game::func_80035210, p, 3);
     }
-    g_seconds[0] = total / static_cast<double>(n);
 }
 
 void BM_ItemListSort(benchmark::State& state) {
@@ -212,18 +206,13 @@ void BM_ItemListSort(benchmark::State& state) {
     std::vector<uint32_t> shuffled(kRows);
     for (uint32_t i = 0; i < kRows; i++) shuffled[i] = kit::r32(entries + 4 * i);
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
-    double total = 0;
-    uint64_t n = 0;
     for (auto _ : state) {
         for (uint32_t i = 0; i < kRows; i++) kit::w32(entries + 4 * i, shuffled[i]);
         const auto begin = std::chrono::steady_clock::now();
         kit::call(game::ItemListSort, p);
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         state.SetIterationTime(s);
-        total += s;
-        n++;
     }
-    g_seconds[2] = total / static_cast<double>(n);
 }
 
 // The host copies: what a row keeps of its item, with its own name and quantity texts.
@@ -253,8 +242,6 @@ std::vector<HostRow> host_copies() {
 }
 
 void BM_HostCopyAndSort(benchmark::State& state) {
-    double total = 0;
-    uint64_t n = 0;
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
         std::vector<HostRow> rows = host_copies();
@@ -262,17 +249,12 @@ void BM_HostCopyAndSort(benchmark::State& state) {
         benchmark::DoNotOptimize(rows.data());
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         state.SetIterationTime(s);
-        total += s;
-        n++;
     }
-    g_seconds[1] = total / static_cast<double>(n);
 }
 
 void BM_HostSort(benchmark::State& state) {
     std::vector<HostRow> base = host_copies();
     std::shuffle(base.begin(), base.end(), std::mt19937(7));
-    double total = 0;
-    uint64_t n = 0;
     for (auto _ : state) {
         std::vector<HostRow> rows = base;
         const auto begin = std::chrono::steady_clock::now();
@@ -280,10 +262,7 @@ void BM_HostSort(benchmark::State& state) {
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         benchmark::DoNotOptimize(rows.data());
         state.SetIterationTime(s);
-        total += s;
-        n++;
     }
-    g_seconds[3] = total / static_cast<double>(n);
 }
 
 BENCHMARK(BM_ItemListBuild)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
@@ -294,12 +273,7 @@ BENCHMARK(BM_HostSort)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_seconds[2] > 0 && g_seconds[3] > 0)
-        std::printf("ItemListSort vs std::sort of the host copies, 132 rows: %.2fx\n", g_seconds[2] / g_seconds[3]);
-    if (g_seconds[0] > 0 && g_seconds[1] > 0)
-        std::printf("ItemListBuild vs host copies and std::sort, 132 rows: %.2fx\n", g_seconds[0] / g_seconds[1]);
-    return 0;
+    return bench::run_with_ratios(argc, argv,
+                                  {{"ItemListSort vs std::sort of the host copies, 132 rows:", "BM_ItemListSort", "BM_HostSort"},
+                                   {"ItemListBuild vs host copies and std::sort, 132 rows:", "BM_ItemListBuild", "BM_HostCopyAndSort"}});
 }

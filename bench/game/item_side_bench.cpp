@@ -17,6 +17,7 @@
 #include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "kit.h"
+#include "ratio_reporter.h"
 #include "recorder.h"
 #include "screens/screens.h"
 #include "widget_bench_data.h"
@@ -98,25 +99,18 @@ void plant_world() {
     g_array = kit::alloc(4 * kRows, 8);
 }
 
-double g_seconds[2] = {0, 0};  // game sort, host sort
-
 void BM_SideRowSort(benchmark::State& state) {
     plant_world();
-    double total = 0;
-    uint64_t n = 0;
     for (auto _ : state) {
         for (uint32_t i = 0; i < kRows; i++) kit::w32(g_array + 4 * i, g_shuffled[i]);
         const auto begin = std::chrono::steady_clock::now();
         kit::call(game::SortArray, g_array, kRows, 4, 0x8003504Cu);
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         state.SetIterationTime(s);
-        total += s;
-        n++;
     }
     // The first rows are of the first listed kind, the last of the unlisted one.
     if (kit::r16(kit::r32(g_array) + 0x5E) >> 8 != kKinds[0] || kit::r16(kit::r32(g_array + 4 * (kRows - 1)) + 0x5E) >> 8 != 1)
         state.SkipWithError("rows out of order");
-    g_seconds[0] = total / static_cast<double>(n);
 }
 
 struct HostRow {
@@ -136,8 +130,6 @@ void BM_HostSort(benchmark::State& state) {
         base.push_back({place == kListed ? 0xFFFFu : place, s.id, s.name});
     }
     std::shuffle(base.begin(), base.end(), std::mt19937(7));
-    double total = 0;
-    uint64_t n = 0;
     for (auto _ : state) {
         std::vector<HostRow> rows = base;
         const auto begin = std::chrono::steady_clock::now();
@@ -145,10 +137,7 @@ void BM_HostSort(benchmark::State& state) {
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         benchmark::DoNotOptimize(rows.data());
         state.SetIterationTime(s);
-        total += s;
-        n++;
     }
-    g_seconds[1] = total / static_cast<double>(n);
 }
 
 BENCHMARK(BM_SideRowSort)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
@@ -157,10 +146,6 @@ BENCHMARK(BM_HostSort)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_seconds[0] > 0 && g_seconds[1] > 0)
-        std::printf("SortArray with func_8003504C vs std::sort of host copies, 200 rows: %.2fx\n", g_seconds[0] / g_seconds[1]);
-    return 0;
+    return bench::run_with_ratios(argc, argv,
+                                  {{"SortArray with func_8003504C vs std::sort of host copies, 200 rows:", "BM_SideRowSort", "BM_HostSort"}});
 }

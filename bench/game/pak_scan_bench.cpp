@@ -17,6 +17,7 @@
 #include "controller/controller.h"
 #include "heap/heap.h"
 #include "kit.h"
+#include "pak_store_bench.h"
 #include "ratio_reporter.h"
 #include "recorder.h"
 #include "save/save.h"
@@ -30,8 +31,6 @@ constexpr uint32_t kNoteBytes = 7168, kNotes = 4;
 constexpr uint16_t kCompany = 0x5134;      // "Q4"
 constexpr uint32_t kGame = 0x4E514B45;     // "NQKE"
 
-int no_backups() { return 0; }
-
 // The card's text characters, so that the notes' names and extensions convert: code 15 a
 // space, 16-25 digits, 26-51 capitals.
 void plant_pak_characters() {
@@ -44,19 +43,7 @@ void plant_pak_characters() {
 
 void BM_PakScreenScan(benchmark::State& state) {
     kit::TempDir dir;
-    kit::reset();
-    kit::load_game_functions();
-    morva::reset_pak_store();
-    morva::PakServices services;
-    services.save_backups = no_backups;
-    morva::set_pak_services(services);
-    morva_pak_set_path(dir / "morva.mpk");
-    morva::install_pak_store();
-    static std::FILE* null = std::freopen("/dev/null", "w", stderr);  // "created ..."
-    (void)null;
-    kit::w32(0x800E4CE0, 0xFFFFFFFFu);  // the inode cache starts empty
-    const uint32_t records = kit::alloc(ct::record_size * 4);
-    kit::w32(ct::records, records);
+    pakbench::open_pak_store(dir);
     plant_pak_characters();
     const uint32_t data = kit::alloc(kNoteBytes), block = kit::alloc(kNoteBytes), file = kit::alloc(4);
     const uint32_t record = kit::alloc(32), slot = kit::alloc(32);

@@ -14,6 +14,7 @@
 #include "consoleos/controllers.h"
 #include "controller/controller.h"
 #include "kit.h"
+#include "pak_store_bench.h"
 #include "ratio_reporter.h"
 #include "recorder.h"
 #include "saves/saves.h"
@@ -26,23 +27,9 @@ namespace ct = game::controller;
 // data blocks, and the entry once more at the first write.
 constexpr int writes_per_save = 16 + 1 + 224 + 1;
 
-int no_backups() { return 0; }
-
 void BM_PakSave7K(benchmark::State& state) {
     kit::TempDir dir;
-    kit::reset();
-    kit::load_game_functions();
-    morva::reset_pak_store();
-    morva::PakServices services;
-    services.save_backups = no_backups;
-    morva::set_pak_services(services);
-    morva_pak_set_path(dir / "morva.mpk");
-    morva::install_pak_store();
-    static std::FILE* null = std::freopen("/dev/null", "w", stderr);  // "created ..."
-    (void)null;
-    kit::w32(0x800E4CE0, 0xFFFFFFFFu);  // the inode cache starts empty
-    const uint32_t records = kit::alloc(ct::record_size * 4);
-    kit::w32(ct::records, records);
+    pakbench::open_pak_store(dir);
     const uint32_t data = kit::alloc(7168), file = kit::alloc(4);
     const uint32_t name = kit::alloc_string("MORVA"), ext = kit::alloc_string("A");
     for (uint32_t i = 0; i < 7168; i += 4) kit::w32(data + i, i * 2654435761u);

@@ -63,19 +63,9 @@ uint32_t frame() {
 const Scene& setup() {
     static Scene s = [] {
         Scene t;
-        kit::reset();
-        kit::install_throwing_crash_check();
-        kit::load_game_functions();
-        kit::call(game::HeapInit, 0x80300000u, 0x100000u);
+        const uint32_t font = widgetbench::plant_screen_world();
         kDl = kit::alloc(8, 8);
         kEvent = kit::alloc(52, 8);
-        widgetbench::plant_widget_classes();
-        widgetbench::plant_draw_data();
-        const uint32_t font = widgetbench::plant_font();
-        for (uint32_t c = 'A'; c <= 'Z'; c++) kit::w8(w::char_map + c, static_cast<uint8_t>(c - 'A'));
-        kit::w32(w::widget_font, font);
-        kit::w32(0x800D968C, font);
-        kit::wf32(w::fade, 1.0f);
         const uint32_t base[] = {0, 0x800AFAC0, 0x800AFB38, 0x800AD630, 0x800AD640, 0x800AFB1C, 0x800ADC90,
                                  0x800ADCDC, 0x8003F6E0, 0x800AD648, 0x800AD708};
         for (uint32_t slot = 1; slot < 11; slot++) widgetbench::vtable_entry(kMenuTable, slot, base[slot]);

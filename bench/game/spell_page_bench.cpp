@@ -16,6 +16,7 @@
 #include "heap/heap.h"
 #include "hud/hud.h"
 #include "kit.h"
+#include "ratio_reporter.h"
 #include "recorder.h"
 #include "queues/queues.h"
 #include "recomp/sections.h"
@@ -99,13 +100,9 @@ void plant_world(kit::Doubles& doubles) {
     kit::w32(g_page + 0x8C, 0);                 // rebuilds then show the member's list
 }
 
-double g_seconds[2] = {0, 0};
-
 void BM_SpellPageRebuilds(benchmark::State& state) {
     kit::Doubles doubles;
     plant_world(doubles);
-    double total = 0;
-    uint64_t n = 0;
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
         for (uint32_t r = 0; r < kRebuilds; r++) {
@@ -116,10 +113,7 @@ void BM_SpellPageRebuilds(benchmark::State& state) {
         const uint32_t data = kit::r32(kit::r32(g_page + 0x80) + 0x40);
         if (kit::r16(data + game::widgets::ld::count) != kSpells) state.SkipWithError("rows missing");
         state.SetIterationTime(s);
-        total += s;
-        n++;
     }
-    g_seconds[0] = total / static_cast<double>(n);
 }
 
 // The same blocks from malloc (panel, its entries, and per row: the row, its pictures with
@@ -127,8 +121,6 @@ void BM_SpellPageRebuilds(benchmark::State& state) {
 void BM_HostBlocksAndTexts(benchmark::State& state) {
     std::vector<std::string> names;
     for (uint32_t i = 0; i < kSpells; i++) names.push_back(name_of(i));
-    double total = 0;
-    uint64_t n = 0;
     std::vector<void*> blocks;
     blocks.reserve(16 * kSpells);
     for (auto _ : state) {
@@ -160,10 +152,7 @@ void BM_HostBlocksAndTexts(benchmark::State& state) {
         }
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         state.SetIterationTime(s);
-        total += s;
-        n++;
     }
-    g_seconds[1] = total / static_cast<double>(n);
 }
 
 BENCHMARK(BM_SpellPageRebuilds)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -172,10 +161,6 @@ BENCHMARK(BM_HostBlocksAndTexts)->UseManualTime()->Unit(benchmark::kMillisecond)
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_seconds[0] > 0 && g_seconds[1] > 0)
-        std::printf("Spell page, 100 rebuilds of 60 spells vs malloc/free and snprintf: %.2fx\n", g_seconds[0] / g_seconds[1]);
-    return 0;
+    return bench::run_with_ratios(argc, argv,
+                                  {{"Spell page, 100 rebuilds of 60 spells vs malloc/free and snprintf:", "BM_SpellPageRebuilds", "BM_HostBlocksAndTexts"}});
 }

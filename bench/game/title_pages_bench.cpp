@@ -65,22 +65,8 @@ uint32_t title_frame(uint32_t screen) {
 const Scene& setup() {
     static Scene s = [] {
         Scene t;
-        kit::reset();
-        kit::install_throwing_crash_check();
-        kit::load_game_functions();
-        kit::call(game::HeapInit, 0x80300000u, 0x100000u);
-        widgetbench::plant_widget_classes();
-        widgetbench::plant_draw_data();
-        const uint32_t font = widgetbench::plant_font();
-        for (uint32_t c = 'A'; c <= 'Z'; c++) kit::w8(w::char_map + c, static_cast<uint8_t>(c - 'A'));
-        kit::w32(w::widget_font, font);
-        kit::w32(0x800D968C, font);
-        kit::wf32(w::fade, 1.0f);
-        for (uint32_t table : {kTitleTable, kOptionsTable}) {
-            const uint32_t base[] = {0, 0x800AFAC0, 0x800AFB38, 0x800AD630, 0x800AD640, 0x800AFB1C, 0x800ADC90,
-                                     0x800ADCDC, 0x800AFAE4, 0x800AD648};
-            for (uint32_t slot = 1; slot < 10; slot++) widgetbench::vtable_entry(table, slot, base[slot]);
-        }
+        widgetbench::plant_screen_world();
+        for (uint32_t table : {kTitleTable, kOptionsTable}) widgetbench::plant_window_table(table);
         widgetbench::vtable_entry(kTitleTable, 8, 0x80042AA8);
         widgetbench::vtable_entry(kOptionsTable, 1, 0x8004119C);
         widgetbench::vtable_entry(kOptionsTable, 5, 0x80041F00);

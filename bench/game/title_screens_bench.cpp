@@ -86,22 +86,8 @@ void capture(Scene& s, Frame frame) {
 const Setup& setup() {
     static Setup s = [] {
         Setup t;
-        kit::reset();
-        kit::install_throwing_crash_check();
-        kit::load_game_functions();
-        kit::call(game::HeapInit, 0x80300000u, 0x100000u);
-        widgetbench::plant_widget_classes();
-        widgetbench::plant_draw_data();
-        const uint32_t font = widgetbench::plant_font();
-        for (uint32_t c = 'A'; c <= 'Z'; c++) kit::w8(w::char_map + c, static_cast<uint8_t>(c - 'A'));
-        kit::w32(w::widget_font, font);
-        kit::w32(0x800D968C, font);
-        kit::wf32(w::fade, 1.0f);
-        for (uint32_t t : {kTitleTable, kOptionsTable, kNameEntryTable}) {
-            const uint32_t base[] = {0, 0x800AFAC0, 0x800AFB38, 0x800AD630, 0x800AD640, 0x800AFB1C, 0x800ADC90,
-                                     0x800ADCDC, 0x800AFAE4, 0x800AD648};
-            for (uint32_t slot = 1; slot < 10; slot++) widgetbench::vtable_entry(t, slot, base[slot]);
-        }
+        widgetbench::plant_screen_world();
+        for (uint32_t t : {kTitleTable, kOptionsTable, kNameEntryTable}) widgetbench::plant_window_table(t);
         widgetbench::vtable_entry(kTitleTable, 8, 0x80042AA8);
         widgetbench::vtable_entry(kNameEntryTable, 1, 0x8002CE5C);
         widgetbench::vtable_entry(kNameEntryTable, 5, 0x8002D7E4);

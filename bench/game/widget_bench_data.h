@@ -10,6 +10,7 @@
 
 #include "abi.h"
 #include "gfx/gfx.h"
+#include "heap/heap.h"
 #include "kit.h"
 #include "widgets/widgets.h"
 
@@ -98,6 +99,31 @@ inline uint32_t plant_font() {
     kit::w32(font + 0x18, widths);
     for (uint32_t c = 0; c < 0x8C; c++) kit::w8(w::char_map + c, c >= 'a' && c <= 'z' ? c - 'a' : w::no_glyph);
     return font;
+}
+
+// The world a screen's frames run in: the game's functions, a 1 MiB heap, the widget classes,
+// the draw data and the font (upper-case codes mapped to its glyphs too) as the widgets' and
+// the screens' font, the interface fully faded in. Returns the font.
+inline uint32_t plant_screen_world() {
+    kit::reset();
+    kit::install_throwing_crash_check();
+    kit::load_game_functions();
+    kit::call(game::HeapInit, 0x80300000u, 0x100000u);
+    plant_widget_classes();
+    plant_draw_data();
+    const uint32_t font = plant_font();
+    for (uint32_t c = 'A'; c <= 'Z'; c++) kit::w8(w::char_map + c, static_cast<uint8_t>(c - 'A'));
+    kit::w32(w::widget_font, font);
+    kit::w32(0x800D968C, font);
+    kit::wf32(w::fade, 1.0f);
+    return font;
+}
+
+// A window class's base slots 1 .. 9 (its own destructor, update and render planted after).
+inline void plant_window_table(uint32_t table) {
+    const uint32_t base[] = {0, 0x800AFAC0, 0x800AFB38, 0x800AD630, 0x800AD640, 0x800AFB1C, 0x800ADC90,
+                             0x800ADCDC, 0x800AFAE4, 0x800AD648};
+    for (uint32_t slot = 1; slot < 10; slot++) vtable_entry(table, slot, base[slot]);
 }
 
 // One drawing call of a frame: DrawImageRegion (14 argument words) or DrawTintedRect (9).

@@ -28,20 +28,8 @@ uint32_t running_variant() {
     return patch >= 1 && patch <= 3 ? patch : 0;
 }
 
-float triangle(int32_t frame) {
-    const int32_t c = frame % 40;
-    return static_cast<float>(c < 20 ? c : 40 - c) / 20.0f;
-}
-
-uint32_t title_highlight(int32_t frame) {
-    const float t = triangle(frame);
-    return (static_cast<uint32_t>(0xE8 + static_cast<int32_t>(23.0f * t)) << 16) |
-           (static_cast<uint32_t>(0xB8 + static_cast<int32_t>(71.0f * t)) << 8) |
-           static_cast<uint32_t>(0x50 + static_cast<int32_t>(175.0f * t));
-}
-
 uint32_t page_highlight(int32_t frame) {
-    const float t = triangle(frame);
+    const float t = pulse_phase(frame);
     return (static_cast<uint32_t>(std::lround(68.0f + 83.0f * t)) << 16) |
            (static_cast<uint32_t>(std::lround(42.0f + 99.0f * t)) << 8) | static_cast<uint32_t>(std::lround(34.0f + 157.0f * t));
 }
@@ -182,7 +170,7 @@ uint32_t draw_title_achievements(uint8_t* rdram, recomp_context* ctx, uint32_t c
     const int32_t a = s.fade;
     cursor = draw_panel_frame(rdram, ctx, cursor, 40.0f, 20.0f, 280.0f, 194.0f, a);
     cursor = ap::draw_title_art(rdram, cursor, 160.0f, 28.5f, a);
-    const uint32_t highlight = ap::title_highlight(s.frame);
+    const uint32_t highlight = static_cast<uint32_t>(highlight_pulse(s.frame));
     const uint32_t running = ap::running_variant();
     const float sx = static_cast<float>(screen_width(rdram)) / 320.0f, sy = static_cast<float>(screen_height(rdram)) / 240.0f;
     if (s.page == 0) {

@@ -66,18 +66,10 @@ std::string row_label(const ControlsRow& r) {
 }
 
 int32_t pulse(int layout, int32_t frame) {
-    const int32_t u = frame % 40;
-    const float t = static_cast<float>(u < 20 ? u : 40 - u) / 20.0f;
-    int32_t r, g, b;
-    if (layout == 0) {
-        r = static_cast<int32_t>(68.0f + 83.0f * t + 0.5f);
-        g = static_cast<int32_t>(42.0f + 99.0f * t + 0.5f);
-        b = static_cast<int32_t>(34.0f + 157.0f * t + 0.5f);
-    } else {
-        r = 0xE8 + static_cast<int32_t>(23.0f * t);
-        g = 0xB8 + static_cast<int32_t>(71.0f * t);
-        b = 0x50 + static_cast<int32_t>(175.0f * t);
-    }
+    if (layout != 0) return highlight_pulse(frame);
+    const float t = pulse_phase(frame);
+    const int32_t r = static_cast<int32_t>(68.0f + 83.0f * t + 0.5f), g = static_cast<int32_t>(42.0f + 99.0f * t + 0.5f),
+                  b = static_cast<int32_t>(34.0f + 157.0f * t + 0.5f);
     return (r << 16) | (g << 8) | b;
 }
 

@@ -20,13 +20,6 @@ void close_display() {
     block_game_input(false);
 }
 
-int32_t pulse(int32_t frame) {
-    const int32_t u = frame % 40;
-    const float t = static_cast<float>(u < 20 ? u : 40 - u) / 20.0f;
-    return ((0xE8 + static_cast<int32_t>(23.0f * t)) << 16) | ((0xB8 + static_cast<int32_t>(71.0f * t)) << 8) |
-           (0x50 + static_cast<int32_t>(175.0f * t));
-}
-
 void take_input(uint8_t* rdram, recomp_context* ctx, const MenuInput& in, const std::vector<SettingRow>& rows,
                 int visible) {
     DisplayScreenState& s = display_screen();
@@ -105,7 +98,7 @@ uint32_t draw_display_screen(uint8_t* rdram, recomp_context* ctx, uint32_t curso
     const int32_t a = s.fade;
     cursor = draw_panel_frame(rdram, ctx, cursor, 40.0f, 20.0f, 280.0f, 214.0f, a);
     const float sx = static_cast<float>(screen_width(rdram)) / 320.0f, sy = static_cast<float>(screen_height(rdram)) / 240.0f;
-    const int32_t pulse = dp::pulse(s.frame);
+    const int32_t pulse = highlight_pulse(s.frame);
     for (int i = s.top; i < s.top + visible; i++) {
         const float y = static_cast<float>(i - s.top) * dp::row_step + dp::first_row_y;
         cursor = emit_sprite_mode(rdram, cursor, 0xFFFFFF00u | static_cast<uint32_t>(a));

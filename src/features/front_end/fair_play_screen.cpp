@@ -53,14 +53,6 @@ void close_screen() {
     block_game_input(false);
 }
 
-int32_t pulse_colour(uint32_t frame) {
-    const uint32_t u = frame % 40u;
-    const float t = static_cast<float>(u < 20u ? u : 40u - u) / 20.0f;
-    const int32_t r = 0xE8 + static_cast<int32_t>(23.0f * t), g = 0xB8 + static_cast<int32_t>(71.0f * t),
-                  b = 0x50 + static_cast<int32_t>(175.0f * t);
-    return (r << 16) | (g << 8) | b;
-}
-
 void take_input(uint8_t* rdram, recomp_context* ctx, const MenuInput& in, uint32_t variant) {
     FairPlayScreenState& s = g_screen;
     const ShellServices& sv = shell_services();
@@ -124,7 +116,7 @@ uint32_t draw(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t var
     cursor = draw_game_text(rdram, ctx, cursor, "Fair Play", 160.0f, 33.0f, 0.9f, colour_title, a, false, true);
     cursor = draw_game_text(rdram, ctx, cursor, "Fixes for the original's loopholes, and a help, set for the whole game.",
                             160.0f, 46.0f, 0.5f, colour_sub, a, false, true);
-    const int32_t pulse = pulse_colour(s.frame);
+    const int32_t pulse = highlight_pulse(static_cast<int32_t>(s.frame));
     for (int i = 0; i < fair_rows; i++) {
         const float y = 58.0f + 11.0f * static_cast<float>(i);
         const bool available = fair_row_available(i, variant), on = fair_row_on(g_pending, i);

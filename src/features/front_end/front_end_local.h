@@ -23,6 +23,18 @@ inline constexpr uint32_t font_select_sheet = 0x800AA5D4, font_draw_text = 0x800
                           text_label_init = 0x800AEF90, list_append = 0x800B0324;
 inline constexpr uint32_t continue_caption = 0x80F81160;
 
+// Where the highlight's pulse stands at `frame`: 0 rising to 1 over 20 frames and back.
+inline float pulse_phase(int32_t frame) {
+    const int32_t u = frame % 40;
+    return static_cast<float>(u < 20 ? u : 40 - u) / 20.0f;
+}
+// The highlighted row's colour (0xRRGGBB) at `frame`: amber swinging to near white and back.
+inline int32_t highlight_pulse(int32_t frame) {
+    const float t = pulse_phase(frame);
+    return ((0xE8 + static_cast<int32_t>(23.0f * t)) << 16) | ((0xB8 + static_cast<int32_t>(71.0f * t)) << 8) |
+           (0x50 + static_cast<int32_t>(175.0f * t));
+}
+
 // The shell's services, each with its default when it is not there.
 void block_game_input(bool blocked);
 uint32_t rom_patch();

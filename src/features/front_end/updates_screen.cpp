@@ -57,13 +57,6 @@ void close_screen() {
     block_game_input(false);
 }
 
-int32_t pulse(int32_t frame) {
-    const int32_t u = frame % 40;
-    const float t = static_cast<float>(u < 20 ? u : 40 - u) / 20.0f;
-    return ((0xE8 + static_cast<int32_t>(23.0f * t)) << 16) | ((0xB8 + static_cast<int32_t>(71.0f * t)) << 8) |
-           (0x50 + static_cast<int32_t>(175.0f * t));
-}
-
 std::string megabytes(uint64_t bytes) {
     char text[48];
     std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1048576.0);
@@ -333,7 +326,7 @@ uint32_t draw_updates_screen(uint8_t* rdram, recomp_context* ctx, uint32_t curso
                                     266.0f, notes_top + 8.8f * static_cast<float>(per_page), 0.5f, up::colour_dim, a, true, false);
     }
     if (st.state == updater::downloading && st.bytes_total > 0) cursor = up::progress_bar(rdram, ctx, cursor, st, items_top, a);
-    const int32_t highlight = up::pulse(s.frame_count);
+    const int32_t highlight = highlight_pulse(s.frame_count);
     for (int k = 0; k < n; k++) {
         const int item = items[static_cast<std::size_t>(k)];
         const float y = items_top + 9.6f * static_cast<float>(k);

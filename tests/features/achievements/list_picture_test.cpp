@@ -29,15 +29,8 @@ TEST_F(AchListPicture, MedalsAndBarWhereTheLayoutPutsThem) {
     // A page of the first six rows: the story heading, story_spirit (earned), four hidden rows.
     uint32_t c = ach::draw_achievement_medal_pass(kit::rdram(), kList, rows, map, 2, 0, 6, kX, kTop, 255);
     c = ach::draw_achievement_bar(kit::rdram(), c, kBarX, kBarY, kBarW, kBarH, 0.5f, 0xFFFFFF, 0x404040, 255);
-    kit::w32(c, 0xDF000000);
-    kit::w32(c + 4, 0);
-
-    testkit::RamFrame frame;
-    frame.colourAddress = kColour;
-    frame.fillWord = uint32_t{kFill} << 16 | kFill;
-    frame.frameListAddress = kFrameList;
-    frame.memorySize = 0x1000000;
-    const testkit::RamPicture picture = testkit::drawListToRam(kit::rdram(), kList, frame);
+    const testkit::RamPicture picture =
+        testkit::drawListToRam(kit::rdram(), kList, c, testkit::filledFrame(kColour, kFrameList, kFill));
     ASSERT_EQ(picture.width, 320u);
     testkit::writeTestPicture(picture.rgba.data(), picture.width, picture.height, 3, true);
 

@@ -101,15 +101,9 @@ protected:
         const uint32_t end = b::draw_bestiary_book(kit::rdram(), &ctx, kList, b::BookPlacement{}, 0);
         EXPECT_GT(end, kList);
         EXPECT_EQ(book.selection, selection);
-        kit::w32(end, 0xDF000000);
-        kit::w32(end + 4, 0);
         // The pictures and the drawing's tile buffers lie in the upper half of the 16 MiB.
-        testkit::RamFrame frame;
-        frame.colourAddress = 0x80700000;
-        frame.fillWord = uint32_t{kFill} << 16 | kFill;
-        frame.frameListAddress = 0x80680000;
-        frame.memorySize = 0x1000000;
-        testkit::RamPicture picture = testkit::drawListToRam(kit::rdram(), kList, frame);
+        testkit::RamPicture picture =
+            testkit::drawListToRam(kit::rdram(), kList, end, testkit::filledFrame(0x80700000, 0x80680000, kFill));
         testkit::writeTestPicture(picture.rgba.data(), picture.width, picture.height, 3, true);
         return picture;
     }

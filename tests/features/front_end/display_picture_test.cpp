@@ -4,52 +4,24 @@
 // the screen's positions over a black frame.
 #include <cmath>
 
-#include "../../game/screen_picture_model.h"
-#include "front_end_fixture.h"
-#include "overlay/overlay.h"
+#include "screen_picture_fixture.h"
 #include "render_to_ram.h"
 #include "settings.h"
 
 namespace fetest {
 namespace {
 
-constexpr uint32_t kWhiteTexture = 0x80600000, kStart = 0x80400000;
-constexpr float kGlyphW = 4, kGlyphH = 6;
-
-class DisplayPictureTest : public FrontEndTest {
+class DisplayPictureTest : public ScreenPictureTest {
 protected:
     kit::TempDir dir;
     void SetUp() override {
-        FrontEndTest::SetUp();
+        ScreenPictureTest::SetUp();
         morva::settings::reset_for_test();
         morva::settings::load(dir.path());
         morva::ShellServices s = script_services();
         morva::settings::fill_setting_services(s);
         morva::set_shell_services(s);
-        for (uint32_t i = 0; i < 64 * 32; i++) kit::w16(kWhiteTexture + 2 * i, 0xFFFF);
-        // Glyphs: a block of the font's colour word at the pen.
-        rec = std::make_unique<kit::Recorder>();
-        rec->at(0x800AA5D4, "FontSelectSheet", 2);
-        rec->at(0x800AB308, "FontTextWidth", 3, [](uint8_t*, recomp_context*) { return 4u; });
-        rec->at(0x800AA6E8, "FontDrawText", 7, [](uint8_t* rdram, recomp_context* ctx) {
-            const uint32_t cell = kit::arg_u32(ctx, 1), font = kit::arg_u32(ctx, 0);
-            uint32_t c = kit::r32(cell);
-            c = morva::emit_sprite_mode(rdram, c, kit::r32(font + 0x1C));
-            c = morva::emit_textured_rect(rdram, c, kWhiteTexture, 4, 6, static_cast<float>(static_cast<int32_t>(kit::arg_u32(ctx, 3))),
-                                          static_cast<float>(static_cast<int32_t>(kit::arg_u32(ctx, 4))), 1, 1);
-            kit::w32(cell, c);
-            return 0u;
-        });
-        rec->at(0x8009A814, "BeginImageDrawing", 4, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0); });
-        rec->at(0x8004E150, "PlaySoundEffect", 6);
-        fe::UiArtTable t = art_table();
-        t.draw = [](uint8_t* rdram, uint32_t cursor, int index, float x, float y, float sx, float sy) {
-            for (const auto& [name, v] : g_art)
-                if (std::get<0>(v) == index)
-                    return morva::emit_textured_rect(rdram, cursor, kWhiteTexture, static_cast<uint32_t>(std::get<1>(v)),
-                                                     static_cast<uint32_t>(std::get<2>(v)), x, y, sx, sy);
-            return cursor;
-        };
+        fe::UiArtTable t = white_art_table();
         t.ink_width = [](int index) {
             for (const auto& [name, v] : g_art)
                 if (std::get<0>(v) == index) return static_cast<uint32_t>(std::get<1>(v));
@@ -59,7 +31,7 @@ protected:
     }
     void TearDown() override {
         morva::settings::reset_for_test();
-        FrontEndTest::TearDown();
+        ScreenPictureTest::TearDown();
     }
 };
 
@@ -78,14 +50,11 @@ TEST_F(DisplayPictureTest, RowsAndValuesAtTheirPlaces) {
 
     picturetest::PictureModel model(320, 240, picturetest::kBlack);
     const picturetest::Colour text{{0xF2, 0xE6, 0xC8}};
-    const int frame = fe::display_screen().frame;
-    const int u = frame % 40;
-    const float t = static_cast<float>(u < 20 ? u : 40 - u) / 20.0f;
-    const picturetest::Colour pulse{{float(0xE8 + int(23 * t)), float(0xB8 + int(71 * t)), float(0x50 + int(175 * t))}};
+    const picturetest::Colour highlight = colour_of(pulse(fe::display_screen().frame));
     for (int i = 0; i < 10; i++) {
         const float y = 58.0f + 12.5f * static_cast<float>(i);
         const int top = static_cast<int>(std::floor(y)), bottom = static_cast<int>(std::ceil(y)) + 8;
-        const picturetest::Colour& c = i == 0 ? pulse : text;
+        const picturetest::Colour& c = i == 0 ? highlight : text;
         model.text(54, top, 54 + 40, bottom, c, 40 * 7);
         model.text(266 - 16, top, 266, bottom, c, 16 * 7);
     }
@@ -115,14 +84,12 @@ TEST_F(DisplayPictureTest, ControlsPageColumns) {
 
     picturetest::PictureModel model(320, 240, picturetest::kBlack);
     const picturetest::Colour normal{{0xF2, 0xE6, 0xC8}}, dim{{0x8C, 0x84, 0x70}};
-    const int u = host.frame % 40;
-    const float t = static_cast<float>(u < 20 ? u : 40 - u) / 20.0f;
-    const picturetest::Colour pulse{{float(0xE8 + int(23 * t)), float(0xB8 + int(71 * t)), float(0x50 + int(175 * t))}};
+    const picturetest::Colour highlight = colour_of(pulse(host.frame));
     for (int i = 0; i < 12; i++) {
         const float y = 56.0f + 9.6f * static_cast<float>(i);
         const int top = static_cast<int>(std::floor(y)) - 1, bottom = static_cast<int>(std::ceil(y)) + 7;
-        model.text(54, top, 54 + 20, bottom, i == 0 ? pulse : normal, 20);
-        model.text(152, top, 152 + 14, bottom, i == 0 ? pulse : normal, 20);
+        model.text(54, top, 54 + 20, bottom, i == 0 ? highlight : normal, 20);
+        model.text(152, top, 152 + 14, bottom, i == 0 ? highlight : normal, 20);
         model.text(212, top, 212 + 8, bottom, dim, 10);
     }
     model.text(120, 30, 200, 42, {{0xE8, 0xC0, 0x60}}, 0, 1.0f, false);  // the title

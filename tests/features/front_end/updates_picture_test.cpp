@@ -6,7 +6,7 @@
 
 #include "../../game/screen_picture_model.h"
 #include "achievements/achievements.h"
-#include "front_end_fixture.h"
+#include "screen_picture_fixture.h"
 #include "overlay/overlay.h"
 #include "render_to_ram.h"
 #include "updater/updater.h"
@@ -14,52 +14,25 @@
 namespace fetest {
 namespace updates_pictures {
 
-constexpr uint32_t kWhiteTexture = 0x80600000, kStart = 0x80400000;
-
 updater::UpdateStatus g_status;
 
-class FrontEndPictureTest : public FrontEndTest {
+class FrontEndPictureTest : public ScreenPictureTest {
 protected:
     picturetest::PictureModel model{320, 240, picturetest::kBlack};
 
     void SetUp() override {
-        FrontEndTest::SetUp();
+        ScreenPictureTest::SetUp();
         morva::achievements::reset_achievements();
         g_status = {};
         morva::ShellServices s = script_services();
         s.update_status = [](updater::UpdateStatus& out) { out = g_status; };
         morva::set_shell_services(s);
-        for (uint32_t i = 0; i < 64 * 32; i++) kit::w16(kWhiteTexture + 2 * i, 0xFFFF);
-        // Glyphs: a 4 x 6 block of the font's colour word at the pen, 4 units wide at scale 1.
-        rec = std::make_unique<kit::Recorder>();
-        rec->at(0x800AA5D4, "FontSelectSheet", 2);
-        rec->at(0x800AB308, "FontTextWidth", 3, [](uint8_t*, recomp_context*) { return 4u; });
-        rec->at(0x800AA6E8, "FontDrawText", 7, [](uint8_t* rdram, recomp_context* ctx) {
-            const uint32_t cell = kit::arg_u32(ctx, 1), font = kit::arg_u32(ctx, 0);
-            uint32_t c = kit::r32(cell);
-            c = morva::emit_sprite_mode(rdram, c, kit::r32(font + 0x1C));
-            c = morva::emit_textured_rect(rdram, c, kWhiteTexture, 4, 6, static_cast<float>(static_cast<int32_t>(kit::arg_u32(ctx, 3))),
-                                          static_cast<float>(static_cast<int32_t>(kit::arg_u32(ctx, 4))), 1, 1);
-            kit::w32(cell, c);
-            return 0u;
-        });
-        rec->at(0x8009A814, "BeginImageDrawing", 4, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 0); });
-        rec->at(0x8004E150, "PlaySoundEffect", 6);
-        fe::UiArtTable t = art_table();
-        t.draw = [](uint8_t* rdram, uint32_t cursor, int index, float x, float y, float sx, float sy) {
-            for (const auto& [name, v] : g_art)
-                if (std::get<0>(v) == index)
-                    return morva::emit_textured_rect(rdram, cursor, kWhiteTexture, static_cast<uint32_t>(std::get<1>(v)),
-                                                     static_cast<uint32_t>(std::get<2>(v)), x, y, sx, sy);
-            return cursor;
-        };
-        fe::set_ui_art_table(t);
         g_art["tp_body"] = {0, 32, 32};
         g_art["ver_mark"] = {1, 10, 12};
     }
     void TearDown() override {
         morva::achievements::reset_achievements();
-        FrontEndTest::TearDown();
+        ScreenPictureTest::TearDown();
     }
 
     static int advance(float scale) { return std::max(1, static_cast<int>(std::roundf(4.0f * scale + 0.3f))); }
@@ -76,11 +49,6 @@ protected:
     void body(int left, int top, int right, int bottom) {
         model.paint(left, top + 1, right, bottom, {{255, 255, 255}}, 1.0f);
         model.ignore(left, top, right, top + 1);
-    }
-    static uint32_t pulse(int frame) {
-        const int u = frame % 40;
-        const float t = static_cast<float>(u < 20 ? u : 40 - u) / 20.0f;
-        return static_cast<uint32_t>(((0xE8 + int(23 * t)) << 16) | ((0xB8 + int(71 * t)) << 8) | (0x50 + int(175 * t)));
     }
 };
 

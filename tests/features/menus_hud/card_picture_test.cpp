@@ -5,50 +5,29 @@
 
 #include "fixes/fixes.h"
 #include "front_end/front_end.h"
-#include "kit.h"
-#include "menus_hud/menus_hud.h"
+#include "menus_picture_fixture.h"
 #include "overlay/overlay.h"
-#include "picture.h"
 #include "recorder.h"
-#include "render_to_ram.h"
 
 namespace {
 
-namespace mh = morva::menus_hud;
-
-constexpr uint32_t kColour = 0x80600000, kFrameList = 0x80500000, kList = 0x80510000;
-constexpr uint16_t kFill = 0x0843;
+using namespace mhtest;
 
 struct Box {
     float x0, y0, x1, y1;
 };
 
-class MenuCardPicture : public kit::RdramTest {
+class MenuCardPicture : public MenusPictureTest {
 protected:
-    recomp_context ctx_{};
-    uint32_t next_ = 0x80400000;
-
     void SetUp() override {
-        RdramTest::SetUp();
-        recomp::init_context(&ctx_);
-        ctx_.gpr[29] = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(kit::stack_top - 0x1000)));
-        kit::w32(0x800D8068, 320);
-        kit::w32(0x800D806C, 240);
-        mh::reset_menus_hud();
+        MenusPictureTest::SetUp();
         mh::menu_page() = {0, 0, 1, 1, 255};
-        morva::reset_ui_art_upload();
         morva::upload_ui_art(kit::rdram());
         morva::front_end::set_ui_art_table(morva::overlay_ui_art_table());
     }
     void TearDown() override {
-        mh::reset_menus_hud();
         morva::front_end::set_ui_art_table({});
-        RdramTest::TearDown();
-    }
-    uint32_t put(uint32_t size) {
-        const uint32_t a = next_;
-        next_ += (size + 15u) & ~15u;
-        return a;
+        MenusPictureTest::TearDown();
     }
     // A character screen whose attributes list holds six entries, noted as the game builds it.
     void plant_stat_screen() {
@@ -75,17 +54,8 @@ TEST_F(MenuCardPicture, TilesMarksAndBoxesWhereThePagePutsThem) {
     mh::menu_detail_lines() = {{"XP cost", "12"}};
     uint32_t c = mh::draw_detail_card(kit::rdram(), &ctx_, kList, "Title", "Sub", "Body", {{"Gold cost", "5"}, {"Stamina", "3"}});
     c = mh::draw_stat_table(kit::rdram(), &ctx_, c, 255);
-    kit::w32(c, 0xDF000000);
-    kit::w32(c + 4, 0);
-
-    testkit::RamFrame frame;
-    frame.colourAddress = kColour;
-    frame.fillWord = uint32_t{kFill} << 16 | kFill;
-    frame.frameListAddress = kFrameList;
-    frame.memorySize = 0x1000000;
-    const testkit::RamPicture picture = testkit::drawListToRam(kit::rdram(), kList, frame);
+    const testkit::RamPicture picture = render(c, 3);
     ASSERT_EQ(picture.width, 320u);
-    testkit::writeTestPicture(picture.rgba.data(), picture.width, picture.height, 3, true);
 
     // The model: the card (20,72)-(152,210) of nine tiles; the coin mark of the row at 177 and
     // the experience mark of the row at 195, each (136, y - 3)-(144, y + 5); six boxes from
@@ -95,7 +65,7 @@ TEST_F(MenuCardPicture, TilesMarksAndBoxesWhereThePagePutsThem) {
         const float left = std::round(161.25f + 22.5f * static_cast<float>(i));
         model.push_back({left, 99, std::round(183.25f + 22.5f * static_cast<float>(i)), 120});
     }
-    auto drawn = [&](uint32_t x, uint32_t y) { return (picture.word(x, y) & 0xFFFE) != (kFill & 0xFFFE); };
+    auto drawn = [&](uint32_t x, uint32_t y) { return MenusPictureTest::drawn(picture, x, y); };
     auto in_model = [&](uint32_t x, uint32_t y) {
         for (const Box& b : model)
             if (x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1) return true;

@@ -6,20 +6,14 @@
 
 #include "fixes/fixes.h"
 #include "front_end/front_end.h"
-#include "kit.h"
-#include "menus_hud/menus_hud.h"
+#include "menus_picture_fixture.h"
 #include "overlay/overlay.h"
-#include "picture.h"
 #include "recorder.h"
-#include "render_to_ram.h"
 #include "saves/saves.h"
 
 namespace hudpicture {
 
-namespace mh = morva::menus_hud;
-
-constexpr uint32_t kColour = 0x80600000, kFrameList = 0x80500000, kList = 0x80510000;
-constexpr uint16_t kFill = 0x0843;
+using namespace mhtest;
 
 struct PlateBox {
     float x0, y0, x1, y1;
@@ -27,19 +21,10 @@ struct PlateBox {
 
 morva::FixesSettings g_hud_settings;
 
-class CombatHudPicture : public kit::RdramTest {
+class CombatHudPicture : public MenusPictureTest {
 protected:
-    recomp_context ctx_{};
-    uint32_t next_ = 0x80400000;
-
     void SetUp() override {
-        RdramTest::SetUp();
-        recomp::init_context(&ctx_);
-        ctx_.gpr[29] = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(kit::stack_top - 0x1000)));
-        kit::w32(0x800D8068, 320);
-        kit::w32(0x800D806C, 240);
-        mh::reset_menus_hud();
-        morva::reset_ui_art_upload();
+        MenusPictureTest::SetUp();
         g_hud_settings = {};
         g_hud_settings.aspect_mode = 0;
         morva::FixesServices f;
@@ -50,16 +35,9 @@ protected:
         morva::set_shell_services(s);
     }
     void TearDown() override {
-        mh::reset_menus_hud();
         morva::set_fixes_services({});
         morva::set_shell_services({});
-        RdramTest::TearDown();
-    }
-    uint32_t put(uint32_t size) {
-        const uint32_t a = next_;
-        next_ += (size + 15u) & ~15u;
-        for (uint32_t i = 0; i < size; i += 4) kit::w32(a + i, 0);
-        return a;
+        MenusPictureTest::TearDown();
     }
 };
 
@@ -91,15 +69,7 @@ TEST_F(CombatHudPicture, StripAndRosterPlatesWhereTheLayoutPutsThem) {
     recomp::set_gpr32(&ctx_, reg::a1, 2);
     ASSERT_EQ(mh::morva_party_roster(kit::rdram(), &ctx_), 1u);
     c = recomp::gpr32(&ctx_, reg::v0);
-    kit::w32(c, 0xDF000000);
-    kit::w32(c + 4, 0);
-
-    testkit::RamFrame frame;
-    frame.colourAddress = kColour;
-    frame.fillWord = uint32_t{kFill} << 16 | kFill;
-    frame.frameListAddress = kFrameList;
-    frame.memorySize = 0x1000000;
-    const testkit::RamPicture picture = testkit::drawListToRam(kit::rdram(), kList, frame);
+    const testkit::RamPicture picture = draw(c);
     ASSERT_EQ(picture.width, 320u);
     EXPECT_TRUE(testkit::writePicture("combat_hud.png", picture.rgba.data(), picture.width, picture.height, 3, true));
 
@@ -116,7 +86,7 @@ TEST_F(CombatHudPicture, StripAndRosterPlatesWhereTheLayoutPutsThem) {
     std::vector<PlateBox> areas;
     for (const auto* set : {&strip_plates, &roster_plates})
         for (const PlateBox& b : *set) areas.push_back({std::floor(b.x0) - 1, std::floor(b.y0) - 1, std::ceil(b.x1) + 1, std::ceil(b.y1) + 1});
-    auto drawn = [&](uint32_t x, uint32_t y) { return (picture.word(x, y) & 0xFFFE) != (kFill & 0xFFFE); };
+    auto drawn = [&](uint32_t x, uint32_t y) { return MenusPictureTest::drawn(picture, x, y); };
     auto in_model = [&](uint32_t x, uint32_t y) {
         for (const PlateBox& b : areas)
             if (x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1) return true;

@@ -5,71 +5,38 @@
 
 #include "fixes/fixes.h"
 #include "front_end/front_end.h"
-#include "kit.h"
-#include "menus_hud/menus_hud.h"
+#include "menus_picture_fixture.h"
 #include "overlay/overlay.h"
-#include "picture.h"
 #include "recorder.h"
-#include "render_to_ram.h"
 
 namespace menu_picture {
 
-namespace mh = morva::menus_hud;
-
-constexpr uint32_t kColour = 0x80600000, kFrameList = 0x80500000, kList = 0x80510000;
-constexpr uint16_t kFill = 0x0843;
+using namespace mhtest;
 
 struct Box {
     float x0, y0, x1, y1;
 };
 
-class MenuPicture : public kit::RdramTest {
+class MenuPicture : public MenusPictureTest {
 protected:
-    recomp_context ctx_{};
-    uint32_t next_ = 0x80400000;
-
     void SetUp() override {
-        RdramTest::SetUp();
-        recomp::init_context(&ctx_);
-        ctx_.gpr[29] = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(kit::stack_top - 0x1000)));
-        kit::w32(0x800D8068, 320);
-        kit::w32(0x800D806C, 240);
-        mh::reset_menus_hud();
+        MenusPictureTest::SetUp();
         morva::reset_fixes();
         morva::front_end::reset_front_end();
         mh::menu_page() = {0, 0, 1, 1, 255};
-        morva::reset_ui_art_upload();
         morva::upload_ui_art(kit::rdram());
         morva::front_end::set_ui_art_table(morva::overlay_ui_art_table());
     }
     void TearDown() override {
-        mh::reset_menus_hud();
         morva::reset_fixes();
         morva::front_end::reset_front_end();
         morva::front_end::set_ui_art_table({});
-        RdramTest::TearDown();
-    }
-    uint32_t put(uint32_t size) {
-        const uint32_t a = next_;
-        next_ += (size + 15u) & ~15u;
-        return a;
-    }
-    testkit::RamPicture render(uint32_t end, int number) {
-        kit::w32(end, 0xDF000000);
-        kit::w32(end + 4, 0);
-        testkit::RamFrame frame;
-        frame.colourAddress = kColour;
-        frame.fillWord = uint32_t{kFill} << 16 | kFill;
-        frame.frameListAddress = kFrameList;
-        frame.memorySize = 0x1000000;
-        testkit::RamPicture picture = testkit::drawListToRam(kit::rdram(), kList, frame);
-        testkit::writeTestPicture(picture.rgba.data(), picture.width, picture.height, number, true);
-        return picture;
+        MenusPictureTest::TearDown();
     }
     // Pixels drawn outside the model (one pixel of rounding allowed at each edge), and the
     // model boxes in which nothing shows.
     static void compare(const testkit::RamPicture& picture, const std::vector<Box>& model, std::size_t must_show) {
-        auto drawn = [&](uint32_t x, uint32_t y) { return (picture.word(x, y) & 0xFFFE) != (kFill & 0xFFFE); };
+        auto drawn = [&](uint32_t x, uint32_t y) { return MenusPictureTest::drawn(picture, x, y); };
         int outside = 0;
         for (uint32_t y = 0; y < 240; y++)
             for (uint32_t x = 0; x < 320; x++) {

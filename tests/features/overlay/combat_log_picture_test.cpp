@@ -53,18 +53,9 @@ TEST_F(CombatLogPictureTest, LinesAndShadowsAtTheirPenPositions) {
         return 0u;
     });
 
-    uint32_t c = morva::draw_combat_log_lines(kit::rdram(), &ctx_, kList, 240.0f, false);
-    kit::w32(c, 0xDF000000);
-    kit::w32(c + 4, 0);
-
-    testkit::RamFrame frame;
-    frame.colourAddress = kColour;
-    frame.width = 320;
-    frame.height = 240;
-    frame.fillWord = uint32_t{kFill} << 16 | kFill;
-    frame.frameListAddress = kFrameList;
-    frame.memorySize = 0x1000000;
-    const testkit::RamPicture picture = testkit::drawListToRam(kit::rdram(), kList, frame);
+    const uint32_t c = morva::draw_combat_log_lines(kit::rdram(), &ctx_, kList, 240.0f, false);
+    const testkit::RamPicture picture =
+        testkit::drawListToRam(kit::rdram(), kList, c, testkit::filledFrame(kColour, kFrameList, kFill));
     ASSERT_EQ(picture.width, 320u);
     testkit::writeTestPicture(picture.rgba.data(), picture.width, picture.height, 3, true);
     morva::set_fixes_services({});

@@ -53,30 +53,14 @@ TEST_F(FieldHudPictureTest, CardCapsAndHintRowAtTheirPlaces) {
     // The book's panel half a pixel up, so that the row at design y 154.5 lies on whole pixels.
     morva::page_sightings().book_panel = {1, 0, 1, 1, 0, -0.5f, 0xFF};
 
-    uint32_t c = morva::draw_field_hud(kit::rdram(), &ctx_, kList);
-    // Point sampling, so that each texel of a picture at scale 1 lands on its own pixel.
-    for (uint32_t a = kList; a < c; a += 8)
-        if (kit::r32(a) == 0xE3001201) kit::w32(a + 4, 0);
-    kit::w32(c, 0xDF000000);
-    kit::w32(c + 4, 0);
-
-    testkit::RamFrame frame;
-    frame.colourAddress = kColour;
-    frame.width = 320;
-    frame.height = 240;
-    frame.fillWord = uint32_t{kFill} << 16 | kFill;
-    frame.frameListAddress = kFrameList;
-    frame.memorySize = 0x1000000;
-    const testkit::RamPicture picture = testkit::drawListToRam(kit::rdram(), kList, frame);
+    const uint32_t c = morva::draw_field_hud(kit::rdram(), &ctx_, kList);
+    testkit::pointSampleList(kit::rdram(), kList, c);
+    const testkit::RamPicture picture =
+        testkit::drawListToRam(kit::rdram(), kList, c, testkit::filledFrame(kColour, kFrameList, kFill));
     ASSERT_EQ(picture.width, 320u);
     testkit::writeTestPicture(picture.rgba.data(), picture.width, picture.height, 1, true);
 
-    auto channel = [](uint32_t word, int shift) { return static_cast<int>(word >> shift & 31); };
-    auto same = [&](uint32_t got, uint32_t want) {
-        for (const int shift : {11, 6, 1})
-            if (std::abs(channel(got, shift) - channel(want, shift)) > 1) return false;
-        return true;
-    };
+    auto same = [](uint32_t got, uint32_t want) { return testkit::near5551(got, want); };
     // A picture at (px, py): its own texels outside its key-cap slots, and in each slot the cap
     // drawn over it (pixels that are neither the fill nor the picture's own).
     auto check = [&](const char* name, uint32_t px, uint32_t py) {

@@ -38,19 +38,8 @@ struct Box {
 class OptionsPictureTest : public IndicatorTest {
 protected:
     testkit::RamPicture render(uint32_t end) {
-        // Point sampling, so that each texel lands on its own pixel.
-        for (uint32_t a = kList; a < end; a += 8)
-            if (kit::r32(a) == 0xE3001201) kit::w32(a + 4, 0);
-        kit::w32(end, 0xDF000000);
-        kit::w32(end + 4, 0);
-        testkit::RamFrame frame;
-        frame.colourAddress = kColour;
-        frame.width = 320;
-        frame.height = 240;
-        frame.fillWord = uint32_t{kFill} << 16 | kFill;
-        frame.frameListAddress = kFrameList;
-        frame.memorySize = 0x1000000;
-        return testkit::drawListToRam(kit::rdram(), kList, frame);
+        testkit::pointSampleList(kit::rdram(), kList, end);
+        return testkit::drawListToRam(kit::rdram(), kList, end, testkit::filledFrame(kColour, kFrameList, kFill));
     }
     // Every lit pixel in a box (one pixel of slack for filtering), every box lit somewhere.
     void compare(const testkit::RamPicture& p, const std::vector<Box>& boxes) {

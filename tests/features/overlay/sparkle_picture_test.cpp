@@ -55,22 +55,11 @@ TEST_F(SparklePictureTest, SparklesAtTheirProjectedPlaces) {
         kit::w16(o + 0x3A, 4);
     }
     testing::internal::CaptureStdout();
-    uint32_t c = morva::draw_treasure_sparkle(kit::rdram(), &ctx_, kList);
+    const uint32_t c = morva::draw_treasure_sparkle(kit::rdram(), &ctx_, kList);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Sparkle: 2 shown (map 2 voxels)\n");
-    // Point sampling, so that each texel of the near sparkle lands on its own pixel.
-    for (uint32_t a = kList; a < c; a += 8)
-        if (kit::r32(a) == 0xE3001201) kit::w32(a + 4, 0);
-    kit::w32(c, 0xDF000000);
-    kit::w32(c + 4, 0);
-
-    testkit::RamFrame frame;
-    frame.colourAddress = kColour;
-    frame.width = 320;
-    frame.height = 240;
-    frame.fillWord = uint32_t{kFill} << 16 | kFill;
-    frame.frameListAddress = kFrameList;
-    frame.memorySize = 0x1000000;
-    const testkit::RamPicture picture = testkit::drawListToRam(kit::rdram(), kList, frame);
+    testkit::pointSampleList(kit::rdram(), kList, c);
+    const testkit::RamPicture picture =
+        testkit::drawListToRam(kit::rdram(), kList, c, testkit::filledFrame(kColour, kFrameList, kFill));
     ASSERT_EQ(picture.width, 320u);
     testkit::writeTestPicture(picture.rgba.data(), picture.width, picture.height, 2, true);
 

@@ -50,17 +50,8 @@ TEST_F(UiArtPictureTest, EveryPictureDrawnInAGridMatchesItsPixels) {
     kit::w32(c - 8 * 5 + 4, 0);
     for (const Place& p : places)
         c = morva::draw_ui_art(kit::rdram(), c, p.index, static_cast<float>(p.x), static_cast<float>(p.y), 1.0f, 1.0f);
-    kit::w32(c, 0xDF000000);
-    kit::w32(c + 4, 0);
-
-    testkit::RamFrame frame;
-    frame.colourAddress = kColour;
-    frame.width = kWidth;
-    frame.height = kHeight;
-    frame.fillWord = uint32_t{kFill} << 16 | kFill;
-    frame.frameListAddress = kFrameList;
-    frame.memorySize = 0x1000000;
-    const testkit::RamPicture picture = testkit::drawListToRam(kit::rdram(), kList, frame);
+    const testkit::RamPicture picture = testkit::drawListToRam(
+        kit::rdram(), kList, c, testkit::filledFrame(kColour, kFrameList, kFill, kWidth, kHeight));
     ASSERT_EQ(picture.width, kWidth);
     testkit::writeTestPicture(picture.rgba.data(), picture.width, picture.height, 1, true);
 
@@ -74,15 +65,12 @@ TEST_F(UiArtPictureTest, EveryPictureDrawnInAGridMatchesItsPixels) {
                 if (texel & 1) model[std::size_t{p.y + y} * kWidth + p.x + x] = texel;
             }
     }
-    auto channel = [](uint32_t word, int shift) { return static_cast<int>(word >> shift & 31); };
     std::size_t wrong = 0;
     std::string first;
     for (uint32_t y = 0; y < kHeight; y++)
         for (uint32_t x = 0; x < kWidth; x++) {
             const uint32_t got = picture.word(x, y), want = model[std::size_t{y} * kWidth + x];
-            bool same = true;
-            for (const int shift : {11, 6, 1}) same &= std::abs(channel(got, shift) - channel(want, shift)) <= 1;
-            if (same) continue;
+            if (testkit::near5551(got, want)) continue;
             if (wrong++ == 0)
                 first = testing::PrintToString(x) + "," + testing::PrintToString(y) + ": " + testing::PrintToString(got) + " for " +
                         testing::PrintToString(want);

@@ -16,8 +16,11 @@
 #include "objects/objects.h"
 #include "picture.h"
 #include "render_to_ram.h"
+#include "camera_frame.h"
 
 namespace {
+
+using namespace cameraframe;
 
 using modeltest::Blob;
 namespace M = game::models;
@@ -25,7 +28,6 @@ namespace cs = game::combat_screens;
 
 constexpr uint32_t kColourImage = 0x80700000, kDepthImage = 0x80740000, kFrameList = 0x80680000;
 constexpr uint32_t kList = 0x80600000, kViewport = 0x80610000, kProjection = 0x80610100, kScratch = 0x80610200;
-constexpr uint32_t kWidth = 320, kHeight = 240;
 constexpr uint32_t kSetupEnd = 0xDF000000u;
 // The catalogue's assets of spell row 24 (the target's model 6854 and its marker 6855) and row
 // 3 (the caster's model 6873 and a marker 6860 that waits its turn).
@@ -37,7 +39,6 @@ constexpr float kNodeScale = 1.0f / 64.0f;  // half a world unit per square side
 constexpr float kMarkerRaise = 1.25f;        // the target's marker slot above its position
 // The camera: pair limit, look-at fraction, side raise, snap distance.
 constexpr float kPairLimit = 100.0f, kLookFraction = 0.5f, kSideRaise = 1.0f, kSnap = 1.0f;
-constexpr float kFov = 60.0f, kNear = 1.0f, kFar = 100.0f;
 
 struct Colour {
     uint32_t r, g, b;  // 5-bit channels
@@ -186,48 +187,6 @@ protected:
     uint32_t caster_ = 0, target_ = 0;
 };
 
-V3 sub(V3 a, V3 b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-V3 cross(V3 a, V3 b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
-double dot(V3 a, V3 b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-V3 unit(V3 a) {
-    const double l = std::sqrt(dot(a, a));
-    return {a[0] / l, a[1] / l, a[2] / l};
-}
-
-// The view and perspective of a camera at `eye` looking at `at` with y up, as one row-vector
-// matrix (points are rows multiplied from the left), and a point's place on the screen.
-struct Camera {
-    double m[4][4]{};
-    Camera(V3 eye, V3 at) {
-        const V3 back = unit(sub(eye, at)), right = unit(cross({0, 1, 0}, back)), up = cross(back, right);
-        double view[4][4] = {};
-        for (int i = 0; i < 3; i++) {
-            view[i][0] = right[i];
-            view[i][1] = up[i];
-            view[i][2] = back[i];
-        }
-        view[3][0] = -dot(eye, right);
-        view[3][1] = -dot(eye, up);
-        view[3][2] = -dot(eye, back);
-        view[3][3] = 1;
-        const double cot = 1.0 / std::tan(kFov * 3.14159265358979323846 / 360.0);
-        double persp[4][4] = {};
-        persp[0][0] = cot / (double(kWidth) / kHeight);
-        persp[1][1] = cot;
-        persp[2][2] = (kNear + kFar) / (kNear - kFar);
-        persp[2][3] = -1;
-        persp[3][2] = 2.0 * kNear * kFar / (kNear - kFar);
-        for (int i = 0; i < 4; i++)
-            for (int j = 0; j < 4; j++)
-                for (int k = 0; k < 4; k++) m[i][j] += view[i][k] * persp[k][j];
-    }
-    // Pixel coordinates (x right, y down).
-    std::array<double, 2> screen(V3 p) const {
-        double c[4];
-        for (int j = 0; j < 4; j++) c[j] = p[0] * m[0][j] + p[1] * m[1][j] + p[2] * m[2][j] + m[3][j];
-        return {kWidth / 2.0 * (1 + c[0] / c[3]), kHeight / 2.0 * (1 - c[1] / c[3])};
-    }
-};
 
 // A square on the screen: its corners in order, and how far a pixel centre lies inside it
 // (negative outside).
@@ -283,27 +242,11 @@ TEST_F(EffectsPictureTest, TwoModelsAndAMarkerUnderTheFramedCamera) {
     for (int16_t ticks : {1, 299, 30}) kit::call(game::EffectsFrame, scratch, ticks);
 
     // The frame: the viewport, the camera's projection, the effects.
-    const int16_t vp[8] = {kWidth * 2, kHeight * 2, 0x1FF, 0, kWidth * 2, kHeight * 2, 0x1FF, 0};
-    for (uint32_t i = 0; i < 8; i++) kit::w16(kViewport + 2 * i, static_cast<uint16_t>(vp[i]));
     const Camera view(eye, look);
-    for (uint32_t i = 0; i < 16; i++) kit::wf32(kScratch + 4 * i, float(view.m[i / 4][i % 4]));
-    kit::call(game::guMtxF2L, kScratch, kProjection);
-    const uint32_t list[] = {0xDC080008u, kViewport & 0x1FFFFFFFu, 0xDA380007u, kProjection & 0x1FFFFFFFu,
-                             0xDB0E0000u, static_cast<uint32_t>(131072.0 / (kNear + kFar))};
-    for (uint32_t i = 0; i < 6; i++) kit::w32(kList + 4 * i, list[i]);
-    const uint32_t end = kit::call(game::EffectsFrame, kList + 24, 70).u32();
-    kit::w32(end, 0xDF000000u);
-    kit::w32(end + 4, 0);
+    const uint32_t head_end = begin_frame(view, kList, kViewport, kProjection, kScratch);
+    const uint32_t end = kit::call(game::EffectsFrame, head_end, 70).u32();
     ASSERT_LT(end, kFrameList);
-
-    testkit::RamFrame ram;
-    ram.colourAddress = kColourImage;
-    ram.depthAddress = kDepthImage;
-    ram.width = kWidth;
-    ram.height = kHeight;
-    ram.fillWord = 0x00010001;
-    ram.frameListAddress = kFrameList;
-    const testkit::RamPicture picture = testkit::drawListToRam(kit::rdram(), kList, ram);
+    const testkit::RamPicture picture = draw_frame(kList, end, kColourImage, kDepthImage, kFrameList);
     ASSERT_EQ(picture.words.size(), size_t(kWidth) * kHeight);
     testkit::writeTestPicture(picture.rgba.data(), picture.width, picture.height, 1, true);
 

@@ -20,65 +20,24 @@
 #include "objects/objects.h"
 #include "picture.h"
 #include "render_to_ram.h"
+#include "camera_frame.h"
 #include "trig_constants.h"
 
 namespace {
+
+using namespace cameraframe;
 
 namespace M = game::models;
 namespace cs = game::combat_screens;
 
 constexpr uint32_t kColourImage = 0x80700000, kDepthImage = 0x80740000, kFrameList = 0x80680000;
 constexpr uint32_t kList = 0x80600000, kViewport = 0x80610000, kProjection = 0x80610100, kScratch = 0x80610200;
-constexpr uint32_t kWidth = 320, kHeight = 240;
 constexpr int16_t kHalf = 32;
 constexpr float kNodeScale = 1.0f / 64.0f;  // a square half a world unit across each way from its centre
-constexpr float kFov = 60.0f, kNear = 1.0f, kFar = 100.0f;
 // The game data the test plants at its console addresses.
 constexpr uint32_t kRayCast = 0x800A42E8, kTurnStep = 0x8005F29C, kGetIdHeight = 0x8006C634, kLoadBundleItem = 0x80098D14;
 constexpr uint32_t kQuadModesList = 0x800DFCC0, kLightA = 0x800D94F8, kBrightness = 0x800DA0C8, kFogSwitch = 0x800DFE14;
 
-using V3 = std::array<double, 3>;
-V3 sub(V3 a, V3 b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-V3 cross(V3 a, V3 b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
-double dot(V3 a, V3 b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-V3 unit(V3 a) {
-    const double l = std::sqrt(dot(a, a));
-    return {a[0] / l, a[1] / l, a[2] / l};
-}
-
-// A camera at `eye` looking at `at` with y up, as one row-vector matrix, and a point's place on
-// the screen.
-struct Camera {
-    double m[4][4]{};
-    Camera(V3 eye, V3 at) {
-        const V3 back = unit(sub(eye, at)), right = unit(cross({0, 1, 0}, back)), up = cross(back, right);
-        double view[4][4] = {};
-        for (int i = 0; i < 3; i++) {
-            view[i][0] = right[i];
-            view[i][1] = up[i];
-            view[i][2] = back[i];
-        }
-        view[3][0] = -dot(eye, right);
-        view[3][1] = -dot(eye, up);
-        view[3][2] = -dot(eye, back);
-        view[3][3] = 1;
-        const double cot = 1.0 / std::tan(kFov * 3.14159265358979323846 / 360.0);
-        double persp[4][4] = {};
-        persp[0][0] = cot / (double(kWidth) / kHeight);
-        persp[1][1] = cot;
-        persp[2][2] = (kNear + kFar) / (kNear - kFar);
-        persp[2][3] = -1;
-        persp[3][2] = 2.0 * kNear * kFar / (kNear - kFar);
-        for (int i = 0; i < 4; i++)
-            for (int j = 0; j < 4; j++)
-                for (int k = 0; k < 4; k++) m[i][j] += view[i][k] * persp[k][j];
-    }
-    std::array<int, 2> screen(V3 p) const {
-        double c[4];
-        for (int j = 0; j < 4; j++) c[j] = p[0] * m[0][j] + p[1] * m[1][j] + p[2] * m[2][j] + m[3][j];
-        return {int(std::floor(kWidth / 2.0 * (1 + c[0] / c[3]))), int(std::floor(kHeight / 2.0 * (1 - c[1] / c[3])))};
-    }
-};
 
 // One combiner cycle: colour (a - b) * c + d and alpha likewise.
 uint64_t combine(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t aa, uint32_t ab, uint32_t ac, uint32_t ad) {
@@ -289,36 +248,20 @@ TEST_F(FieldPictureTest, RingMarkerAndThreeNumbers) {
     }
 
     // The frame: the viewport, the camera's projection, then the field's drawing.
-    const int16_t vp[8] = {kWidth * 2, kHeight * 2, 0x1FF, 0, kWidth * 2, kHeight * 2, 0x1FF, 0};
-    for (uint32_t i = 0; i < 8; i++) kit::w16(kViewport + 2 * i, static_cast<uint16_t>(vp[i]));
     const Camera view(eye, look);
-    for (uint32_t i = 0; i < 16; i++) kit::wf32(kScratch + 4 * i, float(view.m[i / 4][i % 4]));
-    kit::call(game::guMtxF2L, kScratch, kProjection);
-    const uint32_t list[] = {0xDC080008u, kViewport & 0x1FFFFFFFu, 0xDA380007u, kProjection & 0x1FFFFFFFu,
-                             0xDB0E0000u, static_cast<uint32_t>(131072.0 / (kNear + kFar))};
-    for (uint32_t i = 0; i < 6; i++) kit::w32(kList + 4 * i, list[i]);
+    const uint32_t head_end = begin_frame(view, kList, kViewport, kProjection, kScratch);
     // In the combat frame's order: the ring, the numbers, the cursor marker.
-    uint32_t end = kit::call(game::DrawMoveRing, kList + 24, 1).u32();
+    uint32_t end = kit::call(game::DrawMoveRing, head_end, 1).u32();
     end = kit::call(game::DrawFloatingNumbers, end, 1).u32();
     const uint32_t marker_list = end;
     end = kit::call(game::DrawCursorMarker, end, 0, 1, 0xFF0000FFu).u32();
-    kit::w32(end, 0xDF000000u);
-    kit::w32(end + 4, 0);
     ASSERT_LT(end, kFrameList);
-
-    testkit::RamFrame ram;
-    ram.colourAddress = kColourImage;
-    ram.depthAddress = kDepthImage;
-    ram.width = kWidth;
-    ram.height = kHeight;
-    ram.fillWord = 0x00010001;
-    ram.frameListAddress = kFrameList;
-    const testkit::RamPicture picture = testkit::drawListToRam(kit::rdram(), kList, ram);
+    const testkit::RamPicture picture = draw_frame(kList, end, kColourImage, kDepthImage, kFrameList);
     ASSERT_EQ(picture.words.size(), size_t(kWidth) * kHeight);
     testkit::writeTestPicture(picture.rgba.data(), picture.width, picture.height, 2, true);
 
     auto expect_colour = [&](V3 p, std::array<uint32_t, 3> want, const char* what) {
-        const auto s = view.screen(p);
+        const auto s = view.pixel(p);
         ASSERT_GE(s[0], 0);
         ASSERT_LT(s[0], int(kWidth));
         ASSERT_GE(s[1], 0);

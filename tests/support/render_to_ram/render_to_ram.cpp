@@ -86,6 +86,37 @@ uint32_t rgba8Of5551(uint16_t pixel) {
     return widen(pixel >> 11 & 31u) | widen(pixel >> 6 & 31u) << 8 | widen(pixel >> 1 & 31u) << 16 | ((pixel & 1u) ? 0xFF000000u : 0u);
 }
 
+RamFrame filledFrame(uint32_t colourAddress, uint32_t frameListAddress, uint16_t fillPixel, uint32_t width,
+                     uint32_t height) {
+    RamFrame frame;
+    frame.colourAddress = colourAddress;
+    frame.width = width;
+    frame.height = height;
+    frame.fillWord = uint32_t{fillPixel} << 16 | fillPixel;
+    frame.frameListAddress = frameListAddress;
+    frame.memorySize = 0x1000000;
+    return frame;
+}
+
+RamPicture drawListToRam(uint8_t* rdram, uint32_t listAddress, uint32_t end, const RamFrame& frame) {
+    putWord(rdram, end, 0xDF000000);
+    putWord(rdram, end + 4, 0);
+    return drawListToRam(rdram, listAddress, frame);
+}
+
+void pointSampleList(uint8_t* rdram, uint32_t listAddress, uint32_t end) {
+    for (uint32_t a = listAddress; a < end; a += 8)
+        if (wordAt(rdram, a) == 0xE3001201) putWord(rdram, a + 4, 0);  // G_SETOTHERMODE_H, texture filter
+}
+
+bool near5551(uint32_t a, uint32_t b, int slack) {
+    for (const int shift : {11, 6, 1}) {
+        const int d = static_cast<int>(a >> shift & 31u) - static_cast<int>(b >> shift & 31u);
+        if (d > slack || d < -slack) return false;
+    }
+    return true;
+}
+
 RamPicture drawListToRam(uint8_t* rdram, uint32_t listAddress, const RamFrame& frame) {
     RamPicture picture;
     rhi::RenderDevice* device = SharedDevice::device();

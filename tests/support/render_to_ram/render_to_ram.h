@@ -50,4 +50,20 @@ RamPicture drawListToRam(uint8_t* rdram, uint32_t listAddress, const RamFrame& f
 // The RGBA8 texel of a 16-bit RGBA 5551 pixel (red in the low byte).
 uint32_t rgba8Of5551(uint16_t pixel);
 
+// A frame of 16-bit pixels filled with `fillPixel` first, the renderer reading all 16 MiB (the
+// pictures and lists the game draws from lie anywhere in it).
+RamFrame filledFrame(uint32_t colourAddress, uint32_t frameListAddress, uint16_t fillPixel, uint32_t width = 320,
+                     uint32_t height = 240);
+
+// Ends the list that runs from `listAddress` to `end` (an end-of-list command at `end`) and
+// draws it in `frame`.
+RamPicture drawListToRam(uint8_t* rdram, uint32_t listAddress, uint32_t end, const RamFrame& frame);
+
+// Turns every texture filter the list sets between `listAddress` and `end` to point sampling,
+// so that each texel of a picture at scale 1 lands on its own pixel.
+void pointSampleList(uint8_t* rdram, uint32_t listAddress, uint32_t end);
+
+// Whether two 16-bit RGBA 5551 pixels' colour channels differ by at most `slack` each.
+bool near5551(uint32_t a, uint32_t b, int slack = 1);
+
 }  // namespace testkit
