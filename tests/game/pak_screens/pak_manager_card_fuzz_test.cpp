@@ -116,6 +116,7 @@ protected:
         const uint32_t texts = kit::alloc(4 * 20, 8);
         for (uint32_t k = 0; k < 20; k++) kit::w32(texts + 4 * k, kit::alloc_string("C" + std::to_string(k)));
         kit::w32(kCheckTexts, texts);
+        texts_ = texts;  // put back after each run: the check's end lets its table go
         for (uint32_t s = 1; s <= 13; s++) kit::w32(0x800D4290 + 4 * s, 0x80082DA0);
         rec().at(0x800835C4, "FreeTextTable", 1);
         rec().clear();
@@ -197,7 +198,6 @@ protected:
 };
 
 TEST_F(PakManagerOnCards, CraftedCards) {
-    texts_ = kit::r32(kCheckTexts);
     struct Case {
         const char* what;
         std::function<void(Bytes&)> craft;
@@ -256,7 +256,6 @@ TEST_F(PakManagerOnCards, CraftedCards) {
 }
 
 TEST_F(PakManagerOnCards, MutatedCards) {
-    texts_ = kit::r32(kCheckTexts);
     kit::Fuzz fuzz(0x129Bu, 300);
     const Bytes base = sound_card();
     int listed = 0, refused = 0, ended = 0;
