@@ -76,7 +76,8 @@ protected:
                 rec().at(address, name, 2);
         plant_texts();
         rec().at(0x8004E150, "PlaySoundEffect", 2);
-        pak_doubles();
+        if (double_pak()) pak_doubles();
+        else controller_doubles();
         rec().clear();
         heap_start_ = heap_used();
     }
@@ -85,6 +86,9 @@ protected:
     virtual bool double_dialogs() const { return true; }
     // The save information pages: plain stack pages for the screens' tests.
     virtual bool double_pages() const { return true; }
+    // The Pak wrappers: scripted doubles, or the real ones on a card the test installs (the
+    // controller queries stay scripted either way).
+    virtual bool double_pak() const { return true; }
 
     // The main text table: text k reads "T<k>", text 189 takes the note number.
     static void plant_texts() {
@@ -92,6 +96,19 @@ protected:
         for (uint32_t k = 0; k < 500; k++)
             kit::w32(table + 4 * k, kit::alloc_string(k == 189 ? std::string("Note %d damaged") : "T" + std::to_string(k)));
         kit::w32(P::main_text_table, table);
+    }
+
+    // The controller queries: the scripted controller and the accessory it holds.
+    void controller_doubles() {
+        rec().at(0x80092800, "GetControllerPakStatus", 2,
+                 [this](uint8_t*, recomp_context* ctx) {
+                     if (!connected_) return 0u;
+                     kit::w8(kit::arg_u32(ctx, 1), accessory_);
+                     return 1u;
+                 });
+        rec().at(0x80091D94, "IsControllerConnected", 1,
+                 [this](uint8_t*, recomp_context*) { return connected_ ? 1u : 0u; });
+        rec().at(0x80092C4C, "FlushControllerInput", 1);
     }
 
     void pak_doubles() {
@@ -149,15 +166,7 @@ protected:
         rec().at(0x80019ED4, "IsSaveBufferValid", 1, [](uint8_t*, recomp_context* ctx) {
             return (kit::r32(kit::arg_u32(ctx, 0)) >> 16) == 0x600Du ? 1u : 0u;
         });
-        rec().at(0x80092800, "GetControllerPakStatus", 2,
-                 [this](uint8_t*, recomp_context* ctx) {
-                     if (!connected_) return 0u;
-                     kit::w8(kit::arg_u32(ctx, 1), accessory_);
-                     return 1u;
-                 });
-        rec().at(0x80091D94, "IsControllerConnected", 1,
-                 [this](uint8_t*, recomp_context*) { return connected_ ? 1u : 0u; });
-        rec().at(0x80092C4C, "FlushControllerInput", 1);
+        controller_doubles();
     }
 
     static uint32_t pop(std::deque<uint32_t>& q) {

@@ -234,7 +234,8 @@ TEST_F(Panels, FuzzedSavesWithJunkFieldsStayInsideTheirBlock) {
         for (uint32_t k = 12; k < 12 + 300; k++) kit::w8(block + k, static_cast<uint8_t>('a' + byte(fuzz.rng) % 26));
         for (uint32_t k = 7168 - 32; k < 7168; k++) kit::w8(block + k, static_cast<uint8_t>('a' + byte(fuzz.rng) % 26));
         if (i % 3 == 0) kit::w32(block, 0xFFFFFFFFu);
-        if (i % 5 == 0) kit::w32(slot + 4, block + 7168 - 12 - (word(fuzz.rng) % 16));
+        // Near the block's end, on a word as the game keeps it.
+        if (i % 5 == 0) kit::w32(slot + 4, block + 7168 - 12 - 4 * (word(fuzz.rng) % 4));
         const uint32_t p = info_panel(slot);
         kit::w32(p + P::mk_flag_a, word(fuzz.rng) & 1);
         kit::call(game::func_8008145C, p);
