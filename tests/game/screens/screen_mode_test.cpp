@@ -168,6 +168,26 @@ TEST_F(ScreenModeTest, StepByKind) {
 
 // Kind 12: the paged menu on top keeps drawing; gone, the next kind is entered (6 opens a new
 // paged menu on page 1 and draws it the same frame; another kind draws nothing).
+// The sound sources hear from the listener's place: the three words at +0x68 of the object
+// in 0x800D8130, or the origin without one.
+TEST_F(ScreenModeTest, SoundSourcesHearFromTheListener) {
+    std::vector<uint32_t> heard;
+    rec().at(kUpdateSources, "UpdateSoundSources", 3, [&heard](uint8_t*, recomp_context* ctx) {
+        const uint32_t at = kit::arg_u32(ctx, 1);
+        heard = {kit::r32(at), kit::r32(at + 4), kit::r32(at + 8)};
+        return 0u;
+    });
+    kit::w8(kKind, 3);
+    const uint32_t object = kit::alloc(0x80, 8);
+    for (uint32_t i = 0; i < 4; i++) kit::w32(object + 0x68 + 4 * i, 0x41000000u + i);
+    kit::w32(0x800D8130, object);
+    step();
+    EXPECT_EQ(heard, (std::vector<uint32_t>{0x41000000u, 0x41000001u, 0x41000002u}));
+    kit::w32(0x800D8130, 0);
+    step();
+    EXPECT_EQ(heard, (std::vector<uint32_t>{0, 0, 0}));
+}
+
 TEST_F(ScreenModeTest, ClosingKind) {
     const uint32_t menu = answering_window(0);
     kit::w32(kMain, menu);
