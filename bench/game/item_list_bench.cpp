@@ -23,6 +23,7 @@
 #include "hud/hud.h"
 #include "kit.h"
 #include "ratio_reporter.h"
+#include "sorted_copies.h"
 #include "recorder.h"
 #include "recomp/sections.h"
 #include "screens/screens.h"
@@ -255,14 +256,7 @@ void BM_HostCopyAndSort(benchmark::State& state) {
 void BM_HostSort(benchmark::State& state) {
     std::vector<HostRow> base = host_copies();
     std::shuffle(base.begin(), base.end(), std::mt19937(7));
-    for (auto _ : state) {
-        std::vector<HostRow> rows = base;
-        const auto begin = std::chrono::steady_clock::now();
-        std::sort(rows.begin(), rows.end(), host_before);
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        benchmark::DoNotOptimize(rows.data());
-        state.SetIterationTime(s);
-    }
+    bench::time_sorted_copies(state, base, host_before);
 }
 
 BENCHMARK(BM_ItemListBuild)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);

@@ -18,6 +18,7 @@
 #include "heap/heap.h"
 #include "kit.h"
 #include "ratio_reporter.h"
+#include "sorted_copies.h"
 #include "recorder.h"
 #include "screens/screens.h"
 #include "widget_bench_data.h"
@@ -130,14 +131,7 @@ void BM_HostSort(benchmark::State& state) {
         base.push_back({place == kListed ? 0xFFFFu : place, s.id, s.name});
     }
     std::shuffle(base.begin(), base.end(), std::mt19937(7));
-    for (auto _ : state) {
-        std::vector<HostRow> rows = base;
-        const auto begin = std::chrono::steady_clock::now();
-        std::sort(rows.begin(), rows.end(), host_before);
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        benchmark::DoNotOptimize(rows.data());
-        state.SetIterationTime(s);
-    }
+    bench::time_sorted_copies(state, base, host_before);
 }
 
 BENCHMARK(BM_SideRowSort)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
