@@ -1,5 +1,9 @@
 # Helpers shared by every area.
 
+# Unity builds make cold builds fast; tools that read one file at a time (clangd, clang-tidy,
+# refactoring scripts) want a compile command per source: configure with -DMORVA_UNITY=OFF.
+option(MORVA_UNITY "Compile sources a few to a unit" ON)
+
 # Code that holds game functions: 16-byte aligned entries (the jump patch writes 12 bytes
 # at a function's first byte) and no identical-code folding (every console address keeps
 # its own native entry).
@@ -15,6 +19,9 @@ endfunction()
 # repeat between files of one folder; a file that cannot follow that is named in SKIP and
 # compiles alone.
 function(morva_unity_by_folder target)
+  if(NOT MORVA_UNITY)
+    return()
+  endif()
   cmake_parse_arguments(U "" "BATCH" "SKIP" ${ARGN})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   # At the end of the folder's list file, so that sources added later (generated shader
@@ -89,7 +96,7 @@ function(morva_test name)
   target_precompile_headers(${name} REUSE_FROM morva_test_pch)
   # Test sources share their heavy headers (JSON, the areas' own): compiled a few at a time in
   # one unit, each header is read and its templates instantiated once per unit, not once per file.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${MORVA_UNITY} UNITY_BUILD_BATCH_SIZE 6)
   if(MORVA_SANITIZE)
     # Sanitizer reports reach the real standard error even where a test captures it.
     target_link_libraries(${name} PRIVATE morva_sanitizer_reports)
