@@ -61,6 +61,9 @@ inline uint32_t to_unsigned(double v, double threshold = 2147483648.0) {
     return static_cast<uint32_t>(recomp::trunc_w_d(v));
 }
 
+// Its low byte (colours, alphas).
+inline uint8_t to_unsigned_byte(float v) { return static_cast<uint8_t>(to_unsigned(v)); }
+
 namespace abi {
 
 // Argument word i (0-based): a0..a3, then the caller's stack from sp + 16.
