@@ -99,9 +99,9 @@ inline constexpr uint32_t misc_item_size = 48, loot_size = 58, shop_size = 108, 
 // and +1, the total after them).
 inline constexpr uint32_t weapon_count_at = 0x00, weapon_records_at = 0x18;
 inline constexpr uint32_t armour_count_at = 0x02, armour_records_at = 0x04;
-// Entity, spell, armour, weapon, other-item and figure records begin with their u16 id, the
-// name after it.
-inline constexpr uint32_t record_id = 0x00, record_name = 0x02;
+// Entity, spell, armour, weapon, other-item and figure records begin with their u16 id (their
+// name follows it).
+inline constexpr uint32_t record_id = 0x00;
 
 // Id-keyed lists and handlers (game data).
 inline constexpr uint32_t other_index_keys = 0x800E2964;    // u16 other-item indexes, 0xFFFF ends

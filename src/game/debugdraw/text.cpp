@@ -35,11 +35,11 @@ uint16_t screen_coordinate(uint32_t v, float scale) {
     return static_cast<uint16_t>(recomp::trunc_l_s(static_cast<float>(static_cast<int32_t>(v)) * scale));
 }
 
-// A texture rectangle from (x0, y0) to (x1, y1) in screen pixels, tile 0; a corner part that
-// is not above 0 is written as 0.
+// A texture rectangle from (x0, y0) to (x1, y1) in screen pixels, tile 0. The corners are
+// unsigned 16-bit screen coordinates, so none lies left of or above the screen.
 uint32_t put_texture_rectangle(uint8_t* rdram, uint32_t c, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
     return put(rdram, c, 0xE4000000u | (((x1 * 4u) & 0xFFFu) << 12) | ((y1 * 4u) & 0xFFCu),
-               (x0 > 0 ? (x0 & 0x3FFu) << 14 : 0u) | (y0 > 0 ? (y0 * 4u) & 0xFFCu : 0u));
+               ((x0 & 0x3FFu) << 14) | ((y0 * 4u) & 0xFFCu));
 }
 
 }  // namespace

@@ -54,6 +54,10 @@ TEST_F(DrawTest, DebugTextLetterLineFeedLetter) {
     EXPECT_EQ(commands(dl + 208, 10), glyph(34, 18, 222));
 }
 
+// The stretched rectangle's floats in the game's data: its design width and height and the
+// texture span its steps spread.
+constexpr uint32_t kRectW0 = 0x800CD2E4, kRectH0 = 0x800CD2E8, kRectSpan = 0x800CD2F0;
+
 // The stretched rectangle, called by its console address as a mod would: the debug text's
 // modes in its colour, the white texture, and one rectangle from the corners scaled to the
 // screen with steps that spread the texture span over its width and height.
@@ -67,9 +71,9 @@ TEST_F(DrawTest, StretchedRectangleWords) {
 
     kit::w16(gfx::width, 640);
     kit::w16(gfx::height, 480);
-    kit::wf32(game::debug::rect_w0, 320.0f);
-    kit::wf32(game::debug::rect_h0, 240.0f);
-    kit::wf32(game::debug::rect_span, 8192.0f);
+    kit::wf32(kRectW0, 320.0f);
+    kit::wf32(kRectH0, 240.0f);
+    kit::wf32(kRectSpan, 8192.0f);
     kit::wf32(game::debug::text_w0, 1.0f);  // the debug text's scale is not the rectangle's
     kit::wf32(game::debug::text_h0, 1.0f);
     kit::w32(gfx::white, 0x80510000);
@@ -116,9 +120,9 @@ TEST_F(DrawTest, StretchedRectangleWords) {
 TEST_F(DrawTest, StretchedRectangleCornersTruncate) {
     kit::w16(gfx::width, 400);  // 1.25 a unit
     kit::w16(gfx::height, 300);
-    kit::wf32(game::debug::rect_w0, 320.0f);
-    kit::wf32(game::debug::rect_h0, 240.0f);
-    kit::wf32(game::debug::rect_span, 1000.0f);
+    kit::wf32(kRectW0, 320.0f);
+    kit::wf32(kRectH0, 240.0f);
+    kit::wf32(kRectSpan, 1000.0f);
     const uint32_t dl = kit::alloc(512);
     kit::call(game::func_80007000, dl, 3, 5, 13, 11, 0, 0, 0, 0);
     // (3.75, 6.25) to (16.25, 13.75): (3, 6) to (16, 13); steps 1000 / 13 and 1000 / 7.
