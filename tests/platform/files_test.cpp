@@ -343,7 +343,9 @@ TEST(AppendLine, AddsWholeLinesAndCutsATornOneOff) {
         EXPECT_NE(error.find(file.string()), std::string::npos) << error;
     }
     g_fail_step = static_cast<int>(WriteStep::sync);
-    EXPECT_FALSE(platform::sync_file_system(dir.path()));
+    std::string why;
+    EXPECT_FALSE(platform::sync_file_system(dir.path(), &why));
+    EXPECT_EQ(why, std::strerror(ENOSPC));
     g_fail_step = -1;
     EXPECT_TRUE(platform::sync_file_system(dir.path()));
     platform::set_write_step_probe(nullptr);

@@ -219,7 +219,7 @@ bool append_line(const std::filesystem::path& path, std::string_view line, std::
     return true;
 }
 
-bool sync_file_system(const std::filesystem::path& path) {
+bool sync_file_system(const std::filesystem::path& path, std::string* error) {
     const int code = run_step(WriteStep::sync, [&] {
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return errno;
@@ -227,6 +227,7 @@ bool sync_file_system(const std::filesystem::path& path) {
         ::close(fd);
         return r;
     });
+    if (code != 0 && error) *error = std::strerror(code);
     return code == 0;
 }
 

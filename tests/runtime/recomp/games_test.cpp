@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -125,7 +127,12 @@ TEST_F(GamesTest, FoldersFifosAndHugeFilesAreRefusedWithoutReading) {
 TEST_F(GamesTest, AcceptedImageWhoseCopyCannotBeWrittenIsNotReportedAsStored) {
     spit(dir.path / "good.z64", good);
     fs::create_directories(recomp::stored_rom_path("test.game") / "blocker");  // a folder where the copy goes
+    testing::internal::CaptureStderr();
     EXPECT_EQ(recomp::check_and_store_rom(dir.path / "good.z64", "test.game"), recomp::RomCheck::ErrorStoring);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Stored ROM: cannot replace " +
+                                                          recomp::stored_rom_path("test.game").string() + ": " +
+                                                          std::strerror(EISDIR) + "\n")
+        << "which file and why";
     testing::internal::CaptureStderr();
     recomp::check_all_stored_roms();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -171,6 +178,30 @@ TEST_F(GamesTest, RegistrationKeepsTheFirstRecordAndListsGames) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "\"bee\" (Bee) (No ROM)\n\"test\" (Test)\n");
     const auto ids = recomp::mods::registered_mod_game_ids();
     EXPECT_NE(std::find(ids.begin(), ids.end(), "bee"), ids.end());
+}
+
+// The stored copy's temporary file is made fresh: a link at its name is never written
+// through (the file it leads to keeps its bytes) and a FIFO there is never waited on.
+TEST_F(GamesTest, AStoredCopyIsNeverWrittenThroughWhatStandsAtItsTemporaryName) {
+    spit(dir.path / "good.z64", good);
+    const fs::path tmp = recomp::stored_rom_path("test.game").string() + ".tmp";
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a link");
+        std::error_code ec;
+        fs::remove(recomp::stored_rom_path("test.game"), ec);
+        spit(dir.path / "elsewhere", "keep me");
+        if (fifo) ASSERT_EQ(mkfifo(tmp.c_str(), 0600), 0);
+        else fs::create_symlink(dir.path / "elsewhere", tmp);
+        const kit::ChildResult r = kit::run_forked(
+            [&] { std::printf("%d", int(recomp::check_and_store_rom(dir.path / "good.z64", "test.game"))); },
+            std::chrono::seconds(20));
+        ASSERT_FALSE(r.timed_out) << "waited";
+        EXPECT_EQ(r.out, std::to_string(int(recomp::RomCheck::Valid)));
+        EXPECT_EQ(slurp(dir.path / "elsewhere"), "keep me");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(tmp)));
+        EXPECT_FALSE(fs::is_symlink(recomp::stored_rom_path("test.game")));
+        EXPECT_EQ(slurp(recomp::stored_rom_path("test.game")), padded(good));
+    }
 }
 
 TEST_F(GamesTest, EmptyDisplayNameIsFatal) {

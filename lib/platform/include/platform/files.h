@@ -61,8 +61,8 @@ bool append_line(const std::filesystem::path& path, std::string_view line, std::
                  WriteFailure* failure = nullptr);
 // Syncs everything written to the file system that holds `path` in one call: for writers
 // that add to several files at once and want them on disk together. The probe sees it as the
-// sync step. Whether it succeeded.
-bool sync_file_system(const std::filesystem::path& path);
+// sync step. Whether it succeeded; the system's reason in `error` when it did not.
+bool sync_file_system(const std::filesystem::path& path, std::string* error = nullptr);
 
 // A seam for tests that stop or break a writer at a chosen moment: called just before
 // (`after` false) and just after (`after` true) each step of every atomic write. A non-zero
