@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -347,13 +349,42 @@ TEST(AppendLine, AddsWholeLinesAndCutsATornOneOff) {
     EXPECT_FALSE(platform::sync_file_system(dir.path(), &why));
     EXPECT_EQ(why, std::strerror(ENOSPC));
     g_fail_step = -1;
-    EXPECT_TRUE(platform::sync_file_system(dir.path()));
+    std::string untouched;
+    EXPECT_TRUE(platform::sync_file_system(dir.path(), &untouched));
+    EXPECT_EQ(untouched, "") << "no reason when it succeeded";
     platform::set_write_step_probe(nullptr);
     EXPECT_EQ(kit::read_file(file), "a\nb\nc\n") << "a close that failed after the write still wrote";
     std::string error;
     EXPECT_FALSE(platform::append_line(dir.path(), "d\n", &error)) << "a folder";
     EXPECT_NE(error.find(dir.path().string() + ": " + std::strerror(EISDIR)), std::string::npos) << error;
     EXPECT_FALSE(platform::sync_file_system(dir / "missing"));
+}
+
+// An append-only file (the system's attribute) takes whole lines, but a torn last line there
+// cannot be cut off: the new line is refused, never written after it, and says why.
+TEST(AppendLine, ATornLineThatCannotBeCutOffRefusesTheNewLine) {
+    kit::TempDir dir;
+    const fs::path file = dir / "records.txt";
+    kit::write_file(file, "a\ntor");
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    const bool made = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags |= FS_APPEND_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    const int why = errno;
+    if (!made) {
+        ::close(fd);
+        GTEST_SKIP() << "no append-only files here: " << std::strerror(why);
+    }
+    std::string error;
+    const bool torn = platform::append_line(file, "b\n", &error);
+    const std::string after_torn = kit::read_file(file);
+    kit::write_file(dir / "whole.txt", "");  // (the folder still takes other files)
+    flags &= ~FS_APPEND_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    ::close(fd);
+    EXPECT_FALSE(torn);
+    EXPECT_EQ(error, "cannot append to " + file.string() + ": " + std::strerror(EPERM));
+    EXPECT_EQ(after_torn, "a\ntor");
 }
 
 // A FIFO in a record file's place is refused at once, never waited on, and says so.

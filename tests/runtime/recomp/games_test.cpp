@@ -214,6 +214,27 @@ TEST_F(GamesTest, EmptyDisplayNameIsFatal) {
               "lib/runtime/recomp/src/recomp:78\n");
 }
 
+// A target that is there but cannot be read (a FIFO in its place) cannot be kept as the
+// backup: it is not replaced, by either way of writing, and nothing waits on it.
+TEST(BackupFilesTest, ATargetThatCannotBeKeptIsNotReplaced) {
+    Dir dir;
+    const fs::path p = dir.path / "save.bin";
+    ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+    const kit::ChildResult r = kit::run_forked(
+        [&] {
+            std::string error;
+            const bool whole = recomp::write_file_with_backup(p, "new", &error);
+            { recomp::open_output_file_with_backup(p, std::ios::binary) << "new"; }
+            const bool streamed = recomp::finalize_output_file_with_backup(p);
+            std::printf("%d %d %s", int(whole), int(streamed), error.c_str());
+        },
+        std::chrono::seconds(20));
+    ASSERT_FALSE(r.timed_out) << "waited";
+    EXPECT_EQ(r.out, "0 0 cannot read " + p.string() + ": not a regular file");
+    EXPECT_TRUE(fs::is_fifo(p));
+    EXPECT_FALSE(fs::exists(recomp::backup_path(p)));
+}
+
 TEST(BackupFilesTest, WriteReadAndFallBack) {
     Dir dir;
     const fs::path p = dir.path / "save.bin";
