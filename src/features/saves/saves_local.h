@@ -70,7 +70,8 @@ bool read_slot(int slot, uint8_t* out);
 // Each complete line of the file, without its line end (LF or CR LF). A last line without
 // its line end is a line torn by a stop in the middle of an append and is passed over. A file
 // that cannot be read (missing, not a regular file, larger than the bound) gives no lines;
-// false then, with the reason in `why` (empty when the file is missing).
+// false then, with the reason in `why` (empty when the file is missing). Every reason but a
+// missing file is also logged ("Saves: could not read <file>: <reason>").
 bool read_record_lines(const std::filesystem::path& path, const std::function<void(std::string_view)>& line,
                        std::string* why = nullptr);
 // The record lines of a file (as read_record_lines) that begin with a key and hold at least

@@ -1,6 +1,9 @@
 // The walking-frame save check: quick saves, autosaves on arrival and on the timer, the
 // autosave slots, saves refused out of the walking state, failed writes, the last-save copy,
 // Quit to Title and a load deferred out of a fight.
+#include <cerrno>
+#include <cstring>
+
 #include "hooks/hooks.h"
 #include "native_fixture.h"
 
@@ -202,7 +205,8 @@ TEST_F(SaveCheckTest, AnUnwritableFolderRetriesAnOverdueAutosaveEveryThirdFrame)
     EXPECT_EQ(tries[2] - tries[1], 3);
     EXPECT_EQ(tries[3] - tries[2], 3);
     for (const auto& n : notices) EXPECT_EQ(n, "Could not save");
-    EXPECT_NE(err.find("Saves: could not write " + (dir / "blocker" / "morva-autosave-1.sav").string() + ".tmp\n"),
+    EXPECT_NE(err.find("Saves: could not write " + (dir / "blocker" / "morva-autosave-1.sav").string() + ".tmp: " +
+                       std::strerror(ENOTDIR) + "\n"),
               std::string::npos);
 
     // A quick save that fails is not tried again.
