@@ -95,14 +95,17 @@ TEST_F(SetupTest, OwnWindowSetUpOnTheDevice) {
     EXPECT_EQ(requested, std::vector<API>{API::Vulkan}) << "Automatic is Vulkan";
     EXPECT_EQ(app->createdGraphicsAPI, API::Vulkan);
 
-    // Centred on the 1920 x 1080 test display once the X server has placed it.
+    // Centred on the test display, whatever its size, once the X server has placed it.
+    SDL_Rect bounds{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &bounds), 0) << SDL_GetError();
+    const int centreX = bounds.x + (bounds.w - 1280) / 2, centreY = bounds.y + (bounds.h - 720) / 2;
     int x = 0, y = 0;
     testdisplay::pumpUntil([&] {
         SDL_GetWindowPosition(app->appWindow->sdlWindow, &x, &y);
-        return x == 320 && y == 180;
+        return x == centreX && y == centreY;
     });
-    EXPECT_EQ(x, 320);
-    EXPECT_EQ(y, 180);
+    EXPECT_EQ(x, centreX);
+    EXPECT_EQ(y, centreY);
     ASSERT_NE(app->swapChain, nullptr);
     EXPECT_EQ(app->sharedQueueState->swapChainWidth, 1280u);
     EXPECT_EQ(app->sharedQueueState->swapChainHeight, 720u);
