@@ -30,6 +30,7 @@ TEST_F(DeviceTest, ReportsCapabilitiesAsTheDeviceHasThem) {
     EXPECT_FALSE(caps.presentWait);
     EXPECT_FALSE(caps.displayTiming);
     EXPECT_EQ(desc.vendor, 0x10005u);
+    EXPECT_TRUE(desc.memoryIsHostMemory) << "a software device works in the host's memory";
   }
   // Sample-count masks use the counts as bit values; one sample always works.
   EXPECT_EQ(device_->getSampleCountsSupported(RenderFormat::R8G8B8A8_UNORM) & 1u, 1u);

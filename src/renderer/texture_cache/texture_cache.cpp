@@ -173,7 +173,17 @@ void TextureCache::setTexturePoolLimit(uint64_t bytes) {
         textureMap.replacementMap.limitBytes = bytes;
     }
     std::lock_guard lock(streamDescriptionMutex);
-    preloadBudgetBytes = bytes;
+    preloadBudgetIsLimit = preloadLimitBytes < bytes;
+    preloadBudgetBytes = std::min(bytes, preloadLimitBytes);
+}
+
+void TextureCache::setPreloadLimit(uint64_t bytes) {
+    std::lock_guard lock(streamDescriptionMutex);
+    preloadLimitBytes = bytes;
+    if (bytes < preloadBudgetBytes) {
+        preloadBudgetBytes = bytes;
+        preloadBudgetIsLimit = true;
+    }
 }
 
 void TextureCache::setReplacementImageLimit(uint64_t bytes) {
@@ -183,6 +193,7 @@ void TextureCache::setReplacementImageLimit(uint64_t bytes) {
 
 bool TextureCache::takePreloadBudget(uint64_t bytes, const std::string& packName, const std::string& relativePath) {
     uint64_t left = 0;
+    bool limit = false;
     {
         std::lock_guard lock(streamDescriptionMutex);
         if (bytes <= preloadBudgetBytes) {
@@ -190,8 +201,11 @@ bool TextureCache::takePreloadBudget(uint64_t bytes, const std::string& packName
             return true;
         }
         left = preloadBudgetBytes;
+        limit = preloadBudgetIsLimit;
     }
-    fprintf(stderr, "Texture pack %s: preloading %s would take more of the texture pool than is left (%llu MiB): it is loaded when first drawn\n",
+    fprintf(stderr,
+            limit ? "Texture pack %s: preloading %s would take more than preloads may take together (%llu MiB left): it is loaded when first drawn\n"
+                  : "Texture pack %s: preloading %s would take more of the texture pool than is left (%llu MiB): it is loaded when first drawn\n",
             packName.c_str(), relativePath.c_str(), static_cast<unsigned long long>(left >> 20));
     return false;
 }

@@ -320,6 +320,8 @@ bool VulkanDevice::init(std::string* whyNot) {
   description_.name = properties_.deviceName;
   description_.vendor = properties_.vendorID;
   description_.driverVersion = properties_.driverVersion;
+  description_.memoryIsHostMemory = properties_.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU ||
+                                    properties_.deviceType == VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU;
   VkPhysicalDeviceMemoryProperties mem;
   vkGetPhysicalDeviceMemoryProperties(physical_, &mem);
   for (uint32_t i = 0; i < mem.memoryHeapCount; i++)
