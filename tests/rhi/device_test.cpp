@@ -37,6 +37,20 @@ TEST_F(DeviceTest, ReportsCapabilitiesAsTheDeviceHasThem) {
   EXPECT_EQ(device_->getSampleCountsSupported(RenderFormat::D32_FLOAT) & 1u, 1u);
 }
 
+// Software and integrated devices work in the host's memory; the others have memory of their
+// own, or say nothing of it.
+TEST(DeviceDescription, MemoryIsTheHostsOnSoftwareAndIntegratedDevices) {
+  const struct {
+    VkPhysicalDeviceType type;
+    bool hostMemory;
+  } cases[] = {{VK_PHYSICAL_DEVICE_TYPE_OTHER, false},
+               {VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU, true},
+               {VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU, false},
+               {VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU, false},
+               {VK_PHYSICAL_DEVICE_TYPE_CPU, true}};
+  for (const auto& c : cases) EXPECT_EQ(vk::memoryIsHostMemory(c.type), c.hostMemory) << c.type;
+}
+
 TEST(DeviceRequirements, NamesEveryMissingFeature) {
   vk::DeviceSupport all;
   all.vulkan12 = all.graphicsQueue = all.runtimeDescriptorArray = all.descriptorBindingPartiallyBound = true;

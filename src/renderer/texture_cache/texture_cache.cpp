@@ -173,17 +173,13 @@ void TextureCache::setTexturePoolLimit(uint64_t bytes) {
         textureMap.replacementMap.limitBytes = bytes;
     }
     std::lock_guard lock(streamDescriptionMutex);
-    preloadBudgetIsLimit = preloadLimitBytes < bytes;
-    preloadBudgetBytes = std::min(bytes, preloadLimitBytes);
+    preloadBudgetBytes = bytes;
 }
 
 void TextureCache::setPreloadLimit(uint64_t bytes) {
+    // Taken up when packs load, where the preload budget is set.
     std::lock_guard lock(streamDescriptionMutex);
     preloadLimitBytes = bytes;
-    if (bytes < preloadBudgetBytes) {
-        preloadBudgetBytes = bytes;
-        preloadBudgetIsLimit = true;
-    }
 }
 
 void TextureCache::setReplacementImageLimit(uint64_t bytes) {

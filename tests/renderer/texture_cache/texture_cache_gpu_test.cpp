@@ -880,6 +880,8 @@ TEST_F(PackLoadingGpu, PreloadsBeyondWhatIsLeftForThemLoadWhenFirstDrawn) {
          "would take more than preloads may take together (0 MiB left)"},
         {"a preload limit above what the pool has left", twoOfThem, 4 * twoOfThem,
          "would take more of the texture pool than is left (0 MiB)"},
+        {"a preload limit of just what the pool has left", twoOfThem, twoOfThem,
+         "would take more of the texture pool than is left (0 MiB)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -547,6 +547,11 @@ TEST_F(RecompilerTest, RunsPastEndFollowsEveryPathThroughTheFunction) {
          },
          false},
         {"a tail call", [&](Assembler& a) { a.emit(j(g)).emit(nop()); }, false},
+        {"a branch to the function right behind it: a tail call",
+         [&](Assembler& a) {
+             a.emit(beq(reg::a0, 0, branch_offset(a.here(), a.here() + 16))).emit(nop()).emit(jr(reg::ra)).emit(nop());
+         },
+         false},
         {"a conditional tail call, else on to the end",
          [&](Assembler& a) { a.emit(beq(reg::a0, 0, branch_offset(a.here(), g))).emit(nop()).emit(addiu(reg::v0, 0, 1)); }, true},
         {"an indirect tail call", [](Assembler& a) { a.emit(jr(reg::t9)).emit(nop()); }, false},
@@ -578,16 +583,31 @@ TEST_F(RecompilerTest, RunsPastEndFollowsEveryPathThroughTheFunction) {
         TestMod mod;
         mod.add(a.words(), "f");
         mod.add({jr(reg::ra), nop()}, "g", g);
+        mod.add({jr(reg::ra), nop()}, "right_behind", a.here());
         if (std::string(c.what).find("switch") != std::string::npos)
             mod.data(table, {a.label_address("case0"), a.label_address("case1")});
         configure_decoder();
         EXPECT_EQ(runs_past_end(mod.context, 0), c.runs_past_end);
         EXPECT_FALSE(runs_past_end(mod.context, 1));
+        EXPECT_FALSE(runs_past_end(mod.context, 3)) << "no such function";
         testing::internal::CaptureStdout();
         const bool compiled = compile_mod(mod, out_, setup());
         testing::internal::GetCapturedStdout();
         EXPECT_TRUE(compiled);
     }
+}
+
+// A function the analysis refuses does not compile either: its refusal is left to the
+// recompiler, with its own message.
+TEST_F(RecompilerTest, RunsPastEndLeavesAFunctionThatDoesNotCompileToTheRecompiler) {
+    TestMod mod;
+    mod.add({sw(reg::ra, -4, reg::sp), addiu(reg::v0, 0, 1)}, "f");  // a stack slot below sp, and no return
+    configure_decoder();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(runs_past_end(mod.context, 0));
+    LiveRecompilerOutput out;
+    EXPECT_FALSE(compile_mod(mod, out, setup()));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Failed to analyze f\n"), std::string::npos);
 }
 
 // Where a function's compiled code reaches its end anyway (a call at its end came back, or a
