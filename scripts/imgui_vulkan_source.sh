@@ -10,8 +10,8 @@
 #
 #   imgui_vulkan_source.sh [--root DIR] [--cache DIR]
 #
-# --root: the system's root folder (default /); --cache: where packages are unpacked
-# (default .cache/packages in the source tree).
+# --root: the root folder whose /usr/share/doc and dpkg database are read (default /);
+# --cache: where packages are unpacked (default .cache/packages in the source tree).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 root=/
