@@ -28,6 +28,12 @@ constexpr uint32_t listAt = 0x100000, assetsAt = 0x10000, verticesAt = 0x20000, 
 using benchconsole::fixedMatrix;
 using benchconsole::half;
 
+// What the last frame handed over at its full sync held: the end of the frame empties the
+// workload for the next one, so it is counted as it leaves.
+struct HandedOver {
+    size_t faceIndices = 0, loadOperations = 0;
+} handedOver;
+
 struct Frame {
     std::vector<uint8_t> memory = std::vector<uint8_t>(memorySize);
     uint32_t mi = 0;
@@ -41,6 +47,9 @@ struct Frame {
     Frame() {
         benchconsole::installCommandSet(interpreter, state, gbi, GBIKindF3DEX2);
         state.setCurrentWorkload(&workload);
+        state.workloadHandOver = [](RendererState*, Workload& w) {
+            handedOver = {w.faceIndices.size(), w.loadOperations.size()};
+        };
 
         uint8_t* m = memory.data();
         fixedMatrix(m, assetsAt, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -100, 1});
@@ -138,7 +147,6 @@ void BM_F3DEX2Frame(benchmark::State& bench) {
     frame.walk();  // grows the workload's arrays once, as a running renderer keeps them
     Clock::duration walkTime{}, plainTime{};
     for (auto _ : bench) {
-        frame.workload.reset();
         auto t0 = Clock::now();
         frame.walk();
         benchmark::DoNotOptimize(frame.workload.faceIndices.data());
@@ -148,8 +156,7 @@ void BM_F3DEX2Frame(benchmark::State& bench) {
         walkTime += t1 - t0;
         plainTime += t2 - t1;
     }
-    if (frame.workload.faceIndices.size() != 3 * size_t{frame.triangles} ||
-        frame.workload.loadOperations.size() != tileLoads) {
+    if (handedOver.faceIndices != 3 * size_t{frame.triangles} || handedOver.loadOperations != tileLoads) {
         bench.SkipWithError("the frame did not draw what it holds");
     }
     const double commands = double(frame.list.size() / 2) * bench.iterations();
