@@ -15,6 +15,7 @@
 #include "gbi/command_handlers.h"
 #include "gbi/interpreter.h"
 #include "gbi/renderer_state.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ void BM_F3DEX2Frame(benchmark::State& bench) {
     bench.counters["walk_over_plain"] = walkSeconds / plainSeconds;
     bench.counters["triangles"] = frame.triangles;
 }
-BENCHMARK(BM_F3DEX2Frame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_F3DEX2Frame)->Unit(benchmark::kMicrosecond)->MinTime(bench::minTime(1.0));
 
 void BM_TMEMReplay(benchmark::State& bench) {
     constexpr uint32_t replays = 1000;
@@ -202,8 +203,14 @@ void BM_TMEMReplay(benchmark::State& bench) {
     bench.counters["memcpy_ns"] = copySeconds / (double(replays) * bench.iterations()) * 1e9;
     bench.counters["replay_over_memcpy"] = replaySeconds / copySeconds;
 }
-BENCHMARK(BM_TMEMReplay)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_TMEMReplay)->Unit(benchmark::kMicrosecond)->MinTime(bench::minTime(1.0));
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::run_with_figures(
+        argc, argv, {},
+        {{"F3DEX2 frame of 20k triangles, walk and end of frame", "BM_F3DEX2Frame", 0.5, "frame_ms"}},
+        {{"F3DEX2 frame, walk / decoding the same words", "BM_F3DEX2Frame", "walk_over_plain"},
+         {"4 KiB TMEM replay / memcpy", "BM_TMEMReplay", "replay_over_memcpy"}});
+}
