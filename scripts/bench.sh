@@ -27,6 +27,8 @@ if [ "${BENCH_SKIP_BUILD:-0}" != 1 ]; then
   ninja -C "$build" -j "$jobs" "${targets[@]}" || exit 1
 fi
 
+if [ ! -d "$build/bench" ]; then echo "bench.sh: no benchmarks built in $build"; exit 1; fi
+build=$(cd "$build" && pwd)
 mapfile -t programs < <(find "$build/bench" -type f -name 'bench_*' -perm -u+x | sort)
 if [ $# -gt 0 ]; then
   wanted=" $* "
@@ -36,7 +38,7 @@ if [ $# -gt 0 ]; then
 fi
 if [ ${#programs[@]} -eq 0 ]; then echo "bench.sh: no benchmark programs in $build/bench"; exit 1; fi
 
-runs=$(cd "$build" && pwd)/bench-runs
+runs=$build/bench-runs
 rm -rf "$runs"
 mkdir -p "$runs"
 user_data=${XDG_DATA_HOME:-$HOME/.local/share}/MorvaVelmaran
