@@ -131,5 +131,5 @@ BENCHMARK(BM_HostReference);
 
 int main(int argc, char** argv) {
     return bench::run_with_ratios(
-        argc, argv, {{"ApplyThrownItemBlast vs host reference:", "BM_ApplyThrownItemBlast", "BM_HostReference"}});
+        argc, argv, {{"ApplyThrownItemBlast vs host reference:", "BM_ApplyThrownItemBlast", "BM_HostReference", 4}});
 }
