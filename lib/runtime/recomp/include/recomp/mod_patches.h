@@ -8,6 +8,11 @@ namespace recomp::mods {
 // `target`. The 16 bytes are made writable for the write and put back afterwards.
 void write_jump_patch(void* native_function, void* target);
 
+// Whether a native function begins with the jump write_jump_patch puts there: a mod's
+// replacement or hook, or a test double, stands in its place. Code that computes a function's
+// result without calling it asks this first.
+bool has_jump_patch(const void* native_function);
+
 // The first 16 bytes of a native function, for putting it back later.
 std::array<uint8_t, 16> read_function_bytes(void* native_function);
 void restore_function_bytes(void* native_function, const std::array<uint8_t, 16>& bytes);
