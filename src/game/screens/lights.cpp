@@ -153,6 +153,10 @@ GAME_FUNC(LightSetFlags) {
 // The line-of-sight cast is given no hit point, no hit normal and no skip flag: the cast's
 // body reads those three words too, and the caller's stack beside its arguments holds nothing
 // meant for it.
+// A light out of reach is passed over before its cast: the cast writes nothing but its own
+// stack, so whether it runs for a light that is skipped anyway changes nothing. The casts of
+// one model are one pass of the remembered answers: between them the pass writes only the
+// lights' own slots, the model's light set, the random generator and its stack.
 GAME_FUNC(ApplyLights) {
     const uint32_t model = word_arg(rdram, ctx, 0), owner = word_arg(rdram, ctx, 1), point = word_arg(rdram, ctx, 2);
     const uint32_t first = word_arg(rdram, ctx, 3);
@@ -160,17 +164,18 @@ GAME_FUNC(ApplyLights) {
     const int16_t ticks = static_cast<int16_t>(word_arg(rdram, ctx, 5));
     StackFrame frame(ctx, 16);
     const uint32_t dir = frame.base();
+    objects::begin_cast_pass();
     for (int32_t i = 0; i < count; i++) {
         const uint32_t slot = slot_at(first, static_cast<uint32_t>(i));
         const uint16_t flags = mem_u16(rdram, slot + ls_flags);
         if (mem_u16(rdram, slot + ls_state) != 2 || (flags & light_on) == 0) continue;
         if (mem_s16(rdram, mem_u32(rdram, slot + ls_handle) + lh_delay) > 0) continue;
-        if ((flags & light_sight) != 0 &&
-            call_game(rdram, ctx, RayCastCollision, {owner, slot + ls_position, point, fbits(0.25f), 0, 0, 0}) != 0)
-            continue;
         const float d = call_float(rdram, ctx, Vec3Distance, {point, slot + ls_position});
         const float radius = lf(rdram, slot + ls_radius);
         if (!(d < radius)) continue;
+        if ((flags & light_sight) != 0 &&
+            objects::cast_blocked(rdram, ctx, owner, slot + ls_position, point, fbits(0.25f)))
+            continue;
         const float k = (radius - d) / radius;
         const uint32_t counter = mem_u32(rdram, frame_counter);
         if (mem_u32(rdram, slot + ls_stamp) < counter) {
