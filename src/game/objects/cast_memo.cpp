@@ -10,7 +10,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "objects/local.h"
@@ -29,9 +28,6 @@ namespace {
 // bytes between them.
 constexpr uint32_t kSpanGap = 16;
 
-// Remembered answers per grid before the older half is dropped.
-constexpr std::size_t kAnswerLimit = 8192;
-
 // The answers are checked against memory when that costs less than casting again: when the
 // cells remembered are at most this many times the cells of the cast being asked.
 constexpr uint32_t kCheckFactor = 4;
@@ -40,16 +36,50 @@ struct Range {
     uint32_t offset, size;
 };
 
-struct Key {
-    std::array<uint32_t, 7> words;  // from, to, radius
-    bool operator==(const Key& o) const { return words == o.words; }
+// The answers: an open-addressed table of fixed size (no allocation per answer), emptied when it
+// fills up.
+struct Answer {
+    std::array<uint32_t, 7> key;  // from, to, radius
+    uint8_t state;                // 0 empty, 1 clear, 2 blocked
 };
-struct KeyHash {
-    std::size_t operator()(const Key& k) const {
-        uint64_t h = 0x9E3779B97F4A7C15ull;
-        for (uint32_t w : k.words) h = (h ^ w) * 0x100000001B3ull;
-        return static_cast<std::size_t>(h ^ (h >> 29));
+constexpr std::size_t kAnswerSlots = 4096, kAnswerLimit = kAnswerSlots * 3 / 4;
+
+class Answers {
+public:
+    Answers() : slots_(kAnswerSlots) {}
+    // The answer for `key`, or 0 when there is none.
+    uint8_t find(const std::array<uint32_t, 7>& key) const {
+        for (std::size_t i = home(key);; i = (i + 1) % kAnswerSlots) {
+            const Answer& a = slots_[i];
+            if (a.state == 0) return 0;
+            if (a.key == key) return a.state;
+        }
     }
+    void add(const std::array<uint32_t, 7>& key, bool blocked) {
+        if (count_ >= kAnswerLimit) clear();
+        for (std::size_t i = home(key);; i = (i + 1) % kAnswerSlots) {
+            Answer& a = slots_[i];
+            if (a.state != 0) continue;
+            a.key = key;
+            a.state = blocked ? 2 : 1;
+            count_++;
+            return;
+        }
+    }
+    void clear() {
+        if (count_ == 0) return;
+        for (Answer& a : slots_) a.state = 0;
+        count_ = 0;
+    }
+
+private:
+    static std::size_t home(const std::array<uint32_t, 7>& key) {
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (uint32_t w : key) h = (h ^ w) * 0x100000001B3ull;
+        return static_cast<std::size_t>(h ^ (h >> 29)) % kAnswerSlots;
+    }
+    std::vector<Answer> slots_;
+    std::size_t count_ = 0;
 };
 
 // The header words a cast reads (origin, cell sizes, the columns and rows word, the
@@ -67,31 +97,28 @@ Header read_header(uint8_t* rdram, uint32_t grid) {
 
 struct GridMemo {
     uint32_t grid = 0;
-    uint64_t used = 0;           // the pass that last used it, to replace the least recent
-    uint64_t checked_pass = 0;   // the pass in which the copy was found equal to memory
+    uint64_t used = 0;          // the pass that last used it, to replace the least recent
+    uint64_t checked_pass = 0;  // the pass in which the copy was found equal to memory
     Header header{};
     std::vector<uint8_t> visited;  // per cell index
     uint32_t visited_cells = 0;
-    std::vector<Range> ranges;     // every range the visited cells read, unmerged
-    std::size_t merged_ranges = 0; // how many of them `spans` covers
-    std::vector<Range> spans;      // merged, each with its bytes in `copy` one after another
+    std::vector<Range> ranges;  // every range the visited cells read, unmerged
+    std::vector<Range> spans;   // merged, each with its bytes in `copy` one after another
     std::vector<uint8_t> copy;
-    std::vector<Range> fresh;      // ranges added since the last merge, their bytes in fresh_copy
+    std::vector<Range> fresh;  // ranges added since the last merge, their bytes in fresh_copy
     std::vector<uint8_t> fresh_copy;
-    std::unordered_map<Key, bool, KeyHash> answers, older;
+    Answers answers;
 
     void forget(const Header& h, uint32_t cells) {
         header = h;
         visited.assign(cells, 0);
         visited_cells = 0;
         ranges.clear();
-        merged_ranges = 0;
         spans.clear();
         copy.clear();
         fresh.clear();
         fresh_copy.clear();
         answers.clear();
-        older.clear();
     }
 };
 
@@ -170,7 +197,6 @@ void merge(uint8_t* rdram, GridMemo& g) {
     }
     g.copy.clear();
     for (const Range& s : g.spans) append_bytes(rdram, s, g.copy);
-    g.merged_ranges = g.ranges.size();
     g.fresh.clear();
     g.fresh_copy.clear();
 }
@@ -197,8 +223,10 @@ void check(uint8_t* rdram, GridMemo& g, uint64_t pass) {
 bool visit(uint8_t* rdram, GridMemo& g, const CellRange& r) {
     const uint32_t triangles = word(rdram, g.grid + grid_triangles);
     const uint32_t columns = recomp::mem_u16(rdram, g.grid + grid_columns);
-    std::vector<Range> taken;
-    std::vector<uint32_t> cells;
+    thread_local std::vector<Range> taken;
+    thread_local std::vector<uint32_t> cells;
+    taken.clear();
+    cells.clear();
     for (int32_t col = r.col0; col <= r.col1; col++)
         for (int32_t row = r.row0; row <= r.row1; row++) {
             // The range lies in the grid, so this is the index GridGetCell clamps to.
@@ -258,25 +286,16 @@ bool cast_blocked(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t f
         check(rdram, g, m.pass);
     }
 
-    Key key{};
+    std::array<uint32_t, 7> key{};
     for (uint32_t i = 0; i < 3; i++) {
-        key.words[i] = word(rdram, from + 4 * i);
-        key.words[3 + i] = word(rdram, to + 4 * i);
+        key[i] = word(rdram, from + 4 * i);
+        key[3 + i] = word(rdram, to + 4 * i);
     }
-    key.words[6] = radius;
-    if (auto it = g.answers.find(key); it != g.answers.end()) return it->second;
-    if (auto it = g.older.find(key); it != g.older.end()) {
-        const bool blocked = it->second;
-        g.answers.emplace(key, blocked);
-        return blocked;
-    }
+    key[6] = radius;
+    if (const uint8_t known = g.answers.find(key); known != 0) return known == 2;
     if (!visit(rdram, g, r)) return cast_now(rdram, ctx, grid, from, to, radius);
     const bool blocked = cast_now(rdram, ctx, grid, from, to, radius);
-    if (g.answers.size() >= kAnswerLimit) {
-        g.older = std::move(g.answers);
-        g.answers.clear();
-    }
-    g.answers.emplace(key, blocked);
+    g.answers.add(key, blocked);
     return blocked;
 }
 

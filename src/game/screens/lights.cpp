@@ -13,6 +13,7 @@
 #include "objects/objects.h"
 #include "random/random.h"
 #include "recomp/memory.h"
+#include "recomp/mod_patches.h"
 #include "screens/screens.h"
 #include "unsigned_float.h"
 
@@ -101,6 +102,20 @@ void animate(uint8_t* rdram, recomp_context* ctx, uint32_t slot, int16_t ticks) 
     }
 }
 
+bool runs_as_itself(GameFunction f) { return !recomp::mods::has_jump_patch(reinterpret_cast<const void*>(f)); }
+
+// Vec3Distance (point, light): the difference formed by Vec3Sub, its length by Vec3Length. Asked
+// of every light for every model, it is worked out here the same way while none of the
+// routines has anything patched in its place.
+float light_distance(uint8_t* rdram, recomp_context* ctx, uint32_t point, uint32_t light) {
+    if (runs_as_itself(Vec3Distance) && runs_as_itself(Vec3Sub) && runs_as_itself(Vec3Length) && runs_as_itself(sqrtf)) {
+        const float x = lf(rdram, point) - lf(rdram, light), y = lf(rdram, point + 4) - lf(rdram, light + 4),
+                    z = lf(rdram, point + 8) - lf(rdram, light + 8);
+        return __builtin_sqrtf((x * x + y * y) + z * z);
+    }
+    return call_float(rdram, ctx, Vec3Distance, {point, light});
+}
+
 void scale_colour(uint8_t* rdram, recomp_context* ctx, uint32_t colour, float f) {
     call_game(rdram, ctx, ScaleRgbaInPlace, {colour, fbits(f)});
 }
@@ -170,7 +185,7 @@ GAME_FUNC(ApplyLights) {
         const uint16_t flags = mem_u16(rdram, slot + ls_flags);
         if (mem_u16(rdram, slot + ls_state) != 2 || (flags & light_on) == 0) continue;
         if (mem_s16(rdram, mem_u32(rdram, slot + ls_handle) + lh_delay) > 0) continue;
-        const float d = call_float(rdram, ctx, Vec3Distance, {point, slot + ls_position});
+        const float d = light_distance(rdram, ctx, point, slot + ls_position);
         const float radius = lf(rdram, slot + ls_radius);
         if (!(d < radius)) continue;
         if ((flags & light_sight) != 0 &&

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "../objects/collision_fixture.h"
+#include "call.h"
 #include "recorder.h"
 #include "screens/screens.h"
 
@@ -352,13 +353,22 @@ void dot_in_place(uint8_t* rdram, recomp_context* ctx) {
     recomp::set_fpr_float(ctx, 0, (f(a) * f(b) + f(a + 4) * f(b + 4)) + f(a + 8) * f(b + 8));
 }
 
+// Vec3Distance by its own steps (the difference by Vec3Sub, its length by Vec3Length): standing in
+// its place, it makes the light pass ask it instead of working the distance out itself.
+void distance_by_calls(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t p = kit::arg_u32(ctx, 0), q = kit::arg_u32(ctx, 1);
+    game::StackFrame frame(ctx, 16);
+    game::call_game(rdram, ctx, game::Vec3Sub, {frame.base(), p, q});
+    game::call_game(rdram, ctx, game::Vec3Length, {frame.base()});
+}
+
 // The lights a frame gives the field's models, as ModelAddLight received them.
 using Lighting = std::vector<std::vector<uint32_t>>;
 
 // The answers a frame remembers serve the next one only while nothing they read changed:
-// after each change the frame is lit exactly as a computation that remembers nothing lights
-// it, and differently from the frame before the change (so a remembered answer kept too long
-// would show).
+// after each change the frame is lit exactly as a computation that remembers nothing and calls
+// every routine lights it, and differently from the frame before the change (so a remembered
+// answer kept too long would show).
 TEST_F(LightsTest, RememberedSightAnswersFollowEveryChange) {
     namespace o = game::objects;
     auto frame = [&](const SightField& f) {
@@ -427,6 +437,7 @@ TEST_F(LightsTest, RememberedSightAnswersFollowEveryChange) {
         {
             kit::Doubles through;
             through.replace(game::Vec3Dot, dot_in_place);
+            through.replace(game::Vec3Distance, distance_by_calls);
             fresh = frame(f);
         }
         EXPECT_NE(fresh, before) << "the change must matter";
