@@ -39,11 +39,6 @@ void write_jump_patch(void* native_function, void* target) {
     write_code_bytes(native_function, patch, sizeof patch);
 }
 
-bool has_jump_patch(const void* native_function) {
-    const auto* b = static_cast<const uint8_t*>(native_function);
-    return b[0] == 0x48 && b[1] == 0xB8 && b[10] == 0xFF && b[11] == 0xE0;
-}
-
 std::array<uint8_t, 16> read_function_bytes(void* native_function) {
     std::array<uint8_t, 16> bytes{};
     std::memcpy(bytes.data(), native_function, bytes.size());
