@@ -41,7 +41,7 @@ inline float call_f(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::in
     call_game(rdram, ctx, f, words);
     return recomp::fpr_float(ctx, 0);
 }
-inline float sqrt_f(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, sqrtf, x); }
+inline float sqrt_f(uint8_t* rdram, recomp_context* ctx, float x) { return call_sqrtf(rdram, ctx, x); }
 inline float sin_f(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, sinf, x); }
 inline float cos_f(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, cosf, x); }
 

@@ -40,17 +40,19 @@ GAME_FUNC(guPerspective);     // (m, u16* norm or 0, fovy, aspect, near, far, sc
 inline uint32_t mf_element(uint32_t mf, int row, int col) { return mf + 16u * row + 4u * col; }
 
 // Native helpers for game code: one float through the game function in f12, result f0.
-// sqrtf, the one most called, is computed in place (the same registers left behind) while
-// nothing (a mod's jump, a test double) is patched in its place.
 inline float call_float_fn(uint8_t* rdram, recomp_context* ctx, GameFunction f, float x) {
     recomp::set_fpr_float(ctx, 12, x);
-    if (f == sqrtf && !recomp::mods::has_jump_patch(reinterpret_cast<const void*>(sqrtf))) {
-        const float r = __builtin_sqrtf(x);
-        recomp::set_fpr_float(ctx, 0, r);
-        return r;
-    }
     f(rdram, ctx);
     return recomp::fpr_float(ctx, 0);
+}
+// sqrtf, the one most called, computed in place (the same registers left behind) while nothing
+// (a mod's jump, a test double) is patched in its place, else called.
+inline float call_sqrtf(uint8_t* rdram, recomp_context* ctx, float x) {
+    if (recomp::mods::has_jump_patch(reinterpret_cast<const void*>(sqrtf))) return call_float_fn(rdram, ctx, sqrtf, x);
+    recomp::set_fpr_float(ctx, 12, x);
+    const float r = __builtin_sqrtf(x);
+    recomp::set_fpr_float(ctx, 0, r);
+    return r;
 }
 
 }  // namespace game
