@@ -57,7 +57,7 @@ GAME_FUNC(GridSquaredDistance) {
 GAME_FUNC(GridDistance) {
     const uint32_t squared = abi::call(GridSquaredDistance, rdram, ctx, abi::a0(ctx), abi::a1(ctx), abi::a2(ctx),
                                        abi::a3(ctx));
-    const float root = call_float_fn(rdram, ctx, sqrtf, static_cast<float>(squared));
+    const float root = call_sqrtf(rdram, ctx, static_cast<float>(squared));
     abi::ret(ctx, to_unsigned(root, recomp::load_f32(rdram, distance_threshold)) & 0xFFFFu);
 }
 
@@ -82,7 +82,7 @@ GAME_FUNC(InitCombatGrid) {
     mem_u16(rdram, grid + grid_area) = static_cast<uint16_t>(width * height);
     mem_u8(rdram, grid + grid_half_height) = static_cast<uint8_t>(height >> 1);
     mem_u8(rdram, grid + grid_half_width) = static_cast<uint8_t>(width >> 1);
-    const float diagonal = call_float_fn(rdram, ctx, sqrtf, static_cast<float>(width * width + height * height));
+    const float diagonal = call_sqrtf(rdram, ctx, static_cast<float>(width * width + height * height));
     mem_u8(rdram, grid + grid_diagonal) =
         static_cast<uint8_t>(to_unsigned(diagonal, recomp::load_f32(rdram, diagonal_threshold)));
     for (uint32_t i = 0; i < grid_stride; i++) {

@@ -132,7 +132,7 @@ GAME_FUNC(ControlActor) {
         SavedRegister self(ctx, reg::a1, a);
         hooks::get().morva_camera_limits(rdram, ctx);
     }
-    const float m = call_float_fn(rdram, ctx, sqrtf, x * x + y * y);
+    const float m = call_sqrtf(rdram, ctx, x * x + y * y);
     if (static_cast<double>(m) <= ld64(rdram, dead_zone)) {
         if (current) abi::call(PlaceSetPosition, rdram, ctx, rig, a + actor::position);
     } else {
