@@ -171,11 +171,11 @@ uint32_t draw_game_text(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, st
     game_call_at(rdram, ctx, font_select_sheet, {font, text_sheet});
     const uint32_t a = static_cast<uint32_t>(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha);
     recomp::mem_u32(rdram, font + font_colour) = (static_cast<uint32_t>(rgb) << 8) | a;
-    const float width = measure_game_text(rdram, ctx, font, text, scale);
+    // Only an aligned text needs its width.
     if (right_align)
-        x -= width;
+        x -= measure_game_text(rdram, ctx, font, text, scale);
     else if (centre)
-        x -= width / 2.0f;
+        x -= measure_game_text(rdram, ctx, font, text, scale) / 2.0f;
     draw_game_text_run(rdram, ctx, font, cursor, text, x, y, scale);
     for (uint32_t i = 0; i < font_state_size; i++) recomp::mem_u8(rdram, font + font_state_offset + i) = kept[i];
     return cursor;
