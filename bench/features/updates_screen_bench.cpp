@@ -10,7 +10,7 @@
 #include "font_doubles.h"
 #include "front_end/front_end.h"
 #include "kit.h"
-#include "ratio_reporter.h"
+#include "frame_budget.h"
 #include "saves/saves.h"
 #include "updater/updater.h"
 
@@ -86,6 +86,6 @@ BENCHMARK(BM_EmptyFramePlusMemcmp);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_ratios(argc, argv, {{"updates frame, 1 MB unchanged notes / empty-notes frame + memcmp 1 MB",
+    return bench::run_with_budgets(argc, argv, {{"updates screen, 1 MB unchanged notes:", "BM_UpdatesFrameUnchangedNotes"}}, {{"updates frame, 1 MB unchanged notes / empty-notes frame + memcmp 1 MB",
                                                 "BM_UpdatesFrameUnchangedNotes", "BM_EmptyFramePlusMemcmp"}});
 }
