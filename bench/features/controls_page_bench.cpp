@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "font_doubles.h"
+#include "frame_budget.h"
 #include "front_end/front_end.h"
 #include "kit.h"
-#include "frame_budget.h"
 #include "saves/saves.h"
 
 namespace {

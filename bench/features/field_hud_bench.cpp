@@ -5,11 +5,11 @@
 // list is a floor no command builder reaches, so none is measured.
 #include <benchmark/benchmark.h>
 
+#include "frame_budget.h"
 #include "gfx/gfx.h"
 #include "hd_text/hd_text.h"
 #include "kit.h"
 #include "overlay/overlay.h"
-#include "frame_budget.h"
 #include "saves/saves.h"
 #include "video/video.h"
 

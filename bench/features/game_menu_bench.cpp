@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "font_doubles.h"
+#include "frame_budget.h"
 #include "front_end/front_end.h"
 #include "kit.h"
 #include "menus_hud/menus_hud.h"
-#include "frame_budget.h"
 #include "saves/saves.h"
 
 namespace {

@@ -4,11 +4,11 @@
 // reaches, so none is measured.
 #include <benchmark/benchmark.h>
 
+#include "frame_budget.h"
 #include "front_end/front_end.h"
 #include "gfx/gfx.h"
 #include "kit.h"
 #include "overlay/overlay.h"
-#include "frame_budget.h"
 #include "saves/saves.h"
 #include "video/video.h"
 
