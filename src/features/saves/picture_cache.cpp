@@ -22,11 +22,13 @@ PictureState g_pictures;
 inline constexpr uint64_t max_picture_file_bytes = 64ull << 20;
 inline constexpr int max_picture_side = 8192;
 
-// Buffers a read-back reuses. Reading a save picture back takes a file's bytes and a
-// picture's worth of pixels (3.7 MB at 1280x720): taken fresh every time, their pages are
-// faulted in again on every read, which costs more than the decoding. The file's bytes are
-// read into a buffer each thread keeps; the pixels go into the buffer of a picture the cache
-// let go of, when one of the same size is free. A kept buffer is no bigger than this.
+// Pixel buffers a read-back reuses. Reading a save picture back fills a picture's worth of
+// pixels (3.7 MB at 1280x720): taken fresh every time, its pages are faulted in again on every
+// read, which costs more than the decoding. The pixels go into the buffer of a picture the
+// cache let go of, when one of exactly their size is free (save pictures all have one size).
+// Buffers are never bigger than what they hold, and the file's bytes are read into a buffer
+// of their own: a read past either stays a read past an allocation. A kept buffer is no
+// bigger than this.
 inline constexpr std::size_t max_kept_buffer_bytes = 16u << 20;
 inline constexpr std::size_t max_spare_pixel_buffers = 2;
 
@@ -36,7 +38,7 @@ std::vector<std::vector<uint8_t>> g_spare_pixels;  // guarded by g_spare_mutex
 std::vector<uint8_t> take_pixel_buffer(std::size_t bytes) {
     std::lock_guard lock(g_spare_mutex);
     for (auto it = g_spare_pixels.begin(); it != g_spare_pixels.end(); ++it)
-        if (it->capacity() >= bytes) {
+        if (it->capacity() == bytes) {
             std::vector<uint8_t> out = std::move(*it);
             g_spare_pixels.erase(it);
             return out;
@@ -58,12 +60,7 @@ void recycle_picture(std::shared_ptr<const SavePicture>& picture) {
 // The picture a file holds, or none: checked for its size before anything is decoded, so that
 // no file can make the decoder ask for more memory than a save picture needs.
 std::shared_ptr<const SavePicture> decode_picture_file(const std::filesystem::path& path) {
-    thread_local std::string bytes;
-    struct Trim {
-        ~Trim() {
-            if (bytes.capacity() > max_kept_buffer_bytes) std::string().swap(bytes);
-        }
-    } trim;
+    std::string bytes;
     if (!platform::read_regular_file(path, bytes, max_picture_file_bytes).empty() || bytes.empty()) return nullptr;
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int size = int(bytes.size());

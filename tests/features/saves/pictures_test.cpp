@@ -301,9 +301,9 @@ TEST_F(PictureTest, SeventhPictureDropsTheFirstStoredEvenAfterALookup) {
 }
 
 // Pictures read back from files reuse the pixel buffers of pictures the cache let go of: each
-// read gives exactly what a fresh decoding of its file gives, whatever picture the buffer held
-// before (bigger, of the same size, or the same file), and a picture someone still holds keeps
-// its pixels.
+// read gives exactly what a fresh decoding of its file gives, whatever pictures were read
+// before (of another size, of the same size, the same file), and a picture someone still holds
+// keeps its pixels.
 TEST_F(PictureTest, ReadBacksGiveTheirOwnFilesPixelsWhateverBufferTheyReuse) {
     std::filesystem::create_directories(folder());
     const std::pair<uint32_t, uint32_t> sizes[] = {{96, 64}, {96, 64}, {40, 30}, {96, 64}, {100, 70}};
