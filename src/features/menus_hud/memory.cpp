@@ -12,10 +12,10 @@ static_assert(game::combat::armour_size == row_size, "both item tables have rows
 // A table as the game's own lookups read it: the header the table word points to, its count
 // byte and its record array.
 ItemTable read_table(uint8_t* rdram, uint32_t word, uint32_t count_at, uint32_t array_at) {
-    const uint32_t table = recomp::mem_u32(rdram, word);
+    const uint32_t table = read_u32(rdram, word);
     if (!valid_game_pointer(table)) return {};
-    const uint32_t rows = recomp::mem_u32(rdram, table + array_at);
-    const uint32_t count = recomp::mem_u8(rdram, table + count_at);
+    const uint32_t rows = read_u32(rdram, table + array_at);
+    const uint32_t count = read_u8(rdram, table + count_at);
     if (count == 0 || !valid_game_pointer(rows) || rows + count * row_size > game_end) return {};
     return {rows, count};
 }
@@ -26,10 +26,20 @@ std::string game_string(uint8_t* rdram, uint32_t address, std::size_t most) {
     const uint64_t room = game_end - address;
     const std::size_t limit = most < room ? most : static_cast<std::size_t>(room);
     std::size_t n = 0;
-    while (n < limit && recomp::mem_u8(rdram, address + static_cast<uint32_t>(n)) != 0) n++;
+    while (n < limit && read_u8(rdram, address + static_cast<uint32_t>(n)) != 0) n++;
     std::string s(n, '\0');
     for (std::size_t i = 0; i < n; i++) s[i] = static_cast<char>(recomp::mem_u8(rdram, address + static_cast<uint32_t>(i)));
     return s;
+}
+
+bool MemoryReads::unchanged(uint8_t* rdram) const {
+    for (const Read& r : reads_) {
+        const uint32_t v = r.size == 4   ? recomp::mem_u32(rdram, r.address)
+                           : r.size == 2 ? recomp::mem_u16(rdram, r.address)
+                                         : recomp::mem_u8(rdram, r.address);
+        if (v != r.value) return false;
+    }
+    return true;
 }
 
 ItemTable weapon_table(uint8_t* rdram) {
@@ -52,7 +62,7 @@ void ItemTableIndex::build(uint8_t* rdram, const ItemTable& table) {
     by_id_.reserve(table.count);
     for (uint32_t i = 0; i < table.count; i++) {
         const uint32_t row = table.rows + i * row_size;
-        by_id_.emplace_back(recomp::mem_u16(rdram, row + game::combat::record_id), row);
+        by_id_.emplace_back(read_u16(rdram, row + game::combat::record_id), row);
     }
     // Stable, so that the first of equal ids stays first, as the game's own search finds it.
     std::stable_sort(by_id_.begin(), by_id_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

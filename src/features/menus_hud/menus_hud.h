@@ -468,6 +468,8 @@ struct MenuFrameCells {
 };
 MenuFrameCells& menu_frame_cells();
 void reset_menu_frame();
+// The in-game menu's kept rows dropped: the next frame builds them afresh.
+void forget_menu_rows();
 // One frame of the menu over the game's list `list` in `mode` (0 items, 1 spells, 2 skills),
 // with `presses` claimed for it, over the shop screen `shop` or the trainer record `trainer`
 // (0 for none). The cursor past everything appended; unchanged when the list cannot be read.

@@ -36,6 +36,24 @@ void mark(uint8_t* rdram, recomp_context* ctx, bool blocked) {
         }
 }
 
+}  // namespace
+
+namespace combat {
+// Whether marking the square would change no byte: it lies off the grid, or every one of its
+// cells has the blocked bit already. Reads the cells as the marking walks them.
+bool grid_area_marked(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x, uint32_t y, uint32_t size) {
+    size &= 0xFFu;
+    if (area_off_grid(rdram, ctx, grid, x, y, size) != 0) return true;
+    const uint32_t x0 = static_cast<uint32_t>(s8(x)), y0 = static_cast<uint32_t>(s8(y));
+    for (uint32_t r = y0; r < y0 + size; r++)
+        for (uint32_t c = x0; c < x0 + size; c++)
+            if ((mem_u8(rdram, terrain_at(grid, c, r)) & cell_blocked) == 0) return false;
+    return true;
+}
+}  // namespace combat
+
+namespace {
+
 // GridHeightRise with the caller's five arguments, compared (signed) with `limit`.
 void rise_below(uint8_t* rdram, recomp_context* ctx, int32_t limit) {
     const int32_t rise = static_cast<int32_t>(call_game(

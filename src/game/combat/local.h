@@ -129,6 +129,9 @@ inline bool on_grid(uint8_t* rdram, uint32_t grid, int32_t x, int32_t y) {
            static_cast<uint32_t>(y) < grid_h(rdram, grid);
 }
 inline int32_t s8(uint32_t v) { return static_cast<int8_t>(v); }
+// Whether marking the square (signed-byte corner, size in the low byte) would change no
+// byte: off the grid, or every cell blocked already.
+bool grid_area_marked(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x, uint32_t y, uint32_t size);
 
 // Text `index` of a combat record's text table.
 inline uint32_t combat_text(uint8_t* rdram, uint32_t record, uint32_t index) {
