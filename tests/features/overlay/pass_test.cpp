@@ -1,6 +1,7 @@
 // The overlay pass: its close, the overscan borders, the order of the pieces, the flags it
 // reads and clears, the size watch and the room check against the game's buffer.
 #include "overlay_fixture.h"
+#include "frame/hooks.h"
 
 namespace {
 using namespace overlaytest;
@@ -188,7 +189,7 @@ TEST_F(PassTest, WithoutRoomTheOverlayDropsItsDrawingAndStillClosesInsideTheBuff
 TEST_F(PassTest, InstalledPassEndsTheFrameInPlaceOfTheGamesOwnClose) {
     morva::install_overlay_hooks();
     g_borders = true;
-    EXPECT_EQ(game::hooks::get().frame_overlay(kit::rdram(), &ctx_, kDl0 + 8), kDl0 + 8 + 80);
+    EXPECT_EQ(game::hooks::frame::frame_overlay(kit::rdram(), &ctx_, kDl0 + 8), kDl0 + 8 + 80);
 }
 
 }  // namespace

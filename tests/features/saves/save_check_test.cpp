@@ -1,7 +1,7 @@
 // The walking-frame save check: quick saves, autosaves on arrival and on the timer, the
 // autosave slots, saves refused out of the walking state, failed writes, the last-save copy,
 // Quit to Title and a load deferred out of a fight.
-#include "hooks/hooks.h"
+#include "world/hooks.h"
 #include "native_fixture.h"
 
 namespace {
@@ -45,7 +45,7 @@ TEST_F(SaveCheckTest, TheInstalledWalkingFrameHookMakesTheQuickSave) {
     morva::install_save_hooks();
     const auto hooked_frame = [this] {
         clock.advance(std::chrono::nanoseconds(1'000'000'000 / 60));
-        kit::call(game::hooks::get().morva_save_check);
+        kit::call(game::hooks::world::morva_save_check.current());
     };
     hooked_frame();
     press();

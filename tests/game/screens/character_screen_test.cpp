@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "character_screens_fixture.h"
+#include "hud/hooks.h"
 
 namespace kittest {
 namespace {
@@ -190,13 +191,11 @@ TEST_F(CharacterScreenTest, KindFiveWithoutLevelsOrRows) {
 TEST_F(CharacterScreenTest, TheDestructorFreesTheHiddenFourthPanelOnceTheHookRestoresIt) {
     static uint32_t noted;
     noted = 0;
-    game::hooks::Hooks h{};
-    h.morva_note_character_screen = [](uint8_t*, recomp_context* ctx) { noted = static_cast<uint32_t>(ctx->gpr[reg::s3]); };
-    h.morva_list_fix_entry_state = [](uint8_t* rdram, recomp_context* ctx) {
+    game::hooks::set(game::hooks::hud::morva_note_character_screen, [](uint8_t*, recomp_context* ctx) { noted = static_cast<uint32_t>(ctx->gpr[reg::s3]); });
+    game::hooks::set(game::hooks::hud::morva_list_fix_entry_state, [](uint8_t* rdram, recomp_context* ctx) {
         const uint32_t screen = static_cast<uint32_t>(ctx->gpr[reg::a0]);
         if (recomp::mem_u8(rdram, screen + 0x92) == 3) recomp::mem_u8(rdram, screen + 0x92) = 4;
-    };
-    game::hooks::set(h);
+    });
     const uint32_t s = character_screen(3);
     EXPECT_EQ(noted, s) << "the construction is noted with the screen in s3";
     kit::w8(s + 0x92, 3);  // the edition hid the attributes panel

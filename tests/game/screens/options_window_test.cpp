@@ -3,7 +3,7 @@
 // the party panel overlay's cross-fade by 60 with A and Start, and the destructor.
 #include <string>
 
-#include "hooks/hooks.h"
+#include "screens/hooks.h"
 #include "screens_kit_fixture.h"
 
 namespace kittest {
@@ -89,10 +89,8 @@ protected:
 // in play from y 40 with heading 3 and entry 3, on the title from 50 without them. The hooks
 // run in order with the window in s4 (and the record in s3).
 TEST_F(OptionsWindowTest, LayoutOnTheTitleAndInPlay) {
-    game::hooks::Hooks h = game::hooks::get();
-    h.morva_menu_rows_fix = rows_fix;
-    h.morva_title_box_layout = box_layout;
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::screens::morva_menu_rows_fix, rows_fix);
+    game::hooks::set(game::hooks::screens::morva_title_box_layout, box_layout);
     for (const bool in_play : {false, true}) {
         SCOPED_TRACE(in_play);
         g_hook_order.clear();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "hooks/hooks.h"
+#include "screens/hooks.h"
 #include "title_fixture.h"
 
 namespace kittest {
@@ -28,29 +28,27 @@ uint32_t list_of_s1(recomp_context* ctx) { return kit::r32(static_cast<uint32_t>
 
 void install() {
     g_seen.clear();
-    game::hooks::Hooks h = game::hooks::get();
-    h.add_quick_load_entry = [](uint8_t*, recomp_context* ctx) {
+    game::hooks::set(game::hooks::screens::add_quick_load_entry, [](uint8_t*, recomp_context* ctx) {
         g_seen.push_back("quick");
         append(list_of_s1(ctx), 0x7A13);
-    };
-    h.morva_fight_menu_entries = [](uint8_t*, recomp_context*) { g_seen.push_back("fight"); };
-    h.morva_menu_add_settings = [](uint8_t*, recomp_context* ctx) {
+    });
+    game::hooks::set(game::hooks::screens::morva_fight_menu_entries, [](uint8_t*, recomp_context*) { g_seen.push_back("fight"); });
+    game::hooks::set(game::hooks::screens::morva_menu_add_settings, [](uint8_t*, recomp_context* ctx) {
         g_seen.push_back("settings");
         append(list_of_s1(ctx), 0x7A12);
-    };
-    h.morva_menu_add_entries = [](uint8_t*, recomp_context* ctx) {
+    });
+    game::hooks::set(game::hooks::screens::morva_menu_add_entries, [](uint8_t*, recomp_context* ctx) {
         g_seen.push_back("entries");
         for (uint32_t i = 0; i < g_extra; i++) append(list_of_s1(ctx), static_cast<uint16_t>(0x7A14 + i));
-    };
-    h.morva_menu_shift_long_list = [](uint8_t*, recomp_context* ctx) {
+    });
+    game::hooks::set(game::hooks::screens::morva_menu_shift_long_list, [](uint8_t*, recomp_context* ctx) {
         g_seen.push_back("shift");
         g_s2 = static_cast<uint32_t>(ctx->gpr[reg::s2]);
-    };
-    h.morva_menu_choose = [](uint8_t*, recomp_context* ctx) {
+    });
+    game::hooks::set(game::hooks::screens::morva_menu_choose, [](uint8_t*, recomp_context* ctx) {
         g_v1 = static_cast<uint32_t>(ctx->gpr[reg::v1]);
         return g_choose;
-    };
-    game::hooks::set(h);
+    });
 }
 
 class SystemMenuTest : public TitleTest {

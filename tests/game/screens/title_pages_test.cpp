@@ -4,7 +4,7 @@
 // the start prompt through the main menu to the options page.
 #include <string>
 
-#include "hooks/hooks.h"
+#include "screens/hooks.h"
 #include "screens_kit_fixture.h"
 
 namespace kittest {
@@ -165,10 +165,8 @@ TEST_F(TitlePagesTest, MainMenuPageAndItsList) {
 // The edition's hooks lengthen the list; the box's bottom stays at y + 68 up to three entries
 // and drops 19 for each further one.
 TEST_F(TitlePagesTest, MenuFrameBottomByEntries) {
-    game::hooks::Hooks h = game::hooks::get();
-    h.morva_title_menu_entries = add_entries;
-    h.morva_title_menu_box = grow_box;
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::screens::morva_title_menu_entries, add_entries);
+    game::hooks::set(game::hooks::screens::morva_title_menu_box, grow_box);
     for (const auto [extra, bottom] : {std::pair{0u, 183u}, {1u, 202u}, {3u, 240u}}) {
         SCOPED_TRACE(extra);
         g_extra_entries = extra;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "party_page_fixture.h"
+#include "screens/hooks.h"
 
 namespace kittest {
 namespace {
@@ -340,9 +341,7 @@ TEST_F(TradeTest, MerchantScreenOpensOnTheSideWithGoods) {
         kit::w32(0x800D9580, c.opening);
         static uint32_t noted = 0;
         noted = 0;
-        game::hooks::Hooks h{};
-        h.morva_note_merchant_screen = [](uint8_t*, recomp_context* ctx) { noted = static_cast<uint32_t>(ctx->gpr[reg::s0]); };
-        game::hooks::set(h);
+        game::hooks::set(game::hooks::screens::morva_note_merchant_screen, [](uint8_t*, recomp_context* ctx) { noted = static_cast<uint32_t>(ctx->gpr[reg::s0]); });
         const uint32_t s = kit::call(game::MerchantScreenInit, new_widget(156), w.right, c.merchant).u32();
         game::hooks::reset();
         EXPECT_EQ(noted, s);

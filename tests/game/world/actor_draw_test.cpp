@@ -1,6 +1,7 @@
 // Actors drawn: the eye's cone and the near radius, the world pass's opaque and translucent
 // halves, the fade near the draw distance, and the shadows on the ground or kept aloft.
 #include "world_draw_fixture.h"
+#include "world/hooks.h"
 
 namespace drawtest {
 namespace {
@@ -51,11 +52,9 @@ TEST_F(ActorDrawTest, TheConeAndTheNearRadiusCullActors) {
 }
 
 TEST_F(ActorDrawTest, AWiderConeFromItsHookTakesInTheActorAtFortyFiveDegrees) {
-    game::hooks::Hooks h{};
-    h.morva_view_cone_a = [](uint8_t*, recomp_context* ctx) {
+    game::hooks::set(game::hooks::world::morva_view_cone_a, [](uint8_t*, recomp_context* ctx) {
         recomp::set_fpr_float(ctx, 24, std::cos(std::atan(16.0f / 9.0f / (4.0f / 3.0f) * 0.9163083f)));
-    };
-    game::hooks::set(h);
+    });
     actor_at(9, 8);
     EXPECT_EQ(draw(false, false), kCursor + 8);
 }
