@@ -37,7 +37,6 @@ uint8_t* mem() { return kit::rdram(); }
 void w32(uint32_t a, uint32_t v) { recomp::mem_u32(mem(), a) = v; }
 void wf(uint32_t a, float v) { recomp::store_f32(mem(), a, v); }
 void wd(uint32_t a, double v) { recomp::store_f64(mem(), a, v); }
-float rf(uint32_t a) { return recomp::load_f32(mem(), a); }
 
 void nothing(uint8_t*, recomp_context*) {}
 void stop_motion(uint8_t*, recomp_context*) {}

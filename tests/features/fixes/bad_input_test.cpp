@@ -96,7 +96,7 @@ TEST_F(BadInputTest, DrawingFixesFollowNoPointerOutsideGameMemory) {
         // A cursor in console memory with room is written (display lists live anywhere there).
         const bool room = (p & 3u) == 0 && morva::in_console_memory(p, 1024);
         const auto same = [&](uint32_t r) {
-            if (!room) EXPECT_EQ(r, p);
+            if (!room) { EXPECT_EQ(r, p); }
         };
         same(game::hooks::hud::morva_hud_edges_begin(kit::rdram(), &ctx_, p, 1));
         same(game::hooks::hud::morva_hud_edges_end(kit::rdram(), &ctx_, p));
@@ -132,7 +132,7 @@ TEST_F(BadInputTest, DrawingFixesFollowNoPointerOutsideGameMemory) {
         clip.title_card = true;
         morva::set_tile_clip(clip);
         const uint32_t end = game::gfx_hooks::current().after_draw(kit::rdram(), &ctx_, p, p + 0x100);
-        if (!room) EXPECT_EQ(end, p + 0x100);
+        if (!room) { EXPECT_EQ(end, p + 0x100); }
     }
 }
 

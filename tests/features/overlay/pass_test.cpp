@@ -177,7 +177,7 @@ TEST_F(PassTest, WithoutRoomTheOverlayDropsItsDrawingAndStillClosesInsideTheBuff
         const uint32_t end = pass(kDl0 + c.game_end);
         EXPECT_EQ(end, kDl0 + c.close_at + 16);
         EXPECT_EQ(commands(kDl0 + c.close_at, 2), (Commands{{0xE9000000, 0}, {0xDF000000, 0}}));
-        if (!c.pieces_drawn) EXPECT_NE(kit::r32(kDl0 + c.game_end), 0xDE000003u);
+        if (!c.pieces_drawn) { EXPECT_NE(kit::r32(kDl0 + c.game_end), 0xDE000003u); }
     }
     const std::string err = testing::internal::GetCapturedStderr();
     const std::string line = "Display list: no room for the overlay at " + std::to_string(kLastFit + 1) +

@@ -177,7 +177,7 @@ TEST_F(SaveCheckTest, AutosavesReplaceTheOlderSlot) {
         const char* other = std::string(c.written) == "-autosave-1.sav" ? "-autosave-2.sav" : "-autosave-1.sav";
         const bool other_there = (other[10] == '1' ? c.one : c.two) >= 0;
         EXPECT_EQ(fs::exists(slot(other)), other_there);
-        if (other_there) EXPECT_EQ(file_bytes(slot(other)), old);
+        if (other_there) { EXPECT_EQ(file_bytes(slot(other)), old); }
     }
 }
 

@@ -182,7 +182,7 @@ TEST_F(CampTest, CycleTimersWrap) {
         kit::call(game::AdvanceCycleTimers, party_, c.steps);
         EXPECT_EQ(kit::r32(party_ + c.at), c.after) << c.kind;
         for (uint32_t at : {0x18u, 0x1Cu, 0x20u})
-            if (at != c.at) EXPECT_EQ(kit::r32(party_ + at), 1u) << c.kind;
+            if (at != c.at) { EXPECT_EQ(kit::r32(party_ + at), 1u) << c.kind; }
     }
 }
 

@@ -100,7 +100,7 @@ TEST_F(BackdropTest, ClosingFadeSteps) {
         EXPECT_EQ(reds, c.reds);
         EXPECT_EQ(kit::r8(kBdTint + 3), 77);
         EXPECT_EQ(kit::r8(kBdKind), 14);
-        if (c.start == 20) EXPECT_EQ(kit::r8(kBdTint), 20) << "at or below 128 nothing is written";
+        if (c.start == 20) { EXPECT_EQ(kit::r8(kBdTint), 20) << "at or below 128 nothing is written"; }
     }
 }
 

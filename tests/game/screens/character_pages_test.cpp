@@ -305,7 +305,7 @@ TEST_F(SpellPage, RebuildKeepsAHighlightInsideElseResetsItAndTheScroll) {
         EXPECT_EQ(kit::r16(now + ld::highlight), c.want);
         EXPECT_EQ(kit::r16(now + 0x10), 3);
         EXPECT_EQ(kit::r16(now + ld::scroll), c.reset ? 0 : 0xFFF0);
-        if (c.reset) EXPECT_EQ(kit::r16(now + ld::field_16), 0);
+        if (c.reset) { EXPECT_EQ(kit::r16(now + ld::field_16), 0); }
         drain();
     }
 }

@@ -52,7 +52,7 @@ TEST_F(CharacterScreenTest, PanelsByScreenKind) {
         for (uint32_t i = 0; i < kit::r8(s + 0x92); i++) got.push_back(kit::r32(child_at(s, i) + wf::vtable));
         EXPECT_EQ(got, c.vtables);
         for (uint32_t i = 0; i < 4; i++)
-            if (i >= c.vtables.size()) EXPECT_EQ(child_at(s, i), 0u);
+            if (i >= c.vtables.size()) { EXPECT_EQ(child_at(s, i), 0u); }
         EXPECT_EQ(kit::widget_children(s), std::vector<uint32_t>{child_at(s, 0)}) << "only the shown panel is a child";
         EXPECT_EQ(kit::rs16(child_at(s, 0) + wf::x), 160);
         for (uint32_t i = 1; i < c.vtables.size(); i++) EXPECT_EQ(kit::rs16(child_at(s, i) + wf::x), 20);
@@ -221,10 +221,10 @@ TEST_F(CharacterScreenTest, ButtonMethods) {
         rec().clear();
         EXPECT_EQ(kit::call(cfn::cs_down, s).u32(), 0u);
         EXPECT_EQ(highlight_of(skills), 1u);
-        if (kind == 5) EXPECT_EQ(text_of(kit::r32(s + 0xA8)), "T494 50") << "Down refreshes the cost line";
+        if (kind == 5) { EXPECT_EQ(text_of(kit::r32(s + 0xA8)), "T494 50") << "Down refreshes the cost line"; }
         kit::call(cfn::cs_up, s);
         EXPECT_EQ(highlight_of(skills), 0u);
-        if (kind == 5) EXPECT_EQ(text_of(kit::r32(s + 0xA8)), "T494 40");
+        if (kind == 5) { EXPECT_EQ(text_of(kit::r32(s + 0xA8)), "T494 40"); }
         refusals_.clear();
         offers_.clear();
         EXPECT_EQ(kit::call(cfn::cs_a, s).u32(), 0u);

@@ -152,7 +152,7 @@ TEST_F(OptionsWindowTest, CursorSkipsTheValueEntry) {
         kit::w8(entry(w, c.from) + wf::red, 1);
         EXPECT_EQ(kit::call(game::func_80042578, 0, w).u32(), 0u);
         EXPECT_EQ(kit::r8(data(w) + 0x20), c.after_down);
-        if (c.from < 3) EXPECT_EQ(kit::r8(entry(w, c.from) + wf::red), c.in_play ? 130 : 225);
+        if (c.from < 3) { EXPECT_EQ(kit::r8(entry(w, c.from) + wf::red), c.in_play ? 130 : 225); }
     }
     const uint32_t w = window(true);
     kit::w8(data(w) + 0x20, 3);
@@ -176,7 +176,7 @@ TEST_F(OptionsWindowTest, SliderTrackAndFill) {
                          {kit::r8(p + wf::red), kit::r8(p + wf::green), kit::r8(p + wf::blue), kit::r8(p + wf::alpha)}});
         return kit::arg_u32(ctx, 1);
     });
-    for (const auto [v0, v1] : {std::pair{0.0f, 1.0f}, {0.5f, 0.25f}}) {
+    for (const auto& [v0, v1] : {std::pair{0.0f, 1.0f}, {0.5f, 0.25f}}) {
         SCOPED_TRACE(v0);
         const uint32_t w = window(true);
         kit::call(game::WidgetSetAlphaTree, w, 200);

@@ -140,7 +140,7 @@ TEST_F(SystemMenuTest, MainListByMode) {
         EXPECT_EQ(kit::r8(m + 0x7C), 0);
         EXPECT_EQ(kit::r8(m + 0x7D), 255);
         // The entry 9999 shows the text at 0x800D0A40.
-        if (c.mode == 0) EXPECT_EQ(kit::read_string(kit::r32(kit::r32(entry(m, 9999) + wf::class_data))), "Quit");
+        if (c.mode == 0) { EXPECT_EQ(kit::read_string(kit::r32(kit::r32(entry(m, 9999) + wf::class_data))), "Quit"); }
     }
 }
 
@@ -206,8 +206,8 @@ TEST_F(SystemMenuTest, ChooseById) {
         EXPECT_EQ(kit::r16(m + 0x5E), c.code);
         EXPECT_EQ(kit::r8(0x800D9584), c.id == 9999 && c.hook == 0 ? 1 : 0);
         EXPECT_EQ(kit::r8(0x800D9455), c.id == 378 ? 20 : 0);
-        if (c.hook == 0 && c.id != 555) EXPECT_EQ(page(m), c.page);
-        if (*c.call) EXPECT_EQ(rec().calls_of(c.call).size(), 1u);
+        if (c.hook == 0 && c.id != 555) { EXPECT_EQ(page(m), c.page); }
+        if (*c.call) { EXPECT_EQ(rec().calls_of(c.call).size(), 1u); }
         if (std::string(c.call) == "Factory") {
             const std::vector<uint32_t> a = rec().calls_of("Factory")[0].args;
             EXPECT_EQ((std::vector<uint32_t>{a[0], a[1], a[2], a[3]}), (std::vector<uint32_t>{67, 24, 0x80048E18, 0x8003FF30}));

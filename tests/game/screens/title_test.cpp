@@ -109,7 +109,7 @@ TEST_F(TitleTest, MenuChoiceByText) {
             ASSERT_FALSE(names.empty());
             EXPECT_EQ(names.front(), c.call);
         }
-        if (std::string(c.call) == "ShowNewGame") EXPECT_EQ(rec().calls_of("ShowNewGame")[0].args[0], s);
+        if (std::string(c.call) == "ShowNewGame") { EXPECT_EQ(rec().calls_of("ShowNewGame")[0].args[0], s); }
     }
 }
 
@@ -211,7 +211,7 @@ TEST_F(TitleTest, RenderDrawsFramesInOrder) {
         EXPECT_EQ(order, c.order);
         EXPECT_EQ(end, kGfx + 8 * order.size());
         EXPECT_EQ(kit::r8(out + wf::alpha), c.out_alpha);
-        if (c.options) EXPECT_EQ(kit::r8(cur + wf::alpha), c.cur_alpha);
+        if (c.options) { EXPECT_EQ(kit::r8(cur + wf::alpha), c.cur_alpha); }
     }
 }
 

@@ -207,7 +207,7 @@ TEST_F(TradeTest, BuyingAndTakingRules) {
             EXPECT_EQ(messages(), std::vector<std::string>{c.message});
             EXPECT_TRUE(rec().calls_of("AddRow").empty());
             EXPECT_EQ(gold(), c.gold_after);
-            if (c.held == 99) EXPECT_TRUE(rec().calls_of("ContainerAdd").empty()) << "refused before the container is asked";
+            if (c.held == 99) { EXPECT_TRUE(rec().calls_of("ContainerAdd").empty()) << "refused before the container is asked"; }
             continue;
         }
         EXPECT_TRUE(messages().empty());
@@ -553,7 +553,7 @@ TEST_F(TrainingActionTest, SpellTraining) {
         EXPECT_EQ(gold(), c.kind == 5 ? 500u : 460u);
         EXPECT_EQ(text_of(kit::r32(status + 0x80)), c.kind == 5 ? "500" : "460");
         EXPECT_EQ(rec().calls_of("AppendSpell").size(), c.known_rank < 0 ? 1u : 0u);
-        if (c.known_rank >= 0) EXPECT_EQ(kit::r8(sp + 0x14), c.known_rank + 1);
+        if (c.known_rank >= 0) { EXPECT_EQ(kit::r8(sp + 0x14), c.known_rank + 1); }
         EXPECT_EQ(rec().calls_of("TextWindowInit").size(), c.hint ? 1u : 0u);
         EXPECT_EQ(kit::r8(kFlags + 3611 % 0x1000), c.known_rank < 0 ? 1 : c.flag);
     }

@@ -46,7 +46,7 @@ TEST_F(ActorDrawTest, TheConeAndTheNearRadiusCullActors) {
         kit::w16(a + dr::a_attached, 4);  // b = 1
         kit::w16(a + dr::a_wanted, c.same_pair ? 1 : 0);
         EXPECT_EQ(draw(false, false), c.drawn ? kCursor + 8 : kCursor) << c.x << "," << c.z;
-        if (c.drawn) EXPECT_EQ(drawn("DrawModelInstanceAt"), (std::vector<uint32_t>{kit::r32(a + ac::model)}));
+        if (c.drawn) { EXPECT_EQ(drawn("DrawModelInstanceAt"), (std::vector<uint32_t>{kit::r32(a + ac::model)})); }
         kit::call(game::DespawnActor, a);
     }
 }
@@ -110,7 +110,7 @@ TEST_F(ActorDrawTest, ASceneHidesTheBodyAndTheCompanionButNotTheAttachments) {
         const auto models = drawn("DrawModelInstance");
         ASSERT_EQ(models.size(), c.models) << c.scene << " " << c.flag;
         EXPECT_EQ(models[0], kit::r32(slot + ac::sl_instance));  // the attachment, made on first sight
-        if (c.models == 2) EXPECT_EQ(models[1], companion);
+        if (c.models == 2) { EXPECT_EQ(models[1], companion); }
     }
 }
 
@@ -142,8 +142,9 @@ TEST_F(ActorDrawTest, MapModelsAreLitByTheSkyUnlessSelfLit) {
         }
         EXPECT_EQ(alpha_of(inst), 77u);
         EXPECT_EQ(kit::rs32(inst + o::inst_lights_used), c.lights) << c.flags << " " << c.sky;
-        if (c.lights == 1)
-            for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(kit::r8(inst + o::inst_lights + 4 + k), sun[k]);  // after four bytes
+        if (c.lights == 1) {
+            for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(kit::r8(inst + o::inst_lights + 4 + k), sun[k]);
+        }  // after four bytes
     }
 }
 

@@ -11,8 +11,6 @@ namespace {
 constexpr float kW = 16.0f;
 uint32_t g_free = 0;  // what the heap answers as free
 
-uint32_t vec2(float x, float z) { return objtest::floats<2>({x, z}); }
-
 class SectionRingTest : public DrawTest {
 protected:
     void SetUp() override {
