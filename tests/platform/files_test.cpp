@@ -251,7 +251,7 @@ TEST(WriteFileAtomic, TemporaryNameIsFixedByDefaultOrOwnedByEachWriter) {
     std::thread one(writer, big), two(writer, small);
     for (int i = 0; i < 200; i++) {
         const std::string now = kit::read_file(dir / "b.jpg");
-        if (!now.empty()) ASSERT_TRUE(now == big || now == small) << now.size();
+        if (!now.empty()) { ASSERT_TRUE(now == big || now == small) << now.size(); }
     }
     one.join();
     two.join();

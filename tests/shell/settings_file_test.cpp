@@ -223,7 +223,7 @@ TEST_F(SettingsFileTest, RefusalsEndWithThePathAndTheMessage) {
         const std::string name = c.text.substr(0, 80) + " " + c.message;
         fs::remove_all(file());
         if (c.kind == fs::file_type::directory) fs::create_directory(file());
-        if (c.kind == fs::file_type::fifo) ASSERT_EQ(mkfifo(file().c_str(), 0644), 0);
+        if (c.kind == fs::file_type::fifo) { ASSERT_EQ(mkfifo(file().c_str(), 0644), 0); }
         auto r = c.kind == fs::file_type::regular ? load_child(c.text) : kit::run_forked([&] { settings::load(dir.path()); });
         if (c.message.empty()) {
             EXPECT_EQ(r.exit_code, 0) << name << r.err;
@@ -232,7 +232,7 @@ TEST_F(SettingsFileTest, RefusalsEndWithThePathAndTheMessage) {
         EXPECT_EQ(r.exit_code, 1) << name;
         EXPECT_EQ(r.err, p + c.message + "\n") << name;
         EXPECT_EQ(fs::symlink_status(file()).type(), c.kind) << name;
-        if (c.kind == fs::file_type::regular) EXPECT_EQ(kit::read_file(file()), c.text) << "the file is never touched";
+        if (c.kind == fs::file_type::regular) { EXPECT_EQ(kit::read_file(file()), c.text) << "the file is never touched"; }
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << name;
     }
 }

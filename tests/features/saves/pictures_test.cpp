@@ -83,7 +83,7 @@ TEST_F(PictureTest, ReadBackIsKeptAtMost720LinesTall) {
             continue;
         }
         const uint32_t n = (c.h + 719) / 720;
-        for (const auto [x, y] : {std::pair{0u, 0u}, {c.kept_w - 1, c.kept_h - 1}, {c.kept_w / 2, 7u}}) {
+        for (const auto& [x, y] : {std::pair{0u, 0u}, {c.kept_w - 1, c.kept_h - 1}, {c.kept_w / 2, 7u}}) {
             for (uint32_t k = 0; k < 4; k++) {
                 uint32_t sum = 0;
                 for (uint32_t dy = 0; dy < n; dy++)
@@ -186,8 +186,8 @@ TEST_F(PictureTest, SavesThatWriteNoFile) {
         morva::set_native_save_in_progress(false);
         ASSERT_TRUE(idle());
         EXPECT_FALSE(std::filesystem::exists(folder() / file_of(id)));
-        if (*c.log) EXPECT_NE(out.find("Save picture " + file_of(id).substr(0, 16) + c.log), std::string::npos) << out;
-        if (c.edition_save) EXPECT_TRUE(morva::lookup_save_picture(id)) << "kept in memory for this run";
+        if (*c.log) { EXPECT_NE(out.find("Save picture " + file_of(id).substr(0, 16) + c.log), std::string::npos) << out; }
+        if (c.edition_save) { EXPECT_TRUE(morva::lookup_save_picture(id)) << "kept in memory for this run"; }
     }
     // The late answer still arrives, and the next save of that moment writes its file.
     morva_pictures_set_path(folder());

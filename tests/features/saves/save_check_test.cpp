@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "hooks/hooks.h"
+#include "world/hooks.h"
 #include "native_fixture.h"
 
 namespace {
@@ -48,7 +48,7 @@ TEST_F(SaveCheckTest, TheInstalledWalkingFrameHookMakesTheQuickSave) {
     morva::install_save_hooks();
     const auto hooked_frame = [this] {
         clock.advance(std::chrono::nanoseconds(1'000'000'000 / 60));
-        kit::call(game::hooks::get().morva_save_check);
+        kit::call(game::hooks::world::morva_save_check.current());
     };
     hooked_frame();
     press();
@@ -180,7 +180,7 @@ TEST_F(SaveCheckTest, AutosavesReplaceTheOlderSlot) {
         const char* other = std::string(c.written) == "-autosave-1.sav" ? "-autosave-2.sav" : "-autosave-1.sav";
         const bool other_there = (other[10] == '1' ? c.one : c.two) >= 0;
         EXPECT_EQ(fs::exists(slot(other)), other_there);
-        if (other_there) EXPECT_EQ(file_bytes(slot(other)), old);
+        if (other_there) { EXPECT_EQ(file_bytes(slot(other)), old); }
     }
 }
 

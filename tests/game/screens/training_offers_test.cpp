@@ -142,7 +142,7 @@ TEST_F(TrainingOffersTest, RefusalsAndOffersByCase) {
         EXPECT_EQ(refusals_, c.refusal.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.refusal});
         EXPECT_EQ(offers_, c.window.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.window});
         EXPECT_EQ(windows().size() - windows_before, c.window.empty() ? 0u : 1u);
-        if (c.offer != 'a') EXPECT_EQ(kit::r32(gold_word), c.gold_word) << "gold price word";
+        if (c.offer != 'a') { EXPECT_EQ(kit::r32(gold_word), c.gold_word) << "gold price word"; }
         EXPECT_EQ(kit::r32(xp_word), c.experience_word) << "experience price word";
         if (!c.window.empty()) {
             ASSERT_EQ(offer_entries_.size(), 2u);

@@ -519,7 +519,7 @@ TEST_F(ModLoadingTest, HooksNeedTheImageTheEntryGives) {
         g_loading_probe = [&](uint8_t* rdram, recomp_context*) { twice = call_native(game::test_twice, rdram, 21); };
         run(c.shown.empty() ? kit::pump_until_ran : kit::pump_until_error);
         EXPECT_EQ(kit::start_observed().error, c.shown);
-        if (c.shown.empty()) EXPECT_EQ(twice, 42u);
+        if (c.shown.empty()) { EXPECT_EQ(twice, 42u); }
         std::lock_guard lock(recomp::mods::mod_context_mutex());
         recomp::mods::mod_context().unload_mods();
         EXPECT_TRUE(no_jump_remains());
