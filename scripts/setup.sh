@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build and the tests need. Safe to run again.
 set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
 
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 export DEBIAN_FRONTEND=noninteractive
@@ -53,5 +54,14 @@ if [ ${#missing[@]} -gt 0 ] || [ $mesa_ok -eq 0 ]; then
     $SUDO apt-get install -y -qq --no-install-recommends -t bookworm-backports mesa-vulkan-drivers
   fi
 fi
-: "$need_update"
 echo "setup: all packages present"
+
+# Dear ImGui's Vulkan back end is source in libimgui-dev's documentation folder, which systems
+# that install no documentation leave out: looked for on every run and, where dpkg left it out,
+# unpacked from the package into .cache/packages, where the build looks next. A download that
+# fails on package lists this run did not fetch is tried again once they are fetched.
+if ! backend=$(bash "$here/scripts/imgui_vulkan_source.sh" 2>/dev/null); then
+  if [ $need_update -eq 1 ]; then $SUDO apt-get update -qq || true; fi
+  backend=$(bash "$here/scripts/imgui_vulkan_source.sh") || exit 1
+fi
+echo "setup: Dear ImGui's Vulkan back end: $backend"

@@ -99,5 +99,5 @@ BENCHMARK(BM_FputsFflush);
 
 int main(int argc, char** argv) {
     return bench::run_with_ratios(argc, argv,
-                                  {{"morva_battle_log / fputs and fflush", "BM_BattleLogMessage", "BM_FputsFflush"}});
+                                  {{"morva_battle_log / fputs and fflush", "BM_BattleLogMessage", "BM_FputsFflush", 3}});
 }

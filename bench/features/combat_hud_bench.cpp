@@ -210,5 +210,5 @@ BENCHMARK(BM_DirectCalls);
 
 int main(int argc, char** argv) {
     return bench::run_with_ratios(argc, argv,
-                                  {{"combat HUD frame / the same calls made directly", "BM_CombatHudFrame", "BM_DirectCalls"}});
+                                  {{"combat HUD frame / the same calls made directly", "BM_CombatHudFrame", "BM_DirectCalls", 2}});
 }

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "font_doubles.h"
+#include "frame_budget.h"
 #include "front_end/front_end.h"
 #include "kit.h"
-#include "ratio_reporter.h"
 #include "saves/saves.h"
 
 namespace {
@@ -69,7 +69,7 @@ BENCHMARK(BM_OneCallPerString);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_ratios(argc, argv,
+    return bench::run_with_budgets(argc, argv, {{"controls page, frame:", "BM_ControlsPageFrame"}},
                                   {{"controls page frame / one FontDrawText per string", "BM_ControlsPageFrame",
                                     "BM_OneCallPerString"}});
 }

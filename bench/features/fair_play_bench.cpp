@@ -1,8 +1,9 @@
 // The better shops' step when the choice changes state: the 75 x 108-byte stock checked
 // shop by shop, the game's own kept, the better stock put in, and then the game's own put
 // back (as when the variant changes), against its anchor, two memcpy of the same 8100 bytes.
-// The step's two log lines (each flushed, so a write to the system each) go to /dev/null while
-// it is measured; the same put in and taken out without them is measured too.
+// The step's two log lines go to /dev/null while it is measured (buffered there, as standard
+// output is in a benchmark; the program's log is unbuffered, a write per line); the same put in
+// and taken out without them is measured too.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,16 +1,15 @@
 // One busy frame of the field HUD pass: the map's controls card of 8 pictures, two hint rows
 // (the combat menu's and the book's), 4 scroll-marker prompts and a key cap built for
-// "Backspace", against a memcpy of the same display-list bytes prepared once.
+// "Backspace", judged by its time a frame against the HUD frame budget (0.1 ms) and as a share
+// of the console's 16.7 ms frame. No outside code does this pass's job: a copy of its display
+// list is a floor no command builder reaches, so none is measured.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <vector>
-
+#include "frame_budget.h"
 #include "gfx/gfx.h"
 #include "hd_text/hd_text.h"
 #include "kit.h"
 #include "overlay/overlay.h"
-#include "ratio_reporter.h"
 #include "saves/saves.h"
 #include "video/video.h"
 
@@ -74,21 +73,8 @@ void BM_FieldHud(benchmark::State& state) {
 }
 BENCHMARK(BM_FieldHud);
 
-void BM_MemcpyList(benchmark::State& state) {
-    Busy busy;
-    const uint32_t bytes = busy.frame() - kList;
-    std::vector<uint8_t> from(bytes), to(bytes);
-    std::memcpy(from.data(), kit::rdram() + (kList - 0x80000000u), bytes);
-    state.counters["bytes"] = bytes;
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_MemcpyList);
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_ratios(argc, argv, {{"field HUD pass / memcpy of its list", "BM_FieldHud", "BM_MemcpyList"}});
+    return bench::run_with_budgets(argc, argv, {{"field HUD pass, busy frame:", "BM_FieldHud"}});
 }

@@ -104,5 +104,5 @@ BENCHMARK(BM_HostGreedyWrap);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_ratios(argc, argv, {{"wrap_game_text / host greedy wrap", "BM_WrapGameText", "BM_HostGreedyWrap"}});
+    return bench::run_with_ratios(argc, argv, {{"wrap_game_text / host greedy wrap", "BM_WrapGameText", "BM_HostGreedyWrap", 2}});
 }

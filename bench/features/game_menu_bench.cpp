@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "font_doubles.h"
+#include "frame_budget.h"
 #include "front_end/front_end.h"
 #include "kit.h"
 #include "menus_hud/menus_hud.h"
-#include "ratio_reporter.h"
 #include "saves/saves.h"
 
 namespace {
@@ -115,7 +115,7 @@ BENCHMARK(BM_OneCallPerString);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_ratios(argc, argv,
+    return bench::run_with_budgets(argc, argv, {{"in-game menu over 220 goods, frame:", "BM_GameMenuFrame"}},
                                   {{"game menu frame / one FontDrawText per visible string", "BM_GameMenuFrame",
                                     "BM_OneCallPerString"}});
 }

@@ -104,5 +104,5 @@ BENCHMARK(BM_HostStableSort);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_ratios(argc, argv, {{"menu rows / host stable_sort", "BM_MenuRows", "BM_HostStableSort"}});
+    return bench::run_with_ratios(argc, argv, {{"menu rows / host stable_sort", "BM_MenuRows", "BM_HostStableSort", 3}});
 }

@@ -1,15 +1,14 @@
-// One options-overlay frame of 15 rows (fully shown, no input) against a memcpy of the same
-// display-list bytes, prepared once.
+// One options-overlay frame of 15 rows (fully shown, no input), judged by its time a frame
+// against the menu frame budget (0.1 ms) and as a share of the console's 16.7 ms frame. No
+// outside code does this frame's job: a copy of its display list is a floor no command builder
+// reaches, so none is measured.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <vector>
-
+#include "frame_budget.h"
 #include "front_end/front_end.h"
 #include "gfx/gfx.h"
 #include "kit.h"
 #include "overlay/overlay.h"
-#include "ratio_reporter.h"
 #include "saves/saves.h"
 #include "video/video.h"
 
@@ -76,23 +75,8 @@ void BM_OptionsOverlayFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_OptionsOverlayFrame);
 
-void BM_MemcpyListBytes(benchmark::State& state) {
-    Frame f;
-    std::vector<uint8_t> from(f.bytes), to(f.bytes);
-    for (uint32_t i = 0; i < f.bytes; i++) from[i] = kit::r8(kList + i);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["bytes"] = f.bytes;
-}
-BENCHMARK(BM_MemcpyListBytes);
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_ratios(argc, argv,
-                                  {{"options overlay frame of 15 rows / memcpy of its list bytes", "BM_OptionsOverlayFrame",
-                                    "BM_MemcpyListBytes"}});
+    return bench::run_with_budgets(argc, argv, {{"options overlay, frame of 15 rows:", "BM_OptionsOverlayFrame"}});
 }

@@ -117,5 +117,5 @@ BENCHMARK(BM_FrameWithoutHook)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     return bench::run_with_ratios(argc, argv,
-                                  {{"2,000 picture draws: hook / none", "BM_FrameWithPageDrawHook", "BM_FrameWithoutHook"}});
+                                  {{"2,000 picture draws: hook / none", "BM_FrameWithPageDrawHook", "BM_FrameWithoutHook", 1.3}});
 }

@@ -92,5 +92,5 @@ BENCHMARK(BM_PlainHashOfHostCopy)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     return bench::run_with_ratios(argc, argv,
                                   {{"320x240 page recognised: game memory / host copy", "BM_PageRecognisedInGameMemory",
-                                    "BM_PlainHashOfHostCopy"}});
+                                    "BM_PlainHashOfHostCopy", 1.5}});
 }

@@ -13,7 +13,7 @@
 #include "kit.h"
 #include "menus_hud/menus_hud.h"
 #include "overlay/overlay.h"
-#include "ratio_reporter.h"
+#include "frame_budget.h"
 #include "gfx/gfx.h"
 #include "widgets/widgets.h"
 
@@ -173,7 +173,8 @@ BENCHMARK(BM_GameWrappedTexts);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_ratios(argc, argv,
+    return bench::run_with_budgets(argc, argv, {{"restyled pop-up of ten 240-character texts:", "BM_RestyledPopupTexts"},
+                                     {"the game's own wrapped drawing of them:", "BM_GameWrappedTexts"}},
                                   {{"restyled pop-up texts / game FontDrawWrappedText", "BM_RestyledPopupTexts",
                                     "BM_GameWrappedTexts"}});
 }

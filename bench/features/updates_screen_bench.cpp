@@ -1,16 +1,17 @@
 // One updates-screen frame with 1 MB of release notes that have not changed since the last
 // frame, against the same frame with no notes plus a memcmp of 1 MB, in the same run: the
-// notes are wrapped only when their text changes, so a frame costs one comparison (and the
-// status copy) more than a frame without notes. Goal: within 1.2x.
+// notes are wrapped only when their text changes, and the status copy takes them only when
+// the updater's serial says they are new, so a frame costs one comparison more than a frame
+// without notes. Goal: within 1.2x.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <string>
 
 #include "font_doubles.h"
+#include "frame_budget.h"
 #include "front_end/front_end.h"
 #include "kit.h"
-#include "ratio_reporter.h"
 #include "saves/saves.h"
 #include "updater/updater.h"
 
@@ -52,8 +53,17 @@ struct Screen {
         g_status.new_version = "1.2.0";
         g_status.can_download = true;
         g_status.release_notes = notes;
+        g_status.notes_serial = 1;
         morva::ShellServices s;
-        s.update_status = [](updater::UpdateStatus& out) { out = g_status; };  // a deep copy, as the updater's
+        // As the updater's copy: every field, the notes only when their serial is new.
+        s.update_status = [](updater::UpdateStatus& out) {
+            std::string kept = std::move(out.release_notes);
+            const bool same = out.notes_serial == g_status.notes_serial && kept.size() == g_status.release_notes.size();
+            std::string notes = std::move(g_status.release_notes);
+            out = g_status;
+            g_status.release_notes = std::move(notes);
+            out.release_notes = same ? std::move(kept) : g_status.release_notes;
+        };
         morva::set_shell_services(s);
         morva::front_end::reset_front_end();
         morva::front_end::open_title_updates();
@@ -86,6 +96,6 @@ BENCHMARK(BM_EmptyFramePlusMemcmp);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_ratios(argc, argv, {{"updates frame, 1 MB unchanged notes / empty-notes frame + memcmp 1 MB",
+    return bench::run_with_budgets(argc, argv, {{"updates screen, 1 MB unchanged notes:", "BM_UpdatesFrameUnchangedNotes"}}, {{"updates frame, 1 MB unchanged notes / empty-notes frame + memcmp 1 MB",
                                                 "BM_UpdatesFrameUnchangedNotes", "BM_EmptyFramePlusMemcmp"}});
 }

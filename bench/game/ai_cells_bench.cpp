@@ -156,5 +156,5 @@ BENCHMARK(BM_HostCellScan);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_ratios(argc, argv, {{"ListAttackCells vs host cell scan:", "BM_ListAttackCells", "BM_HostCellScan"}});
+    return bench::run_with_ratios(argc, argv, {{"ListAttackCells vs host cell scan:", "BM_ListAttackCells", "BM_HostCellScan", 4}});
 }

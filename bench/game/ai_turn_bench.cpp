@@ -358,7 +358,7 @@ BENCHMARK(BM_HostAnchor)->Arg(32)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     return bench::run_with_ratios(argc, argv,
-                                  {{"RunAiTurn / (A* + line walks), 32 x 32:", "BM_RunAiTurn/32/1", "BM_HostAnchor/32"},
-                                   {"RunAiTurn / (A* + line walks), 100 x 100:", "BM_RunAiTurn/100/1", "BM_HostAnchor/100"},
+                                  {{"RunAiTurn / (A* + line walks), 32 x 32:", "BM_RunAiTurn/32/1", "BM_HostAnchor/32", 5},
+                                   {"RunAiTurn / (A* + line walks), 100 x 100:", "BM_RunAiTurn/100/1", "BM_HostAnchor/100", 5},
                                    {"RunAiTurn without ray casts / anchor, 32:", "BM_RunAiTurn/32/0", "BM_HostAnchor/32"}});
 }

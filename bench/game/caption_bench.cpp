@@ -180,8 +180,8 @@ void BM_HostLzoAndRoundTrip(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_LoadNextCaption)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10)->Repetitions(3);
-BENCHMARK(BM_HostLzoAndRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10)->Repetitions(3);
+BENCHMARK(BM_LoadNextCaption)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10)->Repetitions(bench::repetitions(3));
+BENCHMARK(BM_HostLzoAndRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10)->Repetitions(bench::repetitions(3));
 
 // The game's load gives the caption's text, cut to 255 characters, and its times.
 bool same_caption() {

@@ -58,5 +58,5 @@ BENCHMARK(BM_HostFieldFrame);
 
 int main(int argc, char** argv) {
     return bench::run_with_ratios(argc, argv,
-                                  {{"Combat field frame vs host arithmetic:", "BM_CombatFieldFrame", "BM_HostFieldFrame"}});
+                                  {{"Combat field frame vs host arithmetic:", "BM_CombatFieldFrame", "BM_HostFieldFrame", 3}});
 }

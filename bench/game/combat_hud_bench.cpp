@@ -61,5 +61,5 @@ BENCHMARK(BM_HostHudFrame);
 
 int main(int argc, char** argv) {
     return bench::run_with_ratios(argc, argv,
-                                  {{"Combat HUD frame vs host arithmetic:", "BM_CombatHudFrame", "BM_HostHudFrame"}});
+                                  {{"Combat HUD frame vs host arithmetic:", "BM_CombatHudFrame", "BM_HostHudFrame", 3}});
 }

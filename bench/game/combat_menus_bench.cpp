@@ -125,7 +125,7 @@ void BM_SpellScreenGame(benchmark::State& state) {
     g_seconds[0] = total / static_cast<double>(builds);
     state.counters["pictures"] = static_cast<double>(g_pictures) / static_cast<double>(builds);
 }
-BENCHMARK(BM_SpellScreenGame)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_SpellScreenGame)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(bench::minTime(1.0));
 
 struct HostPair {
     const char* name;
@@ -169,12 +169,12 @@ void BM_SpellScreenHost(benchmark::State& state) {
     }
     g_seconds[1] = total / static_cast<double>(builds);
 }
-BENCHMARK(BM_SpellScreenHost)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_SpellScreenHost)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(bench::minTime(1.0));
 
 }  // namespace
 
 int main(int argc, char** argv) {
     return bench::run_with_ratios(argc, argv,
                                   {{"Spell screen of 59 spells vs qsort + host rows:", "BM_SpellScreenGame",
-                                    "BM_SpellScreenHost"}});
+                                    "BM_SpellScreenHost", 4}});
 }

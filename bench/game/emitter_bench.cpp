@@ -10,6 +10,7 @@
 
 #include "abi.h"
 #include "console_context.h"
+#include "emitter_world.h"
 #include "kit.h"
 #include "models/models.h"
 #include "ratio_reporter.h"
@@ -24,20 +25,8 @@ namespace M = game::models;
 uint8_t* mem() { return kit::rdram(); }
 void w32(uint32_t a, uint32_t v) { recomp::mem_u32(mem(), a) = v; }
 void wf(uint32_t a, float v) { recomp::store_f32(mem(), a, v); }
-void w16(uint32_t a, uint16_t v) { recomp::mem_u16(mem(), a) = v; }
-void w8(uint32_t a, uint8_t v) { recomp::mem_u8(mem(), a) = v; }
 
-std::vector<uint16_t> program() {
-    std::vector<uint16_t> p = {0x01FF};
-    for (uint32_t k = 0; k < kNodes; k++) {
-        p.push_back(static_cast<uint16_t>(0x0200 | k));
-        if (k < kMeshes * kListsPerMesh) {
-            if (k % kListsPerMesh == 0) p.push_back(static_cast<uint16_t>(0x0400 | (k / kListsPerMesh)));
-            p.push_back(static_cast<uint16_t>(0x0500 | (k % kListsPerMesh)));
-        }
-    }
-    return p;
-}
+std::vector<uint16_t> program() { return benchemitter::program(kNodes, kMeshes, kListsPerMesh, true); }
 
 float world_value(uint32_t node, uint32_t e) { return (e % 5 == 0) ? 1.0f : 0.01f * static_cast<float>(node + e); }
 
@@ -50,14 +39,10 @@ Scene& scene() {
     static Scene* s = [] {
         auto* p = new Scene;
         kit::reset();
-        wf(M::transparency_limit, 0.99f);
-        for (uint32_t i = 0; i < 4; i++) wf(M::untextured_scales[i], 255.0f);
-        wf(M::untextured_opacity, 1.0f);
+        benchemitter::plant_constants();
         const std::vector<uint16_t> prog = program();
-        const uint32_t model = kit::alloc(0x60), commands = kit::alloc(2 * static_cast<uint32_t>(prog.size()));
-        for (std::size_t i = 0; i < prog.size(); i++) w16(commands + 2 * static_cast<uint32_t>(i), prog[i]);
-        w32(model + 0x24, static_cast<uint32_t>(prog.size()));
-        w32(model + 0x48, commands);
+        const auto alloc = benchmodels::kit_alloc();
+        const uint32_t model = kit::alloc(0x60), commands = benchemitter::commands(alloc, prog);
         const uint32_t nodes = kit::alloc(64 * kNodes, 8);
         w32(model + 0x28, nodes);
         for (uint32_t n = 0; n < kNodes; n++) {
@@ -66,31 +51,8 @@ Scene& scene() {
             for (uint32_t e = 0; e < 16; e++) wf(record + 0xC0 + 4 * e, world_value(n, e));
             p->nodes.push_back(nodes + 64 * n);
         }
-        const uint32_t meshes = kit::alloc(4 * kMeshes);
-        w32(model + 0x3C, meshes);
-        for (uint32_t m = 0; m < kMeshes; m++) {
-            const uint32_t mesh = kit::alloc(0x60), data = kit::alloc(0x48), lists = kit::alloc(4 * kListsPerMesh),
-                           blocks = kit::alloc(4 * kListsPerMesh), marks = kit::alloc(4),
-                           materials = kit::alloc(20 * kListsPerMesh);
-            w32(meshes + 4 * m, mesh);
-            w32(mesh + 0x50, blocks);
-            w32(mesh + 0x54, marks);
-            w32(mesh + 0x58, data);
-            w32(data + 0x04, kListsPerMesh);
-            w32(data + 0x2C, lists);
-            w32(data + 0x30, kit::alloc(64));
-            w32(data + 0x34, kit::alloc(64));
-            w32(data + 0x40, materials);
-            for (uint32_t l = 0; l < kListsPerMesh; l++) {
-                const uint32_t list = kit::alloc(16, 8);
-                w32(list, 0xE7000000u);
-                w32(list + 8, 0xDF000000u);
-                w32(lists + 4 * l, list);
-                w32(blocks + 4 * l, kit::alloc(256, 8));
-                w8(marks + l, 1);
-                for (uint32_t c = 0; c < 3; c++) wf(materials + 20 * l + 4 + 4 * c, 0.5f + 0.1f * static_cast<float>(c));
-            }
-        }
+        const uint32_t meshes = benchemitter::make_meshes(kMeshes, kListsPerMesh, alloc, benchemitter::sync_only(alloc));
+        benchemitter::set_program(model, commands, prog.size(), meshes);
         p->model = model;
         p->instance = kit::alloc(0x2B8, 8);
         w32(p->instance, model);

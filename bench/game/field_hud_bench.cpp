@@ -166,5 +166,5 @@ BENCHMARK(BM_DirectDrawCalls);
 
 int main(int argc, char** argv) {
     return bench::run_with_ratios(argc, argv,
-                                  {{"Field HUD frame vs its draw calls made directly:", "BM_FieldHud", "BM_DirectDrawCalls"}});
+                                  {{"Field HUD frame vs its draw calls made directly:", "BM_FieldHud", "BM_DirectDrawCalls", 1.5}});
 }

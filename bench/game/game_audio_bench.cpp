@@ -20,6 +20,7 @@
 #include "kit.h"
 #include "recomp/sections.h"
 #include "rsp/rsp.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -152,4 +153,6 @@ void BM_PlainMixSecond(benchmark::State& state) {
 BENCHMARK(BM_PlainMixSecond)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::run_with_ratios(argc, argv, {{"a second of game audio / the plain mix", "BM_GameAudioSecond", "BM_PlainMixSecond"}});
+}

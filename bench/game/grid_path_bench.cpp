@@ -242,7 +242,7 @@ BENCHMARK(BM_TerrainRebuildCast)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     return bench::run_with_ratios(
         argc, argv,
-        {{"FindGridPath / (A* + 10,000 host ray tests):", "BM_FindGridPath", "BM_Anchors"},
+        {{"FindGridPath / (A* + 10,000 host ray tests):", "BM_FindGridPath", "BM_Anchors", 3},
          {"FindGridPath / A*:", "BM_FindGridPath", "BM_HostAStar"},
          {"Full terrain rebuild / 10,000 host ray tests:", "BM_TerrainRebuildCast", "BM_HostRayTriangle"}});
 }

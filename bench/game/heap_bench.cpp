@@ -10,6 +10,7 @@
 
 #include "heap/heap.h"
 #include "kit.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -44,4 +45,6 @@ BENCHMARK(BM_GlibcMalloc);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::run_with_ratios(argc, argv, {{"game heap / glibc malloc, same pattern", "BM_GameHeap", "BM_GlibcMalloc"}});
+}

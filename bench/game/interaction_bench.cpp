@@ -162,7 +162,7 @@ BENCHMARK(BM_PlainLoop);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench::initialize(&argc, argv);
     // Both make the same choice.
     uint32_t chosen = 0xFFFFFFFF;
     {

@@ -143,8 +143,8 @@ void BM_HostJournalParse(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_JournalLoadEntries)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(3);
-BENCHMARK(BM_HostJournalParse)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(3);
+BENCHMARK(BM_JournalLoadEntries)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(bench::repetitions(3));
+BENCHMARK(BM_HostJournalParse)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(bench::repetitions(3));
 
 // The game's list: the head spacer and the 75 entries whose flags are set, in order.
 bool same_entries() {

@@ -13,6 +13,7 @@
 #include "collision_fixture.h"
 #include "console_context.h"
 #include "kit.h"
+#include "lights_world.h"
 #include "objects/objects.h"
 #include "ratio_reporter.h"
 #include "recomp/memory.h"
@@ -24,7 +25,8 @@ namespace o = game::objects;
 namespace s = game::screens;
 using V3 = std::array<float, 3>;
 
-constexpr int kCells = 32, kPerCell = 4, kLights = 16, kModels = 64;
+constexpr int kModels = 64;
+using benchlights::kLights;
 
 struct Field {
     uint32_t grid = 0, table = 0;
@@ -38,38 +40,11 @@ Field& field() {
         uint8_t* rdram = kit::rdram();
         std::mt19937 rng(111);
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-        recomp::store_f32(rdram, o::vec3_min_divisor, 1e-6f);
-        recomp::store_f32(rdram, o::cell_range_margin, 0.5f);
-        for (uint32_t a : {o::light_dir_x, o::light_dir_x + 8, o::light_dir_x + 16}) recomp::store_f32(rdram, a, 127.0f);
-        for (uint32_t a : {o::light_bound_x, o::light_bound_x + 8, o::light_bound_x + 16})
-            recomp::store_f32(rdram, a, 2147483648.0f);
-        recomp::store_f32(rdram, s::l_unit, 1.0f);
-        recomp::store_f32(rdram, s::l_intensity, 255.0f);
-        recomp::store_f32(rdram, s::world_light, 1.0f);
-
-        objtest::HostGrid grid(kCells, kCells, 1.0f);
-        for (int row = 0; row < kCells; row++)
-            for (int col = 0; col < kCells; col++)
-                for (int k = 0; k < kPerCell; k++) {
-                    objtest::HostTriangle t;
-                    for (auto& v : t.v) v = {col + unit(rng), unit(rng) * 0.5f, row + unit(rng)};
-                    t.normal = {0, 1, 0};
-                    grid.list(col, row, grid.add(t));
-                }
-        fd.grid = grid.build();
-        recomp::mem_u32(rdram, s::world_record) = fd.grid;
-
-        // Lights and models above the triangles (so that most sight lines are clear).
-        fd.table = kit::alloc(0x764);
-        for (int i = 0; i < kLights; i++) {
-            const uint32_t slot = fd.table + s::light_slot_size * i, handle = kit::alloc(8);
-            recomp::mem_u32(rdram, slot + s::ls_handle) = handle;
-            const V3 p{1.0f + unit(rng) * 30.0f, 1.0f + unit(rng), 1.0f + unit(rng) * 30.0f};
-            fd.light_pos.push_back(p);
-            const uint32_t pos = objtest::floats(p);
-            kit::call(game::LightAdd, fd.table, 0, pos, 48.0f, 0, 0, 0xC8A06400u + i, 0);
-            if (i % 2 == 0) kit::call(game::LightSetFlags, slot, s::light_sight);
-        }
+        benchlights::plant_constants();
+        const benchlights::LightField lights = benchlights::make_field(rng, 48.0f);
+        fd.grid = lights.grid;
+        fd.table = lights.table;
+        fd.light_pos = lights.light_pos;
         for (int m = 0; m < kModels; m++) {
             const uint32_t model = kit::alloc(0x300);
             recomp::mem_u32(rdram, model + o::inst_light_limit) = 7;
@@ -140,7 +115,7 @@ BENCHMARK(BM_HostCastsAndDistances)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench::initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");

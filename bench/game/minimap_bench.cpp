@@ -232,5 +232,5 @@ BENCHMARK(BM_HostLoopAndDrawCalls);
 
 int main(int argc, char** argv) {
     return bench::run_with_ratios(
-        argc, argv, {{"Minimap frame of 60 markers vs a host loop and its draw calls:", "BM_MinimapFrame", "BM_HostLoopAndDrawCalls"}});
+        argc, argv, {{"Minimap frame of 60 markers vs a host loop and its draw calls:", "BM_MinimapFrame", "BM_HostLoopAndDrawCalls", 2}});
 }

@@ -145,11 +145,11 @@ BENCHMARK(BM_BarePakManagerDraws);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench::initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
-    reporter.ratio("Pak manager frame, game / bare draws:", "BM_PakManagerFrame", "BM_BarePakManagerDraws");
+    reporter.ratio("Pak manager frame, game / bare draws:", "BM_PakManagerFrame", "BM_BarePakManagerDraws", 1.5);
     benchmark::Shutdown();
     return 0;
 }

@@ -12,6 +12,8 @@
 #include <benchmark/benchmark.h>
 #include <gtest/gtest.h>
 
+#include "gfx/image_data.h"
+#include "video/video.h"
 #include "party_page_fixture.h"
 #include "ratio_reporter.h"
 #include "widget_bench_data.h"
@@ -32,6 +34,16 @@ struct Page : kittest::PartyPageTest {
 
     void make() {
         SetUp();
+        // What the drawing reads, as the page's picture tests plant it: the image drawing's
+        // constants, a 320 x 240 screen and the font's sheet as a 16-bit picture (its texts are
+        // drawn in full, so every glyph draw reads the sheet's format).
+        gfxtest::plant_image_drawing_data();
+        kit::w16(game::gfx::width, 320);
+        kit::w16(game::gfx::height, 240);
+        const uint32_t sheet = kit::r32(font_ + 0x04);
+        uint32_t pixels = 0x80500000;
+        kit::w16(sheet + 0x08, 2);
+        kit::w32(sheet + 0x14, gfxtest::plant_pixels(pixels, kit::r16(sheet + 0x0A), kit::r16(sheet + 0x0C), 0xFFFF));
         plant_base_slots(kCarouselVtable);
         plant_vtable(kCarouselVtable, {{1, 0x8003B374}, {2, kittest::fn::group_kind}});
         rec().at(0x8003B3C4, "CarouselBusy", 1, [](uint8_t*, recomp_context* ctx) { return kit::r32(kit::arg_u32(ctx, 0) + 0xC0); });
@@ -201,7 +213,7 @@ BENCHMARK(BM_BarePartyPageMemberChangeDraws);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench::initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -72,6 +72,6 @@ BENCHMARK(BM_HostPairTests);
 
 int main(int argc, char** argv) {
     return bench::run_with_ratios(argc, argv,
-                                  {{"ComputeCombatantReach x2 vs host pair tests:", "BM_ComputeBothReachMaps", "BM_HostPairTests"},
+                                  {{"ComputeCombatantReach x2 vs host pair tests:", "BM_ComputeBothReachMaps", "BM_HostPairTests", 3},
                                    {"SyncCombatantFromActor vs host pair tests:", "BM_SyncCombatantFromActor", "BM_HostPairTests"}});
 }

@@ -180,7 +180,7 @@ BENCHMARK(BM_PlainLoop);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench::initialize(&argc, argv);
     // One frame each: every group chases, and one casts its line of sight.
     uint32_t casts = 0, chasing = 0;
     {

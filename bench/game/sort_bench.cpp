@@ -15,6 +15,7 @@
 #include "kit.h"
 #include "recomp/sections.h"
 #include "widgets/sort.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -101,16 +102,18 @@ void BM_StdSortHost(benchmark::State& state) {
     state.counters["compares"] = static_cast<double>(g_host_compares) / static_cast<double>(sorts);
 }
 
-BENCHMARK(BM_SortArrayGame)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(BM_StdSortHost)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_SortArrayGame)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(bench::minTime(1.0));
+BENCHMARK(BM_StdSortHost)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(bench::minTime(1.0));
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench::initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_seconds[0] > 0 && g_seconds[1] > 0)
+    if (g_seconds[0] > 0 && g_seconds[1] > 0) {
         std::printf("SortArray vs std::sort, 10,000 records: %.2fx\n", g_seconds[0] / g_seconds[1]);
+        bench::printRatioFigure("SortArray / std::sort, 10,000 records", g_seconds[0] / g_seconds[1], 0);
+    }
     return 0;
 }

@@ -155,8 +155,8 @@ void BM_HostBlocksAndTexts(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_SpellPageRebuilds)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_HostBlocksAndTexts)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_SpellPageRebuilds)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(bench::minTime(1.0));
+BENCHMARK(BM_HostBlocksAndTexts)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(bench::minTime(1.0));
 
 }  // namespace
 

@@ -123,8 +123,8 @@ void BM_HostLzoAndCopy(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_LoadTextTable)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(3);
-BENCHMARK(BM_HostLzoAndCopy)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(3);
+BENCHMARK(BM_LoadTextTable)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(bench::repetitions(3));
+BENCHMARK(BM_HostLzoAndCopy)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(bench::repetitions(3));
 
 bool same_texts() {
     setup();

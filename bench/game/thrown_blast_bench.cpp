@@ -25,7 +25,6 @@ constexpr uint32_t kIsDead = 0x8006EA54, kGetHP = 0x8006E93C, kTakeDamage = 0x80
 constexpr uint32_t kCount = 18, kHitPoints = 500;
 constexpr int16_t kDamage = 40;
 
-uint32_t a0(recomp_context* ctx) { return static_cast<uint32_t>(ctx->gpr[reg::a0]); }
 void answer(recomp_context* ctx, uint32_t v) { recomp::set_gpr32(ctx, reg::v0, v); }
 void answer_zero(uint8_t*, recomp_context* ctx) { answer(ctx, 0); }
 void hit_points(uint8_t*, recomp_context* ctx) { answer(ctx, kHitPoints); }
@@ -131,5 +130,5 @@ BENCHMARK(BM_HostReference);
 
 int main(int argc, char** argv) {
     return bench::run_with_ratios(
-        argc, argv, {{"ApplyThrownItemBlast vs host reference:", "BM_ApplyThrownItemBlast", "BM_HostReference"}});
+        argc, argv, {{"ApplyThrownItemBlast vs host reference:", "BM_ApplyThrownItemBlast", "BM_HostReference", 4}});
 }

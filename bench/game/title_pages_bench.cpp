@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "screens/hooks.h"
 #include "kit.h"
 #include "ratio_reporter.h"
 #include "recorder.h"
@@ -80,9 +80,7 @@ const Scene& setup() {
         kit::w16(0x800D7EA4, 1);
         kit::wf32(0x800DA0E0, 0.75f);
         kit::wf32(0x800DA0E4, 0.4f);
-        game::hooks::Hooks h = game::hooks::get();
-        h.morva_title_menu_entries = three_more;
-        game::hooks::set(h);
+        game::hooks::set(game::hooks::screens::morva_title_menu_entries, three_more);
         kit::Doubles doubles;
         doubles.at(0x8009A7E8, Picture);  // LoadBundleImage
         doubles.at(0x80092C4C, Nothing);  // FlushControllerInput
@@ -124,7 +122,7 @@ BENCHMARK(BM_BareTitleCrossFadeDraws);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench::initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");

@@ -179,5 +179,5 @@ BENCHMARK(BM_HostTurnChange);
 
 int main(int argc, char** argv) {
     return bench::run_with_ratios(argc, argv, {{"AdvanceTurn (one turn change) vs host counts and pair tests:",
-                                                "BM_TurnChange", "BM_HostTurnChange"}});
+                                                "BM_TurnChange", "BM_HostTurnChange", 3}});
 }

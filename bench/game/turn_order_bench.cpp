@@ -127,5 +127,5 @@ BENCHMARK(BM_HostGroupAndShuffle);
 
 int main(int argc, char** argv) {
     return bench::run_with_ratios(
-        argc, argv, {{"BuildTurnOrder (54 entries) vs host shuffle:", "BM_BuildTurnOrder", "BM_HostGroupAndShuffle"}});
+        argc, argv, {{"BuildTurnOrder (54 entries) vs host shuffle:", "BM_BuildTurnOrder", "BM_HostGroupAndShuffle", 4}});
 }

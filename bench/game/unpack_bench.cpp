@@ -11,6 +11,7 @@
 
 #include "assets/assets.h"
 #include "recomp/memory.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -134,17 +135,16 @@ void BM_Nrv2bGameRdram(benchmark::State& state) {
     report(state, 3);
 }
 
-BENCHMARK(BM_LzoLibraryHost)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_LzoGameRdram)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Nrv2bLibraryHost)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Nrv2bGameRdram)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LzoLibraryHost)->Unit(benchmark::kMillisecond)->MinTime(bench::minTime(1.0));
+BENCHMARK(BM_LzoGameRdram)->Unit(benchmark::kMillisecond)->MinTime(bench::minTime(1.0));
+BENCHMARK(BM_Nrv2bLibraryHost)->Unit(benchmark::kMillisecond)->MinTime(bench::minTime(1.0));
+BENCHMARK(BM_Nrv2bGameRdram)->Unit(benchmark::kMillisecond)->MinTime(bench::minTime(1.0));
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::printf("input %zu bytes; LZO1X %zu bytes, NRV2B %zu bytes\n", kSize, packed(0).size(), packed(1).size());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_with_ratios(argc, argv,
+                                  {{"LZO1X unpack in console memory / liblzo2", "BM_LzoGameRdram", "BM_LzoLibraryHost"},
+                                   {"NRV2B unpack in console memory / libucl", "BM_Nrv2bGameRdram", "BM_Nrv2bLibraryHost"}});
 }

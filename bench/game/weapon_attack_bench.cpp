@@ -176,5 +176,5 @@ BENCHMARK(BM_HostReference);
 
 int main(int argc, char** argv) {
     return bench::run_with_ratios(
-        argc, argv, {{"ResolveWeaponAttack vs host reference:", "BM_ResolveWeaponAttack", "BM_HostReference"}});
+        argc, argv, {{"ResolveWeaponAttack vs host reference:", "BM_ResolveWeaponAttack", "BM_HostReference", 5}});
 }

@@ -17,6 +17,7 @@
 #include "framebuffers/workload.h"
 #include "gbi/interpreter.h"
 #include "gbi/renderer_state.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ void BM_DisplayListWalk(benchmark::State& bench) {
     bench.counters["plain_Mcmd_per_s"] = double(commands) * bench.iterations() / plainSeconds / 1e6;
     bench.counters["walk_over_plain"] = walkSeconds / plainSeconds;
 }
-BENCHMARK(BM_DisplayListWalk)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_DisplayListWalk)->Unit(benchmark::kMillisecond)->MinTime(bench::minTime(1.0));
 
 void BM_MicrocodeIdentification(benchmark::State& bench) {
     constexpr uint32_t textAddress = 0x10000, dataAddress = 0x20000, memorySize = 0x40000;
@@ -159,8 +160,12 @@ void BM_MicrocodeIdentification(benchmark::State& bench) {
     // The same bytes through the library's vector-unit dispatch, for comparison.
     bench.counters["identify_over_xxh3_dispatch"] = identifySeconds / std::chrono::duration<double>(dispatchTime).count();
 }
-BENCHMARK(BM_MicrocodeIdentification)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_MicrocodeIdentification)->Unit(benchmark::kMillisecond)->MinTime(bench::minTime(1.0));
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::run_with_figures(argc, argv, {}, {},
+                                   {{"display-list walk / decoding the same words", "BM_DisplayListWalk", "walk_over_plain"},
+                                    {"microcode identification / XXH3 of the text", "BM_MicrocodeIdentification", "identify_over_xxh3"}});
+}

@@ -10,6 +10,7 @@
 #include "framebuffers/workload.h"
 #include "gbi/draw_call_tiles.h"
 #include "gbi/renderer_state.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -88,8 +89,11 @@ void BM_FinalizeDrawCalls(benchmark::State& bench) {
     bench.counters["memcpy_us"] = copySeconds / double(bench.iterations()) * 1e6;
     bench.counters["finalize_over_memcpy"] = finalizeSeconds / copySeconds;
 }
-BENCHMARK(BM_FinalizeDrawCalls)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_FinalizeDrawCalls)->Unit(benchmark::kMicrosecond)->MinTime(bench::minTime(1.0));
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::run_with_figures(argc, argv, {}, {},
+                                   {{"draw-call finalize / memcpy of the draw calls", "BM_FinalizeDrawCalls", "finalize_over_memcpy"}});
+}

@@ -15,6 +15,7 @@
 #include "gbi/command_handlers.h"
 #include "gbi/interpreter.h"
 #include "gbi/renderer_state.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -27,6 +28,12 @@ constexpr uint32_t listAt = 0x100000, assetsAt = 0x10000, verticesAt = 0x20000, 
 
 using benchconsole::fixedMatrix;
 using benchconsole::half;
+
+// What the last frame handed over at its full sync held: the end of the frame empties the
+// workload for the next one, so it is counted as it leaves.
+struct HandedOver {
+    size_t faceIndices = 0, loadOperations = 0;
+} handedOver;
 
 struct Frame {
     std::vector<uint8_t> memory = std::vector<uint8_t>(memorySize);
@@ -41,6 +48,9 @@ struct Frame {
     Frame() {
         benchconsole::installCommandSet(interpreter, state, gbi, GBIKindF3DEX2);
         state.setCurrentWorkload(&workload);
+        state.workloadHandOver = [](RendererState*, Workload& w) {
+            handedOver = {w.faceIndices.size(), w.loadOperations.size()};
+        };
 
         uint8_t* m = memory.data();
         fixedMatrix(m, assetsAt, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -100, 1});
@@ -138,7 +148,6 @@ void BM_F3DEX2Frame(benchmark::State& bench) {
     frame.walk();  // grows the workload's arrays once, as a running renderer keeps them
     Clock::duration walkTime{}, plainTime{};
     for (auto _ : bench) {
-        frame.workload.reset();
         auto t0 = Clock::now();
         frame.walk();
         benchmark::DoNotOptimize(frame.workload.faceIndices.data());
@@ -148,8 +157,7 @@ void BM_F3DEX2Frame(benchmark::State& bench) {
         walkTime += t1 - t0;
         plainTime += t2 - t1;
     }
-    if (frame.workload.faceIndices.size() != 3 * size_t{frame.triangles} ||
-        frame.workload.loadOperations.size() != tileLoads) {
+    if (handedOver.faceIndices != 3 * size_t{frame.triangles} || handedOver.loadOperations != tileLoads) {
         bench.SkipWithError("the frame did not draw what it holds");
     }
     const double commands = double(frame.list.size() / 2) * bench.iterations();
@@ -161,7 +169,7 @@ void BM_F3DEX2Frame(benchmark::State& bench) {
     bench.counters["walk_over_plain"] = walkSeconds / plainSeconds;
     bench.counters["triangles"] = frame.triangles;
 }
-BENCHMARK(BM_F3DEX2Frame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_F3DEX2Frame)->Unit(benchmark::kMicrosecond)->MinTime(bench::minTime(1.0));
 
 void BM_TMEMReplay(benchmark::State& bench) {
     constexpr uint32_t replays = 1000;
@@ -195,8 +203,14 @@ void BM_TMEMReplay(benchmark::State& bench) {
     bench.counters["memcpy_ns"] = copySeconds / (double(replays) * bench.iterations()) * 1e9;
     bench.counters["replay_over_memcpy"] = replaySeconds / copySeconds;
 }
-BENCHMARK(BM_TMEMReplay)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_TMEMReplay)->Unit(benchmark::kMicrosecond)->MinTime(bench::minTime(1.0));
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::run_with_figures(
+        argc, argv, {},
+        {{"F3DEX2 frame of 20k triangles, walk and end of frame", "BM_F3DEX2Frame", 0.5, "frame_ms"}},
+        {{"F3DEX2 frame, walk / decoding the same words", "BM_F3DEX2Frame", "walk_over_plain"},
+         {"4 KiB TMEM replay / memcpy", "BM_TMEMReplay", "replay_over_memcpy"}});
+}

@@ -13,6 +13,7 @@
 #include "framebuffers/frame_interpolation.h"
 #include "framebuffers/game_frame.h"
 #include "gpu/buffer_uploader.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -135,10 +136,11 @@ void BM_MatchPrevious(benchmark::State& bench) {
     const double matchSeconds = std::chrono::duration<double>(matchTime).count();
     const double hashSeconds = std::chrono::duration<double>(hashTime).count();
     bench.counters["match_us"] = matchSeconds / double(bench.iterations()) * 1e6;
+    bench.counters["match_ms"] = matchSeconds / double(bench.iterations()) * 1e3;
     bench.counters["xxh3_us"] = hashSeconds / double(bench.iterations()) * 1e6;
     bench.counters["match_over_xxh3"] = matchSeconds / hashSeconds;
 }
-BENCHMARK(BM_MatchPrevious)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_MatchPrevious)->Unit(benchmark::kMicrosecond)->MinTime(bench::minTime(1.0));
 
 void BM_InterpolateWorldTransforms(benchmark::State& bench) {
     Frames f;
@@ -153,8 +155,13 @@ void BM_InterpolateWorldTransforms(benchmark::State& bench) {
     if (!f.current().workloadInterpolations[2].worldStates[1].state.decomposed) bench.SkipWithError("no decomposition");
     bench.counters["ms_per_frame"] = std::chrono::duration<double>(time).count() / double(bench.iterations()) * 1e3;
 }
-BENCHMARK(BM_InterpolateWorldTransforms)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_InterpolateWorldTransforms)->Unit(benchmark::kMicrosecond)->MinTime(bench::minTime(1.0));
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::run_with_figures(argc, argv, {},
+                                   {{"frame matching, 2,000 transforms and 600 draw calls", "BM_MatchPrevious", 0.4, "match_ms"},
+                                    {"world interpolation of one drawn frame", "BM_InterpolateWorldTransforms", 0, "ms_per_frame"}},
+                                   {{"frame matching / XXH3 of the vertex bytes", "BM_MatchPrevious", "match_over_xxh3"}});
+}

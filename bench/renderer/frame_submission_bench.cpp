@@ -24,6 +24,7 @@
 #include "gbi/renderer_state.h"
 #include "gpu/buffer_uploader.h"
 #include "gpu/render_worker.h"
+#include "prism_device.h"
 #include "queues/workload_queue.h"
 #include "ratio_reporter.h"
 #include "rhi/vulkan.h"
@@ -37,27 +38,7 @@ constexpr uint32_t memorySize = 4u << 20;
 constexpr uint32_t drawCalls = 2'000, trianglesPerDraw = 10;
 constexpr uint32_t listAt = 0x200000, assetsAt = 0x10000, verticesAt = 0x20000;
 
-struct Device {
-    std::unique_ptr<rhi::RenderInterface> interface;
-    std::unique_ptr<rhi::RenderDevice> device;
-    std::unique_ptr<RenderWorker> worker;
-    std::unique_ptr<ShaderLibrary> library;
-    static Device& get() {
-        static Device d = [] {
-            Device d;
-            d.interface = rhi::CreateVulkanInterface({});
-            if (d.interface) d.device = d.interface->createDevice();
-            if (d.device) {
-                d.worker = std::make_unique<RenderWorker>(d.device.get(), "Framebuffer Graphics", rhi::RenderCommandListType::DIRECT);
-                d.library = std::make_unique<ShaderLibrary>(false, true);
-                d.library->setupCommonShaders(d.interface.get(), d.device.get());
-                d.library->createPipelines(d.interface.get(), d.device.get(), rhi::RenderMultisampling{});
-            }
-            return d;
-        }();
-        return d;
-    }
-};
+using Device = bench::PrismDevice;
 
 // A display list of `drawCalls` draws: each loads 30 vertices, draws 10 triangles and changes
 // the environment colour (which closes the draw call). No full sync: the benchmark submits.

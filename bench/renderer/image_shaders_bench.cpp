@@ -84,7 +84,7 @@ void BM_BoxFilterHalvingOnDevice(benchmark::State& state) {
         c.submitAndWait();
     }
 }
-BENCHMARK(BM_BoxFilterHalvingOnDevice)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_BoxFilterHalvingOnDevice)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(bench::repetitions(5))->ReportAggregatesOnly();
 
 void BM_StbResizeBoxHalving(benchmark::State& state) {
     Context& c = Context::get();
@@ -95,7 +95,7 @@ void BM_StbResizeBoxHalving(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(BM_StbResizeBoxHalving)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_StbResizeBoxHalving)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(bench::repetitions(5))->ReportAggregatesOnly();
 
 void BM_VideoInterfacePass1080p(benchmark::State& state) {
     Context& c = Context::get();
@@ -131,7 +131,7 @@ void BM_VideoInterfacePass1080p(benchmark::State& state) {
         c.submitAndWait();
     }
 }
-BENCHMARK(BM_VideoInterfacePass1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_VideoInterfacePass1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(bench::repetitions(5))->ReportAggregatesOnly();
 
 void BM_CopyTexture1080p(benchmark::State& state) {
     Context& c = Context::get();
@@ -146,7 +146,7 @@ void BM_CopyTexture1080p(benchmark::State& state) {
         c.submitAndWait();
     }
 }
-BENCHMARK(BM_CopyTexture1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_CopyTexture1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(bench::repetitions(5))->ReportAggregatesOnly();
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include "common/precise_sleep.h"
 #include "common/timer.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -46,4 +47,8 @@ BENCHMARK(BM_PreciseSleepLateness)->Iterations(3)->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The plain sleep's median lateness over the precise one's: higher is better, so no goal.
+    return bench::run_with_figures(argc, argv, {}, {},
+                                   {{"plain sleep lateness / precise sleep lateness", "BM_PreciseSleepLateness", "plain_over_precise"}});
+}

@@ -163,8 +163,8 @@ void interleaved(benchmark::State& state, bool measurePicture) {
 void BM_VIPictureToPresent(benchmark::State& state) { interleaved(state, true); }
 void BM_BareAcquireClearPresent(benchmark::State& state) { interleaved(state, false); }
 // Several repetitions (the median is compared).
-BENCHMARK(BM_VIPictureToPresent)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_BareAcquireClearPresent)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_VIPictureToPresent)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(bench::minTime(0.5))->Repetitions(bench::repetitions(5))->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareAcquireClearPresent)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(bench::minTime(0.5))->Repetitions(bench::repetitions(5))->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "console_words.h"
 #include "framebuffers/workload.h"
 #include "gbi/renderer_state.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ void BM_VertexLoads(benchmark::State& bench) {
     bench.counters["plain_Mvertices_per_s"] = double(vertexCount) * bench.iterations() / plainSeconds / 1e6;
     bench.counters["load_over_plain"] = loadSeconds / plainSeconds;
 }
-BENCHMARK(BM_VertexLoads)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_VertexLoads)->Unit(benchmark::kMicrosecond)->MinTime(bench::minTime(1.0));
 
 void BM_DrawCallFlush(benchmark::State& bench) {
     constexpr uint32_t flushes = 1000;
@@ -188,8 +189,12 @@ void BM_DrawCallFlush(benchmark::State& bench) {
     bench.counters["memcpy_ns"] = copySeconds / (double(flushes) * bench.iterations()) * 1e9;
     bench.counters["flush_over_memcpy"] = flushSeconds / copySeconds;
 }
-BENCHMARK(BM_DrawCallFlush)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_DrawCallFlush)->Unit(benchmark::kMicrosecond)->MinTime(bench::minTime(1.0));
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::run_with_figures(argc, argv, {}, {},
+                                   {{"vertex loads / a plain transform loop", "BM_VertexLoads", "load_over_plain"},
+                                    {"draw-call flush / memcpy of its record", "BM_DrawCallFlush", "flush_over_memcpy"}});
+}

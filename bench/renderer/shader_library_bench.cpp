@@ -79,13 +79,13 @@ void setUp(benchmark::State& state, const EmbeddedShaderTable& shaders) {
 }
 
 void BM_LibrarySetUp(benchmark::State& state) { setUp(state, Prism::builtinShaders()); }
-BENCHMARK(BM_LibrarySetUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_LibrarySetUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(bench::repetitions(5))->ReportAggregatesOnly();
 
 void BM_LibrarySetUpEveryEntryWithAPipeline(benchmark::State& state) {
   static const StandIns standIns;
   setUp(state, standIns.table());
 }
-BENCHMARK(BM_LibrarySetUpEveryEntryWithAPipeline)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_LibrarySetUpEveryEntryWithAPipeline)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(bench::repetitions(5))->ReportAggregatesOnly();
 
 // The anchor: one empty shader, and a layout and a compute pipeline per entry.
 void BM_EmptyComputePipelines(benchmark::State& state) {
@@ -109,12 +109,12 @@ void BM_EmptyComputePipelines(benchmark::State& state) {
     benchmark::DoNotOptimize(pipelines.back().get());
   }
 }
-BENCHMARK(BM_EmptyComputePipelines)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_EmptyComputePipelines)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(bench::repetitions(5))->ReportAggregatesOnly();
 
 } // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  bench::initialize(&argc, argv);
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n%u entries at one sample\n", entriesAtOneSample());

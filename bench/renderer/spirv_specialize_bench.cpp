@@ -107,7 +107,7 @@ void BM_SpecializeHere(benchmark::State& state) {
         for (const auto& d : in.descriptions) benchmark::DoNotOptimize(specializeHere(specializer, in, d, out));
     }
 }
-BENCHMARK(BM_SpecializeHere)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_SpecializeHere)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(bench::repetitions(3));
 
 void BM_SpirvToolsOptimizer(benchmark::State& state) {
     const Inputs& in = Inputs::get();
@@ -116,7 +116,7 @@ void BM_SpirvToolsOptimizer(benchmark::State& state) {
         for (const auto& d : in.descriptions) benchmark::DoNotOptimize(optimizeWithTools(in.words, d).size());
     }
 }
-BENCHMARK(BM_SpirvToolsOptimizer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_SpirvToolsOptimizer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(bench::repetitions(3));
 
 }  // namespace
 

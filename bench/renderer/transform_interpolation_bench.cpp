@@ -173,15 +173,15 @@ void BM_InterpolateGlm(benchmark::State& state) {
     });
 }
 
-BENCHMARK(BM_DecomposePrism)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
-BENCHMARK(BM_DecomposeGlm)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
-BENCHMARK(BM_InterpolatePrism)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
-BENCHMARK(BM_InterpolateGlm)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_DecomposePrism)->Unit(benchmark::kMicrosecond)->MinTime(bench::minTime(0.5));
+BENCHMARK(BM_DecomposeGlm)->Unit(benchmark::kMicrosecond)->MinTime(bench::minTime(0.5));
+BENCHMARK(BM_InterpolatePrism)->Unit(benchmark::kMicrosecond)->MinTime(bench::minTime(0.5));
+BENCHMARK(BM_InterpolateGlm)->Unit(benchmark::kMicrosecond)->MinTime(bench::minTime(0.5));
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench::initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");

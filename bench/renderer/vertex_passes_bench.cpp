@@ -133,7 +133,7 @@ void BM_RspProcessOnDevice(benchmark::State& state) {
         c.submitAndWait();
     }
 }
-BENCHMARK(BM_RspProcessOnDevice)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_RspProcessOnDevice)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(bench::repetitions(5))->ReportAggregatesOnly();
 
 void BM_RspProcessReferenceLoop(benchmark::State& state) {
     Context& c = Context::get();
@@ -143,7 +143,7 @@ void BM_RspProcessReferenceLoop(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(BM_RspProcessReferenceLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_RspProcessReferenceLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(bench::repetitions(5))->ReportAggregatesOnly();
 
 // Two 320 x 240 16-bit images (one word per texel, as the compare reads them), 1% apart.
 struct Framebuffers {
@@ -198,7 +198,7 @@ void BM_FramebufferCompareOnDevice(benchmark::State& state) {
         c.submitAndWait();
     }
 }
-BENCHMARK(BM_FramebufferCompareOnDevice)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_FramebufferCompareOnDevice)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(bench::repetitions(5))->ReportAggregatesOnly();
 
 void BM_MemcmpAndEmptySubmission(benchmark::State& state) {
     Context& c = Context::get();
@@ -211,7 +211,7 @@ void BM_MemcmpAndEmptySubmission(benchmark::State& state) {
         c.submitAndWait();
     }
 }
-BENCHMARK(BM_MemcmpAndEmptySubmission)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_MemcmpAndEmptySubmission)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(bench::repetitions(5))->ReportAggregatesOnly();
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "texture_packs/file_system_zip.h"
+#include "ratio_reporter.h"
 
 namespace fs = std::filesystem;
 
@@ -124,7 +125,7 @@ double bestMilliseconds(F f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench::initialize(&argc, argv);
     archive();
     if (readWithFileSystem() != archive().bytes || readWithMinizip() != archive().bytes) {
         fprintf(stderr, "readers disagree on the archive's bytes\n");
@@ -137,6 +138,7 @@ int main(int argc, char** argv) {
     printf("\n%d entries, %.1f MiB: FileSystemZip %.2f ms, minizip %.2f ms, unzip -t %.2f ms (best of 7)\n",
            EntryCount, archive().bytes / 1048576.0, ours, minizip, unzip);
     printf("ratio FileSystemZip / minizip = %.3f, FileSystemZip / unzip -t = %.3f\n", ours / minizip, ours / unzip);
+    bench::printRatioFigure("zip pack read, FileSystemZip / minizip (best of 7)", ours / minizip, 0);
     benchmark::Shutdown();
     return 0;
 }

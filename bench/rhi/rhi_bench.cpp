@@ -195,7 +195,7 @@ void BM_Draws20000Rhi(benchmark::State& state) {
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * kDraws);
 }
-BENCHMARK(BM_Draws20000Rhi)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly();
+BENCHMARK(BM_Draws20000Rhi)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(bench::repetitions(9))->ReportAggregatesOnly();
 
 void BM_Draws20000RawVulkan(benchmark::State& state) {
   Context& c = Context::get();
@@ -208,7 +208,7 @@ void BM_Draws20000RawVulkan(benchmark::State& state) {
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * kDraws);
 }
-BENCHMARK(BM_Draws20000RawVulkan)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly();
+BENCHMARK(BM_Draws20000RawVulkan)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(bench::repetitions(9))->ReportAggregatesOnly();
 
 // Recording alone, where the interface's own cost shows most (processor time: recording
 // runs on this thread only).
@@ -218,7 +218,7 @@ void BM_Record20000Rhi(benchmark::State& state) {
   for (auto _ : state) recordRhiDraws(c);
   state.SetItemsProcessed(int64_t(state.iterations()) * kDraws);
 }
-BENCHMARK(BM_Record20000Rhi)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
+BENCHMARK(BM_Record20000Rhi)->Unit(benchmark::kMillisecond)->Repetitions(bench::repetitions(9))->ReportAggregatesOnly();
 
 void BM_Record20000RawVulkan(benchmark::State& state) {
   Context& c = Context::get();
@@ -227,7 +227,7 @@ void BM_Record20000RawVulkan(benchmark::State& state) {
   for (auto _ : state) raw.record(c);
   state.SetItemsProcessed(int64_t(state.iterations()) * kDraws);
 }
-BENCHMARK(BM_Record20000RawVulkan)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
+BENCHMARK(BM_Record20000RawVulkan)->Unit(benchmark::kMillisecond)->Repetitions(bench::repetitions(9))->ReportAggregatesOnly();
 
 // ---------------------------------------------------------------- device memory
 
@@ -241,7 +241,7 @@ void BM_UploadBuffer1MiBMadeAndReleased(benchmark::State& state) {
   }
   for (auto _ : state) benchmark::DoNotOptimize(c.device->createBuffer(RenderBufferDesc::UploadBuffer(kStagingSize)));
 }
-BENCHMARK(BM_UploadBuffer1MiBMadeAndReleased)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_UploadBuffer1MiBMadeAndReleased)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(bench::repetitions(5))->ReportAggregatesOnly();
 
 // The anchor: the same while another buffer keeps the memory block in use.
 void BM_UploadBuffer1MiBBesideAHeldBlock(benchmark::State& state) {
@@ -253,7 +253,7 @@ void BM_UploadBuffer1MiBBesideAHeldBlock(benchmark::State& state) {
   auto held = c.device->createBuffer(RenderBufferDesc::UploadBuffer(kStagingSize));
   for (auto _ : state) benchmark::DoNotOptimize(c.device->createBuffer(RenderBufferDesc::UploadBuffer(kStagingSize)));
 }
-BENCHMARK(BM_UploadBuffer1MiBBesideAHeldBlock)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_UploadBuffer1MiBBesideAHeldBlock)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(bench::repetitions(5))->ReportAggregatesOnly();
 
 // ---------------------------------------------------------------- uploads and submissions
 
@@ -341,7 +341,7 @@ BENCHMARK(BM_SemaphorePingPong)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  bench::initialize(&argc, argv);
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");

@@ -12,6 +12,7 @@
 
 #include "consoleos/consoleos.h"
 #include "recomp/recomp.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ void BM_RawSemaphorePingPong(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations() * kBatch), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_RawSemaphorePingPong)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ConsoleRoundTrip)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RawSemaphorePingPong)->UseRealTime()->MinTime(bench::minTime(0.5))->Repetitions(bench::repetitions(5))->ReportAggregatesOnly(true);
+BENCHMARK(BM_ConsoleRoundTrip)->UseRealTime()->MinTime(bench::minTime(0.5))->Repetitions(bench::repetitions(5))->ReportAggregatesOnly(true);
 
 }  // namespace

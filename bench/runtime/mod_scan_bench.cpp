@@ -21,12 +21,29 @@ namespace fs = std::filesystem;
 
 constexpr int kMods = 200;
 
-// The folder of archives, made once for both measurements.
-const fs::path& mods_folder() {
-    static const fs::path folder = [] {
+// The folder of archives, made once for both measurements and removed with everything in it
+// when the program ends: the static owns the folder, so the clean-up runs while its path is
+// still there.
+struct TempFolder {
+    fs::path path;
+    TempFolder() {
         std::string pattern = (fs::temp_directory_path() / "morva-mod-bench-XXXXXX").string();
-        const fs::path root = mkdtemp(pattern.data());
-        std::atexit([] { fs::remove_all(mods_folder().parent_path()); });
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mod scan benchmark: mkdtemp");
+            std::exit(1);
+        }
+        path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+struct ModsFolder {
+    TempFolder temp;  // removed too when making the archives throws
+    const fs::path& root = temp.path;
+    ModsFolder() {
         kit::Bytes symbols(4096);
         for (std::size_t i = 0; i < symbols.size(); i++) symbols[i] = static_cast<uint8_t>(i * 31 + (i >> 7));
         for (int i = 0; i < kMods; i++) {
@@ -41,9 +58,13 @@ const fs::path& mods_folder() {
                 .write_archive(root / "mods", id + ".nrm");
         }
         fs::create_directories(root / "mod_config");
-        return root / "mods";
-    }();
-    return folder;
+    }
+};
+
+const fs::path& mods_folder() {
+    static const ModsFolder folder;
+    static const fs::path mods = folder.root / "mods";
+    return mods;
 }
 
 // The scan prints a line per mod: sent nowhere while measuring.

@@ -56,7 +56,11 @@ int collect_module(dl_phdr_info* info, size_t, void*) {
         m.base = info->dlpi_addr;
         const char* path = info->dlpi_name && *info->dlpi_name ? info->dlpi_name : g_self_path;
         const char* slash = std::strrchr(path, '/');
-        std::snprintf(m.name, sizeof m.name, "%s", slash ? slash + 1 : path);
+        // The file name, cut to the record's size.
+        const char* file = slash ? slash + 1 : path;
+        const size_t length = std::strlen(file), kept = length < sizeof m.name ? length : sizeof m.name - 1;
+        std::memcpy(m.name, file, kept);
+        m.name[kept] = '\0';
         if (g_module_count >= kMaxModules) break;
     }
     return 0;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -158,9 +160,12 @@ fs::path write_problem_report(const std::string& reason, const std::vector<Repor
     fs::path path = folder / ("report-" + stamp + ".zip");
     for (int n = 2; fs::exists(path, ec); n++) path = folder / ("report-" + stamp + "-" + std::to_string(n) + ".zip");
 
+    errno = 0;
     zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
     if (!zip) {
-        std::fprintf(stderr, "Report: could not write %s\n", path.string().c_str());
+        const int why = errno;
+        std::fprintf(stderr, "Report: could not write %s: %s\n", path.string().c_str(),
+                     why ? std::strerror(why) : "the archive could not be made");
         return {};
     }
     add_text(zip, "report.txt", report_text(reason, format_time(now, "%Y-%m-%d %H:%M:%S")));
@@ -176,8 +181,11 @@ fs::path write_problem_report(const std::string& reason, const std::vector<Repor
             add_file(zip, "saves/" + stem + slot, pak_folder / (stem + slot), false);
     }
     for (const ReportFile& f : extra) add_entry(zip, f.name, f.bytes.data(), f.bytes.size());
+    errno = 0;
     if (zipClose(zip, nullptr) != ZIP_OK) {
-        std::fprintf(stderr, "Report: could not finish %s\n", path.string().c_str());
+        const int why = errno;
+        std::fprintf(stderr, "Report: could not finish %s: %s\n", path.string().c_str(),
+                     why ? std::strerror(why) : "the archive could not be completed");
         fs::remove(path, ec);
         return {};
     }

@@ -129,16 +129,12 @@ json defaults_document() {
 }
 
 // Writes `text` over `path` through a ".tmp" sibling of the file it stands for (a link to the
-// settings stays a link). Returns an error text, or "" on success; `tmp_out` gets the
-// temporary file's path.
-std::string replace_file(const fs::path& path, const std::string& text, fs::path* tmp_out) {
-    fs::path tmp = platform::write_target(path);
-    tmp += ".tmp";
-    if (tmp_out) *tmp_out = tmp;
-    platform::WriteFailure failure;
-    if (platform::write_file_atomic(path, text, nullptr, &failure)) return "";
-    if (failure.step == platform::WriteStep::rename) return std::strerror(failure.code);
-    return "cannot write";
+// settings stays a link). Returns "" on success, else the step that failed with its file and
+// the system's reason ("cannot create <file>.tmp: Permission denied").
+std::string replace_file(const fs::path& path, const std::string& text) {
+    std::string error;
+    if (platform::write_file_atomic(path, text, &error)) return "";
+    return error.empty() ? std::string("cannot write") : error;
 }
 
 }  // namespace
@@ -218,9 +214,8 @@ void load(const fs::path& folder) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec))) {
         const std::string text = defaults_document().dump(4) + "\n";
-        if (!replace_file(path, text, nullptr).empty()) {
-            morva::fatal_file_error(path, "cannot write the default settings");
-        }
+        if (const std::string why = replace_file(path, text); !why.empty())
+            morva::fatal_file_error(path, "cannot write the default settings (" + why + ")");
         return;
     }
 
@@ -417,13 +412,8 @@ void update_file(const fs::path& path, const std::function<void(json&)>& edit) {
         std::fprintf(stderr, "%s: %s (not updated)\n", shown.c_str(), e.what());
         return;
     }
-    fs::path tmp;
-    const std::string err = replace_file(path, doc.dump(4) + "\n", &tmp);
-    if (err == "cannot write") {
-        std::fprintf(stderr, "%s: cannot write (not updated)\n", tmp.string().c_str());
-    } else if (!err.empty()) {
-        std::fprintf(stderr, "%s: %s (not updated)\n", shown.c_str(), err.c_str());
-    }
+    const std::string err = replace_file(path, doc.dump(4) + "\n");
+    if (!err.empty()) std::fprintf(stderr, "%s: %s (not updated)\n", shown.c_str(), err.c_str());
 }
 
 }  // namespace morva::settings

@@ -200,7 +200,7 @@ void install_shell_hooks() {
     services.binding_name = controls::binding_name;
     services.updater_state = [] { return static_cast<int>(updater::get_status().state); };
     services.check_for_update = updater::check_for_update;
-    services.update_status = [](updater::UpdateStatus& out) { out = updater::get_status(); };
+    services.update_status = [](updater::UpdateStatus& out) { updater::copy_status(out); };
     services.take_update_notice = updater::take_notice;
     services.start_download = updater::start_download;
     services.stop_download = updater::request_stop;

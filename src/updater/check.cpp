@@ -119,6 +119,8 @@ void run_check() {
     s.status.new_version = best->tag.rfind('v', 0) == 0 ? best->tag.substr(1) : best->tag;
     s.status.new_is_test_build = best->prerelease;
     s.status.release_notes = clean_release_notes(best->body);
+    static uint64_t last_notes_serial = 0;  // under mutex(), like the status
+    s.status.notes_serial = ++last_notes_serial;
     s.status.release_page = best->page;
     s.status.can_download = !list_url.empty() && !signature_url.empty() && curl_found;
     s.status.state = update_available;

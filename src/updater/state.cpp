@@ -57,6 +57,19 @@ UpdateStatus get_status() {
     return shared().status;
 }
 
+void copy_status(UpdateStatus& out) {
+    std::lock_guard lock(mutex());
+    UpdateStatus& s = shared().status;
+    std::string kept = std::move(out.release_notes);
+    const bool same = out.notes_serial == s.notes_serial && kept.size() == s.release_notes.size();
+    // Every field but the notes (set aside while the rest is copied), then the notes kept or
+    // copied.
+    std::string notes = std::move(s.release_notes);
+    out = s;
+    s.release_notes = std::move(notes);
+    out.release_notes = same ? std::move(kept) : s.release_notes;
+}
+
 std::string take_notice() {
     std::lock_guard lock(mutex());
     return std::exchange(shared().notice, std::string());

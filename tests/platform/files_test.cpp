@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +12,8 @@
 #include <chrono>
 #include <filesystem>
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -246,7 +251,7 @@ TEST(WriteFileAtomic, TemporaryNameIsFixedByDefaultOrOwnedByEachWriter) {
     std::thread one(writer, big), two(writer, small);
     for (int i = 0; i < 200; i++) {
         const std::string now = kit::read_file(dir / "b.jpg");
-        if (!now.empty()) ASSERT_TRUE(now == big || now == small) << now.size();
+        if (!now.empty()) { ASSERT_TRUE(now == big || now == small) << now.size(); }
     }
     one.join();
     two.join();
@@ -285,20 +290,39 @@ TEST(WriteFileAtomic, WhatMustComeBeforeTheRenameRunsOnceTheFileIsWhole) {
     EXPECT_EQ(seen.runs, 1) << "not for a file that was never whole";
 }
 
-TEST(AppendLine, AddsWholeLinesAndKeepsATornOneApart) {
+// A last line without its end is no record: it is cut off, never completed by the next line
+// (it would read as a whole one). The search for the last line end reads the file from its
+// end a block at a time: torn lines longer than a block, and line ends on either side of a
+// block's edge, are cut where they should be.
+TEST(AppendLine, AddsWholeLinesAndCutsATornOneOff) {
     using platform::WriteStep;
     kit::TempDir dir;
     const fs::path file = dir / "records.txt";
+    const std::string block(4096, 'k');
     const struct {
-        const char* before;  // nullptr: no file
-        const char* after;
-    } cases[] = {{nullptr, "b\n"}, {"", "b\n"}, {"a\n", "a\nb\n"}, {"a\ntor", "a\ntor\nb\n"}, {"x", "x\nb\n"}};
+        std::optional<std::string> before;  // nothing: no file
+        std::string after;
+    } cases[] = {
+        {std::nullopt, "b\n"},
+        {"", "b\n"},
+        {"a\n", "a\nb\n"},
+        {"a\ntor", "a\nb\n"},
+        {"x", "b\n"},
+        {"a\r\n0123 ori", "a\r\nb\n"},
+        {"a\n" + block + "torn", "a\nb\n"},                          // a torn line longer than a block
+        {block.substr(1) + "\n" + block, block.substr(1) + "\nb\n"},  // the line end ends the first block
+        {block + "\n" + block.substr(1), block + "\nb\n"},            // ...and begins the last
+        {block + block, "b\n"},                                      // no line end in two blocks
+        {"a\n" + block + "\n", "a\n" + block + "\nb\n"},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.before ? c.before : "none");
+        SCOPED_TRACE(c.before ? c.before->substr(0, 12) + "... " + std::to_string(c.before->size()) : "none");
         fs::remove(file);
-        if (c.before) kit::write_file(file, c.before);
+        if (c.before) kit::write_file(file, *c.before);
         ASSERT_TRUE(platform::append_line(file, "b\n"));
-        EXPECT_EQ(kit::read_file(file), c.after);
+        const std::string got = kit::read_file(file);
+        EXPECT_EQ(got.size(), c.after.size());
+        EXPECT_TRUE(got == c.after) << "ends in \"" << got.substr(got.size() > 24 ? got.size() - 24 : 0) << "\"";
     }
     // The probe sees the open, the write and the close; a failed step says which.
     kit::write_file(file, "a\n");
@@ -321,13 +345,158 @@ TEST(AppendLine, AddsWholeLinesAndKeepsATornOneApart) {
         EXPECT_NE(error.find(file.string()), std::string::npos) << error;
     }
     g_fail_step = static_cast<int>(WriteStep::sync);
-    EXPECT_FALSE(platform::sync_file_system(dir.path()));
+    std::string why;
+    EXPECT_FALSE(platform::sync_file_system(dir.path(), &why));
+    EXPECT_EQ(why, std::strerror(ENOSPC));
     g_fail_step = -1;
-    EXPECT_TRUE(platform::sync_file_system(dir.path()));
+    std::string untouched;
+    EXPECT_TRUE(platform::sync_file_system(dir.path(), &untouched));
+    EXPECT_EQ(untouched, "") << "no reason when it succeeded";
     platform::set_write_step_probe(nullptr);
     EXPECT_EQ(kit::read_file(file), "a\nb\nc\n") << "a close that failed after the write still wrote";
-    EXPECT_FALSE(platform::append_line(dir.path(), "d\n")) << "a folder";
+    std::string error;
+    EXPECT_FALSE(platform::append_line(dir.path(), "d\n", &error)) << "a folder";
+    EXPECT_NE(error.find(dir.path().string() + ": " + std::strerror(EISDIR)), std::string::npos) << error;
     EXPECT_FALSE(platform::sync_file_system(dir / "missing"));
+}
+
+// An append-only file (the system's attribute) takes whole lines, but a torn last line there
+// cannot be cut off: the new line is refused, never written after it, and says why.
+TEST(AppendLine, ATornLineThatCannotBeCutOffRefusesTheNewLine) {
+    kit::TempDir dir;
+    const fs::path file = dir / "records.txt";
+    kit::write_file(file, "a\ntor");
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    const bool made = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags |= FS_APPEND_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    const int why = errno;
+    if (!made) {
+        ::close(fd);
+        GTEST_SKIP() << "no append-only files here: " << std::strerror(why);
+    }
+    std::string error;
+    const bool torn = platform::append_line(file, "b\n", &error);
+    const std::string after_torn = kit::read_file(file);
+    kit::write_file(dir / "whole.txt", "");  // (the folder still takes other files)
+    flags &= ~FS_APPEND_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    ::close(fd);
+    EXPECT_FALSE(torn);
+    EXPECT_EQ(error, "cannot append to " + file.string() + ": " + std::strerror(EPERM));
+    EXPECT_EQ(after_torn, "a\ntor");
+}
+
+// A FIFO in a record file's place is refused at once, never waited on, and says so.
+TEST(AppendLine, AFifoIsRefusedWithoutWaiting) {
+    kit::TempDir dir;
+    const fs::path fifo = dir / "records.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const kit::ChildResult r = kit::run_forked(
+        [&] {
+            std::string error;
+            const bool ok = platform::append_line(fifo, "b\n", &error);
+            std::printf("%d %s", int(ok), error.c_str());
+        },
+        std::chrono::seconds(20));
+    ASSERT_FALSE(r.timed_out) << "the append waited on the FIFO";
+    EXPECT_EQ(r.out, "0 cannot append to " + fifo.string() + ": not a regular file");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// The temporary file is made fresh for every write: a FIFO at its name is never waited on,
+// a link at its name is never written through (the file it leads to, outside the folder,
+// keeps its bytes), and the target ends a file of its own. Each write runs in a child with a
+// deadline, so that a hang fails the test instead of hanging it.
+TEST(WriteFileAtomic, WhateverStandsAtTheTemporaryNameIsReplacedNotUsed) {
+    kit::TempDir dir, outside;
+    const fs::path target = dir / "slot.sav";
+    const fs::path elsewhere = outside / "precious.txt";
+    const struct {
+        const char* what;
+        std::function<void(const fs::path& tmp)> plant;
+    } cases[] = {
+        {"a FIFO", [](const fs::path& tmp) { ASSERT_EQ(::mkfifo(tmp.c_str(), 0644), 0); }},
+        {"a link to a file elsewhere", [&](const fs::path& tmp) { fs::create_symlink(elsewhere, tmp); }},
+        {"a dangling link", [&](const fs::path& tmp) { fs::create_symlink(outside / "made-there.txt", tmp); }},
+        {"a stale file of another's", [](const fs::path& tmp) {
+             kit::write_file(tmp, "stale and longer than the new contents");
+             fs::permissions(tmp, fs::perms::owner_read);
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const bool unique : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (unique ? ", unique name" : ""));
+            fs::remove(target);
+            fs::remove(outside / "made-there.txt");
+            kit::write_file(target, "old");
+            kit::write_file(elsewhere, "keep me");
+            c.plant(dir / "slot.sav.tmp");
+            const kit::ChildResult r = kit::run_forked(
+                [&] {
+                    std::string error;
+                    const bool ok = platform::write_file_atomic(target, "new", &error, nullptr, platform::FolderSync::none,
+                                                                nullptr, unique ? platform::TempName::unique : platform::TempName::fixed);
+                    std::printf("%d %s", int(ok), error.c_str());
+                },
+                std::chrono::seconds(20));
+            EXPECT_FALSE(r.timed_out) << "the write waited";
+            EXPECT_EQ(r.out, "1 ");
+            EXPECT_EQ(kit::read_file(elsewhere), "keep me");
+            EXPECT_FALSE(fs::exists(outside / "made-there.txt"));
+            EXPECT_FALSE(fs::is_symlink(target));
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+            EXPECT_EQ(kit::read_file(target), "new");
+            EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+            std::error_code ec;
+            if (!unique) {
+                EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "slot.sav.tmp", ec))) << "nothing left at the name";
+            }
+            fs::remove(dir / "slot.sav.tmp", ec);
+        }
+    }
+    // A FIFO in the target's own place is replaced, never opened.
+    fs::remove(target);
+    ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+    const kit::ChildResult r = kit::run_forked([&] { std::printf("%d", int(platform::write_file_atomic(target, "new"))); },
+                                               std::chrono::seconds(20));
+    ASSERT_FALSE(r.timed_out) << "the write waited";
+    EXPECT_EQ(r.out, "1");
+    EXPECT_EQ(kit::read_file(target), "new");
+}
+
+// Only regular files are read, and a FIFO is refused without waiting; what is missing is
+// told apart from what is refused.
+TEST(ReadRegularFile, RefusesAnythingButARegularFileWithoutWaiting) {
+    kit::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    kit::write_file(dir / "file", "text");
+    fs::create_symlink(dir / "file", dir / "link");
+    const struct {
+        const char* name;
+        std::string why;  // "": read
+        bool missing;
+    } cases[] = {
+        {"fifo", "not a regular file", false},
+        {".", std::strerror(EISDIR), false},
+        {"missing", std::strerror(ENOENT), true},
+        {"file", "", false},
+        {"link", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const kit::ChildResult r = kit::run_forked(
+            [&] {
+                std::string text;
+                bool missing = !c.missing;
+                const std::string why = platform::read_regular_file(dir / c.name, text, UINT64_MAX, &missing);
+                std::printf("%s|%d|%s", why.c_str(), int(missing), text.c_str());
+            },
+            std::chrono::seconds(20));
+        ASSERT_FALSE(r.timed_out) << "the read waited";
+        EXPECT_EQ(r.out, c.why + "|" + std::to_string(int(c.missing)) + "|" + (c.why.empty() ? "text" : ""));
+    }
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
+
 #include "common/fixed_rect.h"
 #include "kit.h"
 
@@ -79,6 +83,37 @@ TEST(FixedRect, ContainsAndFullyContains) {
     EXPECT_TRUE(r.fullyContains({2, 2, 4, 4}));
     EXPECT_FALSE(r.fullyContains({2, 2, 12, 4}));
     EXPECT_TRUE(r.fullyContains(FixedRect(4, 4, 0, 0)));  // no null test
+}
+
+// The inline truncation every triangle's bounds go through is the library's trunc to the bit:
+// signed zeros, fractions on both sides, the edges of exactness (2^23) and of int32, huge
+// values, infinities and NaNs; ceilOf and roundToInt32 built on it agree with ceil and lround.
+TEST(FixedRect, InlineTruncationMatchesTheLibrary) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.0f, -0.0f, 0.5f, -0.5f, 0.49999997f, -0.49999997f, 1.0f, -1.0f, 1.5f, -1.5f, 2.5f, -2.5f,
+                            123.75f, -123.75f, 8388607.5f, -8388607.5f, 8388608.0f, -8388608.0f, 8388609.0f,
+                            16777217.0f, 2147483520.0f, -2147483648.0f, 2147483648.0f, 3e9f, -3e9f, 1e30f, -1e30f,
+                            std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), inf, -inf, nan, -nan};
+    for (const float v : values) {
+        SCOPED_TRACE(v);
+        const float mine = Prism::truncOf(v), library = std::trunc(v);
+        if (std::isnan(v)) {
+            EXPECT_TRUE(std::isnan(mine));
+        } else {
+            EXPECT_EQ(std::bit_cast<uint32_t>(mine), std::bit_cast<uint32_t>(library));
+        }
+        const float ceiling = std::ceil(v);
+        if (!std::isnan(v)) {
+            EXPECT_EQ(Prism::ceilOf(v), ceiling);
+        }
+        const int32_t rounded = std::isnan(v)                ? 0
+                                : v >= 2147483648.0f          ? INT32_MAX
+                                : v < -2147483648.0f          ? INT32_MIN
+                                                              : static_cast<int32_t>(std::lround(v));
+        EXPECT_EQ(Prism::roundToInt32(v), rounded);
+    }
 }
 
 TEST(FixedRect, ScaledRoundsOutward) {

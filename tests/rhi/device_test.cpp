@@ -30,10 +30,25 @@ TEST_F(DeviceTest, ReportsCapabilitiesAsTheDeviceHasThem) {
     EXPECT_FALSE(caps.presentWait);
     EXPECT_FALSE(caps.displayTiming);
     EXPECT_EQ(desc.vendor, 0x10005u);
+    EXPECT_TRUE(desc.memoryIsHostMemory) << "a software device works in the host's memory";
   }
   // Sample-count masks use the counts as bit values; one sample always works.
   EXPECT_EQ(device_->getSampleCountsSupported(RenderFormat::R8G8B8A8_UNORM) & 1u, 1u);
   EXPECT_EQ(device_->getSampleCountsSupported(RenderFormat::D32_FLOAT) & 1u, 1u);
+}
+
+// Software and integrated devices work in the host's memory; the others have memory of their
+// own, or say nothing of it.
+TEST(DeviceDescription, MemoryIsTheHostsOnSoftwareAndIntegratedDevices) {
+  const struct {
+    VkPhysicalDeviceType type;
+    bool hostMemory;
+  } cases[] = {{VK_PHYSICAL_DEVICE_TYPE_OTHER, false},
+               {VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU, true},
+               {VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU, false},
+               {VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU, false},
+               {VK_PHYSICAL_DEVICE_TYPE_CPU, true}};
+  for (const auto& c : cases) EXPECT_EQ(vk::memoryIsHostMemory(c.type), c.hostMemory) << c.type;
 }
 
 TEST(DeviceRequirements, NamesEveryMissingFeature) {

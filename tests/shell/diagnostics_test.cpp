@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <thread>
 
@@ -219,7 +221,9 @@ TEST_F(ReportTest, PauseMenuReportGoesThroughTheShellWriter) {
     kit::write_file(dir / "reports", "a file where the folder goes");
     testing::internal::CaptureStderr();
     kit::call(game::report_problem_from_pause);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Report: could not write"), std::string::npos);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("Report: could not write " + (dir / "reports").string() + "/report-", 0), 0u) << err;
+    EXPECT_NE(err.find(std::string(".zip: ") + std::strerror(ENOTDIR) + "\n"), std::string::npos) << "why: " << err;
     EXPECT_EQ(morva::current_notice()->text, "Could not write the report");
     EXPECT_EQ(rec.calls_of("PlaySoundEffect").back().args, (std::vector<uint32_t>{0x800D9380, 0x741}));
     morva::set_shell_services({});

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 #include <nlohmann/json.hpp>
@@ -108,7 +110,9 @@ TEST_F(SettingsFileTest, MissingFileWritesTheDefaultsByteForByte) {
 TEST_F(SettingsFileTest, DefaultsFileThatCannotBeWrittenIsFatal) {
     auto r = kit::run_forked([&] { settings::load(dir / "missing-folder"); });
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, (dir / "missing-folder" / "settings.json").string() + ": cannot write the default settings\n");
+    const std::string file = (dir / "missing-folder" / "settings.json").string();
+    EXPECT_EQ(r.err, file + ": cannot write the default settings (cannot create " + file + ".tmp: " +
+                         std::strerror(ENOENT) + ")\n");
 }
 
 TEST_F(SettingsFileTest, ValuesReadWithTheLibrarysTypeRules) {
@@ -219,7 +223,7 @@ TEST_F(SettingsFileTest, RefusalsEndWithThePathAndTheMessage) {
         const std::string name = c.text.substr(0, 80) + " " + c.message;
         fs::remove_all(file());
         if (c.kind == fs::file_type::directory) fs::create_directory(file());
-        if (c.kind == fs::file_type::fifo) ASSERT_EQ(mkfifo(file().c_str(), 0644), 0);
+        if (c.kind == fs::file_type::fifo) { ASSERT_EQ(mkfifo(file().c_str(), 0644), 0); }
         auto r = c.kind == fs::file_type::regular ? load_child(c.text) : kit::run_forked([&] { settings::load(dir.path()); });
         if (c.message.empty()) {
             EXPECT_EQ(r.exit_code, 0) << name << r.err;
@@ -228,7 +232,7 @@ TEST_F(SettingsFileTest, RefusalsEndWithThePathAndTheMessage) {
         EXPECT_EQ(r.exit_code, 1) << name;
         EXPECT_EQ(r.err, p + c.message + "\n") << name;
         EXPECT_EQ(fs::symlink_status(file()).type(), c.kind) << name;
-        if (c.kind == fs::file_type::regular) EXPECT_EQ(kit::read_file(file()), c.text) << "the file is never touched";
+        if (c.kind == fs::file_type::regular) { EXPECT_EQ(kit::read_file(file()), c.text) << "the file is never touched"; }
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << name;
     }
 }
@@ -420,6 +424,18 @@ TEST_F(SettingsFileTest, UpdateFileReportsARenameFailure) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("(not updated)"), std::string::npos) << err;
     EXPECT_TRUE(std::filesystem::is_directory(file() / "inside"));
+}
+
+// A change whose temporary file cannot be made says which file and why.
+TEST_F(SettingsFileTest, UpdateFileThatCannotWriteSaysWhichFileAndWhy) {
+    kit::write_file(file(), "{}");
+    std::filesystem::create_directory(file().string() + ".tmp");  // no temporary file can be made there
+    std::filesystem::create_directory(file().string() + ".tmp/inside");
+    testing::internal::CaptureStderr();
+    settings::update_file(file(), [](settings::Document& d) { d["x"] = 1; });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), file().string() + ": cannot create " + file().string() +
+                                                          ".tmp: " + std::strerror(EISDIR) + " (not updated)\n");
+    EXPECT_EQ(kit::read_file(file()), "{}");
 }
 
 TEST(AspectRatioTest, ParsesWidthColonHeight) {

@@ -4,7 +4,9 @@
 
 #include "fixes/fixes.h"
 #include "front_end/front_end.h"
-#include "hooks/hooks.h"
+#include "frame/hooks.h"
+#include "hud/hooks.h"
+#include "screens/hooks.h"
 #include "bestiary/bestiary.h"
 #include "overlay/overlay.h"
 #include "saves/saves.h"
@@ -18,9 +20,8 @@ TEST(ShellHooks, WireTheOverlayTheFrontEndAndTheFixesTogether) {
     morva::front_end::set_ui_art_table({});
     morva::install_shell_hooks();
 
-    const game::hooks::Hooks h = game::hooks::get();
-    EXPECT_EQ(h.frame_overlay, &morva::draw_frame_overlay);
-    EXPECT_EQ(h.morva_title_choose, &game::morva_title_choose);
+    EXPECT_EQ(game::hooks::frame::frame_overlay.current(), &morva::draw_frame_overlay);
+    EXPECT_EQ(game::hooks::screens::morva_title_choose.current(), &game::morva_title_choose);
     // The options slot runs the title's screens and the in-game options pages; the corner
     // indicators and the notices have their slots.
     EXPECT_EQ(morva::overlay_pieces().draw_options_overlay, &morva::draw_options_overlay);
@@ -36,24 +37,24 @@ TEST(ShellHooks, WireTheOverlayTheFrontEndAndTheFixesTogether) {
     EXPECT_EQ(morva::overlay_pieces().draw_notices, &morva::draw_notices);
     EXPECT_NE(morva::overlay_pieces().draw_fast_forward_mark, nullptr);
     // The game's system menu reaches the edition's entries, their choices and the quick load.
-    EXPECT_EQ(h.morva_menu_add_settings, &game::morva_menu_add_settings);
-    EXPECT_EQ(h.morva_menu_add_entries, &game::morva_menu_add_entries);
-    EXPECT_EQ(h.morva_menu_shift_long_list, &game::morva_menu_shift_long_list);
-    EXPECT_EQ(h.morva_menu_choose, &game::morva_menu_choose);
-    EXPECT_EQ(h.add_quick_load_entry, &morva::add_quick_load_entry);
-    EXPECT_EQ(h.morva_fight_menu_entries, &morva::morva_fight_menu_entries);
-    EXPECT_EQ(h.morva_menu_view_range, &morva::morva_menu_view_range);
-    EXPECT_EQ(h.morva_skill_icon, &morva::morva_item_row_icon);
-    EXPECT_EQ(h.morva_title_add_continue, &game::morva_title_add_continue);
-    EXPECT_EQ(h.morva_title_box_layout, &game::morva_title_box_layout);
-    EXPECT_EQ(h.morva_title_menu_entries, &game::morva_title_menu_entries);
-    EXPECT_EQ(h.morva_title_menu_box, &game::morva_title_menu_box);
-    EXPECT_EQ(h.morva_menu_rows_fix, &morva::morva_menu_rows_fix);
-    EXPECT_EQ(h.morva_dialogue_band_cover, &morva::morva_dialogue_band_cover);
+    EXPECT_EQ(game::hooks::screens::morva_menu_add_settings.current(), &game::morva_menu_add_settings);
+    EXPECT_EQ(game::hooks::screens::morva_menu_add_entries.current(), &game::morva_menu_add_entries);
+    EXPECT_EQ(game::hooks::screens::morva_menu_shift_long_list.current(), &game::morva_menu_shift_long_list);
+    EXPECT_EQ(game::hooks::screens::morva_menu_choose.current(), &game::morva_menu_choose);
+    EXPECT_EQ(game::hooks::screens::add_quick_load_entry.current(), &morva::add_quick_load_entry);
+    EXPECT_EQ(game::hooks::screens::morva_fight_menu_entries.current(), &morva::morva_fight_menu_entries);
+    EXPECT_EQ(game::hooks::hud::morva_menu_view_range.current(), &morva::morva_menu_view_range);
+    EXPECT_EQ(game::hooks::screens::morva_skill_icon.current(), &morva::morva_item_row_icon);
+    EXPECT_EQ(game::hooks::screens::morva_title_add_continue.current(), &game::morva_title_add_continue);
+    EXPECT_EQ(game::hooks::screens::morva_title_box_layout.current(), &game::morva_title_box_layout);
+    EXPECT_EQ(game::hooks::screens::morva_title_menu_entries.current(), &game::morva_title_menu_entries);
+    EXPECT_EQ(game::hooks::screens::morva_title_menu_box.current(), &game::morva_title_menu_box);
+    EXPECT_EQ(game::hooks::screens::morva_menu_rows_fix.current(), &morva::morva_menu_rows_fix);
+    EXPECT_EQ(game::hooks::screens::morva_dialogue_band_cover.current(), &morva::morva_dialogue_band_cover);
     // The calendar page's A answers what the bestiary's label answers: nothing highlighted, 0.
     recomp_context ctx{};
     ctx.gpr[reg::v0] = 7;
-    EXPECT_EQ(h.morva_pause_menu_choose(nullptr, &ctx), 0u);
+    EXPECT_EQ(game::hooks::screens::morva_pause_menu_choose(nullptr, &ctx), 0u);
 
     const morva::front_end::UiArtTable& art = morva::front_end::ui_art_table();
     ASSERT_NE(art.find, nullptr);

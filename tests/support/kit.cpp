@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -203,7 +209,10 @@ void Doubles::restore() {
     mappings_.clear();
 }
 
-ChildResult run_forked(const std::function<void()>& body) {
+namespace {
+// Forks `body` with its streams captured; waits for it, killing it once `limit` (when given)
+// has passed.
+ChildResult run_child(const std::function<void()>& body, std::optional<std::chrono::milliseconds> limit) {
     char out_path[] = "/tmp/morva-child-out-XXXXXX";
     char err_path[] = "/tmp/morva-child-err-XXXXXX";
     const int out_fd = mkstemp(out_path);
@@ -221,7 +230,20 @@ ChildResult run_forked(const std::function<void()>& body) {
     }
     ChildResult r;
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (!limit) {
+        waitpid(pid, &status, 0);
+    } else {
+        const auto end = std::chrono::steady_clock::now() + *limit;
+        while (waitpid(pid, &status, WNOHANG) != pid) {
+            if (std::chrono::steady_clock::now() > end) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                r.timed_out = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
     if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
     auto slurp = [](const char* path) {
@@ -237,6 +259,56 @@ ChildResult run_forked(const std::function<void()>& body) {
     unlink(out_path);
     unlink(err_path);
     return r;
+}
+
+bool write_text(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return ok;
+}
+}  // namespace
+
+ChildResult run_forked(const std::function<void()>& body) { return run_child(body, std::nullopt); }
+
+ChildResult run_forked(const std::function<void()>& body, std::chrono::milliseconds limit) {
+    return run_child(body, limit);
+}
+
+ChildResult run_on_small_tmpfs(const std::filesystem::path& folder, uint64_t bytes, const std::function<void()>& body,
+                               std::chrono::milliseconds limit) {
+    return run_child(
+        [&] {
+            const uid_t uid = ::geteuid();
+            const gid_t gid = ::getegid();
+            // Root takes a mount namespace of its own; anyone else one inside a user namespace
+            // of their own, where they are root.
+            if (::unshare(CLONE_NEWNS) != 0) {
+                if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+                    std::fprintf(stderr, "no mount namespace of its own: %s", std::strerror(errno));
+                    std::fflush(stderr);
+                    _exit(cannot_mount);
+                }
+                write_text("/proc/self/setgroups", "deny");
+                if (!write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                    !write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+                    std::fprintf(stderr, "no user mapping in a new user namespace: %s", std::strerror(errno));
+                    std::fflush(stderr);
+                    _exit(cannot_mount);
+                }
+            }
+            // Nothing mounted here reaches the test's own namespace, and it goes with the child.
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                        ("size=" + std::to_string(bytes) + ",mode=0755").c_str()) != 0) {
+                std::fprintf(stderr, "cannot mount a tmpfs on %s: %s", folder.c_str(), std::strerror(errno));
+                std::fflush(stderr);
+                _exit(cannot_mount);
+            }
+            body();
+        },
+        limit);
 }
 
 namespace {

@@ -6,7 +6,9 @@
 //   call            calls a game function by the console calling convention
 //   Doubles         puts a test double in the place of a game function for one test
 //   vtable          builds a virtual table of console function addresses
-//   run_forked      runs a fatal path in a child and captures its streams and exit code
+//   run_forked      runs a fatal path in a child and captures its streams and exit code,
+//                   with a deadline where a hang must fail the test
+//   run_on_small_tmpfs  runs a child on a small tmpfs of its own that fills up
 //   ManualClock     an injectable clock stepped by hand
 //   wait_until      polls a condition that another thread or process makes true, with a
 //                   generous deadline
@@ -208,8 +210,19 @@ struct ChildResult {
     int signal = 0;
     std::string out;
     std::string err;
+    bool timed_out = false;  // killed at the deadline
 };
 ChildResult run_forked(const std::function<void()>& body);
+// The same with a deadline, for what must never wait: a child still running after `limit` is
+// killed and `timed_out` set, so that a hang fails the test instead of hanging it.
+ChildResult run_forked(const std::function<void()>& body, std::chrono::milliseconds limit);
+// Runs `body` as run_forked does (with `limit`), in a mount namespace of the child's own with
+// a fresh tmpfs of `bytes` on `folder`: a real file system that fills up, seen by no one else
+// and gone with the child. A system that lets no test mount one ends the child with
+// `cannot_mount` (the reason in `err`) before `body` runs.
+inline constexpr int cannot_mount = 77;
+ChildResult run_on_small_tmpfs(const std::filesystem::path& folder, uint64_t bytes, const std::function<void()>& body,
+                               std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 // Resets console memory and the allocator (what RdramTest does before each test).
 void reset();

@@ -16,13 +16,13 @@ struct ZipBuildEntry {
     std::string name;
     uint16_t method = 0;  // 0 stored, 8 raw deflate, 93 Zstandard; others store the content
     Bytes content;        // uncompressed
-    std::optional<Bytes> compressed;         // given instead of compressing `content`
-    std::optional<uint64_t> declaredSize;    // uncompressed size written in the headers
-    std::optional<uint64_t> centralOffset;   // local header offset written in the directory
+    std::optional<Bytes> compressed{};       // given instead of compressing `content`
+    std::optional<uint64_t> declaredSize{};  // uncompressed size written in the headers
+    std::optional<uint64_t> centralOffset{};  // local header offset written in the directory
     bool zip64 = false;                      // sizes and offset through the zip64 extra field
     uint32_t localSignature = 0x04034B50;
     uint16_t flags = 0;  // general-purpose bits in both headers (bit 0: encrypted)
-    std::optional<uint32_t> declaredCrc;  // CRC-32 written in the headers
+    std::optional<uint32_t> declaredCrc{};  // CRC-32 written in the headers
 };
 
 struct ZipBuildOptions {

@@ -29,6 +29,56 @@ TEST_F(UpdaterFlow, CheckOffersTheNewerReleaseWithCleanNotes) {
     EXPECT_FALSE(fs::exists(work() / "releases.json"));
 }
 
+// A status copied into the same record frame after frame takes every field each time, and
+// the release notes only when the check brought new ones (their serial changed): a record
+// with the current serial keeps the notes it holds.
+TEST_F(UpdaterFlow, StatusCopiesTakeTheNotesOnlyWhenTheyAreNew) {
+    updater::UpdateStatus out;
+    updater::copy_status(out);
+    EXPECT_EQ(out.release_notes, "");
+    ut::publish(served, url(), two_files, keys);
+    updater::run_check();
+    updater::copy_status(out);
+    const updater::UpdateStatus first = updater::get_status();
+    EXPECT_EQ(out.release_notes, "Changes\n- Faster saves\n");
+    EXPECT_NE(out.notes_serial, 0u);
+    EXPECT_EQ(out.notes_serial, first.notes_serial);
+    EXPECT_EQ(out.state, updater::update_available);
+    EXPECT_EQ(out.new_version, "1.2.0");
+    EXPECT_EQ(out.release_page, url() + "/page");
+    EXPECT_TRUE(out.can_download);
+
+    // Kept: the record's own text stays while the serial is the updater's.
+    out.release_notes[0] = 'K';
+    out.new_version = "other";
+    updater::copy_status(out);
+    EXPECT_EQ(out.release_notes, "Khanges\n- Faster saves\n");
+    EXPECT_EQ(out.new_version, "1.2.0");
+    // Another serial, or notes of another length: copied.
+    out.notes_serial++;
+    updater::copy_status(out);
+    EXPECT_EQ(out.release_notes, "Changes\n- Faster saves\n");
+    out.release_notes += "!";
+    updater::copy_status(out);
+    EXPECT_EQ(out.release_notes, "Changes\n- Faster saves\n");
+
+    // A new check with other notes: a new serial, the new text copied.
+    ut::Release other = two_files;
+    other.body = "Other notes";
+    ut::publish(served, url(), other, keys);
+    updater::run_check();
+    updater::copy_status(out);
+    EXPECT_EQ(out.release_notes, "Other notes\n");
+    EXPECT_NE(out.notes_serial, first.notes_serial);
+    // The same notes checked again are new notes too: copied, whatever they say.
+    const uint64_t serial = out.notes_serial;
+    updater::run_check();
+    out.release_notes[0] = 'K';
+    updater::copy_status(out);
+    EXPECT_EQ(out.release_notes, "Other notes\n");
+    EXPECT_NE(out.notes_serial, serial);
+}
+
 TEST_F(UpdaterFlow, CheckFailuresGiveTheirTexts) {
     struct Case { const char* name; std::function<void(UpdaterFlow&)> setup; std::string message; };
     const Case cases[] = {

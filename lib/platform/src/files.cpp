@@ -50,6 +50,45 @@ bool fail(std::string* error, WriteFailure* failure, WriteStep step, const std::
     return false;
 }
 
+// Makes `tmp` a new empty file of our own: whatever stands at the name (a stale temporary
+// file, a link, a FIFO) is removed first, and the file is created exclusively, so that
+// nothing is ever written through a link or waited on. A folder at the name is not removed.
+// Answers the error code (0: `fd` holds the file).
+int open_fresh(const std::filesystem::path& tmp, int& fd) {
+    // Something made at the name between the removal and the creation is removed again; a
+    // name that keeps coming back is given up on.
+    for (int attempt = 0; attempt < 8; attempt++) {
+        if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return errno;
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        if (fd >= 0) return 0;
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+// Where the last whole line of the file open at `fd` (`size` bytes) ends: just after its
+// last line end, or 0 when it has none. -1 with errno on a read error.
+off_t end_of_last_line(int fd, off_t size) {
+    char buf[4096];
+    off_t end = size;
+    while (end > 0) {
+        const off_t start = end > static_cast<off_t>(sizeof buf) ? end - static_cast<off_t>(sizeof buf) : 0;
+        const ssize_t n = ::pread(fd, buf, static_cast<std::size_t>(end - start), start);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n != end - start) {
+            errno = EIO;
+            return -1;
+        }
+        for (ssize_t i = n; i > 0; i--)
+            if (buf[i - 1] == '\n') return start + i;
+        end = start;
+    }
+    return 0;
+}
+
 }  // namespace
 
 void set_write_step_probe(WriteStepProbe probe) { g_probe.store(probe, std::memory_order_release); }
@@ -91,8 +130,7 @@ bool write_file_atomic(const std::filesystem::path& link, std::string_view data,
             fd = -1;
             return e;
         }
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        return fd < 0 ? errno : 0;
+        return open_fresh(tmp, fd);
     });
     if (code != 0) return fail(error, failure, WriteStep::open, "cannot create " + tmp.string(), code);
 
@@ -132,25 +170,43 @@ bool append_line(const std::filesystem::path& path, std::string_view line, std::
                  WriteFailure* failure) {
     int fd = -1;
     int code = run_step(WriteStep::open, [&] {
-        fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        // Non-blocking: a FIFO in the file's place is refused below, never waited on.
+        fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
         return fd < 0 ? errno : 0;
     });
     if (code != 0) return fail(error, failure, WriteStep::open, "cannot open " + path.string(), code);
+    bool regular = true;
     code = run_step(WriteStep::write, [&] {
         struct stat st{};
         if (::fstat(fd, &st) != 0) return errno;
-        if (!S_ISREG(st.st_mode)) return EINVAL;
-        char last = '\n';
-        if (st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) != 1) return errno ? errno : EIO;
-        if (last == '\n') return write_all(fd, line);
-        std::string ended;
-        ended.reserve(line.size() + 1);
-        ended += '\n';
-        ended += line;
-        return write_all(fd, ended);
+        if (!S_ISREG(st.st_mode)) {
+            regular = false;
+            return EINVAL;
+        }
+        // A line without its end (a write cut short by a full disk or a stop, or a file cut
+        // by hand) is no record: it is cut off, so that the new line never completes it.
+        off_t size = st.st_size;
+        const off_t whole = end_of_last_line(fd, size);
+        if (whole < 0) return errno ? errno : EIO;
+        if (whole != size) {
+            if (::ftruncate(fd, whole) != 0) return errno;
+            size = whole;
+        }
+        const int written = write_all(fd, line);
+        if (written != 0) {
+            // Nor is a line this write left unfinished: the file goes back to where it was
+            // (should that fail too, the next append cuts the torn line off).
+            [[maybe_unused]] const int undone = ::ftruncate(fd, size);
+        }
+        return written;
     });
     if (code != 0) {
         ::close(fd);
+        if (!regular) {
+            if (error) *error = "cannot append to " + path.string() + ": not a regular file";
+            if (failure) *failure = {WriteStep::write, code};
+            return false;
+        }
         return fail(error, failure, WriteStep::write, "cannot append to " + path.string(), code);
     }
     code = run_step(WriteStep::close, [&] {
@@ -163,7 +219,7 @@ bool append_line(const std::filesystem::path& path, std::string_view line, std::
     return true;
 }
 
-bool sync_file_system(const std::filesystem::path& path) {
+bool sync_file_system(const std::filesystem::path& path, std::string* error) {
     const int code = run_step(WriteStep::sync, [&] {
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return errno;
@@ -171,6 +227,7 @@ bool sync_file_system(const std::filesystem::path& path) {
         ::close(fd);
         return r;
     });
+    if (code != 0 && error) *error = std::strerror(code);
     return code == 0;
 }
 
@@ -222,12 +279,16 @@ void unlock_folder() {
     g_lock_fd = -1;
 }
 
-std::string read_regular_file(const std::filesystem::path& path, std::string& text, uint64_t max_bytes) {
+std::string read_regular_file(const std::filesystem::path& path, std::string& text, uint64_t max_bytes, bool* missing) {
     text.clear();
+    if (missing) *missing = false;
     // Non-blocking, so that opening a FIFO never waits for a writer; the kind is checked on
     // what was opened.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (missing) *missing = errno == ENOENT;
+        return std::strerror(errno);
+    }
     struct stat st{};
     std::string why;
     if (fstat(fd, &st) != 0) why = std::strerror(errno);

@@ -28,6 +28,13 @@ void discard_memory(void* addr, std::size_t size) {
     madvise(addr, size, MADV_DONTNEED);
 }
 
+uint64_t physical_memory_bytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page_size <= 0) return 0;
+    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
+}
+
 bool write_code(void* addr, const void* bytes, std::size_t count) {
     // Opened for each write: a descriptor kept open would, in a forked child, still name the
     // parent's memory.

@@ -34,7 +34,7 @@ const std::vector<Row>& rows() {
             {"story_spirit", "A Strange Spirit", 0, {9}, "Meet the strange spirit in the forest."},
             {"story_poisoned", "Poisoned", 0, {50}, "Wake in a healer's hut, poisoned by goblins."},
             {"story_errand", "The King's Errand", 0, {68}, "Take the King's errand to Vashtel's ruler."},
-            {"story_sword", "The Missing Sword", 1, {87}, "Find the lost sword hidden off the lab."},
+            {"story_sword", "The Missing Sword", 0, {87}, "Find the lost sword hidden off the lab."},
             {"story_vashtel", "City Under the Hills", 0, {122}, "Reach Vashtel, the city under the hills."},
             {"story_promise", "A Broken Promise", 0, {166}, "Learn that a promise will not be kept."},
             {"story_dinner", "Dinner Guest", 0, {192}, "Have dinner with your host in Vashtel."},

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "achievements.h"
@@ -55,19 +53,19 @@ void load_achievements() {
     if (s.file_read || saves_folder().empty()) return;
     s.file_read = true;
     const std::filesystem::path path = achievements_file_path();
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (status.type() == std::filesystem::file_type::not_found) return;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (ec || !in || in.bad() || !std::filesystem::is_regular_file(status)) {
+    // Only a regular file is read, and nothing is waited on: a FIFO in its place is refused.
+    std::string text;
+    bool missing = false;
+    const std::string why = platform::read_regular_file(path, text, UINT64_MAX, &missing);
+    if (missing) return;
+    if (!why.empty()) {
         s.file_unreadable = true;
-        std::fprintf(stderr, "Achievements: cannot read %s; it is kept as it is and this run's achievements stay in memory\n",
-                     path.string().c_str());
+        std::fprintf(stderr,
+                     "Achievements: cannot read %s: %s; it is kept as it is and this run's achievements stay in memory\n",
+                     path.string().c_str(), why.c_str());
         return;
     }
-    read_achievements_text(text.str(), s);
+    read_achievements_text(text, s);
 }
 
 std::string achievements_file_text(const std::string& stem_text, const AchievementState& s) {

@@ -6,7 +6,8 @@
 #include "achievements.h"
 #include "characters/characters.h"
 #include "game_memory.h"
-#include "hooks/hooks.h"
+#include "characters/hooks.h"
+#include "party_menu/hooks.h"
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "saves/saves.h"
@@ -147,10 +148,8 @@ void achievements_load_reset() {
 bool fair_sparkle_on() { return fair_play_rules().treasure_sparkle; }
 
 void install_achievement_hooks() {
-    game::hooks::Hooks h = game::hooks::get();
-    h.morva_ach_potion_brewed = morva_ach_potion_brewed;
-    h.morva_ach_party_hit = morva_ach_party_hit;
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::party_menu::morva_ach_potion_brewed, morva_ach_potion_brewed);
+    game::hooks::set(game::hooks::characters::morva_ach_party_hit, morva_ach_party_hit);
 }
 
 void check_achievements(uint8_t* rdram, recomp_context* ctx) {

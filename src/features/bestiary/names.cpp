@@ -7,7 +7,8 @@
 
 #include "bestiary.h"
 #include "game_memory.h"
-#include "hooks/hooks.h"
+#include "characters/hooks.h"
+#include "screens/hooks.h"
 #include "placeholders.h"
 #include "recomp/memory.h"
 
@@ -60,22 +61,20 @@ void morva_bestiary_sense_aura(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void install_bestiary_hooks() {
-    game::hooks::Hooks h = game::hooks::get();
-    h.morva_bestiary_sense_aura = morva_bestiary_sense_aura;
+    game::hooks::set(game::hooks::characters::morva_bestiary_sense_aura, morva_bestiary_sense_aura);
     // The calendar page's A, up and down: the book's label answers them in v0.
-    h.morva_pause_menu_choose = [](uint8_t* rdram, recomp_context* ctx) -> uint32_t {
+    game::hooks::set(game::hooks::screens::morva_pause_menu_choose, [](uint8_t* rdram, recomp_context* ctx) -> uint32_t {
         morva_pause_menu_choose(rdram, ctx);
         return static_cast<uint32_t>(ctx->gpr[reg::v0]);
-    };
-    h.morva_pause_menu_up = [](uint8_t* rdram, recomp_context* ctx) -> uint32_t {
+    });
+    game::hooks::set(game::hooks::screens::morva_pause_menu_up, [](uint8_t* rdram, recomp_context* ctx) -> uint32_t {
         morva_pause_menu_up(rdram, ctx);
         return static_cast<uint32_t>(ctx->gpr[reg::v0]);
-    };
-    h.morva_pause_menu_down = [](uint8_t* rdram, recomp_context* ctx) -> uint32_t {
+    });
+    game::hooks::set(game::hooks::screens::morva_pause_menu_down, [](uint8_t* rdram, recomp_context* ctx) -> uint32_t {
         morva_pause_menu_down(rdram, ctx);
         return static_cast<uint32_t>(ctx->gpr[reg::v0]);
-    };
-    game::hooks::set(h);
+    });
     set_bestiary_load_view_reset(reset_bestiary_book);
 }
 

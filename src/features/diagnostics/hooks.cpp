@@ -4,7 +4,7 @@
 #include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "heap/hooks.h"
-#include "hooks/hooks.h"
+#include "boot/hooks.h"
 #include "models/models.h"
 #include "queues/queues.h"
 
@@ -47,9 +47,7 @@ void install_diagnostics_hooks() {
     queue.queue_free = free_queue_overflow;
     game::queue_hooks::install(queue);
 
-    game::hooks::Hooks h = game::hooks::get();
-    h.end_wait = wait_for_game_end;
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::boot::end_wait, wait_for_game_end);
 }
 
 }  // namespace morva

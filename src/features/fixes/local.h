@@ -67,7 +67,7 @@ inline uint32_t call_saved(uint8_t* rdram, recomp_context* ctx, uint32_t address
 struct LazySwitch {
     const char* name;
     bool read = false;
-    std::optional<std::string> value;
+    std::optional<std::string> value{};
     const char* get() {
         if (!read) {
             read = true;

@@ -1,10 +1,8 @@
 // The achievements files as the title's view reads them: the same reading as the game's own
 // file, so that a line reads alike on both screens.
-#include <fstream>
-#include <sstream>
-
 #include "achievements/achievements.h"
 #include "front_end.h"
+#include "platform/files.h"
 
 namespace morva::front_end {
 
@@ -16,11 +14,11 @@ std::optional<std::pair<std::string, std::string>> achievement_line(std::string_
 }
 
 EarnedMap read_achievements_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
+    // Only a regular file, never waited on: a FIFO in its place reads as no achievements.
+    std::string text;
+    platform::read_regular_file(path, text);
     achievements::AchievementState s;
-    achievements::read_achievements_text(text.str(), s);
+    achievements::read_achievements_text(text, s);
     return std::move(s.unlocked);
 }
 

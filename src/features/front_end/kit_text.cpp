@@ -141,9 +141,20 @@ void draw_game_text_run(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint
     int32_t pen = static_cast<int32_t>(std::roundf(x));
     const int32_t line = static_cast<int32_t>(std::nearbyintf(y));
     const uint32_t s = game::float_word(scale);
+    // Each character's width is asked of the game once in the run: between two of its
+    // characters only the game's glyph drawing runs, which leaves the font's widths alone.
+    std::array<int32_t, 256> widths;
+    std::bitset<256> asked;
     for (char ch : text) {
         const uint8_t c = static_cast<uint8_t>(ch);
-        const int32_t w = game_char_width(rdram, ctx, font, c);
+        if (!asked[c]) {
+            widths[c] = game_char_width(rdram, ctx, font, c);
+            asked[c] = true;
+        } else {
+            recomp::mem_u8(rdram, char_cell) = c;
+            recomp::mem_u8(rdram, char_cell + 1) = 0;
+        }
+        const int32_t w = widths[c];
         recomp::mem_u32(rdram, list_cell) = cursor;
         game_call_at(rdram, ctx, font_draw_text,
                      {font, list_cell, char_cell, static_cast<uint32_t>(pen), static_cast<uint32_t>(line), s, s});
@@ -160,11 +171,11 @@ uint32_t draw_game_text(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, st
     game_call_at(rdram, ctx, font_select_sheet, {font, text_sheet});
     const uint32_t a = static_cast<uint32_t>(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha);
     recomp::mem_u32(rdram, font + font_colour) = (static_cast<uint32_t>(rgb) << 8) | a;
-    const float width = measure_game_text(rdram, ctx, font, text, scale);
+    // Only an aligned text needs its width.
     if (right_align)
-        x -= width;
+        x -= measure_game_text(rdram, ctx, font, text, scale);
     else if (centre)
-        x -= width / 2.0f;
+        x -= measure_game_text(rdram, ctx, font, text, scale) / 2.0f;
     draw_game_text_run(rdram, ctx, font, cursor, text, x, y, scale);
     for (uint32_t i = 0; i < font_state_size; i++) recomp::mem_u8(rdram, font + font_state_offset + i) = kept[i];
     return cursor;

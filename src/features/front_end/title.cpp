@@ -5,7 +5,8 @@
 
 #include "front_end_local.h"
 #include "assets/assets.h"
-#include "hooks/hooks.h"
+#include "screens/hooks.h"
+#include "widgets/hooks.h"
 
 namespace morva::front_end {
 
@@ -138,16 +139,14 @@ void reset_front_end() {
 }
 
 void install_front_end_hooks() {
-    game::hooks::Hooks h = game::hooks::get();
-    h.morva_title_choose = game::morva_title_choose;
-    h.morva_menu_add_settings = game::morva_menu_add_settings;
-    h.morva_menu_add_entries = game::morva_menu_add_entries;
-    h.morva_menu_shift_long_list = game::morva_menu_shift_long_list;
-    h.morva_menu_choose = game::morva_menu_choose;
-    h.morva_title_add_continue = game::morva_title_add_continue;
-    h.morva_title_box_layout = game::morva_title_box_layout;
-    h.morva_image_widget_draw = game::morva_image_widget_draw;
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::screens::morva_title_choose, game::morva_title_choose);
+    game::hooks::set(game::hooks::screens::morva_menu_add_settings, game::morva_menu_add_settings);
+    game::hooks::set(game::hooks::screens::morva_menu_add_entries, game::morva_menu_add_entries);
+    game::hooks::set(game::hooks::screens::morva_menu_shift_long_list, game::morva_menu_shift_long_list);
+    game::hooks::set(game::hooks::screens::morva_menu_choose, game::morva_menu_choose);
+    game::hooks::set(game::hooks::screens::morva_title_add_continue, game::morva_title_add_continue);
+    game::hooks::set(game::hooks::screens::morva_title_box_layout, game::morva_title_box_layout);
+    game::hooks::set(game::hooks::widgets::morva_image_widget_draw, game::morva_image_widget_draw);
     set_controls_page(draw_controls_page);
     game::asset_hooks::Hooks a = game::asset_hooks::current();
     a.text_loaded = [](uint8_t* rdram, recomp_context*, int32_t id, uint32_t item) { rebuild_help_book(rdram, id, item); };

@@ -13,7 +13,7 @@
 #include "game_memory.h"
 #include "gfx/gfx.h"
 #include "hd_text/hd_text.h"
-#include "hooks/hooks.h"
+#include "widgets/hooks.h"
 #include "recomp/memory.h"
 #include "saves/saves.h"
 
@@ -298,9 +298,7 @@ void install_hd_text_steps() {
     steps.fix_redrawn_art_draw = fix_redrawn_art_draw;
     steps.prepare_page_canvas = prepare_page_canvas;
     steps.align_picture_strips = align_picture_strips;
-    game::hooks::Hooks h = game::hooks::get();
-    h.hd_text_font_sheet_added = hd_text_font_sheet_added;
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::widgets::hd_text_font_sheet_added, hd_text_font_sheet_added);
     front_end::set_font_width_refresh(apply_hd_letter_widths);
 }
 

@@ -7,7 +7,7 @@
 #include "game_memory.h"
 #include "gfx/gfx.h"
 #include "hd_text/hd_text.h"
-#include "hooks/hooks.h"
+#include "maps/hooks.h"
 #include "overlay/overlay.h"
 #include "recomp/memory.h"
 #include "saves/saves.h"
@@ -278,9 +278,7 @@ void install_page_draw_hook() {
     game::gfx_hooks::Hooks g = game::gfx_hooks::current();
     g.page_draw = page_draw_hook;
     game::gfx_hooks::install(g);
-    game::hooks::Hooks h = game::hooks::get();
-    h.morva_map_pieces_tint = morva_map_pieces_tint;
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::maps::morva_map_pieces_tint, morva_map_pieces_tint);
 }
 
 }  // namespace morva

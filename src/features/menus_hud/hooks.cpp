@@ -3,7 +3,11 @@
 // hold them, so the values are put there for it and the registers put back after.
 #include <cmath>
 
-#include "hooks/hooks.h"
+#include "combat/hooks.h"
+#include "combat_screens/hooks.h"
+#include "hud/hooks.h"
+#include "screens/hooks.h"
+#include "world/hooks.h"
 #include "local.h"
 #include "overlay/overlay.h"
 
@@ -29,17 +33,15 @@ void combat_move(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint32_t w
 }  // namespace
 
 void install_menus_hud_hooks() {
-    game::hooks::Hooks h = game::hooks::get();
-    h.morva_combat_round = morva_combat_round;
-    h.morva_turn_order_regroup = game::morva_turn_order_regroup;
-    h.morva_battle_log = game::morva_battle_log;
-    h.morva_combat_move = combat_move;
-    h.morva_combat_close_count = game::morva_combat_close_count;
-    h.morva_turn_order = morva_turn_order;
-    h.morva_party_roster = morva_party_roster;
-    h.morva_status_panel_place = game::morva_hp_bar_begin;
-    h.morva_status_panel_draw = game::morva_hp_bar_rows;
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::combat::morva_combat_round, morva_combat_round);
+    game::hooks::set(game::hooks::combat::morva_turn_order_regroup, game::morva_turn_order_regroup);
+    game::hooks::set(game::hooks::combat::morva_battle_log, game::morva_battle_log);
+    game::hooks::set(game::hooks::world::morva_combat_move, combat_move);
+    game::hooks::set(game::hooks::world::morva_combat_close_count, game::morva_combat_close_count);
+    game::hooks::set(game::hooks::combat_screens::morva_turn_order, morva_turn_order);
+    game::hooks::set(game::hooks::hud::morva_party_roster, morva_party_roster);
+    game::hooks::set(game::hooks::screens::morva_status_panel_place, game::morva_hp_bar_begin);
+    game::hooks::set(game::hooks::screens::morva_status_panel_draw, game::morva_hp_bar_rows);
     // The overlay draws the battle log's last lines and tells it where to wrap them.
     CombatLogServices& log = combat_log_services();
     log.line_count = battle_log_line_count;

@@ -11,7 +11,8 @@
 #include <unordered_map>
 
 #include "fixes/fixes.h"
-#include "hooks/hooks.h"
+#include "hud/hooks.h"
+#include "widgets/hooks.h"
 #include "front_end/front_end.h"
 #include "local.h"
 #include "overlay/overlay.h"
@@ -87,14 +88,12 @@ uint32_t game_draw_image_region(uint8_t* rdram, recomp_context* ctx, const uint3
 void reset_list_hooks() { g_list_hooks = {}; }
 
 void install_list_hooks() {
-    game::hooks::Hooks h = game::hooks::get();
-    h.morva_list_entry_in_tab = game::morva_list_entry_in_tab;
-    h.morva_list_hover = game::morva_list_hover;
-    h.morva_list_highlight = game::morva_list_highlight;
-    h.morva_list_fix_entry_state = game::morva_list_fix_entry_state;
-    h.morva_tabs_hide_fourth = game::morva_list_restore_entry_state;
-    h.morva_note_character_screen = morva_note_panel_screen;
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::widgets::morva_list_entry_in_tab, game::morva_list_entry_in_tab);
+    game::hooks::set(game::hooks::widgets::morva_list_hover, game::morva_list_hover);
+    game::hooks::set(game::hooks::widgets::morva_list_highlight, game::morva_list_highlight);
+    game::hooks::set(game::hooks::hud::morva_list_fix_entry_state, game::morva_list_fix_entry_state);
+    game::hooks::set(game::hooks::hud::morva_tabs_hide_fourth, game::morva_list_restore_entry_state);
+    game::hooks::set(game::hooks::hud::morva_note_character_screen, morva_note_panel_screen);
 }
 
 uint32_t draw_list_portrait(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t image, float x, float y,

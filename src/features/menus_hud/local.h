@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game_memory.h"
 #include "menus_hud.h"
@@ -22,6 +23,60 @@ inline constexpr uint32_t game_start = 0x80000400u, game_end = 0x80E6A000u;
 inline bool in_game_range(uint32_t p) { return p >= game_start && p < game_end; }
 inline uint32_t word_at(uint8_t* rdram, uint32_t p, uint32_t offset) {
     return valid_game_pointer(p) ? recomp::mem_u32(rdram, p + offset) : 0;
+}
+
+// The reads of game memory made on this thread while a record is open, in order, each with
+// the value it gave. Something built from game memory alone gives the same answer again while
+// every one of its reads would give the same value (the reads after a changed one may differ,
+// so all are compared in order, none skipped): the in-game menu's rows are kept that way.
+class MemoryReads {
+public:
+    void clear() { reads_.clear(); }
+    void note(uint32_t address, uint32_t size, uint32_t value) { reads_.push_back({address, size, value}); }
+    // Whether every read gives the value it gave.
+    bool unchanged(uint8_t* rdram) const;
+    std::size_t size() const { return reads_.size(); }
+
+private:
+    struct Read {
+        uint32_t address, size, value;
+    };
+    std::vector<Read> reads_;
+};
+// The record open on this thread, or none.
+inline thread_local MemoryReads* open_memory_reads = nullptr;
+// Opens `reads` (emptied) for its lifetime.
+class RecordReads {
+public:
+    explicit RecordReads(MemoryReads& reads) : saved_(open_memory_reads) {
+        reads.clear();
+        open_memory_reads = &reads;
+    }
+    ~RecordReads() { open_memory_reads = saved_; }
+    RecordReads(const RecordReads&) = delete;
+    RecordReads& operator=(const RecordReads&) = delete;
+
+private:
+    MemoryReads* saved_;
+};
+inline uint32_t read_u32(uint8_t* rdram, uint32_t a) {
+    const uint32_t v = recomp::mem_u32(rdram, a);
+    if (open_memory_reads) open_memory_reads->note(a, 4, v);
+    return v;
+}
+inline uint16_t read_u16(uint8_t* rdram, uint32_t a) {
+    const uint16_t v = recomp::mem_u16(rdram, a);
+    if (open_memory_reads) open_memory_reads->note(a, 2, v);
+    return v;
+}
+inline uint8_t read_u8(uint8_t* rdram, uint32_t a) {
+    const uint8_t v = recomp::mem_u8(rdram, a);
+    if (open_memory_reads) open_memory_reads->note(a, 1, v);
+    return v;
+}
+// word_at with its read noted.
+inline uint32_t read_word_at(uint8_t* rdram, uint32_t p, uint32_t offset) {
+    return valid_game_pointer(p) ? read_u32(rdram, p + offset) : 0;
 }
 
 // A highlighted entry of a list screen's list (+0x80 widget, +0x40 list data), or 0.

@@ -1,20 +1,21 @@
 #include <algorithm>
 
+#include "combat/combat.h"
 #include "local.h"
 
 namespace morva::menus_hud {
 
 namespace {
-constexpr uint32_t weapon_table_word = 0x800E2B80, armour_table_word = 0x800E0C40;
-// The tables' counts and arrays, at their console offsets.
-constexpr uint32_t weapon_count = 0x03, weapon_array = 0x18, armour_count = 0x01, armour_array = 0x04;
-constexpr uint32_t row_size = 52, row_id = 0x02;
+constexpr uint32_t row_size = game::combat::weapon_size;
+static_assert(game::combat::armour_size == row_size, "both item tables have rows of one size");
 
+// A table as the game's own lookups read it: the header the table word points to, its count
+// byte and its record array.
 ItemTable read_table(uint8_t* rdram, uint32_t word, uint32_t count_at, uint32_t array_at) {
-    const uint32_t table = recomp::mem_u32(rdram, word);
+    const uint32_t table = read_u32(rdram, word);
     if (!valid_game_pointer(table)) return {};
-    const uint32_t rows = recomp::mem_u32(rdram, table + array_at);
-    const uint32_t count = recomp::mem_u8(rdram, table + count_at);
+    const uint32_t rows = read_u32(rdram, table + array_at);
+    const uint32_t count = read_u8(rdram, table + count_at);
     if (count == 0 || !valid_game_pointer(rows) || rows + count * row_size > game_end) return {};
     return {rows, count};
 }
@@ -25,19 +26,33 @@ std::string game_string(uint8_t* rdram, uint32_t address, std::size_t most) {
     const uint64_t room = game_end - address;
     const std::size_t limit = most < room ? most : static_cast<std::size_t>(room);
     std::size_t n = 0;
-    while (n < limit && recomp::mem_u8(rdram, address + static_cast<uint32_t>(n)) != 0) n++;
+    while (n < limit && read_u8(rdram, address + static_cast<uint32_t>(n)) != 0) n++;
     std::string s(n, '\0');
     for (std::size_t i = 0; i < n; i++) s[i] = static_cast<char>(recomp::mem_u8(rdram, address + static_cast<uint32_t>(i)));
     return s;
 }
 
-ItemTable weapon_table(uint8_t* rdram) { return read_table(rdram, weapon_table_word, weapon_count, weapon_array); }
-ItemTable armour_table(uint8_t* rdram) { return read_table(rdram, armour_table_word, armour_count, armour_array); }
+bool MemoryReads::unchanged(uint8_t* rdram) const {
+    for (const Read& r : reads_) {
+        const uint32_t v = r.size == 4   ? recomp::mem_u32(rdram, r.address)
+                           : r.size == 2 ? recomp::mem_u16(rdram, r.address)
+                                         : recomp::mem_u8(rdram, r.address);
+        if (v != r.value) return false;
+    }
+    return true;
+}
+
+ItemTable weapon_table(uint8_t* rdram) {
+    return read_table(rdram, game::combat::weapon_table, game::combat::weapon_count_at, game::combat::weapon_records_at);
+}
+ItemTable armour_table(uint8_t* rdram) {
+    return read_table(rdram, game::combat::armour_table, game::combat::armour_count_at, game::combat::armour_records_at);
+}
 
 uint32_t find_item_row(uint8_t* rdram, const ItemTable& table, uint16_t id) {
     for (uint32_t i = 0; i < table.count; i++) {
         const uint32_t row = table.rows + i * row_size;
-        if (recomp::mem_u16(rdram, row + row_id) == id) return row;
+        if (recomp::mem_u16(rdram, row + game::combat::record_id) == id) return row;
     }
     return 0;
 }
@@ -47,7 +62,7 @@ void ItemTableIndex::build(uint8_t* rdram, const ItemTable& table) {
     by_id_.reserve(table.count);
     for (uint32_t i = 0; i < table.count; i++) {
         const uint32_t row = table.rows + i * row_size;
-        by_id_.emplace_back(recomp::mem_u16(rdram, row + row_id), row);
+        by_id_.emplace_back(read_u16(rdram, row + game::combat::record_id), row);
     }
     // Stable, so that the first of equal ids stays first, as the game's own search finds it.
     std::stable_sort(by_id_.begin(), by_id_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -19,6 +19,55 @@ namespace {
 std::array<MenuListState, 3> g_lists;
 MenuFrameCells g_cells;
 
+// The rows of the last frame, kept while nothing they were built from changed: the same mode
+// and list, and every read of game memory the build made giving the same value (a change by
+// the game or a mod anywhere in what was read builds them again). The visible rows are kept
+// for the tab, filter and order they were made for.
+struct KeptRows {
+    bool built = false;
+    int mode = 0;
+    uint32_t data = 0;
+    MemoryReads reads;
+    MenuRows all;
+    bool visible_made = false;
+    int tab = 0, sort = 0;
+    bool all_tabs = false;
+    std::vector<MenuRow> visible;
+};
+KeptRows g_kept;
+
+// Every row with the tab counts: the kept ones while their reads hold, else built afresh.
+const MenuRows& menu_rows(uint8_t* rdram, uint32_t data, int mode) {
+    KeptRows& k = g_kept;
+    if (k.built && k.mode == mode && k.data == data && k.reads.unchanged(rdram)) return k.all;
+    k = KeptRows{};
+    {
+        RecordReads record(k.reads);
+        build_menu_rows(rdram, data, mode, k.all);
+    }
+    k.built = true;
+    k.mode = mode;
+    k.data = data;
+    return k.all;
+}
+
+// The visible rows of the kept ones, moved out for the frame's drawing (and given back after).
+std::vector<MenuRow> take_visible_rows(int tab, bool all_tabs, int mode, int sort) {
+    KeptRows& k = g_kept;
+    if (!k.visible_made || k.tab != tab || k.all_tabs != all_tabs || k.sort != sort) {
+        k.visible = visible_menu_rows(std::vector<MenuRow>(k.all.rows), tab, all_tabs, mode, sort);
+        k.tab = tab;
+        k.all_tabs = all_tabs;
+        k.sort = sort;
+    }
+    k.visible_made = false;  // until they are given back
+    return std::move(k.visible);
+}
+void give_back_visible_rows(std::vector<MenuRow>&& rows) {
+    g_kept.visible = std::move(rows);
+    g_kept.visible_made = true;
+}
+
 constexpr uint32_t b_a = 0x8000, b_b = 0x4000, b_up = 0x0800, b_down = 0x0400, b_left = 0x0200, b_right = 0x0100,
                    b_l = 0x0020, b_r = 0x0010, b_cup = 0x0008, b_cdown = 0x0004, flick_left = 0x20000,
                    flick_right = 0x40000;
@@ -186,7 +235,10 @@ MenuFrameCells& menu_frame_cells() { return g_cells; }
 void reset_menu_frame() {
     g_lists = {};
     g_cells = {};
+    g_kept = {};
 }
+
+void forget_menu_rows() { g_kept = {}; }
 
 uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, int mode, uint64_t list_arg,
                         uint32_t presses, uint64_t shop_arg, uint64_t trainer_arg) {
@@ -212,8 +264,7 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
     }
 
     // 3. Every row with the tab counts.
-    MenuRows all;
-    build_menu_rows(rdram, data, mode, all);
+    const MenuRows& all = menu_rows(rdram, data, mode);
     std::array<int, max_tabs> counts = all.count;
 
     // 4. Presses.
@@ -293,7 +344,7 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
                                    : word_at(rdram, word_at(rdram, static_cast<uint32_t>(r.entry), e_change), 0x6C);
         }
     const int sort = choose_sort(has_shop || has_trainer, skills_list, sort_setting);
-    std::vector<MenuRow> rows = visible_menu_rows(std::move(all.rows), st.tab, has_trainer || st.tab == 0, mode, sort);
+    std::vector<MenuRow> rows = take_visible_rows(st.tab, has_trainer || st.tab == 0, mode, sort);
     const int n = static_cast<int>(rows.size());
 
     // 7. The selection.
@@ -522,7 +573,9 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
     ds.stat_message_frames = table.message_frames;
     ds.stat_active = skills_list && table.active;
     ds.raise_armed = table.confirm_row >= 0;
-    return draw_menu(rdram, ctx, cursor, ds, cells.extra_buttons);
+    const uint32_t end = draw_menu(rdram, ctx, cursor, ds, cells.extra_buttons);
+    give_back_visible_rows(std::move(ds.rows));
+    return end;
 }
 
 }  // namespace morva::menus_hud

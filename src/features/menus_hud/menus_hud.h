@@ -54,8 +54,8 @@ namespace morva::menus_hud {
 // usable game memory. Empty when the address is not in game memory.
 std::string game_string(uint8_t* rdram, uint32_t address, std::size_t most);
 
-// The game's item tables: the weapon table (word 0x800E2B80) and the armour table (word
-// 0x800E0C40), both of 52-byte rows matched by the item id at +0x02.
+// The game's item tables, the weapon table and the armour table, read where the game's own
+// lookups and item set-up read them: 52-byte rows matched by the item id they begin with.
 struct ItemTable {
     uint32_t rows = 0;   // the row array (0 when the table cannot be read)
     uint32_t count = 0;  // its row count
@@ -468,6 +468,8 @@ struct MenuFrameCells {
 };
 MenuFrameCells& menu_frame_cells();
 void reset_menu_frame();
+// The in-game menu's kept rows dropped: the next frame builds them afresh.
+void forget_menu_rows();
 // One frame of the menu over the game's list `list` in `mode` (0 items, 1 spells, 2 skills),
 // with `presses` claimed for it, over the shop screen `shop` or the trainer record `trainer`
 // (0 for none). The cursor past everything appended; unchanged when the list cannot be read.

@@ -12,9 +12,11 @@ const char* const skill_labels[12] = {"Alchemist", "Diplomat", "Healer", "Lorema
                                       "Ranger", "Stealth", "Thief", "Troubadour", "Warrior", "Wizard"};
 
 namespace {
-using recomp::mem_u16;
-using recomp::mem_u32;
-using recomp::mem_u8;
+// Every read the rows are built from is noted while a record is open (the in-game menu keeps
+// its rows while those reads give the same values).
+uint32_t mem_u32(uint8_t* rdram, uint32_t a) { return read_u32(rdram, a); }
+uint16_t mem_u16(uint8_t* rdram, uint32_t a) { return read_u16(rdram, a); }
+uint8_t mem_u8(uint8_t* rdram, uint32_t a) { return read_u8(rdram, a); }
 
 constexpr uint32_t skills_screen_kind = 7;
 constexpr std::size_t name_most = 60;
@@ -34,7 +36,7 @@ int32_t number_field(uint8_t* rdram, uint32_t widget) {
 
 // A picture record's word +0x6C, or 0.
 uint64_t picture_of(uint8_t* rdram, uint32_t record) {
-    const uint32_t p = word_at(rdram, record, w_picture);
+    const uint32_t p = read_word_at(rdram, record, w_picture);
     return valid_game_pointer(p) ? game_pointer(p) : 0;
 }
 
@@ -65,8 +67,8 @@ void fill_item(uint8_t* rdram, uint32_t entry, uint32_t record, MenuRow& row, Ta
         row.holder_picture = picture_of(rdram, marker);
         if (row.holder_picture == 0 && holder < 4) {
             const uint32_t party = mem_u32(rdram, party_word);
-            const uint32_t member = word_at(rdram, party, holder * 4u);
-            const uint32_t portrait = word_at(rdram, member, m_portrait);
+            const uint32_t member = read_word_at(rdram, party, holder * 4u);
+            const uint32_t portrait = read_word_at(rdram, member, m_portrait);
             if (valid_game_pointer(portrait)) row.holder_picture = game_pointer(portrait);
         }
     }

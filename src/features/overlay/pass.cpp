@@ -7,7 +7,9 @@
 #include "diagnostics/diagnostics.h"
 #include "front_end/front_end.h"
 #include "game_memory.h"
-#include "hooks/hooks.h"
+#include "frame/hooks.h"
+#include "widgets/hooks.h"
+#include "world/hooks.h"
 #include "overlay/overlay.h"
 #include "gfx/gfx.h"
 #include "recomp/memory.h"
@@ -141,12 +143,10 @@ uint32_t draw_frame_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t cursor
 }
 
 void install_overlay_hooks() {
-    game::hooks::Hooks h = game::hooks::get();
-    h.frame_overlay = draw_frame_overlay;
-    h.hd_text_font_sheet_added = forget_button_glyph_widths;
-    h.morva_walk_speed_begin = walk_speed_begin;
-    h.morva_walk_speed_end = walk_speed_end;
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::frame::frame_overlay, draw_frame_overlay);
+    game::hooks::set(game::hooks::widgets::hd_text_font_sheet_added, forget_button_glyph_widths);
+    game::hooks::set(game::hooks::world::morva_walk_speed_begin, walk_speed_begin);
+    game::hooks::set(game::hooks::world::morva_walk_speed_end, walk_speed_end);
     g_pieces.fit_button_glyphs = fit_button_glyphs;
     g_pieces.draw_key_label = draw_key_label;
     g_pieces.draw_conversation_prompts = draw_conversation_prompts;

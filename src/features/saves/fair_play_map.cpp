@@ -51,7 +51,7 @@ uint32_t morva_fair_container_still_empty(uint8_t* rdram, recomp_context* ctx) {
         FairPlayState& s = fair_state();
         if (s.still_empty_lines < still_empty_most_lines) {
             s.still_empty_lines++;
-            print_now("Fair play: a container still empty? voxel %u map %u cell %u,%u bcd %02x\n", c.a0 & 0xFFFFu,
+            print_line("Fair play: a container still empty? voxel %u map %u cell %u,%u bcd %02x\n", c.a0 & 0xFFFFu,
                        c.a1 & 0xFFu, c.a2 & 0xFFu, c.a3 & 0xFFu, unsigned{c.position});
         }
     }
@@ -68,7 +68,7 @@ uint32_t morva_fair_container_still_empty(uint8_t* rdram, recomp_context* ctx) {
 uint32_t morva_fair_group_in_chart(uint8_t* rdram, recomp_context* ctx) {
     const ChartCall c = chart_call(rdram, ctx, false);
     if (fair_log_on())
-        print_now("Fair play: a group appears? voxel %u map %u cell %u,%u bcd %02x type %u\n", c.a0 & 0xFFFFu,
+        print_line("Fair play: a group appears? voxel %u map %u cell %u,%u bcd %02x type %u\n", c.a0 & 0xFFFFu,
                    c.a1 & 0xFFu, c.a2 & 0xFFu, c.a3 & 0xFFu, unsigned{c.position}, unsigned{c.kind});
     const std::set<uint32_t>& beaten = fair_play_rules().groups_beaten;
     if (!rule_on(&FairPlayRules::fights_stay_won) || beaten.empty() || c.kind != chart_kind_group ||
@@ -93,7 +93,7 @@ GAME_FUNC(morva_fair_fight) {
     // the game's own design: never kept.
     s.last_fight_keepable = valid && recomp::mem_u16(rdram, group + 0x1E) == 0 && recomp::mem_u32(rdram, group + 0x5C) == 0;
     if (fair_log_on() && valid)
-        print_now("Fair play: a fight, group flags %u %u %u, conversation %x, voxel %u%s\n",
+        print_line("Fair play: a fight, group flags %u %u %u, conversation %x, voxel %u%s\n",
                    unsigned{recomp::mem_u16(rdram, group + 0x1C)}, unsigned{recomp::mem_u16(rdram, group + 0x1E)},
                    unsigned{recomp::mem_u16(rdram, group + 0x20)}, recomp::mem_u32(rdram, group + 0x5C),
                    abi::a2(ctx) & 0xFFFFu, s.last_fight_keepable ? " (kept once won)" : "");
@@ -106,14 +106,14 @@ GAME_FUNC(morva_fair_container) {
     const bool plant = loot == 4 || loot == 5 || loot == 6;
     fair_state().last_container_chest = valid && !plant;
     if (fair_log_on() && valid)
-        print_now("Fair play: a container opened, opened flag %u, loot type %u%s\n",
+        print_line("Fair play: a container opened, opened flag %u, loot type %u%s\n",
                    unsigned{recomp::mem_u16(rdram, container + 0x30)}, unsigned{loot}, plant ? " (a plant)" : " (a chest)");
 }
 
 GAME_FUNC(morva_fair_chart) {
     const ChartCall c = chart_call(rdram, ctx, true);
     if (fair_log_on())
-        print_now("Fair play: voxel chart: voxel %u map %u cell %u,%u bcd %02x type %u count %u\n", c.a0 & 0xFFFFu,
+        print_line("Fair play: voxel chart: voxel %u map %u cell %u,%u bcd %02x type %u count %u\n", c.a0 & 0xFFFFu,
                    c.a1 & 0xFFu, c.a2 & 0xFFu, c.a3 & 0xFFu, unsigned{c.position}, unsigned{c.kind}, unsigned{c.count});
     FairPlayState& s = fair_state();
     FairPlayRules& rules = fair_play_rules();
@@ -121,11 +121,11 @@ GAME_FUNC(morva_fair_chart) {
         rule_on(&FairPlayRules::chests_stay_empty)) {
         s.last_container_chest = false;
         if (rules.containers_emptied.insert(c.key()).second)
-            print_now("Fair play: container %08x emptied for good\n", c.key());
+            print_line("Fair play: container %08x emptied for good\n", c.key());
     } else if (c.kind == chart_kind_group && c.count == beaten_count && s.last_fight_keepable &&
                rule_on(&FairPlayRules::fights_stay_won)) {
         s.last_fight_keepable = false;
-        if (rules.groups_beaten.insert(c.key()).second) print_now("Fair play: group %08x beaten for good\n", c.key());
+        if (rules.groups_beaten.insert(c.key()).second) print_line("Fair play: group %08x beaten for good\n", c.key());
     }
 }
 

@@ -91,12 +91,12 @@ uint32_t item_price(uint8_t* rdram, recomp_context* ctx, uint32_t item) {
 uint32_t game_entry(uint32_t stock, uint32_t i) { return stock + i * better_shops_entry_size; }
 
 void apply_better_stock(uint8_t* rdram, uint32_t stock) {
-    if (put_in_better_stock(rdram, stock)) print_now("Better shops: %s\n", "Vantor Edition's stock");
+    if (put_in_better_stock(rdram, stock)) print_line("Better shops: %s\n", "Vantor Edition's stock");
 }
 
 void restore_game_stock(uint8_t* rdram, uint32_t stock) {
     put_back_game_stock(rdram, stock);
-    print_now("Better shops: %s\n", "the game's own");
+    print_line("Better shops: %s\n", "the game's own");
 }
 
 }  // namespace
@@ -239,7 +239,7 @@ GAME_FUNC(morva_fair_price) {
         std::string potion;
         if ((item & 0xFF00u) == 0x1000u)
             potion = ", ingredients " + std::to_string(potion_ingredients_cost(rdram, ctx, item & 0xFFu));
-        print_now("Fair play: item %04x %s, f %.2f, base %u, game %u, now %u%s\n", unsigned{item},
+        print_line("Fair play: item %04x %s, f %.2f, base %u, game %u, now %u%s\n", unsigned{item},
                       sells ? "sold" : "bought", static_cast<double>(f), base, game_price, price, potion.c_str());
     }
     ctx->gpr[reg::v1] = price;  // zero-extended

@@ -46,12 +46,13 @@ struct PakImage {
 PakImage& record();
 
 // The status of `path` (following links); `ok` false when it cannot be read. `missing` is
-// set when the reason is that nothing is there.
-FileStamp stamp_of(const std::filesystem::path& path, bool* missing = nullptr);
+// set when the reason is that nothing is there, `why` to the system's reason.
+FileStamp stamp_of(const std::filesystem::path& path, bool* missing = nullptr, std::string* why = nullptr);
 // Reads a regular file that holds exactly `size` bytes into `out`; false for anything else
-// (not there, not a regular file, another size, a read error). `stamp` gets the status of
-// the file that was read.
-bool read_exact(const std::filesystem::path& path, uint8_t* out, std::size_t size, FileStamp* stamp = nullptr);
+// (not there, not a regular file, another size, a read error), with the reason in `why`.
+// Nothing is waited on. `stamp` gets the status of the file that was read.
+bool read_exact(const std::filesystem::path& path, uint8_t* out, std::size_t size, FileStamp* stamp = nullptr,
+                std::string* why = nullptr);
 
 // An identity block (32 bytes) whose two checksum words agree with its first 28 bytes.
 bool identity_valid(const uint8_t* block);
@@ -70,8 +71,8 @@ void pak_write();
 // Backups and emulator import (pak_backups.cpp).
 void pak_backup(const char* reason);
 // A copy of the pack file as it lies in backups/, under a name no other copy has; the copy's
-// path, or empty when it could not be made.
-std::filesystem::path pak_keep_copy(const char* tag);
+// path, or empty when it could not be made (with the file and the reason in `why`).
+std::filesystem::path pak_keep_copy(const char* tag, std::string* why = nullptr);
 // Removes the ".tmp" files of this pack's backups and kept copies from backups/.
 void pak_remove_stale_temporaries();
 bool pak_import_emulator_file(uint64_t size, Image& destination, bool fatal);

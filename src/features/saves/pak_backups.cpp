@@ -96,8 +96,8 @@ std::vector<Backup> list_backups() {
     return list;
 }
 
-bool write_whole(const fs::path& path, const uint8_t* data, std::size_t size) {
-    return platform::write_file_atomic(path, std::string_view(reinterpret_cast<const char*>(data), size));
+bool write_whole(const fs::path& path, const uint8_t* data, std::size_t size, std::string* error) {
+    return platform::write_file_atomic(path, std::string_view(reinterpret_cast<const char*>(data), size), error);
 }
 
 bool has_game_note(const uint8_t* pack) {
@@ -124,8 +124,10 @@ void pak_backup(const char* reason) {
     std::error_code ec;
     for (uint64_t n = 2; fs::exists(fs::symlink_status(target, ec)); n++)
         target = folder / (stem() + "-" + when + "-" + std::to_string(n) + ".mpk");
-    if (!write_whole(target, image.data(), image.size())) {
-        std::fprintf(stderr, "Controller Pak: could not write the backup %s (the save goes ahead)\n", target.string().c_str());
+    std::string error;
+    if (!write_whole(target, image.data(), image.size(), &error)) {
+        std::fprintf(stderr, "Controller Pak: could not write the backup %s: %s (the save goes ahead)\n",
+                     target.string().c_str(), error.c_str());
         return;
     }
     std::fprintf(stderr, "Controller Pak: backup %s (%s)\n", target.string().c_str(), reason);
@@ -138,7 +140,7 @@ void pak_backup(const char* reason) {
     }
 }
 
-fs::path pak_keep_copy(const char* tag) {
+fs::path pak_keep_copy(const char* tag, std::string* why) {
     make_backups_folder();
     const fs::path& pack = record().path;
     // A second copy in the same second gets a number: no kept copy is written over.
@@ -147,15 +149,23 @@ fs::path pak_keep_copy(const char* tag) {
     std::error_code exists_error;
     for (uint64_t n = 2; fs::exists(fs::symlink_status(target, exists_error)); n++)
         target = backups_folder() / (name + "-" + std::to_string(n) + pack.extension().string());
-    const FileStamp st = stamp_of(pack);
-    if (!st.ok || !st.regular) return {};
+    std::string reason;
+    auto failed = [&](const std::string& what) {
+        if (why) *why = what;
+        return fs::path();
+    };
+    const FileStamp st = stamp_of(pack, nullptr, &reason);
+    if (!st.ok) return failed("cannot read " + pack.string() + ": " + reason);
+    if (!st.regular) return failed("cannot read " + pack.string() + ": not a regular file");
     if (st.size > largest_copied) {
         std::error_code ec;
         fs::rename(pack, target, ec);
-        return ec ? fs::path() : target;
+        return ec ? failed("cannot move " + pack.string() + " to " + target.string() + ": " + ec.message()) : target;
     }
     std::vector<uint8_t> bytes(st.size);
-    if (!read_exact(pack, bytes.data(), bytes.size()) || !write_whole(target, bytes.data(), bytes.size())) return {};
+    if (!read_exact(pack, bytes.data(), bytes.size(), nullptr, &reason))
+        return failed("cannot read " + pack.string() + ": " + reason);
+    if (!write_whole(target, bytes.data(), bytes.size(), &reason)) return failed(reason);
     return target;
 }
 
@@ -184,7 +194,8 @@ bool pak_import_emulator_file(uint64_t size, Image& destination, bool fatal) {
         return false;
     };
     std::vector<uint8_t> file(size);
-    if (!read_exact(record().path, file.data(), file.size())) return failed("cannot read " + path);
+    std::string why;
+    if (!read_exact(record().path, file.data(), file.size(), nullptr, &why)) return failed("cannot read " + path + ": " + why);
     int chosen = -1;
     for (int pass = 0; pass < 2 && chosen < 0; pass++) {
         for (int i = 0; i < 4 && chosen < 0; i++) {
@@ -194,8 +205,8 @@ bool pak_import_emulator_file(uint64_t size, Image& destination, bool fatal) {
     }
     if (chosen < 0)
         return failed(path + " looks like " + row->description + ", but none of its packs is formatted; move it away");
-    const fs::path kept = pak_keep_copy("emulator-original");
-    if (kept.empty()) return failed("cannot keep a copy of " + path + " in backups/ before converting it");
+    const fs::path kept = pak_keep_copy("emulator-original", &why);
+    if (kept.empty()) return failed("cannot keep a copy of " + path + " in backups/ before converting it (" + why + ")");
     std::memcpy(destination.data(), file.data() + row->first_pack + static_cast<uint64_t>(chosen) * image_size,
                 image_size);
     std::fprintf(stderr, "Controller Pak: %s was %s: took controller %d's pack (the original is %s)\n", path.c_str(),

@@ -84,7 +84,8 @@ void pak_open() {
     if (s.opened) return;
     if (s.path.empty()) pak_fail("morva_pak_set_path was never called");
     bool missing = false;
-    const FileStamp st = stamp_of(s.path, &missing);
+    std::string why;
+    const FileStamp st = stamp_of(s.path, &missing, &why);
     if (!st.ok && missing) {
         format_new_pack(s.image);
         pak_write();
@@ -94,13 +95,13 @@ void pak_open() {
     }
     // A file that is there but cannot be looked at is never taken for a missing one: a new
     // pack written over it would lose the saves it holds.
-    if (!st.ok) pak_fail("cannot read " + narrow(s.path));
+    if (!st.ok) pak_fail("cannot read " + narrow(s.path) + ": " + why);
     if (!st.regular || st.size != image_size) {
         if (!pak_import_emulator_file(st.size, s.image, true))
             pak_fail(narrow(s.path) + " is not a 32 KiB Controller Pak image; move it away or fix it");
         pak_write();
-    } else if (!read_exact(s.path, s.image.data(), image_size, &s.file_stamp)) {
-        pak_fail("cannot read " + narrow(s.path));
+    } else if (!read_exact(s.path, s.image.data(), image_size, &s.file_stamp, &why)) {
+        pak_fail("cannot read " + narrow(s.path) + ": " + why);
     }
     // Only this program writes here (one per data folder): a temporary file left in backups/
     // is from a run that ended in the middle of a write.
@@ -126,15 +127,19 @@ void pak_reload_if_changed(uint8_t* rdram) {
     bool from_emulator = false;
     const std::string path = narrow(s.path);
     if (st.regular && st.size == image_size) {
-        if (!read_exact(s.path, candidate.data(), image_size)) {
-            std::fprintf(stderr, "Controller Pak: %s changed, but couldn't be read: kept the game's copy\n", path.c_str());
+        std::string why;
+        if (!read_exact(s.path, candidate.data(), image_size, nullptr, &why)) {
+            std::fprintf(stderr, "Controller Pak: %s changed, but couldn't be read (%s): kept the game's copy\n",
+                         path.c_str(), why.c_str());
             return;
         }
     } else if (pak_import_emulator_file(st.size, candidate, false)) {
         from_emulator = true;
     } else {
-        const std::filesystem::path kept = pak_keep_copy("replaced");
-        const std::string where = kept.empty() ? "COULD NOT copy the file to backups/" : "the file is kept as " + narrow(kept);
+        std::string why;
+        const std::filesystem::path kept = pak_keep_copy("replaced", &why);
+        const std::string where =
+            kept.empty() ? "COULD NOT copy the file to backups/: " + why : "the file is kept as " + narrow(kept);
         std::fprintf(stderr, "Controller Pak: %s changed, but isn't a 32 KiB pack now: kept the game's copy (%s)\n",
                      path.c_str(), where.c_str());
         return;
@@ -252,31 +257,41 @@ bool identity_valid(const uint8_t* block) {
     return be16(block + 0x1C) == sum && be16(block + 0x1E) == static_cast<uint16_t>(0xFFF2u - sum);
 }
 
-FileStamp stamp_of(const std::filesystem::path& path, bool* missing) {
+FileStamp stamp_of(const std::filesystem::path& path, bool* missing, std::string* why) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (missing) *missing = errno == ENOENT;
+        if (why) *why = std::strerror(errno);
         return {};
     }
     return stamp_from(st);
 }
 
-bool read_exact(const std::filesystem::path& path, uint8_t* out, std::size_t size, FileStamp* stamp) {
+bool read_exact(const std::filesystem::path& path, uint8_t* out, std::size_t size, FileStamp* stamp, std::string* why) {
     // Non-blocking, so that a FIFO put in the file's place is refused instead of waited on.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (why) *why = std::strerror(errno);
+        return false;
+    }
+    std::string reason;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) == size;
+    if (::fstat(fd, &st) != 0) reason = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode)) reason = "not a regular file";
+    else if (static_cast<uint64_t>(st.st_size) != size)
+        reason = std::to_string(st.st_size) + " bytes, not " + std::to_string(size);
     std::size_t got = 0;
-    while (ok && got < size) {
+    while (reason.empty() && got < size) {
         const ssize_t n = ::read(fd, out + got, size - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
+        if (n < 0) reason = std::strerror(errno);
+        else if (n == 0) reason = "it ended after " + std::to_string(got) + " bytes";
         else got += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    if (ok && stamp) *stamp = stamp_from(st);
-    return ok;
+    if (why) *why = reason;
+    if (reason.empty() && stamp) *stamp = stamp_from(st);
+    return reason.empty();
 }
 
 void pak_fail(const std::string& text) {

@@ -22,6 +22,41 @@ PictureState g_pictures;
 inline constexpr uint64_t max_picture_file_bytes = 64ull << 20;
 inline constexpr int max_picture_side = 8192;
 
+// Pixel buffers a read-back reuses. Reading a save picture back fills a picture's worth of
+// pixels (3.7 MB at 1280x720): taken fresh every time, its pages are faulted in again on every
+// read, which costs more than the decoding. The pixels go into the buffer of a picture the
+// cache let go of, when one of exactly their size is free (save pictures all have one size).
+// Buffers are never bigger than what they hold, and the file's bytes are read into a buffer
+// of their own: a read past either stays a read past an allocation. A kept buffer is no
+// bigger than this.
+inline constexpr std::size_t max_kept_buffer_bytes = 16u << 20;
+inline constexpr std::size_t max_spare_pixel_buffers = 2;
+
+std::mutex g_spare_mutex;
+std::vector<std::vector<uint8_t>> g_spare_pixels;  // guarded by g_spare_mutex
+
+std::vector<uint8_t> take_pixel_buffer(std::size_t bytes) {
+    std::lock_guard lock(g_spare_mutex);
+    for (auto it = g_spare_pixels.begin(); it != g_spare_pixels.end(); ++it)
+        if (it->capacity() == bytes) {
+            std::vector<uint8_t> out = std::move(*it);
+            g_spare_pixels.erase(it);
+            return out;
+        }
+    return {};
+}
+
+// A picture no one else holds gives its pixel buffer back.
+void recycle_picture(std::shared_ptr<const SavePicture>& picture) {
+    if (!picture || picture.use_count() != 1) return;
+    // The cache made the picture, as a non-const object, and holds its only reference.
+    std::vector<uint8_t> pixels = std::move(const_cast<SavePicture&>(*picture).rgba);
+    picture.reset();
+    if (pixels.capacity() == 0 || pixels.capacity() > max_kept_buffer_bytes) return;
+    std::lock_guard lock(g_spare_mutex);
+    if (g_spare_pixels.size() < max_spare_pixel_buffers) g_spare_pixels.push_back(std::move(pixels));
+}
+
 // The picture a file holds, or none: checked for its size before anything is decoded, so that
 // no file can make the decoder ask for more memory than a save picture needs.
 std::shared_ptr<const SavePicture> decode_picture_file(const std::filesystem::path& path) {
@@ -38,7 +73,9 @@ std::shared_ptr<const SavePicture> decode_picture_file(const std::filesystem::pa
     auto picture = std::make_shared<SavePicture>();
     picture->width = uint32_t(w);
     picture->height = uint32_t(h);
-    picture->rgba.assign(pixels, pixels + std::size_t(w) * std::size_t(h) * 4);
+    const std::size_t count = std::size_t(w) * std::size_t(h) * 4;
+    picture->rgba = take_pixel_buffer(count);
+    picture->rgba.assign(pixels, pixels + count);
     stbi_image_free(pixels);
     return picture;
 }
@@ -91,7 +128,10 @@ void store_save_picture(SavePictureId id, std::shared_ptr<const SavePicture> pic
     if (const auto it = std::find(s.order.begin(), s.order.end(), id); it != s.order.end()) s.order.erase(it);
     s.order.push_back(id);
     while (s.order.size() > max_cached_pictures) {
-        s.cache.erase(s.order.front());
+        if (const auto it = s.cache.find(s.order.front()); it != s.cache.end()) {
+            recycle_picture(it->second);
+            s.cache.erase(it);
+        }
         s.order.pop_front();
     }
 }
@@ -204,6 +244,7 @@ bool save_picture_jpeg(uint8_t* rdram, std::vector<uint8_t>& jpeg) {
 
 void reset_save_pictures() {
     std::lock_guard lock(pictures_mutex());
+    for (auto& [id, picture] : g_pictures.cache) recycle_picture(picture);
     g_pictures = PictureState{};
 }
 

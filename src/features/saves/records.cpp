@@ -1,6 +1,6 @@
 // The per-save record files: one reader that takes a file line by line, one appender that
-// keeps a torn last line apart, and the save-version records ("save-versions.txt"): which
-// variant of the game made each save.
+// cuts a torn last line off (it is no record) before adding its own, and the save-version
+// records ("save-versions.txt"): which variant of the game made each save.
 #include <cinttypes>
 #include <cstdio>
 #include <map>
@@ -29,9 +29,16 @@ int hex_digit(char c) {
 bool read_record_lines(const std::filesystem::path& path, const std::function<void(std::string_view)>& line,
                        std::string* why) {
     std::string text;
-    const std::string reason = platform::read_regular_file(path, text, record_file_limit);
+    bool missing = false;
+    const std::string reason = platform::read_regular_file(path, text, record_file_limit, &missing);
     if (!reason.empty()) {
-        if (why) *why = reason;
+        // A file not made yet is no fault; any other refusal says which file and why, since
+        // every save then loads without its records.
+        if (!missing) {
+            std::fprintf(stderr, "Saves: could not read %s: %s\n", path.filename().string().c_str(), reason.c_str());
+            std::fflush(stderr);
+        }
+        if (why) *why = missing ? std::string() : reason;
         return false;
     }
     std::string_view rest(text);
@@ -106,6 +113,10 @@ std::filesystem::path record_path(const char* name) {
 namespace {
 std::map<SaveId, std::string> g_versions;
 bool g_versions_read = false;
+
+bool is_variant_id(std::string_view word) {
+    return word == "original" || word == "morva-patch" || word == "morva-plus" || word == "vantor-edition";
+}
 }  // namespace
 
 void reset_save_versions() {
@@ -123,17 +134,16 @@ void read_save_versions() {
     const std::filesystem::path path = save_versions_path();
     if (path.empty() || g_versions_read) return;
     g_versions_read = true;
-    std::string why;
-    read_keyed_records(path, [](SaveId key, const auto& words) { g_versions[key] = std::string(words[1]); }, &why);
+    read_keyed_records(path, [](SaveId key, const auto& words) {
+        // Only a variant this program writes makes a record: a word cut short ("ori") would
+        // take the save for another variant's.
+        if (is_variant_id(words[1])) g_versions[key] = std::string(words[1]);
+    });
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(path, ec);
     // A file that is there (even one that could not be read) is never migrated over; nor is
     // one whose status cannot be read.
-    if (std::filesystem::exists(status) || (ec && ec != std::errc::no_such_file_or_directory)) {
-        if (!why.empty() && std::filesystem::exists(status))
-            std::fprintf(stderr, "Saves: could not read %s: %s\n", path.filename().string().c_str(), why.c_str());
-        return;
-    }
+    if (std::filesystem::exists(status) || (ec && ec != std::errc::no_such_file_or_directory)) return;
     // The first run with records: every slot file of the four default stems is recorded as
     // the variant its stem belongs to.
     static constexpr const char* stems[4][2] = {

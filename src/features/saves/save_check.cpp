@@ -7,7 +7,12 @@
 #include <csignal>
 #include <cstdio>
 
-#include "hooks/hooks.h"
+#include "characters/hooks.h"
+#include "events/hooks.h"
+#include "pak_screens/hooks.h"
+#include "save/hooks.h"
+#include "screens/hooks.h"
+#include "world/hooks.h"
 #include "pak.h"
 #include "platform/env.h"
 #include "saves_local.h"
@@ -99,26 +104,24 @@ bool continue_in_progress() { return state().continue_in_progress; }
 bool native_save_in_progress() { return state().native_save_in_progress; }
 
 void install_save_hooks() {
-    game::hooks::Hooks h = game::hooks::get();
-    h.morva_load_game = morva_load_game;
-    h.morva_save_check = game::morva_save_check;
-    h.morva_game_saved = game::morva_game_saved;
-    h.morva_check_save_variant = morva_check_save_variant;
-    h.morva_save_picture_taken = morva_save_picture_taken;
-    h.morva_save_picture_saved = morva_save_picture_saved;
-    h.morva_fair_fight = game::morva_fair_fight;
-    h.morva_fair_container = game::morva_fair_container;
-    h.morva_fair_chart = game::morva_fair_chart;
-    h.morva_fair_container_still_empty = morva_fair_container_still_empty;
-    h.morva_fair_group_in_chart = morva_fair_group_in_chart;
-    h.morva_fair_heal = morva_fair_heal;
-    h.morva_fair_rest = game::morva_fair_rest;
-    h.morva_fair_price = game::morva_fair_price;
-    h.add_quick_load_entry = add_quick_load_entry;
-    h.morva_fight_menu_entries = morva_fight_menu_entries;
-    h.morva_title_menu_entries = game::morva_title_menu_entries;
-    h.morva_title_menu_box = game::morva_title_menu_box;
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::save::morva_load_game, morva_load_game);
+    game::hooks::set(game::hooks::world::morva_save_check, game::morva_save_check);
+    game::hooks::set(game::hooks::pak_screens::morva_game_saved, game::morva_game_saved);
+    game::hooks::set(game::hooks::pak_screens::morva_check_save_variant, morva_check_save_variant);
+    game::hooks::set(game::hooks::save::morva_save_picture_taken, morva_save_picture_taken);
+    game::hooks::set(game::hooks::save::morva_save_picture_saved, morva_save_picture_saved);
+    game::hooks::set(game::hooks::world::morva_fair_fight, game::morva_fair_fight);
+    game::hooks::set(game::hooks::world::morva_fair_container, game::morva_fair_container);
+    game::hooks::set(game::hooks::events::morva_fair_chart, game::morva_fair_chart);
+    game::hooks::set(game::hooks::events::morva_fair_container_still_empty, morva_fair_container_still_empty);
+    game::hooks::set(game::hooks::events::morva_fair_group_in_chart, morva_fair_group_in_chart);
+    game::hooks::set(game::hooks::characters::morva_fair_heal, morva_fair_heal);
+    game::hooks::set(game::hooks::characters::morva_fair_rest, game::morva_fair_rest);
+    game::hooks::set(game::hooks::screens::morva_fair_price, game::morva_fair_price);
+    game::hooks::set(game::hooks::screens::add_quick_load_entry, add_quick_load_entry);
+    game::hooks::set(game::hooks::screens::morva_fight_menu_entries, morva_fight_menu_entries);
+    game::hooks::set(game::hooks::screens::morva_title_menu_entries, game::morva_title_menu_entries);
+    game::hooks::set(game::hooks::screens::morva_title_menu_box, game::morva_title_menu_box);
 }
 
 void reset_native_saves() {

@@ -70,7 +70,8 @@ bool read_slot(int slot, uint8_t* out);
 // Each complete line of the file, without its line end (LF or CR LF). A last line without
 // its line end is a line torn by a stop in the middle of an append and is passed over. A file
 // that cannot be read (missing, not a regular file, larger than the bound) gives no lines;
-// false then, with the reason in `why` (empty when the file is missing).
+// false then, with the reason in `why` (empty when the file is missing). Every reason but a
+// missing file is also logged ("Saves: could not read <file>: <reason>").
 bool read_record_lines(const std::filesystem::path& path, const std::function<void(std::string_view)>& line,
                        std::string* why = nullptr);
 // The record lines of a file (as read_record_lines) that begin with a key and hold at least
@@ -158,11 +159,14 @@ inline bool rule_on(bool FairPlayRules::*flag) {
 }
 // The variant the settings name (0 the game as first made, 3 the Vantor Edition).
 inline uint32_t rom_patch_now() { return shell_services().rom_patch ? shell_services().rom_patch() : 0; }
-// A line on standard output, flushed at once.
+// A line on standard output. In the program standard output is the session log, unbuffered:
+// the line is in last-run.log when printf returns and stays there whatever happens next, a
+// crash included, so a flush adds nothing there. Where standard output is buffered (tests,
+// benchmarks) a flush after every line only made a write to the system of each; the lines
+// reach the stream in order and are written out when it is flushed or the process ends.
 template <typename... Values>
-void print_now(const char* format, Values... values) {
+void print_line(const char* format, Values... values) {
     std::printf(format, values...);
-    std::fflush(stdout);
 }
 // The better shops' stock in the game's byte order, as it lies in the game's memory once
 // applied (the current table's, built on first use).

@@ -130,8 +130,9 @@ void append_save_records(void* arg) {
     record_save_version(id, current_variant_id(), false);
     fair_play_save_record(id);
     bestiary_save_record(id);
-    if (!platform::sync_file_system(saves_folder()))
-        std::fprintf(stderr, "Saves: could not sync the records in %s\n", saves_folder().string().c_str());
+    std::string why;
+    if (!platform::sync_file_system(saves_folder(), &why))
+        std::fprintf(stderr, "Saves: could not sync the records in %s: %s\n", saves_folder().string().c_str(), why.c_str());
 }
 
 }  // namespace
@@ -154,7 +155,8 @@ bool write_save_slot(uint8_t* rdram, uint32_t address, int slot) {
         if (failure.step == platform::WriteStep::rename)
             std::fprintf(stderr, "Saves: could not replace %s: %s\n", target.string().c_str(), std::strerror(failure.code));
         else
-            std::fprintf(stderr, "Saves: could not write %s.tmp\n", platform::write_target(target).string().c_str());
+            std::fprintf(stderr, "Saves: could not write %s.tmp: %s\n", platform::write_target(target).string().c_str(),
+                         std::strerror(failure.code));
         std::fflush(stderr);
         return false;
     }

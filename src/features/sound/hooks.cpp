@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "audio/audio.h"
-#include "hooks/hooks.h"
+#include "world/hooks.h"
 #include "platform/env.h"
 #include "recomp/context.h"
 #include "recomp/memory.h"
@@ -110,8 +110,6 @@ void install_sound_hooks() {
     h.sfx_attack_log = game::morva_sfx_attack_log;
     h.sfx_attack_match_log = game::morva_sfx_attack_match_log;
     game::sound_hooks::install(h);
-    game::hooks::Hooks g = game::hooks::get();
-    g.morva_sound_test = morva_sound_test;
-    game::hooks::set(g);
+    game::hooks::set(game::hooks::world::morva_sound_test, morva_sound_test);
 }
 }  // namespace morva

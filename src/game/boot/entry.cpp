@@ -1,6 +1,6 @@
 #include "abi.h"
 #include "boot/boot.h"
-#include "hooks/hooks.h"
+#include "boot/hooks.h"
 #include "os/os.h"
 
 namespace game {
@@ -10,7 +10,7 @@ GAME_FUNC(GameBootEntry) {
     recomp::set_gpr32(ctx, reg::sp, boot::initial_sp);
     for (uint32_t a = boot::bss_start; a < boot::bss_end; a += 4) mem_u32(rdram, a) = 0;
     BootMain(rdram, ctx);
-    hooks::get().end_wait(rdram);
+    hooks::boot::end_wait(rdram);
 }
 
 GAME_FUNC(BootMain) {

@@ -4,7 +4,7 @@
 // the party inventory. Beside it: the party's three cyclic timers that run with the clock
 // in maps of their kind, and the size of a fight group on the map.
 #include "characters/local.h"
-#include "hooks/hooks.h"
+#include "characters/hooks.h"
 
 namespace game {
 
@@ -27,7 +27,7 @@ uint32_t store_amount(uint8_t* rdram, uint32_t row, uint32_t code_at) {
 }  // namespace
 
 GAME_FUNC(RestParty) {
-    hooks::get().morva_fair_rest(rdram, ctx);
+    hooks::characters::morva_fair_rest(rdram, ctx);
     const uint32_t party = abi::a0(ctx), which = abi::a1(ctx);
     const uint32_t steps = mem_u16(rdram, the_clock(rdram) + wc_step);
     const uint32_t time = steps >= 2 ? t_eight_hours / steps : t_eight_hours;

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "characters/local.h"
-#include "hooks/hooks.h"
+#include "characters/hooks.h"
 #include "libs/printf/printf.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
@@ -95,7 +95,7 @@ GAME_FUNC(CloseGameMessage) {
 // No dice: 3 Stamina heals 2 per Healer level and 5 more, as far as the patient's bases
 // allow. The fair-play rule may answer first with its own text.
 GAME_FUNC(LayHands) {
-    if (hooks::get().morva_fair_heal(rdram, ctx) != 0) return;
+    if (hooks::characters::morva_fair_heal(rdram, ctx) != 0) return;
     const uint32_t party = abi::a0(ctx);
     const uint32_t healer = member_in(rdram, party, abi::a1(ctx) & 0xFFu);
     const uint32_t patient = member_in(rdram, party, abi::a2(ctx) & 0xFFu);

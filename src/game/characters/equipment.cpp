@@ -12,7 +12,7 @@ using namespace characters;
 namespace {
 
 uint32_t equip_weapon_row(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
-    return table_row(rdram, combat::weapon_table, 0x18, combat::weapon_size, lookup(rdram, ctx, id));
+    return table_row(rdram, combat::weapon_table, combat::weapon_records_at, combat::weapon_size, lookup(rdram, ctx, id));
 }
 uint32_t equip_general_row(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
     const uint32_t index = abi::call(LookupOtherIdIndex, rdram, ctx, id);

@@ -2,7 +2,7 @@
 // values and the current over the current values. Damage takes from level first, then
 // Stamina, then Endurance; healing gives back to Endurance first, then Stamina, then level.
 #include "characters/local.h"
-#include "hooks/hooks.h"
+#include "characters/hooks.h"
 #include "recomp/float_conv.h"
 
 namespace game {
@@ -50,7 +50,7 @@ GAME_FUNC(IsDead) { abi::ret(ctx, is_dead_now(rdram, abi::a0(ctx)) ? 1 : 0); }
 GAME_FUNC(TakeDamage) {
     const uint32_t c = abi::a0(ctx), k = abi::a2(ctx);
     const int32_t d = static_cast<int16_t>(abi::a1(ctx));
-    hooks::get().morva_ach_party_hit(rdram, ctx);
+    hooks::characters::morva_ach_party_hit(rdram, ctx);
     if (k != 0 && abi::call(CombatantFlagBit2, rdram, ctx, k) != 0)
         call_at(rdram, ctx, calls::end_stance, {k});
     const uint32_t s = stats_of(rdram, c);

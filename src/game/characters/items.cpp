@@ -19,10 +19,10 @@ struct Columns {
     uint32_t price, requirement, modifier, modifier2, spell, charges, spell_rank, effect, effect_rank, factor,
         factor_value;
 };
-constexpr Columns kArmour{combat::armour_table, 0x04, combat::armour_size, false, 0x20, 0x23, 0x24, 0x26,
+constexpr Columns kArmour{combat::armour_table, combat::armour_records_at, combat::armour_size, false, 0x20, 0x23, 0x24, 0x26,
                           0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x30};
 // A weapon row keeps its spell's rank in the byte after its price.
-constexpr Columns kWeapon{combat::weapon_table, 0x18, combat::weapon_size, false, 0x1C, 0x23, 0x24, 0x26,
+constexpr Columns kWeapon{combat::weapon_table, combat::weapon_records_at, combat::weapon_size, false, 0x1C, 0x23, 0x24, 0x26,
                           0x28, 0x29, 0x1E, 0x2B, 0x2C, 0x2D, 0x30};
 constexpr Columns kGeneral{combat::misc_item_table, 0x18, combat::misc_item_size, true, 0x1E, 0x20, 0x21, 0x23,
                            0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2C};

@@ -2,7 +2,7 @@
 // the rank (whose turn it is, hit points, level, resistances, protection), in a text box as
 // wide as the longest line.
 #include "characters/local.h"
-#include "hooks/hooks.h"
+#include "characters/hooks.h"
 #include "libs/memory/memory.h"
 #include "libs/printf/printf.h"
 #include "util/util.h"
@@ -29,7 +29,7 @@ uint32_t colour_at(uint8_t* rdram, uint32_t at, const uint8_t (&rgba)[4]) {
 
 GAME_FUNC(BuildSenseAuraText) {
     const uint32_t k = abi::a0(ctx), rank = abi::a1(ctx) & 0xFFu;
-    hooks::get().morva_bestiary_sense_aura(rdram, ctx);
+    hooks::characters::morva_bestiary_sense_aura(rdram, ctx);
     const uint32_t ch = mem_u32(rdram, k + k_character), fight = the_fight(rdram);
     StackFrame frame(ctx, aura_text_size + aura_line_size + 8);
     const uint32_t text = frame.base(), line = text + aura_text_size, colours = line + aura_line_size;

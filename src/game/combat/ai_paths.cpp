@@ -119,7 +119,7 @@ GAME_FUNC(SegmentCircleHit) {
     const float ka = ld(segment_ka), kb = ld(segment_kb), kc = ld(segment_kc);
     const float disc = b * b - ka * (c - r * r) * a;
     if (disc < 0.0f) return abi::ret(ctx, 0);
-    const float q = call_float_fn(rdram, ctx, sqrtf, disc);
+    const float q = call_sqrtf(rdram, ctx, disc);
     const float two_a = 2.0f * a;
     const float t1 = (q - b) * kb / two_a, t2 = (-q - b) * kb / two_a;
     float t;

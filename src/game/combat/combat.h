@@ -94,6 +94,15 @@ inline constexpr uint32_t misc_item_ids = 0x800E2990;
 inline constexpr uint32_t entity_size = 128, spell_size = 38, armour_size = 52, weapon_size = 52;
 inline constexpr uint32_t misc_item_size = 48, loot_size = 58, shop_size = 108, figure_size = 26;
 
+// The header fields of the weapon and armour tables that the lookups and the item set-up read:
+// the record count and the record array (the armour header keeps its two group counts at +0
+// and +1, the total after them).
+inline constexpr uint32_t weapon_count_at = 0x00, weapon_records_at = 0x18;
+inline constexpr uint32_t armour_count_at = 0x02, armour_records_at = 0x04;
+// Entity, spell, armour, weapon, other-item and figure records begin with their u16 id (their
+// name follows it).
+inline constexpr uint32_t record_id = 0x00;
+
 // Id-keyed lists and handlers (game data).
 inline constexpr uint32_t other_index_keys = 0x800E2964;    // u16 other-item indexes, 0xFFFF ends
 inline constexpr uint32_t other_index_values = 0x800D2F9C;  // 7 u16, paired with the first keys

@@ -70,6 +70,7 @@ bool record_has_kind(uint8_t* rdram, recomp_context* ctx, uint32_t r, uint32_t k
         const uint32_t i = index();
         return i == 9 || i == 53;
     }
+    case 9: return true;  // every opponent
     case 10: return index() == 11;
     case 11: return sort == 5;
     case 12: return sort == 1;

@@ -4,7 +4,7 @@
 // which builds the line-up, the grid and the first round's turn order.
 #include "call.h"
 #include "combat/local.h"
-#include "hooks/hooks.h"
+#include "combat/hooks.h"
 #include "libs/printf/printf.h"
 
 namespace game {
@@ -172,7 +172,7 @@ GAME_FUNC(SetupCombat) {
     abi::call(PlaceEnemyCombatants, rdram, ctx, m & 0xFFFFu, t);
     abi::call(FindExitPoints, rdram, ctx, record);
 
-    hooks::get().morva_combat_round(0);
+    hooks::combat::morva_combat_round(0);
 
     mem_u32(rdram, record + cr_turns + turn_alternate) = 0;
     abi::call(BuildTurnOrder, rdram, ctx, record + cr_turns);

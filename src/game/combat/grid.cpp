@@ -36,6 +36,24 @@ void mark(uint8_t* rdram, recomp_context* ctx, bool blocked) {
         }
 }
 
+}  // namespace
+
+namespace combat {
+// Whether marking the square would change no byte: it lies off the grid, or every one of its
+// cells has the blocked bit already. Reads the cells as the marking walks them.
+bool grid_area_marked(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x, uint32_t y, uint32_t size) {
+    size &= 0xFFu;
+    if (area_off_grid(rdram, ctx, grid, x, y, size) != 0) return true;
+    const uint32_t x0 = static_cast<uint32_t>(s8(x)), y0 = static_cast<uint32_t>(s8(y));
+    for (uint32_t r = y0; r < y0 + size; r++)
+        for (uint32_t c = x0; c < x0 + size; c++)
+            if ((mem_u8(rdram, terrain_at(grid, c, r)) & cell_blocked) == 0) return false;
+    return true;
+}
+}  // namespace combat
+
+namespace {
+
 // GridHeightRise with the caller's five arguments, compared (signed) with `limit`.
 void rise_below(uint8_t* rdram, recomp_context* ctx, int32_t limit) {
     const int32_t rise = static_cast<int32_t>(call_game(
@@ -57,7 +75,7 @@ GAME_FUNC(GridSquaredDistance) {
 GAME_FUNC(GridDistance) {
     const uint32_t squared = abi::call(GridSquaredDistance, rdram, ctx, abi::a0(ctx), abi::a1(ctx), abi::a2(ctx),
                                        abi::a3(ctx));
-    const float root = call_float_fn(rdram, ctx, sqrtf, static_cast<float>(squared));
+    const float root = call_sqrtf(rdram, ctx, static_cast<float>(squared));
     abi::ret(ctx, to_unsigned(root, recomp::load_f32(rdram, distance_threshold)) & 0xFFFFu);
 }
 
@@ -82,7 +100,7 @@ GAME_FUNC(InitCombatGrid) {
     mem_u16(rdram, grid + grid_area) = static_cast<uint16_t>(width * height);
     mem_u8(rdram, grid + grid_half_height) = static_cast<uint8_t>(height >> 1);
     mem_u8(rdram, grid + grid_half_width) = static_cast<uint8_t>(width >> 1);
-    const float diagonal = call_float_fn(rdram, ctx, sqrtf, static_cast<float>(width * width + height * height));
+    const float diagonal = call_sqrtf(rdram, ctx, static_cast<float>(width * width + height * height));
     mem_u8(rdram, grid + grid_diagonal) =
         static_cast<uint8_t>(to_unsigned(diagonal, recomp::load_f32(rdram, diagonal_threshold)));
     for (uint32_t i = 0; i < grid_stride; i++) {

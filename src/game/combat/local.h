@@ -35,10 +35,10 @@ inline constexpr Table entity{entity_table, 0, entity_numbers, 0x10, entity_size
 inline constexpr Table spell{spell_table, 0, spell_numbers, 0x10, spell_size, 0xB1FCC1F0, 36, 6, 7,
                              0x800D3040, 0x800D3044, 78, ReadSpellRecord};
 // Two groups whose counts sit before the total (+0, +1; the total at +2).
-inline constexpr Table armour{armour_table, 2, armour_numbers, 4, armour_size, 0xB1FCB520, 48, 2, 0,
-                              0x800D2BF0, 0x800D2BF4, 102, ReadArmourRecord};
-inline constexpr Table weapon{weapon_table, 0, weapon_numbers, 0x18, weapon_size, 0xB1FCA140, 48, 11, 12,
-                              0x800D30D0, 0x800D30D4, 78, ReadWeaponRecord};
+inline constexpr Table armour{armour_table, armour_count_at, armour_numbers, armour_records_at, armour_size,
+                              0xB1FCB520, 48, 2, 0, 0x800D2BF0, 0x800D2BF4, 102, ReadArmourRecord};
+inline constexpr Table weapon{weapon_table, weapon_count_at, weapon_numbers, weapon_records_at, weapon_size,
+                              0xB1FCA140, 48, 11, 12, 0x800D30D0, 0x800D30D4, 78, ReadWeaponRecord};
 inline constexpr Table misc_item{misc_item_table, 0, misc_item_ids, 0x18, misc_item_size, 0xB1FCCA60, 44, 11, 12,
                                  0x800D3000, 0x800D3004, 79, ReadMiscItemRecord};
 inline constexpr Table loot{loot_table, 0, loot_numbers, 4, loot_size, 0xB1FD23E0, 56, 0, 0,
@@ -129,6 +129,9 @@ inline bool on_grid(uint8_t* rdram, uint32_t grid, int32_t x, int32_t y) {
            static_cast<uint32_t>(y) < grid_h(rdram, grid);
 }
 inline int32_t s8(uint32_t v) { return static_cast<int8_t>(v); }
+// Whether marking the square (signed-byte corner, size in the low byte) would change no
+// byte: off the grid, or every cell blocked already.
+bool grid_area_marked(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x, uint32_t y, uint32_t size);
 
 // Text `index` of a combat record's text table.
 inline uint32_t combat_text(uint8_t* rdram, uint32_t record, uint32_t index) {

@@ -4,7 +4,7 @@
 // each text within 255 characters and its NUL.
 #include "call.h"
 #include "combat/local.h"
-#include "hooks/hooks.h"
+#include "combat/hooks.h"
 #include "objects/objects.h"
 #include "util/util.h"
 
@@ -48,7 +48,7 @@ GAME_FUNC(InitCombatRecord) {
 // The battle log sees the call first; the screen is handed the caller's text, not the copy.
 GAME_FUNC(ShowCombatMessage) {
     const uint32_t record = abi::a0(ctx), text = abi::a1(ctx), bits = abi::a2(ctx);
-    hooks::get().morva_battle_log(rdram, ctx);
+    hooks::combat::morva_battle_log(rdram, ctx);
     abi::call(CopyString, rdram, ctx, record + cr_message, text);
     mem_u32(rdram, record + cr_message_bits) |= bits;
     show(rdram, ctx, text);

@@ -193,11 +193,22 @@ GAME_FUNC(AimActorAtCombatant) {
 
 // The footprint is taken off its old cells and put on the new ones; cells off the grid are
 // never written (the grid's marks test the square first).
+//
+// The reach tests of a turn start call this for both fighters of every pair, and between
+// the tests nothing moves. When the actor stands where the pair already says (the same
+// words) and the square is marked already, taking the footprint off and putting it back
+// would write every byte as it was: the grid and the pair are read, not written again. A
+// square whose cells lost their mark (the game or a mod cleared them) is marked again.
 GAME_FUNC(MoveCombatantCellToActor) {
     const uint32_t c = abi::a0(ctx);
     const uint32_t actor = actor_of(rdram, c);
     if (actor == 0) return;
     const uint32_t grid = record_of(rdram) + cr_grid, size = mem_u8(rdram, c + cb_size);
+    if (mem_u32(rdram, c + cb_x) == mem_u32(rdram, actor + actor_position) &&
+        mem_u32(rdram, c + cb_y) == mem_u32(rdram, actor + actor_z)) {
+        const uint32_t x = abi::call(Vec2RoundX, rdram, ctx, c), y = abi::call(Vec2RoundY, rdram, ctx, c);
+        if (grid_area_marked(rdram, ctx, grid, static_cast<uint32_t>(s8(x)), static_cast<uint32_t>(s8(y)), size)) return;
+    }
     const auto footprint = [&](GameFunction f) {
         const uint32_t x = abi::call(Vec2RoundX, rdram, ctx, c), y = abi::call(Vec2RoundY, rdram, ctx, c);
         abi::call(f, rdram, ctx, grid, static_cast<uint32_t>(s8(x)), static_cast<uint32_t>(s8(y)), size);

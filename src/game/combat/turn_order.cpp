@@ -10,7 +10,7 @@
 #include "characters/characters.h"
 #include "combat/local.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "combat/hooks.h"
 #include "util/util.h"
 #include "world/world.h"
 
@@ -131,10 +131,10 @@ GAME_FUNC(StartNewRound) {
     abi::call_at(rdram, ctx, empty_routine, {mem_u32(rdram, party_record), 0, 1});
     abi::call_at(rdram, ctx, bring_in_reinforcements, {record});
     abi::call(FreeTurnList, rdram, ctx, turns);
-    hooks::get().morva_combat_round(1);
+    hooks::combat::morva_combat_round(1);
     mem_u32(rdram, turns + turn_alternate) ^= 1u;
     abi::call(BuildTurnOrder, rdram, ctx, turns);
-    hooks::get().morva_turn_order_regroup(rdram, ctx);
+    hooks::combat::morva_turn_order_regroup(rdram, ctx);
     abi::ret(ctx, 0);
 }
 

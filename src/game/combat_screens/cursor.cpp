@@ -3,7 +3,7 @@
 // combatant, the nearest candidate to it, and the acting combatant turned toward its target.
 #include "combat/combat.h"
 #include "combat_screens/local.h"
-#include "hooks/hooks.h"
+#include "combat_screens/hooks.h"
 #include "objects/objects.h"
 
 namespace game {
@@ -58,7 +58,7 @@ GAME_FUNC(StickToFieldDirection) {
 
 GAME_FUNC(MoveCombatCursor) {
     const uint32_t event = abi::a0(ctx), radius = abi::a1(ctx) & 0xFFFFu;
-    hooks::get().morva_note_stick_vector(rdram, ctx);
+    hooks::combat_screens::morva_note_stick_vector(rdram, ctx);
     abi::StackFrame frame(ctx, 16);
     const uint32_t d = frame.base(), o = d + 8;
     if (abi::call(StickToFieldDirection, rdram, ctx, event, d) == 0) {
@@ -67,7 +67,7 @@ GAME_FUNC(MoveCombatCursor) {
     }
     recomp::set_gpr32(ctx, reg::a0, event);
     recomp::set_gpr32(ctx, reg::a1, bits(0.8f));
-    const uint32_t step = hooks::get().morva_stick_scale(rdram, ctx);
+    const uint32_t step = hooks::combat_screens::morva_stick_scale(rdram, ctx);
     abi::call(Vec2Scale, rdram, ctx, d, step);
 
     const uint32_t state = record(rdram), cursor = state + cr_cursor;

@@ -5,7 +5,7 @@
 #include "combat/combat.h"
 #include "combat_screens/local.h"
 #include "controller/controller.h"
-#include "hooks/hooks.h"
+#include "combat_screens/hooks.h"
 #include "widgets/widgets.h"
 
 namespace game {
@@ -26,7 +26,7 @@ bool start_allowed(uint8_t* rdram, recomp_context* ctx, uint32_t event, uint32_t
 }  // namespace
 
 GAME_FUNC(HandleCombatFieldInput) {
-    hooks::get().morva_combat_pace(rdram, ctx);
+    hooks::combat_screens::morva_combat_pace(rdram, ctx);
     abi::StackFrame frame(ctx, 8);
     const uint32_t slot = frame.base();
     uint8_t n = 0;

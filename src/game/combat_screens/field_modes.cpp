@@ -3,7 +3,7 @@
 // confirmations that hand a chosen target to the fight.
 #include "combat/combat.h"
 #include "combat_screens/local.h"
-#include "hooks/hooks.h"
+#include "combat_screens/hooks.h"
 
 namespace game {
 
@@ -188,7 +188,7 @@ GAME_FUNC(HandleAreaAimMode) {
 GAME_FUNC(HandleAttackAimMode) {
     const uint32_t event = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu, state = record(rdram),
                    cur = current_of(rdram, state);
-    hooks::get().morva_flags_fix(rdram, ctx);
+    hooks::combat_screens::morva_flags_fix(rdram, ctx);
     if (cancelled(rdram, ctx, event)) return;
     const uint32_t pressed = pressed_of(rdram, event), a = reach_a(state);
     if ((pressed & btn_a) != 0) {

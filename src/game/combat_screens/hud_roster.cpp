@@ -5,7 +5,7 @@
 #include "combat_screens/local.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "combat_screens/hooks.h"
 #include "util/util.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
@@ -316,7 +316,7 @@ GAME_FUNC(HudImageDestroy) { abi::call(ImageWidgetDestroy, rdram, ctx, abi::a0(c
 
 GAME_FUNC(HudImageRender) {
     const uint32_t self = abi::a0(ctx), left = abi::a2(ctx), top = abi::a3(ctx);
-    uint32_t gfx = hooks::get().morva_frame_edges_begin(rdram, ctx, self, abi::a1(ctx));
+    uint32_t gfx = hooks::combat_screens::morva_frame_edges_begin(rdram, ctx, self, abi::a1(ctx));
     if (mem_u32(rdram, self + hi_shown) != 0) {
         // The image render reads the right and bottom edges from this call's own stack words.
         recomp::set_gpr32(ctx, reg::a0, self);
@@ -326,7 +326,7 @@ GAME_FUNC(HudImageRender) {
         ImageWidgetRender(rdram, ctx);
         gfx = abi::v0(ctx);
     }
-    abi::ret(ctx, hooks::get().morva_combat_frames(rdram, ctx, gfx));
+    abi::ret(ctx, hooks::combat_screens::morva_combat_frames(rdram, ctx, gfx));
 }
 
 }  // namespace game

@@ -7,7 +7,7 @@
 #include "events/events.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "combat_screens/hooks.h"
 #include "util/util.h"
 #include "video/video.h"
 #include "widgets/widget_call.h"
@@ -133,7 +133,7 @@ GAME_FUNC(CombatHudDraw) {
     gfx = abi::call(CombatPanelDraw, rdram, ctx, gfx, frames);
     gfx = abi::call(DrawWindowLayer, rdram, ctx, gfx);
     gfx = abi::call(CombatHudDrawHpBars, rdram, ctx, gfx, frames);
-    abi::ret(ctx, hooks::get().morva_turn_order(rdram, ctx, gfx));
+    abi::ret(ctx, hooks::combat_screens::morva_turn_order(rdram, ctx, gfx));
 }
 
 GAME_FUNC(CombatHudColourFrames) {
@@ -180,7 +180,7 @@ GAME_FUNC(CombatHudTintFrames) {
 
 GAME_FUNC(CombatHudDrawHpBars) {
     uint32_t gfx = abi::a0(ctx);
-    if (hooks::get().morva_redrawn_combat_bars(rdram, ctx) != 0) return abi::ret(ctx, gfx);
+    if (hooks::combat_screens::morva_redrawn_combat_bars(rdram, ctx) != 0) return abi::ret(ctx, gfx);
     const uint32_t state = record(rdram);
     if (state == 0) return abi::ret(ctx, gfx);
     const uint16_t offsets[2] = {mem_u16(rdram, bar_offsets), mem_u16(rdram, bar_offsets + 2)};
@@ -207,13 +207,13 @@ GAME_FUNC(CombatHudDrawHpBars) {
         const int32_t filled = recomp::trunc_w_s(ratio * static_cast<float>(h));
         const int32_t bottom = y + h;
         const int32_t top = filled == 0 ? bottom - 1 : bottom - filled;
-        gfx = hooks::get().morva_bar_edges_begin(rdram, ctx, gfx, x);
+        gfx = hooks::combat_screens::morva_bar_edges_begin(rdram, ctx, gfx, x);
         gfx = call_game(rdram, ctx, DrawTintedRect,
                         {gfx, sext(x), sext(y), sext(x + bar_width), sext(bottom), 0, 0, 0, 255});
         gfx = call_game(rdram, ctx, DrawTintedRect,
                         {gfx, sext(x), sext(top), sext(x + bar_width), sext(bottom), mem_u8(rdram, scaled),
                          mem_u8(rdram, scaled + 1), mem_u8(rdram, scaled + 2), 255});
-        gfx = hooks::get().morva_bar_edges_end(rdram, ctx, gfx);
+        gfx = hooks::combat_screens::morva_bar_edges_end(rdram, ctx, gfx);
     }
     abi::ret(ctx, gfx);
 }

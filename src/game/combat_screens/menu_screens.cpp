@@ -6,7 +6,7 @@
 #include "combat_screens/local.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "combat_screens/hooks.h"
 #include "libs/memory/memory.h"
 #include "queues/queues.h"
 #include "util/util.h"
@@ -203,7 +203,7 @@ GAME_FUNC(ItemMenuInit) {
         if (at == -1) continue;
         {
             SavedRegister kind(ctx, reg::s1, i);
-            hooks::get().morva_note_combat_item_tint(rdram, ctx);
+            hooks::combat_screens::morva_note_combat_item_tint(rdram, ctx);
         }
         const uint32_t name = mem_u32(rdram, mem_u32(rdram, potion_names) + 4 * i);
         rows.add(name, potion_row_chosen, 0x1000 + i, static_cast<uint32_t>(at), potion_colour, picture_potion);

@@ -5,7 +5,7 @@
 #include "events/events.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "combat_screens/hooks.h"
 #include "combat/combat.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
@@ -127,12 +127,12 @@ GAME_FUNC(CombatPanelDraw) {
         for (uint32_t i = 0; i < frames; i++) widgets::call_virtual(rdram, ctx, p, widgets::slot_update);
     }
     // The edition's move of the panel and its move back always come as a pair, drawn or not.
-    hooks::get().morva_combat_panels_shift(rdram, ctx);
+    hooks::combat_screens::morva_combat_panels_shift(rdram, ctx);
     if (drawn) {
         widgets::RenderCalls calls(rdram, ctx, {0, 0, 320, 240});
         gfx = calls.render(p, gfx);
     }
-    hooks::get().morva_combat_panels_unshift(rdram, ctx);
+    hooks::combat_screens::morva_combat_panels_unshift(rdram, ctx);
     abi::ret(ctx, gfx);
 }
 

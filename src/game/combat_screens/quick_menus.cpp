@@ -5,7 +5,7 @@
 #include "characters/characters.h"
 #include "combat_screens/local.h"
 #include "gfx/gfx.h"
-#include "hooks/hooks.h"
+#include "combat_screens/hooks.h"
 #include "util/util.h"
 #include "video/video.h"
 #include "widgets/widget_call.h"
@@ -44,14 +44,14 @@ void still_actor(uint8_t* rdram) {
 // What both openers share: the note, free move, the mode; then the screen or the notice.
 template <typename Build>
 void open_with(uint8_t* rdram, recomp_context* ctx, uint32_t items, uint8_t menu_mode, uint32_t notice, Build build) {
-    hooks::get().morva_note_combat_menu(rdram, 0, items);
+    hooks::combat_screens::morva_note_combat_menu(rdram, 0, items);
     abi::call(CloseTargetChoice, rdram, ctx);
     set_mode(rdram, menu_mode);
     const uint32_t screen = build();
     if (screen == 0) {
         mem_u32(rdram, open_widget) = abi::call(NewCombatMenuNotice, rdram, ctx, notice);
     } else {
-        hooks::get().morva_note_combat_menu(rdram, screen, items);
+        hooks::combat_screens::morva_note_combat_menu(rdram, screen, items);
         mem_u32(rdram, open_widget) = screen;
         widgets::call_virtual(rdram, ctx, screen, widgets::slot_update);
     }
@@ -157,7 +157,7 @@ GAME_FUNC(CombatMenuTick) {
 
 GAME_FUNC(CombatMenuDraw) {
     uint32_t gfx = abi::a0(ctx);
-    hooks::get().morva_combat_menu_hint(rdram, ctx);
+    hooks::combat_screens::morva_combat_menu_hint(rdram, ctx);
     const uint32_t w = own_screen(rdram, ctx);
     if (w != 0) {
         const uint32_t width = abi::call(GetScreenWidth, rdram, ctx), height = abi::call(GetScreenHeight, rdram, ctx);

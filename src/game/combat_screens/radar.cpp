@@ -4,7 +4,7 @@
 #include "combat_screens/local.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "combat_screens/hooks.h"
 #include "objects/objects.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
@@ -78,7 +78,7 @@ GAME_FUNC(CombatRadarActorMark) {
 GAME_FUNC(CombatRadarRender) {
     const uint32_t self = abi::a0(ctx), left = abi::a2(ctx), top = abi::a3(ctx);
     const uint32_t right = abi::arg(rdram, ctx, 4), bottom = abi::arg(rdram, ctx, 5);
-    uint32_t gfx = hooks::get().morva_combat_edges_begin(rdram, ctx, abi::a1(ctx));
+    uint32_t gfx = hooks::combat_screens::morva_combat_edges_begin(rdram, ctx, abi::a1(ctx));
     gfx = call_game(rdram, ctx, WidgetRenderChildren, {self, gfx, left, top, right, bottom});
 
     const uint32_t records = mem_u32(rdram, actor_records);
@@ -132,7 +132,7 @@ GAME_FUNC(CombatRadarRender) {
                              scaled(widgets::wf::alpha)});
         }
     }
-    abi::ret(ctx, hooks::get().morva_combat_edges_end(rdram, ctx, gfx));
+    abi::ret(ctx, hooks::combat_screens::morva_combat_edges_end(rdram, ctx, gfx));
 }
 
 }  // namespace game

@@ -1,6 +1,6 @@
 #include "abi.h"
 #include "controller/controller.h"
-#include "hooks/hooks.h"
+#include "controller/hooks.h"
 #include "os/os.h"
 
 namespace game {
@@ -30,7 +30,7 @@ uint32_t query(uint8_t* rdram, recomp_context* ctx, uint32_t status, uint32_t ch
 
 GAME_FUNC(GetControllerEvent) {
     const uint32_t out = abi::a0(ctx), channel = abi::a1(ctx) & 0xFF;
-    hooks::get().input_begin(rdram, channel);
+    hooks::controller::input_begin(rdram, channel);
     take_lock(rdram, ctx);
     const uint32_t r = record_of(rdram, channel);
     uint32_t result = 0;
@@ -42,7 +42,7 @@ GAME_FUNC(GetControllerEvent) {
         result = 1;
     }
     release_lock(rdram, ctx);
-    abi::ret(ctx, hooks::get().input_end(rdram, out, result));
+    abi::ret(ctx, hooks::controller::input_end(rdram, out, result));
 }
 
 GAME_FUNC(FlushControllerInput) {

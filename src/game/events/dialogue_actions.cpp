@@ -28,7 +28,7 @@ enum Action : uint32_t {
 // left moves nobody.
 void walk_to(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint32_t point, uint32_t flag) {
     SavedRegister s3(ctx, reg::s3, point), s5(ctx, reg::s5, actor);
-    if (hooks::get().morva_dialogue_walk_fallback(rdram, ctx) != 0) return;
+    if (hooks::events::morva_dialogue_walk_fallback(rdram, ctx) != 0) return;
     const uint32_t to = static_cast<uint32_t>(ctx->gpr[reg::s3]);
     if (actor == 0 || to == 0) return;
     call_at(rdram, ctx, calls::actor_move_to,

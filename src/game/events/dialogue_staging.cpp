@@ -109,7 +109,7 @@ GAME_FUNC(DialogStageCallback) {
     uint32_t point = 0;
     if (argument != 0) {
         call_at(rdram, ctx, calls::find_ref_point, {mem_u32(rdram, current_map), argument});
-        hooks::get().morva_refpoint_fallback(rdram, ctx);
+        hooks::events::morva_refpoint_fallback(rdram, ctx);
         point = abi::v0(ctx);
     }
 

@@ -194,7 +194,7 @@ GAME_FUNC(JournalLoadEntries) {
 }
 
 GAME_FUNC(JournalAddEntry) {
-    hooks::get().morva_journal_dump(rdram, ctx);
+    hooks::events::morva_journal_dump(rdram, ctx);
     const uint32_t self = abi::a0(ctx), text = abi::a1(ctx);
     uint32_t space = text;
     while (mem_u8(rdram, space) != ' ') {

@@ -9,7 +9,7 @@
 #include "audio/audio.h"
 #include "call.h"
 #include "events/events.h"
-#include "hooks/hooks.h"
+#include "events/hooks.h"
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
 

@@ -73,7 +73,7 @@ GAME_FUNC(ResetChart) {
 }
 
 GAME_FUNC(ChartMapObjects) {
-    hooks::get().morva_fair_chart(rdram, ctx);
+    hooks::events::morva_fair_chart(rdram, ctx);
     const Key k = read_key(rdram, ctx);
     const uint8_t lifetime = static_cast<uint8_t>(arg(rdram, ctx, 6));
     const uint16_t full = static_cast<uint16_t>(mem_u16(rdram, chart_full) + 1);
@@ -127,12 +127,12 @@ GAME_FUNC(AgeChartEntries) {
 }
 
 GAME_FUNC(ChartHasEntry) {
-    if (hooks::get().morva_fair_group_in_chart(rdram, ctx) != 0) return;
+    if (hooks::events::morva_fair_group_in_chart(rdram, ctx) != 0) return;
     abi::ret(ctx, find_slot(rdram, ctx) >= 0 ? 1 : 0);
 }
 
 GAME_FUNC(FindChartEntry) {
-    if (hooks::get().morva_fair_container_still_empty(rdram, ctx) != 0) return;
+    if (hooks::events::morva_fair_container_still_empty(rdram, ctx) != 0) return;
     const int32_t slot = find_slot(rdram, ctx);
     abi::ret(ctx, slot >= 0 ? entry_at(static_cast<uint32_t>(slot)) : 0);
 }

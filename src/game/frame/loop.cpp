@@ -2,7 +2,7 @@
 #include "crash/crash.h"
 #include "frame/frame.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "frame/hooks.h"
 #include "os/os.h"
 #include "recomp/float_conv.h"
 #include "video/video.h"
@@ -46,11 +46,11 @@ bool build_frame(uint8_t* rdram, recomp_context* ctx, uint16_t in_flight) {
                       static_cast<uint32_t>(da), static_cast<uint32_t>(db >> 32), static_cast<uint32_t>(db)});
         cursor = abi::call_at(rdram, ctx, frame::debug_text, {cursor, frame::phase_text, 18, 212, 32, 32, 200, 255});
     }
-    cursor = hooks::get().frame_overlay(rdram, ctx, cursor);
+    cursor = hooks::frame::frame_overlay(rdram, ctx, cursor);
 
     const uint32_t used = cursor - start;
     uint32_t limit = mem_u16(rdram, memlayout::large) != 0 ? 25600u : 12800u;
-    limit = hooks::get().command_limit(used, limit);
+    limit = hooks::frame::command_limit(used, limit);
     if (used > limit * 8u) {
         abi::call_at(rdram, ctx, frame::sprintf, {frame::phase_text, frame::fmt_overflow, used / 8u - limit});
         crash_from(rdram, ctx, kMainThreadLoop);

@@ -7,7 +7,7 @@
 #include "libs/printf/printf.h"
 #include "recomp/fatal.h"
 #include "events/events.h"
-#include "hooks/hooks.h"
+#include "hud/hooks.h"
 #include "hud/local.h"
 #include "screens/screens.h"
 #include "util/util.h"
@@ -24,7 +24,7 @@ uint32_t cs_text(uint8_t* rdram, uint32_t k) { return mem_u32(rdram, mem_u32(rdr
 uint32_t cs_arg(int32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v))); }
 
 // The hooks get the screen in a0 and s3, as the patch points in the console code have it.
-void cs_hook(uint8_t* rdram, recomp_context* ctx, hooks::CharacterScreenHook hook, uint32_t self) {
+void cs_hook(uint8_t* rdram, recomp_context* ctx, const hooks::Hook<void(uint8_t*, recomp_context*)>& hook, uint32_t self) {
     SavedRegister s3(ctx, reg::s3, self);
     recomp::set_gpr32(ctx, reg::a0, self);
     hook(rdram, ctx);
@@ -140,7 +140,7 @@ GAME_FUNC(CharacterScreenInit) {
 
 GAME_FUNC(CharacterScreenSetup) {
     const uint32_t self = abi::a0(ctx), companion = abi::a1(ctx), first = abi::a2(ctx) & 0xFFu;
-    cs_hook(rdram, ctx, hooks::get().morva_note_character_screen, self);
+    cs_hook(rdram, ctx, hooks::hud::morva_note_character_screen, self);
     mem_u8(rdram, self + cs::shown) = static_cast<uint8_t>(first);
     mem_u8(rdram, self + cs::count) = 0;
     for (uint32_t w : {cs::items, cs::spells, cs::skills, cs::attributes, cs::outgoing}) mem_u32(rdram, self + w) = 0;
@@ -190,7 +190,7 @@ GAME_FUNC(CharacterScreenSetup) {
 
 GAME_FUNC(func_80030B68) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    cs_hook(rdram, ctx, hooks::get().morva_list_fix_entry_state, self);
+    cs_hook(rdram, ctx, hooks::hud::morva_list_fix_entry_state, self);
     mem_u32(rdram, self + wf::vtable) = cs::vtable;
     if (mem_u32(rdram, self + cs::outgoing) != 0) {
         abi::call(WidgetRemoveChild, rdram, ctx, self, mem_u32(rdram, self + cs::outgoing));
@@ -223,7 +223,7 @@ GAME_FUNC(CharacterScreenIsBusy) {
 
 GAME_FUNC(UpdateChildPanels) {
     const uint32_t self = abi::a0(ctx), member = abi::a1(ctx) & 0xFFu;
-    cs_hook(rdram, ctx, hooks::get().morva_list_fix_entry_state, self);
+    cs_hook(rdram, ctx, hooks::hud::morva_list_fix_entry_state, self);
     mem_u8(rdram, self + cs::member) = static_cast<uint8_t>(member);
     for (uint32_t i = 0; i < mem_u8(rdram, self + cs::count) && i < 4; i++)
         if (const uint32_t c = cs_child(rdram, self, i); c != 0) call_virtual(rdram, ctx, c, cs::slot_refresh, c);
@@ -231,7 +231,7 @@ GAME_FUNC(UpdateChildPanels) {
 
 GAME_FUNC(CharacterScreenSwitchPanel) {
     const uint32_t self = abi::a0(ctx), direction = abi::a1(ctx) & 0xFFu;
-    cs_hook(rdram, ctx, hooks::get().morva_tabs_hide_fourth, self);
+    cs_hook(rdram, ctx, hooks::hud::morva_tabs_hide_fourth, self);
     if (abi::call(CharacterScreenIsBusy, rdram, ctx, self) != 0) return;
     const uint32_t n = mem_u8(rdram, self + cs::count), c = mem_u8(rdram, self + cs::shown);
     if (n == 0) {

@@ -2,7 +2,7 @@
 // move round it as the view turns, each fading as it goes to the back of the dial. The
 // constants are the game's.
 #include "gfx/gfx.h"
-#include "hooks/hooks.h"
+#include "hud/hooks.h"
 #include "hud/local.h"
 #include "objects/objects.h"
 
@@ -67,7 +67,7 @@ GAME_FUNC(DrawCompass) {
         letter.a = colour_byte(l.alpha * bright);
         cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, record + l.slot), l.x, l.y, l.scale, letter);
     }
-    abi::ret(ctx, hooks::get().morva_hud_edges_end(rdram, ctx, cursor));
+    abi::ret(ctx, hooks::hud::morva_hud_edges_end(rdram, ctx, cursor));
 }
 
 }  // namespace game

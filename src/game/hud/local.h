@@ -38,7 +38,7 @@ inline uint32_t call(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::i
 }
 inline float sin_of(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, sinf, x); }
 inline float cos_of(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, cosf, x); }
-inline float sqrt_of(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, sqrtf, x); }
+inline float sqrt_of(uint8_t* rdram, recomp_context* ctx, float x) { return call_sqrtf(rdram, ctx, x); }
 
 inline uint32_t load_image(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
     return call(rdram, ctx, LoadBundleImage, {id});

@@ -11,7 +11,7 @@
 #include "events/events.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "hud/hooks.h"
 #include "hud/hud.h"
 #include "models/models.h"
 #include "objects/objects.h"
@@ -291,7 +291,7 @@ GAME_FUNC(func_8002EDB4) {
     const uint32_t menu = abi::a0(ctx), d = data_of_menu(rdram, menu);
     uint32_t gfx = abi::a1(ctx);
     const uint32_t top = abi::a3(ctx) & 0xFFFFu, bottom = abi::arg(rdram, ctx, 5) & 0xFFFFu;
-    hooks::get().morva_mark_menu_frame(rdram, ctx);
+    hooks::hud::morva_mark_menu_frame(rdram, ctx);
     StackFrame frame(ctx, 24);
     mem_u32(rdram, frame.base() + 16) = static_cast<uint32_t>(mem_s16(rdram, pm::right_edge));
     mem_u32(rdram, frame.base() + 20) = bottom;
@@ -299,7 +299,7 @@ GAME_FUNC(func_8002EDB4) {
     recomp::set_gpr32(ctx, reg::a3, top);
     {
         SavedRegister s0(ctx, reg::s0, menu);
-        hooks::get().morva_menu_view_range(rdram, ctx);
+        hooks::hud::morva_menu_view_range(rdram, ctx);
     }
     const uint32_t left = abi::a2(ctx) & 0xFFFFu, right = mem_u32(rdram, frame.base() + 16) & 0xFFFFu;
     mem_u32(rdram, frame.base() + 16) = s16_word(static_cast<int16_t>(right));
@@ -369,7 +369,7 @@ GAME_FUNC(func_8002F1D0) {
             const uint32_t k = frame - first, n = static_cast<uint32_t>(last - first);
             edges(rdram, wipe(left, 0, k, n), wipe(right, right_end, k, n));
             if (frame >= animation_length(rdram, d)) {
-                hooks::get().morva_wide_span(rdram, ctx, pm::screen_record);
+                hooks::hud::morva_wide_span(rdram, ctx, pm::screen_record);
                 mem_u8(rdram, menu + wf::state) = 2;
             }
         }

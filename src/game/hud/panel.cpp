@@ -3,7 +3,7 @@
 // Every colour is scaled by the world's brightness; the constants are the game's.
 #include "characters/characters.h"
 #include "gfx/gfx.h"
-#include "hooks/hooks.h"
+#include "hud/hooks.h"
 #include "hud/local.h"
 #include "libs/math/math.h"
 #include "video/video.h"
@@ -25,7 +25,7 @@ uint32_t begin_pictures(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) {
 }
 
 uint32_t begin_hud_element(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t edge_flag) {
-    return begin_pictures(rdram, ctx, hooks::get().morva_hud_edges_begin(rdram, ctx, cursor, edge_flag));
+    return begin_pictures(rdram, ctx, hooks::hud::morva_hud_edges_begin(rdram, ctx, cursor, edge_flag));
 }
 
 }  // namespace hud
@@ -127,7 +127,7 @@ GAME_FUNC(DrawHudPanel) {
         if (marker.a != 0)
             cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, object + ho_marker_b), x, y, k(rdram, 0x800CE5D4), marker);
     }
-    abi::ret(ctx, hooks::get().morva_hud_edges_end(rdram, ctx, cursor));
+    abi::ret(ctx, hooks::hud::morva_hud_edges_end(rdram, ctx, cursor));
 }
 
 }  // namespace game

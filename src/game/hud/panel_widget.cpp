@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "hooks/hooks.h"
+#include "widgets/hooks.h"
 #include "hud/local.h"
 #include "widgets/list_data.h"
 
@@ -104,7 +104,7 @@ GAME_FUNC(func_800289C8) {
     const uint32_t self = abi::a0(ctx);
     uint32_t gfx = abi::a1(ctx);
     const Rect r = render_rect(rdram, ctx);
-    if (hooks::get().morva_list_entry_in_tab(rdram, ctx) != 0) {
+    if (hooks::widgets::morva_list_entry_in_tab(rdram, ctx) != 0) {
         abi::ret(ctx, gfx);
         return;
     }

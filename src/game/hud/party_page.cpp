@@ -7,7 +7,7 @@
 #include "crash/crash.h"
 #include "events/events.h"
 #include "hud/local.h"
-#include "hooks/hooks.h"
+#include "hud/hooks.h"
 #include "screens/screens.h"
 
 namespace game {
@@ -100,7 +100,7 @@ GAME_FUNC(func_8003008C) {
 GAME_FUNC(func_80030430) {
     const uint32_t self = abi::a0(ctx), gfx = abi::a1(ctx);
     const Rect r = render_rect(rdram, ctx);
-    hooks::get().morva_mark_menu_frame(rdram, ctx);
+    hooks::hud::morva_mark_menu_frame(rdram, ctx);
     if (mem_u32(rdram, save_slot_shown) != 0) {
         abi::ret(ctx, gfx);
         return;

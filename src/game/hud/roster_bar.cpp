@@ -3,7 +3,7 @@
 // edition may draw its own roster in its place.
 
 #include "gfx/gfx.h"
-#include "hooks/hooks.h"
+#include "hud/hooks.h"
 #include "hud/local.h"
 
 namespace game {
@@ -53,7 +53,7 @@ GAME_FUNC(DrawRosterBar) {
 }
 
 GAME_FUNC(DrawRosterSlots) {
-    if (hooks::get().morva_party_roster(rdram, ctx) != 0) return;
+    if (hooks::hud::morva_party_roster(rdram, ctx) != 0) return;
     uint32_t cursor = abi::a0(ctx);
     const uint32_t direction = abi::a1(ctx), colours = abi::a2(ctx);
 

@@ -2,7 +2,7 @@
 // world clock's drift vector, wrap to the far side when they drift too far, fade against the
 // cover value and are placed on screen from the camera's heading and pitch. The edition may
 // widen their drawing through its edge hooks.
-#include "hooks/hooks.h"
+#include "hud/hooks.h"
 #include "hud/local.h"
 #include "objects/objects.h"
 
@@ -67,9 +67,8 @@ GAME_FUNC(UpdateSkySprites) {
 
 GAME_FUNC(DrawSkySprites) {
     uint32_t gfx = abi::a0(ctx);
-    const hooks::Hooks& edition = hooks::get();
-    if (mem_u16(rdram, sky_state) == 3) {
-        gfx = edition.morva_portrait_edges_begin(rdram, gfx);
+        if (mem_u16(rdram, sky_state) == 3) {
+        gfx = hooks::hud::morva_portrait_edges_begin(rdram, gfx);
         UpdateSkySprites(rdram, ctx);
         const float hx = ld(rdram, camera + 0x30), hz = ld(rdram, camera + 0x34);
         const float vx = ld(rdram, camera + 0x38), vy = ld(rdram, camera + 0x3C), vz = ld(rdram, camera + 0x40);
@@ -119,14 +118,14 @@ GAME_FUNC(DrawSkySprites) {
             // The edition may move the sprite sideways: x travels in a2, y in a3.
             recomp::set_gpr32(ctx, reg::a2, bits(x));
             recomp::set_gpr32(ctx, reg::a3, bits(y));
-            edition.morva_portrait_edges_shift(rdram, ctx);
+            hooks::hud::morva_portrait_edges_shift(rdram, ctx);
             const float shifted = abi::arg_float_word(abi::a2(ctx));
             gfx = draw_image(rdram, ctx, gfx, image, shifted, y, scale, mem_u8(rdram, sprite_colour),
                              mem_u8(rdram, sprite_colour + 1), mem_u8(rdram, sprite_colour + 2),
                              to_unsigned_word(alpha) & 0xFFu);
         }
     }
-    abi::ret(ctx, edition.morva_portrait_edges_end(rdram, gfx));
+    abi::ret(ctx, hooks::hud::morva_portrait_edges_end(rdram, gfx));
 }
 
 }  // namespace game

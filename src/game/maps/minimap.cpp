@@ -6,7 +6,7 @@
 #include "call.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "maps/hooks.h"
 #include "maps/maps.h"
 #include "queues/queues.h"
 #include "recomp/float_conv.h"
@@ -287,7 +287,7 @@ GAME_FUNC(func_8004B6F0) {
 
 GAME_FUNC(func_8004AD14) {
     const uint32_t m = abi::a0(ctx);
-    hooks::get().morva_minimap_begin(rdram, ctx);
+    hooks::maps::morva_minimap_begin(rdram, ctx);
     uint32_t gfx = abi::a1(ctx);
     if (mem_u32(rdram, m + mm_exists) != 0 && mem_u32(rdram, m + mm_current) != 0) {
         if (mem_u16(rdram, minimap_dirty) != 0) mem_u16(rdram, minimap_dirty) = 0;
@@ -320,7 +320,7 @@ GAME_FUNC(func_8004AD14) {
         widgets::RenderCalls whole(rdram, ctx, {0, 0, 320, 240});
         gfx = whole.render(mem_u32(rdram, m + mm_frame), gfx);
     }
-    gfx = hooks::get().morva_minimap_end(rdram, ctx, gfx);
+    gfx = hooks::maps::morva_minimap_end(rdram, ctx, gfx);
     abi::ret(ctx, gfx);
 }
 

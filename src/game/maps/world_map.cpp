@@ -3,7 +3,7 @@
 #include "call.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "maps/hooks.h"
 #include "maps/maps.h"
 #include "recomp/memory.h"
 #include "widgets/widget_call.h"
@@ -62,7 +62,7 @@ GAME_FUNC(func_80049080) {
 
 GAME_FUNC(func_80049428) {
     const uint32_t screen = abi::a0(ctx);
-    hooks::get().morva_map_pieces_tint(rdram, ctx);
+    hooks::maps::morva_map_pieces_tint(rdram, ctx);
     const uint32_t current = mem_u32(rdram, current_screen);
     if (current != 0) {
         // The marker blends from colour A toward B by t tenths, each channel's tenth truncated.

@@ -7,6 +7,7 @@
 #include "crash/crash.h"
 #include "objects/local.h"
 #include "objects/objects.h"
+#include "recomp/mod_patches.h"
 
 namespace game {
 
@@ -245,10 +246,27 @@ GAME_FUNC(BodyCollideBody) {
 
 // The ground-plane form with scaled radii; the distance out is the ground distance between
 // the centres (not written when either body is not pushed).
+// Most pairs of a crowd are out of reach: their gap is worked out here as SphereTouchPointFlat
+// and Vec3Normalize work it out (in the stack temporaries only they read), while none of those
+// has anything patched in its place; a pair within reach takes the calls.
 GAME_FUNC(BodyCollideBodyFlat) {
     const uint32_t a = arg(rdram, ctx, 0), b = arg(rdram, ctx, 2), out = arg(rdram, ctx, 4);
     const float reach_a = arg_f(rdram, ctx, 1) * ld(rdram, a + body_radius);
     const float reach_b = arg_f(rdram, ctx, 3) * ld(rdram, b + body_radius);
+    if (!recomp::mods::has_jump_patch(reinterpret_cast<const void*>(SphereTouchPointFlat)) &&
+        !recomp::mods::has_jump_patch(reinterpret_cast<const void*>(Vec3Normalize)) &&
+        !recomp::mods::has_jump_patch(reinterpret_cast<const void*>(sqrtf))) {
+        const V3 d = sub3(load3(rdram, b + body_position), load3(rdram, a + body_position));
+        const float flat = 0.0f;
+        const float sum = (flat * flat + d.x * d.x) + d.z * d.z;
+        const float length = __builtin_sqrtf(sum), floor = ld(rdram, vec3_min_divisor);
+        const float apart = (floor > length ? floor : length) - reach_b;
+        if (apart > reach_a) {
+            st(rdram, out, reach_b + apart);
+            ret_w(ctx, 0);
+            return;
+        }
+    }
     float gap;
     const uint32_t r = push_apart(rdram, ctx, SphereTouchPointFlat, a, reach_a, b, reach_b, &gap);
     if (r != 2) st(rdram, out, reach_b + gap);

@@ -3,7 +3,7 @@
 // both hand over to CameraOrbit while an orbit is on. Each step repeats its easing n times
 // (n the s16 tick count) and counts its timers down by n.
 #include "crash/crash.h"
-#include "hooks/hooks.h"
+#include "objects/hooks.h"
 #include "objects/local.h"
 #include "objects/objects.h"
 
@@ -136,7 +136,7 @@ GAME_FUNC(CameraFollow) {
     recomp::set_gpr32(ctx, reg::a0, camera);
     recomp::set_gpr32(ctx, reg::a1, candidate);
     recomp::set_gpr32(ctx, reg::a2, facing);
-    hooks::get().morva_camera_position(rdram, ctx);
+    hooks::objects::morva_camera_position(rdram, ctx);
 
     float k;
     if (u16_at(rdram, camera + cam_far) != 0) {
@@ -168,7 +168,7 @@ GAME_FUNC(CameraFollow) {
         s16_at(rdram, camera + cam_in_sight) != 0)
         call_game(rdram, ctx, CameraResetHeight, {camera});
 
-    hooks::get().morva_camera_wall(rdram, ctx);
+    hooks::objects::morva_camera_wall(rdram, ctx);
     call_game(rdram, ctx, CameraUpdateForward, {camera});
 }
 

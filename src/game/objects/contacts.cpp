@@ -18,28 +18,10 @@ uint32_t sweep(uint8_t* rdram, recomp_context* ctx, bool in_front_only) {
     const uint32_t p_addr = arg(rdram, ctx, 0), d_addr = arg(rdram, ctx, 1), tri = arg(rdram, ctx, 3);
     const float r = arg_f(rdram, ctx, 2);
     const uint32_t end_out = arg(rdram, ctx, 4), hit_out = arg(rdram, ctx, 5);
-    const V3 p = load3(rdram, p_addr), d = load3(rdram, d_addr), n = load3(rdram, tri + tri_normal);
-    const V3 v0 = load3(rdram, word(rdram, tri + tri_v0));
-
-    const V3 q{p.x - n.x * r, p.y - n.y * r, p.z - n.z * r};  // the point nearest the plane
-    const V3 e{q.x + d.x, q.y + d.y, q.z + d.z};
-    const V3 base = in_front_only ? q : p;
-    const float d0 = dot3(sub3(base, v0), n);
-    const float d1 = dot3(sub3(e, v0), n);
-    st(rdram, end_out, d1);
-
-    float t;
-    if (in_front_only) {
-        if (d0 < 0.0f || d1 > 0.0f) return 0;
-        const float s = magnitude(d1) + d0;
-        t = s > 0.0f ? magnitude(d0) / s : s;
-    } else {
-        if (d0 < 0.0f && magnitude(d0) > r) return 0;
-        if (d1 > 0.0f) return 0;
-        const float s = d1 + d0;
-        t = s == 0.0f ? s : d0 / s;
-    }
-    store3(rdram, hit_out, {t * d.x + base.x, t * d.y + base.y, t * d.z + base.z});
+    const FaceSweep s = sweep_face(rdram, load3(rdram, p_addr), load3(rdram, d_addr), r, tri, in_front_only);
+    st(rdram, end_out, s.d1);
+    if (!s.reaches_plane) return 0;
+    store3(rdram, hit_out, s.crossing);
     return call_game(rdram, ctx, TrianglePointInside, {hit_out, tri});
 }
 
@@ -62,32 +44,8 @@ uint32_t touch_point(uint8_t* rdram, recomp_context* ctx, bool flat) {
 
 }  // namespace
 
-// Works in the coordinate plane that drops the normal's largest component; a zero cross
-// product counts as +1, so a point on the border is inside for one winding only.
 GAME_FUNC(TrianglePointInside) {
-    const uint32_t p = arg(rdram, ctx, 0), tri = arg(rdram, ctx, 1);
-    const V3 n = load3(rdram, tri + tri_normal);
-    const float ax = magnitude(n.x), ay = magnitude(n.y), az = magnitude(n.z);
-    uint32_t u, w;  // byte offsets of the two coordinates kept
-    if (ax > ay) {
-        if (ax > az) u = 8, w = 4;
-        else u = 0, w = 4;
-    } else {
-        if (az < ay) u = 0, w = 8;
-        else u = 0, w = 4;
-    }
-    const float pu = ld(rdram, p + u), pw = ld(rdram, p + w);
-    float x[3], y[3];
-    for (uint32_t i = 0; i < 3; i++) {
-        const uint32_t v = word(rdram, tri + 4 * i);
-        x[i] = ld(rdram, v + u) - pu;
-        y[i] = ld(rdram, v + w) - pw;
-    }
-    const int s0 = x[0] * y[1] - x[1] * y[0] >= 0.0f ? 1 : -1;
-    const int s1 = x[1] * y[2] < y[1] * x[2] ? -1 : 1;
-    const int s2 = x[2] * y[0] - x[0] * y[2] >= 0.0f ? 1 : -1;
-    const int sum = s0 + s1 + s2;
-    ret_w(ctx, sum == 3 || sum == -3 ? 1 : 0);
+    ret_w(ctx, point_in_triangle(rdram, load3(rdram, arg(rdram, ctx, 0)), arg(rdram, ctx, 1)) ? 1 : 0);
 }
 
 GAME_FUNC(BodySweepTriangle) { ret_w(ctx, sweep(rdram, ctx, false)); }

@@ -3,10 +3,13 @@
 // the cells.
 // Cell coordinates are signed 16-bit values; positions map to cells by truncation toward
 // zero, so a position less than one cell before the origin still lands in column or row 0.
+#include <cmath>
+
 #include "crash/crash.h"
 #include "objects/local.h"
 #include "objects/objects.h"
 #include "recomp/float_conv.h"
+#include "recomp/mod_patches.h"
 
 namespace game {
 
@@ -50,7 +53,89 @@ void store_range(uint8_t* rdram, uint32_t grid, uint32_t centre, float h, uint32
     if (half(rdram, row1) >= rows) half(rdram, row1) = static_cast<int16_t>(rows - 1);
 }
 
+}  // namespace
+
+namespace objects {
+
+bool cast_callees_unpatched() {
+    static const GameFunction kCallees[] = {Vec3Set,     Vec3Sub, GridCellRange,       Vec2Length,          sqrtf,
+                                            GridGetCell, Vec3Dot, SphereSweepTriangle, TrianglePointInside, Vec3Copy};
+    for (GameFunction f : kCallees)
+        if (recomp::mods::has_jump_patch(reinterpret_cast<const void*>(f))) return false;
+    return true;
+}
+
+CellRange cast_cells(uint8_t* rdram, uint32_t grid, V3 from, V3 move, float radius) {
+    const float h = (std::sqrt(move.x * move.x + move.z * move.z) + radius) + ld(rdram, cell_range_margin);
+    const float dx = from.x - ld(rdram, grid + grid_origin_x), dz = from.z - ld(rdram, grid + grid_origin_z);
+    const float sx = ld(rdram, grid + grid_cell_x), sz = ld(rdram, grid + grid_cell_z);
+    CellRange r{cell_coordinate(dx - h, sx), cell_coordinate(dz - h, sz), cell_coordinate(dx + h, sx),
+                cell_coordinate(dz + h, sz)};
+    const int32_t columns = columns_of(rdram, grid), rows = rows_of(rdram, grid);
+    if (r.col0 < 0) r.col0 = 0;
+    if (r.row0 < 0) r.row0 = 0;
+    if (r.col1 >= columns) r.col1 = static_cast<int16_t>(columns - 1);
+    if (r.row1 >= rows) r.row1 = static_cast<int16_t>(rows - 1);
+    return r;
+}
+
+uint32_t grid_cell(uint8_t* rdram, uint32_t grid, int32_t col_in, int32_t row_in) {
+    int16_t col = static_cast<int16_t>(col_in), row = static_cast<int16_t>(row_in);
+    const int32_t columns = columns_of(rdram, grid), rows = rows_of(rdram, grid);
+    if (col < 0) col = 0;
+    if (row < 0) row = 0;
+    if (col >= columns) col = static_cast<int16_t>(columns - 1);
+    if (row >= rows) row = static_cast<int16_t>(rows - 1);
+    const uint32_t index = static_cast<uint32_t>(columns) * static_cast<uint32_t>(row) + static_cast<uint32_t>(col);
+    return word(rdram, grid + grid_cells) + index * cell_size;
+}
+
+}  // namespace objects
+
+namespace {
+
 enum class Cast { ray, segment };
+
+// The cast with its callees called directly, on values: the same arithmetic as the calls,
+// taken only while none of the callees has anything patched in its place (a mod's
+// replacement or hook, a test double), so that what the cast computes is what the calls
+// would have answered. The stack temporaries the calls pass between them are not written.
+uint32_t cast_direct(uint8_t* rdram, uint32_t grid, uint32_t from, uint32_t to, uint32_t radius_bits,
+                     uint32_t hit_point, uint32_t hit_normal, Cast kind, bool skip_flagged) {
+    for (const uint32_t out : {hit_point, hit_normal})
+        if (out != 0)
+            for (uint32_t i = 0; i < 12; i += 4) word(rdram, out + i) = 0;
+    if (kind == Cast::ray && grid == 0) return 0;
+
+    const V3 p = load3(rdram, from);
+    const V3 move = sub3(load3(rdram, to), p);
+    const float radius = word_float(radius_bits);
+    const CellRange range = cast_cells(rdram, grid, p, move, radius);
+    const uint32_t triangles = word(rdram, grid + grid_triangles);
+    for (int32_t col = range.col0; col <= range.col1; col++)
+        for (int32_t row = range.row0; row <= range.row1; row++) {
+            const uint32_t cell = grid_cell(rdram, grid, col, row);
+            const uint32_t list = word(rdram, cell + cell_list);
+            const uint32_t count = recomp::mem_u16(rdram, cell + cell_count);
+            for (uint32_t k = 0; k < count; k++) {
+                const uint32_t tri = triangles + tri_size * recomp::mem_u16(rdram, list + 2 * k);
+                if (kind == Cast::ray) {
+                    if (skip_flagged && (recomp::mem_u16(rdram, tri + tri_flags) & tri_cast_skip) != 0) continue;
+                    if (dot3(move, load3(rdram, tri + tri_normal)) > 0.0f) continue;
+                } else {
+                    const uint32_t surface = recomp::mem_u16(rdram, tri + tri_kind) & 0x1Fu;
+                    if (surface == 1 || surface == 2) continue;
+                }
+                const FaceSweep s = sweep_face(rdram, p, move, radius, tri, true);
+                if (!s.reaches_plane || !point_in_triangle(rdram, s.crossing, tri)) continue;
+                if (hit_point != 0) store3(rdram, hit_point, s.crossing);
+                if (hit_normal != 0)
+                    for (uint32_t i = 0; i < 12; i += 4) word(rdram, hit_normal + i) = word(rdram, tri + tri_normal + i);
+                return 1;
+            }
+        }
+    return 0;
+}
 
 // The swept sphere from `from` to `to` against the triangles of the cells around the start;
 // the first hit in column, row and list order wins.
@@ -58,6 +143,7 @@ uint32_t cast(uint8_t* rdram, recomp_context* ctx, Cast kind) {
     const uint32_t grid = arg(rdram, ctx, 0), from = arg(rdram, ctx, 1), to = arg(rdram, ctx, 2);
     const uint32_t radius = arg(rdram, ctx, 3), hit_point = arg(rdram, ctx, 4), hit_normal = arg(rdram, ctx, 5);
     const bool skip_flagged = kind == Cast::ray && static_cast<int16_t>(arg(rdram, ctx, 6)) != 0;
+    if (cast_callees_unpatched()) return cast_direct(rdram, grid, from, to, radius, hit_point, hit_normal, kind, skip_flagged);
 
     if (hit_point != 0) call_game(rdram, ctx, Vec3Set, {hit_point, 0, 0, 0});
     if (hit_normal != 0) call_game(rdram, ctx, Vec3Set, {hit_normal, 0, 0, 0});
@@ -146,15 +232,8 @@ GAME_FUNC(RayCastCollision) { ret_w(ctx, cast(rdram, ctx, Cast::ray)); }
 GAME_FUNC(SegmentHitsGrid) { ret_w(ctx, cast(rdram, ctx, Cast::segment)); }
 
 GAME_FUNC(GridGetCell) {
-    const uint32_t grid = arg(rdram, ctx, 0);
-    int16_t col = static_cast<int16_t>(arg(rdram, ctx, 1)), row = static_cast<int16_t>(arg(rdram, ctx, 2));
-    const int32_t columns = columns_of(rdram, grid), rows = rows_of(rdram, grid);
-    if (col < 0) col = 0;
-    if (row < 0) row = 0;
-    if (col >= columns) col = static_cast<int16_t>(columns - 1);
-    if (row >= rows) row = static_cast<int16_t>(rows - 1);
-    const uint32_t index = static_cast<uint32_t>(columns) * static_cast<uint32_t>(row) + static_cast<uint32_t>(col);
-    ret_w(ctx, word(rdram, grid + grid_cells) + index * cell_size);
+    const int32_t col = static_cast<int32_t>(arg(rdram, ctx, 1)), row = static_cast<int32_t>(arg(rdram, ctx, 2));
+    ret_w(ctx, grid_cell(rdram, arg(rdram, ctx, 0), col, row));
 }
 
 GAME_FUNC(GridCellIndex) {

@@ -41,7 +41,7 @@ inline float call_f(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::in
     call_game(rdram, ctx, f, words);
     return recomp::fpr_float(ctx, 0);
 }
-inline float sqrt_f(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, sqrtf, x); }
+inline float sqrt_f(uint8_t* rdram, recomp_context* ctx, float x) { return call_sqrtf(rdram, ctx, x); }
 inline float sin_f(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, sinf, x); }
 inline float cos_f(uint8_t* rdram, recomp_context* ctx, float x) { return call_float_fn(rdram, ctx, cosf, x); }
 
@@ -63,6 +63,77 @@ inline void store3(uint8_t* rdram, uint32_t a, V3 v) {
 }
 inline V3 sub3(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline float dot3(V3 a, V3 b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
+
+// The face test of the swept-sphere contacts on values: the end height d1 of the sphere's
+// leading point, whether the sweep reaches the triangle's plane (the point-inside test then
+// decides) and where it crosses it. `in_front_only` is the casts' form.
+struct FaceSweep {
+    float d1;
+    bool reaches_plane;
+    V3 crossing;
+};
+inline FaceSweep sweep_face(uint8_t* rdram, V3 p, V3 d, float r, uint32_t tri, bool in_front_only) {
+    const V3 n = load3(rdram, tri + tri_normal);
+    const V3 v0 = load3(rdram, word(rdram, tri + tri_v0));
+
+    const V3 q{p.x - n.x * r, p.y - n.y * r, p.z - n.z * r};  // the point nearest the plane
+    const V3 e{q.x + d.x, q.y + d.y, q.z + d.z};
+    const V3 base = in_front_only ? q : p;
+    const float d0 = dot3(sub3(base, v0), n);
+    const float d1 = dot3(sub3(e, v0), n);
+
+    float t;
+    if (in_front_only) {
+        if (d0 < 0.0f || d1 > 0.0f) return {d1, false, {}};
+        const float s = magnitude(d1) + d0;
+        t = s > 0.0f ? magnitude(d0) / s : s;
+    } else {
+        if (d0 < 0.0f && magnitude(d0) > r) return {d1, false, {}};
+        if (d1 > 0.0f) return {d1, false, {}};
+        const float s = d1 + d0;
+        t = s == 0.0f ? s : d0 / s;
+    }
+    return {d1, true, {t * d.x + base.x, t * d.y + base.y, t * d.z + base.z}};
+}
+
+// TrianglePointInside on a point given by value. It works in the coordinate plane that drops
+// the normal's largest component; a zero cross product counts as +1, so a point on the border
+// is inside for one winding only.
+inline bool point_in_triangle(uint8_t* rdram, V3 p, uint32_t tri) {
+    const V3 n = load3(rdram, tri + tri_normal);
+    const float ax = magnitude(n.x), ay = magnitude(n.y), az = magnitude(n.z);
+    uint32_t u, w;  // byte offsets of the two coordinates kept
+    if (ax > ay) {
+        if (ax > az) u = 8, w = 4;
+        else u = 0, w = 4;
+    } else {
+        if (az < ay) u = 0, w = 8;
+        else u = 0, w = 4;
+    }
+    const float pc[3] = {p.x, p.y, p.z};
+    const float pu = pc[u / 4], pw = pc[w / 4];
+    float x[3], y[3];
+    for (uint32_t i = 0; i < 3; i++) {
+        const uint32_t v = word(rdram, tri + 4 * i);
+        x[i] = ld(rdram, v + u) - pu;
+        y[i] = ld(rdram, v + w) - pw;
+    }
+    const int s0 = x[0] * y[1] - x[1] * y[0] >= 0.0f ? 1 : -1;
+    const int s1 = x[1] * y[2] < y[1] * x[2] ? -1 : 1;
+    const int s2 = x[2] * y[0] - x[0] * y[2] >= 0.0f ? 1 : -1;
+    const int sum = s0 + s1 + s2;
+    return sum == 3 || sum == -3;
+}
+
+// The cells a cast from `from` along `move` visits, as GridCellRange gives them (col0, row0,
+// col1, row1; crossed when there are none), and the cell GridGetCell gives for a column and row.
+struct CellRange {
+    int16_t col0, row0, col1, row1;
+};
+CellRange cast_cells(uint8_t* rdram, uint32_t grid, V3 from, V3 move, float radius);
+uint32_t grid_cell(uint8_t* rdram, uint32_t grid, int32_t col, int32_t row);
+// Whether the casts may compute their callees' answers directly: none of them is patched.
+bool cast_callees_unpatched();
 
 // Four floats as one value: whole-row arithmetic does each lane's operation exactly as the
 // element-by-element form would.

@@ -15,6 +15,7 @@
 //   model_asset.cpp  attachment slots, parts, nodes and the camera record of the asset
 //   grid.cpp         the collision grid: cells of positions and squares, cell lookups, the
 //                    swept-sphere casts RayCastCollision and SegmentHitsGrid
+//   cast_memo.cpp    remembered line-of-sight answers, checked against memory each pass
 //   contacts.cpp     sphere tests against a triangle's face, edges and corners
 //   bodies.cpp       collision body, material and motion set-up, contact handlers
 //   body_response.cpp bouncing off a surface, the per-cell contact pass over a cell's
@@ -303,6 +304,16 @@ struct LookAtData {
 // out rows 0 to 2 the side vector up x F, F x side and F = (eye - target) normalised, with 0
 // in their fourth column; row 3 the eye.
 void build_look_at(uint8_t* rdram, recomp_context* ctx, uint32_t out, const LookAtData& data);
+
+// Line of sight with remembered answers (cast_memo.cpp): whether RayCastCollision(grid, from,
+// to, radius, no hit point, no hit normal, no skip) hits, answered from an earlier cast of the
+// same ends when every byte that cast read still holds what it held. The copy is compared
+// with memory once per pass, at the pass's first question; begin_cast_pass starts a pass.
+// Between two questions of one pass the caller writes none of the grid, the ends or the
+// game data the casts read. While RayCastCollision or one of its callees has anything patched
+// in its place, every question is a call.
+void begin_cast_pass();
+bool cast_blocked(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t from, uint32_t to, uint32_t radius);
 }  // namespace objects
 
 // Vectors. Floats after a pointer travel as raw bits in the next argument word.

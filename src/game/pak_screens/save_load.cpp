@@ -4,7 +4,7 @@
 // game once the edition's save-version check allows it.
 #include "controller/controller.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "pak_screens/hooks.h"
 #include "hud/hud.h"
 #include "libs/printf/printf.h"
 #include "pak_screens/local.h"
@@ -190,7 +190,7 @@ GAME_FUNC(func_8007EE34) {
     {
         // The edition keeps its own copy of every save the screen wrote; it reads the screen from s0.
         SavedRegister s0(ctx, reg::s0, self);
-        hooks::get().morva_game_saved(rdram, ctx);
+        hooks::pak_screens::morva_game_saved(rdram, ctx);
     }
     mem_u32(rdram, self + last_written) = n;
 }
@@ -262,7 +262,7 @@ GAME_FUNC(func_8007F220) {
     {
         SavedRegister s0(ctx, reg::s0, self);
         SavedRegister s1(ctx, reg::s1, n);
-        refused = hooks::get().morva_check_save_variant(rdram, ctx);
+        refused = hooks::pak_screens::morva_check_save_variant(rdram, ctx);
     }
     if (refused != 0) {
         set_state(rdram, self, st_open);

@@ -2,7 +2,7 @@
 // goods the party holds.
 #include "call.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "party_menu/hooks.h"
 #include "party_menu/local.h"
 #include "widgets/widgets.h"
 
@@ -100,7 +100,7 @@ GAME_FUNC(func_800031F4) {
             uint32_t made = 0;
             if (!full) {
                 made = call(rdram, ctx, calls::brew_potion, {party(rdram), window_member(rdram, window), id});
-                hooks::get().morva_ach_potion_brewed(rdram, ctx);
+                hooks::party_menu::morva_ach_potion_brewed(rdram, ctx);
             }
             answer = abi::call(made == 1 ? func_80003404 : func_800033C4, rdram, ctx, id);
         }

@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "flags/flags.h"
-#include "hooks/hooks.h"
+#include "save/hooks.h"
 #include "libs/memory/memory.h"
 #include "save/local.h"
 #include "util/util.h"
@@ -61,7 +61,7 @@ GAME_FUNC(SaveGameToBuffer) {
 // (an all-zero one with a valid seal among them) is refused and nothing changes.
 GAME_FUNC(LoadGame) {
     const uint32_t buffer = abi::a0(ctx);
-    if (hooks::get().morva_load_game(rdram, ctx) != 0) {
+    if (hooks::save::morva_load_game(rdram, ctx) != 0) {
         abi::ret(ctx, 1);
         return;
     }

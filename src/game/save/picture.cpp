@@ -1,7 +1,7 @@
 #include "call.h"
 #include "debugdraw/debugdraw.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "save/hooks.h"
 #include "libs/memory/memory.h"
 #include "save/local.h"
 #include "util/util.h"
@@ -37,7 +37,7 @@ GAME_FUNC(TakeSavePicture) {
         for (int i = 0; i < 4; i++) recomp::set_gpr32(ctx, reg::a0 + i, words[i]);
         for (uint32_t i = 4; i < 8; i++) mem_u32(rdram, frame.base() + 4u * i) = words[i];
         func_80006984(rdram, ctx);
-        hooks::get().morva_save_picture_taken(rdram, ctx);
+        hooks::save::morva_save_picture_taken(rdram, ctx);
     }
     abi::call(memset, rdram, ctx, weather, 0, weather_size);
     call_at(rdram, ctx, calls::take_clock_weather, {clock_of(rdram), weather});
@@ -52,7 +52,7 @@ GAME_FUNC(FreeSavePicture) {
 
 GAME_FUNC(WriteSavePicture) {
     const uint32_t destination = abi::a0(ctx);
-    hooks::get().morva_save_picture_saved(rdram, ctx);
+    hooks::save::morva_save_picture_saved(rdram, ctx);
     const uint32_t pic = mem_u32(rdram, picture);
     if (pic != 0) abi::call(memcpy, rdram, ctx, destination, pic, picture_size);
 }

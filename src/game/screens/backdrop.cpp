@@ -5,7 +5,7 @@
 #include "events/events.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "screens/hooks.h"
 #include "hud/hud.h"
 #include "screens/screens.h"
 #include "video/video.h"
@@ -32,7 +32,7 @@ GAME_FUNC(func_800484CC) {
         gfx = call_game(rdram, ctx, FillScreen, {gfx, 0, 0, 320, 240, 0, 0, 0, 0});
     }
     abi::ret(ctx, gfx);
-    hooks::get().morva_dialogue_band_cover(rdram, ctx);
+    hooks::screens::morva_dialogue_band_cover(rdram, ctx);
 }
 
 GAME_FUNC(func_8004847C) {

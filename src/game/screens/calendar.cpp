@@ -4,7 +4,7 @@
 #include "controller/controller.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "screens/hooks.h"
 #include "recomp/memory.h"
 #include "screens/screens.h"
 #include "widgets/widget_call.h"
@@ -146,7 +146,7 @@ GAME_FUNC(func_8004063C) {
 
 GAME_FUNC(CalendarOnA) {
     const uint32_t page = abi::a1(ctx);
-    if (hooks::get().morva_pause_menu_choose(rdram, ctx) != 0) {
+    if (hooks::screens::morva_pause_menu_choose(rdram, ctx) != 0) {
         abi::ret(ctx, 0);
         return;
     }

@@ -1,7 +1,7 @@
 // The calendar page's constructor, its update (the current choice's highlight swinging between
 // two colours) and the up and down callbacks that move between the two choices.
 #include "call.h"
-#include "hooks/hooks.h"
+#include "screens/hooks.h"
 #include "screens/screens.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
@@ -64,7 +64,7 @@ GAME_FUNC(func_80040DC4) {
 
 GAME_FUNC(func_80040F50) {
     const uint32_t page = abi::a1(ctx);
-    if (hooks::get().morva_pause_menu_up(rdram, ctx) != 0) {
+    if (hooks::screens::morva_pause_menu_up(rdram, ctx) != 0) {
         abi::ret(ctx, 0);
         return;
     }
@@ -74,7 +74,7 @@ GAME_FUNC(func_80040F50) {
 
 GAME_FUNC(func_80040FB4) {
     const uint32_t page = abi::a1(ctx);
-    if (hooks::get().morva_pause_menu_down(rdram, ctx) != 0) {
+    if (hooks::screens::morva_pause_menu_down(rdram, ctx) != 0) {
         abi::ret(ctx, 0);
         return;
     }

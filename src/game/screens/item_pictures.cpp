@@ -7,7 +7,7 @@
 #include "abi.h"
 #include "call.h"
 #include "combat/combat.h"
-#include "hooks/hooks.h"
+#include "screens/hooks.h"
 #include "libs/printf/printf.h"
 #include "screens/screens.h"
 
@@ -63,7 +63,7 @@ constexpr uint32_t kTableKinds = 0x77F71, kUntouchedKinds = 0x8E;
 }  // namespace
 
 GAME_FUNC(GetItemImage) {
-    hooks::get().morva_note_item_picture(rdram, ctx);
+    hooks::screens::morva_note_item_picture(rdram, ctx);
     const uint16_t id = static_cast<uint16_t>(abi::a0(ctx));
     const uint32_t out = abi::a1(ctx);
     const uint32_t kind = id >> 8;
@@ -81,7 +81,7 @@ GAME_FUNC(GetItemImage) {
         }
     } else if (!(bit & kUntouchedKinds)) {  // kind 16
         SavedRegister low(ctx, reg::a2, id & 0xFFu);
-        hooks::get().morva_note_item_tint(rdram, ctx);
+        hooks::screens::morva_note_item_tint(rdram, ctx);
         mem_u32(rdram, out) = shared_item_picture;
     }
     abi::ret(ctx, 1);

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "call.h"
-#include "hooks/hooks.h"
+#include "screens/hooks.h"
 #include "hud/hud.h"
 #include "libs/printf/printf.h"
 #include "queues/queues.h"
@@ -161,7 +161,7 @@ GAME_FUNC(func_800357A0) {
         SavedRegister s0(ctx, reg::s0, selling ? 1u : 0u);
         recomp::set_gpr32(ctx, reg::a0, record);
         recomp::set_gpr32(ctx, reg::v1, price);
-        hooks::get().morva_fair_price(rdram, ctx);
+        hooks::screens::morva_fair_price(rdram, ctx);
         price = static_cast<uint32_t>(ctx->gpr[reg::v1]);
     }
     mem_u32(rdram, side + il::priced) = record;

@@ -13,6 +13,7 @@
 #include "objects/objects.h"
 #include "random/random.h"
 #include "recomp/memory.h"
+#include "recomp/mod_patches.h"
 #include "screens/screens.h"
 #include "unsigned_float.h"
 
@@ -101,6 +102,20 @@ void animate(uint8_t* rdram, recomp_context* ctx, uint32_t slot, int16_t ticks) 
     }
 }
 
+bool runs_as_itself(GameFunction f) { return !recomp::mods::has_jump_patch(reinterpret_cast<const void*>(f)); }
+
+// Vec3Distance (point, light): the difference formed by Vec3Sub, its length by Vec3Length. Asked
+// of every light for every model, it is worked out here the same way while none of the
+// routines has anything patched in its place.
+float light_distance(uint8_t* rdram, recomp_context* ctx, uint32_t point, uint32_t light) {
+    if (runs_as_itself(Vec3Distance) && runs_as_itself(Vec3Sub) && runs_as_itself(Vec3Length) && runs_as_itself(sqrtf)) {
+        const float x = lf(rdram, point) - lf(rdram, light), y = lf(rdram, point + 4) - lf(rdram, light + 4),
+                    z = lf(rdram, point + 8) - lf(rdram, light + 8);
+        return __builtin_sqrtf((x * x + y * y) + z * z);
+    }
+    return call_float(rdram, ctx, Vec3Distance, {point, light});
+}
+
 void scale_colour(uint8_t* rdram, recomp_context* ctx, uint32_t colour, float f) {
     call_game(rdram, ctx, ScaleRgbaInPlace, {colour, fbits(f)});
 }
@@ -153,6 +168,10 @@ GAME_FUNC(LightSetFlags) {
 // The line-of-sight cast is given no hit point, no hit normal and no skip flag: the cast's
 // body reads those three words too, and the caller's stack beside its arguments holds nothing
 // meant for it.
+// A light out of reach is passed over before its cast: the cast writes nothing but its own
+// stack, so whether it runs for a light that is skipped anyway changes nothing. The casts of
+// one model are one pass of the remembered answers: between them the pass writes only the
+// lights' own slots, the model's light set, the random generator and its stack.
 GAME_FUNC(ApplyLights) {
     const uint32_t model = word_arg(rdram, ctx, 0), owner = word_arg(rdram, ctx, 1), point = word_arg(rdram, ctx, 2);
     const uint32_t first = word_arg(rdram, ctx, 3);
@@ -160,17 +179,18 @@ GAME_FUNC(ApplyLights) {
     const int16_t ticks = static_cast<int16_t>(word_arg(rdram, ctx, 5));
     StackFrame frame(ctx, 16);
     const uint32_t dir = frame.base();
+    objects::begin_cast_pass();
     for (int32_t i = 0; i < count; i++) {
         const uint32_t slot = slot_at(first, static_cast<uint32_t>(i));
         const uint16_t flags = mem_u16(rdram, slot + ls_flags);
         if (mem_u16(rdram, slot + ls_state) != 2 || (flags & light_on) == 0) continue;
         if (mem_s16(rdram, mem_u32(rdram, slot + ls_handle) + lh_delay) > 0) continue;
-        if ((flags & light_sight) != 0 &&
-            call_game(rdram, ctx, RayCastCollision, {owner, slot + ls_position, point, fbits(0.25f), 0, 0, 0}) != 0)
-            continue;
-        const float d = call_float(rdram, ctx, Vec3Distance, {point, slot + ls_position});
+        const float d = light_distance(rdram, ctx, point, slot + ls_position);
         const float radius = lf(rdram, slot + ls_radius);
         if (!(d < radius)) continue;
+        if ((flags & light_sight) != 0 &&
+            objects::cast_blocked(rdram, ctx, owner, slot + ls_position, point, fbits(0.25f)))
+            continue;
         const float k = (radius - d) / radius;
         const uint32_t counter = mem_u32(rdram, frame_counter);
         if (mem_u32(rdram, slot + ls_stamp) < counter) {

@@ -9,7 +9,7 @@
 #include "events/events.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "screens/hooks.h"
 #include "hud/hud.h"
 #include "libs/printf/printf.h"
 #include "screens/screens.h"
@@ -98,7 +98,7 @@ GAME_FUNC(MerchantScreenInit) {
     abi::call(WidgetGroupInit, rdram, ctx, self);
     {
         SavedRegister s0(ctx, reg::s0, self);
-        hooks::get().morva_note_merchant_screen(rdram, ctx);
+        hooks::screens::morva_note_merchant_screen(rdram, ctx);
     }
     mem_u32(rdram, self + wf::vtable) = mq::vtable;
     mem_u32(rdram, self + mq::party_panel) = party_panel;

@@ -7,7 +7,7 @@
 #include "events/events.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "screens/hooks.h"
 #include "hud/hud.h"
 #include "screens/screens.h"
 #include "widgets/widget_call.h"
@@ -140,12 +140,12 @@ GAME_FUNC(func_80041264) {
         if (w != 0) call_virtual(rdram, ctx, window, slot_add_child, w);
     {
         SavedRegister s4(ctx, reg::s4, window);
-        hooks::get().morva_menu_rows_fix(rdram, ctx);
+        hooks::screens::morva_menu_rows_fix(rdram, ctx);
     }
     abi::call(FlushControllerInput, rdram, ctx, 0);
     {
         SavedRegister s3(ctx, reg::s3, data), s4(ctx, reg::s4, window);
-        hooks::get().morva_title_box_layout(rdram, ctx);
+        hooks::screens::morva_title_box_layout(rdram, ctx);
     }
 }
 

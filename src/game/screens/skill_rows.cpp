@@ -4,7 +4,7 @@
 #include "call.h"
 #include "characters/characters.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "screens/hooks.h"
 #include "hud/hud.h"
 #include "screens/rows_local.h"
 #include "screens/screens.h"
@@ -98,7 +98,7 @@ GAME_FUNC(func_80036E10) {
     {
         // The edition's pictures for the skills the game leaves without one.
         SavedRegister s3(ctx, reg::s3, self), s4(ctx, reg::s4, index), s6(ctx, reg::s6, group);
-        hooks::get().morva_skill_icon(rdram, ctx);
+        hooks::screens::morva_skill_icon(rdram, ctx);
     }
     if (const uint32_t icon = mem_u32(rdram, self + sk::icon); icon != 0) abi::call(WidgetAddChild, rdram, ctx, self, icon);
     rows::set_colour(rdram, ctx, name, rows::text_colour);

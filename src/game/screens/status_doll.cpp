@@ -8,7 +8,7 @@
 #include "crash/crash.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "screens/hooks.h"
 #include "libs/printf/printf.h"
 #include "queues/queues.h"
 #include "recomp/float_conv.h"
@@ -122,10 +122,10 @@ GAME_FUNC(func_8003C368) {
 
 GAME_FUNC(func_8003C3B4) {
     const uint32_t panel = abi::a0(ctx), a2 = abi::a2(ctx), a3 = abi::a3(ctx);
-    hooks::get().morva_status_panel_place(rdram, ctx);
+    hooks::screens::morva_status_panel_place(rdram, ctx);
     // The stack words stay where the caller put them: the children get the same arguments.
     const uint32_t gfx = abi::call(WidgetRenderChildren, rdram, ctx, panel, abi::a1(ctx), a2, a3);
-    abi::call(hooks::get().morva_status_panel_draw, rdram, ctx, panel, gfx, a2, a3);
+    abi::call(hooks::screens::morva_status_panel_draw.current(), rdram, ctx, panel, gfx, a2, a3);
 }
 
 GAME_FUNC(FindCombatantOfCharacter) {

@@ -8,7 +8,7 @@
 #include "crash/crash.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "screens/hooks.h"
 #include "screens/screens.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
@@ -52,7 +52,7 @@ void append_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t t
 
 // An edition hook of the main list's build, with the page record in s1 (its first word is the
 // list) and the title picture in s2.
-void menu_hook(recomp_context* ctx, void (*hook)(uint8_t*, recomp_context*), uint8_t* rdram, uint32_t rec,
+void menu_hook(recomp_context* ctx, const hooks::Hook<void(uint8_t*, recomp_context*)>& hook, uint8_t* rdram, uint32_t rec,
                uint32_t title) {
     SavedRegister s1(ctx, reg::s1, rec), s2(ctx, reg::s2, title);
     hook(rdram, ctx);
@@ -113,8 +113,7 @@ GAME_FUNC(SystemMenuShowMain) {
     page_out(rdram, ctx, menu, rec, false);
     uint32_t list = mem_u32(rdram, rec + sm::pr::main);
     if (list == 0) {
-        const hooks::Hooks& h = hooks::get();
-        list = abi::call(ListWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), sm::capacity);
+                list = abi::call(ListWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, wf::size), sm::capacity);
         mem_u32(rdram, rec + sm::pr::main) = list;
         const uint32_t title = picture(rdram, ctx, sm::title_picture);
         const uint32_t tw = call_virtual(rdram, ctx, title, slot_get_width) & 0xFFFFu;
@@ -127,21 +126,21 @@ GAME_FUNC(SystemMenuShowMain) {
         const bool fight = mem_u8(rdram, sm::game_mode) == 3;
         if (!fight) {
             append_entry(rdram, ctx, list, system_text(rdram, sm::id_save), sm::id_save);
-            menu_hook(ctx, h.add_quick_load_entry, rdram, rec, title);
+            menu_hook(ctx, hooks::screens::add_quick_load_entry, rdram, rec, title);
             append_entry(rdram, ctx, list, system_text(rdram, sm::id_load_other), sm::id_load_other);
         }
-        menu_hook(ctx, h.morva_fight_menu_entries, rdram, rec, title);
+        menu_hook(ctx, hooks::screens::morva_fight_menu_entries, rdram, rec, title);
         append_entry(rdram, ctx, list, system_text(rdram, sm::id_options), sm::id_options);
         if (fight) {
             if (mem_u8(rdram, sm::fight_exit_ready) != 0 && mem_u8(rdram, sm::fight_exit_stage) == 14)
                 append_entry(rdram, ctx, list, system_text(rdram, sm::id_fight_exit), sm::id_fight_exit);
         } else {
             append_entry(rdram, ctx, list, system_text(rdram, sm::id_texts), sm::id_texts);
-            menu_hook(ctx, h.morva_menu_add_settings, rdram, rec, title);
+            menu_hook(ctx, hooks::screens::morva_menu_add_settings, rdram, rec, title);
             append_entry(rdram, ctx, list, sm::quit_text, sm::id_quit);
             append_entry(rdram, ctx, list, system_text(rdram, sm::id_leave), sm::id_leave);
         }
-        menu_hook(ctx, h.morva_menu_add_entries, rdram, rec, title);
+        menu_hook(ctx, hooks::screens::morva_menu_add_entries, rdram, rec, title);
         place(rdram, ctx, list, 160, 110);
         abi::call(WidgetSelectIndex, rdram, ctx, list, 2);
         abi::call(ListSetLayout, rdram, ctx, list, 4);
@@ -154,7 +153,7 @@ GAME_FUNC(SystemMenuShowMain) {
         const int32_t ty = (240 - total) / 2;
         place(rdram, ctx, title, mem_s16(rdram, title + wf::x), ty);
         place(rdram, ctx, list, mem_s16(rdram, list + wf::x), ty + th + 16);
-        menu_hook(ctx, h.morva_menu_shift_long_list, rdram, rec, title);
+        menu_hook(ctx, hooks::screens::morva_menu_shift_long_list, rdram, rec, title);
     }
     page_in(rdram, ctx, menu, rec, sm::page_main, list);
 }
@@ -252,7 +251,7 @@ GAME_FUNC(SystemMenuOnA) {
     uint32_t taken;
     {
         SavedRegister v1(ctx, reg::v1, id), s0(ctx, reg::s0, menu), s2(ctx, reg::s2, rec);
-        taken = hooks::get().morva_menu_choose(rdram, ctx);
+        taken = hooks::screens::morva_menu_choose(rdram, ctx);
     }
     if (taken == 1) {
         abi::ret(ctx, 0);

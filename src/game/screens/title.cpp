@@ -8,7 +8,7 @@
 #include "events/events.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "screens/hooks.h"
 #include "queues/queues.h"
 #include "screens/screens.h"
 #include "util/util.h"
@@ -209,7 +209,7 @@ GAME_FUNC(TitleBlink) {
 
 GAME_FUNC(TitleMenuChoose) {
     const uint32_t screen = abi::a0(ctx), entry = abi::a1(ctx);
-    if (hooks::get().morva_title_choose(rdram, ctx) != 0) return;
+    if (hooks::screens::morva_title_choose(rdram, ctx) != 0) return;
     // No entry (an empty menu answering Start) is none of the game's texts either.
     if (entry == 0) Crash::ManualCrash(rdram, ctx);
     const uint32_t text = mem_u32(rdram, mem_u32(rdram, entry + wf::class_data));
@@ -235,7 +235,7 @@ GAME_FUNC(func_800440D8) {
     play(rdram, ctx, ts::back_sound);
     {
         SavedRegister s0(ctx, reg::s0, rec), s2(ctx, reg::s2, screen);
-        if (hooks::get().morva_title_back(rdram, ctx) != 0) {
+        if (hooks::screens::morva_title_back(rdram, ctx) != 0) {
             abi::ret(ctx, screen);
             return;
         }

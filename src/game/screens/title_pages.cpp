@@ -5,7 +5,7 @@
 #include "events/events.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "screens/hooks.h"
 #include "hud/hud.h"
 #include "queues/queues.h"
 #include "screens/screens.h"
@@ -212,7 +212,7 @@ GAME_FUNC(func_80043598) {
         SavedRegister v1(ctx, reg::v1, list);
         ctx->gpr[reg::a3] = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(
             (static_cast<uint32_t>(bottom) << 16) | static_cast<uint16_t>(y - 48))));
-        hooks::get().morva_title_menu_box(rdram, ctx);
+        hooks::screens::morva_title_menu_box(rdram, ctx);
         bottom = static_cast<int16_t>(static_cast<uint32_t>(ctx->gpr[reg::a3]) >> 16);
     }
     tp_new_frame(rdram, ctx, screen, x - 66, y - 48, x + 66, bottom);
@@ -291,11 +291,10 @@ GAME_FUNC(func_80043AE8) {
     abi::call(WidgetSetPosition, rdram, ctx, heading, s16_word(static_cast<int16_t>(160 - hw / 2)), 75);
     call_virtual(rdram, ctx, list, slot_add_child, heading);
     mem_u32(rdram, list + wf::first_button_callback + 0x18) = mem_u32(rdram, list + wf::first_button_callback + 0x10);
-    const hooks::Hooks& h = hooks::get();
-    uint32_t label = abi::call(operator_new, rdram, ctx, wf::size);
+        uint32_t label = abi::call(operator_new, rdram, ctx, wf::size);
     {
         SavedRegister s1(ctx, reg::s1, list);
-        h.morva_title_add_continue(rdram, ctx);
+        hooks::screens::morva_title_add_continue(rdram, ctx);
     }
     for (uint32_t k : {ts::text_new_game, ts::text_load, ts::text_options}) {
         if (label == 0) label = abi::call(operator_new, rdram, ctx, wf::size);
@@ -305,7 +304,7 @@ GAME_FUNC(func_80043AE8) {
     }
     {
         SavedRegister s1(ctx, reg::s1, list);
-        h.morva_title_menu_entries(rdram, ctx);
+        hooks::screens::morva_title_menu_entries(rdram, ctx);
     }
     mem_u8(rdram, mem_u32(rdram, list + wf::class_data) + ld::gap) = 8;
     abi::call(ListSetLayout, rdram, ctx, list, 4);

@@ -33,10 +33,10 @@ namespace {
 bool kind5(uint8_t* rdram) { return mem_u8(rdram, screen_kind) == 5; }
 
 // The integer cost as an unsigned number, times the factor in single precision, back to an
-// unsigned number by truncation.
+// unsigned number by truncation. The cost becomes a float in one rounding: a signed conversion
+// with 2^32 added after it rounds costs from 2^31 up twice.
 uint32_t scaled_price(uint8_t* rdram, uint32_t cost, uint32_t factor_word) {
-    float f = static_cast<float>(static_cast<int32_t>(cost));
-    if (static_cast<int32_t>(cost) < 0) f = f + 4294967296.0f;
+    const float f = static_cast<float>(cost);
     const float product = f * recomp::load_f32(rdram, factor_word);
     return to_unsigned_word(product);
 }

@@ -1,7 +1,7 @@
 #include "abi.h"
 #include "crash/crash.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "video/hooks.h"
 #include "os/os.h"
 #include "video/video.h"
 
@@ -20,7 +20,7 @@ constexpr uint32_t kInitialWidth = 0x800D7EBC, kInitialHeight = 0x800D7EBE, kIni
 GAME_FUNC(SetupDisplayLists) {
     const uint32_t scheduler = abi::a0(ctx);
     uint32_t size = mem_u32(rdram, memlayout::memory_size) > 0x400000u ? 204800u : 102400u;
-    size = hooks::get().display_list_size(size);
+    size = hooks::video::display_list_size(size);
 
     for (uint32_t i = 0; i < gfx::record_size; i += 4) mem_u32(rdram, gfx::record + i) = 0;
     mem_u32(rdram, gfx::scheduler) = scheduler;

@@ -1,5 +1,5 @@
 #include "abi.h"
-#include "hooks/hooks.h"
+#include "video/hooks.h"
 #include "os/os.h"
 #include "video/video.h"
 
@@ -9,7 +9,7 @@ using recomp::mem_u32;
 
 GAME_FUNC(SetupMemory) {
     const uint32_t start = abi::a0(ctx), size = abi::a1(ctx);
-    const uint32_t memory = hooks::get().memory_size(abi::call_at(rdram, ctx, os::osGetMemSize, {}));
+    const uint32_t memory = hooks::video::memory_size(abi::call_at(rdram, ctx, os::osGetMemSize, {}));
     const bool large = memory > 0x400000u;
     const uint32_t buffer = large ? 307200u : 153600u;
     mem_u32(rdram, memlayout::memory_size) = memory;

@@ -108,7 +108,7 @@ GAME_FUNC(FontAddSheet) {
     mem_u8(rdram, sheet + fs::columns) = columns;
     mem_u32(rdram, sheet + fs::widths) = widths;
     call_game(rdram, ctx, FontMeasureGlyphs, {font, image, widths, rows, columns});
-    hooks::get().hd_text_font_sheet_added(rdram, id, sheet);
+    hooks::widgets::hd_text_font_sheet_added(rdram, id, sheet);
     copy_current(rdram, font, sheet);
     abi::ret(ctx, 1);
 }

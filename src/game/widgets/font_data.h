@@ -7,7 +7,7 @@
 #include "abi.h"
 #include "call.h"
 #include "gfx/gfx.h"
-#include "hooks/hooks.h"
+#include "widgets/hooks.h"
 #include "recomp/fatal.h"
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
@@ -136,7 +136,7 @@ inline Tint glyph_tint(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint8
         recomp::mem_u8(rdram, b) = static_cast<uint8_t>(t.red);
         recomp::mem_u8(rdram, b + 1) = static_cast<uint8_t>(t.green);
         recomp::mem_u8(rdram, b + 2) = static_cast<uint8_t>(t.blue);
-        hooks::get().morva_ui_palette_color(rdram, static_cast<uint8_t>(c + 129), b, b + 1, b + 2);
+        hooks::widgets::morva_ui_palette_color(rdram, static_cast<uint8_t>(c + 129), b, b + 1, b + 2);
         t.red = recomp::mem_u8(rdram, b);
         t.green = recomp::mem_u8(rdram, b + 1);
         t.blue = recomp::mem_u8(rdram, b + 2);

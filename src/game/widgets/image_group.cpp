@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "gfx/gfx.h"
-#include "hooks/hooks.h"
+#include "widgets/hooks.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 
@@ -50,7 +50,7 @@ GAME_FUNC(ImageWidgetDestroy) {
 // The image is stretched to the widget's size and cut to the visible part of the widget's
 // clip rectangle and the rectangle given; its children get the rectangle given.
 GAME_FUNC(ImageWidgetRender) {
-    if (hooks::get().morva_image_widget_draw(rdram, ctx) != 0) return;
+    if (hooks::widgets::morva_image_widget_draw(rdram, ctx) != 0) return;
     const uint32_t self = abi::a0(ctx);
     uint32_t gfx = abi::a1(ctx);
     const Rect r = render_rect(rdram, ctx);

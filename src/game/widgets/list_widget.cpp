@@ -3,7 +3,7 @@
 // colours it with a pulsing highlight, moves the highlight with Up and Down and hands it back
 // on A.
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "widgets/hooks.h"
 #include "widgets/entries.h"
 #include "widgets/list_data.h"
 #include "widgets/text_data.h"
@@ -136,7 +136,7 @@ GAME_FUNC(ListWidgetDestroy) { destroy_entry_owner(rdram, ctx, list_vtable, list
 GAME_FUNC(ListWidgetRender) {
     const uint32_t self = abi::a0(ctx), gfx = abi::a1(ctx);
     const Rect r = render_rect(rdram, ctx);
-    if (hooks::get().morva_list_entry_in_tab(rdram, ctx) != 0) {
+    if (hooks::widgets::morva_list_entry_in_tab(rdram, ctx) != 0) {
         abi::ret(ctx, gfx);
         return;
     }
@@ -147,7 +147,7 @@ GAME_FUNC(ListWidgetRender) {
 // made here moves them at the next update. The list's height is the stack's.
 GAME_FUNC(ListWidgetUpdate) {
     const uint32_t self = abi::a0(ctx);
-    hooks::get().morva_list_hover(rdram, ctx);
+    hooks::widgets::morva_list_hover(rdram, ctx);
     const uint32_t data = data_of(rdram, self);
     int32_t total = 0;
     if (mem_u32(rdram, data + ld::entries) != 0) {

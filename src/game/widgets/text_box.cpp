@@ -1,7 +1,6 @@
 // TextBox: a text word-wrapped between its wrap edges, clipped to its clip rectangle, in its
 // colour faded by the interface fade factor; drawing it measures its height.
 #include "crash/crash.h"
-#include "hooks/hooks.h"
 #include "widgets/text_data.h"
 #include "widgets/widgets.h"
 

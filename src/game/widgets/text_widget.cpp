@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "widgets/hooks.h"
 #include "widgets/text_data.h"
 #include "widgets/widgets.h"
 
@@ -138,7 +138,7 @@ Rect visible_rect(uint8_t* rdram, uint32_t self, Rect r) {
 
 bool highlight_hook_drew(uint8_t* rdram, recomp_context* ctx, uint32_t flag) {
     recomp::set_gpr32(ctx, reg::a2, flag);
-    return hooks::get().morva_list_highlight(rdram, ctx) != 0;
+    return hooks::widgets::morva_list_highlight(rdram, ctx) != 0;
 }
 
 }  // namespace game::widgets

@@ -2,7 +2,7 @@
 // active, closing, closed), input for the top window and drawing.
 #include "crash/crash.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "widgets/hooks.h"
 #include "queues/queues.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
@@ -216,7 +216,7 @@ GAME_FUNC(WidgetListRender) {
     const uint32_t list = abi::a0(ctx);
     uint32_t gfx = abi::a1(ctx);
     const uint64_t saved_s0 = ctx->gpr[reg::s0];
-    const auto popups = hooks::get().morva_field_popups;
+    const auto popups = hooks::widgets::morva_field_popups.current();
     RenderCalls calls(rdram, ctx, render_rect(rdram, ctx));
     for (uint32_t w = mem_u32(rdram, list + list_first); w != 0 && state_of(rdram, w) != closed;
          w = mem_u32(rdram, w + wf::next)) {

@@ -2,7 +2,7 @@
 // the current actor the camera's turn, tilt and focus, with the look mode in which the stick
 // pans the camera instead. Also the camera-relative directions the movement code steers by,
 // and the camera rig's set-up, its tracked points and its shift when the world recentres.
-#include "hooks/hooks.h"
+#include "world/hooks.h"
 #include "libs/math/math.h"
 #include "objects/objects.h"
 #include "world/local.h"
@@ -130,9 +130,9 @@ GAME_FUNC(ControlActor) {
     {
         SavedRegister table(ctx, reg::a0, actor::table);
         SavedRegister self(ctx, reg::a1, a);
-        hooks::get().morva_camera_limits(rdram, ctx);
+        hooks::world::morva_camera_limits(rdram, ctx);
     }
-    const float m = call_float_fn(rdram, ctx, sqrtf, x * x + y * y);
+    const float m = call_sqrtf(rdram, ctx, x * x + y * y);
     if (static_cast<double>(m) <= ld64(rdram, dead_zone)) {
         if (current) abi::call(PlaceSetPosition, rdram, ctx, rig, a + actor::position);
     } else {

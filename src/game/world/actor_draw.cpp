@@ -2,7 +2,7 @@
 // distance, lit by the sky and the map's lights, with their attachments and the leader's
 // companion; their shadows on the ground below them; the same lighting for the map's models.
 #include "gfx/gfx.h"
-#include "hooks/hooks.h"
+#include "world/hooks.h"
 #include "libs/math/math.h"
 #include "models/models.h"
 #include "objects/objects.h"
@@ -118,7 +118,7 @@ GAME_FUNC(DrawActors) {
     const bool world_pass = static_cast<int16_t>(abi::a3(ctx)) != 0;
     const bool translucent = static_cast<int16_t>(arg_word(rdram, ctx, 4)) != 0;
     recomp::set_fpr_float(ctx, 24, call_float_fn(rdram, ctx, cosf, ld(rdram, cone_half)));
-    hooks::get().morva_view_cone_a(rdram, ctx);
+    hooks::world::morva_view_cone_a(rdram, ctx);
     const float g = recomp::fpr_float(ctx, 24);
 
     StackFrame frame(ctx, 40);
@@ -204,7 +204,7 @@ GAME_FUNC(LightMapModel) {
 }
 
 GAME_FUNC(ActorShadowAlpha) {
-    abi::ret(ctx, hooks::get().morva_actor_fade(rdram, abi::a0(ctx), abi::a1(ctx), word_float(abi::a2(ctx)), abi::a3(ctx)));
+    abi::ret(ctx, hooks::world::morva_actor_fade(rdram, abi::a0(ctx), abi::a1(ctx), word_float(abi::a2(ctx)), abi::a3(ctx)));
 }
 
 GAME_FUNC(DrawActorShadows) {

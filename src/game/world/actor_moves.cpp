@@ -2,7 +2,7 @@
 // a synthetic stick in the actor's control record (the same control step that reads the
 // player's controller then walks the actor), turning toward a facing, the leash that holds an
 // actor within a radius of a point, and finishing moves at once.
-#include "hooks/hooks.h"
+#include "world/hooks.h"
 #include "objects/objects.h"
 #include "world/local.h"
 
@@ -123,7 +123,7 @@ GAME_FUNC(ActorMovementStep) {
         float dist = call_f(rdram, ctx, Vec2Length, {way});
         const double progress = static_cast<double>(ld(rdram, a + ac::last_distance)) - static_cast<double>(dist);
         double least = ld64(rdram, ac::least_progress);
-        hooks::get().morva_combat_move(rdram, ctx, a, way, least);
+        hooks::world::morva_combat_move(rdram, ctx, a, way, least);
         active = 1;
         if (progress <= least) {
             if (byte(rdram, parts::field_action) != ac::field_walking) {

@@ -4,7 +4,7 @@
 // its ground probe, animation with root motion and sound keys, the section clamp, the leash
 // and pushing actors apart.
 #include "events/events.h"
-#include "hooks/hooks.h"
+#include "world/hooks.h"
 #include "models/models.h"
 #include "objects/objects.h"
 #include "world/local.h"
@@ -177,7 +177,7 @@ void animation_tick(uint8_t* rdram, recomp_context* ctx, uint32_t a) {
     const bool done = advance ? abi::call(AnimateModelWithMotion, rdram, ctx, model) != 0 : at_end;
 
     const uint32_t now = half(rdram, instance + kInstanceFrame);
-    if (hooks::get().morva_anim_frame_one(rdram, a, now) == 1) half(rdram, a + ac::anim_begun) = wanted;
+    if (hooks::world::morva_anim_frame_one(rdram, a, now) == 1) half(rdram, a + ac::anim_begun) = wanted;
     if (done) {
         half(rdram, a + ac::anim_done) = wanted;
         half(rdram, a + ac::anim_done_2) = half(rdram, a + ac::anim_done_1);
@@ -207,7 +207,7 @@ void animation_tick(uint8_t* rdram, recomp_context* ctx, uint32_t a) {
     }
     const uint32_t keys[4] = {a, half(rdram, a + ac::anim_begun), now, frames & 0xFFFF};
     for (int i = 0; i < 4; i++) recomp::set_gpr32(ctx, reg::a0 + i, keys[i]);  // as prepared for the call
-    hooks::get().morva_anim_sound_keys(rdram, ctx, a, now);
+    hooks::world::morva_anim_sound_keys(rdram, ctx, a, now);
     call_game(rdram, ctx, PlayAnimationSoundKeys, {keys[0], keys[1], keys[2], keys[3]});
 }
 
@@ -266,7 +266,7 @@ GAME_FUNC(UpdateActors) {
     const uint32_t table = abi::a0(ctx);
     const int16_t ticks = static_cast<int16_t>(abi::a1(ctx));
     const float fticks = static_cast<float>(ticks);
-    hooks::get().morva_actor_distance(rdram, table);
+    hooks::world::morva_actor_distance(rdram, table);
     half(rdram, ac::scaled_count) = 0;
     uint16_t active = 0;
 
@@ -356,11 +356,11 @@ GAME_FUNC(UpdateActors) {
         }
         int32_t anim_ticks = ticks;
         if (animate) {
-            anim_ticks = hooks::get().morva_walk_speed_begin(rdram, a, anim_ticks);
+            anim_ticks = hooks::world::morva_walk_speed_begin(rdram, a, anim_ticks);
             for (int32_t t = 0; t < anim_ticks; t++)
                 if ((actor_flags(rdram, a) & ac::f_fading) == 0) animation_tick(rdram, ctx, a);
         }
-        if (end_hook) hooks::get().morva_walk_speed_end(rdram, a, anim_ticks);
+        if (end_hook) hooks::world::morva_walk_speed_end(rdram, a, anim_ticks);
 
         if (byte(rdram, a + ac::keep_code) == 0) clamp_to_section(rdram, a);
         if ((actor_flags(rdram, a) & ac::f_leashed) != 0)

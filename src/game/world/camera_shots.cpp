@@ -5,7 +5,7 @@
 // keeps driving the camera for 60 ticks.
 #include "events/events.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "events/hooks.h"
 #include "libs/math/math.h"
 #include "objects/objects.h"
 #include "world/local.h"
@@ -36,7 +36,7 @@ void move_end(uint8_t* rdram, recomp_context* ctx, uint32_t p, uint32_t rig, uin
     const uint16_t id = half(rdram, s + s_ref);
     if (id != 0) {
         recomp::set_gpr32(ctx, reg::v0, abi::call(FindRefPoint, rdram, ctx, word(rdram, grid::current_map), id));
-        hooks::get().morva_refpoint_fallback(rdram, ctx);
+        hooks::events::morva_refpoint_fallback(rdram, ctx);
         copy_words(rdram, abi::v0(ctx) + grid::o_position, end, 12);
         return;
     }

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "events/events.h"
-#include "hooks/hooks.h"
+#include "world/hooks.h"
 #include "libs/math/math.h"
 #include "models/models.h"
 #include "objects/objects.h"
@@ -119,7 +119,7 @@ uint32_t draw_levels(uint8_t* rdram, recomp_context* ctx, const PropPass& p, uin
 
         uint32_t entry = 0;
         if (alpha < 255 || (flags & p_always_deferred) != 0) {
-            if (hooks::get().morva_translucent_list_full(rdram, ctx) == 0) {
+            if (hooks::world::morva_translucent_list_full(rdram, ctx) == 0) {
                 uint16_t& count = half(rdram, deferred_count);
                 entry = deferred + 8u * count;
                 count = static_cast<uint16_t>(count + 1);
@@ -180,7 +180,7 @@ GAME_FUNC(DrawCellProps) {
 
     recomp::set_fpr_float(ctx, 24, call_float_fn(rdram, ctx, cosf, ld(rdram, cone_inner)));
     recomp::set_fpr_float(ctx, 22, call_float_fn(rdram, ctx, cosf, ld(rdram, cone_outer)));
-    hooks::get().morva_view_cone_c(rdram, ctx);
+    hooks::world::morva_view_cone_c(rdram, ctx);
     p.inner = recomp::fpr_float(ctx, 24);
     p.outer = recomp::fpr_float(ctx, 22);
 
@@ -195,7 +195,7 @@ GAME_FUNC(DrawCellProps) {
     recomp::set_gpr32(ctx, reg::v0, abi::call(GridGetCell, rdram, ctx, record, s16_word(column), s16_word(row)));
     {
         SavedRegister block(ctx, reg::a1, record);
-        hooks::get().morva_prop_list(rdram, ctx);
+        hooks::world::morva_prop_list(rdram, ctx);
     }
     const uint32_t cell = abi::v0(ctx);
 
@@ -211,7 +211,7 @@ GAME_FUNC(DrawCellProps) {
         recomp::set_fpr_float(ctx, 0, call_f(rdram, ctx, Vec3Distance, {p.measure, object}));
         {
             SavedRegister prop(ctx, reg::s3, object);
-            hooks::get().morva_prop_lod_distance(rdram, ctx);
+            hooks::world::morva_prop_lod_distance(rdram, ctx);
         }
         const float dist = recomp::fpr_float(ctx, 0);
         if (ld(rdram, object + prop_radius) <= dist) {

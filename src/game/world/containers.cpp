@@ -3,7 +3,7 @@
 // after a section load, the may-open test, opening with the item-taking screen or the gold
 // message, picking, and breaking by other game code.
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "world/hooks.h"
 #include "libs/printf/printf.h"
 #include "random/random.h"
 #include "world/map_objects_local.h"
@@ -111,7 +111,7 @@ GAME_FUNC(ContainerPresenceHandler) {
 
 GAME_FUNC(OpenContainer) {
     const uint32_t object = abi::a0(ctx);
-    hooks::get().morva_fair_container(rdram, ctx);
+    hooks::world::morva_fair_container(rdram, ctx);
     const uint32_t section = m::current(rdram);
     const uint16_t type = type_of(rdram, object);
     const bool charted = chart_of(rdram, ctx, m::at::chart_container, section, object) != 0;

@@ -3,7 +3,7 @@
 // the camera, then the sky, the section ring with its props and actors, the overlays, the
 // effects, the positional sounds, the weather and the temporary objects, in that order.
 #include "events/events.h"
-#include "hooks/hooks.h"
+#include "world/hooks.h"
 #include "libs/printf/printf.h"
 #include "objects/objects.h"
 #include "video/video.h"
@@ -85,7 +85,7 @@ GAME_FUNC(UpdateFieldView) {
     const uint32_t eye = camera::rig + camera::r_eye, aim = camera::rig + camera::r_aim;
     {
         SavedRegister rig(ctx, reg::a1, camera::rig);
-        hooks::get().morva_camera_lift(rdram, ctx);
+        hooks::world::morva_camera_lift(rdram, ctx);
     }
     if (static_cast<double>(call_f(rdram, ctx, Vec3Distance, {eye, aim})) < ld64(rdram, least_apart))
         crash_from(rdram, ctx, kUpdateFieldView);

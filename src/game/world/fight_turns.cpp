@@ -6,7 +6,7 @@
 #include "characters/characters.h"
 #include "combat/combat.h"
 #include "combat_screens/combat_screens.h"
-#include "hooks/hooks.h"
+#include "world/hooks.h"
 #include "objects/objects.h"
 #include "world/fights.h"
 #include "world/local.h"
@@ -38,7 +38,7 @@ void finish_walk(uint8_t* rdram, recomp_context* ctx, uint32_t a) {
 uint32_t hooked_step(uint8_t* rdram, recomp_context* ctx, uint32_t step, uint32_t t) {
     SavedRegister ticks(ctx, reg::s7, t & 0xFFFF);
     abi::ret(ctx, step);
-    hooks::get().morva_combat_close_count(rdram, ctx);
+    hooks::world::morva_combat_close_count(rdram, ctx);
     return abi::v0(ctx) & 0xFF;
 }
 

@@ -3,7 +3,7 @@
 // counts, capped and thinned when the party is weaker than the group.
 #include "characters/characters.h"
 #include "combat/combat.h"
-#include "hooks/hooks.h"
+#include "world/hooks.h"
 #include "libs/printf/printf.h"
 #include "loader/loader.h"
 #include "world/fights.h"
@@ -178,7 +178,7 @@ GAME_FUNC(BuildEnemyGroup) {
 }
 
 GAME_FUNC(StartMapFight) {
-    hooks::get().morva_fair_fight(rdram, ctx);
+    hooks::world::morva_fair_fight(rdram, ctx);
     const uint32_t object = abi::a0(ctx), number = abi::a1(ctx), index = abi::a2(ctx);
     stamp(rdram, ctx, 766);
     byte(rdram, setup + s_chart) = 1;

@@ -6,7 +6,7 @@
 #include "assets/assets.h"
 #include "events/events.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "world/hooks.h"
 #include "queues/queues.h"
 #include "world/local.h"
 
@@ -93,7 +93,7 @@ GAME_FUNC(FreeAllMapSections) { release_grid(rdram, ctx); }
 GAME_FUNC(ReleaseSectionGrid) { release_grid(rdram, ctx); }
 
 GAME_FUNC(FlushMapMemory) {
-    hooks::get().morva_flush_far_props(rdram, ctx);
+    hooks::world::morva_flush_far_props(rdram, ctx);
     half(rdram, flush_cooldown) = flush_quiet;
     half(rdram, flush_request) = 1;
     // A second flush before the field view has run again would find nothing to gain.

@@ -3,7 +3,7 @@
 // heap runs short, each section's ground with its fade and the props of the one cell that
 // faces the viewer, with the actors, shadows and effects between; the second models later.
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "world/hooks.h"
 #include "models/models.h"
 #include "objects/objects.h"
 #include "queues/queues.h"
@@ -108,7 +108,7 @@ GAME_FUNC(DrawSectionRing) {
     if (byte(rdram, mode) != camera::mode_dialogue) {
         near = world_near;
         SavedRegister a2(ctx, reg::a2, float_word(world_far));
-        far = word_float(hooks::get().morva_far_props(rdram, ctx, float_word(world_far)));
+        far = word_float(hooks::world::morva_far_props(rdram, ctx, float_word(world_far)));
     }
     abi::call(ModelSetClipRange, rdram, ctx, centre_ground, float_word(near), float_word(far));
     abi::call(PrepareModelInstance, rdram, ctx, centre_ground);
@@ -140,7 +140,7 @@ GAME_FUNC(DrawSectionRing) {
         draw_facing_cell(rdram, ctx, f, slot, view);
     }
     if (inside) draw_ground(rdram, ctx, cursor_word, grid::centre_slot);
-    hooks::get().morva_recentre(rdram, ctx);
+    hooks::world::morva_recentre(rdram, ctx);
 
     call(rdram, ctx, effect_slots,
          {cursor_word, actor::model_context, view::ring_forward, t, abi::call(GetFrameIndex, rdram, ctx), 0});
@@ -199,7 +199,7 @@ GAME_FUNC(IsSectionOutOfView) {
     const float z0 = static_cast<float>(c - 1) * h - m, z1 = static_cast<float>(c) * h + m;
 
     recomp::set_fpr_float(ctx, 20, ld(rdram, half_angle));
-    hooks::get().morva_view_cone_b(rdram, ctx);
+    hooks::world::morva_view_cone_b(rdram, ctx);
     const float a = recomp::fpr_float(ctx, 20);
 
     StackFrame frame(ctx, 80);

@@ -5,7 +5,7 @@
 
 #include "events/events.h"
 #include "gfx/gfx.h"
-#include "hooks/hooks.h"
+#include "world/hooks.h"
 #include "libs/math/math.h"
 #include "objects/objects.h"
 #include "random/random.h"
@@ -41,7 +41,7 @@ uint32_t fill_below(uint8_t* rdram, recomp_context* ctx, uint32_t dl, uint32_t f
     recomp::set_gpr32(ctx, reg::a1, 0);
     recomp::set_gpr32(ctx, reg::a2, first);
     recomp::set_gpr32(ctx, reg::a3, space_w);
-    hooks::get().morva_sky_fill(rdram, ctx);
+    hooks::world::morva_sky_fill(rdram, ctx);
     word(rdram, sp + 0x10) = space_h;
     word(rdram, sp + 0x20) = a;
     recomp::set_gpr32(ctx, reg::a1, 0);
@@ -113,7 +113,7 @@ GAME_FUNC(UpdateSky) {
 
     // The edition's storm hook may change the counter before it is counted on.
     recomp::set_gpr32(ctx, reg::a2, s16_word(shalf(rdram, lightning_counter)));
-    hooks::get().morva_storm(rdram, ctx);
+    hooks::world::morva_storm(rdram, ctx);
     const int16_t counter = static_cast<int16_t>((static_cast<int16_t>(abi::a2(ctx)) + 1) % lightning_cycle);
     shalf(rdram, lightning_counter) = counter;
 

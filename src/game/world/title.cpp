@@ -8,7 +8,7 @@
 #include "controller/controller.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "world/hooks.h"
 #include "models/models.h"
 #include "objects/objects.h"
 #include "queues/queues.h"
@@ -70,7 +70,7 @@ GAME_FUNC(TitleModeStep) {
 
 GAME_FUNC(StartTitleTheme) {
     mem_u32(rdram, in::state) = 1;
-    const uint32_t id = hooks::get().morva_sound_test(mem_u16(rdram, streaming_hold) != 0 ? in::test_theme : in::theme);
+    const uint32_t id = hooks::world::morva_sound_test(mem_u16(rdram, streaming_hold) != 0 ? in::test_theme : in::theme);
     const uint32_t item = abi::call(LoadBundleItemPlain, rdram, ctx, id);
     mem_u32(rdram, in::theme_item) = item;
     StackFrame results(ctx, 8);
@@ -123,7 +123,7 @@ GAME_FUNC(LoadIntroResources) {
     mem_u32(rdram, in::texts) = abi::call_at(rdram, ctx, calls::load_text_table, {in::text_table_address, in::text_table_size});
     // Input queued before the intro does not step its first fade.
     abi::call(FlushControllerInput, rdram, ctx, 0);
-    hooks::get().morva_intro_skip_mark(rdram);
+    hooks::world::morva_intro_skip_mark(rdram);
 }
 
 GAME_FUNC(FreeIntroResources) {

@@ -5,7 +5,7 @@
 // walking frame enters it again.
 #include "controller/controller.h"
 #include "events/events.h"
-#include "hooks/hooks.h"
+#include "world/hooks.h"
 #include "interaction/interaction.h"
 #include "objects/objects.h"
 #include "save/save.h"
@@ -67,7 +67,7 @@ uint32_t open_screen(uint8_t* rdram, recomp_context* ctx, uint8_t act, uint32_t 
 
 GAME_FUNC(WalkingModeStep) {
     const uint32_t cursor_word = abi::a0(ctx);
-    hooks::get().morva_save_check(rdram, ctx);
+    hooks::world::morva_save_check(rdram, ctx);
     uint32_t result = mode_walking;
     uint32_t cursor = word(rdram, cursor_word);
 

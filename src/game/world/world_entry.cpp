@@ -4,7 +4,7 @@
 // loops at the world's ambient level and changes when another one is asked for.
 #include "assets/assets.h"
 #include "audio/audio.h"
-#include "hooks/hooks.h"
+#include "world/hooks.h"
 #include "objects/objects.h"
 #include "queues/queues.h"
 #include "world/local.h"
@@ -137,7 +137,7 @@ GAME_FUNC(EnterWorld) {
 
 GAME_FUNC(LeaveWorld) {
     const uint16_t keep = static_cast<uint16_t>(abi::a0(ctx));
-    hooks::get().morva_flush_far_props(rdram, ctx);
+    hooks::world::morva_flush_far_props(rdram, ctx);
     abi::call(ProcessAssetLoadQueue, rdram, ctx, grid::load_queue, 1);
     if (half(rdram, world_active) == 0) crash_from(rdram, ctx, kLeaveWorld);
     half(rdram, world_active) = 0;

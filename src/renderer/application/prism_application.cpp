@@ -11,6 +11,7 @@
 #include "gbi/renderer_state.h"
 #include "gpu/buffer_uploader.h"
 #include "gpu/render_worker.h"
+#include "platform/memory.h"
 #include "queues/present_queue.h"
 #include "queues/queue_shared_state.h"
 #include "queues/workload_queue.h"
@@ -218,6 +219,9 @@ Application::SetupResult Application::setup(uint32_t threadId) {
     textureCache = std::make_unique<TextureCache>(textureDirectWorker.get(), textureCopyWorker.get(), threads.textureStreamers,
                                                   shaderLibrary.get());
     textureCache->setTexturePoolLimit(choices.textureMemoryBudget);
+    choices.preloadMemoryBudget =
+        preloadMemoryBudget(choices.textureMemoryBudget, description.memoryIsHostMemory, platform::physical_memory_bytes());
+    textureCache->setPreloadLimit(choices.preloadMemoryBudget);
 
     workloadQueue = std::make_unique<WorkloadQueue>();
     presentQueue = std::make_unique<PresentQueue>();

@@ -71,6 +71,7 @@ struct SetupChoices {
     int32_t uberShaderThreads = 0;
     uint32_t textureStreamWorkers = 0;
     uint64_t textureMemoryBudget = 0;
+    uint64_t preloadMemoryBudget = 0;
 };
 
 class Application : public ApplicationWindow::Listener {

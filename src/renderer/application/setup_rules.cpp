@@ -66,4 +66,9 @@ uint64_t textureMemoryBudget(uint64_t dedicatedVideoMemory) {
     return std::max(dedicatedVideoMemory * 2 / 3, minimum);
 }
 
+uint64_t preloadMemoryBudget(uint64_t texturePool, bool deviceMemoryIsHostMemory, uint64_t hostMemory) {
+    if (!deviceMemoryIsHostMemory || hostMemory == 0) return texturePool;
+    return std::min(texturePool, hostMemory / hostMemoryShareForPreloads);
+}
+
 }  // namespace Prism

@@ -51,5 +51,11 @@ struct ThreadCounts {
 ThreadCounts threadCountsFor(uint32_t hardwareThreads);
 // Texture memory: two thirds of the device's dedicated video memory, at least 512 MiB.
 uint64_t textureMemoryBudget(uint64_t dedicatedVideoMemory);
+// What a pack's preloaded pictures may take together: the texture pool, and, on a device whose
+// memory is the host's, no more than a sixteenth of the host's physical memory either (its
+// pool is two thirds of the machine's memory, which preloads would keep until the packs
+// unload). A host memory of 0 (not known) leaves the pool alone.
+inline constexpr uint64_t hostMemoryShareForPreloads = 16;
+uint64_t preloadMemoryBudget(uint64_t texturePool, bool deviceMemoryIsHostMemory, uint64_t hostMemory);
 
 }  // namespace Prism

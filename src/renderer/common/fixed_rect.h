@@ -6,23 +6,33 @@ namespace Prism {
 
 // Float to int32 toward zero, saturating instead of the undefined out-of-range cast; NaN
 // gives 0.
-inline int32_t saturateToInt32(float f) {
+[[gnu::always_inline]] inline int32_t saturateToInt32(float f) {
     if (f != f) return 0;
     if (f >= 2147483648.0f) return INT32_MAX;
     if (f < -2147483648.0f) return INT32_MIN;
     return static_cast<int32_t>(f);
 }
 
+// std::trunc without the library call it compiles to on the baseline instruction set (every
+// triangle takes several): below 2^23 the conversion to int32 drops the fraction exactly and
+// the sign is put back (trunc(-0.5) is -0.0); larger values and infinities are whole already;
+// a NaN comes back quiet, as from the library.
+[[gnu::always_inline]] inline float truncOf(float v) {
+    if (v != v) return v + v;
+    if (!(std::fabs(v) < 8388608.0f)) return v;
+    return std::copysign(static_cast<float>(static_cast<int32_t>(v)), v);
+}
+
 // The whole number at or above v as drawn bounds take it: trunc(v) + 1 when trunc(v) < v.
-inline float ceilOf(float v) {
-    const float t = std::trunc(v);
+[[gnu::always_inline]] inline float ceilOf(float v) {
+    const float t = truncOf(v);
     return t < v ? t + 1.0f : t;
 }
 
 // Round half away from zero, saturating (NaN gives 0), as lround does for the values an
 // int32 holds; inline, without the library call.
 inline int32_t roundToInt32(float v) {
-    const float t = std::trunc(v);
+    const float t = truncOf(v);
     // v - t is exact: both have the same sign and differ by less than one.
     const float r = std::fabs(v - t) >= 0.5f ? t + (v < 0.0f ? -1.0f : 1.0f) : t;
     return saturateToInt32(r);

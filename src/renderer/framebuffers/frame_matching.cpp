@@ -9,6 +9,10 @@
 #include <map>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/fixed_rect.h"
 #include "framebuffers/game_frame.h"
 #include "framebuffers/game_frame_access.h"
@@ -42,7 +46,25 @@ struct Candidate {
     float distance;
 };
 
-using KeyMap = std::multimap<uint64_t, uint64_t>;
+// Draw-call keys with their references, gathered in order and then ordered by key, equal
+// keys staying in the order they came: what a multimap gives, without a node per entry.
+struct KeyMap {
+    using Entry = std::pair<uint64_t, uint64_t>;
+    std::vector<Entry> items;
+    void clear() { items.clear(); }
+    void emplace(uint64_t key, uint64_t ref) { items.emplace_back(key, ref); }
+    void finish() {
+        std::stable_sort(items.begin(), items.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
+    }
+    auto begin() const { return items.begin(); }
+    auto end() const { return items.end(); }
+    std::pair<std::vector<Entry>::const_iterator, std::vector<Entry>::const_iterator> equal_range(uint64_t key) const {
+        const auto first = std::lower_bound(items.begin(), items.end(), key, [](const Entry& e, uint64_t k) { return e.first < k; });
+        auto last = first;
+        while (last != items.end() && last->first == key) ++last;
+        return {first, last};
+    }
+};
 // (current index, previous index) pairs, gathered in any order and then sorted by the first
 // index and then the second with duplicates dropped: an ordered set built in one pass.
 struct PairSet {
@@ -50,7 +72,8 @@ struct PairSet {
     void clear() { items.clear(); }
     void emplace(uint32_t current, uint32_t previous) { items.emplace_back(current, previous); }
     void finish() {
-        std::sort(items.begin(), items.end());
+        // Draw calls in key order mostly give their pairs in order already.
+        if (!std::is_sorted(items.begin(), items.end())) std::sort(items.begin(), items.end());
         items.erase(std::unique(items.begin(), items.end()), items.end());
     }
     auto begin() const { return items.begin(); }
@@ -154,8 +177,11 @@ Float4 projectPoint(const Float4& point, const Float4x4& viewProj) {
 
 Float4 direction(const float3& v) { return Float4(v.x, v.y, v.z, 0.0f); }
 
-uint64_t hashFloats(const std::vector<float>& values, uint32_t begin, uint32_t count, uint32_t perVertex) {
-    return XXH3_64bits(values.data() + size_t{begin} * perVertex, size_t{count} * perVertex * sizeof(float));
+// Whether two runs of `count` vertices hold the same bytes.
+bool sameFloats(const std::vector<float>& a, uint32_t aBegin, const std::vector<float>& b, uint32_t bBegin, uint32_t count,
+                uint32_t perVertex) {
+    return count == 0 || std::memcmp(a.data() + size_t{aBegin} * perVertex, b.data() + size_t{bBegin} * perVertex,
+                       size_t{count} * perVertex * sizeof(float)) == 0;
 }
 
 // Wrap-aware change of one texture coordinate: a step longer than half the wrap period is
@@ -195,14 +221,19 @@ void matchWorldTransform(Workload& current, const Workload& previous, WorkloadIn
 
     bool positionsSame = true;
     if (g.vertices != 0 || g.texcoords == 2) {
-        positionsSame = hashFloats(current.positions, cr.begin, nc, 3) == hashFloats(previous.positions, pr.begin, np, 3);
+        positionsSame = sameFloats(current.positions, cr.begin, previous.positions, pr.begin, nc, 3);
     }
     if (g.vertices != 0 && !positionsSame) {
         if (current.positionDeltas.size() < size_t{cr.end} * 3) current.positionDeltas.resize(size_t{cr.end} * 3);
         float* __restrict out = current.positionDeltas.data() + size_t{cr.begin} * 3;
         const float* __restrict now = current.positions.data() + size_t{cr.begin} * 3;
         const float* __restrict before = previous.positions.data() + size_t{pr.begin} * 3;
-        for (size_t i = 0; i < size_t{nc} * 3; i++) out[i] = now[i] - before[i];
+        const size_t n = size_t{nc} * 3;
+        size_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 4 <= n; i += 4) _mm_storeu_ps(out + i, _mm_sub_ps(_mm_loadu_ps(now + i), _mm_loadu_ps(before + i)));
+#endif
+        for (; i < n; i++) out[i] = now[i] - before[i];
         flags.positions = true;
     }
 
@@ -210,11 +241,25 @@ void matchWorldTransform(Workload& current, const Workload& previous, WorkloadIn
     flags.texcoords = true;
     if (nc == 0 || (g.texcoords == 2 && !positionsSame)) return;
     if (current.texcoords.size() < size_t{cr.end} * 2 || previous.texcoords.size() < size_t{pr.end} * 2) return;
-    if (hashFloats(current.texcoords, cr.begin, nc, 2) == hashFloats(previous.texcoords, pr.begin, np, 2)) return;
+    if (sameFloats(current.texcoords, cr.begin, previous.texcoords, pr.begin, nc, 2)) return;
     if (current.texcoordDeltas.size() < size_t{cr.end} * 2) current.texcoordDeltas.resize(size_t{cr.end} * 2);
     const float wrapS = current.texcoordWrap.x;
     const float wrapT = current.texcoordWrap.y;
-    for (uint32_t v = 0; v < nc; v++) {
+    uint32_t v = 0;
+#if defined(__SSE2__)
+    // Two vertices at a time; a pair with a step longer than half a wrap period goes the
+    // scalar way below.
+    const __m128 half = _mm_setr_ps(0.5f * wrapS, 0.5f * wrapT, 0.5f * wrapS, 0.5f * wrapT);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    for (; v + 2 <= nc; v += 2) {
+        const size_t ci = size_t{cr.begin + v} * 2;
+        const size_t pi = size_t{pr.begin + v} * 2;
+        const __m128 delta = _mm_sub_ps(_mm_loadu_ps(current.texcoords.data() + ci), _mm_loadu_ps(previous.texcoords.data() + pi));
+        if (_mm_movemask_ps(_mm_cmpgt_ps(_mm_and_ps(delta, magnitude), half)) != 0) break;
+        _mm_storeu_ps(current.texcoordDeltas.data() + ci, delta);
+    }
+#endif
+    for (; v < nc; v++) {
         const size_t ci = size_t{cr.begin + v} * 2;
         const size_t pi = size_t{pr.begin + v} * 2;
         current.texcoordDeltas[ci] = wrappedDelta(current.texcoords[ci] - previous.texcoords[pi], wrapS);
@@ -492,6 +537,8 @@ void GameFrame::matchGroups(WorkloadSlots workloads, const GameFrame& previous, 
         collectDrawCallKeys(k, workloads[m.workloadId], projectionOf(workloads, m), s.previousKeys);
     }
 
+    s.currentKeys.finish();
+    s.previousKeys.finish();
     // Draw calls with equal keys pair their transforms, tiles and look-at records.
     s.worldPairs.clear();
     s.tilePairs.clear();

@@ -53,22 +53,6 @@ Float3x3 rotationMatrixX(float angle) {
     return m;
 }
 
-Float3x3 upperFloat3x3(const Float4x4& m) {
-    Float3x3 out;
-    for (int i = 0; i < 3; i++) out.r[i] = Float4(m.r[i].x, m.r[i].y, m.r[i].z, 0.0f);
-    return out;
-}
-
-Float3x3 normalizeRows(const Float3x3& m) {
-    Float3x3 out;
-    for (int i = 0; i < 3; i++) {
-        const Float4& row = m.r[i];
-        float length = std::sqrt((row.y * row.y + row.x * row.x) + row.z * row.z);
-        out.r[i] = row / length;
-    }
-    return out;
-}
-
 float trace3(const Float3x3& m) { return m.r[0].x + m.r[1].y + m.r[2].z; }
 
 float matrixDistance(const Float4x4& a, const Float4x4& b) {

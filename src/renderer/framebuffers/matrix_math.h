@@ -109,8 +109,21 @@ inline Float4x4 operator*(const Float4x4& a, const Float4x4& b) {
 Float4x4 translationMatrix(const Float4& v);
 Float3x3 rotationMatrixY(float angle);
 Float3x3 rotationMatrixX(float angle);
-Float3x3 upperFloat3x3(const Float4x4& m);
-Float3x3 normalizeRows(const Float3x3& m);
+// Inline: the frame matching takes both for every pair of transforms it weighs.
+inline Float3x3 upperFloat3x3(const Float4x4& m) {
+    Float3x3 out;
+    for (int i = 0; i < 3; i++) out.r[i] = Float4(m.r[i].x, m.r[i].y, m.r[i].z, 0.0f);
+    return out;
+}
+inline Float3x3 normalizeRows(const Float3x3& m) {
+    Float3x3 out;
+    for (int i = 0; i < 3; i++) {
+        const Float4& row = m.r[i];
+        float length = std::sqrt((row.y * row.y + row.x * row.x) + row.z * row.z);
+        out.r[i] = row / length;
+    }
+    return out;
+}
 float trace3(const Float3x3& m);
 float matrixDistance(const Float4x4& a, const Float4x4& b);
 

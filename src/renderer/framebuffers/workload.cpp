@@ -29,12 +29,6 @@ void FramebufferPair::reset() {
 
 bool FramebufferPair::isEmpty() const { return drawCallCount == 0 && framebufferOperations.empty(); }
 
-bool FramebufferPair::isCurrentProjection(uint32_t projectionIndex, uint32_t projectionType) const {
-    if (projectionCount == 0) return false;
-    const Projection& last = projections[projectionCount - 1];
-    return last.type == projectionType && last.index == projectionIndex;
-}
-
 uint32_t FramebufferPair::addProjection(uint32_t projectionIndex, uint32_t projectionType) {
     projectionCount++;
     if (projections.capacity() < projectionCount) projections.reserve(projectionCount * 2);

@@ -53,7 +53,12 @@ struct WorkloadMessage {
 struct FramebufferPair {
     void reset();
     bool isEmpty() const;
-    bool isCurrentProjection(uint32_t projectionIndex, uint32_t projectionType) const;
+    // Inline: every triangle asks.
+    bool isCurrentProjection(uint32_t projectionIndex, uint32_t projectionType) const {
+        if (projectionCount == 0) return false;
+        const Projection& last = projections[projectionCount - 1];
+        return last.type == projectionType && last.index == projectionIndex;
+    }
     // Appends a projection; returns its position.
     uint32_t addProjection(uint32_t projectionIndex, uint32_t projectionType);
     // Adds the draw call to the last projection and updates the pair's flags and counts.

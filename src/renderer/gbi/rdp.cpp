@@ -291,8 +291,7 @@ int32_t RDP::movedFromOrigin(int32_t x, uint16_t origin) const {
     return static_cast<int32_t>(x + originShift(colorImage.width, origin));
 }
 
-void RDP::checkFramebufferPair() {
-    if (!colorImageChanged && !depthImageChanged) return;
+void RDP::openFramebufferPair() {
     const uint32_t reason = colorImageChanged ? 3 : 4;
     state->flush();
     state->submitFramebufferPair(reason);

@@ -139,8 +139,11 @@ struct RDP {
     // x moved by the colour image's width times origin / 256 (no move from 2048 up).
     int32_t movedFromOrigin(int32_t x, uint16_t origin) const;
     // Opens a new framebuffer pair when the colour or depth image changed since the current
-    // one began.
-    void checkFramebufferPair();
+    // one began. Inline: every triangle asks, and the answer is nearly always no.
+    void checkFramebufferPair() {
+        if (colorImageChanged || depthImageChanged) openFramebufferPair();
+    }
+    void openFramebufferPair();
     // The address of a colour, depth or texture image as the RDP keeps it.
     uint32_t maskAddress(uint32_t address) const;
 

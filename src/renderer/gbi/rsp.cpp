@@ -99,11 +99,6 @@ uint32_t RSP::directionalLightCount() const {
     return numLights < static_cast<int32_t>(lightSlots) - 1 ? static_cast<uint32_t>(numLights) : lightSlots - 1;
 }
 
-uint8_t RSP::projectionType() const {
-    const Float4x4& p = projStack[projectionStackSize - 1];
-    return (p.r[3].w == 0.0f && std::fabs(p.r[1].y) > 1e-6f) ? 1 : 2;
-}
-
 // ---------------------------------------------------------------- matrices
 
 bool RSP::readFixedMatrix(uint32_t address, Float4x4& out) const {

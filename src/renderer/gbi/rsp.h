@@ -11,8 +11,10 @@
 //   rsp_setters.cpp    lights, fog, texture, viewports, modes, images, branches, groups
 //   rsp_triangles.cpp  triangle submission and the vertex depth test
 #include <bitset>
+#include <cmath>
 #include <cstdint>
 
+#include "common/fixed_rect.h"
 #include "common/vector_types.h"
 #include "framebuffers/matrix_math.h"
 #include "gbi/display_list.h"
@@ -27,6 +29,11 @@ struct RendererState;
 struct MatrixGroupSettings {
     uint8_t position, rotation, scale, skew, perspective, vertices, texcoords, tile, lookAt, order, aspect, editable;
 };
+
+// The quarter-pixel rectangle three screen positions cover: the corners' least x and y times
+// four, and their greatest x and y rounded up to whole pixels times four, each converted to
+// int32 toward zero, saturating; a corner that is not a number converts to 0.
+FixedRect triangleScreenBounds(const float4& s0, const float4& s1, const float4& s2);
 
 struct RSP {
     // Geometry-mode bits the vertex path tests (GeometryModeBit).
@@ -157,8 +164,11 @@ struct RSP {
     // light follows them): the game's count bounded by the eight slots.
     uint32_t directionalLightCount() const;
     // 1 (perspective) when the top projection estimate has no w term and a real y scale,
-    // else 2 (orthographic).
-    uint8_t projectionType() const;
+    // else 2 (orthographic). Inline: every triangle asks.
+    uint8_t projectionType() const {
+        const Float4x4& p = projStack[projectionStackSize - 1];
+        return (p.r[3].w == 0.0f && std::fabs(p.r[1].y) > 1e-6f) ? 1 : 2;
+    }
 
     RendererState* state;
     Float4x4 modelViewStack[32];
@@ -272,6 +282,20 @@ private:
     void recordVertices(uint32_t source, uint32_t first, uint32_t end, VertexFormat format);
     // Draw-data index of a slot's vertex, or -1 when the slot holds none of this workload.
     int64_t recordedVertex(uint32_t slot) const;
+    // The top viewport's clip rectangle (its clip ratios, in quarter pixels) within the top
+    // scissor: what a triangle's covered rectangle is clipped to. Kept for the inputs it was
+    // worked out from, compared bit for bit, since they change far less often than triangles
+    // come.
+    const FixedRect& viewportClipWithin(const FixedRect& scissor);
+    const FixedRect& workOutViewportClip(const FixedRect& scissor);
+    struct ClipInputs {
+        RSPViewport viewport;
+        int16_t ratios[4] = {};
+        FixedRect scissor;
+    };
+    ClipInputs clipInputs;
+    FixedRect clipWithinScissor;
+    bool clipKnown = false;
     void branchIf(bool taken, uint32_t target, DisplayListCursor* cursor);
     bool forcedBranch() const;
 };

@@ -3,6 +3,11 @@
 // grow by what the triangle covers on screen.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/fixed_rect.h"
 #include "framebuffers/workload.h"
@@ -17,7 +22,74 @@ constexpr uint32_t otherModeDepthUpdate = 0x20u;
 
 int32_t quarterRound(float v) { return roundToInt32(4.0f * v); }
 
+// triangleScreenBounds, inline for the triangles of this file.
+inline FixedRect screenBounds(const float4& s0, const float4& s1, const float4& s2) {
+    FixedRect bounds;
+#if defined(__SSE2__)
+    // The four conversions side by side, the same values as the scalar lines below (a zero's
+    // sign, which only they could tell apart, is gone once converted).
+    const __m128 a = _mm_loadu_ps(&s0.x), b = _mm_loadu_ps(&s1.x), c = _mm_loadu_ps(&s2.x);
+    if ((_mm_movemask_ps(_mm_or_ps(_mm_cmpunord_ps(a, b), _mm_cmpunord_ps(c, c))) & 3) == 0) {
+        const __m128 v = _mm_movelh_ps(_mm_min_ps(a, _mm_min_ps(b, c)), _mm_max_ps(a, _mm_max_ps(b, c)));
+        // trunc: below 2^23 through int32, larger values are whole already; then up by one
+        // where that dropped a fraction.
+        const __m128 small = _mm_cmplt_ps(_mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))), _mm_set1_ps(8388608.0f));
+        const __m128 t = _mm_or_ps(_mm_and_ps(small, _mm_cvtepi32_ps(_mm_cvttps_epi32(v))), _mm_andnot_ps(small, v));
+        const __m128 up = _mm_add_ps(t, _mm_and_ps(_mm_cmplt_ps(t, v), _mm_set1_ps(1.0f)));
+        const __m128 quarters = _mm_mul_ps(_mm_shuffle_ps(v, up, _MM_SHUFFLE(3, 2, 1, 0)), _mm_set1_ps(4.0f));
+        // Out of range converts to INT32_MIN, which is right below the range; above it, the
+        // mask turns that into INT32_MAX.
+        const __m128i above = _mm_castps_si128(_mm_cmpge_ps(quarters, _mm_set1_ps(2147483648.0f)));
+        static_assert(sizeof(FixedRect) == 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&bounds), _mm_xor_si128(_mm_cvttps_epi32(quarters), above));
+        return bounds;
+    }
+#endif
+    const float xs[3] = {s0.x, s1.x, s2.x}, ys[3] = {s0.y, s1.y, s2.y};
+    if (xs[0] == xs[0] && xs[1] == xs[1] && xs[2] == xs[2] && ys[0] == ys[0] && ys[1] == ys[1] && ys[2] == ys[2]) {
+        // The conversions are monotonic: converting the extremes gives the extremes of the
+        // converted corners.
+        const float minX = std::min(xs[0], std::min(xs[1], xs[2])), maxX = std::max(xs[0], std::max(xs[1], xs[2]));
+        const float minY = std::min(ys[0], std::min(ys[1], ys[2])), maxY = std::max(ys[0], std::max(ys[1], ys[2]));
+        return FixedRect(saturateToInt32(4.0f * minX), saturateToInt32(4.0f * minY), saturateToInt32(4.0f * ceilOf(maxX)),
+                         saturateToInt32(4.0f * ceilOf(maxY)));
+    }
+    for (uint32_t k = 0; k < 3; k++) {
+        bounds.ulx = std::min(bounds.ulx, saturateToInt32(4.0f * xs[k]));
+        bounds.uly = std::min(bounds.uly, saturateToInt32(4.0f * ys[k]));
+        bounds.lrx = std::max(bounds.lrx, saturateToInt32(4.0f * ceilOf(xs[k])));
+        bounds.lry = std::max(bounds.lry, saturateToInt32(4.0f * ceilOf(ys[k])));
+    }
+    return bounds;
+}
+
 }  // namespace
+
+FixedRect triangleScreenBounds(const float4& s0, const float4& s1, const float4& s2) { return screenBounds(s0, s1, s2); }
+
+inline const FixedRect& RSP::viewportClipWithin(const FixedRect& scissor) {
+    const RSPViewport& v = viewportStack[viewportStackSize - 1];
+    if (clipKnown && std::memcmp(&v, &clipInputs.viewport, sizeof(RSPViewport)) == 0 &&
+        std::memcmp(clipRatios, clipInputs.ratios, sizeof(clipRatios)) == 0 && scissor == clipInputs.scissor) {
+        return clipWithinScissor;
+    }
+    return workOutViewportClip(scissor);
+}
+
+const FixedRect& RSP::workOutViewportClip(const FixedRect& scissor) {
+    const RSPViewport& v = viewportStack[viewportStackSize - 1];
+    const int32_t x0 = quarterRound(v.translate.x - clipRatios[0] * v.scale.x);
+    const int32_t y0 = quarterRound(v.translate.y - clipRatios[1] * v.scale.y);
+    const int32_t x1 = quarterRound(v.translate.x - clipRatios[2] * v.scale.x);
+    const int32_t y1 = quarterRound(v.translate.y - clipRatios[3] * v.scale.y);
+    const FixedRect clip(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
+    std::memcpy(&clipInputs.viewport, &v, sizeof(RSPViewport));
+    std::copy(std::begin(clipRatios), std::end(clipRatios), clipInputs.ratios);
+    clipInputs.scissor = scissor;
+    clipWithinScissor = clip.intersection(scissor);
+    clipKnown = true;
+    return clipWithinScissor;
+}
 
 void RSP::drawIndexedTriangle(uint32_t a, uint32_t b, uint32_t c, bool raw) {
     Workload* d = state->currentWorkload();
@@ -28,14 +100,15 @@ void RSP::drawIndexedTriangle(uint32_t a, uint32_t b, uint32_t c, bool raw) {
 
     // Slots past the buffer, or slots and indices naming no vertex of this workload, cannot
     // come from the command handlers' fields; the triangle is refused.
+    const size_t recorded = d->worldIndices.size();
     uint32_t corners[3] = {a, b, c};
-    for (uint32_t& corner : corners) {
-        if (raw) {
-            if (corner >= d->worldIndices.size()) return;
-        } else if (recordedVertex(corner) < 0) {
-            return;
-        }
+    if (!raw) {
+        if (a >= vertexSlots || b >= vertexSlots || c >= vertexSlots) return;
+        corners[0] = vertexIndices[a];
+        corners[1] = vertexIndices[b];
+        corners[2] = vertexIndices[c];
     }
+    if (corners[0] >= recorded || corners[1] >= recorded || corners[2] >= recorded) return;
 
     state->rdp->checkFramebufferPair();
     const uint8_t type = projectionType();
@@ -52,23 +125,31 @@ void RSP::drawIndexedTriangle(uint32_t a, uint32_t b, uint32_t c, bool raw) {
         drawCall.textureLevels = textureLevels;
         state->setDrawAttribute(DrawAttributeTexture);
     }
-    if (state->flushIfChanged()) state->updateDrawAttributes();
+    if (state->drawAttributeChanges != 0) {
+        state->flush();
+        state->updateDrawAttributes();
+    }
 
     if ((g & cullBothMask) == cullFrontValue) std::swap(corners[0], corners[2]);
     if (!raw) {
-        for (uint32_t& corner : corners) {
-            vertexUsed.set(corner);
-            corner = vertexIndices[corner];
+        vertexUsed[a] = true;
+        vertexUsed[b] = true;
+        vertexUsed[c] = true;
+    }
+    if (drawCall.tileCount != 0) {
+        for (uint32_t n : corners) {
+            if (size_t{2} * n + 1 < d->texcoords.size()) {
+                state->rdp->extendTileBounds(d->texcoords[2 * size_t{n}], d->texcoords[2 * size_t{n} + 1]);
+            }
         }
     }
-    for (uint32_t n : corners) {
-        if (drawCall.tileCount != 0 && size_t{2} * n + 1 < d->texcoords.size()) {
-            state->rdp->extendTileBounds(d->texcoords[2 * size_t{n}], d->texcoords[2 * size_t{n} + 1]);
-        }
-        d->faceIndices.push_back(n);
-        drawCall.minWorldMatrix = std::min(drawCall.minWorldMatrix, d->worldIndices[n]);
-        drawCall.maxWorldMatrix = std::max(drawCall.maxWorldMatrix, d->worldIndices[n]);
-    }
+    const uint16_t* world = d->worldIndices.data();
+    const uint16_t w0 = world[corners[0]], w1 = world[corners[1]], w2 = world[corners[2]];
+    drawCall.minWorldMatrix = std::min(std::min(std::min(drawCall.minWorldMatrix, w0), w1), w2);
+    drawCall.maxWorldMatrix = std::max(std::max(std::max(drawCall.maxWorldMatrix, w0), w1), w2);
+    d->faceIndices.push_back(corners[0]);
+    d->faceIndices.push_back(corners[1]);
+    d->faceIndices.push_back(corners[2]);
 
     FramebufferPair& pair = d->fbPairs[d->currentIndex()];
     const float4& s0 = d->screenPositions[corners[0]];
@@ -85,34 +166,16 @@ void RSP::drawIndexedTriangle(uint32_t a, uint32_t b, uint32_t c, bool raw) {
     const FixedRect& scissor = state->rdp->topScissor();
     if (facing && !scissor.isNull()) {
         pair.drawRect.merge(scissor);
-        FixedRect bounds;
-        const float xs[3] = {s0.x, s1.x, s2.x}, ys[3] = {s0.y, s1.y, s2.y};
-        if (xs[0] == xs[0] && xs[1] == xs[1] && xs[2] == xs[2] && ys[0] == ys[0] && ys[1] == ys[1] && ys[2] == ys[2]) {
-            // The conversions are monotonic: converting the extremes gives the extremes of
-            // the converted corners.
-            const float minX = std::min(xs[0], std::min(xs[1], xs[2])), maxX = std::max(xs[0], std::max(xs[1], xs[2]));
-            const float minY = std::min(ys[0], std::min(ys[1], ys[2])), maxY = std::max(ys[0], std::max(ys[1], ys[2]));
-            bounds = FixedRect(saturateToInt32(4.0f * minX), saturateToInt32(4.0f * minY),
-                               saturateToInt32(4.0f * ceilOf(maxX)), saturateToInt32(4.0f * ceilOf(maxY)));
-        } else {
-            // A corner that is not a number converts to 0.
-            for (uint32_t k = 0; k < 3; k++) {
-                bounds.ulx = std::min(bounds.ulx, saturateToInt32(4.0f * xs[k]));
-                bounds.uly = std::min(bounds.uly, saturateToInt32(4.0f * ys[k]));
-                bounds.lrx = std::max(bounds.lrx, saturateToInt32(4.0f * ceilOf(xs[k])));
-                bounds.lry = std::max(bounds.lry, saturateToInt32(4.0f * ceilOf(ys[k])));
+        // The covered rectangle is the triangle's bounds within the scissor within the
+        // viewport's clip rectangle; the last two are taken together first (the common part
+        // of all three is the same either way, and null whenever any two have none).
+        const FixedRect& clip = viewportClipWithin(scissor);
+        if (!clip.isNull()) {
+            const FixedRect covered = clip.intersection(screenBounds(s0, s1, s2));
+            if (!covered.isNull()) {
+                pair.colorRect.merge(covered);
+                if (otherModeStack[otherModeStackSize - 1].low & otherModeDepthUpdate) pair.depthRect.merge(covered);
             }
-        }
-        const RSPViewport& v = viewportStack[viewportStackSize - 1];
-        const int32_t x0 = quarterRound(v.translate.x - clipRatios[0] * v.scale.x);
-        const int32_t y0 = quarterRound(v.translate.y - clipRatios[1] * v.scale.y);
-        const int32_t x1 = quarterRound(v.translate.x - clipRatios[2] * v.scale.x);
-        const int32_t y1 = quarterRound(v.translate.y - clipRatios[3] * v.scale.y);
-        const FixedRect clip(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
-        const FixedRect covered = clip.intersection(scissor.intersection(bounds));
-        if (!covered.isNull()) {
-            pair.colorRect.merge(covered);
-            if (otherModeStack[otherModeStackSize - 1].low & otherModeDepthUpdate) pair.depthRect.merge(covered);
         }
     }
     drawCall.triangleCount++;

@@ -1,6 +1,5 @@
 // Dear ImGui for the renderer: set-up and shut-down of its context and back ends in the order
 // they need, the frame the windows are built in, and the recording of the draw data.
-#define IMGUI_IMPL_VULKAN_NO_PROTOTYPES
 #include "inspector/imgui_inspector.h"
 
 #include <SDL2/SDL.h>
@@ -66,7 +65,8 @@ ImGuiInspector::ImGuiInspector(rhi::RenderDevice* device, rhi::RenderSwapChain* 
     if (!renderPass_) return;
 
     VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1};
-    VkDescriptorPoolCreateInfo poolInfo{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
+    VkDescriptorPoolCreateInfo poolInfo{};
+    poolInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
     poolInfo.flags = VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT;
     poolInfo.maxSets = 1;
     poolInfo.poolSizeCount = 1;

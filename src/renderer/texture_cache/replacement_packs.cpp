@@ -87,7 +87,9 @@ bool TextureCache::loadReplacementPacks(const std::vector<ReplacementPack>& pack
     bool preloading = false;
     {
         std::lock_guard streamLock(streamDescriptionMutex);
-        preloadBudgetBytes = map.limitBytes > map.usedBytes ? map.limitBytes - map.usedBytes : 0;
+        const uint64_t poolLeft = map.limitBytes > map.usedBytes ? map.limitBytes - map.usedBytes : 0;
+        preloadBudgetIsLimit = preloadLimitBytes < poolLeft;
+        preloadBudgetBytes = std::min(poolLeft, preloadLimitBytes);
         for (uint32_t pack = 0; pack < map.streamedPaths.size(); pack++) {
             for (const std::string& path : map.streamedPaths[pack]) {
                 streamDescriptionQueue.push_back({pack, path, true, map.packGeneration});

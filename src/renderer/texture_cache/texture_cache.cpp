@@ -176,6 +176,12 @@ void TextureCache::setTexturePoolLimit(uint64_t bytes) {
     preloadBudgetBytes = bytes;
 }
 
+void TextureCache::setPreloadLimit(uint64_t bytes) {
+    // Taken up when packs load, where the preload budget is set.
+    std::lock_guard lock(streamDescriptionMutex);
+    preloadLimitBytes = bytes;
+}
+
 void TextureCache::setReplacementImageLimit(uint64_t bytes) {
     replacementImageLimitBytes = bytes;
     maximumReplacementFileBytes = bytes;
@@ -183,6 +189,7 @@ void TextureCache::setReplacementImageLimit(uint64_t bytes) {
 
 bool TextureCache::takePreloadBudget(uint64_t bytes, const std::string& packName, const std::string& relativePath) {
     uint64_t left = 0;
+    bool limit = false;
     {
         std::lock_guard lock(streamDescriptionMutex);
         if (bytes <= preloadBudgetBytes) {
@@ -190,8 +197,11 @@ bool TextureCache::takePreloadBudget(uint64_t bytes, const std::string& packName
             return true;
         }
         left = preloadBudgetBytes;
+        limit = preloadBudgetIsLimit;
     }
-    fprintf(stderr, "Texture pack %s: preloading %s would take more of the texture pool than is left (%llu MiB): it is loaded when first drawn\n",
+    fprintf(stderr,
+            limit ? "Texture pack %s: preloading %s would take more than preloads may take together (%llu MiB left): it is loaded when first drawn\n"
+                  : "Texture pack %s: preloading %s would take more of the texture pool than is left (%llu MiB): it is loaded when first drawn\n",
             packName.c_str(), relativePath.c_str(), static_cast<unsigned long long>(left >> 20));
     return false;
 }

@@ -148,6 +148,9 @@ public:
 
     // Bytes the loaded replacement textures may take.
     void setTexturePoolLimit(uint64_t bytes);
+    // Bytes a pack load's preloads may take together, besides keeping within what the pool has
+    // left (no other bound until set); set before packs load.
+    void setPreloadLimit(uint64_t bytes);
     // Bytes one replacement picture's texture may take, and its file; set before packs load.
     void setReplacementImageLimit(uint64_t bytes);
     void setMemoryBudget(uint64_t bytes) { setTexturePoolLimit(bytes); }
@@ -242,8 +245,11 @@ public:
     std::vector<std::string> streamPackNames;
     uint64_t streamPackGeneration = 0;
     // What preloads may still take of the texture pool: its limit, less what a pack load found
-    // in use (low-mip textures) and what preloads took since; streamDescriptionMutex.
+    // in use (low-mip textures) and what preloads took since, but never more than the preload
+    // limit left (then preloadBudgetIsLimit); streamDescriptionMutex.
     uint64_t preloadBudgetBytes = 0;
+    uint64_t preloadLimitBytes = UINT64_MAX;
+    bool preloadBudgetIsLimit = false;
     std::deque<StreamDescription> streamDescriptionQueue;
     std::mutex streamDescriptionMutex;  // the queue and streamThreadsActive
     std::condition_variable streamDescriptionChanged;
@@ -269,9 +275,9 @@ public:
     // A developer switch (F4) the framebuffer renderer copies into its per-frame state.
     uint8_t developerToggle = 0;
 
-    // A preload of `bytes` takes its share of what the pool has left for preloads; false, with
-    // a line naming the pack and the file, when that is not enough (the file is then loaded
-    // when first drawn, and may be evicted like any other).
+    // A preload of `bytes` takes its share of what is left for preloads; false, with a line
+    // naming the pack and the file, when that is not enough (the file is then loaded when first
+    // drawn, and may be evicted like any other).
     bool takePreloadBudget(uint64_t bytes, const std::string& packName, const std::string& relativePath);
     void returnPreloadBudget(uint64_t bytes);
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "texture_packs/path_safety.h"
 
@@ -17,12 +18,12 @@ bool ArchiveFile::open(const std::filesystem::path& path) {
     // Non-blocking, so that a FIFO in the pack's place is refused instead of waited on.
     const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (handle < 0) {
-        fprintf(stderr, "open for %s failed with error %d.\n", shownPath_.c_str(), errno);
+        fprintf(stderr, "Cannot open %s: %s.\n", shownPath_.c_str(), strerror(errno));
         return false;
     }
     struct stat status {};
     if (fstat(handle, &status) != 0) {
-        fprintf(stderr, "fstat failed with error %d.\n", errno);
+        fprintf(stderr, "Cannot read the status of %s: %s.\n", shownPath_.c_str(), strerror(errno));
         ::close(handle);
         return false;
     }

@@ -145,6 +145,56 @@ TEST_F(AchFile, AnUnreadableFileIsNeverReplaced) {
     }
 }
 
+// A FIFO in the file's place is refused at once and kept; a FIFO or a link at the temporary
+// file's name is replaced, never waited on or written through. Each run in a child with a
+// deadline, so that a hang fails the test instead of hanging it.
+TEST_F(AchFile, NothingIsWaitedOnOrWrittenThroughALink) {
+    kit::TempDir outside;
+    const fs::path elsewhere = outside / "notes.txt";
+    const fs::path tmp = file().string() + ".tmp";
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        std::string out;  // what the child prints: whether the save was written, then its stderr
+    } cases[] = {
+        {"a FIFO as the file", [&] { ASSERT_EQ(::mkfifo(file().c_str(), 0644), 0); },
+         "0 Achievements: cannot read " + file().string() +
+             ": not a regular file; it is kept as it is and this run's achievements stay in memory\n"
+             "Achievements: " + file().string() + " could not be read, so it is not replaced\n"},
+        {"a FIFO at the temporary name", [&] { ASSERT_EQ(::mkfifo(tmp.c_str(), 0644), 0); }, "1 "},
+        {"a link at the temporary name", [&] { fs::create_symlink(elsewhere, tmp); }, "1 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove(file(), ec);
+        fs::remove(tmp, ec);
+        kit::write_file(elsewhere, "keep me");
+        c.plant();
+        ach::reset_achievements();
+        const kit::ChildResult r = kit::run_forked(
+            [&] {
+                testing::internal::CaptureStderr();
+                ach::unlock_achievement("brewer");
+                const bool saved = ach::save_achievements();
+                const std::string err = testing::internal::GetCapturedStderr();
+                std::printf("%d %s", int(saved), err.c_str());
+            },
+            std::chrono::seconds(20));
+        EXPECT_FALSE(r.timed_out) << "waited";
+        if (r.timed_out) continue;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(read_file(elsewhere), "keep me");
+        if (c.out[0] == '1') {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file())));
+            EXPECT_NE(read_file(file()).find("unlocked brewer "), std::string::npos);
+        } else {
+            EXPECT_TRUE(fs::is_fifo(file()));
+        }
+    }
+    fs::remove(file());
+}
+
 TEST_F(AchFile, LargeAndFuzzedFilesKeepTheOtherLines) {
     std::string big(10 << 20, 'x');
     for (std::size_t i = 1000; i < big.size(); i += 997) big[i] = '\n';

@@ -42,7 +42,7 @@ TEST_F(FactsTest, TheLevelRangeAndTheFirstRecordOfTheHighestLevel) {
     for (const Case& c : cases) {
         const b::KindFacts g = facts(c.ids);
         EXPECT_EQ(g.valid, c.valid);
-        if (!c.valid) EXPECT_EQ(std::make_pair(g.level_min, g.level_max), std::make_pair(1000, 0));
+        if (!c.valid) { EXPECT_EQ(std::make_pair(g.level_min, g.level_max), std::make_pair(1000, 0)); }
     }
     kit::w32(b::entity_table, 0x80000402);
     EXPECT_FALSE(facts({0x201}).valid);

@@ -1,5 +1,6 @@
 // The creature name readers and the Sense Aura hook.
 #include "bestiary_fixture.h"
+#include "characters/hooks.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST_F(BestiaryTest, ASergeantIsFoughtUnderTheKeptSpelling) {
 
 TEST_F(BestiaryTest, SenseAuraRaisesTheRankOfAKindFought) {
     morva::install_bestiary_hooks();
-    ASSERT_EQ(game::hooks::get().morva_bestiary_sense_aura, &morva::morva_bestiary_sense_aura);
+    ASSERT_EQ(game::hooks::characters::morva_bestiary_sense_aura.current(), &morva::morva_bestiary_sense_aura);
     struct Case {
         int32_t at;
         uint32_t rank;

@@ -4,6 +4,7 @@
 
 #include "consoleos/threads.h"
 #include "diag_fixture.h"
+#include "boot/hooks.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ TEST_F(DiagTest, TheEntryEndsAtTheFirstStepAfterQuitting) {
     std::atomic<bool> ended{false};
     std::thread entry([&] {
         try {
-            game::hooks::get().end_wait(kit::rdram());
+            game::hooks::boot::end_wait(kit::rdram());
         } catch (const consoleos::thread_terminated&) {
             ended = true;
         }

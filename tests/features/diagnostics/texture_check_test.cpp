@@ -31,7 +31,7 @@ TEST_F(TextureCheckTest, DamagedTexturesAreSkippedAndReportedOnce) {
         testing::internal::CaptureStdout();
         for (int i = 0; i < 3; i++) {
             // Through the game's upload: nothing emitted for the mesh.
-            if (!c.uploads) EXPECT_EQ(kit::call(game::BuildTextureUpload, kGfx, c.mesh).u32(), kGfx);
+            if (!c.uploads) { EXPECT_EQ(kit::call(game::BuildTextureUpload, kGfx, c.mesh).u32(), kGfx); }
             EXPECT_EQ(game::morva_mesh_texture_check(kit::rdram(), kGfx, c.mesh), c.uploads);
         }
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);

@@ -3,6 +3,14 @@
 // stop the test; the sanitizer build watches the rest).
 #include "fixes_fixture.h"
 #include "game_memory.h"
+#include "combat_screens/hooks.h"
+#include "controller/hooks.h"
+#include "events/hooks.h"
+#include "hud/hooks.h"
+#include "objects/hooks.h"
+#include "screens/hooks.h"
+#include "widgets/hooks.h"
+#include "world/hooks.h"
 
 namespace {
 
@@ -22,7 +30,6 @@ protected:
 };
 
 TEST_F(BadInputTest, NoHookFollowsAPointerOutsideGameMemory) {
-    const auto& h = game::hooks::get();
     const auto& m = game::model_hooks::current();
     g_fast_forward = true;
     g_stick_x = g_stick_y = 1;
@@ -31,21 +38,21 @@ TEST_F(BadInputTest, NoHookFollowsAPointerOutsideGameMemory) {
         SCOPED_TRACE(p);
         morva::reset_fixes();
         poison(p);
-        h.input_begin(kit::rdram(), 0);
-        EXPECT_EQ(h.input_end(kit::rdram(), p, 1), 1u);
-        EXPECT_EQ(h.input_end(kit::rdram(), p, 0), 0u);
-        h.morva_combat_pace(kit::rdram(), &ctx_);
+        game::hooks::controller::input_begin(kit::rdram(), 0);
+        EXPECT_EQ(game::hooks::controller::input_end(kit::rdram(), p, 1), 1u);
+        EXPECT_EQ(game::hooks::controller::input_end(kit::rdram(), p, 0), 0u);
+        game::hooks::combat_screens::morva_combat_pace(kit::rdram(), &ctx_);
         EXPECT_EQ(morva::combat_steps(), 1);
-        h.morva_note_stick_vector(kit::rdram(), &ctx_);
-        h.morva_stick_scale(kit::rdram(), &ctx_);
-        h.morva_flags_fix(kit::rdram(), &ctx_);
-        h.morva_camera_limits(kit::rdram(), &ctx_);
-        h.morva_camera_position(kit::rdram(), &ctx_);
-        h.morva_camera_wall(kit::rdram(), &ctx_);
-        h.morva_camera_lift(kit::rdram(), &ctx_);
-        EXPECT_EQ(h.morva_actor_fade(kit::rdram(), p, p, 10.0f, 0x1C0), 0xC0u);
-        h.morva_prop_lod_distance(kit::rdram(), &ctx_);
-        h.morva_prop_list(kit::rdram(), &ctx_);
+        game::hooks::combat_screens::morva_note_stick_vector(kit::rdram(), &ctx_);
+        game::hooks::combat_screens::morva_stick_scale(kit::rdram(), &ctx_);
+        game::hooks::combat_screens::morva_flags_fix(kit::rdram(), &ctx_);
+        game::hooks::world::morva_camera_limits(kit::rdram(), &ctx_);
+        game::hooks::objects::morva_camera_position(kit::rdram(), &ctx_);
+        game::hooks::objects::morva_camera_wall(kit::rdram(), &ctx_);
+        game::hooks::world::morva_camera_lift(kit::rdram(), &ctx_);
+        EXPECT_EQ(game::hooks::world::morva_actor_fade(kit::rdram(), p, p, 10.0f, 0x1C0), 0xC0u);
+        game::hooks::world::morva_prop_lod_distance(kit::rdram(), &ctx_);
+        game::hooks::world::morva_prop_list(kit::rdram(), &ctx_);
         EXPECT_EQ(static_cast<uint32_t>(ctx_.gpr[reg::v0]), p);
         uint32_t gfx = p;
         EXPECT_FALSE(m.emitter_start(kit::rdram(), &ctx_, p, gfx));
@@ -54,16 +61,16 @@ TEST_F(BadInputTest, NoHookFollowsAPointerOutsideGameMemory) {
         EXPECT_FALSE(m.motion(kit::rdram(), &ctx_, p, true));
         m.branch_log(kit::rdram(), &ctx_, p, true);
         m.animation_step(kit::rdram(), &ctx_, p);
-        EXPECT_EQ(h.morva_anim_frame_one(kit::rdram(), p, 3), 3u);
-        h.morva_anim_sound_keys(kit::rdram(), &ctx_, p, 3);
+        EXPECT_EQ(game::hooks::world::morva_anim_frame_one(kit::rdram(), p, 3), 3u);
+        game::hooks::world::morva_anim_sound_keys(kit::rdram(), &ctx_, p, 3);
         poison(p);
-        h.morva_refpoint_fallback(kit::rdram(), &ctx_);
+        game::hooks::events::morva_refpoint_fallback(kit::rdram(), &ctx_);
         poison(p);
         morva::morva_dialogue_band_cover(kit::rdram(), &ctx_);
-        h.morva_field_popups(kit::rdram(), &ctx_);
+        game::hooks::widgets::morva_field_popups(kit::rdram(), &ctx_);
         EXPECT_FALSE(morva::widget_in_tree(kit::rdram(), p));
         EXPECT_FALSE(morva::combat_picture_variant(kit::rdram()));
-        h.morva_journal_dump(kit::rdram(), &ctx_);
+        game::hooks::events::morva_journal_dump(kit::rdram(), &ctx_);
     }
     testing::internal::GetCapturedStdout();
 }
@@ -71,7 +78,6 @@ TEST_F(BadInputTest, NoHookFollowsAPointerOutsideGameMemory) {
 
 
 TEST_F(BadInputTest, DrawingFixesFollowNoPointerOutsideGameMemory) {
-    const auto& h = game::hooks::get();
     kit::Recorder rec;
     // Every game routine the drawing fixes call answers the poisoned pointer.
     static uint32_t s_p = 0;
@@ -90,31 +96,31 @@ TEST_F(BadInputTest, DrawingFixesFollowNoPointerOutsideGameMemory) {
         // A cursor in console memory with room is written (display lists live anywhere there).
         const bool room = (p & 3u) == 0 && morva::in_console_memory(p, 1024);
         const auto same = [&](uint32_t r) {
-            if (!room) EXPECT_EQ(r, p);
+            if (!room) { EXPECT_EQ(r, p); }
         };
-        same(h.morva_hud_edges_begin(kit::rdram(), &ctx_, p, 1));
-        same(h.morva_hud_edges_end(kit::rdram(), &ctx_, p));
-        same(h.morva_frame_edges_begin(kit::rdram(), &ctx_, p, p));
-        same(h.morva_combat_frames(kit::rdram(), &ctx_, p));
-        same(h.morva_bar_edges_begin(kit::rdram(), &ctx_, p, 200));
-        same(h.morva_bar_edges_end(kit::rdram(), &ctx_, p));
-        same(h.morva_portrait_edges_begin(kit::rdram(), p));
-        h.morva_combat_panels_shift(kit::rdram(), &ctx_);
-        h.morva_combat_panels_unshift(kit::rdram(), &ctx_);
+        same(game::hooks::hud::morva_hud_edges_begin(kit::rdram(), &ctx_, p, 1));
+        same(game::hooks::hud::morva_hud_edges_end(kit::rdram(), &ctx_, p));
+        same(game::hooks::combat_screens::morva_frame_edges_begin(kit::rdram(), &ctx_, p, p));
+        same(game::hooks::combat_screens::morva_combat_frames(kit::rdram(), &ctx_, p));
+        same(game::hooks::combat_screens::morva_bar_edges_begin(kit::rdram(), &ctx_, p, 200));
+        same(game::hooks::combat_screens::morva_bar_edges_end(kit::rdram(), &ctx_, p));
+        same(game::hooks::hud::morva_portrait_edges_begin(kit::rdram(), p));
+        game::hooks::combat_screens::morva_combat_panels_shift(kit::rdram(), &ctx_);
+        game::hooks::combat_screens::morva_combat_panels_unshift(kit::rdram(), &ctx_);
         morva::morva_map_edges_begin(kit::rdram(), &ctx_);
         morva::morva_menu_view_range(kit::rdram(), &ctx_);
-        h.morva_storm(kit::rdram(), &ctx_);
-        h.morva_note_combat_menu(kit::rdram(), p, 1);
-        h.morva_combat_menu_hint(kit::rdram(), &ctx_);
+        game::hooks::world::morva_storm(kit::rdram(), &ctx_);
+        game::hooks::combat_screens::morva_note_combat_menu(kit::rdram(), p, 1);
+        game::hooks::combat_screens::morva_combat_menu_hint(kit::rdram(), &ctx_);
         EXPECT_EQ(morva::field_prompt_kind(kit::rdram()), 0u);
-        EXPECT_EQ(h.morva_title_back(kit::rdram(), &ctx_), 0u);
+        EXPECT_EQ(game::hooks::screens::morva_title_back(kit::rdram(), &ctx_), 0u);
         morva::morva_menu_rows_fix(kit::rdram(), &ctx_);
         morva::morva_item_row_icon(kit::rdram(), &ctx_);
-        h.morva_note_item_picture(kit::rdram(), &ctx_);
+        game::hooks::screens::morva_note_item_picture(kit::rdram(), &ctx_);
         EXPECT_EQ(game::gfx_hooks::current().item_icon(kit::rdram(), &ctx_, 0x35E9), 0u);
         morva::set_item_picture_variants({{static_cast<uint16_t>(p), 0x35C3, 1}});
         ctx_.gpr[reg::a0] = p & 0xFFFF;
-        h.morva_note_item_picture(kit::rdram(), &ctx_);
+        game::hooks::screens::morva_note_item_picture(kit::rdram(), &ctx_);
         EXPECT_EQ(game::gfx_hooks::current().item_icon(kit::rdram(), &ctx_, 0x35C3), p);
         EXPECT_EQ(morva::apply_portrait_state(kit::rdram(), p, 4, true, 4), -1);
         morva::morva_save_slot_portrait(kit::rdram(), p);
@@ -126,7 +132,7 @@ TEST_F(BadInputTest, DrawingFixesFollowNoPointerOutsideGameMemory) {
         clip.title_card = true;
         morva::set_tile_clip(clip);
         const uint32_t end = game::gfx_hooks::current().after_draw(kit::rdram(), &ctx_, p, p + 0x100);
-        if (!room) EXPECT_EQ(end, p + 0x100);
+        if (!room) { EXPECT_EQ(end, p + 0x100); }
     }
 }
 

@@ -2,6 +2,8 @@
 #include <cmath>
 
 #include "fixes_fixture.h"
+#include "objects/hooks.h"
+#include "world/hooks.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ protected:
     void step() {
         ctx_.gpr[reg::a0] = kControl;
         ctx_.gpr[reg::a1] = kPlayer;
-        game::hooks::get().morva_camera_limits(kit::rdram(), &ctx_);
+        game::hooks::world::morva_camera_limits(kit::rdram(), &ctx_);
     }
     // The camera's turn about its aim in degrees, from its position.
     static float turned_degrees() {
@@ -177,7 +179,7 @@ TEST_F(CameraTest, PlacementKeepsTheTurnedDirectionOnlyWhileOn) {
     kit::wf32(kVector, 1), kit::wf32(kVector + 8, 0);
     const auto place_camera = [&] {
         ctx_.gpr[reg::a0] = kCam, ctx_.gpr[reg::a1] = kOutPoint, ctx_.gpr[reg::a2] = kVector;
-        game::hooks::get().morva_camera_position(kit::rdram(), &ctx_);
+        game::hooks::objects::morva_camera_position(kit::rdram(), &ctx_);
         return std::array<float, 3>{kit::rf32(kOutPoint), kit::rf32(kOutPoint + 4), kit::rf32(kOutPoint + 8)};
     };
     // Not turned: (1, 0) turned by 90 degrees is (0, −1).
@@ -209,7 +211,7 @@ TEST_F(CameraTest, LiftOnlyWithinSixHundredthsOfTheAim) {
         place(1, 2 + c.gap, 3);
         ctx_.gpr[reg::a1] = kCam;
         testing::internal::CaptureStderr();
-        game::hooks::get().morva_camera_lift(kit::rdram(), &ctx_);
+        game::hooks::world::morva_camera_lift(kit::rdram(), &ctx_);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_FLOAT_EQ(kit::rf32(kCam + 4), c.y);
         EXPECT_EQ(err, c.y == 2.5f ? "Camera: on its aim, lifted (the game would crash)\n" : "");
@@ -248,7 +250,7 @@ TEST_F(CameraTest, AWallHitPullsTheCameraInFrontUnlessTooCloseToTheAim) {
         ctx_.gpr[reg::s0] = kCam;
         ctx_.gpr[reg::a0] = 0x1111;
         const uint64_t sp = ctx_.gpr[reg::sp];
-        game::hooks::get().morva_camera_wall(kit::rdram(), &ctx_);
+        game::hooks::objects::morva_camera_wall(kit::rdram(), &ctx_);
         EXPECT_NEAR(kit::rf32(kCam), c.x, 1e-5);
         EXPECT_EQ(ctx_.gpr[reg::a0], 0x1111u);  // the caller's registers as they were
         EXPECT_EQ(ctx_.gpr[reg::sp], sp);
@@ -267,7 +269,7 @@ TEST_F(CameraTest, AWallHitPullsTheCameraInFrontUnlessTooCloseToTheAim) {
         kit::w16(kCam + 0x6A, s.mode);
         kit::w32(kCam + 0x88, s.owner);
         ctx_.gpr[reg::s0] = s.camera;
-        game::hooks::get().morva_camera_wall(kit::rdram(), &ctx_);
+        game::hooks::objects::morva_camera_wall(kit::rdram(), &ctx_);
         EXPECT_TRUE(rec.calls().empty());
     }
 }

@@ -1,5 +1,6 @@
 // Dialogue guards and the journal dump.
 #include "fixes_fixture.h"
+#include "events/hooks.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ protected:
     }
     uint32_t lookup(uint32_t found) {
         ctx_.gpr[reg::v0] = found;
-        game::hooks::get().morva_refpoint_fallback(kit::rdram(), &ctx_);
+        game::hooks::events::morva_refpoint_fallback(kit::rdram(), &ctx_);
         return static_cast<uint32_t>(ctx_.gpr[reg::v0]);
     }
 };
@@ -47,16 +48,15 @@ TEST_F(DialogueTest, AFoundPointStaysAndNoPartyGivesTheOrigin) {
 }
 
 TEST_F(DialogueTest, WalksToAMissingPoint) {
-    const auto& h = game::hooks::get();
     testing::internal::CaptureStdout();
     ctx_.gpr[reg::s3] = 0x80460000, ctx_.gpr[reg::s5] = kActor;
-    EXPECT_EQ(h.morva_dialogue_walk_fallback(kit::rdram(), &ctx_), 0u);
+    EXPECT_EQ(game::hooks::events::morva_dialogue_walk_fallback(kit::rdram(), &ctx_), 0u);
     EXPECT_EQ(static_cast<uint32_t>(ctx_.gpr[reg::s3]), 0x80460000u);
     ctx_.gpr[reg::s3] = 0;
-    EXPECT_EQ(h.morva_dialogue_walk_fallback(kit::rdram(), &ctx_), 0u);
+    EXPECT_EQ(game::hooks::events::morva_dialogue_walk_fallback(kit::rdram(), &ctx_), 0u);
     EXPECT_EQ(static_cast<uint32_t>(ctx_.gpr[reg::s3]), kActor + 0x68);  // walks to where it stands
     ctx_.gpr[reg::s3] = 0, ctx_.gpr[reg::s5] = 0;
-    EXPECT_EQ(h.morva_dialogue_walk_fallback(kit::rdram(), &ctx_), 1u);
+    EXPECT_EQ(game::hooks::events::morva_dialogue_walk_fallback(kit::rdram(), &ctx_), 1u);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Dialogue: a walk to a point the map doesn't have (the actor stays where it is)\n"
               "Dialogue: a walk to a point the map doesn't have (no actor either: skipped)\n");
@@ -104,7 +104,7 @@ TEST_F(DialogueTest, JournalTextsWrittenOnceAndCut) {
     morva::reset_fixes();
     const auto add = [&](uint32_t text) {
         ctx_.gpr[reg::a1] = text;
-        game::hooks::get().morva_journal_dump(kit::rdram(), &ctx_);
+        game::hooks::events::morva_journal_dump(kit::rdram(), &ctx_);
     };
     kit::write_string(0x80490000, "12 The mill burned");
     kit::write_string(0x80490100, "13 A letter");

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "fixes_fixture.h"
+#include "world/hooks.h"
+#include "video/hooks.h"
 
 namespace {
 
@@ -37,8 +39,8 @@ TEST_F(DistanceTest, CharacterLimitsRaisedOnceFromTheGameValues) {
         g_settings.draw_distance = c.dd;
         kit::wf32(kDrawLimit, 20), kit::wf32(kMoveLimit, 30);
         testing::internal::CaptureStderr();
-        game::hooks::get().morva_actor_distance(kit::rdram(), 0x800D8440);
-        game::hooks::get().morva_actor_distance(kit::rdram(), 0x800D8440);  // already raised: once
+        game::hooks::world::morva_actor_distance(kit::rdram(), 0x800D8440);
+        game::hooks::world::morva_actor_distance(kit::rdram(), 0x800D8440);  // already raised: once
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
         EXPECT_FLOAT_EQ(kit::rf32(kDrawLimit), c.draw);
         EXPECT_FLOAT_EQ(kit::rf32(kMoveLimit), c.move);
@@ -46,7 +48,7 @@ TEST_F(DistanceTest, CharacterLimitsRaisedOnceFromTheGameValues) {
     // Values the game did not set itself are left alone.
     g_settings.draw_distance = 3;
     kit::wf32(kDrawLimit, 25), kit::wf32(kMoveLimit, 30);
-    game::hooks::get().morva_actor_distance(kit::rdram(), 0x800D8440);
+    game::hooks::world::morva_actor_distance(kit::rdram(), 0x800D8440);
     EXPECT_FLOAT_EQ(kit::rf32(kDrawLimit), 25);
 }
 
@@ -69,19 +71,18 @@ TEST_F(DistanceTest, CharactersFadeInTheLastTenthOfTheLimit) {
         SCOPED_TRACE(c.what);
         kit::wf32(kTable + 0x64, c.limit);
         kit::w8(kActor + 0x70C, static_cast<uint8_t>(c.own));
-        EXPECT_EQ(game::hooks::get().morva_actor_fade(kit::rdram(), kTable, kActor, c.distance, c.alpha), c.expected);
+        EXPECT_EQ(game::hooks::world::morva_actor_fade(kit::rdram(), kTable, kActor, c.distance, c.alpha), c.expected);
     }
 }
 
 TEST_F(DistanceTest, MemorySizeAndTranslucentList) {
-    const auto& h = game::hooks::get();
-    EXPECT_EQ(h.memory_size(0x400000), 0xF00000u);
-    EXPECT_EQ(h.memory_size(0x800000), 0xF00000u);
-    EXPECT_EQ(h.memory_size(0xF00000), 0xF00000u);
-    EXPECT_EQ(h.memory_size(0x1000000), 0x1000000u);
+    EXPECT_EQ(game::hooks::video::memory_size(0x400000), 0xF00000u);
+    EXPECT_EQ(game::hooks::video::memory_size(0x800000), 0xF00000u);
+    EXPECT_EQ(game::hooks::video::memory_size(0xF00000), 0xF00000u);
+    EXPECT_EQ(game::hooks::video::memory_size(0x1000000), 0x1000000u);
     for (uint16_t n : {0, 31, 32, 33}) {
         kit::w16(0x800DA38E, n);
-        EXPECT_EQ(h.morva_translucent_list_full(kit::rdram(), &ctx_), n >= 32 ? 1u : 0u) << n;
+        EXPECT_EQ(game::hooks::world::morva_translucent_list_full(kit::rdram(), &ctx_), n >= 32 ? 1u : 0u) << n;
     }
 }
 
@@ -101,7 +102,7 @@ protected:
     uint32_t run(uint32_t list = kList, uint32_t record = kBlock + 8) {
         ctx_.gpr[reg::v0] = list;
         ctx_.gpr[reg::a1] = record;
-        game::hooks::get().morva_prop_list(kit::rdram(), &ctx_);
+        game::hooks::world::morva_prop_list(kit::rdram(), &ctx_);
         return static_cast<uint32_t>(ctx_.gpr[reg::v0]);
     }
 };
@@ -171,7 +172,7 @@ TEST_F(DistanceTest, FarPlaneFollowsTheLoadedEdgeAndWritesTheCullingValues) {
     kit::wf32(0x800D82A8, 60), kit::wf32(0x800D82B0, 50);
     morva::set_far_ring(1);
     const uint32_t far_bits = bits(180.0f);
-    uint32_t got = game::hooks::get().morva_far_props(kit::rdram(), &ctx_, far_bits);
+    uint32_t got = game::hooks::world::morva_far_props(kit::rdram(), &ctx_, far_bits);
     float f;
     std::memcpy(&f, &got, 4);
     // Ring 1 spans −100..200: the nearest of the nine rays leaves it at depth 150 along the
@@ -180,7 +181,7 @@ TEST_F(DistanceTest, FarPlaneFollowsTheLoadedEdgeAndWritesTheCullingValues) {
     EXPECT_FLOAT_EQ(f, 180);
     // Ring 4 reaches 450 along x; the side rays leave through z first.
     morva::set_far_ring(4);
-    got = game::hooks::get().morva_far_props(kit::rdram(), &ctx_, far_bits);
+    got = game::hooks::world::morva_far_props(kit::rdram(), &ctx_, far_bits);
     std::memcpy(&f, &got, 4);
     EXPECT_NEAR(morva::far_edge_estimate(), 450, 0.01);
     EXPECT_FLOAT_EQ(f, 180 + (morva::far_edge_estimate() - 180) * 0.12f);
@@ -190,7 +191,7 @@ TEST_F(DistanceTest, FarPlaneFollowsTheLoadedEdgeAndWritesTheCullingValues) {
     EXPECT_NEAR(kit::rf32(0x800CD6A0), std::max(deg + 8.6f, 37.5f) * 0.017453292f, 1e-5);
     EXPECT_NEAR(kit::rf32(0x800CD6A4), std::max(deg + 13.6f, 42.5f) * 0.017453292f, 1e-5);
     // Never beyond draw_distance × the game's distance.
-    for (int i = 0; i < 200; i++) game::hooks::get().morva_far_props(kit::rdram(), &ctx_, far_bits);
+    for (int i = 0; i < 200; i++) game::hooks::world::morva_far_props(kit::rdram(), &ctx_, far_bits);
     EXPECT_LE(morva::current_far_distance(), 540.0f);
     EXPECT_GE(morva::current_far_distance(), 180.0f);
 }
@@ -201,7 +202,7 @@ TEST_F(DistanceTest, PropDistanceOfPlainProps) {
     const auto run = [&](float d) {
         ctx_.gpr[reg::s3] = kProp;
         recomp::set_fpr_float(&ctx_, 0, d);
-        game::hooks::get().morva_prop_lod_distance(kit::rdram(), &ctx_);
+        game::hooks::world::morva_prop_lod_distance(kit::rdram(), &ctx_);
         return recomp::fpr_float(&ctx_, 0);
     };
     // A plain prop of two levels (far 20 and 40), culled at 50: distances are halved, with a
@@ -216,7 +217,7 @@ TEST_F(DistanceTest, PropDistanceOfPlainProps) {
     // Invalid prop pointers leave the distance.
     ctx_.gpr[reg::s3] = 0x80E6A000;
     recomp::set_fpr_float(&ctx_, 0, 72);
-    game::hooks::get().morva_prop_lod_distance(kit::rdram(), &ctx_);
+    game::hooks::world::morva_prop_lod_distance(kit::rdram(), &ctx_);
     EXPECT_FLOAT_EQ(recomp::fpr_float(&ctx_, 0), 72);
 }
 

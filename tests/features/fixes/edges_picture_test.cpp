@@ -10,6 +10,8 @@
 #include "gfx/gfx.h"
 #include "picture.h"
 #include "render_to_ram.h"
+#include "combat_screens/hooks.h"
+#include "hud/hooks.h"
 
 namespace {
 
@@ -57,7 +59,6 @@ protected:
 
 TEST_F(EdgesPictureTest, RightSidePiecesMoveToTheRightEdgeOfAWideFrame) {
     if (!testkit::renderDeviceAvailable()) GTEST_SKIP() << "no Vulkan device";
-    const auto& h = game::hooks::get();
     const int extra = static_cast<int>(kWide) - 320;
     const Piece plain{20, 20, 24, 16, rgba5551(31, 8, 8), 0};        // no block: where the game put it
     const Piece compass{270, 30, 32, 32, rgba5551(8, 31, 8), extra};  // the compass: right edge
@@ -66,13 +67,13 @@ TEST_F(EdgesPictureTest, RightSidePiecesMoveToTheRightEdgeOfAWideFrame) {
 
     uint32_t end = kit::call(game::BeginImageDrawing, kDrawList, 6, 320, 240).u32();
     end = draw(end, plain);
-    end = h.morva_hud_edges_begin(kit::rdram(), &ctx_, end, 1);
+    end = game::hooks::hud::morva_hud_edges_begin(kit::rdram(), &ctx_, end, 1);
     end = draw(end, compass);
     end = draw(end, dial);
-    end = h.morva_hud_edges_end(kit::rdram(), &ctx_, end);
-    end = h.morva_bar_edges_begin(kit::rdram(), &ctx_, end, static_cast<int32_t>(bar.x));
+    end = game::hooks::hud::morva_hud_edges_end(kit::rdram(), &ctx_, end);
+    end = game::hooks::combat_screens::morva_bar_edges_begin(kit::rdram(), &ctx_, end, static_cast<int32_t>(bar.x));
     end = draw(end, bar);
-    end = h.morva_bar_edges_end(kit::rdram(), &ctx_, end);
+    end = game::hooks::combat_screens::morva_bar_edges_end(kit::rdram(), &ctx_, end);
     kit::w32(end, 0xDF000000);
     kit::w32(end + 4, 0);
 

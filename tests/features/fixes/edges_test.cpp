@@ -2,6 +2,11 @@
 #include <cmath>
 
 #include "fixes_fixture.h"
+#include "frame/hooks.h"
+#include "video/hooks.h"
+#include "combat_screens/hooks.h"
+#include "hud/hooks.h"
+#include "world/hooks.h"
 
 namespace {
 
@@ -21,7 +26,6 @@ protected:
         g_settings.aspect_mode = 1;
         g_settings.aspect_ratio = 16.0 / 9.0;
     }
-    const game::hooks::Hooks& h() { return game::hooks::get(); }
     void expect_words(uint32_t at, const uint32_t* words, int n) {
         for (int i = 0; i < n; i++) EXPECT_EQ(kit::r32(at + 4 * i), words[i]) << "word " << i;
     }
@@ -43,15 +47,15 @@ TEST_F(EdgesTest, ShiftFollowsTheAspectAndMovesTheCombatPanels) {
         kit::w32(kEdgePanel + (i == 0 ? 0x7C : 0x94 + 4 * i), kEdgeWidgets + 0x100 * i);
         kit::w16(kEdgeWidgets + 0x100 * i + 0x60, static_cast<uint16_t>(10 + i));
     }
-    h().morva_combat_panels_shift(kit::rdram(), &ctx_);
+    game::hooks::combat_screens::morva_combat_panels_shift(kit::rdram(), &ctx_);
     for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(kit::r16(kEdgeWidgets + 0x100 * i + 0x60), 61 + i);
-    h().morva_combat_panels_unshift(kit::rdram(), &ctx_);
+    game::hooks::combat_screens::morva_combat_panels_unshift(kit::rdram(), &ctx_);
     for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(kit::r16(kEdgeWidgets + 0x100 * i + 0x60), 10 + i);
 
     // Wide enough that d reaches 104: nothing moves.
     g_settings.aspect_ratio = (2 * 104.0 + 320.0) / 240.0;
     EXPECT_EQ(morva::hud_edge_shift(), 0.0f);
-    h().morva_combat_panels_shift(kit::rdram(), &ctx_);
+    game::hooks::combat_screens::morva_combat_panels_shift(kit::rdram(), &ctx_);
     EXPECT_EQ(kit::r16(kEdgeWidgets + 0x60), 10);
     // The window's shape, and 2.4 while it is not known.
     g_settings.aspect_mode = 2;
@@ -69,14 +73,14 @@ TEST_F(EdgesTest, NoBlockAnywhereOnA43PictureOrWithEdgesOff) {
         else g_settings.hud_at_edges = false;
         EXPECT_EQ(morva::hud_edge_shift(), 0.0f);
         uint32_t at = kEdgeList;
-        at = h().morva_hud_edges_begin(kit::rdram(), &ctx_, at, 1);
-        at = h().morva_hud_edges_end(kit::rdram(), &ctx_, at);
-        at = h().morva_combat_edges_begin(kit::rdram(), &ctx_, at);
-        at = h().morva_combat_edges_end(kit::rdram(), &ctx_, at);
-        at = h().morva_bar_edges_begin(kit::rdram(), &ctx_, at, 200);
-        at = h().morva_bar_edges_end(kit::rdram(), &ctx_, at);
-        at = h().morva_frame_edges_begin(kit::rdram(), &ctx_, kEdgeWidgets, at);
-        at = h().morva_combat_frames(kit::rdram(), &ctx_, at);
+        at = game::hooks::hud::morva_hud_edges_begin(kit::rdram(), &ctx_, at, 1);
+        at = game::hooks::hud::morva_hud_edges_end(kit::rdram(), &ctx_, at);
+        at = game::hooks::combat_screens::morva_combat_edges_begin(kit::rdram(), &ctx_, at);
+        at = game::hooks::combat_screens::morva_combat_edges_end(kit::rdram(), &ctx_, at);
+        at = game::hooks::combat_screens::morva_bar_edges_begin(kit::rdram(), &ctx_, at, 200);
+        at = game::hooks::combat_screens::morva_bar_edges_end(kit::rdram(), &ctx_, at);
+        at = game::hooks::combat_screens::morva_frame_edges_begin(kit::rdram(), &ctx_, kEdgeWidgets, at);
+        at = game::hooks::combat_screens::morva_combat_frames(kit::rdram(), &ctx_, at);
         ctx_.gpr[reg::a0] = kEdgePanel;
         ctx_.gpr[reg::a1] = at;
         kit::w32(kEdgePanel, 1);
@@ -90,16 +94,16 @@ TEST_F(EdgesTest, NoBlockAnywhereOnA43PictureOrWithEdgesOff) {
 }
 
 TEST_F(EdgesTest, TheAlignAndResetBlocksWordForWord) {
-    EXPECT_EQ(h().morva_hud_edges_begin(kit::rdram(), &ctx_, kEdgeList, 0), kEdgeList + 40);
+    EXPECT_EQ(game::hooks::hud::morva_hud_edges_begin(kit::rdram(), &ctx_, kEdgeList, 0), kEdgeList + 40);
     expect_words(kEdgeList, kAlignLeft, 10);
-    EXPECT_EQ(h().morva_hud_edges_end(kit::rdram(), &ctx_, kEdgeList + 40), kEdgeList + 64);
+    EXPECT_EQ(game::hooks::hud::morva_hud_edges_end(kit::rdram(), &ctx_, kEdgeList + 40), kEdgeList + 64);
     expect_reset(kEdgeList + 40);
-    EXPECT_EQ(h().morva_combat_edges_begin(kit::rdram(), &ctx_, kEdgeList + 0x100), kEdgeList + 0x128);
+    EXPECT_EQ(game::hooks::combat_screens::morva_combat_edges_begin(kit::rdram(), &ctx_, kEdgeList + 0x100), kEdgeList + 0x128);
     expect_words(kEdgeList + 0x100, kAlignRight, 10);
-    EXPECT_EQ(h().morva_combat_edges_end(kit::rdram(), &ctx_, kEdgeList + 0x128), kEdgeList + 0x140);
+    EXPECT_EQ(game::hooks::combat_screens::morva_combat_edges_end(kit::rdram(), &ctx_, kEdgeList + 0x128), kEdgeList + 0x140);
     expect_reset(kEdgeList + 0x128);
     // An end with no begin writes nothing.
-    EXPECT_EQ(h().morva_combat_edges_end(kit::rdram(), &ctx_, kEdgeList + 0x200), kEdgeList + 0x200);
+    EXPECT_EQ(game::hooks::combat_screens::morva_combat_edges_end(kit::rdram(), &ctx_, kEdgeList + 0x200), kEdgeList + 0x200);
 }
 
 TEST_F(EdgesTest, MapPiecesAndBarsChooseTheirSideAtTheMiddle) {
@@ -124,21 +128,21 @@ TEST_F(EdgesTest, MapPiecesAndBarsChooseTheirSideAtTheMiddle) {
     } bars[] = {{159, kAlignLeft}, {160, kAlignRight}};
     for (const auto& c : bars) {
         SCOPED_TRACE(c.x);
-        EXPECT_EQ(h().morva_bar_edges_begin(kit::rdram(), &ctx_, kEdgeList, c.x), kEdgeList + 40);
+        EXPECT_EQ(game::hooks::combat_screens::morva_bar_edges_begin(kit::rdram(), &ctx_, kEdgeList, c.x), kEdgeList + 40);
         expect_words(kEdgeList, c.block, 10);
-        EXPECT_EQ(h().morva_bar_edges_end(kit::rdram(), &ctx_, kEdgeList + 40), kEdgeList + 64);
+        EXPECT_EQ(game::hooks::combat_screens::morva_bar_edges_end(kit::rdram(), &ctx_, kEdgeList + 40), kEdgeList + 64);
     }
 }
 
 TEST_F(EdgesTest, NestedFramesWriteTheBlocksOnlyForTheOutermost) {
     const uint32_t outer = kEdgeWidgets, inner = kEdgeWidgets + 0x100;
     kit::w16(outer + 0x60, 200);  // right side by its own x (no screen table)
-    uint32_t at = h().morva_frame_edges_begin(kit::rdram(), &ctx_, outer, kEdgeList);
+    uint32_t at = game::hooks::combat_screens::morva_frame_edges_begin(kit::rdram(), &ctx_, outer, kEdgeList);
     EXPECT_EQ(at, kEdgeList + 40);
     expect_words(kEdgeList, kAlignRight, 10);
-    EXPECT_EQ(h().morva_frame_edges_begin(kit::rdram(), &ctx_, inner, at), at);
-    EXPECT_EQ(h().morva_combat_frames(kit::rdram(), &ctx_, at), at);  // the inner end: nothing
-    EXPECT_EQ(h().morva_combat_frames(kit::rdram(), &ctx_, at), at + 24);
+    EXPECT_EQ(game::hooks::combat_screens::morva_frame_edges_begin(kit::rdram(), &ctx_, inner, at), at);
+    EXPECT_EQ(game::hooks::combat_screens::morva_combat_frames(kit::rdram(), &ctx_, at), at);  // the inner end: nothing
+    EXPECT_EQ(game::hooks::combat_screens::morva_combat_frames(kit::rdram(), &ctx_, at), at + 24);
     expect_reset(at);
     // The stack is back at the bottom: the next frame is outermost again, its side from the
     // screen table's second table (x 20 there: left).
@@ -149,30 +153,30 @@ TEST_F(EdgesTest, NestedFramesWriteTheBlocksOnlyForTheOutermost) {
     kit::w32(table + 24, outer);
     kit::w8(table + 24 + 0x10, 1);
     kit::w16(second + 24 + 4, 20);
-    EXPECT_EQ(h().morva_frame_edges_begin(kit::rdram(), &ctx_, outer, kEdgeList + 0x200), kEdgeList + 0x228);
+    EXPECT_EQ(game::hooks::combat_screens::morva_frame_edges_begin(kit::rdram(), &ctx_, outer, kEdgeList + 0x200), kEdgeList + 0x228);
     expect_words(kEdgeList + 0x200, kAlignLeft, 10);
     // More than 64 levels deep: the deeper calls do nothing and the ends keep the counter sane.
-    for (int i = 0; i < 70; i++) h().morva_frame_edges_begin(kit::rdram(), &ctx_, inner, kEdgeList);
-    for (int i = 0; i < 80; i++) h().morva_combat_frames(kit::rdram(), &ctx_, kEdgeList + 0x300);
-    EXPECT_EQ(h().morva_frame_edges_begin(kit::rdram(), &ctx_, outer, kEdgeList + 0x400), kEdgeList + 0x428);
+    for (int i = 0; i < 70; i++) game::hooks::combat_screens::morva_frame_edges_begin(kit::rdram(), &ctx_, inner, kEdgeList);
+    for (int i = 0; i < 80; i++) game::hooks::combat_screens::morva_combat_frames(kit::rdram(), &ctx_, kEdgeList + 0x300);
+    EXPECT_EQ(game::hooks::combat_screens::morva_frame_edges_begin(kit::rdram(), &ctx_, outer, kEdgeList + 0x400), kEdgeList + 0x428);
 }
 
 TEST_F(EdgesTest, DisplayListRoomIsFixedWhateverTheGameChose) {
     for (uint32_t own : {102400u, 204800u}) {
         testing::internal::CaptureStderr();
-        EXPECT_EQ(game::hooks::get().display_list_size(own), 409600u);
+        EXPECT_EQ(game::hooks::video::display_list_size(own), 409600u);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "Display lists: 2 x 409600 bytes (the game's own: " + std::to_string(own) + ")\n");
-        EXPECT_EQ(game::hooks::get().command_limit(0, own / 8), 51200u);
+        EXPECT_EQ(game::hooks::frame::command_limit(0, own / 8), 51200u);
     }
 }
 
 TEST_F(EdgesTest, ViewConesKeepTheGamesValuesOn43AndWidenOn169) {
     const auto run = [&] {
-        h().morva_view_cone_a(kit::rdram(), &ctx_);
-        h().morva_view_cone_b(kit::rdram(), &ctx_);
+        game::hooks::world::morva_view_cone_a(kit::rdram(), &ctx_);
+        game::hooks::world::morva_view_cone_b(kit::rdram(), &ctx_);
         const float a = ctx_.fpr[24].fl, b = ctx_.fpr[20].fl;
-        h().morva_view_cone_c(kit::rdram(), &ctx_);
+        game::hooks::world::morva_view_cone_c(kit::rdram(), &ctx_);
         return std::array<float, 4>{a, b, ctx_.fpr[24].fl, ctx_.fpr[22].fl};
     };
     g_settings.aspect_mode = 0;

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "fixes_fixture.h"
+#include "world/hooks.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ protected:
         const uint32_t sp = static_cast<uint32_t>(ctx_.gpr[reg::sp]);
         kit::w32(sp + 0x64, cursor);
         kit::w32(sp + 0xB4, kEye);
-        game::hooks::get().morva_recentre(kit::rdram(), &ctx_);
+        game::hooks::world::morva_recentre(kit::rdram(), &ctx_);
         kit::w16(kQueueCount, 0);  // the game drains its queue each frame
         return kit::r32(sp + 0x64);
     }
@@ -208,7 +209,7 @@ TEST_F(FarCellsTest, AMapChangeFreesEverySlot) {
     const size_t loaded = cells().size();
     ASSERT_GT(loaded, 0u);
     kit::w16(kQueueCount, 0);
-    game::hooks::get().morva_flush_far_props(kit::rdram(), &ctx_);
+    game::hooks::world::morva_flush_far_props(kit::rdram(), &ctx_);
     EXPECT_TRUE(cells().empty());
     EXPECT_EQ(morva::far_ring(), 1);
     EXPECT_EQ(kit::r16(kQueueCount), loaded);  // each terrain model to the game's queue
@@ -226,7 +227,7 @@ TEST_F(FarCellsTest, AMapChangeFreesEverySlot) {
 
 TEST_F(FarCellsTest, ReleasesWaitWhileTheQueueHoldsTooMany) {
     for (int i = 0; i < 10; i++) frame();
-    game::hooks::get().morva_flush_far_props(kit::rdram(), &ctx_);
+    game::hooks::world::morva_flush_far_props(kit::rdram(), &ctx_);
     kit::w16(0x800D8414, 1);
     rec.clear();
     const struct {
@@ -241,7 +242,7 @@ TEST_F(FarCellsTest, ReleasesWaitWhileTheQueueHoldsTooMany) {
         kit::w16(kQueueCount, s.queued);
         const uint32_t sp = static_cast<uint32_t>(ctx_.gpr[reg::sp]);
         kit::w32(sp + 0x64, kList);
-        game::hooks::get().morva_recentre(kit::rdram(), &ctx_);
+        game::hooks::world::morva_recentre(kit::rdram(), &ctx_);
         total = rec.calls_of("FreeBundleResource").size();
         EXPECT_EQ(total, s.freed);
     }

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "fixes_fixture.h"
+#include "combat_screens/hooks.h"
 
 namespace {
 
@@ -96,9 +97,9 @@ protected:
     // One frame drawn: the fills written after each list B.
     std::vector<Fill> draw() {
         art_.clear();
-        uint32_t at = game::hooks::get().morva_frame_edges_begin(kit::rdram(), &ctx_, widget_, kFrameList);
+        uint32_t at = game::hooks::combat_screens::morva_frame_edges_begin(kit::rdram(), &ctx_, widget_, kFrameList);
         const uint32_t start = at;
-        end_ = game::hooks::get().morva_combat_frames(kit::rdram(), &ctx_, at);
+        end_ = game::hooks::combat_screens::morva_combat_frames(kit::rdram(), &ctx_, at);
         std::vector<Fill> fills;
         for (uint32_t p = start; p < end_; p += 8) {
             if ((kit::r32(p) >> 24) == 0xF6 && p >= start + 8 && kit::r32(p - 8) == 0xFA000000u) {

@@ -1,5 +1,6 @@
 // The model check, matrix marks and animation loops.
 #include "fixes_fixture.h"
+#include "world/hooks.h"
 
 namespace {
 
@@ -92,20 +93,19 @@ TEST_F(ModelsTest, ABranchOntoFrameThreePlaysFrameOneKeysFirst) {
     kit::w32(kActor + 4, kInstance);
     kit::w32(kInstance + 8, kAnimation);
     game::model_hooks::current().animation_step(kit::rdram(), &ctx_, kInstance);
-    const auto& h = game::hooks::get();
-    EXPECT_EQ(h.morva_anim_frame_one(kit::rdram(), kActor, 3), 1u);
-    EXPECT_EQ(h.morva_anim_frame_one(kit::rdram(), kActor, 3), 3u);  // used once
+    EXPECT_EQ(game::hooks::world::morva_anim_frame_one(kit::rdram(), kActor, 3), 1u);
+    EXPECT_EQ(game::hooks::world::morva_anim_frame_one(kit::rdram(), kActor, 3), 3u);  // used once
     for (uint32_t r = 0; r < 4; r++) recomp::set_gpr32(&ctx_, reg::a0 + r, std::vector<uint32_t>{kActor, 7, 3, 20}[r]);
-    h.morva_anim_sound_keys(kit::rdram(), &ctx_, kActor, 3);
+    game::hooks::world::morva_anim_sound_keys(kit::rdram(), &ctx_, kActor, 3);
     ASSERT_EQ(rec.calls_of("PlayAnimationSoundKeys").size(), 1u);
     EXPECT_EQ(rec.calls_of("PlayAnimationSoundKeys")[0].args, (std::vector<uint32_t>{kActor, 7, 1, 20}));
     EXPECT_EQ(static_cast<uint32_t>(ctx_.gpr[reg::a2]), 3u);  // the game's own call follows as prepared
-    h.morva_anim_sound_keys(kit::rdram(), &ctx_, kActor, 3);
+    game::hooks::world::morva_anim_sound_keys(kit::rdram(), &ctx_, kActor, 3);
     EXPECT_EQ(rec.calls_of("PlayAnimationSoundKeys").size(), 1u);
     // Loops off: no frame remembered, the game's frame passes.
     g_settings.smooth_animation_loops = false;
     game::model_hooks::current().animation_step(kit::rdram(), &ctx_, kInstance);
-    EXPECT_EQ(h.morva_anim_frame_one(kit::rdram(), kActor, 3), 3u);
+    EXPECT_EQ(game::hooks::world::morva_anim_frame_one(kit::rdram(), kActor, 3), 3u);
 }
 
 }  // namespace

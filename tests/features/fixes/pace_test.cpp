@@ -1,5 +1,7 @@
 // Game pace: the last controller event of channel 0 handed out again, and the combat steps.
 #include "fixes_fixture.h"
+#include "combat_screens/hooks.h"
+#include "controller/hooks.h"
 
 namespace {
 
@@ -12,10 +14,9 @@ class PaceTest : public FixesTest {
 protected:
     // One GetControllerEvent as the hooks see it: the channel noted, then the game's result.
     uint32_t take(uint32_t channel, bool game_had_one) {
-        const auto& h = game::hooks::get();
-        h.input_begin(kit::rdram(), channel);
+        game::hooks::controller::input_begin(kit::rdram(), channel);
         if (game_had_one) kit::w32(kOut, kEvent);
-        return h.input_end(kit::rdram(), kOut, game_had_one ? 1 : 0);
+        return game::hooks::controller::input_end(kit::rdram(), kOut, game_had_one ? 1 : 0);
     }
     void plant_event() {
         for (uint32_t i = 0; i < 64; i += 4) kit::w32(kEvent + i, 0xE0000000u + i);  // 52 bytes and beyond
@@ -73,7 +74,7 @@ TEST_F(PaceTest, CombatStepsCarryTheirFraction) {
     g_settings.combat_party_speed = 1.5f;
     std::vector<int> steps;
     for (int i = 0; i < 6; i++) {
-        game::hooks::get().morva_combat_pace(kit::rdram(), &ctx_);
+        game::hooks::combat_screens::morva_combat_pace(kit::rdram(), &ctx_);
         steps.push_back(morva::combat_steps());
     }
     EXPECT_EQ(steps, (std::vector<int>{1, 2, 1, 2, 1, 2}));
@@ -104,7 +105,7 @@ TEST_F(PaceTest, CombatSpeedsByCombatantStateAndLimits) {
         if (c.fight) plant_fight(c.moved_by_game, c.state);
         g_settings.combat_enemy_speed = c.enemy;
         g_settings.combat_party_speed = c.party;
-        game::hooks::get().morva_combat_pace(kit::rdram(), &ctx_);
+        game::hooks::combat_screens::morva_combat_pace(kit::rdram(), &ctx_);
         EXPECT_EQ(morva::combat_steps(), c.steps);
     }
 }
@@ -113,7 +114,7 @@ TEST_F(PaceTest, CombatStepsRepeatEventsAndEndWhenTheQueueRunsDry) {
     plant_event();
     plant_fight(1, 1);
     g_settings.combat_enemy_speed = 3;
-    game::hooks::get().morva_combat_pace(kit::rdram(), &ctx_);
+    game::hooks::combat_screens::morva_combat_pace(kit::rdram(), &ctx_);
     EXPECT_EQ(take(0, true), 1u);
     EXPECT_EQ(take(0, false), 1u);
     EXPECT_EQ(take(0, false), 1u);
@@ -140,9 +141,9 @@ TEST_F(PaceTest, StickScaleAndFlagsFix) {
         kit::wf32(0x80302000, c.x);
         kit::wf32(0x80302004, c.y);
         ctx_.gpr[reg::a0] = c.record;
-        game::hooks::get().morva_note_stick_vector(kit::rdram(), &ctx_);
+        game::hooks::combat_screens::morva_note_stick_vector(kit::rdram(), &ctx_);
         ctx_.gpr[reg::a1] = bits(0.8f);
-        uint32_t got = game::hooks::get().morva_stick_scale(kit::rdram(), &ctx_);
+        uint32_t got = game::hooks::combat_screens::morva_stick_scale(kit::rdram(), &ctx_);
         float f;
         std::memcpy(&f, &got, 4);
         EXPECT_NEAR(f, c.scale, 1e-6);
@@ -153,23 +154,22 @@ TEST_F(PaceTest, StickScaleAndFlagsFix) {
     for (const auto& w : words) {
         kit::w32(0x80303008, w.before);
         ctx_.gpr[reg::a0] = 0x80303000;
-        game::hooks::get().morva_flags_fix(kit::rdram(), &ctx_);
+        game::hooks::combat_screens::morva_flags_fix(kit::rdram(), &ctx_);
         EXPECT_EQ(kit::r32(0x80303008), w.after) << std::hex << w.before;
     }
 }
 
 TEST_F(PaceTest, InvalidEventPointersAreLeftAlone) {
     g_fast_forward = true;
-    const auto& h = game::hooks::get();
-    h.input_begin(kit::rdram(), 0);
+    game::hooks::controller::input_begin(kit::rdram(), 0);
     // The caller's pointer word outside game memory: the game's result passes, nothing written.
-    EXPECT_EQ(h.input_end(kit::rdram(), 0x80E6A000, 1), 1u);
-    EXPECT_EQ(h.input_end(kit::rdram(), 0x80E6A000, 0), 0u);
+    EXPECT_EQ(game::hooks::controller::input_end(kit::rdram(), 0x80E6A000, 1), 1u);
+    EXPECT_EQ(game::hooks::controller::input_end(kit::rdram(), 0x80E6A000, 0), 0u);
     // An event pointer that points nowhere: not copied.
     kit::w32(kOut, 0x12345678);
-    EXPECT_EQ(h.input_end(kit::rdram(), kOut, 1), 1u);
+    EXPECT_EQ(game::hooks::controller::input_end(kit::rdram(), kOut, 1), 1u);
     EXPECT_EQ(kit::r32(morva::repeated_event), 0u);
-    EXPECT_EQ(h.input_end(kit::rdram(), kOut, 0), 0u);
+    EXPECT_EQ(game::hooks::controller::input_end(kit::rdram(), kOut, 0), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Field pop-ups, the window tree, sparkle sight and the combat picture test.
 #include "fixes_fixture.h"
+#include "widgets/hooks.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ protected:
     uint32_t draw(uint32_t window, uint32_t cursor = kList) {
         ctx_.gpr[reg::s0] = window;
         ctx_.gpr[reg::a1] = cursor;
-        game::hooks::get().morva_field_popups(kit::rdram(), &ctx_);
+        game::hooks::widgets::morva_field_popups(kit::rdram(), &ctx_);
         return static_cast<uint32_t>(ctx_.gpr[reg::a1]);
     }
 };

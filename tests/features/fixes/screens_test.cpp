@@ -4,6 +4,11 @@
 #include <cstdlib>
 
 #include "fixes_fixture.h"
+#include "combat_screens/hooks.h"
+#include "screens/hooks.h"
+#include "world/hooks.h"
+#include "hud/hooks.h"
+#include "widgets/hooks.h"
 
 namespace {
 
@@ -74,20 +79,20 @@ TEST_F(ScreensTest, CombatMenuBoxFromItsPiecesAndItsFallback) {
     widget_at(piece, 5, 15, 20, 10);
     kit::w16(list + 0x66, 90);
     kit::w16(list + 0x6A, 120);
-    game::hooks::get().morva_note_combat_menu(kit::rdram(), 0, 1);
+    game::hooks::combat_screens::morva_note_combat_menu(kit::rdram(), 0, 1);
     kit::w32(0x800E3170, menu);
-    game::hooks::get().morva_combat_menu_hint(kit::rdram(), &ctx_);
+    game::hooks::combat_screens::morva_combat_menu_hint(kit::rdram(), &ctx_);
     EXPECT_FALSE(morva::combat_menu_box().known);  // the menu is not the noted one yet
-    game::hooks::get().morva_note_combat_menu(kit::rdram(), menu, 1);
+    game::hooks::combat_screens::morva_note_combat_menu(kit::rdram(), menu, 1);
     testing::internal::CaptureStderr();
-    game::hooks::get().morva_combat_menu_hint(kit::rdram(), &ctx_);
-    game::hooks::get().morva_combat_menu_hint(kit::rdram(), &ctx_);
+    game::hooks::combat_screens::morva_combat_menu_hint(kit::rdram(), &ctx_);
+    game::hooks::combat_screens::morva_combat_menu_hint(kit::rdram(), &ctx_);
     EXPECT_EQ(morva::combat_menu_box(), (morva::CombatMenuBox{true, 5, 15, 105, 55}));
     EXPECT_EQ(morva::combat_menu_box_debug(), morva::combat_menu_box());
     // A list of no width, no pieces: the list's position and clip corner.
     kit::w32(menu + 0x80, 0);
     widget_at(list, 10, 20, 0, 0);
-    game::hooks::get().morva_combat_menu_hint(kit::rdram(), &ctx_);
+    game::hooks::combat_screens::morva_combat_menu_hint(kit::rdram(), &ctx_);
     EXPECT_EQ(morva::combat_menu_box(), (morva::CombatMenuBox{true, 10, 20, 80, 100}));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "combat menu (items): box x 5 y 15 w 105 h 55; list x 10 y 20 to 90 120\n"
@@ -127,11 +132,11 @@ TEST_F(ScreensTest, CloseHandlerAndRowsFix) {
     kit::w32(widget + 0x84, 7);
     ctx_.gpr[reg::s0] = record;
     ctx_.gpr[reg::s2] = widget;
-    EXPECT_EQ(game::hooks::get().morva_title_back(kit::rdram(), &ctx_), 0u);
+    EXPECT_EQ(game::hooks::screens::morva_title_back(kit::rdram(), &ctx_), 0u);
     EXPECT_TRUE(rec_.calls().empty());
     kit::w8(record + 0x24, 1);
     kit::w32(record + 0x20, 1);
-    EXPECT_EQ(game::hooks::get().morva_title_back(kit::rdram(), &ctx_), 1u);
+    EXPECT_EQ(game::hooks::screens::morva_title_back(kit::rdram(), &ctx_), 1u);
     EXPECT_EQ(rec_.names(), (std::vector<std::string>{"close", "WidgetSetAlphaTree"}));
     EXPECT_EQ(rec_.calls()[0].args[0], widget);
     EXPECT_EQ(rec_.calls()[1].args[1], 255u);
@@ -234,31 +239,30 @@ TEST_F(ScreensTest, HeldAtTheFirstCallOpensNothing) {
 }
 
 TEST_F(ScreensTest, PortraitBarAtTheEdgesAndTheTextPalette) {
-    const auto& h = game::hooks::get();
-    EXPECT_EQ(h.morva_portrait_edges_begin(kit::rdram(), kScreenList), kScreenList + 40);
+    EXPECT_EQ(game::hooks::hud::morva_portrait_edges_begin(kit::rdram(), kScreenList), kScreenList + 40);
     const uint32_t begin[10] = {0xE0525464, 0x10000064, 0x64000005, 0x01000000, 0, 0x3C0, 0x64000006, 0x00800800,
                                 0xFA000000, 0xFA000000};
     for (int i = 0; i < 10; i++) EXPECT_EQ(kit::r32(kScreenList + 4 * i), begin[i]) << i;
     ctx_.gpr[reg::a2] = bits(16.0f);
-    h.morva_portrait_edges_shift(kit::rdram(), &ctx_);
+    game::hooks::hud::morva_portrait_edges_shift(kit::rdram(), &ctx_);
     EXPECT_EQ(static_cast<uint32_t>(ctx_.gpr[reg::a2]), bits(400.0f));
-    EXPECT_EQ(h.morva_portrait_edges_end(kit::rdram(), kScreenList + 40), kScreenList + 64);
+    EXPECT_EQ(game::hooks::hud::morva_portrait_edges_end(kit::rdram(), kScreenList + 40), kScreenList + 64);
     EXPECT_EQ(kit::r32(kScreenList + 60), (640u << 14 & 0xFFC000) | (480u << 2));
     // Closed: the shift and the end do nothing; a 4:3 picture opens nothing.
     ctx_.gpr[reg::a2] = bits(16.0f);
-    h.morva_portrait_edges_shift(kit::rdram(), &ctx_);
+    game::hooks::hud::morva_portrait_edges_shift(kit::rdram(), &ctx_);
     EXPECT_EQ(static_cast<uint32_t>(ctx_.gpr[reg::a2]), bits(16.0f));
-    EXPECT_EQ(h.morva_portrait_edges_end(kit::rdram(), kScreenList), kScreenList);
+    EXPECT_EQ(game::hooks::hud::morva_portrait_edges_end(kit::rdram(), kScreenList), kScreenList);
     g_settings.aspect_mode = 0;
-    EXPECT_EQ(h.morva_portrait_edges_begin(kit::rdram(), kScreenList), kScreenList);
+    EXPECT_EQ(game::hooks::hud::morva_portrait_edges_begin(kit::rdram(), kScreenList), kScreenList);
 
     const uint32_t out = game_alloc(4);
     kit::w8(0x800E4B2C + 3 * 5, 10), kit::w8(0x800E4B2C + 3 * 5 + 1, 20), kit::w8(0x800E4B2C + 3 * 5 + 2, 30);
-    h.morva_ui_palette_color(kit::rdram(), 5, out, out + 1, out + 2);
+    game::hooks::widgets::morva_ui_palette_color(kit::rdram(), 5, out, out + 1, out + 2);
     EXPECT_EQ(kit::r8(out), 10);
     EXPECT_EQ(kit::r8(out + 2), 30);
     g_settings.hd_ui = true;
-    h.morva_ui_palette_color(kit::rdram(), 5, out, out + 1, out + 2);
+    game::hooks::widgets::morva_ui_palette_color(kit::rdram(), 5, out, out + 1, out + 2);
     EXPECT_EQ(kit::r8(out), 255);
     EXPECT_EQ(kit::r8(out + 1), 255);
     EXPECT_EQ(kit::r8(out + 2), 255);
@@ -267,10 +271,10 @@ TEST_F(ScreensTest, PortraitBarAtTheEdgesAndTheTextPalette) {
 TEST_F(ScreensTest, IntroSkipMarkFollowsTheSetting) {
     kit::w8(0x800D80A8, 3);
     g_settings.skip_intro = false;
-    game::hooks::get().morva_intro_skip_mark(kit::rdram());
+    game::hooks::world::morva_intro_skip_mark(kit::rdram());
     EXPECT_EQ(kit::r8(0x800D80A8), 3);
     g_settings.skip_intro = true;
-    game::hooks::get().morva_intro_skip_mark(kit::rdram());
+    game::hooks::world::morva_intro_skip_mark(kit::rdram());
     EXPECT_EQ(kit::r8(0x800D80A8), 0);
 }
 

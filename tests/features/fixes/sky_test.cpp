@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "fixes_fixture.h"
+#include "world/hooks.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ protected:
         kit::w32(sp_ + 0x18, g);
         kit::w32(sp_ + 0x1C, b);
         kit::w32(sp_ + 0x20, 255);
-        game::hooks::get().morva_sky_fill(kit::rdram(), &ctx_);
+        game::hooks::world::morva_sky_fill(kit::rdram(), &ctx_);
     }
     std::vector<uint32_t> colour() { return {kit::r32(sp_ + 0x14), kit::r32(sp_ + 0x18), kit::r32(sp_ + 0x1C)}; }
 };
@@ -107,10 +108,10 @@ TEST_F(SkyTest, StormsLetOneChanceInThree) {
     int kept = 0;
     for (int i = 0; i < 60; i++) {
         ctx_.gpr[reg::a2] = 19;
-        game::hooks::get().morva_storm(kit::rdram(), &ctx_);
+        game::hooks::world::morva_storm(kit::rdram(), &ctx_);
         if (static_cast<uint32_t>(ctx_.gpr[reg::a2]) == 19) kept++;
         ctx_.gpr[reg::a2] = 7;  // not a chance: left alone and not counted
-        game::hooks::get().morva_storm(kit::rdram(), &ctx_);
+        game::hooks::world::morva_storm(kit::rdram(), &ctx_);
         EXPECT_EQ(static_cast<uint32_t>(ctx_.gpr[reg::a2]), 7u);
     }
     const std::string log = testing::internal::GetCapturedStderr();
@@ -123,7 +124,7 @@ TEST_F(SkyTest, StormsLetOneChanceInThree) {
         setenv("MORVA_STORM_TEST", text, 1);
         morva::reset_fixes();
         ctx_.gpr[reg::a2] = 3;
-        game::hooks::get().morva_storm(kit::rdram(), &ctx_);
+        game::hooks::world::morva_storm(kit::rdram(), &ctx_);
         EXPECT_EQ(kit::rf32(record + 0x10), value);
     }
 }

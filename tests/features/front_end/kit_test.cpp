@@ -114,6 +114,25 @@ TEST_F(KitTest, GameCallPutsTheFifthWordAtSpPlus16AndKeepsEveryRegister) {
     EXPECT_EQ(std::memcmp(&before, &ctx_, sizeof before), 0);
 }
 
+// A callee that writes every register, odd float registers included (kept inside the context
+// while FR is 0), leaves the caller's registers as they were, and started from them.
+TEST_F(KitTest, GameCallCalleeWritesNoneOfTheCallersRegistersOddFloatsIncluded) {
+    ctx_.fpr[13 - 1].u32.hi = 0x11111111;  // odd register 13 in the high half of 12
+    ctx_.fpr[12].u32.lo = 0x22222222;
+    uint32_t seen_odd = 0;
+    rec->at(0x80123460, "Scribble", 1, [&](uint8_t*, recomp_context* c) {
+        seen_odd = recomp::fpr_word(c, 13);
+        for (int n = 0; n < 32; n++) recomp::fpr_word(c, n) = 0xDEAD0000u + static_cast<uint32_t>(n);
+        for (int r = 1; r < 32; r++) c->gpr[r] = 0xBAD0 + static_cast<uint64_t>(r);
+        return 0u;
+    });
+    const recomp_context before = ctx_;
+    fe::game_call_at(rdram(), ctx(), 0x80123460, {1});
+    EXPECT_EQ(seen_odd, 0x11111111u);
+    EXPECT_EQ(std::memcmp(&before, &ctx_, sizeof before), 0);
+    EXPECT_EQ(recomp::fpr_word(ctx(), 13), 0x11111111u);
+}
+
 // ---- Wrapping ----
 
 TEST_F(KitTest, CharacterSetMapping) {

@@ -4,6 +4,7 @@
 #include "video/video.h"
 #include "overlay/overlay.h"
 #include "saves/saves.h"
+#include "frame/hooks.h"
 
 namespace fetest {
 namespace {
@@ -44,7 +45,7 @@ protected:
         ASSERT_EQ(morva::title_menu(), kTitleList);
     }
     // One game frame: the pass at the end of the game's own drawing; the bytes it appended.
-    uint32_t frame() { return game::hooks::get().frame_overlay(rdram(), ctx(), kList + 0x100) - (kList + 0x100); }
+    uint32_t frame() { return game::hooks::frame::frame_overlay(rdram(), ctx(), kList + 0x100) - (kList + 0x100); }
 };
 
 TEST_F(OverlayWiringTest, TheKitFindsSizesAndDrawsTheOverlaysPictures) {

@@ -1,5 +1,7 @@
 // The title screen's layer: "Continue" added when a save is there, the choice hook's captions,
 // the openers of the title's screens and the title controls screen's driver.
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "front_end_fixture.h"
@@ -225,6 +227,21 @@ TEST_F(TitleTest, AchievementsFilesOfEveryVariant) {
     g_script.variant = 7;
     choose(entry("Achievements"));
     EXPECT_EQ(fe::achievements_screen().variant, 0);
+}
+
+// A FIFO in the place of one variant's file reads as no achievements, at once: it is never
+// waited on (in a child with a deadline, so that a hang fails the test).
+TEST_F(TitleTest, AnAchievementsFileThatIsAFifoIsNotWaitedOn) {
+    kit::write_file(dir_ / "achievements-morva.txt", "unlocked a1 5\n");
+    ASSERT_EQ(::mkfifo((dir_ / "achievements-morva-plus.txt").c_str(), 0644), 0);
+    const kit::ChildResult r = kit::run_forked(
+        [&] {
+            choose(entry("Achievements"));
+            std::printf("%zu %zu", fe::achievements_screen().earned[0].size(), fe::achievements_screen().earned[2].size());
+        },
+        std::chrono::seconds(20));
+    ASSERT_FALSE(r.timed_out) << "the title's view waited on the FIFO";
+    EXPECT_EQ(r.out, "1 0");
 }
 
 // The controls page run from the title: what it is handed, and its closing.

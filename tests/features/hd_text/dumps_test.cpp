@@ -92,8 +92,8 @@ TEST_F(DumpTest, SizesFormatsAndPalettes) {
         const std::string name = hex_name(pixels, hash);
         EXPECT_EQ(kit::read_file(folder_ / (name + ".bin")).size(), c.bin);
         EXPECT_EQ(std::filesystem::exists(folder_ / (name + ".pal")), c.pal != 0);
-        if (c.pal) EXPECT_EQ(kit::read_file(folder_ / (name + ".pal")).size(), c.pal);
-        if (c.bin == 0) EXPECT_EQ(name.substr(9), "CBF29CE484222325");
+        if (c.pal) { EXPECT_EQ(kit::read_file(folder_ / (name + ".pal")).size(), c.pal); }
+        if (c.bin == 0) { EXPECT_EQ(name.substr(9), "CBF29CE484222325"); }
     }
 }
 

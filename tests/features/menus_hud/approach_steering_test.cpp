@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "menus_hud_fixture.h"
+#include "world/hooks.h"
 
 namespace mhtest {
 namespace {
@@ -246,7 +247,7 @@ TEST_F(SteeringTest, TheWalkStepsHookHandsItsValuesThroughTheRegisters) {
     kit::w16(mover + 0x25C, 12);
     const recomp_context before = ctx_;
     double least = 0.3;
-    game::hooks::get().morva_combat_move(rdram(), &ctx_, mover, way, least);
+    game::hooks::world::morva_combat_move(rdram(), &ctx_, mover, way, least);
     EXPECT_EQ(least, -1e30);
     EXPECT_GT(kit::rf32(way + 4), 0.5f) << "the direction steered in place";
     EXPECT_EQ(kit::r16(mover + 0x25C), 0u);

@@ -216,7 +216,7 @@ TEST_F(BattleLogTest, TheOverlayReadsTheLogThroughTheInstalledServices) {
     s.set_wrap_width(57.0f);
     EXPECT_EQ(mh::battle_log_wrap_width(), 57.0f);
     morva::combat_log_services() = {};
-    game::hooks::set({});
+    game::hooks::reset();
 }
 
 }  // namespace

@@ -212,7 +212,7 @@ TEST_F(DescriptionBoxTest, HerbsSpellsAndPotionsShowCountsIconsAndCosts) {
         ASSERT_EQ(draws.size(), 1u) << c.what;
         EXPECT_EQ(std::bit_cast<float>(draws[0].args[8]), 9.0f / 18) << c.what;
         EXPECT_EQ(draws[0].args[6], 18u);
-        if (!rec->calls_of("GetItemImage").empty()) EXPECT_EQ(rec->calls_of("GetItemImage")[0].args[0], c.icon_item) << c.what;
+        if (!rec->calls_of("GetItemImage").empty()) { EXPECT_EQ(rec->calls_of("GetItemImage")[0].args[0], c.icon_item) << c.what; }
     }
 }
 

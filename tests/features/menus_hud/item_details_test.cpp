@@ -59,13 +59,9 @@ protected:
         rec->clear();
         return mh::draw_item_details(rdram(), ctx(), kCursor, show(item, holder));
     }
-    // The weapon table with one row per id.
-    void table(bool, const std::vector<std::pair<uint16_t, uint8_t>>& ids) {
-        const uint32_t t = put(0x20), array = put(static_cast<uint32_t>(ids.size()) * 52 + 4);
-        for (std::size_t i = 0; i < ids.size(); i++) kit::w16(array + static_cast<uint32_t>(i) * 52 + 2, ids[i].first);
-        kit::w8(t + 3, static_cast<uint8_t>(ids.size()));
-        kit::w32(t + 0x18, array);
-        kit::w32(kWeaponWord, t);
+    // The weapon (or armour) table with one row per id.
+    void table(bool weapon, const std::vector<uint16_t>& ids) {
+        plant_item_table([this](uint32_t size) { return put(size); }, weapon, ids);
     }
     std::string label_value(const std::string& label) {
         const auto r = runs();
@@ -85,7 +81,7 @@ TEST_F(ItemDetailsTest, SwordFromItsInstanceWhenWornAndFromTheTableInThePack) {
     kit::w8(sword + 0x24, 3);
     kit::w8(sword + 0x25, 6);
     kit::w8(sword + 0x26, 9);
-    table(true, {{0x0701, 0}});
+    table(true, {0x0701});
     // The table row: class 3, strength 12, hit 4, damage 7.
     const uint32_t rows = kit::r32(kit::r32(kWeaponWord) + 0x18);
     kit::w8(rows + 0x18, 3);
@@ -103,7 +99,7 @@ TEST_F(ItemDetailsTest, SwordFromItsInstanceWhenWornAndFromTheTableInThePack) {
     EXPECT_EQ(label_value("Base hit"), "4");
     EXPECT_EQ(label_value("Damage"), "7");
     // Not in the table: the kind word, no value rows.
-    table(true, {{0x0702, 0}});
+    table(true, {0x0702});
     card(sword);
     EXPECT_NE(find_run("Weapon"), nullptr);
     EXPECT_EQ(label_value("Base hit"), "<none>");
@@ -142,6 +138,27 @@ TEST_F(ItemDetailsTest, ShieldStealthZeroAgainstWornMinusTwo) {
     kit::w32(equipment_ + 4, 0);
     card(shield, 0);
     EXPECT_EQ(find_run("Stealth"), nullptr);
+}
+
+// A shield in the pack: every value from its row of the armour table, none from the instance.
+TEST_F(ItemDetailsTest, ShieldInThePackFromTheArmourTable) {
+    const uint32_t shield = instance(0x0602, "Buckler");
+    for (uint32_t at = 0x24; at < 0x28; at++) kit::w8(shield + at, 1);
+    table(false, {0x0501, 0x0602, 0x0603});
+    const uint32_t row = kit::r32(kit::r32(kArmourWord) + 4) + 52;
+    kit::w8(row + 0x1B, 5);     // defence
+    kit::w8(row + 0x1C, 4);     // protection
+    kit::w8(row + 0x1D, 0xFF);  // dexterity -1
+    kit::w8(row + 0x1F, 0xFE);  // stealth -2
+    kit::w8(row + 0x26, 2);     // Healer
+    kit::w8(row + 0x27, 3);
+    card(shield);
+    EXPECT_NE(find_run("Shield"), nullptr);
+    EXPECT_EQ(label_value("Protection"), "4");
+    EXPECT_EQ(label_value("Defence"), "5");
+    EXPECT_EQ(label_value("Dexterity"), "-1");
+    EXPECT_EQ(label_value("Stealth"), "-2");
+    EXPECT_EQ(label_value("Healer"), "+3");
 }
 
 TEST_F(ItemDetailsTest, RowsPastSixAreDroppedAndPushTheDescriptionOut) {

@@ -1,6 +1,8 @@
 // The in-game menu's frame: tabs, shop sides, settings keys, selection and scrolling, the
 // pointer, the detail hand-over and the attribute raising panel, driven by scripted presses
 // and pointer moves over planted lists.
+#include <functional>
+
 #include "hd_text/hd_text.h"
 #include "menu_frame_fixture.h"
 #include "overlay/overlay.h"
@@ -301,6 +303,58 @@ TEST_F(MenuFrameTest, ShopValueComesFromOperation29WithTheRowSelectedForTheCall)
     kit::w32(l.widget + 0x78, 0x80200000);
     frame(0, l.widget, 0, shop);
     EXPECT_NE(drawn().find("Pricenothing"), std::string::npos);
+}
+
+// The rows are kept from frame to frame while everything they were built from reads the same.
+// Whatever the game or a mod writes in what the rows were read from (a name's bytes, a record's
+// id, a count, the entry array, the list's count, a holder, the weapon table behind a row),
+// the next frame draws what a frame with no kept rows draws.
+TEST_F(MenuFrameTest, KeptRowsFollowEveryWriteToWhatTheyWereBuiltFrom) {
+    // The weapon table: one row, id 0x0703, damage 9.
+    const uint32_t table = game_alloc(0x20), weapons = game_alloc(52);
+    kit::w32(0x800E2B80, table);
+    kit::w8(table + 3, 1);
+    kit::w32(table + 0x18, weapons);
+    kit::w16(weapons + 2, 0x0703);
+    kit::w8(weapons + 0x1B, 9);
+    const uint32_t dagger = item(0x0703, "Dagger"), apple = item(0x1001, "Apple"), ring = item(0x0C02, "Ring"),
+                   spare = item(0x0501, "Shield");
+    kit::w8(apple + 0x80, 3);
+    const List l = list_of({dagger, apple, ring});
+    const uint32_t name = kit::r32(kit::r32(dagger + 0x7C) + 4);
+    const uint32_t party = game_alloc(0x10), member = game_alloc(0x50), portrait = game_alloc(0x10);
+    kit::w32(kParty, party);
+    kit::w32(party, member);
+    kit::w32(member + 0x44, portrait);
+    g_shell.sort = 2;  // by name
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+    };
+    const Case cases[] = {
+        {"a name's byte", [&] { kit::w8(name + 1, 'z'); }},
+        {"a record's id", [&] { kit::w16(kit::r32(ring + 0x7C), 0x0702); }},
+        {"a count", [&] { kit::w8(apple + 0x80, 7); }},
+        {"an entry of the array", [&] { kit::w32(l.array + 4, spare); }},
+        {"the list's count", [&] { kit::w16(l.data + 0x20, 2); }},
+        {"the weapon table's damage", [&] { kit::w8(weapons + 0x1B, 4); }},
+        {"the weapon table's id", [&] { kit::w16(weapons + 2, 0x0704); }},
+        {"a holder", [&] { kit::w8(dagger + 0x81, 0); }},
+    };
+    auto shown = [&] {
+        const uint32_t end = frame(0, l.widget);
+        return std::make_pair(drawn(), kit::read_bytes(kCursor, end - kCursor));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = shown();
+        EXPECT_EQ(shown(), before) << "kept rows draw what they drew";
+        c.write();
+        const auto after = shown();
+        mh::forget_menu_rows();
+        EXPECT_EQ(after, shown());
+        EXPECT_NE(after, before) << "the write shows";
+    }
 }
 
 TEST_F(MenuFrameTest, TrainerLinesFollowCostsAndTheTrainersText) {

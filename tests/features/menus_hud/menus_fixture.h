@@ -15,8 +15,39 @@ namespace mhtest {
 namespace mh = morva::menus_hud;
 
 inline constexpr uint32_t kWeaponWord = 0x800E2B80, kArmourWord = 0x800E0C40, kClassNamesWord = 0x800E2FC4;
+inline constexpr uint32_t kWeaponNumbers = 0x800E2B90, kArmourNumbers = 0x800E0C50;
 inline constexpr uint32_t kScreenKind = 0x800D9550, kPartyWord = 0x800D9684;
 inline constexpr uint32_t kGameEnd = 0x80E6A000;
+
+// The weapon or armour table as the game's own lookups and item set-up read it: the header's
+// row count (weapons +0x00; armour +0x02, after its two group counts), the row array (weapons
+// +0x18, armour +0x04), 52-byte rows each with its u16 id at +0x00 and its name from +0x02
+// ("Row <index>"), and the id-number list (each row's number). Nothing the game would take
+// as a modifier or a spell. `put` gives zeroed game memory. Returns the row array.
+template <typename Put>
+uint32_t plant_item_table(Put put, bool weapon, const std::vector<uint16_t>& ids) {
+    const auto n = static_cast<uint32_t>(ids.size());
+    const uint32_t header = put(0x20), array = put(n * 52 + 4);
+    for (uint32_t i = 0; i < n; i++) {
+        const uint32_t row = array + i * 52;
+        kit::w16(row, ids[i]);
+        kit::write_string(row + 2, "Row " + std::to_string(i));
+        for (const uint32_t none : {0x24u, 0x26u, 0x28u}) kit::w8(row + none, 0xFF);  // no modifiers, no spell
+        kit::w8((weapon ? kWeaponNumbers : kArmourNumbers) + i, static_cast<uint8_t>(ids[i]));
+    }
+    if (weapon) {
+        kit::w8(header, static_cast<uint8_t>(n));
+        kit::w8(header + 1, static_cast<uint8_t>(n));  // one group holds them all
+        kit::w32(header + 0x18, array);
+    } else {
+        kit::w8(header, static_cast<uint8_t>(n - n / 2));
+        kit::w8(header + 1, static_cast<uint8_t>(n / 2));
+        kit::w8(header + 2, static_cast<uint8_t>(n));
+        kit::w32(header + 4, array);
+    }
+    kit::w32(weapon ? kWeaponWord : kArmourWord, header);
+    return array;
+}
 
 class MenusTest : public kit::RdramTest {
 protected:
@@ -59,15 +90,12 @@ protected:
     }
     // The weapon (or armour) table: rows of (id, number at the damage or protection byte).
     void table(bool weapon, const std::vector<std::pair<uint16_t, uint8_t>>& rows) {
-        const uint32_t t = put(0x20), array = put(static_cast<uint32_t>(rows.size()) * 52 + 4);
-        for (std::size_t i = 0; i < rows.size(); i++) {
-            const uint32_t row = array + static_cast<uint32_t>(i) * 52;
-            kit::w16(row + 2, rows[i].first);
-            kit::w8(row + (weapon ? mh::weapon_damage : mh::armour_protection), rows[i].second);
-        }
-        kit::w8(t + (weapon ? 3 : 1), static_cast<uint8_t>(rows.size()));
-        kit::w32(t + (weapon ? 0x18 : 4), array);
-        kit::w32(weapon ? kWeaponWord : kArmourWord, t);
+        std::vector<uint16_t> ids;
+        for (const auto& r : rows) ids.push_back(r.first);
+        const uint32_t array = plant_item_table([this](uint32_t size) { return put(size); }, weapon, ids);
+        for (std::size_t i = 0; i < rows.size(); i++)
+            kit::w8(array + static_cast<uint32_t>(i) * 52 + (weapon ? mh::weapon_damage : mh::armour_protection),
+                    rows[i].second);
     }
     mh::MenuRows build(uint32_t data, int mode) {
         mh::MenuRows rows;

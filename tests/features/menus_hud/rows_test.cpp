@@ -1,5 +1,7 @@
 // Rows of the item, spell and skill lists: tabs, groups, stat and count texts, the skills'
 // names and values, headings, and every unusable link on the way.
+#include "characters/characters.h"
+#include "combat/combat.h"
 #include "menus_fixture.h"
 
 namespace mhtest {
@@ -66,6 +68,40 @@ TEST_F(MenusTest, TableIndexMatchesThePlainSearch) {
     for (uint32_t id = 0x06F0; id < 0x0740; id++)
         EXPECT_EQ(index.find(static_cast<uint16_t>(id)), mh::find_item_row(rdram_, t, static_cast<uint16_t>(id))) << id;
     EXPECT_EQ(mh::armour_table(rdram_).count, 0u);  // none planted
+}
+
+// The menus find an item's row where the game's own lookup, price and item set-up find it,
+// on one table planted as the game loads it.
+TEST_F(MenusTest, TablesReadAsTheGameReadsThem) {
+    struct Case {
+        bool weapon;
+        std::vector<uint16_t> ids;
+        uint32_t price_at;
+    };
+    const Case cases[] = {{true, {0x0703, 0x0701, 0x0709, 0x0701, 0x0702}, 0x1C}, {false, {0x0502, 0x0601, 0x0503, 0x0604}, 0x20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.weapon ? "weapons" : "armour");
+        const uint32_t array = plant_item_table([this](uint32_t size) { return put(size); }, c.weapon, c.ids);
+        for (uint32_t i = 0; i < c.ids.size(); i++) kit::w16(array + i * 52 + c.price_at, static_cast<uint16_t>(100 + i));
+        const mh::ItemTable t = c.weapon ? mh::weapon_table(rdram_) : mh::armour_table(rdram_);
+        EXPECT_EQ(t.rows, array);
+        ASSERT_EQ(t.count, c.ids.size());
+        mh::ItemTableIndex index;
+        index.build(rdram_, t);
+        for (const uint16_t id : c.ids) {
+            SCOPED_TRACE(id);
+            const uint32_t row = mh::find_item_row(rdram_, t, id);
+            ASSERT_EQ(row, array + 52 * kit::call(game::LookupDatabaseIndex, id).u32());
+            EXPECT_EQ(index.find(id), row);
+            const uint32_t item = put(0x30);
+            kit::call(game::ItemKindSetup, item, id);
+            EXPECT_EQ(kit::r32(item + 4), row + 2);  // the item's name is its row's
+            EXPECT_EQ(kit::call(game::GetItemPrice, item).u32(), kit::r16(row + c.price_at));
+        }
+        const uint16_t absent = c.weapon ? 0x0704 : 0x0505;
+        EXPECT_EQ(mh::find_item_row(rdram_, t, absent), 0u);
+        EXPECT_EQ(index.find(absent), 0u);
+    }
 }
 
 TEST_F(MenusTest, HolderPictureFromMarkerOrParty) {

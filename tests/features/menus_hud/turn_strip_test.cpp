@@ -129,9 +129,9 @@ TEST_F(TurnStripTest, FiveTurnsAtFourThirdsShowTheRoundThenTheNextRound) {
         EXPECT_EQ(l.items[1].entry->current, true);
         // Marker 18, gold 21, four plates of 18: the end cap or divider at 111.
         EXPECT_FLOAT_EQ(l.items[6].x, 111.0f);
-        if (c.next == 0) EXPECT_FLOAT_EQ(l.width, 121.0f) << "the end cap counted";
-        if (c.next > 0) EXPECT_EQ(l.items[7].value, 4);
-        if (c.more > 0) EXPECT_EQ(l.items[11].value, c.more);
+        if (c.next == 0) { EXPECT_FLOAT_EQ(l.width, 121.0f) << "the end cap counted"; }
+        if (c.next > 0) { EXPECT_EQ(l.items[7].value, 4); }
+        if (c.more > 0) { EXPECT_EQ(l.items[11].value, c.more); }
         EXPECT_LE(l.width, 216.0f);
     }
 }

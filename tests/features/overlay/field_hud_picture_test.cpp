@@ -92,8 +92,9 @@ TEST_F(FieldHudPictureTest, CardCapsAndHintRowAtTheirPlaces) {
                 }
             }
         EXPECT_EQ(wrong, 0u);
-        if (layout)
+        if (layout) {
             for (int s = 0; s < layout->slot_count; s++) EXPECT_GT(cap_pixels[s], 4) << "slot " << s;
+        }
     };
     // The card at design (6, 6): its pictures from (8, 8), one under the other.
     uint32_t y = 8;

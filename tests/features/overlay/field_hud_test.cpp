@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixes/fixes.h"
@@ -256,8 +257,11 @@ TEST_F(FieldHudTest, DialogueStateFollowsTheMessageBoxChain) {
     EXPECT_EQ(morva::dialogue_state(kit::rdram()), 0);
     plant(morva::message_box_word);
     EXPECT_EQ(morva::dialogue_state(kit::rdram()), 2);
-    kit::w16(kData + 0x20, 0);
-    EXPECT_EQ(morva::dialogue_state(kit::rdram()), 1);
+    // Any answer at all lists them, a single one too; none is conversation text.
+    for (const auto& [answers, state] : {std::pair{1, 2}, std::pair{0xFFFF, 2}, std::pair{0, 1}}) {
+        kit::w16(kData + 0x20, static_cast<uint16_t>(answers));
+        EXPECT_EQ(morva::dialogue_state(kit::rdram()), state) << answers << " answers";
+    }
     kit::w32(kList + 0x40, 0x80000402);  // fails the pointer check: no answers
     kit::w16(kData + 0x20, 3);
     EXPECT_EQ(morva::dialogue_state(kit::rdram()), 1);

@@ -1,6 +1,7 @@
 // The overlay pass: its close, the overscan borders, the order of the pieces, the flags it
 // reads and clears, the size watch and the room check against the game's buffer.
 #include "overlay_fixture.h"
+#include "frame/hooks.h"
 
 namespace {
 using namespace overlaytest;
@@ -176,7 +177,7 @@ TEST_F(PassTest, WithoutRoomTheOverlayDropsItsDrawingAndStillClosesInsideTheBuff
         const uint32_t end = pass(kDl0 + c.game_end);
         EXPECT_EQ(end, kDl0 + c.close_at + 16);
         EXPECT_EQ(commands(kDl0 + c.close_at, 2), (Commands{{0xE9000000, 0}, {0xDF000000, 0}}));
-        if (!c.pieces_drawn) EXPECT_NE(kit::r32(kDl0 + c.game_end), 0xDE000003u);
+        if (!c.pieces_drawn) { EXPECT_NE(kit::r32(kDl0 + c.game_end), 0xDE000003u); }
     }
     const std::string err = testing::internal::GetCapturedStderr();
     const std::string line = "Display list: no room for the overlay at " + std::to_string(kLastFit + 1) +
@@ -188,7 +189,7 @@ TEST_F(PassTest, WithoutRoomTheOverlayDropsItsDrawingAndStillClosesInsideTheBuff
 TEST_F(PassTest, InstalledPassEndsTheFrameInPlaceOfTheGamesOwnClose) {
     morva::install_overlay_hooks();
     g_borders = true;
-    EXPECT_EQ(game::hooks::get().frame_overlay(kit::rdram(), &ctx_, kDl0 + 8), kDl0 + 8 + 80);
+    EXPECT_EQ(game::hooks::frame::frame_overlay(kit::rdram(), &ctx_, kDl0 + 8), kDl0 + 8 + 80);
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ TEST_F(UiArtTest, TexturedRectangleAtTheFarEdges) {
         kit::w32(kDl0 + 64, 0);
         const uint32_t end = morva::emit_textured_rect(kit::rdram(), kDl0, 0x80F00000, 20, 12, c.x, c.y, 1.0f, 1.0f);
         EXPECT_EQ(end, c.drawn ? kDl0 + 88 : kDl0);
-        if (c.drawn) EXPECT_EQ(kit::r32(kDl0 + 64) >> 12 & 0xFFF, c.right);
+        if (c.drawn) { EXPECT_EQ(kit::r32(kDl0 + 64) >> 12 & 0xFFF, c.right); }
     }
 }
 

@@ -2,6 +2,10 @@
 // healer rule, fair and honest prices, the better shops' stock put in and taken out, the
 // settings page's sparkle and summary, the stats check, and the title and pause menus. Every
 // hook is also fed pointers outside the game's memory.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "events/events.h"
 #include "fair_fixture.h"
 #include "hooks/hooks.h"
@@ -476,6 +480,45 @@ TEST_F(ShopTest, TheGamesOwnComesBackWhenTheVariantOrTheChoiceChanges) {
     EXPECT_EQ(game_stock(stock), own);
     morva::fair_play_rules() = only({&FairPlayRules::better_shops}, false);
     EXPECT_EQ(step(), "") << "not chosen, nothing in place";
+}
+
+// The step's lines go through standard output as it is set: unbuffered, as the program's log
+// has it, each line is in the file when the step returns, and a process killed right after
+// leaves it there; buffered, the lines wait in the stream (no write of their own per line)
+// and come out whole and in order when it is flushed.
+TEST_F(ShopTest, TheStepsLinesGoThroughStandardOutputAsItIsSet) {
+    const std::string lines = "Better shops: Vantor Edition's stock\nBetter shops: the game's own\n";
+    struct Case {
+        int mode;
+        bool killed;
+        std::string in_file_after_the_steps, out;
+        int signal;
+    };
+    const Case cases[] = {
+        {_IONBF, false, lines + lines, lines + lines, 0},
+        {_IONBF, true, lines + lines, lines + lines, SIGKILL},
+        {_IOFBF, false, "", lines + lines, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode == _IONBF ? (c.killed ? "unbuffered, killed" : "unbuffered") : "buffered");
+        const kit::ChildResult r = kit::run_forked([&] {
+            std::setvbuf(stdout, nullptr, c.mode, 1 << 16);
+            for (int i = 0; i < 4; i++) {
+                g_variant = static_cast<uint32_t>(i % 2);
+                morva::better_shops_stock(kit::rdram());
+            }
+            struct stat st{};
+            ::fstat(STDOUT_FILENO, &st);
+            std::string in_file(static_cast<std::size_t>(st.st_size), '\0');
+            ::pread(STDOUT_FILENO, in_file.data(), in_file.size(), 0);
+            std::fprintf(stderr, "%s", in_file.c_str());
+            std::fflush(stderr);
+            if (c.killed) ::raise(SIGKILL);
+        });
+        EXPECT_EQ(r.err, c.in_file_after_the_steps);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.signal, c.signal);
+    }
 }
 
 TEST_F(ShopTest, AMovedStockTableStartsAfresh) {

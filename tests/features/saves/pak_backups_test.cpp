@@ -1,5 +1,8 @@
 // Dated backups of the pack (bursts of writes, the count kept, the order of backups) and
 // emulator pack files taken in at the first request or during play.
+#include <cerrno>
+#include <cstring>
+
 #include "fuzz.h"
 #include "pak_fixture.h"
 
@@ -140,7 +143,8 @@ TEST_F(PakTest, BackupsInOneSecondAreNumberedAndAFailedBackupLetsTheSaveGoOn) {
     advance(31);
     EXPECT_EQ(write_block(100, Bytes(32, 3)), 0u);
     const fs::path target = backups() / "morva-20240501-120031.mpk";
-    EXPECT_EQ(take_err(), "Controller Pak: could not write the backup " + target.string() + " (the save goes ahead)\n");
+    EXPECT_EQ(take_err(), "Controller Pak: could not write the backup " + target.string() + ": cannot create " +
+                              target.string() + ".tmp: " + std::strerror(ENOTDIR) + " (the save goes ahead)\n");
     EXPECT_EQ(read_bytes(pack())[100 * 32], 3) << "the save went ahead";
 }
 
@@ -299,7 +303,8 @@ TEST_F(PakTest, OddFilesPutInThePacksPlaceDuringPlayLoseNothing) {
         read_block(40);
         EXPECT_EQ(buffer_bytes(), block_of(image, 40));
         const std::string where = c.kept ? "the file is kept as " + (backups() / c.kept).string()
-                                         : std::string("COULD NOT copy the file to backups/");
+                                         : "COULD NOT copy the file to backups/: cannot read " + pack().string() +
+                                               ": not a regular file";
         EXPECT_EQ(take_err(), "Controller Pak: " + pack().string() +
                                   " changed, but isn't a 32 KiB pack now: kept the game's copy (" + where + ")\n");
         if (c.kept) {

@@ -367,7 +367,7 @@ TEST_F(PakTest, APackThatCannotBeReadIsFatal) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
         call_read(0);
     });
-    const std::string line = "Controller Pak: cannot read " + pack().string() + "\n";
+    const std::string line = "Controller Pak: cannot read " + pack().string() + ": " + std::strerror(EACCES) + "\n";
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, line + line);
     ::chmod(pack().c_str(), 0644);
@@ -398,7 +398,8 @@ TEST_F(PakTest, AReplacementThatCannotBeReadDuringPlayKeepsTheGamesCopy) {
     ::chmod(dir.path().c_str(), 0700);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "game's copy\n");
-    EXPECT_EQ(r.err, "Controller Pak: " + pack().string() + " changed, but couldn't be read: kept the game's copy\n");
+    EXPECT_EQ(r.err, "Controller Pak: " + pack().string() + " changed, but couldn't be read (" + std::strerror(EACCES) +
+                         "): kept the game's copy\n");
 }
 
 // Each step of the pack's rewrite failing in turn: the fatal line, never success, and the

@@ -83,7 +83,7 @@ TEST_F(PictureTest, ReadBackIsKeptAtMost720LinesTall) {
             continue;
         }
         const uint32_t n = (c.h + 719) / 720;
-        for (const auto [x, y] : {std::pair{0u, 0u}, {c.kept_w - 1, c.kept_h - 1}, {c.kept_w / 2, 7u}}) {
+        for (const auto& [x, y] : {std::pair{0u, 0u}, {c.kept_w - 1, c.kept_h - 1}, {c.kept_w / 2, 7u}}) {
             for (uint32_t k = 0; k < 4; k++) {
                 uint32_t sum = 0;
                 for (uint32_t dy = 0; dy < n; dy++)
@@ -186,8 +186,8 @@ TEST_F(PictureTest, SavesThatWriteNoFile) {
         morva::set_native_save_in_progress(false);
         ASSERT_TRUE(idle());
         EXPECT_FALSE(std::filesystem::exists(folder() / file_of(id)));
-        if (*c.log) EXPECT_NE(out.find("Save picture " + file_of(id).substr(0, 16) + c.log), std::string::npos) << out;
-        if (c.edition_save) EXPECT_TRUE(morva::lookup_save_picture(id)) << "kept in memory for this run";
+        if (*c.log) { EXPECT_NE(out.find("Save picture " + file_of(id).substr(0, 16) + c.log), std::string::npos) << out; }
+        if (c.edition_save) { EXPECT_TRUE(morva::lookup_save_picture(id)) << "kept in memory for this run"; }
     }
     // The late answer still arrives, and the next save of that moment writes its file.
     morva_pictures_set_path(folder());
@@ -298,6 +298,49 @@ TEST_F(PictureTest, SeventhPictureDropsTheFirstStoredEvenAfterALookup) {
     morva::take_picture_done(8, gradient(4, 4), 4, 4);
     EXPECT_TRUE(morva::lookup_save_picture(2));
     EXPECT_FALSE(morva::lookup_save_picture(3));
+}
+
+// Pictures read back from files reuse the pixel buffers of pictures the cache let go of: each
+// read gives exactly what a fresh decoding of its file gives, whatever pictures were read
+// before (of another size, of the same size, the same file), and a picture someone still holds
+// keeps its pixels.
+TEST_F(PictureTest, ReadBacksGiveTheirOwnFilesPixelsWhateverBufferTheyReuse) {
+    std::filesystem::create_directories(folder());
+    const std::pair<uint32_t, uint32_t> sizes[] = {{96, 64}, {96, 64}, {40, 30}, {96, 64}, {100, 70}};
+    std::vector<PictureBytes> files;
+    for (uint32_t i = 0; i < std::size(sizes); i++) {
+        PictureBytes rgba = gradient(sizes[i].first, sizes[i].second);
+        for (std::size_t k = 0; k < rgba.size(); k += 4) rgba[k + 2] = uint8_t(rgba[k + 2] + 40 * i);
+        files.push_back(jpeg_of(rgba, sizes[i].first, sizes[i].second));
+        put(folder() / file_of(0x100 + i), files.back());
+    }
+    std::vector<std::shared_ptr<const morva::SavePicture>> held;
+    for (int round = 0; round < 3; round++) {
+        for (uint32_t i = 0; i < std::size(sizes); i++) {
+            SCOPED_TRACE(std::to_string(round) + ", file " + std::to_string(i));
+            morva::reset_save_pictures();  // every picture let go of: each read is a read-back
+            const auto picture = morva::lookup_save_picture(0x100 + i);
+            ASSERT_TRUE(picture);
+            const Decoded fresh = decode(files[i]);
+            ASSERT_EQ(picture->width, uint32_t(fresh.w));
+            ASSERT_EQ(picture->height, uint32_t(fresh.h));
+            EXPECT_TRUE(picture->rgba == fresh.rgba);
+            if (round == 1 && i % 2 == 0) held.push_back(picture);
+        }
+    }
+    // The pictures held stayed as they were read, while others were read after them.
+    ASSERT_EQ(held.size(), 3u);
+    EXPECT_TRUE(held[0]->rgba == decode(files[0]).rgba);
+    EXPECT_TRUE(held[1]->rgba == decode(files[2]).rgba);
+    EXPECT_TRUE(held[2]->rgba == decode(files[4]).rgba);
+    // The seventh picture read drops the first: its buffer serves later reads too.
+    morva::reset_save_pictures();
+    for (uint32_t i = 0; i < std::size(sizes); i++) EXPECT_TRUE(morva::lookup_save_picture(0x100 + i));
+    for (uint32_t i = 0; i < 2; i++) morva::take_picture_done(0x200 + i, gradient(96, 64), 96, 64);
+    const auto again = morva::lookup_save_picture(0x100);  // read back once more
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->rgba == decode(files[0]).rgba);
+    EXPECT_TRUE(morva::lookup_save_picture(0x200)->rgba == gradient(96, 64));
 }
 
 TEST_F(PictureTest, AFileThatFailsIsTriedOncePerRunUntilAPictureArrives) {

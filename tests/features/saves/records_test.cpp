@@ -1,7 +1,13 @@
 // The per-save record files: read line by line (torn, CR LF and bad lines passed over, good
 // ones kept), appended after a torn last line on a line of their own; the save-version
 // records with their first-run migration, the fair-play rules and the bestiary records.
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <functional>
 
 #include "native_fixture.h"
 
@@ -50,6 +56,8 @@ TEST_F(RecordTest, VersionLinesAreReadOneByOne) {
                     "0000000000000005 morva-patch\r\n"     // written on Windows
                     "\n"
                     "0000000000000006 original\n"
+                    "0000000000000008 ori\n"               // no variant this program writes
+                    "0000000000000009 vantor\n"
                     "00000000000");                        // a torn last line
     morva::read_save_versions();
     EXPECT_EQ(variant(1), "morva-plus");
@@ -60,16 +68,179 @@ TEST_F(RecordTest, VersionLinesAreReadOneByOne) {
     EXPECT_EQ(variant(4), std::nullopt);
     EXPECT_EQ(variant(5), "morva-patch");
     EXPECT_EQ(variant(6), "original");
+    EXPECT_EQ(variant(8), std::nullopt);
+    EXPECT_EQ(variant(9), std::nullopt);
     EXPECT_EQ(variant(0), std::nullopt);
 }
 
-TEST_F(RecordTest, AnAppendAfterATornLineStartsALineOfItsOwn) {
+// ---- Torn records, in all three files ----
+
+// One record file: how its record of an id is written, and whether a run that reads the file
+// afresh finds a record for an id.
+struct RecordFile {
+    const char* name;
+    std::string first, torn;  // two whole lines, of the ids aaa and bbb
+    std::function<void()> save_ccc;
+    std::string ccc;  // the line that writes
+    std::function<bool(uint64_t)> has;
+};
+std::vector<RecordFile> record_files() {
+    return {
+        {"save-versions.txt", "0000000000000aaa original\n", "0000000000000bbb morva-plus\n",
+         [] { morva::record_save_version(0xccc, "vantor-edition", false); }, "0000000000000ccc vantor-edition\n",
+         [](uint64_t id) {
+             morva::read_save_versions();
+             return morva::recorded_variant(id).has_value();
+         }},
+        {"save-rules.txt", "0000000000000aaa 1110110 - -\n", "0000000000000bbb 1111111 5,6 7\n",
+         [] {
+             morva::fair_play_rules() = morva::FairPlayRules{};
+             morva::fair_play_save_record(0xccc);
+         },
+         "0000000000000ccc 1110110 - -\n",
+         [](uint64_t id) {
+             testing::internal::CaptureStdout();
+             morva::fair_play_load_for_save(id);
+             testing::internal::GetCapturedStdout();
+             return morva::fair_play_rules().chosen;
+         }},
+        {"save-bestiary.txt", "0000000000000aaa Wolf|1|0|0|-|1\n",
+         "0000000000000bbb Giant_Rat|3|0|12|641|2;Wolf|7|4|30|523,524|3\n",
+         [] {
+             morva::bestiary_kinds().clear();
+             morva::bestiary_kind_entry("Elk").fought = 1;
+             morva::bestiary_save_record(0xccc);
+         },
+         "0000000000000ccc Elk|1|0|0|-|0\n",
+         [](uint64_t id) {
+             morva::bestiary_load_for_save(id);
+             return !morva::bestiary_kinds().empty();
+         }},
+    };
+}
+
+// A record file that is there but cannot be read loads every save without its records: each
+// says which file and why, once, and a missing file says nothing.
+TEST_F(RecordTest, ARecordFileThatCannotBeReadSaysWhichAndWhy) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::string why;  // "": nothing said
+    } cases[] = {
+        {"over the limit", [](const fs::path& p) {
+             kit::write_file(p, "0000000000000bbb x\n");
+             fs::resize_file(p, (64u << 20) + 1);
+         }, "larger than 67108864 bytes"},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "not a regular file"},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, std::strerror(EISDIR)},
+        {"missing", [](const fs::path&) {}, ""},
+    };
+    for (const RecordFile& f : record_files()) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(f.name) + ", " + c.what);
+            fs::remove_all(dir / f.name);
+            c.make(dir / f.name);
+            next_run();
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(f.has(0xbbb));
+            EXPECT_FALSE(f.has(0xbbb));  // read once a run: said once
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(err, c.why.empty() ? "" : "Saves: could not read " + std::string(f.name) + ": " + c.why + "\n");
+            fs::remove_all(dir / f.name);
+        }
+    }
+}
+
+// A file cut by hand at every byte of its last record: the cut record is no record, neither
+// read as it lies nor once the next save has added its line (which never completes it).
+TEST_F(RecordTest, ARecordCutAtAnyByteIsNeverReadAsOne) {
+    for (const RecordFile& f : record_files()) {
+        for (std::size_t cut = 0; cut < f.torn.size(); cut++) {
+            SCOPED_TRACE(std::string(f.name) + " cut after " + std::to_string(cut) + " bytes");
+            const std::string before = f.first + f.torn.substr(0, cut);
+            kit::write_file(dir / f.name, before);
+            next_run();
+            EXPECT_TRUE(f.has(0xaaa));
+            EXPECT_FALSE(f.has(0xbbb));
+            f.save_ccc();
+            EXPECT_EQ(kit::read_file(dir / f.name), f.first + f.ccc);
+            next_run();
+            EXPECT_TRUE(f.has(0xaaa));
+            EXPECT_FALSE(f.has(0xbbb));
+            EXPECT_TRUE(f.has(0xccc));
+        }
+        // The whole record, for contrast.
+        kit::write_file(dir / f.name, f.first + f.torn);
+        next_run();
+        EXPECT_TRUE(f.has(0xbbb)) << f.name;
+    }
+}
+
+// The disk fills up in the middle of a record line, on a real (small) file system: the
+// failed save loses its own record and nothing else, says why, and a later save's line is
+// whole and alone. The file is laid out so that its last page has room for 20 bytes: the
+// line of save bbb ("0000000000000bbb original", 26 bytes) is torn after "ori".
+TEST_F(RecordTest, ADiskThatFillsInTheMiddleOfALineLosesThatRecordOnly) {
+    kit::TempDir mount_point;
+    constexpr std::size_t page = 4096, room = 20;
+    const kit::ChildResult r = kit::run_on_small_tmpfs(mount_point.path(), 4 * page, [&] {
+        const fs::path folder = mount_point.path();
+        auto run = [&] {
+            morva::reset_native_saves();
+            morva_saves_set_path(folder / "morva.mpk");
+        };
+        run();
+        // Lines of 26 and 28 bytes that end `room` bytes short of a page.
+        std::string text;
+        uint64_t id = 0x100;
+        std::size_t longer = 0;
+        while ((page - room - 28 * longer) % 26 != 0) longer++;
+        for (std::size_t i = 0; i < longer; i++) text += hex16(id++) + " morva-plus\n";
+        while (text.size() < page - room) text += hex16(id++) + " original\n";
+        kit::write_file(folder / "save-versions.txt", text);
+        // Fill the rest of the file system.
+        const int filler = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+        const std::string block(page, 'f');
+        while (::write(filler, block.data(), block.size()) > 0) {
+        }
+        ::close(filler);
+        struct statvfs fs_state{};
+        ::statvfs(folder.c_str(), &fs_state);
+        std::printf("size %zu free %llu\n", text.size(), static_cast<unsigned long long>(fs_state.f_bavail));
+
+        morva::read_save_versions();
+        morva::record_save_version(0xbbb, "original", false);
+        std::printf("after the failed save %s\n", kit::read_file(folder / "save-versions.txt") == text ? "as before" : "changed");
+        fs::remove(folder / "filler");
+        morva::record_save_version(0xccc, "morva-patch", false);
+        std::printf("after the next save %s\n",
+                    kit::read_file(folder / "save-versions.txt") == text + "0000000000000ccc morva-patch\n" ? "one line more"
+                                                                                                           : "wrong");
+        run();
+        morva::read_save_versions();
+        std::printf("bbb %s\nccc %s\n100 %s\n", morva::recorded_variant(0xbbb).value_or("none").c_str(),
+                    morva::recorded_variant(0xccc).value_or("none").c_str(),
+                    morva::recorded_variant(0x100).value_or("none").c_str());
+    });
+    if (r.exit_code == kit::cannot_mount) GTEST_SKIP() << "no small file system can be mounted here: " << r.err;
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "size " + std::to_string(page - room) + " free 0\n"
+                     "after the failed save as before\n"
+                     "after the next save one line more\n"
+                     "bbb none\nccc morva-patch\n100 morva-plus\n");
+    EXPECT_EQ(r.err, "Saves: could not add to save-versions.txt: cannot append to " +
+                         (mount_point / "save-versions.txt").string() + ": " + std::strerror(ENOSPC) + "\n");
+}
+
+
+TEST_F(RecordTest, AnAppendAfterATornLineCutsItOff) {
     kit::write_file(versions(), "0000000000000001 original\n00000000000000");
     morva::read_save_versions();
     morva::record_save_version(0xab, "morva-plus", false);
     morva::record_save_version(0xab, "morva-plus", false);  // saved twice: two lines
     EXPECT_EQ(kit::read_file(versions()),
-              "0000000000000001 original\n00000000000000\n00000000000000ab morva-plus\n00000000000000ab morva-plus\n");
+              "0000000000000001 original\n00000000000000ab morva-plus\n00000000000000ab morva-plus\n");
     next_run();
     morva::read_save_versions();
     EXPECT_EQ(variant(0xab), "morva-plus");

@@ -1,7 +1,10 @@
 // The walking-frame save check: quick saves, autosaves on arrival and on the timer, the
 // autosave slots, saves refused out of the walking state, failed writes, the last-save copy,
 // Quit to Title and a load deferred out of a fight.
-#include "hooks/hooks.h"
+#include <cerrno>
+#include <cstring>
+
+#include "world/hooks.h"
 #include "native_fixture.h"
 
 namespace {
@@ -45,7 +48,7 @@ TEST_F(SaveCheckTest, TheInstalledWalkingFrameHookMakesTheQuickSave) {
     morva::install_save_hooks();
     const auto hooked_frame = [this] {
         clock.advance(std::chrono::nanoseconds(1'000'000'000 / 60));
-        kit::call(game::hooks::get().morva_save_check);
+        kit::call(game::hooks::world::morva_save_check.current());
     };
     hooked_frame();
     press();
@@ -177,7 +180,7 @@ TEST_F(SaveCheckTest, AutosavesReplaceTheOlderSlot) {
         const char* other = std::string(c.written) == "-autosave-1.sav" ? "-autosave-2.sav" : "-autosave-1.sav";
         const bool other_there = (other[10] == '1' ? c.one : c.two) >= 0;
         EXPECT_EQ(fs::exists(slot(other)), other_there);
-        if (other_there) EXPECT_EQ(file_bytes(slot(other)), old);
+        if (other_there) { EXPECT_EQ(file_bytes(slot(other)), old); }
     }
 }
 
@@ -202,7 +205,8 @@ TEST_F(SaveCheckTest, AnUnwritableFolderRetriesAnOverdueAutosaveEveryThirdFrame)
     EXPECT_EQ(tries[2] - tries[1], 3);
     EXPECT_EQ(tries[3] - tries[2], 3);
     for (const auto& n : notices) EXPECT_EQ(n, "Could not save");
-    EXPECT_NE(err.find("Saves: could not write " + (dir / "blocker" / "morva-autosave-1.sav").string() + ".tmp\n"),
+    EXPECT_NE(err.find("Saves: could not write " + (dir / "blocker" / "morva-autosave-1.sav").string() + ".tmp: " +
+                       std::strerror(ENOTDIR) + "\n"),
               std::string::npos);
 
     // A quick save that fails is not tried again.

@@ -113,10 +113,10 @@ TEST_F(SlotTest, AnyFailedStepOfTheSlotLeavesTheOldOne) {
         const char* message;
         bool recorded;
     } cases[] = {
-        {platform::WriteStep::open, "Saves: could not write %s.tmp\n", false},
-        {platform::WriteStep::write, "Saves: could not write %s.tmp\n", false},
-        {platform::WriteStep::sync, "Saves: could not write %s.tmp\n", false},
-        {platform::WriteStep::close, "Saves: could not write %s.tmp\n", false},
+        {platform::WriteStep::open, "Saves: could not write %s.tmp: Input/output error\n", false},
+        {platform::WriteStep::write, "Saves: could not write %s.tmp: Input/output error\n", false},
+        {platform::WriteStep::sync, "Saves: could not write %s.tmp: Input/output error\n", false},
+        {platform::WriteStep::close, "Saves: could not write %s.tmp: Input/output error\n", false},
         // The records are on disk before the rename: a rename that fails leaves them for a
         // save that no slot holds, which no load ever looks up.
         {platform::WriteStep::rename, "Saves: could not replace %s: Input/output error\n", true},

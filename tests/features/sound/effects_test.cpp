@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "audio/audio.h"
-#include "hooks/hooks.h"
+#include "world/hooks.h"
 #include "kit.h"
 #include "sound/sound.h"
 
@@ -51,8 +51,8 @@ std::string sound_test_case(recomp_context ctx, const char* value) {
         const uint32_t reference = kit::alloc(16, 8);
         kit::w32(reference + 8, 0x80401000);
         kit::w32(0x800D809C, reference);
-        const uint32_t plain = game::hooks::get().morva_sound_test(1497);
-        const uint32_t streaming = game::hooks::get().morva_sound_test(1586);
+        const uint32_t plain = game::hooks::world::morva_sound_test(1497);
+        const uint32_t streaming = game::hooks::world::morva_sound_test(1586);
         std::printf("%u %u", plain, streaming);
         for (const uint32_t sub : {0x80401008u, 0x80401000u}) {
             ctx.gpr[reg::a2] = sub;

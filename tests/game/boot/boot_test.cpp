@@ -15,7 +15,8 @@
 #include "consoleos/run_queue.h"
 #include "consoleos/threads.h"
 #include "frame/frame.h"
-#include "hooks/hooks.h"
+#include "boot/hooks.h"
+#include "frame/hooks.h"
 #include "libs/sched/sched.h"
 #include "video/video.h"
 
@@ -93,21 +94,20 @@ protected:
             for (uint32_t i = 0; i < 6162; i++) n += recomp::mem_u32(rdram, base + 4 * i) == 0x12345678u;
             g_world->painted_at_start = n;
         });
-        game::hooks::set({nullptr, nullptr, nullptr,
-                          [](uint8_t* rdram, recomp_context*, uint32_t cursor) {
-                              const uint32_t in_flight = recomp::mem_u8(rdram, gfx::in_flight) + 1u;
-                              {
-                                  std::lock_guard lock(g_world->m);
-                                  g_world->max_in_flight = std::max(g_world->max_in_flight, in_flight);
-                              }
-                              note({"gfx built", 0, 0, 0, retraces(rdram)});
-                              return game::hooks::end_display_list(rdram, cursor);
-                          },
-                          [](uint8_t*) {
-                              std::unique_lock lock(g_world->m);
-                              g_world->cv.wait(lock, [] { return g_world->stop; });
-                              throw consoleos::thread_terminated();
-                          }});
+        game::hooks::set(game::hooks::frame::frame_overlay, [](uint8_t* rdram, recomp_context*, uint32_t cursor) {
+            const uint32_t in_flight = recomp::mem_u8(rdram, gfx::in_flight) + 1u;
+            {
+                std::lock_guard lock(g_world->m);
+                g_world->max_in_flight = std::max(g_world->max_in_flight, in_flight);
+            }
+            note({"gfx built", 0, 0, 0, retraces(rdram)});
+            return game::hooks::frame::end_display_list(rdram, cursor);
+        });
+        game::hooks::set(game::hooks::boot::end_wait, [](uint8_t*) {
+            std::unique_lock lock(g_world->m);
+            g_world->cv.wait(lock, [] { return g_world->stop; });
+            throw consoleos::thread_terminated();
+        });
     }
     void TearDown() override {
         stop_all();

@@ -3,6 +3,7 @@
 // statistic, shift wrap at high ranks, dispels by school, the forced day phase, stamina
 // effects, item enchantments and rebuilding effects from equipment, and the Sense Aura text.
 #include "effects_fixture.h"
+#include "characters/hooks.h"
 
 namespace chartest {
 namespace {
@@ -393,12 +394,10 @@ std::vector<uint32_t>* g_aura_seen = nullptr;
 TEST_F(SenseAuraTest, RankAddsLinesAndTheBoxFitsTheLongest) {
     std::vector<uint32_t> seen;
     g_aura_seen = &seen;
-    game::hooks::Hooks h{};
-    h.morva_bestiary_sense_aura = [](uint8_t*, recomp_context* ctx) {
+    game::hooks::set(game::hooks::characters::morva_bestiary_sense_aura, [](uint8_t*, recomp_context* ctx) {
         g_aura_seen->push_back(static_cast<uint32_t>(ctx->gpr[reg::a0]));
         g_aura_seen->push_back(static_cast<uint32_t>(ctx->gpr[reg::a1]));
-    };
-    game::hooks::set(h);
+    });
     struct Case {
         uint32_t rank;
         const char* text;

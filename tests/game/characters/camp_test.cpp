@@ -3,6 +3,7 @@
 // to the chance interrupts), Stamina stores refilled from their database rows, the cyclic
 // timers and the size of a fight group.
 #include "checks_fixture.h"
+#include "characters/hooks.h"
 
 namespace chartest {
 namespace {
@@ -50,9 +51,7 @@ TEST_F(CampTest, RestLengthAndWhoRests) {
     static std::vector<std::string>* order;
     std::vector<std::string> seen;
     order = &seen;
-    game::hooks::Hooks h{};
-    h.morva_fair_rest = [](uint8_t*, recomp_context*) { order->push_back("morva_fair_rest"); };
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::characters::morva_fair_rest, [](uint8_t*, recomp_context*) { order->push_back("morva_fair_rest"); });
     const uint32_t a = member(0, {10, 0, 10, 10, 5, 5, 5});
     member(1, {10, 0, 10, 0, 5, 0, 0});  // dead: skipped
     const uint32_t c = member(3, {10, 0, 10, 10, 5, 5, 5});
@@ -183,7 +182,7 @@ TEST_F(CampTest, CycleTimersWrap) {
         kit::call(game::AdvanceCycleTimers, party_, c.steps);
         EXPECT_EQ(kit::r32(party_ + c.at), c.after) << c.kind;
         for (uint32_t at : {0x18u, 0x1Cu, 0x20u})
-            if (at != c.at) EXPECT_EQ(kit::r32(party_ + at), 1u) << c.kind;
+            if (at != c.at) { EXPECT_EQ(kit::r32(party_ + at), 1u) << c.kind; }
     }
 }
 

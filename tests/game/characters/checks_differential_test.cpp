@@ -53,9 +53,10 @@ TEST_F(ChecksDifferentialTest, SeededPartiesAgreeWithTheModel) {
         kit::w32(0x800D8088, model.state);
         const auto stamina_agrees = [&](const char* what) {
             for (uint32_t n = 0; n < 4; n++)
-                if (model.m[n].present)
+                if (model.m[n].present) {
                     ASSERT_EQ(stamina(records_[n]), static_cast<uint32_t>(model.m[n].stat[checkmodel::Sta]))
                         << what << ", party " << run << ", slot " << n;
+                }
         };
         for (const auto& c : checkmodel::kChecks) {
             uint32_t slot = static_cast<uint32_t>(pick(0, 3));

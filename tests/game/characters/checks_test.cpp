@@ -66,7 +66,7 @@ TEST_F(SkillChecksTest, DiceRuleOverEveryCheck) {
         if (c.slot_arg) {
             // An empty slot fails without rolling (the strength check requires a member).
             const size_t before = rolls_made();
-            if (c.address != 0x800782BC) EXPECT_EQ(kit::call(c.address, party_, 2).u32(), 0u);
+            if (c.address != 0x800782BC) { EXPECT_EQ(kit::call(c.address, party_, 2).u32(), 0u); }
             EXPECT_EQ(rolls_made(), before);
         }
         kit::w32(party_ + 4, 0);

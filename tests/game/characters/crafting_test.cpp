@@ -5,6 +5,7 @@
 #include <map>
 
 #include "checks_fixture.h"
+#include "characters/hooks.h"
 
 namespace chartest {
 namespace {
@@ -147,14 +148,12 @@ TEST_F(CraftingTest, FairPlayHookAnswersFirst) {
     kit::write_string(kMessageBuffer, "untouched");
     static std::vector<uint32_t> seen;
     seen.clear();
-    game::hooks::Hooks h{};
-    h.morva_fair_heal = [](uint8_t*, recomp_context* ctx) -> uint32_t {
+    game::hooks::set(game::hooks::characters::morva_fair_heal, [](uint8_t*, recomp_context* ctx) -> uint32_t {
         seen = {static_cast<uint32_t>(ctx->gpr[reg::a0]), static_cast<uint32_t>(ctx->gpr[reg::a1]),
                 static_cast<uint32_t>(ctx->gpr[reg::a2])};
         recomp::set_gpr32(ctx, reg::v0, kFairText);
         return 1;
-    };
-    game::hooks::set(h);
+    });
     const uint32_t before = hp(patient);
     EXPECT_EQ(kit::call(game::LayHands, party_, 0, 2).u32(), kFairText);
     EXPECT_EQ(seen, (std::vector<uint32_t>{party_, 0, 2}));
@@ -162,8 +161,7 @@ TEST_F(CraftingTest, FairPlayHookAnswersFirst) {
     EXPECT_EQ(stamina(healer), 9u);
     EXPECT_EQ(buffer(), "untouched");
     // A hook that lets the healing run (answer 0) changes nothing of it.
-    h.morva_fair_heal = [](uint8_t*, recomp_context*) -> uint32_t { return 0; };
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::characters::morva_fair_heal, [](uint8_t*, recomp_context*) -> uint32_t { return 0; });
     EXPECT_EQ(kit::call(game::LayHands, party_, 0, 2).u32(), kMessageBuffer);
     EXPECT_EQ(stamina(healer), 6u);
 }

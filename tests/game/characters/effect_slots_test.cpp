@@ -2,6 +2,7 @@
 // effect with its undo in and out of a fight, and the per-turn update with its countdown,
 // damage, drain, healing and the numbers shown.
 #include "effects_fixture.h"
+#include "characters/hooks.h"
 
 namespace chartest {
 namespace {
@@ -224,9 +225,7 @@ TEST_F(EffectSlotsTest, PerTurnDamageDrainAndHealing) {
 // a party member was hurt).
 int g_hurt_calls = 0;
 TEST_F(EffectSlotsTest, OnlyDamageRollsReachTakeDamage) {
-    game::hooks::Hooks h{};
-    h.morva_ach_party_hit = [](uint8_t*, recomp_context*) { g_hurt_calls++; };
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::characters::morva_ach_party_hit, [](uint8_t*, recomp_context*) { g_hurt_calls++; });
     for (uint8_t kind : {7, 36, 46, 255, 3}) give_effect(c_, kind % 15, kind, 1, 0, 6000);
     g_hurt_calls = 0;
     kit::call(game::UpdateStatusEffects, c_, 0, 1);

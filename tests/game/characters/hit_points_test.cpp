@@ -2,6 +2,7 @@
 // handling (the revive effect, the effects a death removes, the damage hook), healing back in
 // the other order, the reads with their 8-bit sums, and Stamina recovery.
 #include "character_fixture.h"
+#include "characters/hooks.h"
 
 namespace chartest {
 namespace {
@@ -58,14 +59,12 @@ std::vector<HookSight>* g_sights = nullptr;
 TEST_F(HitPointsTest, DamageTakesLevelThenStaminaThenEndurance) {
     std::vector<HookSight> sights;
     g_sights = &sights;
-    game::hooks::Hooks h{};
-    h.morva_ach_party_hit = [](uint8_t* rdram, recomp_context* ctx) {
+    game::hooks::set(game::hooks::characters::morva_ach_party_hit, [](uint8_t* rdram, recomp_context* ctx) {
         const uint32_t c = static_cast<uint32_t>(ctx->gpr[reg::a0]);
         const uint32_t s = recomp::mem_u32(rdram, c + ch::c_stats);
         const auto cur = [&](uint32_t i) { return uint32_t{recomp::mem_u8(rdram, s + ch::s_current + i)}; };
         g_sights->push_back({c, static_cast<uint32_t>(ctx->gpr[reg::a1]), {cur(3), cur(5), cur(6)}});
-    };
-    game::hooks::set(h);
+    });
     struct Case {
         uint32_t damage;
         std::array<uint32_t, 3> after;

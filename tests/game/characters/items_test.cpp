@@ -162,6 +162,7 @@ TEST_F(ItemsTest, RecordFieldsFromTheRows) {
     kit::call(game::InitItem, r, 0x0708u);
     EXPECT_EQ(args_of("NewItemSpellCharge").at(0), (std::vector<uint32_t>{kit::r32(r + 0x10), 5, 1, 8}));
     EXPECT_EQ(kit::r32(r + 0x0C), 0u);
+    EXPECT_EQ(kit::read_bytes(kit::r32(r + 0x18), 2), (std::vector<uint8_t>{1, 2}));  // its skill pair
     kit::call(game::DestroyItem, r);
 
     // A general item keeps four bytes of its row, in the row's order 1A, 1B, 1D, 1C.

@@ -220,7 +220,7 @@ TEST_F(ResolutionTest, DispatchAndWhatTheActionLeaves) {
         EXPECT_EQ(kit::r8(a_ + 0x25), k.mode);
         EXPECT_EQ(kit::r8(creature_ + 0x29), k.mode == 3 ? 0xABu : k.expect);
         EXPECT_EQ(kit::r16(actor_at(a_) + 0x14), k.animation ? act::kPairCode : (k.mode == 3 ? 15u : 0u));
-        if (k.animation) EXPECT_EQ(rec().calls_of("LookupPairTable").at(0).args[1], 6u);
+        if (k.animation) { EXPECT_EQ(rec().calls_of("LookupPairTable").at(0).args[1], 6u); }
         EXPECT_EQ(kit::r8(0x800D9454), 2u);
         EXPECT_EQ(kit::r8(0x800D9455), 2u);
         EXPECT_EQ(kit::r8(a_ + 0x22), 1u);

@@ -70,7 +70,7 @@ TEST_F(AiTurnFuzzTest, RandomArenasAndPaths) {
         EXPECT_TRUE(record_guards_kept());
         for (uint32_t gx = 0; gx < 100; gx++)
             for (uint32_t gy = 0; gy < 100; gy++)
-                if (gx >= w || gy >= h) ASSERT_EQ(cell(gx, gy), kGuard) << gx << ", " << gy;
+                if (gx >= w || gy >= h) { ASSERT_EQ(cell(gx, gy), kGuard) << gx << ", " << gy; }
     }
 }
 

@@ -162,7 +162,7 @@ TEST_F(AttackFuzzTest, FormulasMatchTheHostReference) {
         ASSERT_EQ(rolls.size(), 1u);
         ASSERT_EQ(rolls[0].args, (std::vector<uint32_t>{ref.damage_dice(a, mult), 6}));
         ASSERT_EQ(static_cast<int16_t>(rec().calls_of("GetSuccessLevel").at(0).args[0]), static_cast<int16_t>(hit - eff));
-        if (ai != 0) ASSERT_EQ(kit::r8(ai + 9), expected.marks_weak ? (ai_before | 0x12) : ai_before);
+        if (ai != 0) { ASSERT_EQ(kit::r8(ai + 9), expected.marks_weak ? (ai_before | 0x12) : ai_before); }
     }
 }
 

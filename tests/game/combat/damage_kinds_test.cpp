@@ -1,6 +1,8 @@
 // Damage kinds: which factor entries cover a damage kind or an opponent's sort, the product of
 // every entry that applies (innate pairs, the two worn items, the weapon, the item list), and
 // the equipment bonus against a sort.
+#include <iterator>
+
 #include "attack_fixture.h"
 #include "combat/combat.h"
 
@@ -56,21 +58,32 @@ TEST_F(DamageKindsTest, KindCoverage) {
     }
 }
 
+// Every sort k against one set of opponents: which of them belong to it. Each opponent stands
+// for a different way in (database index, sort byte, flag bits), so a sort that tests the wrong
+// one, or none, answers for the wrong opponents.
 TEST_F(DamageKindsTest, OpponentSorts) {
-    struct Case {
-        uint32_t k, number;
+    struct Opponent {
+        uint32_t number;
         uint8_t sort, bits;
-        uint32_t has;
     };
-    const Case cases[] = {
-        {1, 7, 9, 0, 1},  {1, 8, 9, 0, 0},  {2, 1, 9, 0x02, 1}, {2, 1, 9, 0x01, 0}, {4, 1, 3, 0, 1},  {4, 1, 2, 0, 0},
-        {5, 6, 9, 0, 1},  {5, 8, 9, 0, 1},  {5, 7, 9, 0, 0},    {6, 1, 9, 0x01, 1}, {6, 1, 9, 0x02, 0}, {7, 1, 2, 0, 1},
-        {8, 9, 9, 0, 1},  {8, 53, 9, 0, 1}, {8, 10, 9, 0, 0},   {10, 11, 9, 0, 1},  {10, 12, 9, 0, 0}, {11, 1, 5, 0, 1},
-        {12, 1, 1, 0, 1}, {12, 1, 0, 0, 0}, {13, 1, 0, 0, 1},   {13, 1, 1, 0, 0},   {0, 7, 0, 0x03, 0}, {3, 7, 3, 0x03, 0},
-        {9, 11, 0, 0x03, 0}, {14, 7, 0, 0x03, 0}, {16, 7, 0, 0x03, 0}, {17, 7, 0, 0x03, 0}, {255, 7, 0, 0x03, 0}};
+    const Opponent opponents[] = {{7, 0, 0x03}, {6, 1, 0x02}, {8, 2, 0x01}, {9, 3, 0x00},
+                                  {53, 5, 0x00}, {11, 4, 0x00}, {12, 9, 0x00}, {10, 6, 0x00}};
+    struct Case {
+        uint32_t k;
+        const char* has;  // one letter per opponent above: 'x' belongs to sort k
+    };
+    const Case cases[] = {{0, "........"},  {1, "x......."},  {2, "xx......"},  {3, "........"},   {4, "...x...."},
+                          {5, ".xx....."},  {6, "x.x....."},  {7, "..x....."},  {8, "...xx..."},   {9, "xxxxxxxx"},
+                          {10, ".....x.."}, {11, "....x..."}, {12, ".x......"}, {13, "x......."},  {14, "........"},
+                          {15, "........"}, {16, "........"}, {17, "........"}, {255, "........"}, {0x109, "xxxxxxxx"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "sort " << c.k << ", number " << c.number << ", sort byte " << int{c.sort});
-        EXPECT_EQ(kit::call(game::RecordHasKind, 0, opponent(c.number, c.sort, c.bits), c.k).u32() != 0, c.has != 0);
+        for (uint32_t i = 0; i < std::size(opponents); i++) {
+            const Opponent& o = opponents[i];
+            SCOPED_TRACE(::testing::Message() << "sort " << c.k << ", number " << o.number << ", sort byte " << int{o.sort}
+                                              << ", bits " << int{o.bits});
+            EXPECT_EQ(kit::call(game::RecordHasKind, 0, opponent(o.number, o.sort, o.bits), c.k).u32() != 0,
+                      c.has[i] == 'x');
+        }
     }
 }
 
@@ -135,6 +148,29 @@ TEST_F(DamageKindsTest, SlayingFactorTestsTheOpponentsSort) {
     EXPECT_EQ(kit::rf32(out), kSlayStart * 0.5f);
     EXPECT_EQ(kit::call(game::SlayingFactor, c_, sort2, out).u32(), 0u);
     EXPECT_EQ(kit::rf32(out), kSlayStart);
+}
+
+// An entry of kind 9 slays every opponent: its factor scales the damage a spell's effect does.
+TEST_F(DamageKindsTest, KindNineEntriesScaleTheSlayingDamage) {
+    kit::wf32(attack::kSlayingStart, 1.0f);
+    kit::wf32(game::combat::slaying_threshold, 1000.0f);  // the weakness mark stays off
+    struct Case {
+        float factor;
+        int16_t dmg, expect;
+    };
+    const Case cases[] = {{0.5f, 20, 10}, {2.0f, 7, 14}, {0.0f, 30, 0}};
+    for (const bool on_item : {false, true}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(::testing::Message() << k.dmg << " x " << k.factor << (on_item ? " on the weapon" : " innate"));
+            c_ = fighter_with(0, 2, 2, {});
+            if (on_item)
+                item_effect(weapon(c_, 0, 0, 0), 9, k.factor);
+            else
+                innate(c_, 1, 9, k.factor);
+            for (const uint32_t r : {opponent(12, 9, 0), opponent(7, 0, 0x03)})
+                EXPECT_EQ(kit::call(game::ApplySlayingFactor, 0, c_, k.dmg, r).s32(), k.expect);
+        }
+    }
 }
 
 TEST_F(DamageKindsTest, SlotBonusTakesTheFirstMatchInSlotOrder) {

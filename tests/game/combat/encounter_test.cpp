@@ -3,7 +3,7 @@
 // start points, the leader, the spacing radius, the round hook and the first turn list.
 #include <algorithm>
 
-#include "hooks/hooks.h"
+#include "combat/hooks.h"
 #include "lineup_fixture.h"
 
 namespace combattest {
@@ -198,11 +198,9 @@ TEST_F(EncounterTest, SetupCombatBuildsTheLineUp) {
     static std::vector<AtRound>* rounds;
     std::vector<AtRound> seen;
     rounds = &seen;
-    game::hooks::Hooks h{};
-    h.morva_combat_round = [](int32_t round) {
+    game::hooks::set(game::hooks::combat::morva_combat_round, [](int32_t round) {
         rounds->push_back({round, kit::r32(kit::r32(kRecordWord) + kSlots + 24), kit::r32(kit::r32(kRecordWord) + kTurns + 8)});
-    };
-    game::hooks::set(h);
+    });
 
     kit::call(game::SetupCombat, record_, encounter_);
 

@@ -328,7 +328,7 @@ TEST_F(ItemUseTest, EveryDamagedSubKindIsDefined) {
         healed_ = k & 1;
         kit::call(game::UseCombatItem, a_, b);
         dice_.rolls.clear();
-        if (k >= 4) EXPECT_EQ(stock_[0x1000 | k], 0);
+        if (k >= 4) { EXPECT_EQ(stock_[0x1000 | k], 0); }
     }
     for (uint32_t i = 0; i < 16; i++) EXPECT_EQ(kit::r8(guard + i), 0xA5u);
 }

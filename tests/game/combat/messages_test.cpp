@@ -59,7 +59,7 @@ TEST_F(MessagesTest, EachFormatterFillsItsTextsAndLines) {
         c.run(a_, b_, spell_);
         EXPECT_EQ(shown_, c.shown);
         EXPECT_EQ(pending_line(), c.pending);
-        if (!c.shown.empty()) EXPECT_EQ(message_line(), c.shown.back());
+        if (!c.shown.empty()) { EXPECT_EQ(message_line(), c.shown.back()); }
     }
 }
 

@@ -1,7 +1,7 @@
 // The combat record's set-up and its three message lines: what each function copies, which
 // bits it adds or clears, what the screen is handed, and what the battle-log hook sees first.
 #include "field_fixture.h"
-#include "hooks/hooks.h"
+#include "combat/hooks.h"
 
 namespace combattest {
 namespace {
@@ -91,13 +91,11 @@ TEST_F(CombatRecordTest, ShowingHandsTheCallersTextToTheScreenAfterTheBattleLog)
     std::vector<Seen> log;
     seen = &log;
     screen = &shown_;
-    game::hooks::Hooks h{};
-    h.morva_battle_log = [](uint8_t*, recomp_context* ctx) {
+    game::hooks::set(game::hooks::combat::morva_battle_log, [](uint8_t*, recomp_context* ctx) {
         seen->push_back({kit::arg_u32(ctx, 0), kit::arg_u32(ctx, 1), kit::arg_u32(ctx, 2), screen->size()});
         // The game function goes on with its own arguments, whatever the hook leaves.
         ctx->gpr[reg::a0] = ctx->gpr[reg::a1] = ctx->gpr[reg::a2] = 0;
-    };
-    game::hooks::set(h);
+    });
 
     const uint32_t text = kit::alloc_string("The ogre strikes.");
     kit::w32(record_ + kBits, 0x11);

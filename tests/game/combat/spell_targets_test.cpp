@@ -74,7 +74,7 @@ TEST_F(SpellTargetTest, SideFocusAndRefusals) {
         const uint16_t flags = kit::r16(b + 0x2C);
         if (k.off_field) kit::w16(b + 0x2C, static_cast<uint16_t>(flags | 0x40));
         EXPECT_EQ(reaches(b), k.expect);
-        if (!k.no_source) EXPECT_EQ(kit::call(game::SpellCanTarget, caster_, b, s).u32(), k.focus == 255 ? k.expect : 1u);
+        if (!k.no_source) { EXPECT_EQ(kit::call(game::SpellCanTarget, caster_, b, s).u32(), k.focus == 255 ? k.expect : 1u); }
         kit::w16(b + 0x2C, flags);
     }
 }

@@ -207,7 +207,7 @@ TEST_F(SpellTest, Resistance) {
         EXPECT_EQ(kit::call(game::RollSpellResistance, a_, s, b_, power).u32(), k.takes);
         EXPECT_EQ(kit::r8(power), k.power_after);
         EXPECT_EQ(kit::r8(b_ + 0x28), k.absorb_after);
-        if (k.roll <= 40) EXPECT_EQ(rec().calls_of("GetSuccessLevel").at(0).args[0], 40 - k.roll);
+        if (k.roll <= 40) { EXPECT_EQ(rec().calls_of("GetSuccessLevel").at(0).args[0], 40 - k.roll); }
         EXPECT_EQ(lines_, k.resisted_lines ? (Lines{"M:t27 n0:s3", "P:t26 n1"}) : Lines{});
     }
 }

@@ -324,5 +324,71 @@ TEST_F(StanceTest, AimAndCellFromTheActor) {
     EXPECT_EQ(kit::rf32(lone), 1.0f);
 }
 
+// Whatever the pair, the actor and the marks, the cell taken from the actor leaves the grid,
+// the pair and v0 as the plain steps do: the square taken off at the pair's cell, the actor's
+// words copied, the square put on at the new cell. A fighter standing still on a square that
+// lost some of its marks (cleared by the game or a mod) gets them back.
+TEST_F(StanceTest, CellFromTheActorAgreesWithTakingTheSquareOffAndPuttingItBack) {
+    enum Marks { kMarked, kCleared, kOneCleared, kNone };
+    struct Case {
+        const char* what;
+        uint8_t size;
+        float x, y, actor_x, actor_y;
+        Marks marks;
+    };
+    const Case cases[] = {
+        {"still, marked", 1, 4.0f, 6.0f, 4.0f, 6.0f, kMarked},
+        {"still, marks cleared", 1, 4.0f, 6.0f, 4.0f, 6.0f, kCleared},
+        {"still, size 2, one cell cleared", 2, 4.0f, 6.0f, 4.0f, 6.0f, kOneCleared},
+        {"still, size 3, never marked", 3, 7.2f, 3.4f, 7.2f, 3.4f, kNone},
+        {"still, off the grid", 2, 19.4f, 5.0f, 19.4f, 5.0f, kNone},
+        {"still, before the first column", 1, -2.0f, 5.0f, -2.0f, 5.0f, kNone},
+        {"moved within the cell", 1, 4.0f, 6.0f, 4.2f, 5.9f, kMarked},
+        {"moved a cell", 2, 4.0f, 6.0f, 5.0f, 6.0f, kMarked},
+        {"moved off the grid", 1, 4.0f, 6.0f, 25.0f, 6.0f, kMarked},
+        {"moved, marks cleared", 1, 4.0f, 6.0f, 8.0f, 8.0f, kCleared},
+        {"minus zero for zero", 1, 0.0f, 3.0f, -0.0f, 3.0f, kCleared},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        make_grid(20, 20);
+        const uint32_t c = fighter_with(10, 10, 3);
+        kit::w8(c + 0x23, k.size);
+        kit::wf32(c, k.x);
+        kit::wf32(c + 4, k.y);
+        kit::wf32(actor_of(c) + 0x68, k.actor_x);
+        kit::wf32(actor_of(c) + 0x70, k.actor_y);
+        // Another fighter's mark beside the square, and the square's own as the case has it.
+        set_cell(10, 10, 0x80);
+        const int32_t cx = static_cast<int32_t>(kit::call(game::Vec2RoundX, c).u32() & 0xFF);
+        const int32_t cy = static_cast<int32_t>(kit::call(game::Vec2RoundY, c).u32() & 0xFF);
+        for (int32_t x = cx; x < cx + k.size; x++)
+            for (int32_t y = cy; y < cy + k.size; y++) {
+                if (x < 0 || y < 0 || x >= 20 || y >= 20) continue;
+                const bool cleared = k.marks == kCleared || k.marks == kNone || (k.marks == kOneCleared && x == cx && y == cy);
+                set_cell(static_cast<uint32_t>(x), static_cast<uint32_t>(y), cleared ? 0x03 : 0x83);
+            }
+        const std::vector<uint8_t> grid = kit::read_bytes(grid_, kGridSize), pair = kit::read_bytes(c, 140);
+
+        const uint32_t v0 = kit::call(game::MoveCombatantCellToActor, c).u32();
+        const std::vector<uint8_t> grid_after = kit::read_bytes(grid_, kGridSize), pair_after = kit::read_bytes(c, 140);
+
+        // The plain steps on the same bytes.
+        kit::write_bytes(grid_, grid.data(), grid.size());
+        kit::write_bytes(c, pair.data(), pair.size());
+        auto square = [&](GameFunction f) {
+            const auto x = static_cast<int8_t>(kit::call(game::Vec2RoundX, c).u32());
+            const auto y = static_cast<int8_t>(kit::call(game::Vec2RoundY, c).u32());
+            return kit::call(f, grid_, static_cast<uint32_t>(x), static_cast<uint32_t>(y), k.size).u32();
+        };
+        square(game::GridUnmarkArea);
+        kit::w32(c, kit::r32(actor_of(c) + 0x68));
+        kit::w32(c + 4, kit::r32(actor_of(c) + 0x70));
+        EXPECT_EQ(v0, square(game::GridMarkArea));
+        EXPECT_EQ(grid_after, kit::read_bytes(grid_, kGridSize));
+        EXPECT_EQ(pair_after, kit::read_bytes(c, 140));
+    }
+}
+
 }  // namespace
 }  // namespace combattest

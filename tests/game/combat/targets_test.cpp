@@ -265,7 +265,7 @@ TEST_F(AttackModeTest, WhoIsAValidTarget) {
         kit::w8(turn::kCombatState, k.state);
         potion_ok_ = k.potion_ok;
         EXPECT_EQ(kit::call(game::IsValidTarget, a, b, 0).u32(), k.expect);
-        if (k.state == 25) EXPECT_TRUE(rec().calls_of("RayCastCollision").empty());
+        if (k.state == 25) { EXPECT_TRUE(rec().calls_of("RayCastCollision").empty()); }
     }
 }
 

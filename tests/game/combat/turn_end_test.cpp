@@ -202,7 +202,7 @@ TEST_F(TurnEndTest, FallingCreaturesAndTheFirstFall) {
         EXPECT_EQ(kit::r8(record_ + 0x06), 4u) << "the hostile count, whatever the side";
         EXPECT_EQ(kit::r8(record_ + 0x04), 5u);
         EXPECT_EQ(kit::r32(record_ + 0x08), 1u);
-        if (k.with_ai) EXPECT_EQ(kit::r8(ai + 9), k.expect_ai);
+        if (k.with_ai) { EXPECT_EQ(kit::r8(ai + 9), k.expect_ai); }
         EXPECT_TRUE(rec().calls_of("UpdateDeadFlags").empty());
 
         // A second creature falling later leaves its record unmarked.

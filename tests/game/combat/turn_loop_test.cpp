@@ -225,7 +225,7 @@ TEST_F(TurnLoopTest, ACompanionAsksThePartyForItsItemAndGoesBackToItsWeaponWhenI
         const bool gone = answer == 0xFFFFFFFFu;
         EXPECT_EQ(kit::r8(a + 0x25), gone ? 0 : 3);
         EXPECT_EQ(rec().calls_of("ApplyItemEffect").size(), gone ? 1u : 0u);
-        if (gone) EXPECT_EQ(rec().calls_of("ApplyItemEffect")[0].args, (std::vector<uint32_t>{party_, 2}));
+        if (gone) { EXPECT_EQ(rec().calls_of("ApplyItemEffect")[0].args, (std::vector<uint32_t>{party_, 2})); }
         EXPECT_EQ(rec().calls_of("RefreshCombatantHeldModels").size(), gone ? 1u : 0u);
         EXPECT_EQ(rec().calls_of("ComputeCombatantReach").size(), 2u);
         rec().clear();

@@ -3,7 +3,7 @@
 // and a new round's upkeep in its order, with the round check that can hold it back.
 #include <algorithm>
 
-#include "hooks/hooks.h"
+#include "combat/hooks.h"
 #include "host_turns.h"
 #include "lineup_fixture.h"
 
@@ -150,14 +150,12 @@ TEST_F(TurnOrderTest, ANewRoundInItsOrder) {
     std::vector<Seen> log;
     seen = &log;
     turns = turns_;
-    game::hooks::Hooks h{};
-    h.morva_combat_round = [](int32_t round) {
+    game::hooks::set(game::hooks::combat::morva_combat_round, [](int32_t round) {
         seen->push_back({"round " + std::to_string(round), kit::r32(turns + 8), kit::r32(turns + 4)});
-    };
-    h.morva_turn_order_regroup = [](uint8_t*, recomp_context*) {
+    });
+    game::hooks::set(game::hooks::combat::morva_turn_order_regroup, [](uint8_t*, recomp_context*) {
         seen->push_back({"regroup", kit::r32(turns + 8), kit::r32(turns + 4)});
-    };
-    game::hooks::set(h);
+    });
     rec().clear();
 
     EXPECT_EQ(kit::call(game::StartNewRound, turns_).u32(), 0u);
@@ -198,10 +196,8 @@ TEST_F(TurnOrderTest, ANewRoundInItsOrder) {
 TEST_F(TurnOrderTest, TheRoundCheckCanHoldTheRoundBack) {
     static int hooks_called;
     hooks_called = 0;
-    game::hooks::Hooks h{};
-    h.morva_combat_round = [](int32_t) { hooks_called++; };
-    h.morva_turn_order_regroup = [](uint8_t*, recomp_context*) { hooks_called++; };
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::combat::morva_combat_round, [](int32_t) { hooks_called++; });
+    game::hooks::set(game::hooks::combat::morva_turn_order_regroup, [](uint8_t*, recomp_context*) { hooks_called++; });
     const uint32_t c = of_class(0, 1, 0x000E);
     kit::w8(c + 0x22, 3);
     kit::call(game::BuildTurnOrder, turns_);

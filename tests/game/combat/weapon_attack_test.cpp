@@ -224,7 +224,7 @@ TEST_F(WeaponTest, LearningByUse) {
         kit::call(game::MaybeImproveSkill, a_, c.value, 0x105);
         const auto changes = rec().calls_of("ChangeSkillB");
         ASSERT_EQ(changes.size(), c.learns ? 1u : 0u);
-        if (c.learns) EXPECT_EQ(changes[0].args, (std::vector<uint32_t>{kit::r32(character_of(a_) + 0x1C), 5, 1}));
+        if (c.learns) { EXPECT_EQ(changes[0].args, (std::vector<uint32_t>{kit::r32(character_of(a_) + 0x1C), 5, 1})); }
     }
 }
 
@@ -316,7 +316,7 @@ TEST_F(WeaponTest, DamageKindFactorOnAHit) {
             kit::w32(t + 0x44, ai);
         }
         EXPECT_EQ(kit::call(game::ApplyDamageKind, 0xDEAD, t, c.damage, c.kind).s32(), c.result);
-        if (c.ai >= 0) EXPECT_EQ(kit::r8(ai + 9), c.ai_after);
+        if (c.ai >= 0) { EXPECT_EQ(kit::r8(ai + 9), c.ai_after); }
     }
 }
 

@@ -294,7 +294,7 @@ protected:
             }
             for (uint32_t s = 0; s < slot_count(); s++) {
                 const uint32_t x = kit::r32(record_ + kSlots + 4 * s);
-                if (x != 0) EXPECT_LE(kit::r8(x + 0x20), 13u) << "actor slot of combatant " << s;
+                if (x != 0) { EXPECT_LE(kit::r8(x + 0x20), 13u) << "actor slot of combatant " << s; }
             }
             if (::testing::Test::HasFailure()) break;
         }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "screens_fixture.h"
+#include "combat_screens/hooks.h"
 
 namespace screenstest {
 namespace {
@@ -81,15 +82,13 @@ TEST_F(CursorTest, TheStepIsTheHooksAndTheHookSeesTheEvent) {
     // The edition's step: 0.8 x clamp(stick length, 0.2, 1) / 3 of the noted event.
     static uint32_t noted = 0, offered = 0;
     noted = offered = 0;
-    game::hooks::Hooks h{};
-    h.morva_note_stick_vector = [](uint8_t*, recomp_context* ctx) { noted = static_cast<uint32_t>(ctx->gpr[4]); };
-    h.morva_stick_scale = [](uint8_t*, recomp_context* ctx) {
+    game::hooks::set(game::hooks::combat_screens::morva_note_stick_vector, [](uint8_t*, recomp_context* ctx) { noted = static_cast<uint32_t>(ctx->gpr[4]); });
+    game::hooks::set(game::hooks::combat_screens::morva_stick_scale, [](uint8_t*, recomp_context* ctx) {
         offered = static_cast<uint32_t>(ctx->gpr[5]);
         const float len = std::hypot(kit::rf32(noted), kit::rf32(noted + 4));
         const float k = len < 0.2f ? 0.2f : len > 1.0f ? 1.0f : len;
         return float_bits(bits_float(offered) * k / 3.0f);
-    };
-    game::hooks::set(h);
+    });
     set_cursor(5.0f, 5.0f);
     const uint32_t e = event(-0.5f, 0.0f, 0);
     EXPECT_EQ(move(e, 10), 1u);

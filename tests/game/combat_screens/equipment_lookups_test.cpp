@@ -68,7 +68,7 @@ TEST_F(LookupsTest, EachLookupFindsItsItemInAFightAndNothingOutside) {
             EXPECT_EQ(ask(game::ActorWeaponId, c.actor), fighting ? c.weapon : 0u);
             EXPECT_EQ(ask(game::ActorArmourId, c.actor), fighting ? c.armour : 0u);
             EXPECT_EQ(ask(game::ActorShieldId, c.actor), fighting ? c.shield : 0u);
-            if (!fighting || c.weapon == 0) EXPECT_EQ(ask(game::ActorWeaponSound, c.actor), 0u);
+            if (!fighting || c.weapon == 0) { EXPECT_EQ(ask(game::ActorWeaponSound, c.actor), 0u); }
         }
     }
     // A combatant slot without a combatant, or a combatant without a character.

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "screens_fixture.h"
+#include "combat_screens/hooks.h"
 
 namespace screenstest {
 namespace {
@@ -275,13 +276,11 @@ TEST_F(FieldInputTest, AttackAimStepsWithCKeysAndTheHookAddsTheDpad) {
     EXPECT_EQ(count("CycleTargetAndLook"), 0u);
     EXPECT_FLOAT_EQ(cursor_y(), 5.8f);
     // The edition's: D-pad left and right count as C-left and C-right.
-    game::hooks::Hooks h{};
-    h.morva_flags_fix = [](uint8_t*, recomp_context* ctx) {
+    game::hooks::set(game::hooks::combat_screens::morva_flags_fix, [](uint8_t*, recomp_context* ctx) {
         const uint32_t e = static_cast<uint32_t>(ctx->gpr[4]);
         const uint32_t w = kit::r32(e + 8);
         kit::w32(e + 8, w | ((w >> 8) & 3));
-    };
-    game::hooks::set(h);
+    });
     rec().clear();
     one(event(0, 1.0f, DPAD_LEFT));
     const auto steps = rec().calls_of("CycleTargetAndLook");

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "hud_fixture.h"
+#include "combat_screens/hooks.h"
 
 namespace hudtest {
 namespace {
@@ -176,21 +177,19 @@ uint32_t g_turn_order_at = 0, g_redrawn = 0, g_bar_begins = 0, g_bar_ends = 0;
 
 TEST_F(HudScreenTest, TheEditionsBarsSwitchOffOnlyTheBarsAndTheTurnOrderComesLast) {
     fight();
-    game::hooks::Hooks h{};
-    h.morva_redrawn_combat_bars = [](uint8_t*, recomp_context*) { return g_redrawn; };
-    h.morva_turn_order = [](uint8_t*, recomp_context*, uint32_t cursor) {
+    game::hooks::set(game::hooks::combat_screens::morva_redrawn_combat_bars, [](uint8_t*, recomp_context*) { return g_redrawn; });
+    game::hooks::set(game::hooks::combat_screens::morva_turn_order, [](uint8_t*, recomp_context*, uint32_t cursor) {
         g_turn_order_at = cursor;
         return cursor + 0x40;
-    };
-    h.morva_bar_edges_begin = [](uint8_t*, recomp_context*, uint32_t cursor, int32_t) {
+    });
+    game::hooks::set(game::hooks::combat_screens::morva_bar_edges_begin, [](uint8_t*, recomp_context*, uint32_t cursor, int32_t) {
         g_bar_begins++;
         return cursor;
-    };
-    h.morva_bar_edges_end = [](uint8_t*, recomp_context*, uint32_t cursor) {
+    });
+    game::hooks::set(game::hooks::combat_screens::morva_bar_edges_end, [](uint8_t*, recomp_context*, uint32_t cursor) {
         g_bar_ends++;
         return cursor;
-    };
-    game::hooks::set(h);
+    });
     kit::w16(kActorCount, 3);
     for (uint32_t i = 0; i < 3; i++) kit::w16(actors_ + kActorBytes * i + 2, 1);
     kit::w32(record_ + 0x2C, combatants_[0]);

@@ -4,6 +4,7 @@
 
 #include "hud_fixture.h"
 #include "widgets/widgets.h"
+#include "combat_screens/hooks.h"
 
 namespace hudtest {
 namespace {
@@ -15,10 +16,8 @@ protected:
     void SetUp() override {
         HudTest::SetUp();
         g_shifts = g_unshifts = 0;
-        game::hooks::Hooks h{};
-        h.morva_combat_panels_shift = [](uint8_t*, recomp_context*) { g_shifts++; };
-        h.morva_combat_panels_unshift = [](uint8_t*, recomp_context*) { g_unshifts++; };
-        game::hooks::set(h);
+        game::hooks::set(game::hooks::combat_screens::morva_combat_panels_shift, [](uint8_t*, recomp_context*) { g_shifts++; });
+        game::hooks::set(game::hooks::combat_screens::morva_combat_panels_unshift, [](uint8_t*, recomp_context*) { g_unshifts++; });
     }
     static uint32_t panel() { return kit::r32(kPanel); }
     static std::string text() {

@@ -3,6 +3,7 @@
 // hooks, and what the filters offer.
 #include <gtest/gtest.h>
 
+#include "combat_screens/hooks.h"
 #include "menus_fixture.h"
 
 namespace menustest {
@@ -17,9 +18,9 @@ protected:
         MenusTest::SetUp();
         g_notes.clear();
         g_hints = g_hint_list = g_hint_pieces = 0;
-        game::hooks::Hooks h{};
-        h.morva_note_combat_menu = [](uint8_t*, uint32_t widget, uint32_t items) { g_notes.push_back({widget, items}); };
-        h.morva_combat_menu_hint = [](uint8_t* rdram, recomp_context*) {
+        game::hooks::set(game::hooks::combat_screens::morva_note_combat_menu,
+                         [](uint8_t*, uint32_t widget, uint32_t items) { g_notes.push_back({widget, items}); });
+        game::hooks::set(game::hooks::combat_screens::morva_combat_menu_hint, [](uint8_t* rdram, recomp_context*) {
             g_hints++;
             // The screen's own layout: the list at +0x7C, the frame pieces at +0x80..+0xA0.
             const uint32_t m = recomp::mem_u32(rdram, mn::open_widget);
@@ -27,8 +28,7 @@ protected:
             g_hint_list = recomp::mem_u32(rdram, m + 0x7C);
             g_hint_pieces = 0;
             for (uint32_t k = 0x80; k <= 0xA0; k += 4) g_hint_pieces += recomp::mem_u32(rdram, m + k) != 0;
-        };
-        game::hooks::set(h);
+        });
         set_spells(me(), {spell(1, "c"), spell(2, "a"), spell(3, "b")});
     }
     uint32_t c_vert(uint32_t pressed, uint32_t held = 0) {
@@ -197,9 +197,8 @@ TEST_F(QuickMenusTest, HooksNoteTheMenuAndTheHintRunsEveryFrame) {
 TEST_F(QuickMenusTest, ThePotionNoteSeesEachKindInS1) {
     static std::vector<uint32_t> kinds;
     kinds.clear();
-    game::hooks::Hooks h{};
-    h.morva_note_combat_item_tint = [](uint8_t*, recomp_context* ctx) { kinds.push_back(static_cast<uint32_t>(ctx->gpr[reg::s1])); };
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::combat_screens::morva_note_combat_item_tint,
+                     [](uint8_t*, recomp_context* ctx) { kinds.push_back(static_cast<uint32_t>(ctx->gpr[reg::s1])); });
     drinkable_ = {4, 12, 15};
     hold(1, 0x100F);
     hold(2, 0x1004);

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "hud_fixture.h"
+#include "combat_screens/hooks.h"
 
 namespace hudtest {
 namespace {
@@ -187,16 +188,14 @@ TEST_F(RadarTest, TheMarkIsTheCombatantsWordAndZeroForOthers) {
 TEST_F(RadarTest, TheEditionsEdgesWrapItsDrawing) {
     static std::vector<uint32_t> seen;
     seen.clear();
-    game::hooks::Hooks h{};
-    h.morva_combat_edges_begin = [](uint8_t*, recomp_context*, uint32_t cursor) {
+    game::hooks::set(game::hooks::combat_screens::morva_combat_edges_begin, [](uint8_t*, recomp_context*, uint32_t cursor) {
         seen.push_back(cursor);
         return cursor + 40;
-    };
-    h.morva_combat_edges_end = [](uint8_t*, recomp_context*, uint32_t cursor) {
+    });
+    game::hooks::set(game::hooks::combat_screens::morva_combat_edges_end, [](uint8_t*, recomp_context*, uint32_t cursor) {
         seen.push_back(cursor);
         return cursor + 24;
-    };
-    game::hooks::set(h);
+    });
     kit::w16(kActorCount, 1);
     place(0, 0.0f, 0.0f, true);
     const uint32_t end = kit::call(game::CombatRadarRender, radar_, kGfx, 0, 0, 320, 240).u32();

@@ -4,7 +4,7 @@
 #include "console.h"
 #include "controller/controller.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "controller/hooks.h"
 #include "libs/si/si.h"
 
 namespace {
@@ -139,9 +139,8 @@ TEST_F(ControllerTest, FullRingDropsReadingsUntilOneIsTaken) {
 
 TEST_F(ControllerTest, EventHookSeesChannelAndDecidesTheAnswer) {
     static uint32_t seen_channel = 99;
-    game::hooks::set({nullptr, nullptr, nullptr, nullptr, nullptr,
-                      [](uint8_t*, uint32_t ch) { seen_channel = ch; },
-                      [](uint8_t*, uint32_t, uint32_t result) { return result + 10; }});
+    game::hooks::set(game::hooks::controller::input_begin, [](uint8_t*, uint32_t ch) { seen_channel = ch; });
+    game::hooks::set(game::hooks::controller::input_end, [](uint8_t*, uint32_t, uint32_t result) { return result + 10; });
     uint32_t r = 0;
     kit::on_game_thread([&] { r = kit::call(game::GetControllerEvent, kit::alloc(4), 0).u32(); });
     EXPECT_EQ(seen_channel, 0u);

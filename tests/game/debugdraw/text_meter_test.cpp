@@ -1,8 +1,10 @@
-// Debug text command words and the performance meter's list decoded to rectangles.
+// Debug text and stretched rectangle command words, and the performance meter's list decoded
+// to rectangles.
 #include <map>
 
 #include "../engine_fixture.h"
 #include "debugdraw/debugdraw.h"
+#include "recomp/sections.h"
 #include "video/video.h"
 
 namespace {
@@ -50,6 +52,83 @@ TEST_F(DrawTest, DebugTextLetterLineFeedLetter) {
     };
     EXPECT_EQ(commands(dl + 128, 10), glyph(33, 18, 212));
     EXPECT_EQ(commands(dl + 208, 10), glyph(34, 18, 222));
+}
+
+// The stretched rectangle's floats in the game's data: its design width and height and the
+// texture span its steps spread.
+constexpr uint32_t kRectW0 = 0x800CD2E4, kRectH0 = 0x800CD2E8, kRectSpan = 0x800CD2F0;
+
+// The stretched rectangle, called by its console address as a mod would: the debug text's
+// modes in its colour, the white texture, and one rectangle from the corners scaled to the
+// screen with steps that spread the texture span over its width and height.
+TEST_F(DrawTest, StretchedRectangleWords) {
+    CodeFunction record{};
+    ASSERT_TRUE(recomp::find_function_record(0, 0x80006FBC - 0x80000400, &record));
+    ASSERT_EQ(record.size, 0x80007000u - 0x80006FBCu) << "the function before ends where the rectangle starts";
+    ASSERT_TRUE(recomp::find_function_record(0, 0x80007000 - 0x80000400, &record));
+    EXPECT_EQ(record.size, 0x80007598u - 0x80007000u);
+    EXPECT_EQ(recomp::get_function(0x80007000), game::func_80007000);
+
+    kit::w16(gfx::width, 640);
+    kit::w16(gfx::height, 480);
+    kit::wf32(kRectW0, 320.0f);
+    kit::wf32(kRectH0, 240.0f);
+    kit::wf32(kRectSpan, 8192.0f);
+    kit::wf32(game::debug::text_w0, 1.0f);  // the debug text's scale is not the rectangle's
+    kit::wf32(game::debug::text_h0, 1.0f);
+    kit::w32(gfx::white, 0x80510000);
+    struct Case {
+        const char* what;
+        uint32_t x0, y0, x1, y1;     // design units
+        uint32_t X0, Y0, X1, Y1;     // screen pixels
+        uint32_t dsdx, dtdy;         // the step fields
+    };
+    const Case cases[] = {
+        {"stretched", 10, 20, 110, 70, 20, 40, 220, 140, 40, 81},
+        {"from the origin", 0, 0, 160, 120, 0, 0, 320, 240, 25, 34},
+        {"no width or height: no step", 50, 60, 50, 60, 100, 120, 100, 120, 0, 0},
+        {"right of its end: a backward step", 110, 20, 10, 70, 220, 40, 20, 140, 0xFFD8, 81},
+        {"the bottom is 16 bits", 10, 20, 110, 0x10046, 20, 40, 220, 140, 40, 81},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const uint32_t dl = kit::alloc(512);
+        const uint32_t end = kit::call(0x80007000u, dl, k.x0, k.y0, k.x1, k.y1, 0x1A1, 0x2B2, 0x3C3, 0x4D4).u32();
+        ASSERT_EQ(end, dl + 8 * (16 + 10));
+        const Commands setup{{0xE7000000, 0},          {0xE3000A01, 0},          {0xE3000800, 0x00800000},
+                             {0xE3001801, 0},          {0xE3000C00, 0},          {0xE3000F00, 0},
+                             {0xE3001201, 0x00002000}, {0xE3001402, 0x00000C00}, {0xE3000D01, 0},
+                             {0xE3001700, 0},          {0xD9000000, 0},          {0xD7000000, 0},
+                             {0xE200001C, 0x00504240}, {0xFC119623, 0xFF2FFFFF}, {0xFA000000, 0xA1B2C3D4},
+                             {0xE3001001, 0}};
+        EXPECT_EQ(commands(dl, 16), setup);
+        const Commands rectangle{{0xFD680007, 0x80510000},
+                                 {0xF5680000, 0x07080000},
+                                 {0xE6000000, 0},
+                                 {0xF4000000, 0x07070000},
+                                 {0xE7000000, 0},
+                                 {0xF5600400, 0x00080200},
+                                 {0xF2000000, 0x00070070},
+                                 {0xE4000000 | (k.X1 * 4) << 12 | k.Y1 * 4, k.X0 << 14 | k.Y0 * 4},
+                                 {0xE1000000, 0},
+                                 {0xF1000000, k.dsdx << 16 | k.dtdy}};
+        EXPECT_EQ(commands(dl + 128, 10), rectangle);
+    }
+}
+
+// A screen whose size is not a whole multiple of the design size: the corners truncate.
+TEST_F(DrawTest, StretchedRectangleCornersTruncate) {
+    kit::w16(gfx::width, 400);  // 1.25 a unit
+    kit::w16(gfx::height, 300);
+    kit::wf32(kRectW0, 320.0f);
+    kit::wf32(kRectH0, 240.0f);
+    kit::wf32(kRectSpan, 1000.0f);
+    const uint32_t dl = kit::alloc(512);
+    kit::call(game::func_80007000, dl, 3, 5, 13, 11, 0, 0, 0, 0);
+    // (3.75, 6.25) to (16.25, 13.75): (3, 6) to (16, 13); steps 1000 / 13 and 1000 / 7.
+    EXPECT_EQ(commands(dl + 128 + 7 * 8, 1),
+              (Commands{{0xE4000000 | (16 * 4) << 12 | 13 * 4, 3u << 14 | 6 * 4}}));
+    EXPECT_EQ(commands(dl + 128 + 9 * 8, 1), (Commands{{0xF1000000, 76u << 16 | 142}}));
 }
 
 struct Rect {

@@ -2,6 +2,7 @@
 // dialogue box, pauses, gestures and the speaker's actor, the shop, the spell trainer, the
 // fight request and joining the party.
 #include "scene_fixture.h"
+#include "events/hooks.h"
 
 namespace scenetest {
 namespace {
@@ -129,13 +130,11 @@ uint32_t g_walk_s3 = 0, g_walk_s5 = 0;
 
 TEST_F(ActionTest, TheWalkHookMayLeaveTheWalkOut) {
     const uint32_t p = point(0x44, {7, 0, 9});
-    game::hooks::Hooks h{};
-    h.morva_dialogue_walk_fallback = [](uint8_t*, recomp_context* ctx) -> uint32_t {
+    game::hooks::set(game::hooks::events::morva_dialogue_walk_fallback, [](uint8_t*, recomp_context* ctx) -> uint32_t {
         g_walk_s3 = static_cast<uint32_t>(ctx->gpr[reg::s3]);
         g_walk_s5 = static_cast<uint32_t>(ctx->gpr[reg::s5]);
         return 1;
-    };
-    game::hooks::set(h);
+    });
     act(41, 0x44);
     EXPECT_EQ(g_walk_s3, p);
     EXPECT_EQ(g_walk_s5, speaker_);

@@ -108,7 +108,7 @@ TEST_F(DialogueFuzzTest, RandomCodesAndArgumentsEndInAResultOrTheCrashCheck) {
         kit::w16(state() + ev::st_speaker_id, focuses[fuzz.rng() % std::size(focuses)]);
         for (uint32_t& c : checks_) c = fuzz.rng() % 22;
         flags_[3717] = fuzz.rng() % 4 == 0;
-        draws_ = {fuzz.rng() % 101};
+        draws_ = {static_cast<uint32_t>(fuzz.rng() % 101)};
         const uint32_t which = fuzz.rng() % 3;
         const uint32_t code = which == 0 ? fuzz.rng() % 23 : which == 1 ? 18 + fuzz.rng() % 19 : 28 + fuzz.rng() % 35;
         const uint32_t argument = fuzz.rng() % 4 == 0 ? fuzz.rng() & 0xFFFF : arguments[fuzz.rng() % std::size(arguments)];

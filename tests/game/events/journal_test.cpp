@@ -3,6 +3,7 @@
 // parse, fading in and out, held directions, the fade bands over the list's edges, and the
 // heap after closing.
 #include "journal_fixture.h"
+#include "events/hooks.h"
 
 namespace journaltest {
 namespace {
@@ -134,9 +135,7 @@ TEST_F(JournalTest, TheCurrentEntryIsScrolledIntoView) {
 TEST_F(JournalTest, TheRecordsEndAtTheMarkerOrTheBlocksEnd) {
     static int dumped;
     dumped = 0;
-    game::hooks::Hooks h{};
-    h.morva_journal_dump = [](uint8_t*, recomp_context*) { dumped++; };
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::events::morva_journal_dump, [](uint8_t*, recomp_context*) { dumped++; });
     Bytes starts_marked(ev::journal_block_size, 0);
     for (int i = 0; i < 5; i++) starts_marked[i] = '*';
     const Bytes after = journal_records({{"1 After the marker"}});
@@ -298,11 +297,9 @@ TEST_F(JournalTest, TheFadeBandsDrawTheBackgroundOverTheListEdges) {
 TEST_F(JournalTest, TheDumpHookSeesEachRecordFirst) {
     static std::vector<std::string> seen;
     seen.clear();
-    game::hooks::Hooks h{};
-    h.morva_journal_dump = [](uint8_t*, recomp_context* ctx) {
+    game::hooks::set(game::hooks::events::morva_journal_dump, [](uint8_t*, recomp_context* ctx) {
         seen.push_back(kit::read_string(static_cast<uint32_t>(ctx->gpr[reg::a1])));
-    };
-    game::hooks::set(h);
+    });
     block({{"3 Hidden"}, {"1 Shown"}});
     const uint32_t screen = open(-1);
     EXPECT_EQ(seen, (std::vector<std::string>{"3 Hidden", "1 Shown"}));

@@ -5,7 +5,7 @@
 
 #include "events/events.h"
 #include "fuzz.h"
-#include "hooks/hooks.h"
+#include "events/hooks.h"
 #include "kit.h"
 #include "recorder.h"
 
@@ -192,22 +192,20 @@ Seen g_seen;
 
 TEST_F(ChartTest, HookAnswersAreReturned) {
     g_seen = {};
-    game::hooks::Hooks h{};
-    h.morva_fair_chart = [](uint8_t* rdram, recomp_context* ctx) {
+    game::hooks::set(game::hooks::events::morva_fair_chart, [](uint8_t* rdram, recomp_context* ctx) {
         for (int i = 0; i < 7; i++) g_seen.add.push_back(kit::arg_u32(ctx, i));
         g_seen.add.push_back(recomp::mem_u8(rdram, ev::chart_count));
-    };
-    h.morva_fair_container_still_empty = [](uint8_t*, recomp_context* ctx) -> uint32_t {
+    });
+    game::hooks::set(game::hooks::events::morva_fair_container_still_empty, [](uint8_t*, recomp_context* ctx) -> uint32_t {
         if (g_seen.container_answer == 0) return 0;
         recomp::set_gpr32(ctx, reg::v0, g_seen.container_answer);
         return 1;
-    };
-    h.morva_fair_group_in_chart = [](uint8_t*, recomp_context* ctx) -> uint32_t {
+    });
+    game::hooks::set(game::hooks::events::morva_fair_group_in_chart, [](uint8_t*, recomp_context* ctx) -> uint32_t {
         if (g_seen.group_answer == 0) return 0;
         recomp::set_gpr32(ctx, reg::v0, 1);
         return 1;
-    };
-    game::hooks::set(h);
+    });
     add({0x0F0F, 3, 4, 5, 0x22, 1}, 10);
     EXPECT_EQ(g_seen.add, (std::vector<uint32_t>{0x0F0F, 3, 4, 5, 0x22, 1, 10, 0}));
     // Hooks that do not answer leave the chart to answer.

@@ -66,8 +66,8 @@ using Commands = std::vector<std::pair<uint8_t, uint16_t>>;
 struct Line {
     uint8_t flags = 1;
     std::string text;
-    Commands commands;
-    std::vector<uint8_t> children;
+    Commands commands{};
+    std::vector<uint8_t> children{};
 };
 struct Script {
     uint8_t kind = 1;

@@ -67,7 +67,8 @@ TEST_F(SoundFuzzTest, RandomMapBlocksThroughAThousandUpdates) {
             s.at = {std::uniform_real_distribution<float>(-300, 300)(rng), any_float(rng, -5, 5),
                     std::uniform_real_distribution<float>(-300, 300)(rng)};
             s.range = any_float(rng, 1, 200);
-            const uint32_t ids[] = {rng() % kSoundItems, kSoundItems + rng() % 2000, 0xFFFFFFFFu - rng() % 4};
+            const uint32_t ids[] = {static_cast<uint32_t>(rng() % kSoundItems), static_cast<uint32_t>(kSoundItems + rng() % 2000),
+                                     static_cast<uint32_t>(0xFFFFFFFFu - rng() % 4)};
             s.sound = ids[rng() % 4 == 0 ? 1 + rng() % 2 : 0];
             s.play = static_cast<uint16_t>(rng() & 0xFFFF);
             s.flags = static_cast<uint16_t>((rng() % 4 == 0) ? ev::needs_small_memory : (rng() % 4 == 0) ? ev::needs_large_memory : 0);

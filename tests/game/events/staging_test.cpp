@@ -2,6 +2,7 @@
 // toward a point (a missing one through the reference-point fallback), placing a figure,
 // the codes that are no staging codes, and speakers without a slot or an actor.
 #include "scene_fixture.h"
+#include "events/hooks.h"
 
 namespace scenetest {
 namespace {
@@ -111,7 +112,7 @@ TEST_F(StagingTest, TurningFacesThePointOrThePartysPlaceForAMissingOne) {
     stage(17, 0x99);
     EXPECT_EQ(args_of("ActorSetFacing"),
               (std::vector<std::vector<uint32_t>>{{far_, bits(3.0f / 5.0f), bits(4.0f / 5.0f)}}));
-    const V3 substitute = get3(game::hooks::refpoint_substitute);
+    const V3 substitute = get3(game::hooks::events::refpoint_substitute);
     EXPECT_EQ(substitute.x, -8.0f);
     EXPECT_EQ(substitute.z, 3.0f);
     // No point named, or no speaker in focus: nothing turns.
@@ -130,12 +131,10 @@ TEST_F(StagingTest, TheFallbackHookSeesThePointAndMayReplaceIt) {
     points_.erase(0x66);
     g_point_seen = 0xFFFFFFFF;
     g_point_given = other;
-    game::hooks::Hooks h{};
-    h.morva_refpoint_fallback = [](uint8_t*, recomp_context* ctx) {
+    game::hooks::set(game::hooks::events::morva_refpoint_fallback, [](uint8_t*, recomp_context* ctx) {
         g_point_seen = static_cast<uint32_t>(ctx->gpr[reg::v0]);
         recomp::set_gpr32(ctx, reg::v0, g_point_given);
-    };
-    game::hooks::set(h);
+    });
     stage(17, 0x33);
     EXPECT_EQ(g_point_seen, points_[0x33]);
     // Toward (10, 30): the actor at (-5, 7) looks from there.

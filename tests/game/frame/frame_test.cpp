@@ -7,7 +7,7 @@
 #include "fixes/fixes.h"
 #include "frame/frame.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "frame/hooks.h"
 #include "video/video.h"
 
 namespace {
@@ -131,7 +131,7 @@ TEST_F(FrameTest, CommandLimitPassesAtTheLimitAndStopsTheGameOneCommandLater) {
 
     // The edition's limit hook decides the limit the check uses: 51,200 commands pass, one
     // more stops the game.
-    game::hooks::set({nullptr, nullptr, morva::morva_display_list_limit});
+    game::hooks::set(game::hooks::frame::command_limit, morva::morva_display_list_limit);
     rec().clear();
     logic_bytes_ = 51200 * 8 - 72 - 16;
     run({retrace_});

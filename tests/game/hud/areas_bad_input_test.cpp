@@ -110,7 +110,7 @@ TEST_F(AreasBadInputTest, FuzzedAreaAndSectionIndicesEndInAValueOrTheCrashCheck)
         const auto kind_stop = stops([&] { kit::call(game::ApplySectionKind, static_cast<int16_t>(row), static_cast<int16_t>(column)); });
         if (ua <= 16) {
             EXPECT_EQ(kind_stop.has_value(), !listed);
-            if (kind_stop) EXPECT_EQ(crash_args(), (std::pair<uint32_t, uint32_t>{0, 4}));
+            if (kind_stop) { EXPECT_EQ(crash_args(), (std::pair<uint32_t, uint32_t>{0, 4})); }
         }
     }
 }

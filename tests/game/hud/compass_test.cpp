@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "field_hud_fixture.h"
-#include "hooks/hooks.h"
+#include "hud/hooks.h"
 #include "hud/hud.h"
 
 namespace fieldhud {
@@ -112,10 +112,8 @@ TEST_F(CompassTest, ZeroBrightnessStillDrawsFiveTransparentPictures) {
 }
 
 TEST_F(CompassTest, TheEdgeHooksGetFlagOne) {
-    game::hooks::Hooks h{};
-    h.morva_hud_edges_begin = edges_begin;
-    h.morva_hud_edges_end = edges_end;
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::hud::morva_hud_edges_begin, edges_begin);
+    game::hooks::set(game::hooks::hud::morva_hud_edges_end, edges_end);
     edge_flag() = 99;
     const uint32_t end = draw(0, 0);
     EXPECT_EQ(edge_flag(), 1u);

@@ -63,7 +63,7 @@ TEST_F(DetailsTest, FrameFadesAndTheCDownRelease) {
         for (size_t i = 0; i < f.alphas.size(); i++) {
             kit::call(f.step, w);
             seen.push_back(kit::r8(w + wf::alpha));
-            if (i + 1 < f.alphas.size()) EXPECT_EQ(kit::r8(w + wf::state), 1) << "not before the last step";
+            if (i + 1 < f.alphas.size()) { EXPECT_EQ(kit::r8(w + wf::state), 1) << "not before the last step"; }
         }
         EXPECT_EQ(seen, f.alphas);
         EXPECT_EQ(kit::r8(w + wf::state), f.end_state);
@@ -89,7 +89,7 @@ TEST_F(DetailsTest, ValuesEndAtX149AndAWideOneStartsLeftOfTheWindow) {
         const uint32_t box = kit::call(game::DetailsAddValue, w, kit::alloc_string(s)).u32();
         EXPECT_EQ(kit::rs16(box + wf::x) + width_of(box), 149) << s;
         EXPECT_EQ(kit::rs16(box + wf::y), 70);
-        if (width_of(box) > 126) EXPECT_LT(kit::rs16(box + wf::x), 23);
+        if (width_of(box) > 126) { EXPECT_LT(kit::rs16(box + wf::x), 23); }
     }
     EXPECT_EQ(cursor(w), 70) << "neither labels nor values move the cursor";
     destroy(w);
@@ -256,7 +256,7 @@ TEST_F(ItemWindowsTest, DescriptionsAndTheKind17Line) {
         EXPECT_EQ(texts_of(w), c.texts) << std::hex << c.id;
         EXPECT_EQ(rec().calls_of("LoadTextTable").size(), c.loaded ? 1u : 0u);
         EXPECT_EQ(rec().calls_of("FreeTextTable").size(), c.loaded ? 1u : 0u);
-        if (c.id == 0x1105) EXPECT_EQ(kit::rs16(child_with_text(w, "rank 6") + wf::y), 187);
+        if (c.id == 0x1105) { EXPECT_EQ(kit::rs16(child_with_text(w, "rank 6") + wf::y), 187); }
         destroy(w);
     }
 }

@@ -219,7 +219,7 @@ TEST_F(MenuListsTest, TimedGroupCallbackRunsOnceAtDestruction) {
     for (int i = 0; i < 40 && !windows().empty(); i++) {
         list_update();
         drain();
-        if (!windows().empty()) EXPECT_TRUE(rec().calls_of("Done").empty());
+        if (!windows().empty()) { EXPECT_TRUE(rec().calls_of("Done").empty()); }
     }
     EXPECT_TRUE(windows().empty());
     ASSERT_EQ(rec().calls_of("Done").size(), 1u);

@@ -35,7 +35,7 @@ TEST_F(NameEntryBadInputTest, AnyNameAnyKeySet) {
         const std::string text = kit::read_string(e, 11);
         EXPECT_LE(text.size(), 10u);
         EXPECT_EQ(kit::r8(e + 10), 0);
-        if (buffer != 0) EXPECT_EQ(text.substr(0, std::min<size_t>(name.size(), 9)), name.substr(0, std::min<size_t>(name.size(), 9)));
+        if (buffer != 0) { EXPECT_EQ(text.substr(0, std::min<size_t>(name.size(), 9)), name.substr(0, std::min<size_t>(name.size(), 9))); }
         // Restarts with a new name, with none, and the line drawn.
         kit::call(game::NameEntrySetName, w, name_buffer(name + name));
         kit::call(game::NameEntrySetName, w, 0);

@@ -137,7 +137,7 @@ TEST_F(NameInputTest, CodeWordRestoresTheOldName) {
 
 // Without a caller's buffer a confirm writes nothing and ends as a cancel.
 TEST_F(NameInputTest, NoCallerBufferEndsAsCancel) {
-    for (const std::string& typed : {"BOB!!", "SWA!!"}) {
+    for (const char* typed : {"BOB!!", "SWA!!"}) {
         const uint32_t w = make(name_buffer(""));
         kit::call(game::NameEntrySetName, w, 0);
         EXPECT_EQ(play(w, typed), w) << typed;

@@ -365,7 +365,7 @@ TEST_F(PagedMenuTest, HeldLeftRightRepeatsOptionRows) {
         kit::w32(event + 0x08, 0);
         kit::w32(event + 0x0C, c.held);
         EXPECT_EQ(kit::call(game::func_8002F088, m, event).u32(), c.want);
-        if (*c.slot) EXPECT_EQ(rec().calls_of(c.slot).size(), 1u);
+        if (*c.slot) { EXPECT_EQ(rec().calls_of(c.slot).size(), 1u); }
     }
 }
 

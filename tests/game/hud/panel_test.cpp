@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "field_hud_fixture.h"
-#include "hooks/hooks.h"
+#include "hud/hooks.h"
 #include "hud/hud.h"
 
 namespace fieldhud {
@@ -184,11 +184,9 @@ TEST_F(HudPanelTest, MinutesAreTruncatedThenFoldedIntoTwelveHours) {
 }
 
 TEST_F(HudPanelTest, TheEdgeHooksWrapTheDrawing) {
-    game::hooks::Hooks h{};
-    h.morva_hud_edges_begin = edges_begin;
-    h.morva_hud_edges_end = edges_end;
     edge_flag() = 99;
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::hud::morva_hud_edges_begin, edges_begin);
+    game::hooks::set(game::hooks::hud::morva_hud_edges_end, edges_end);
     clock(0, 0, 9.25f);
     const uint32_t end = draw();
     EXPECT_EQ(edge_flag(), 0u);

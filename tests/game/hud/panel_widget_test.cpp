@@ -5,7 +5,7 @@
 // began.
 #include "window_kit_fixture.h"
 
-#include "hooks/hooks.h"
+#include "widgets/hooks.h"
 
 namespace kittest {
 namespace {
@@ -192,9 +192,7 @@ TEST_F(PanelTest, PanelAlphaIsPushedIntoTheRowsAndTheHookCanTakeTheDrawing) {
     for (const auto& r : rects()) EXPECT_NE(r.a, 77u);
     EXPECT_EQ(kit::r8(rows_[0] + wf::alpha), 100);
     EXPECT_EQ(kit::r8(rows_[1] + wf::alpha), 100);
-    game::hooks::Hooks h{};
-    h.morva_list_entry_in_tab = claim_panel;
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::widgets::morva_list_entry_in_tab, claim_panel);
     g_claim = 1;
     rec().clear();
     EXPECT_EQ(render(), kGfx);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "field_hud_fixture.h"
-#include "hooks/hooks.h"
+#include "hud/hooks.h"
 #include "hud/hud.h"
 
 namespace fieldhud {
@@ -150,17 +150,14 @@ uint32_t roster_declined(uint8_t*, recomp_context* ctx) {
 }
 
 TEST_F(RosterBarTest, TheEditionsRosterTakesOverWhenItAnswers) {
-    game::hooks::Hooks h{};
-    h.morva_party_roster = roster_taken;
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::hud::morva_party_roster, roster_taken);
     kit::w16(roster_position, 200);
     EXPECT_EQ(bar(1), widgettest::kGfx + 0x100);
     EXPECT_EQ(position(), 200);  // the hook slides its own roster
     EXPECT_TRUE(images().empty());
     EXPECT_TRUE(rec().calls_of("BeginImageDrawing").empty());
 
-    h.morva_party_roster = roster_declined;
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::hud::morva_party_roster, roster_declined);
     EXPECT_EQ(bar(1), widgettest::kGfx + 8 * 5);
     EXPECT_EQ(position(), 196);
 }

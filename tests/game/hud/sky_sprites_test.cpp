@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "hooks/hooks.h"
+#include "hud/hooks.h"
 #include "hud/hud.h"
 #include "sky_fixture.h"
 
@@ -49,11 +49,9 @@ protected:
         kit::wf32(clock_ + 0x1C, wz);
     }
     static void record_edges() {
-        game::hooks::Hooks hk{};
-        hk.morva_portrait_edges_begin = edges_begin;
-        hk.morva_portrait_edges_end = edges_end;
-        hk.morva_portrait_edges_shift = edges_shift;
-        game::hooks::set(hk);
+        game::hooks::set(game::hooks::hud::morva_portrait_edges_begin, edges_begin);
+        game::hooks::set(game::hooks::hud::morva_portrait_edges_end, edges_end);
+        game::hooks::set(game::hooks::hud::morva_portrait_edges_shift, edges_shift);
     }
     uint32_t draw() { return kit::call(game::DrawSkySprites, kGfx).u32(); }
     static float x_of(uint32_t i) { return kit::rf32(sprite_at(i) + h::sprite_x); }

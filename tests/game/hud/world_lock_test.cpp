@@ -92,7 +92,7 @@ TEST_F(WorldStateTest, SuspendOrder) {
         const auto layout = rec().calls_of("Layout")[0].args;
         EXPECT_EQ(layout[0], b);
         EXPECT_EQ(rec().calls_of("StoreState")[0].args, (std::vector<uint32_t>{layout[1], 0}));
-        if (c.box) EXPECT_EQ(rec().calls_of("DeleteBox")[0].args, (std::vector<uint32_t>{box, 3}));
+        if (c.box) { EXPECT_EQ(rec().calls_of("DeleteBox")[0].args, (std::vector<uint32_t>{box, 3})); }
     }
 }
 
@@ -200,7 +200,7 @@ TEST_F(LockTest, FailureAndSuccessByKind) {
         EXPECT_EQ(rec().calls_of("CallObjectHandler").size(), 1u);
         EXPECT_EQ(rec().calls_of("CallObjectHandler")[0].args, (std::vector<uint32_t>{object, 0x7FFF, 0}));
         EXPECT_EQ(rec().calls_of("SetGameFlag").size(), c.kind == 7 ? 1u : 0u);
-        if (c.kind == 7) EXPECT_EQ(rec().calls_of("SetGameFlag")[0].args, (std::vector<uint32_t>{0x0456, 1}));
+        if (c.kind == 7) { EXPECT_EQ(rec().calls_of("SetGameFlag")[0].args, (std::vector<uint32_t>{0x0456, 1})); }
         EXPECT_EQ(kit::r32(kFieldWindow), 0u);
         EXPECT_EQ(kit::r8(m + wf::state), 5);
         for (int i = 0; i < 8 && !windows().empty(); i++) list_update();

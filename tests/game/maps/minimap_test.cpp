@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../hud/field_hud_fixture.h"
-#include "hooks/hooks.h"
+#include "maps/hooks.h"
 #include "maps/maps.h"
 
 namespace fieldhud {
@@ -255,13 +255,11 @@ TEST_F(MinimapTest, DrawingClipsMarkersToTheGlidingEdgesNotTheBackgroundOrFrame)
     kit::wf32(kMini + mp::mm_bottom, 221.9f);
     kit::w16(mp::minimap_dirty, 3);
     static uint32_t end_got;
-    game::hooks::Hooks h{};
-    h.morva_minimap_begin = [](uint8_t*, recomp_context* ctx) { ctx->gpr[reg::a1] += 16; };
-    h.morva_minimap_end = [](uint8_t*, recomp_context*, uint32_t cursor) {
+    game::hooks::set(game::hooks::maps::morva_minimap_begin, [](uint8_t*, recomp_context* ctx) { ctx->gpr[reg::a1] += 16; });
+    game::hooks::set(game::hooks::maps::morva_minimap_end, [](uint8_t*, recomp_context*, uint32_t cursor) {
         end_got = cursor;
         return cursor + 24;
-    };
-    game::hooks::set(h);
+    });
     EXPECT_EQ(kit::call(game::func_8004AD14, kMini, kGfx).u32(), kGfx + 16 + 8 + 5 * 8 + 24);
     EXPECT_EQ(end_got, kGfx + 16 + 8 + 5 * 8);
     EXPECT_EQ(kit::r16(mp::minimap_dirty), 0u);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../hud/field_hud_fixture.h"
-#include "hooks/hooks.h"
+#include "maps/hooks.h"
 #include "maps/maps.h"
 
 namespace fieldhud {
@@ -149,12 +149,10 @@ TEST_F(WorldMapTest, TheTintHookRunsFirstWithTheScreen) {
     flags_[100] = true;
     open();
     static uint32_t seen_screen, seen_alpha;
-    game::hooks::Hooks h{};
-    h.morva_map_pieces_tint = [](uint8_t* rdram, recomp_context* ctx) {
+    game::hooks::set(game::hooks::maps::morva_map_pieces_tint, [](uint8_t* rdram, recomp_context* ctx) {
         seen_screen = static_cast<uint32_t>(ctx->gpr[reg::a0]);
         seen_alpha = recomp::mem_u8(rdram, seen_screen + game::maps::wm_piece_alpha);
-    };
-    game::hooks::set(h);
+    });
     update();
     EXPECT_EQ(seen_screen, screen_);
     EXPECT_EQ(seen_alpha, 0u);  // before this frame's fade step

@@ -3,6 +3,7 @@
 // cell pass raises, moving toward a point, the pushes between bodies, and the contact point
 // of an edge contact.
 #include <limits>
+#include <random>
 
 #include "collision_fixture.h"
 
@@ -343,6 +344,56 @@ TEST_F(BodiesTest, BodiesPushEachOtherApart) {
     EXPECT_EQ(kit::call(game::BodyCollideBody, a, body({0.75f, 0, 0}, {0, 0, 0}, 0.5f, own)).u32(), 1u);
     EXPECT_TRUE(same_bits(position(a), V3f{-0.25f, 0, 0}));
     EXPECT_TRUE(same_bits(velocity(a), V3f{damped, 0, 0}));
+}
+
+void sqrt_in_place(uint8_t*, recomp_context* ctx) {
+    recomp::set_fpr_float(ctx, 0, __builtin_sqrtf(recomp::fpr_float(ctx, 12)));
+}
+
+// A pair out of reach is answered without the calls while none of them is replaced: random
+// pairs (close, far, at their reach, NaN and infinite places, odd scales, a large and a small
+// normalising floor) give the same answer, distance and bodies as with sqrtf replaced by a
+// double, which sends every pair through SphereTouchPointFlat and Vec3Normalize.
+TEST_F(BodiesTest, PairsOutOfReachAnswerAsTheCallsDo) {
+    const uint32_t own = profile(motion(), material(0.5f, 0.75f));
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> near(-2.0f, 2.0f);
+    const float odd[] = {kNaN, std::numeric_limits<float>::infinity(), -0.0f, 1e-30f, 1e30f};
+    auto place = [&](int k) {
+        V3f p{near(rng), near(rng), near(rng)};
+        if (k % 7 == 0) p[rng() % 3] = odd[rng() % 5];
+        return p;
+    };
+    int apart = 0, touching = 0;
+    for (int k = 0; k < 300; k++) {
+        const V3f pa = place(k), va{near(rng), 0.0f, near(rng)};
+        V3f pb = place(k + 3);
+        const float ra = std::fabs(near(rng)), rb = std::fabs(near(rng)), sa = near(rng), sb = near(rng);
+        // Now and then exactly at the reach of both along x.
+        if (k % 6 == 1) pb = {pa[0] + ((sb * rb) + sa * ra), pb[1], pa[2]};
+        kit::wf32(o::vec3_min_divisor, k % 5 == 0 ? 1.5f : 0.001f);
+        struct Outcome {
+            uint32_t result, out;
+            std::array<uint32_t, 16> a, b;
+        };
+        auto run = [&](bool through_calls) {
+            kit::Doubles doubles;
+            if (through_calls) doubles.replace(game::sqrtf, sqrt_in_place);
+            const uint32_t a = body(pa, va, ra, own), b = body(pb, {0, 0, 0}, rb, own);
+            const uint32_t out = floats({-1.0f});
+            Outcome o{kit::call(game::BodyCollideBodyFlat, a, sa, b, sb, out).u32(), kit::r32(out), {}, {}};
+            for (uint32_t i = 0; i < 16; i++) o.a[i] = kit::r32(a + 4 * i), o.b[i] = kit::r32(b + 4 * i);
+            return o;
+        };
+        const Outcome direct = run(false), called = run(true);
+        ASSERT_EQ(direct.result, called.result) << k;
+        EXPECT_EQ(direct.out, called.out) << k;
+        EXPECT_EQ(direct.a, called.a) << k;
+        EXPECT_EQ(direct.b, called.b) << k;
+        (called.result != 0 ? touching : apart)++;
+    }
+    EXPECT_GT(apart, 100) << "most pairs out of reach";
+    EXPECT_GT(touching, 25) << "and a fair share within it";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "collision_fixture.h"
+#include "objects/hooks.h"
 
 namespace {
 
@@ -202,7 +203,7 @@ TEST_F(CameraTest, OwnEyeGoalPlacement) {
         recomp::set_gpr32(&ctx, reg::a0, camera_);
         recomp::set_gpr32(&ctx, reg::a1, out);
         recomp::set_gpr32(&ctx, reg::a2, facing);
-        game::hooks::get().morva_camera_position(kit::rdram(), &ctx);
+        game::hooks::objects::morva_camera_position(kit::rdram(), &ctx);
         expect_near(get<3>(out), {1 + 10 * c.gx, 2 + 10 * std::sin(60 * kDeg), 3 + 10 * c.gz}, 1e-5f,
                     "yaw " + std::to_string(c.yaw));
     }
@@ -246,10 +247,8 @@ protected:
         facing_ = floats(V3f{0, 0, -1});
     }
     void record_hooks() {
-        game::hooks::Hooks h{};
-        h.morva_camera_position = recording_eye_goal;
-        h.morva_camera_wall = recording_wall;
-        game::hooks::set(h);
+        game::hooks::set(game::hooks::objects::morva_camera_position, recording_eye_goal);
+        game::hooks::set(game::hooks::objects::morva_camera_wall, recording_wall);
     }
     void follow(int n, uint32_t sight = 1) { kit::call(game::CameraFollow, camera_, target_, facing_, n, sight); }
 };

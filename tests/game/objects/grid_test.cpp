@@ -26,6 +26,7 @@ protected:
     kit::CallResult segment(uint32_t grid, V3f from, V3f to, float radius) {
         return kit::call(game::SegmentHitsGrid, grid, floats(from), floats(to), radius, hit_, normal_);
     }
+    void random_casts_match_a_host_cast();
 };
 
 // A 4x4 grid of unit cells with a floor everywhere and a wall at x = 2 facing -x, listed in
@@ -292,7 +293,25 @@ float random_end(Inputs& in, std::mt19937& rng, float span) {
     }
 }
 
+// Vec3Dot as the game computes it. Standing in its place, it makes the casts call their
+// callees one by one instead of computing their answers directly.
+void dot_in_place(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t a = kit::arg_u32(ctx, 0), b = kit::arg_u32(ctx, 1);
+    auto f = [&](uint32_t x) { return recomp::load_f32(rdram, x); };
+    recomp::set_fpr_float(ctx, 0, (f(a) * f(b) + f(a + 4) * f(b + 4)) + f(a + 8) * f(b + 8));
+}
+
+// Both ways of casting: the callees' answers computed directly, and every callee called.
 TEST_F(GridTest, RandomGridsAndSegmentsMatchAHostCast) {
+    for (bool through_calls : {false, true}) {
+        SCOPED_TRACE(through_calls ? "through the calls" : "computed directly");
+        kit::Doubles doubles;
+        if (through_calls) doubles.replace(game::Vec3Dot, dot_in_place);
+        random_casts_match_a_host_cast();
+    }
+}
+
+void GridTest::random_casts_match_a_host_cast() {
     Inputs in(29);
     std::mt19937 rng(2929);
     int hits = 0, casts = 0;

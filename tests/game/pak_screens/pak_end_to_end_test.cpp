@@ -5,7 +5,7 @@
 
 #include "../pfs/pfs_fixture.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "pak_screens/hooks.h"
 #include "pak_screens/pak_screens.h"
 #include "save/save.h"
 
@@ -41,9 +41,7 @@ protected:
         kit::write_string(P::game_name, "MORVA");
         kit::plant_printf_tables();
         g_saved_s0 = 0;
-        game::hooks::Hooks h{};
-        h.morva_game_saved = [](uint8_t*, recomp_context* ctx) { g_saved_s0 = static_cast<uint32_t>(ctx->gpr[16]); };
-        game::hooks::set(h);
+        game::hooks::set(game::hooks::pak_screens::morva_game_saved, [](uint8_t*, recomp_context* ctx) { g_saved_s0 = static_cast<uint32_t>(ctx->gpr[16]); });
     }
     void TearDown() override {
         game::hooks::reset();

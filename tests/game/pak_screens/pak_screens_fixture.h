@@ -25,8 +25,8 @@ struct Note {
     uint32_t game = P::game_nqke;
     bool intact = true;                 // the save's CRC check
     char extension = 'A';
-    std::deque<uint32_t> state_codes;   // PakGetFileState answers, then 0
-    std::deque<uint32_t> read_codes;    // PakReadFile answers, then 0
+    std::deque<uint32_t> state_codes{};  // PakGetFileState answers, then 0
+    std::deque<uint32_t> read_codes{};   // PakReadFile answers, then 0
 };
 
 inline constexpr uint32_t kSubclassSlots = 0x80F40000;  // doubles of slots 25..33: + 0x10 * slot

@@ -4,7 +4,7 @@
 // shown after the rescan, a failed write, and loading with the edition's save-version check.
 #include <gtest/gtest.h>
 
-#include "hooks/hooks.h"
+#include "pak_screens/hooks.h"
 #include "pak_screens_fixture.h"
 
 namespace paktest {
@@ -44,17 +44,15 @@ protected:
         kit::write_string(P::extension_format, "%c");
         kit::write_string(P::game_name, "MORVA QUENNITH");
         g_saved_s0 = g_saved_calls = g_checked_s0 = g_checked_s1 = g_refuse = 0;
-        game::hooks::Hooks h{};
-        h.morva_game_saved = [](uint8_t*, recomp_context* ctx) {
+        game::hooks::set(game::hooks::pak_screens::morva_game_saved, [](uint8_t*, recomp_context* ctx) {
             g_saved_s0 = static_cast<uint32_t>(ctx->gpr[16]);
             g_saved_calls++;
-        };
-        h.morva_check_save_variant = [](uint8_t*, recomp_context* ctx) {
+        });
+        game::hooks::set(game::hooks::pak_screens::morva_check_save_variant, [](uint8_t*, recomp_context* ctx) {
             g_checked_s0 = static_cast<uint32_t>(ctx->gpr[16]);
             g_checked_s1 = static_cast<uint32_t>(ctx->gpr[17]);
             return g_refuse;
-        };
-        game::hooks::set(h);
+        });
         rec().clear();
         heap_start_ = heap_used();
     }

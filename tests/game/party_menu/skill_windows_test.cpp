@@ -2,6 +2,7 @@
 // when nothing can be made, the goods tests, the answer texts, and what their confirm and
 // details presses run (an empty list does nothing).
 #include "party_menu_fixture.h"
+#include "party_menu/hooks.h"
 
 namespace partytest {
 namespace {
@@ -179,9 +180,7 @@ TEST_F(SkillWindowsTest, BrewConfirm) {
     std::vector<uint32_t> hook_results;
     static std::vector<uint32_t>* results;
     results = &hook_results;
-    game::hooks::Hooks h{};
-    h.morva_ach_potion_brewed = [](uint8_t*, recomp_context* ctx) { results->push_back(static_cast<uint32_t>(ctx->gpr[reg::v0])); };
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::party_menu::morva_ach_potion_brewed, [](uint8_t*, recomp_context* ctx) { results->push_back(static_cast<uint32_t>(ctx->gpr[reg::v0])); });
     set_level(3, 0, 15);
     struct Case {
         const char* what;

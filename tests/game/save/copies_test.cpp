@@ -53,12 +53,12 @@ TEST_F(CopiesTest, SyncMirrorsEachMemberIntoItsCopy) {
         const uint32_t c = copy_of(0);
         if (m == 0) {
             EXPECT_EQ(c, 0u);
-            if (old != 0) EXPECT_LT(blocks_in_use(), blocks) << "the copy's blocks are given back";
+            if (old != 0) { EXPECT_LT(blocks_in_use(), blocks) << "the copy's blocks are given back"; }
             continue;
         }
         ASSERT_NE(c, 0u);
         EXPECT_NE(c, m);
-        if (k.same_record) EXPECT_EQ(c, old);
+        if (k.same_record) { EXPECT_EQ(c, old); }
         EXPECT_EQ(kit::r16(c), kit::r16(m));
         EXPECT_EQ(kit::r32(experience(c) + 4), 0x1000 + k.member_index);
         EXPECT_EQ(kit::r32(experience(c) + 8), 77u);

@@ -1,4 +1,5 @@
 #include "save_fixture.h"
+#include "save/hooks.h"
 
 namespace {
 
@@ -268,12 +269,10 @@ TEST_F(SaveBufferTest, LoadHookThatKeepsTheBufferStopsTheLoad) {
     save(a);
     static uint32_t seen;
     seen = 0;
-    game::hooks::Hooks h{};
-    h.morva_load_game = [](uint8_t*, recomp_context* ctx) {
+    game::hooks::set(game::hooks::save::morva_load_game, [](uint8_t*, recomp_context* ctx) {
         seen = static_cast<uint32_t>(ctx->gpr[reg::a0]);
         return 1u;
-    };
-    game::hooks::set(h);
+    });
     kit::w16(sv::recording, 1);
     EXPECT_EQ(kit::call(game::LoadGame, a).u32(), 1u);
     EXPECT_EQ(seen, a);

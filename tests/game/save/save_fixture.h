@@ -257,7 +257,6 @@ protected:
     }
 
     void doubles() {
-        auto& r = rec();
         if (!real_party_) party_doubles();
         world_doubles();
     }

@@ -1,4 +1,5 @@
 #include "save_fixture.h"
+#include "save/hooks.h"
 
 namespace {
 
@@ -14,18 +15,16 @@ protected:
         SaveTest::SetUp();
         g_taken = g_saved = 0;
         g_saved_picture = 0;
-        game::hooks::Hooks h{};
-        h.morva_save_picture_taken = [](uint8_t* rdram, recomp_context* ctx) {
+        game::hooks::set(game::hooks::save::morva_save_picture_taken, [](uint8_t* rdram, recomp_context* ctx) {
             g_taken++;
             const uint32_t sp = static_cast<uint32_t>(ctx->gpr[reg::sp]);
             g_taken_stack.clear();
             for (uint32_t i = 0; i < 4; i++) g_taken_stack.push_back(recomp::mem_u32(rdram, sp + 0x10 + 4 * i));
-        };
-        h.morva_save_picture_saved = [](uint8_t* rdram, recomp_context*) {
+        });
+        game::hooks::set(game::hooks::save::morva_save_picture_saved, [](uint8_t* rdram, recomp_context*) {
             g_saved++;
             g_saved_picture = recomp::mem_u32(rdram, sv::picture);
-        };
-        game::hooks::set(h);
+        });
         // The frame grab: fills the picture with a pattern that tells the grabs apart.
         rec().at(0x80006984, "ScreenCopy", 8, [this](uint8_t* rdram, recomp_context* ctx) {
             const uint32_t dst = kit::arg_u32(ctx, 0);

@@ -4,7 +4,7 @@
 // world loot; the effects of starting a game.
 #include <vector>
 
-#include "hooks/hooks.h"
+#include "screens/hooks.h"
 #include "screens_kit_fixture.h"
 
 namespace kittest {
@@ -47,12 +47,10 @@ protected:
 // with the scale word twice and the tint; without: a black fill of the 320 x 240 screen. The
 // edition's hook sees the list end in v0 and may advance it.
 TEST_F(BackdropTest, DrawsThePictureOrBlack) {
-    game::hooks::Hooks h = game::hooks::get();
-    h.morva_dialogue_band_cover = [](uint8_t*, recomp_context* ctx) {
+    game::hooks::set(game::hooks::screens::morva_dialogue_band_cover, [](uint8_t*, recomp_context* ctx) {
         g_cover_seen = static_cast<uint32_t>(ctx->gpr[reg::v0]);
         ctx->gpr[reg::v0] = g_cover_seen + 8;
-    };
-    game::hooks::set(h);
+    });
     kit::w32(kBdPicture, 0x80400000);
     kit::w32(0x800D11DC, 0x3F000000);  // 0.5
     for (uint32_t i = 0; i < 4; i++) kit::w8(kBdTint + i, static_cast<uint8_t>(200 + i));
@@ -102,7 +100,7 @@ TEST_F(BackdropTest, ClosingFadeSteps) {
         EXPECT_EQ(reds, c.reds);
         EXPECT_EQ(kit::r8(kBdTint + 3), 77);
         EXPECT_EQ(kit::r8(kBdKind), 14);
-        if (c.start == 20) EXPECT_EQ(kit::r8(kBdTint), 20) << "at or below 128 nothing is written";
+        if (c.start == 20) { EXPECT_EQ(kit::r8(kBdTint), 20) << "at or below 128 nothing is written"; }
     }
 }
 

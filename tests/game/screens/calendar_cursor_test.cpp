@@ -4,7 +4,7 @@
 // swallowing a press first.
 #include <array>
 
-#include "hooks/hooks.h"
+#include "screens/hooks.h"
 #include "screens_kit_fixture.h"
 
 namespace kittest {
@@ -41,16 +41,14 @@ protected:
             return 0u;
         });
         g_up_answer = g_down_answer = 0;
-        game::hooks::Hooks h = game::hooks::get();
-        h.morva_pause_menu_up = [](uint8_t*, recomp_context* ctx) {
+        game::hooks::set(game::hooks::screens::morva_pause_menu_up, [](uint8_t*, recomp_context* ctx) {
             g_hook_page = static_cast<uint32_t>(ctx->gpr[reg::a1]);
             return g_up_answer;
-        };
-        h.morva_pause_menu_down = [](uint8_t*, recomp_context* ctx) {
+        });
+        game::hooks::set(game::hooks::screens::morva_pause_menu_down, [](uint8_t*, recomp_context* ctx) {
             g_hook_page = static_cast<uint32_t>(ctx->gpr[reg::a1]);
             return g_down_answer;
-        };
-        game::hooks::set(h);
+        });
         kit::w32(kSaveUp, 0);
         rec().clear();
     }

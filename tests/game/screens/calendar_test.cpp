@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "hooks/hooks.h"
+#include "screens/hooks.h"
 #include "title_fixture.h"
 
 namespace kittest {
@@ -50,9 +50,7 @@ protected:
             return s;
         });
         rec().at(kBuildPieces, "BuildPieces", 1);
-        game::hooks::Hooks h = game::hooks::get();
-        h.morva_pause_menu_choose = [](uint8_t*, recomp_context*) { return g_take; };
-        game::hooks::set(h);
+        game::hooks::set(game::hooks::screens::morva_pause_menu_choose, [](uint8_t*, recomp_context*) { return g_take; });
         g_take = 0;
         rec().clear();
     }

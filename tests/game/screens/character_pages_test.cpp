@@ -5,6 +5,7 @@
 
 #include "character_pages_fixture.h"
 #include "screens/screens.h"
+#include "screens/hooks.h"
 
 namespace kittest {
 namespace {
@@ -77,9 +78,7 @@ TEST_F(Pages, SkillRowsShowNameRankAndDifference) {
 TEST_F(Pages, SkillIconHookGetsTheRowIndexAndGroupAndItsPictureIsKept) {
     g_probe = {};
     g_probe.picture = kit::call(game::ImageWidgetInit, new_widget(), picture(13803)).u32();
-    game::hooks::Hooks h{};
-    h.morva_skill_icon = probe_hook;
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::screens::morva_skill_icon, probe_hook);
     const uint32_t row = skill_row(kit::alloc(16, 8), 0, 2);
     EXPECT_EQ(g_probe.calls, 1);
     EXPECT_EQ(g_probe.s3, row);
@@ -306,7 +305,7 @@ TEST_F(SpellPage, RebuildKeepsAHighlightInsideElseResetsItAndTheScroll) {
         EXPECT_EQ(kit::r16(now + ld::highlight), c.want);
         EXPECT_EQ(kit::r16(now + 0x10), 3);
         EXPECT_EQ(kit::r16(now + ld::scroll), c.reset ? 0 : 0xFFF0);
-        if (c.reset) EXPECT_EQ(kit::r16(now + ld::field_16), 0);
+        if (c.reset) { EXPECT_EQ(kit::r16(now + ld::field_16), 0); }
         drain();
     }
 }

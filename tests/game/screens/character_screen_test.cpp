@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "character_screens_fixture.h"
+#include "hud/hooks.h"
 
 namespace kittest {
 namespace {
@@ -51,7 +52,7 @@ TEST_F(CharacterScreenTest, PanelsByScreenKind) {
         for (uint32_t i = 0; i < kit::r8(s + 0x92); i++) got.push_back(kit::r32(child_at(s, i) + wf::vtable));
         EXPECT_EQ(got, c.vtables);
         for (uint32_t i = 0; i < 4; i++)
-            if (i >= c.vtables.size()) EXPECT_EQ(child_at(s, i), 0u);
+            if (i >= c.vtables.size()) { EXPECT_EQ(child_at(s, i), 0u); }
         EXPECT_EQ(kit::widget_children(s), std::vector<uint32_t>{child_at(s, 0)}) << "only the shown panel is a child";
         EXPECT_EQ(kit::rs16(child_at(s, 0) + wf::x), 160);
         for (uint32_t i = 1; i < c.vtables.size(); i++) EXPECT_EQ(kit::rs16(child_at(s, i) + wf::x), 20);
@@ -190,13 +191,11 @@ TEST_F(CharacterScreenTest, KindFiveWithoutLevelsOrRows) {
 TEST_F(CharacterScreenTest, TheDestructorFreesTheHiddenFourthPanelOnceTheHookRestoresIt) {
     static uint32_t noted;
     noted = 0;
-    game::hooks::Hooks h{};
-    h.morva_note_character_screen = [](uint8_t*, recomp_context* ctx) { noted = static_cast<uint32_t>(ctx->gpr[reg::s3]); };
-    h.morva_list_fix_entry_state = [](uint8_t* rdram, recomp_context* ctx) {
+    game::hooks::set(game::hooks::hud::morva_note_character_screen, [](uint8_t*, recomp_context* ctx) { noted = static_cast<uint32_t>(ctx->gpr[reg::s3]); });
+    game::hooks::set(game::hooks::hud::morva_list_fix_entry_state, [](uint8_t* rdram, recomp_context* ctx) {
         const uint32_t screen = static_cast<uint32_t>(ctx->gpr[reg::a0]);
         if (recomp::mem_u8(rdram, screen + 0x92) == 3) recomp::mem_u8(rdram, screen + 0x92) = 4;
-    };
-    game::hooks::set(h);
+    });
     const uint32_t s = character_screen(3);
     EXPECT_EQ(noted, s) << "the construction is noted with the screen in s3";
     kit::w8(s + 0x92, 3);  // the edition hid the attributes panel
@@ -222,10 +221,10 @@ TEST_F(CharacterScreenTest, ButtonMethods) {
         rec().clear();
         EXPECT_EQ(kit::call(cfn::cs_down, s).u32(), 0u);
         EXPECT_EQ(highlight_of(skills), 1u);
-        if (kind == 5) EXPECT_EQ(text_of(kit::r32(s + 0xA8)), "T494 50") << "Down refreshes the cost line";
+        if (kind == 5) { EXPECT_EQ(text_of(kit::r32(s + 0xA8)), "T494 50") << "Down refreshes the cost line"; }
         kit::call(cfn::cs_up, s);
         EXPECT_EQ(highlight_of(skills), 0u);
-        if (kind == 5) EXPECT_EQ(text_of(kit::r32(s + 0xA8)), "T494 40");
+        if (kind == 5) { EXPECT_EQ(text_of(kit::r32(s + 0xA8)), "T494 40"); }
         refusals_.clear();
         offers_.clear();
         EXPECT_EQ(kit::call(cfn::cs_a, s).u32(), 0u);

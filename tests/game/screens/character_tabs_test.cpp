@@ -88,7 +88,7 @@ TEST_F(SkillsTabTest, ARebuildKeepsTheHighlightOrResetsItPastTheEnd) {
         EXPECT_EQ(rows_of(p).size(), c.rows_after);
         EXPECT_EQ(kit::r16(data + ld::highlight), c.expect);
         EXPECT_EQ(kit::r16(data + 0x10), 7) << "kept from the old list";
-        if (!c.scroll_kept) EXPECT_EQ(kit::r16(data + ld::field_16), 0);
+        if (!c.scroll_kept) { EXPECT_EQ(kit::r16(data + ld::field_16), 0); }
         destroy(p);
         EXPECT_EQ(leaked_after_drain(), 0u) << "the old list went through the free queue";
     }
@@ -108,7 +108,7 @@ TEST_F(SkillsTabTest, RowLayoutAndWidth) {
         kit::call(cfn::skill_row_update, r);
         const uint32_t icon = kit::r32(r + 0x80), rank = kit::r32(r + 0x84), diff = kit::r32(r + 0x88),
                        name = kit::r32(r + 0x8C);
-        if (icon != 0) EXPECT_EQ(kit::rs16(icon + wf::x), 30);
+        if (icon != 0) { EXPECT_EQ(kit::rs16(icon + wf::x), 30); }
         EXPECT_EQ(kit::rs16(rank + wf::x), 30 + 79);
         EXPECT_EQ(kit::rs16(diff + wf::x), 30 + 95);
         EXPECT_EQ(kit::rs16(name + wf::x), 30 + 12);

@@ -162,7 +162,7 @@ TEST_F(FramedWindowTest, ButtonsAndTheChosenEntryRunningFromTheDestructor) {
         close(w);
         const auto runs = rec().calls_of("EntryA");
         ASSERT_EQ(runs.size(), c.actions);
-        if (c.actions) EXPECT_EQ(runs[0].args[0], chosen);
+        if (c.actions) { EXPECT_EQ(runs[0].args[0], chosen); }
     }
     const uint32_t w = titled(120, 0, 4, 6);
     entry(w);
@@ -220,8 +220,8 @@ TEST_F(FramedWindowTest, PictureAndBoxMakers) {
         EXPECT_EQ(kit::r32(wgt + wf::parent), parent);
         EXPECT_EQ(id_of(kit::r32(wgt + wf::image)), c.picture);
         EXPECT_EQ(rec().calls_of("LoadBundleImage").size(), c.picture ? 1u : 0u);
-        if (c.lookup) EXPECT_EQ(rec().calls_of(c.lookup).size(), 1u);
-        if (c.kind == 1) EXPECT_EQ(rec().calls_of("GetIdImage")[0].args[0], 0x80ABC000u);
+        if (c.lookup) { EXPECT_EQ(rec().calls_of(c.lookup).size(), 1u); }
+        if (c.kind == 1) { EXPECT_EQ(rec().calls_of("GetIdImage")[0].args[0], 0x80ABC000u); }
     }
     const uint32_t pic = kit::call(game::func_80045394, parent, 0x1C3, 10, 20, 50, 30).u32();
     ASSERT_NE(pic, 0u);
@@ -274,7 +274,7 @@ TEST_F(FramedWindowTest, DialogsAndTheirEntries) {
         EXPECT_EQ(kit::r32(S::close_handler), 0x80012340u);
         const auto actions = rec().calls_of("Action");
         ASSERT_EQ(actions.size(), c.action ? 1u : 0u);
-        if (c.action) EXPECT_EQ(actions[0].args, (std::vector<uint32_t>{0, yes}));
+        if (c.action) { EXPECT_EQ(actions[0].args, (std::vector<uint32_t>{0, yes})); }
         EXPECT_EQ(leaked_after_drain(), 0u);
         kit::w32(S::close_handler, 0x80012340);
     }

@@ -70,8 +70,8 @@ TEST_F(ItemRowTest, PartsAndLayoutByQuantityAndMember) {
         EXPECT_EQ(kit::rs16(kit::r32(r + 0x88) + wf::x), 53);
         EXPECT_EQ(kit::r8(name + wf::red), 1) << "the name takes the row's colour";
         EXPECT_EQ(kit::r8(name + wf::alpha), 4);
-        if (c.portrait) EXPECT_EQ(kit::rs16(portrait + wf::x), 40);
-        if (c.label) EXPECT_EQ(kit::rs16(label + wf::x), 66);
+        if (c.portrait) { EXPECT_EQ(kit::rs16(portrait + wf::x), 40); }
+        if (c.label) { EXPECT_EQ(kit::rs16(label + wf::x), 66); }
         EXPECT_EQ(kit::rs16(name + wf::clip_top), 100) << "the row's clip";
         destroy(r);
     }
@@ -142,7 +142,7 @@ TEST_F(ItemListTest, FourFullMembersFromTheShownOneThenTheContainer) {
     EXPECT_EQ(members_of(p), expected) << "member 0 sorts as 4 with start 2";
     for (uint32_t r : rows) {
         const uint16_t id = kit::r16(r + wf::half_5e);
-        if (id >= 0x0200 && id < 0x0300) EXPECT_LT((id - 0x0200) % 0x20, 15) << "only the first 15 listed items";
+        if (id >= 0x0200 && id < 0x0300) { EXPECT_LT((id - 0x0200) % 0x20, 15) << "only the first 15 listed items"; }
     }
     // Container rows: by id here, each with its place and quantity.
     const struct {
@@ -209,7 +209,7 @@ TEST_F(ItemListTest, FindSelectAndTake) {
         rec().clear();
         EXPECT_EQ(kit::call(game::ItemListTakeItem, p, t.id, 2, t.member).u32(), t.result) << t.id;
         EXPECT_EQ(highlight_of(p), t.highlight) << t.id;
-        if (t.result != 0) EXPECT_EQ(rec().calls_of("TakeQuantity")[0].args, (std::vector<uint32_t>{p, 2}));
+        if (t.result != 0) { EXPECT_EQ(rec().calls_of("TakeQuantity")[0].args, (std::vector<uint32_t>{p, 2})); }
     }
     EXPECT_EQ(kit::call(game::ItemListSelectItem, p, 0x0102, 255).u32(), 1u);
     EXPECT_EQ(highlight_of(p), 4u);

@@ -3,7 +3,7 @@
 // fair-price hook's registers; taking units off a row and adding items to a side.
 #include <gtest/gtest.h>
 
-#include "hooks/hooks.h"
+#include "screens/hooks.h"
 #include "item_screens_fixture.h"
 
 namespace kittest {
@@ -101,9 +101,7 @@ TEST_F(ItemSideTest, RowOrder) {
 
 TEST_F(ItemSideTest, PriceBothWaysThroughTheHook) {
     party(1);
-    game::hooks::Hooks h = game::hooks::get();
-    h.morva_fair_price = price_probe;
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::screens::morva_fair_price, price_probe);
     kit::wf32(kC0, 1.0f);
     kit::wf32(kC1, 0.5f);
     struct Case {

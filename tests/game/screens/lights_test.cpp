@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "../objects/collision_fixture.h"
+#include "call.h"
 #include "recorder.h"
 #include "screens/screens.h"
 
@@ -287,6 +288,173 @@ TEST_F(LightsTest, LineOfSightThroughTheCollisionGrid) {
     apply(kit::alloc(16), {5, 1, 4}, owner);  // same side as the light
     EXPECT_EQ(lit().size(), 1u);
     for (uint32_t i = 0; i < 64; i += 4) EXPECT_EQ(kit::r32(sentinel + i), 0x5A5A5A5Au);
+}
+
+// A field for the remembered line-of-sight answers: a wall across an 8 x 8 grid at x = 4
+// facing +x (the triangles a, b, c and a, c, d of its corners a (4, 0, 0), b (4, 4, 0),
+// c (4, 4, 8), d (4, 0, 8)), listed everywhere or only in column 0; two lights that test the
+// line of sight at x = 6 and one that does not at x = 1; three models, two of them behind
+// the wall.
+struct SightField {
+    uint32_t grid = 0, table = 0;
+    std::vector<uint32_t> models, points;
+
+    uint32_t triangle(uint32_t i) const { return kit::r32(grid + game::objects::grid_triangles) + 32 * i; }
+    uint32_t vertex(uint32_t tri, uint32_t k) const { return kit::r32(triangle(tri) + 4 * k); }
+    uint32_t cell(int col, int row) const { return kit::r32(grid + game::objects::grid_cells) + 20u * (row * 8 + col); }
+    uint32_t slot(uint32_t i) const { return table + s::light_slot_size * i; }
+};
+
+uint32_t new_light_table() {
+    const uint32_t table = kit::alloc(0x764);
+    for (uint32_t i = 0; i < s::light_slots; i++) {
+        const uint32_t handle = kit::alloc(8);
+        kit::w16(handle + s::lh_index, static_cast<uint16_t>(i));
+        kit::w32(table + s::light_slot_size * i + s::ls_handle, handle);
+    }
+    return table;
+}
+
+SightField sight_field(bool wall_in_column_zero_only) {
+    objtest::HostGrid g(8, 8, 1.0f);
+    for (const auto& t : objtest::wall_x(4.0f, 1.0f, 0.0f, 8.0f)) {
+        const uint16_t i = g.add(t);
+        if (!wall_in_column_zero_only) {
+            g.list_everywhere(i);
+            continue;
+        }
+        for (int row = 0; row < 8; row++) g.list(0, row, i);
+    }
+    SightField f;
+    f.grid = g.build();
+    f.table = new_light_table();
+    struct Light {
+        std::array<float, 3> pos;
+        uint32_t colour;
+        bool sight;
+    };
+    for (const Light& l : {Light{{6, 1, 2}, rgba(200, 0, 0, 255), true}, Light{{6, 1, 6}, rgba(0, 200, 0, 255), true},
+                           Light{{1, 1, 4}, rgba(0, 0, 200, 255), false}}) {
+        const uint32_t slot = kit::call(game::LightAdd, f.table, 0, objtest::floats(l.pos), 10.0f, 0, 0, l.colour, 0).u32();
+        if (l.sight) kit::call(game::LightSetFlags, slot, s::light_sight);
+    }
+    for (const std::array<float, 3>& p : {std::array<float, 3>{2, 1, 2}, {5, 1, 6}, {2, 1, 6}}) {
+        f.models.push_back(kit::alloc(16));
+        f.points.push_back(objtest::floats(p));
+    }
+    return f;
+}
+
+// Vec3Dot as the game computes it: standing in its place, it makes every cast go through its
+// calls, so that nothing is remembered.
+void dot_in_place(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t a = kit::arg_u32(ctx, 0), b = kit::arg_u32(ctx, 1);
+    auto f = [&](uint32_t x) { return recomp::load_f32(rdram, x); };
+    recomp::set_fpr_float(ctx, 0, (f(a) * f(b) + f(a + 4) * f(b + 4)) + f(a + 8) * f(b + 8));
+}
+
+// Vec3Distance by its own steps (the difference by Vec3Sub, its length by Vec3Length): standing in
+// its place, it makes the light pass ask it instead of working the distance out itself.
+void distance_by_calls(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t p = kit::arg_u32(ctx, 0), q = kit::arg_u32(ctx, 1);
+    game::StackFrame frame(ctx, 16);
+    game::call_game(rdram, ctx, game::Vec3Sub, {frame.base(), p, q});
+    game::call_game(rdram, ctx, game::Vec3Length, {frame.base()});
+}
+
+// The lights a frame gives the field's models, as ModelAddLight received them.
+using Lighting = std::vector<std::vector<uint32_t>>;
+
+// The answers a frame remembers serve the next one only while nothing they read changed:
+// after each change the frame is lit exactly as a computation that remembers nothing and calls
+// every routine lights it, and differently from the frame before the change (so a remembered
+// answer kept too long would show).
+TEST_F(LightsTest, RememberedSightAnswersFollowEveryChange) {
+    namespace o = game::objects;
+    auto frame = [&](const SightField& f) {
+        kit::w32(s::world_record, f.grid);
+        rec().clear();
+        next_frame();
+        for (std::size_t m = 0; m < f.models.size(); m++)
+            kit::call(game::ApplyWorldLights, f.table, f.models[m], f.points[m], 1);
+        Lighting out;
+        for (const kit::Call& c : rec().calls_of("ModelAddLight")) out.push_back(c.args);
+        return out;
+    };
+    auto set_x = [](uint32_t v, float x) { kit::wf32(v, x); };
+    struct Case {
+        const char* what;
+        bool column_zero_only;
+        std::function<void(SightField&)> change;
+    };
+    const Case cases[] = {
+        {"the wall moved behind the lights", false,
+         [&](SightField& f) {
+             for (uint32_t t = 0; t < 2; t++)
+                 for (uint32_t k = 0; k < 3; k++) set_x(f.vertex(t, k), 7.0f);
+         }},
+        {"the wall turned away", false,
+         [](SightField& f) {
+             for (uint32_t t = 0; t < 2; t++) kit::wf32(f.triangle(t) + o::tri_normal, -1.0f);
+         }},
+        {"two corners moved, read only by the inside test", false,
+         [](SightField& f) {
+             for (uint32_t t = 0; t < 2; t++)
+                 for (uint32_t k = 1; k < 3; k++)
+                     if (kit::rf32(f.vertex(t, k) + 8) == 8.0f) kit::wf32(f.vertex(t, k) + 8, 1.0f);
+         }},
+        {"the wall listed in one more cell", true,
+         [](SightField& f) {
+             const uint32_t cell = f.cell(4, 2), list = kit::r32(cell + o::cell_list);
+             kit::w16(list, 0);
+             kit::w16(list + 2, 1);
+             kit::w16(cell + o::cell_count, 2);
+         }},
+        {"the cell-range margin grew", true, [](SightField&) { kit::wf32(o::cell_range_margin, 1.5f); }},
+        {"the triangle array replaced", false,
+         [](SightField& f) {
+             const uint32_t copy = kit::alloc(64);
+             for (uint32_t i = 0; i < 64; i += 4) kit::w32(copy + i, kit::r32(f.triangle(0) + i));
+             for (uint32_t t = 0; t < 2; t++) kit::wf32(copy + 32 * t + o::tri_normal, -1.0f);
+             kit::w32(f.grid + o::grid_triangles, copy);
+         }},
+        {"a light moved", false, [](SightField& f) { kit::wf32(f.slot(0), 3.0f); }},
+        {"a model moved", false, [](SightField& f) { kit::wf32(f.points[0], 5.0f); }},
+        {"a light switched off", false,
+         [](SightField& f) { kit::w16(f.slot(0) + s::ls_flags, kit::r16(f.slot(0) + s::ls_flags) & 0x7FFF); }},
+        {"another grid in the world record", false, [](SightField& f) { f.grid = objtest::HostGrid(8, 8).build(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kit::wf32(o::cell_range_margin, objtest::kCellMargin);
+        SightField f = sight_field(c.column_zero_only);
+        const Lighting before = frame(f);
+        ASSERT_FALSE(before.empty());
+        EXPECT_EQ(frame(f), before) << "an unchanged frame";
+        c.change(f);
+        const Lighting remembered = frame(f);
+        Lighting fresh;
+        {
+            kit::Doubles through;
+            through.replace(game::Vec3Dot, dot_in_place);
+            through.replace(game::Vec3Distance, distance_by_calls);
+            fresh = frame(f);
+        }
+        EXPECT_NE(fresh, before) << "the change must matter";
+        EXPECT_EQ(remembered, fresh);
+    }
+}
+
+// While RayCastCollision itself has a double, every line of sight is asked of it.
+TEST_F(LightsTest, ALineOfSightIsAlwaysCastWhileTheCastIsReplaced) {
+    const SightField f = sight_field(false);
+    kit::w32(s::world_record, f.grid);
+    rec().at(0x800A42E8, "RayCastCollision", 7);
+    for (int frame = 0; frame < 3; frame++) {
+        next_frame();
+        kit::call(game::ApplyWorldLights, f.table, f.models[0], f.points[0], 1);
+    }
+    EXPECT_EQ(rec().calls_of("RayCastCollision").size(), 6u) << "two lights with the test, three frames";
 }
 
 // The world's table goes through the world record's collision owner with 16 slots; an

@@ -332,7 +332,7 @@ TEST_F(MapViewTest, EntryShownPicksTheTestByMapAndSection) {
         }
         const bool other = !c.test && !(c.data == 0x800DF0E0 && (c.section == 0x00010001 || y_test)) &&
                            !(c.data == 0x800DF9A8 && c.section == 0x000B0003);
-        if (other) EXPECT_EQ(w(0x44), 0u);
+        if (other) { EXPECT_EQ(w(0x44), 0u); }
     }
 }
 

@@ -3,7 +3,7 @@
 // the party panel overlay's cross-fade by 60 with A and Start, and the destructor.
 #include <string>
 
-#include "hooks/hooks.h"
+#include "screens/hooks.h"
 #include "screens_kit_fixture.h"
 
 namespace kittest {
@@ -89,10 +89,8 @@ protected:
 // in play from y 40 with heading 3 and entry 3, on the title from 50 without them. The hooks
 // run in order with the window in s4 (and the record in s3).
 TEST_F(OptionsWindowTest, LayoutOnTheTitleAndInPlay) {
-    game::hooks::Hooks h = game::hooks::get();
-    h.morva_menu_rows_fix = rows_fix;
-    h.morva_title_box_layout = box_layout;
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::screens::morva_menu_rows_fix, rows_fix);
+    game::hooks::set(game::hooks::screens::morva_title_box_layout, box_layout);
     for (const bool in_play : {false, true}) {
         SCOPED_TRACE(in_play);
         g_hook_order.clear();
@@ -154,7 +152,7 @@ TEST_F(OptionsWindowTest, CursorSkipsTheValueEntry) {
         kit::w8(entry(w, c.from) + wf::red, 1);
         EXPECT_EQ(kit::call(game::func_80042578, 0, w).u32(), 0u);
         EXPECT_EQ(kit::r8(data(w) + 0x20), c.after_down);
-        if (c.from < 3) EXPECT_EQ(kit::r8(entry(w, c.from) + wf::red), c.in_play ? 130 : 225);
+        if (c.from < 3) { EXPECT_EQ(kit::r8(entry(w, c.from) + wf::red), c.in_play ? 130 : 225); }
     }
     const uint32_t w = window(true);
     kit::w8(data(w) + 0x20, 3);
@@ -178,7 +176,7 @@ TEST_F(OptionsWindowTest, SliderTrackAndFill) {
                          {kit::r8(p + wf::red), kit::r8(p + wf::green), kit::r8(p + wf::blue), kit::r8(p + wf::alpha)}});
         return kit::arg_u32(ctx, 1);
     });
-    for (const auto [v0, v1] : {std::pair{0.0f, 1.0f}, {0.5f, 0.25f}}) {
+    for (const auto& [v0, v1] : {std::pair{0.0f, 1.0f}, {0.5f, 0.25f}}) {
         SCOPED_TRACE(v0);
         const uint32_t w = window(true);
         kit::call(game::WidgetSetAlphaTree, w, 200);

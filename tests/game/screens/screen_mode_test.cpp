@@ -120,13 +120,13 @@ TEST_F(ScreenModeTest, ResultByKind) {
         EXPECT_EQ(kit::r8(kNextPage), c.next_page);
         if (*c.call) {
             ASSERT_EQ(rec().calls_of(c.call).size(), 1u);
-            if (std::string(c.call) != "ScreenPlayAnimSound") EXPECT_EQ(rec().calls_of(c.call)[0].args[0], r);
+            if (std::string(c.call) != "ScreenPlayAnimSound") { EXPECT_EQ(rec().calls_of(c.call)[0].args[0], r); }
         }
         if (c.kind == 5) {
             EXPECT_EQ(kit::r8(0x800D9454), 15);
             EXPECT_EQ(kit::r8(kMode), 7);
         }
-        if (c.kind_after == 12) EXPECT_EQ(kit::r32(0x800D9554), r);
+        if (c.kind_after == 12) { EXPECT_EQ(kit::r32(0x800D9554), r); }
     }
     kit::w32(kHandler, 0);
 }

@@ -156,13 +156,13 @@ TEST_F(SoundListTest, AByTheSoundTable) {
         const uint32_t r = kit::call(game::func_80044A3C, 0, p).u32();
         const auto plays = rec_->calls_of("StartSoundGroup");
         EXPECT_EQ(plays.size(), c.plays ? 1u : 0u);
-        if (c.plays) EXPECT_EQ(plays[0].args, (std::vector<uint32_t>{9, 0, 9}));
+        if (c.plays) { EXPECT_EQ(plays[0].args, (std::vector<uint32_t>{9, 0, 9})); }
         EXPECT_EQ(kit::r8(0x800D955C), c.plays ? 1 : 0);
         EXPECT_EQ(kit::r16(0x800DA394), c.plays ? 1 : 0);
         // The action answers its entry whenever the entry has one, so its tag becomes 2.
         const bool has_action = kit::r32(entry + 0x18) != 0;
         EXPECT_EQ(r, has_action ? entry : 0u);
-        if (has_action) EXPECT_EQ(kit::r16(entry + wf::half_5e), 2);
+        if (has_action) { EXPECT_EQ(kit::r16(entry + wf::half_5e), 2); }
     }
     kit::w16(kTable, 0);
     rec().clear();

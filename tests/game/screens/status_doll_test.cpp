@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "party_page_fixture.h"
+#include "screens/hooks.h"
 
 namespace kittest {
 namespace {
@@ -96,15 +97,13 @@ TEST_F(StatusPanelTest, SecondRefreshInOneFrameEndsTheFirstsFades) {
 TEST_F(StatusPanelTest, RenderCallsTheHooksAroundTheChildren) {
     static std::vector<std::string> order;
     order.clear();
-    game::hooks::Hooks h{};
-    h.morva_status_panel_place = [](uint8_t*, recomp_context* ctx) {
+    game::hooks::set(game::hooks::screens::morva_status_panel_place, [](uint8_t*, recomp_context* ctx) {
         order.push_back("place " + std::to_string(ctx->gpr[reg::a3] & 0xFFFF));
-    };
-    h.morva_status_panel_draw = [](uint8_t*, recomp_context* ctx) {
+    });
+    game::hooks::set(game::hooks::screens::morva_status_panel_draw, [](uint8_t*, recomp_context* ctx) {
         order.push_back("draw");
         ctx->gpr[reg::v0] = ctx->gpr[reg::a1] + 8;
-    };
-    game::hooks::set(h);
+    });
     const uint32_t p = status_panel();
     const uint32_t gfx = kit::alloc(4096, 8);
     const uint32_t end = kit::call(game::func_8003C3B4, p, gfx, 0, 7, 320, 240).u32();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "hooks/hooks.h"
+#include "screens/hooks.h"
 #include "title_fixture.h"
 
 namespace kittest {
@@ -28,29 +28,27 @@ uint32_t list_of_s1(recomp_context* ctx) { return kit::r32(static_cast<uint32_t>
 
 void install() {
     g_seen.clear();
-    game::hooks::Hooks h = game::hooks::get();
-    h.add_quick_load_entry = [](uint8_t*, recomp_context* ctx) {
+    game::hooks::set(game::hooks::screens::add_quick_load_entry, [](uint8_t*, recomp_context* ctx) {
         g_seen.push_back("quick");
         append(list_of_s1(ctx), 0x7A13);
-    };
-    h.morva_fight_menu_entries = [](uint8_t*, recomp_context*) { g_seen.push_back("fight"); };
-    h.morva_menu_add_settings = [](uint8_t*, recomp_context* ctx) {
+    });
+    game::hooks::set(game::hooks::screens::morva_fight_menu_entries, [](uint8_t*, recomp_context*) { g_seen.push_back("fight"); });
+    game::hooks::set(game::hooks::screens::morva_menu_add_settings, [](uint8_t*, recomp_context* ctx) {
         g_seen.push_back("settings");
         append(list_of_s1(ctx), 0x7A12);
-    };
-    h.morva_menu_add_entries = [](uint8_t*, recomp_context* ctx) {
+    });
+    game::hooks::set(game::hooks::screens::morva_menu_add_entries, [](uint8_t*, recomp_context* ctx) {
         g_seen.push_back("entries");
         for (uint32_t i = 0; i < g_extra; i++) append(list_of_s1(ctx), static_cast<uint16_t>(0x7A14 + i));
-    };
-    h.morva_menu_shift_long_list = [](uint8_t*, recomp_context* ctx) {
+    });
+    game::hooks::set(game::hooks::screens::morva_menu_shift_long_list, [](uint8_t*, recomp_context* ctx) {
         g_seen.push_back("shift");
         g_s2 = static_cast<uint32_t>(ctx->gpr[reg::s2]);
-    };
-    h.morva_menu_choose = [](uint8_t*, recomp_context* ctx) {
+    });
+    game::hooks::set(game::hooks::screens::morva_menu_choose, [](uint8_t*, recomp_context* ctx) {
         g_v1 = static_cast<uint32_t>(ctx->gpr[reg::v1]);
         return g_choose;
-    };
-    game::hooks::set(h);
+    });
 }
 
 class SystemMenuTest : public TitleTest {
@@ -142,7 +140,7 @@ TEST_F(SystemMenuTest, MainListByMode) {
         EXPECT_EQ(kit::r8(m + 0x7C), 0);
         EXPECT_EQ(kit::r8(m + 0x7D), 255);
         // The entry 9999 shows the text at 0x800D0A40.
-        if (c.mode == 0) EXPECT_EQ(kit::read_string(kit::r32(kit::r32(entry(m, 9999) + wf::class_data))), "Quit");
+        if (c.mode == 0) { EXPECT_EQ(kit::read_string(kit::r32(kit::r32(entry(m, 9999) + wf::class_data))), "Quit"); }
     }
 }
 
@@ -208,8 +206,8 @@ TEST_F(SystemMenuTest, ChooseById) {
         EXPECT_EQ(kit::r16(m + 0x5E), c.code);
         EXPECT_EQ(kit::r8(0x800D9584), c.id == 9999 && c.hook == 0 ? 1 : 0);
         EXPECT_EQ(kit::r8(0x800D9455), c.id == 378 ? 20 : 0);
-        if (c.hook == 0 && c.id != 555) EXPECT_EQ(page(m), c.page);
-        if (*c.call) EXPECT_EQ(rec().calls_of(c.call).size(), 1u);
+        if (c.hook == 0 && c.id != 555) { EXPECT_EQ(page(m), c.page); }
+        if (*c.call) { EXPECT_EQ(rec().calls_of(c.call).size(), 1u); }
         if (std::string(c.call) == "Factory") {
             const std::vector<uint32_t> a = rec().calls_of("Factory")[0].args;
             EXPECT_EQ((std::vector<uint32_t>{a[0], a[1], a[2], a[3]}), (std::vector<uint32_t>{67, 24, 0x80048E18, 0x8003FF30}));

@@ -4,7 +4,7 @@
 // the start prompt through the main menu to the options page.
 #include <string>
 
-#include "hooks/hooks.h"
+#include "screens/hooks.h"
 #include "screens_kit_fixture.h"
 
 namespace kittest {
@@ -165,11 +165,9 @@ TEST_F(TitlePagesTest, MainMenuPageAndItsList) {
 // The edition's hooks lengthen the list; the box's bottom stays at y + 68 up to three entries
 // and drops 19 for each further one.
 TEST_F(TitlePagesTest, MenuFrameBottomByEntries) {
-    game::hooks::Hooks h = game::hooks::get();
-    h.morva_title_menu_entries = add_entries;
-    h.morva_title_menu_box = grow_box;
-    game::hooks::set(h);
-    for (const auto [extra, bottom] : {std::pair{0u, 183u}, {1u, 202u}, {3u, 240u}}) {
+    game::hooks::set(game::hooks::screens::morva_title_menu_entries, add_entries);
+    game::hooks::set(game::hooks::screens::morva_title_menu_box, grow_box);
+    for (const auto& [extra, bottom] : {std::pair{0u, 183u}, {1u, 202u}, {3u, 240u}}) {
         SCOPED_TRACE(extra);
         g_extra_entries = extra;
         const uint32_t s = title();
@@ -279,7 +277,7 @@ TEST_F(TitlePagesTest, AByPageNumber) {
             if (k.name != "PlaySoundEffect" && k.name.rfind("slot", 0) != 0) {
                 calls.push_back(k.name);
                 EXPECT_EQ(k.args[0], s);
-                if (c.page != 0) EXPECT_EQ(k.args[1], 0x55u);
+                if (c.page != 0) { EXPECT_EQ(k.args[1], 0x55u); }
             }
         EXPECT_EQ(calls, *c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{});
     }

@@ -2,7 +2,7 @@
 // alpha, the title-menu choice by system text (and the edition's hook first), the B and Start
 // callbacks by page, the options page and its frame, the render's frame order, the logo shown
 // again over a current frame, and scripted button presses through the window list.
-#include "hooks/hooks.h"
+#include "screens/hooks.h"
 #include "title_fixture.h"
 
 namespace kittest {
@@ -24,10 +24,8 @@ uint32_t back_hook(uint8_t*, recomp_context* ctx) {
 void install_hooks(uint32_t answer) {
     g_hook_answer = answer;
     g_hook_calls = 0;
-    game::hooks::Hooks h = game::hooks::get();
-    h.morva_title_choose = choose_hook;
-    h.morva_title_back = back_hook;
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::screens::morva_title_choose, choose_hook);
+    game::hooks::set(game::hooks::screens::morva_title_back, back_hook);
 }
 
 // A title-menu entry: a text box showing `text`.
@@ -111,7 +109,7 @@ TEST_F(TitleTest, MenuChoiceByText) {
             ASSERT_FALSE(names.empty());
             EXPECT_EQ(names.front(), c.call);
         }
-        if (std::string(c.call) == "ShowNewGame") EXPECT_EQ(rec().calls_of("ShowNewGame")[0].args[0], s);
+        if (std::string(c.call) == "ShowNewGame") { EXPECT_EQ(rec().calls_of("ShowNewGame")[0].args[0], s); }
     }
 }
 
@@ -213,7 +211,7 @@ TEST_F(TitleTest, RenderDrawsFramesInOrder) {
         EXPECT_EQ(order, c.order);
         EXPECT_EQ(end, kGfx + 8 * order.size());
         EXPECT_EQ(kit::r8(out + wf::alpha), c.out_alpha);
-        if (c.options) EXPECT_EQ(kit::r8(cur + wf::alpha), c.cur_alpha);
+        if (c.options) { EXPECT_EQ(kit::r8(cur + wf::alpha), c.cur_alpha); }
     }
 }
 

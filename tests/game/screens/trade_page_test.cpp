@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "party_page_fixture.h"
+#include "screens/hooks.h"
 
 namespace kittest {
 namespace {
@@ -206,7 +207,7 @@ TEST_F(TradeTest, BuyingAndTakingRules) {
             EXPECT_EQ(messages(), std::vector<std::string>{c.message});
             EXPECT_TRUE(rec().calls_of("AddRow").empty());
             EXPECT_EQ(gold(), c.gold_after);
-            if (c.held == 99) EXPECT_TRUE(rec().calls_of("ContainerAdd").empty()) << "refused before the container is asked";
+            if (c.held == 99) { EXPECT_TRUE(rec().calls_of("ContainerAdd").empty()) << "refused before the container is asked"; }
             continue;
         }
         EXPECT_TRUE(messages().empty());
@@ -340,9 +341,7 @@ TEST_F(TradeTest, MerchantScreenOpensOnTheSideWithGoods) {
         kit::w32(0x800D9580, c.opening);
         static uint32_t noted = 0;
         noted = 0;
-        game::hooks::Hooks h{};
-        h.morva_note_merchant_screen = [](uint8_t*, recomp_context* ctx) { noted = static_cast<uint32_t>(ctx->gpr[reg::s0]); };
-        game::hooks::set(h);
+        game::hooks::set(game::hooks::screens::morva_note_merchant_screen, [](uint8_t*, recomp_context* ctx) { noted = static_cast<uint32_t>(ctx->gpr[reg::s0]); });
         const uint32_t s = kit::call(game::MerchantScreenInit, new_widget(156), w.right, c.merchant).u32();
         game::hooks::reset();
         EXPECT_EQ(noted, s);
@@ -554,7 +553,7 @@ TEST_F(TrainingActionTest, SpellTraining) {
         EXPECT_EQ(gold(), c.kind == 5 ? 500u : 460u);
         EXPECT_EQ(text_of(kit::r32(status + 0x80)), c.kind == 5 ? "500" : "460");
         EXPECT_EQ(rec().calls_of("AppendSpell").size(), c.known_rank < 0 ? 1u : 0u);
-        if (c.known_rank >= 0) EXPECT_EQ(kit::r8(sp + 0x14), c.known_rank + 1);
+        if (c.known_rank >= 0) { EXPECT_EQ(kit::r8(sp + 0x14), c.known_rank + 1); }
         EXPECT_EQ(rec().calls_of("TextWindowInit").size(), c.hint ? 1u : 0u);
         EXPECT_EQ(kit::r8(kFlags + 3611 % 0x1000), c.known_rank < 0 ? 1 : c.flag);
     }

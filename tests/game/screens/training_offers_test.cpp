@@ -142,7 +142,7 @@ TEST_F(TrainingOffersTest, RefusalsAndOffersByCase) {
         EXPECT_EQ(refusals_, c.refusal.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.refusal});
         EXPECT_EQ(offers_, c.window.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.window});
         EXPECT_EQ(windows().size() - windows_before, c.window.empty() ? 0u : 1u);
-        if (c.offer != 'a') EXPECT_EQ(kit::r32(gold_word), c.gold_word) << "gold price word";
+        if (c.offer != 'a') { EXPECT_EQ(kit::r32(gold_word), c.gold_word) << "gold price word"; }
         EXPECT_EQ(kit::r32(xp_word), c.experience_word) << "experience price word";
         if (!c.window.empty()) {
             ASSERT_EQ(offer_entries_.size(), 2u);
@@ -198,7 +198,8 @@ TEST_F(TrainingOffersTest, ScaledPricesGoThroughSinglePrecision) {
         uint32_t cost;
         float factor;
         uint32_t price;
-    } cases[] = {{0x80000001u, 1.0f, 0x80000000u}, {16777217u, 1.0f, 16777216u}, {7, 1.5f, 10}, {3000000000u, 1.0f, 3000000000u}};
+    } cases[] = {{0x80000001u, 1.0f, 0x80000000u}, {16777217u, 1.0f, 16777216u}, {7, 1.5f, 10}, {3000000000u, 1.0f, 3000000000u},
+                 {3472331124u, 0.37f, 1284762496u}};  // one rounding to 3472331008, not two to 3472331264
     for (const auto& c : cases) {
         skills_[kit::r32(m[0] + 0x1C)].experience[3] = c.cost;
         kit::wf32(0x800CFF00, c.factor);

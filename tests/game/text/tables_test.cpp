@@ -166,13 +166,12 @@ TEST_F(TextTableTest, BadBlocksKeepTheEntriesThatFit) {
         const uint32_t size = put_block(kBlockOffset, header, lzo_pack(c.data));
         g_allocs.clear();
         const uint32_t table = load(kBlockOffset, size);
-        const uint32_t data = kit::r32(table) - 3;
         // The data block (one byte at least), the packed copy, the array of the entries kept.
         ASSERT_EQ(g_allocs.size(), 3u);
         EXPECT_EQ(g_allocs[0], std::max<uint32_t>(header, 1));
         EXPECT_EQ(g_allocs[2], 4 * std::max<uint32_t>(c.texts, 1));
-        if (c.texts > 0) EXPECT_EQ(text(table, 0), "alpha");
-        if (c.texts > 1) EXPECT_EQ(text(table, 1), "beta");
+        if (c.texts > 0) { EXPECT_EQ(text(table, 0), "alpha"); }
+        if (c.texts > 1) { EXPECT_EQ(text(table, 1), "beta"); }
         kit::call(game::FreeTextTable, table);
         EXPECT_EQ(used(), before);
         EXPECT_TRUE(kit::heap_consistent());
@@ -212,7 +211,7 @@ TEST_F(TextTableTest, FuzzedBlocksStayInsideTheirHeapBlocks) {
             const uint32_t at = kit::r32(table + 4 * e), length = kit::r8(at - 1);
             // A table of no entries still has its one element at the data block.
             if (kept == 1 && (length == 0 || at + length > data_end)) break;
-            if (e > 0) ASSERT_EQ(at, kit::r32(table + 4 * (e - 1)) + kit::r8(kit::r32(table + 4 * (e - 1)) - 1) + 1);
+            if (e > 0) { ASSERT_EQ(at, kit::r32(table + 4 * (e - 1)) + kit::r8(kit::r32(table + 4 * (e - 1)) - 1) + 1); }
             ASSERT_GE(at, data + 3);
             ASSERT_LE(at + length, data_end);
             ASSERT_LT(kit::read_string(at, length + 1).size(), length);  // its zero inside its bytes

@@ -1,7 +1,7 @@
 // Memory layout, the mode-change gate, the fill helpers and the graphics tasks.
 #include "../engine_fixture.h"
 #include "heap/heap.h"
-#include "hooks/hooks.h"
+#include "video/hooks.h"
 #include "video/video.h"
 
 namespace {
@@ -52,7 +52,7 @@ TEST_F(VideoTest, MemoryRecordFor8MiBRaisedTo15AndFor4MiB) {
         const uint32_t reported = c.reported;
         r.at(0x800B90A0, "osGetMemSize", 0, [reported](uint8_t*, recomp_context*) { return reported; });
         game::hooks::reset();
-        if (c.hook) game::hooks::set({[](uint32_t s) { return s > 0xF00000u ? s : 0xF00000u; }});
+        if (c.hook) game::hooks::set(game::hooks::video::memory_size, [](uint32_t s) { return s > 0xF00000u ? s : 0xF00000u; });
         kit::call(game::SetupMemory, 0x80000400u, 0xF0AA0u);
         EXPECT_EQ(kit::r32(ml::program_start), 0x80000400u);
         EXPECT_EQ(kit::r32(ml::after_program), c.after);
@@ -235,7 +235,7 @@ TEST_F(VideoTest, SetupDisplayListsBuildsTheRecordAndFont) {
     rec().at(0x800C8630, "swap", 1);
     rec().at(0x800C8470, "set_mode", 1);
     rec().at(0x800C84C0, "features", 1);
-    game::hooks::set({nullptr, [](uint32_t s) { return s == 204800u ? 409600u : 1u; }});
+    game::hooks::set(game::hooks::video::display_list_size, [](uint32_t s) { return s == 204800u ? 409600u : 1u; });
     kit::call(game::SetupDisplayLists, 0x800DAA00u);
     EXPECT_EQ(kit::r32(gfx::scheduler), 0x800DAA00u);
     EXPECT_EQ(kit::r32(gfx::dl_size), 409600u);

@@ -1,6 +1,7 @@
 // Fonts: adding, selecting and releasing sheets, glyph widths measured from synthetic
 // sheets of every image format, and the measuring of texts.
 #include "widget_fixture.h"
+#include "widgets/hooks.h"
 
 namespace widgettest {
 namespace {
@@ -109,12 +110,10 @@ TEST_F(FontTest, SheetsAreAddedUntilTheTableIsFullAndSelectedById) {
     images({{5, big}, {7, small}});
     static std::vector<std::pair<uint32_t, uint64_t>> added;
     added.clear();
-    game::hooks::Hooks h{};
-    h.hd_text_font_sheet_added = [](uint8_t* rdram, uint32_t id, uint64_t sheet) {
+    game::hooks::set(game::hooks::widgets::hd_text_font_sheet_added, [](uint8_t* rdram, uint32_t id, uint64_t sheet) {
         added.emplace_back(id, sheet);
         recomp::mem_u16(rdram, recomp::mem_u32(rdram, static_cast<uint32_t>(sheet) + 0x10)) = 11;
-    };
-    game::hooks::set(h);
+    });
 
     for (uint32_t i = 0; i < 32; i++) kit::w8(font_ + i, 0xEE);
     EXPECT_EQ(kit::call(game::FontInit, font_, 3).u32(), 1u);

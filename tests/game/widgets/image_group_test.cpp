@@ -1,6 +1,7 @@
 // ImageWidget and WidgetGroup: construction, the clipped and stretched drawing of the
 // image with its tint, the edition's hook in front of it, and the children.
 #include "widget_fixture.h"
+#include "widgets/hooks.h"
 
 namespace widgettest {
 namespace {
@@ -133,12 +134,10 @@ TEST_F(ImageWidgetTest, WithoutImageOrAtZeroAlphaOnlyTheChildrenAreDrawnWithTheR
 }
 
 TEST_F(ImageWidgetTest, WhenTheHookDrawsTheWidgetTheGameDrawsNothing) {
-    game::hooks::Hooks h{};
-    h.morva_image_widget_draw = [](uint8_t*, recomp_context* ctx) -> uint32_t {
+    game::hooks::set(game::hooks::widgets::morva_image_widget_draw, [](uint8_t*, recomp_context* ctx) -> uint32_t {
         recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(ctx->gpr[reg::a1]) + 0x18);
         return 1;
-    };
-    game::hooks::set(h);
+    });
     const uint32_t a = kit::alloc(wf::size, 8);
     kit::call(game::ImageWidgetInit, a, image_item(1, 8, 8));
     add(a, widget_of(child_table_));
@@ -146,11 +145,10 @@ TEST_F(ImageWidgetTest, WhenTheHookDrawsTheWidgetTheGameDrawsNothing) {
     EXPECT_TRUE(rec().calls().empty());
 
     // Answering 0 after changing the colour lets the game draw in that colour.
-    h.morva_image_widget_draw = [](uint8_t* rdram, recomp_context* ctx) -> uint32_t {
+    game::hooks::set(game::hooks::widgets::morva_image_widget_draw, [](uint8_t* rdram, recomp_context* ctx) -> uint32_t {
         recomp::mem_u8(rdram, static_cast<uint32_t>(ctx->gpr[reg::a0]) + wf::green) = 7;
         return 0;
-    };
-    game::hooks::set(h);
+    });
     render(a, 0, 0, 320, 240);
     ASSERT_EQ(draws().size(), 1u);
     EXPECT_EQ(draws()[0].g, 7u);

@@ -2,6 +2,7 @@
 // the Up, Down and A callbacks through the default button handlers, drawing, and the two
 // edition hooks at the start of its render and update.
 #include "widget_fixture.h"
+#include "widgets/hooks.h"
 
 namespace widgettest {
 namespace {
@@ -304,9 +305,7 @@ uint32_t list_in_tab(uint8_t* rdram, recomp_context* ctx) {
 }
 
 TEST_F(ListWidgetTest, AListTheEditionDrawsInATabIsNotDrawnAtAll) {
-    game::hooks::Hooks h{};
-    h.morva_list_entry_in_tab = list_in_tab;
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::widgets::morva_list_entry_in_tab, list_in_tab);
     const uint32_t table =
         recording_class({2, 8}, [](uint8_t*, recomp_context* ctx) { return kit::arg_u32(ctx, 1) + 0x10; });
     const uint32_t list = list_of({label("aa"), widget_of(table)});
@@ -327,9 +326,7 @@ void hover_to_last(uint8_t* rdram, recomp_context* ctx) {
 }
 
 TEST_F(ListWidgetTest, ThePointerHookRunsFirstInAnUpdate) {
-    game::hooks::Hooks h{};
-    h.morva_list_hover = hover_to_last;
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::widgets::morva_list_hover, hover_to_last);
     const uint32_t a = label("aa"), b = label("bb"), c = label("cc");
     const uint32_t list = list_of({a, b, c});
     kit::w16(a + wf::x, 999);

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "widget_fixture.h"
+#include "widgets/hooks.h"
 
 namespace widgettest {
 namespace {
@@ -190,15 +191,13 @@ TEST_F(TextDrawTest, HighCodesAreDrawnInTheirPaletteColour) {
     EXPECT_EQ(draw_all(), std::vector<std::vector<uint32_t>>(3, {1, 2, 3, 255}));
     static std::vector<uint32_t> indexes;
     indexes.clear();
-    game::hooks::Hooks h{};
-    h.morva_ui_palette_color = [](uint8_t* rdram, uint32_t index, uint32_t r, uint32_t g, uint32_t b) {
+    game::hooks::set(game::hooks::widgets::morva_ui_palette_color, [](uint8_t* rdram, uint32_t index, uint32_t r, uint32_t g, uint32_t b) {
         indexes.push_back(index);
         EXPECT_EQ(recomp::mem_u8(rdram, r), 200) << "the font's colour comes in";
         recomp::mem_u8(rdram, r) = 9;
         recomp::mem_u8(rdram, g) = 8;
         recomp::mem_u8(rdram, b) = 7;
-    };
-    game::hooks::set(h);
+    });
     EXPECT_EQ(draw_all(), std::vector<std::vector<uint32_t>>(3, {9, 8, 7, 255}));
     EXPECT_EQ(indexes, std::vector<uint32_t>(3, 73));
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "widget_fixture.h"
+#include "widgets/hooks.h"
 
 namespace widgettest {
 namespace {
@@ -435,9 +436,7 @@ uint32_t drawing_hook(uint8_t*, recomp_context* ctx) {
 }
 
 TEST_F(TextWidgetTest, WhenTheHighlightHookDrawsATextTheGameDrawsNothing) {
-    game::hooks::Hooks h{};
-    h.morva_list_highlight = drawing_hook;
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::widgets::morva_list_highlight, drawing_hook);
     for (Cls c : {Cls::box, Cls::label}) {
         const uint32_t w = make(c, "ab");
         add(w, widget_of(child_table_));

@@ -3,6 +3,7 @@
 #include "widget_fixture.h"
 
 #include "queues/queues.h"
+#include "widgets/hooks.h"
 
 namespace widgettest {
 namespace {
@@ -150,12 +151,10 @@ TEST_F(WindowListTest, RenderStopsAtTheFirstClosedWindowAndLetsTheHookDrawFirst)
     append({a, b, c});
     static std::vector<uint32_t> seen;
     seen.clear();
-    game::hooks::Hooks h{};
-    h.morva_field_popups = [](uint8_t*, recomp_context* ctx) {
+    game::hooks::set(game::hooks::widgets::morva_field_popups, [](uint8_t*, recomp_context* ctx) {
         seen.push_back(static_cast<uint32_t>(ctx->gpr[reg::s0]));
         recomp::set_gpr32(ctx, reg::a1, static_cast<uint32_t>(ctx->gpr[reg::a1]) + 0x100);
-    };
-    game::hooks::set(h);
+    });
     EXPECT_EQ(kit::call(game::WidgetListRender, list_, 0x80400000u, 0, 0, 320, 240).u32(), 0x80400108u);
     EXPECT_EQ(seen, std::vector<uint32_t>{a});
     const auto renders = rec().calls_of("slot 8");

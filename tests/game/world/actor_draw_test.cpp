@@ -1,6 +1,7 @@
 // Actors drawn: the eye's cone and the near radius, the world pass's opaque and translucent
 // halves, the fade near the draw distance, and the shadows on the ground or kept aloft.
 #include "world_draw_fixture.h"
+#include "world/hooks.h"
 
 namespace drawtest {
 namespace {
@@ -45,17 +46,15 @@ TEST_F(ActorDrawTest, TheConeAndTheNearRadiusCullActors) {
         kit::w16(a + dr::a_attached, 4);  // b = 1
         kit::w16(a + dr::a_wanted, c.same_pair ? 1 : 0);
         EXPECT_EQ(draw(false, false), c.drawn ? kCursor + 8 : kCursor) << c.x << "," << c.z;
-        if (c.drawn) EXPECT_EQ(drawn("DrawModelInstanceAt"), (std::vector<uint32_t>{kit::r32(a + ac::model)}));
+        if (c.drawn) { EXPECT_EQ(drawn("DrawModelInstanceAt"), (std::vector<uint32_t>{kit::r32(a + ac::model)})); }
         kit::call(game::DespawnActor, a);
     }
 }
 
 TEST_F(ActorDrawTest, AWiderConeFromItsHookTakesInTheActorAtFortyFiveDegrees) {
-    game::hooks::Hooks h{};
-    h.morva_view_cone_a = [](uint8_t*, recomp_context* ctx) {
+    game::hooks::set(game::hooks::world::morva_view_cone_a, [](uint8_t*, recomp_context* ctx) {
         recomp::set_fpr_float(ctx, 24, std::cos(std::atan(16.0f / 9.0f / (4.0f / 3.0f) * 0.9163083f)));
-    };
-    game::hooks::set(h);
+    });
     actor_at(9, 8);
     EXPECT_EQ(draw(false, false), kCursor + 8);
 }
@@ -111,7 +110,7 @@ TEST_F(ActorDrawTest, ASceneHidesTheBodyAndTheCompanionButNotTheAttachments) {
         const auto models = drawn("DrawModelInstance");
         ASSERT_EQ(models.size(), c.models) << c.scene << " " << c.flag;
         EXPECT_EQ(models[0], kit::r32(slot + ac::sl_instance));  // the attachment, made on first sight
-        if (c.models == 2) EXPECT_EQ(models[1], companion);
+        if (c.models == 2) { EXPECT_EQ(models[1], companion); }
     }
 }
 
@@ -143,8 +142,9 @@ TEST_F(ActorDrawTest, MapModelsAreLitByTheSkyUnlessSelfLit) {
         }
         EXPECT_EQ(alpha_of(inst), 77u);
         EXPECT_EQ(kit::rs32(inst + o::inst_lights_used), c.lights) << c.flags << " " << c.sky;
-        if (c.lights == 1)
-            for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(kit::r8(inst + o::inst_lights + 4 + k), sun[k]);  // after four bytes
+        if (c.lights == 1) {
+            for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(kit::r8(inst + o::inst_lights + 4 + k), sun[k]);
+        }  // after four bytes
     }
 }
 

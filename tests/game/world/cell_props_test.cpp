@@ -64,7 +64,7 @@ TEST_F(CellPropsTest, FlagFourKeepsANearPropBehindTheCamera) {
         const uint32_t p = one_level({0, 0, -15}, c.radius, c.flags);
         draw_props(record_);
         EXPECT_EQ(count_of("DrawModelInstance"), c.drawn ? 1u : 0u) << c.flags << " " << c.radius;
-        if (c.drawn) EXPECT_EQ(alpha_of(level_instance(p, 0)), 255u);
+        if (c.drawn) { EXPECT_EQ(alpha_of(level_instance(p, 0)), 255u); }
         EXPECT_EQ(kit::r16(dr::deferred_count), 0u);
     }
 }
@@ -106,7 +106,7 @@ TEST_F(CellPropsTest, TheTranslucentListStopsAtItsThirtySecondEntry) {
         draw_props(record_);
         EXPECT_EQ(kit::r16(dr::deferred_count), c.deferred ? 32u : 32u);
         EXPECT_EQ(count_of("DrawModelInstance"), c.deferred ? 0u : 1u) << c.count_before;
-        if (c.deferred) EXPECT_EQ(kit::r32(dr::deferred + 8 * 31), level_instance(p, 0));
+        if (c.deferred) { EXPECT_EQ(kit::r32(dr::deferred + 8 * 31), level_instance(p, 0)); }
     }
     EXPECT_EQ(kit::r32(wd::actor::trail_newer), 0xA5A5A5A5u);
 }

@@ -1,6 +1,7 @@
 // Containers and plants: may-open, presence after a load, opening with the item-taking screen
 // or the gold message, picking plants, breaking, and the fair-play hook.
 #include "map_objects_fixture.h"
+#include "world/hooks.h"
 
 namespace motest {
 namespace {
@@ -399,9 +400,7 @@ TEST_F(ContainersTest, TheFairPlayHookSeesTheContainerFirst) {
     g_hooked = 0;
     kit::call(game::OpenContainer, o);  // the game's own hook: nothing to see
     EXPECT_EQ(kit::r32(party_ + mo::party_gold), 105u);
-    game::hooks::Hooks h{};
-    h.morva_fair_container = note_container;
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::world::morva_fair_container, note_container);
     flags_.clear();
     kit::call(game::OpenContainer, o);
     EXPECT_EQ(g_hooked, o);

@@ -2,6 +2,7 @@
 // world kind 2 without actors, shots, sky and effects, map points kept apart, the exit's fade
 // only without an argument, the two crash checks and the hook that keeps the eye off the aim.
 #include "walking_fixture.h"
+#include "world/hooks.h"
 
 namespace walktest {
 namespace {
@@ -216,9 +217,7 @@ TEST_F(FieldViewTest, AnEyeOnItsAimIsLiftedOffItOrStops) {
     EXPECT_EQ(kit::rf32(cm::rig + cm::r_eye + 4), 2.07f);
 
     // Without the hook's help an eye closer than the game's least distance stops the game.
-    game::hooks::Hooks h{};
-    h.morva_camera_lift = [](uint8_t*, recomp_context*) {};
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::world::morva_camera_lift, [](uint8_t*, recomp_context*) {});
     kit::wf64(vw::least_apart, 0.1);
     EXPECT_EQ(kit::crashed([this] { view(leader_); }), 0x8000E784u);
     EXPECT_EQ(count_of("SetView"), 2u);

@@ -5,7 +5,7 @@
 // the strike chosen after a turn; area targets at least 60 ticks apart, the caster as its own
 // next target, a fallen target's actor taken out with its mark; the turn pause.
 #include "fight_fixture.h"
-#include "hooks/hooks.h"
+#include "world/hooks.h"
 
 namespace fighttest {
 namespace {
@@ -81,9 +81,7 @@ TEST_F(TurnTest, TheWalkStepCountsThroughTheCloseCountRule) {
         SCOPED_TRACE(c.moved * 100 + c.ticks * 10 + (c.hooked ? 1 : 0));
         game::hooks::reset();
         if (c.hooked) {
-            game::hooks::Hooks h{};
-            h.morva_combat_close_count = close_count_rule;
-            game::hooks::set(h);
+            game::hooks::set(game::hooks::world::morva_combat_close_count, close_count_rule);
         }
         g_close_seen = {};
         rec().clear();

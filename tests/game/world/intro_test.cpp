@@ -14,6 +14,7 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "world_fixture.h"
+#include "world/hooks.h"
 
 namespace worldtest {
 namespace {
@@ -389,13 +390,11 @@ TEST_F(IntroTest, TheThemeItsItemAndTheFirstImage) {
                          Case{0, true, in::test_theme, 80}}) {
         SCOPED_TRACE(c.theme);
         kit::w16(wd::streaming_hold, c.streaming_hold);
-        game::hooks::Hooks h{};
-        if (c.sound_test)
-            h.morva_sound_test = [](uint32_t id) {
-                asked = id;
-                return in::test_theme;
-            };
-        game::hooks::set(h);
+        const auto answer_test_theme = [](uint32_t id) {
+            asked = id;
+            return in::test_theme;
+        };
+        game::hooks::set(game::hooks::world::morva_sound_test, c.sound_test ? +answer_test_theme : nullptr);
         kit::w8(in::theme_request, 1);
         kit::w8(in::load_request, 1);
         frame();
@@ -425,9 +424,7 @@ TEST_F(IntroTest, TheThemeItsItemAndTheFirstImage) {
 }
 
 TEST_F(IntroTest, TheSkipMarkEndsTheIntroOnItsFirstFrameAndEachRunLoadsAfresh) {
-    game::hooks::Hooks h{};
-    h.morva_intro_skip_mark = [](uint8_t* rdram) { recomp::mem_u8(rdram, in::screen) = 0; };
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::world::morva_intro_skip_mark, [](uint8_t* rdram) { recomp::mem_u8(rdram, in::screen) = 0; });
     for (uint32_t run = 1; run <= 2; run++) {
         SCOPED_TRACE(run);
         EXPECT_EQ(frame(), 1u);

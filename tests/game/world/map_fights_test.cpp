@@ -4,6 +4,7 @@
 // large tier scale held to the table); region fights reading their strength tier from the
 // cartridge; StartMapFight filling the whole request.
 #include "fight_fixture.h"
+#include "world/hooks.h"
 
 namespace fighttest {
 namespace {
@@ -296,9 +297,7 @@ TEST_F(MapFightTest, StartMapFightFillsTheWholeRequestFromTheObject) {
     kit::w8(fg::setup + fg::s_kind_a, 0x66);                // not the map code's to write
     set_region(2);
     randoms_ = {1};
-    game::hooks::Hooks h{};
-    h.morva_fair_fight = note_fair_fight;
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::world::morva_fair_fight, note_fair_fight);
     kit::call(game::StartMapFight, object, 900, 7);
     EXPECT_EQ((std::vector<uint32_t>{g_fair[0], g_fair[1], g_fair[2]}), (std::vector<uint32_t>{object, 900, 7}));
     EXPECT_EQ(kit::r8(fg::setup + fg::s_chart), 1);

@@ -4,6 +4,7 @@
 // with their thresholds and cooldowns.
 #include "heap/heap.h"
 #include "sections_fixture.h"
+#include "world/hooks.h"
 
 namespace sectiontest {
 namespace {
@@ -187,12 +188,10 @@ TEST_F(MemoryTest, AFlushDropsAllButTheDiagonalsModelsAndKeepsEveryRecord) {
     static uint32_t seen_cooldown;
     static std::size_t seen_freed;
     seen_cooldown = 0xFFFF;
-    game::hooks::Hooks h{};
-    h.morva_flush_far_props = [](uint8_t*, recomp_context*) {
+    game::hooks::set(game::hooks::world::morva_flush_far_props, [](uint8_t*, recomp_context*) {
         seen_cooldown = kit::r16(gr::flush_cooldown);
         seen_freed = kit::r16(wd::free_queue + q::free_count);
-    };
-    game::hooks::set(h);
+    });
     rec().clear();
     const std::size_t queued_before = freed().size();
 

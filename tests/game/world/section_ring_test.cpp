@@ -3,14 +3,13 @@
 // neighbour's always-draw bit, the cell faced by a neighbour's grid code, releasing unseen
 // neighbours only under memory pressure, and the fade-in; then the model fog's set-up.
 #include "world_draw_fixture.h"
+#include "world/hooks.h"
 
 namespace drawtest {
 namespace {
 
 constexpr float kW = 16.0f;
 uint32_t g_free = 0;  // what the heap answers as free
-
-uint32_t vec2(float x, float z) { return objtest::floats<2>({x, z}); }
 
 class SectionRingTest : public DrawTest {
 protected:
@@ -95,20 +94,13 @@ TEST_F(SectionRingTest, TheViewFanDecidesWhichSectionsAreOutOfView) {
     }
     // The hook widens the half-angle to 80 degrees: (17.85, 9.74) now reaches x = 16.
     kit::wf32(dr::view_length, 10.0f);
-    game::hooks::Hooks h{};
-    h.morva_view_cone_b = [](uint8_t*, recomp_context* ctx) { recomp::set_fpr_float(ctx, 20, 80.0f); };
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::world::morva_view_cone_b, [](uint8_t*, recomp_context* ctx) { recomp::set_fpr_float(ctx, 20, 80.0f); });
     EXPECT_EQ(kit::call(game::IsSectionOutOfView, 2, 1).u32(), 0u);
 }
 
 int g_far_calls = 0;
 
 TEST_F(SectionRingTest, DialogueHasItsOwnPlanesWithoutTheFarHook) {
-    game::hooks::Hooks h{};
-    h.morva_far_props = [](uint8_t*, recomp_context*, uint32_t) {
-        g_far_calls++;
-        return game::abi::float_bits(300.0f);
-    };
     struct Case {
         uint8_t mode;
         bool hooked;
@@ -121,7 +113,12 @@ TEST_F(SectionRingTest, DialogueHasItsOwnPlanesWithoutTheFarHook) {
     };
     for (const Case& c : cases) {
         game::hooks::reset();
-        if (c.hooked) game::hooks::set(h);
+        if (c.hooked) {
+            game::hooks::set(game::hooks::world::morva_far_props, [](uint8_t*, recomp_context*, uint32_t) {
+                g_far_calls++;
+                return game::abi::float_bits(300.0f);
+            });
+        }
         g_far_calls = 0;
         kit::w8(wd::mode, c.mode);
         ring();

@@ -7,6 +7,7 @@
 #include "libs/math/math.h"
 #include "objects/objects.h"
 #include "random/random.h"
+#include "world/hooks.h"
 
 namespace {
 
@@ -299,8 +300,7 @@ TEST_F(SkyFrameTest, ACoveredSkyBlacksOutTheScreen) {
 // the bottom and alpha stay the game's.
 TEST_F(SkyFrameTest, TheSkyFillHookSeesTheFillAndMayChangeIt) {
     sky(sk::kind_open, 1);
-    game::hooks::Hooks h{};
-    h.morva_sky_fill = [](uint8_t* rdram, recomp_context* ctx) {
+    game::hooks::set(game::hooks::world::morva_sky_fill, [](uint8_t* rdram, recomp_context* ctx) {
         const uint32_t sp = static_cast<uint32_t>(ctx->gpr[reg::sp]);
         EXPECT_EQ(recomp::mem_u32(rdram, sp + 0x10), 240u);
         EXPECT_EQ(static_cast<uint32_t>(ctx->gpr[reg::a2]), 198u);
@@ -312,8 +312,7 @@ TEST_F(SkyFrameTest, TheSkyFillHookSeesTheFillAndMayChangeIt) {
         recomp::mem_u32(rdram, sp + 0x18) = 2;
         recomp::mem_u32(rdram, sp + 0x1C) = 3;
         recomp::mem_u32(rdram, sp + 0x20) = 4;
-    };
-    game::hooks::set(h);
+    });
     const uint32_t rows = kit::r32(sk::state + sk::s_rows);
     kit::w8(rows + 4 * 198 + 3, 0x5A);
     const uint32_t end = update();
@@ -324,12 +323,10 @@ TEST_F(SkyFrameTest, TheSkyFillHookSeesTheFillAndMayChangeIt) {
 
 TEST_F(SkyFrameTest, TheStormHookMayMoveTheLightningCounter) {
     sky(sk::kind_open, 1);
-    game::hooks::Hooks h{};
-    h.morva_storm = [](uint8_t*, recomp_context* ctx) {
+    game::hooks::set(game::hooks::world::morva_storm, [](uint8_t*, recomp_context* ctx) {
         EXPECT_EQ(static_cast<uint32_t>(ctx->gpr[reg::a2]), 7u);
         recomp::set_gpr32(ctx, reg::a2, 12);
-    };
-    game::hooks::set(h);
+    });
     kit::w16(sk::lightning_counter, 7);
     update();
     EXPECT_EQ(kit::rs16(sk::lightning_counter), 13);

@@ -4,6 +4,7 @@
 // save hook before everything.
 #include "abi.h"
 #include "walking_fixture.h"
+#include "world/hooks.h"
 
 namespace walktest {
 namespace {
@@ -272,9 +273,7 @@ TEST_F(WalkingTest, TheEntryReleasesTheFieldPicture) {
 
 TEST_F(WalkingTest, TheSaveHookRunsBeforeAnythingElse) {
     stub(kSaveCheckProbe, "SaveCheck", 0);
-    game::hooks::Hooks h{};
-    h.morva_save_check = [](uint8_t* rdram, recomp_context* ctx) { game::abi::call_at(rdram, ctx, kSaveCheckProbe, {}); };
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::world::morva_save_check, [](uint8_t* rdram, recomp_context* ctx) { game::abi::call_at(rdram, ctx, kSaveCheckProbe, {}); });
     kit::w8(fd::entry_pending, 1);
     step();
     const auto all = rec_->names();

@@ -7,6 +7,7 @@
 #include "assets/assets.h"
 #include "objects/objects.h"
 #include "sections_fixture.h"
+#include "world/hooks.h"
 
 namespace sectiontest {
 namespace {
@@ -196,9 +197,7 @@ TEST_F(EntryTest, LeavingTearsDownInOrderWithTheHookFirst) {
     enter(0);
     static uint32_t seen_loads;
     seen_loads = 0xFFFF;
-    game::hooks::Hooks h{};
-    h.morva_flush_far_props = [](uint8_t*, recomp_context*) { seen_loads = kit::r16(gr::load_queue + q::load_count); };
-    game::hooks::set(h);
+    game::hooks::set(game::hooks::world::morva_flush_far_props, [](uint8_t*, recomp_context*) { seen_loads = kit::r16(gr::load_queue + q::load_count); });
     rec().at(0x80090B18, "StopSoundSlot", 2);
     rec().at(0x8009D46C, "ReleaseItemGroup", 1);
     kit::w32(en::ambient + en::am_item, 0x80300000);

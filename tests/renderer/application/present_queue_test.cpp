@@ -152,7 +152,7 @@ TEST(PresentPacingTest, SleepsOnlyWhenPacedAboveTheGameRate) {
         const PresentPacing pacing = presentPacing(c.lastPresent, c.target, c.game);
         EXPECT_EQ(pacing.sleep, c.sleep);
         EXPECT_EQ(pacing.until, c.until);
-        if (c.sleep) EXPECT_GE(pacing.until - c.lastPresent, 1'000'000'000ull / c.target);
+        if (c.sleep) { EXPECT_GE(pacing.until - c.lastPresent, 1'000'000'000ull / c.target); }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "gbi/interpreter.h"
 #include "gbi/renderer_state.h"
 #include "gpu/render_worker.h"
+#include "platform/memory.h"
 #include "queues/queue_shared_state.h"
 #include "recording_device.h"
 #include "rhi_fixture.h"
@@ -95,14 +97,17 @@ TEST_F(SetupTest, OwnWindowSetUpOnTheDevice) {
     EXPECT_EQ(requested, std::vector<API>{API::Vulkan}) << "Automatic is Vulkan";
     EXPECT_EQ(app->createdGraphicsAPI, API::Vulkan);
 
-    // Centred on the 1920 x 1080 test display once the X server has placed it.
+    // Centred on the test display, whatever its size, once the X server has placed it.
+    SDL_Rect bounds{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &bounds), 0) << SDL_GetError();
+    const int centreX = bounds.x + (bounds.w - 1280) / 2, centreY = bounds.y + (bounds.h - 720) / 2;
     int x = 0, y = 0;
     testdisplay::pumpUntil([&] {
         SDL_GetWindowPosition(app->appWindow->sdlWindow, &x, &y);
-        return x == 320 && y == 180;
+        return x == centreX && y == centreY;
     });
-    EXPECT_EQ(x, 320);
-    EXPECT_EQ(y, 180);
+    EXPECT_EQ(x, centreX);
+    EXPECT_EQ(y, centreY);
     ASSERT_NE(app->swapChain, nullptr);
     EXPECT_EQ(app->sharedQueueState->swapChainWidth, 1280u);
     EXPECT_EQ(app->sharedQueueState->swapChainHeight, 720u);
@@ -143,12 +148,18 @@ TEST_F(SetupTest, ChoicesFollowTheConfigurationAndTheDevice) {
         uint32_t streamWorkers;
         uint64_t budget;
         uint32_t swapChainTextures;
+        bool hostMemoryDevice = false;
     } cases[] = {
         {"triple buffering, 8x on a device whose depth takes 4x, 3 threads, 600 MiB", UserConfiguration::DisplayBuffering::Triple,
          UserConfiguration::Antialiasing::MSAA8X, UserConfiguration::Antialiasing::None, 3, 600ull << 20, 1, 1, 1, 512ull << 20, 3},
         {"double buffering, 4x, 16 threads, 3 GiB", UserConfiguration::DisplayBuffering::Double, UserConfiguration::Antialiasing::MSAA4X,
          UserConfiguration::Antialiasing::MSAA4X, 16, 3ull << 30, 8, 14, 4, 2ull << 30, 2},
+        {"a device in the host's memory reporting 1 TiB", UserConfiguration::DisplayBuffering::Double,
+         UserConfiguration::Antialiasing::None, UserConfiguration::Antialiasing::None, 4, 1ull << 40, 2, 2, 1, (1ull << 40) * 2 / 3, 2,
+         true},
     };
+    const uint64_t hostShare = platform::physical_memory_bytes() / 16;
+    ASSERT_GT(hostShare, 0u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto app = makeApplication([&c](rhitest::RecordingDevice& device) {
@@ -156,6 +167,7 @@ TEST_F(SetupTest, ChoicesFollowTheConfigurationAndTheDevice) {
             device.sampleCounts[rhi::RenderFormat::D32_FLOAT] = 0x7;
             rhi::RenderDeviceDescription description = device.inner()->getDescription();
             description.dedicatedVideoMemory = c.videoMemory;
+            description.memoryIsHostMemory = c.hostMemoryDevice;
             device.description = description;
         });
         app->userConfig.displayBuffering = c.buffering;
@@ -176,6 +188,10 @@ TEST_F(SetupTest, ChoicesFollowTheConfigurationAndTheDevice) {
         uint64_t used = 0, cached = 0, limit = 0;
         app->textureCache->getTexturePoolStats(used, cached, limit);
         EXPECT_EQ(limit, c.budget);
+        // Preloads: the pool alone, or at most a sixteenth of the host's memory on a device in it.
+        const uint64_t preloads = c.hostMemoryDevice ? std::min(c.budget, hostShare) : c.budget;
+        EXPECT_EQ(app->choices.preloadMemoryBudget, preloads);
+        EXPECT_EQ(app->textureCache->preloadLimitBytes, preloads);
         // Without programmable sample locations the targets stay single-sampled.
         EXPECT_EQ(app->choices.multisampling.sampleCount, 1u);
         EXPECT_EQ(app->sharedQueueState->renderTargetManager.multisampling.sampleCount, 1u);
@@ -308,6 +324,26 @@ TEST(SetupRules, TextureStreamWorkersAndPoolLimit) {
     };
     for (const auto& c : memoryCases) {
         EXPECT_EQ(textureMemoryBudget(c.videoMemory), c.limit) << c.videoMemory << " bytes";
+    }
+}
+
+// Preloads keep within the pool, and on a device working in the host's memory within a
+// sixteenth of that memory as well.
+TEST(SetupRules, PreloadsOfADeviceInTheHostsMemoryKeepToAShareOfIt) {
+    const struct {
+        const char* name;
+        uint64_t pool;
+        bool hostMemoryDevice;
+        uint64_t hostMemory, budget;
+    } cases[] = {
+        {"a device with memory of its own", 2ull << 30, false, 8ull << 30, 2ull << 30},
+        {"in the host's memory: a sixteenth of 16 GiB", 10ull << 30, true, 16ull << 30, 1ull << 30},
+        {"in the host's memory: the pool is smaller", 512ull << 20, true, 16ull << 30, 512ull << 20},
+        {"in the host's memory: exactly the pool", 1ull << 30, true, 16ull << 30, 1ull << 30},
+        {"host memory unknown", 10ull << 30, true, 0, 10ull << 30},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(preloadMemoryBudget(c.pool, c.hostMemoryDevice, c.hostMemory), c.budget) << c.name;
     }
 }
 

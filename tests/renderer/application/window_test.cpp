@@ -1,4 +1,4 @@
-// The application's SDL window under the test display (Xvfb, 1920 x 1080): placement, refresh
+// The application's SDL window under the test display (Xvfb, any screen size): placement, refresh
 // rates, full screen and back, and the event filter.
 #include <gtest/gtest.h>
 
@@ -55,7 +55,16 @@ protected:
         });
         return s;
     }
-    static bool centred(const State& s) { return s.x == 320 && s.y == 180 && s.w == 1280 && s.h == 720; }
+    // Where a 1280 x 720 window sits centred on the first display, whatever its size.
+    static SDL_Point centre() {
+        SDL_Rect bounds{};
+        EXPECT_EQ(SDL_GetDisplayBounds(0, &bounds), 0) << SDL_GetError();
+        return {bounds.x + (bounds.w - 1280) / 2, bounds.y + (bounds.h - 720) / 2};
+    }
+    static bool centred(const State& s) {
+        const SDL_Point c = centre();
+        return s.x == c.x && s.y == c.y && s.w == 1280 && s.h == 720;
+    }
 
     testdisplay::Video video;
 };
@@ -78,9 +87,10 @@ TEST_F(WindowTest, TheOwnWindowIsCentredAndComesBackFromFullScreenAsItWas) {
         StubListener listener;
         ApplicationWindow window;
         ASSERT_TRUE(window.setupOwnWindow("Prism", &listener));
+        const SDL_Point expected = centre();
         State s = settle(window.sdlWindow, centred);
-        EXPECT_EQ(s.x, 320) << c.name;
-        EXPECT_EQ(s.y, 180) << c.name;
+        EXPECT_EQ(s.x, expected.x) << c.name;
+        EXPECT_EQ(s.y, expected.y) << c.name;
         EXPECT_EQ(s.w, 1280) << c.name;
         EXPECT_EQ(s.h, 720) << c.name;
         EXPECT_NE(window.renderWindow().window, 0u) << "the swap chain's X11 window";
@@ -102,8 +112,8 @@ TEST_F(WindowTest, TheOwnWindowIsCentredAndComesBackFromFullScreenAsItWas) {
         EXPECT_FALSE(s.fullScreen) << c.name;
         EXPECT_EQ(s.maximised, c.maximised) << c.name;
         if (!c.maximised) {
-            EXPECT_EQ(s.x, 320);
-            EXPECT_EQ(s.y, 180);
+            EXPECT_EQ(s.x, expected.x);
+            EXPECT_EQ(s.y, expected.y);
             EXPECT_EQ(s.w, 1280);
             EXPECT_EQ(s.h, 720);
         }

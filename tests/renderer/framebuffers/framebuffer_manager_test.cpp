@@ -101,7 +101,7 @@ TEST(FramebufferManagerTest, TileCopyIdsAreReusedByRoundedSizeInALaterGeneration
 TEST(FramebufferManagerTest, ClearingTMEMRangesTrimsSplitsAndWraps) {
     struct Range {
         uint32_t start, end;
-        bool cleared;  // the region was zeroed: the range no longer maps a rectangle
+        bool cleared = false;  // the region was zeroed: the range no longer maps a rectangle
     };
     struct Case {
         const char* name;
@@ -386,7 +386,7 @@ TEST(FramebufferManagerBadInput, LoadsAndImagesFromGameFieldsStayInside) {
         manager.rehashUsedFramebuffers(memory.span());
         RAMImageCache cache;
         manager.storeRAMImages(cache, memory.span(), 1);
-        for (const RAMImageEntry& entry : cache.entries) if (entry.size != 0) EXPECT_LE(uint64_t{uint32_t(entry.address)} + entry.size, uint64_t{memorySize});
+        for (const RAMImageEntry& entry : cache.entries) if (entry.size != 0) { EXPECT_LE(uint64_t{uint32_t(entry.address)} + entry.size, uint64_t{memorySize}); }
     }
     // A 4-bit framebuffer (a valid console size) maps no load at all rather than dividing by
     // its zero bytes per pixel.

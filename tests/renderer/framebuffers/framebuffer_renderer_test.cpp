@@ -248,7 +248,7 @@ TEST_F(FramebufferRendererTest, TheDrawCallLimitStopsBuildingEvenInsideAProjecti
         EXPECT_EQ(renderer->renderIndices.size(), c.built);
         const FramebufferRecord& record = renderer->framebufferRecords[0];
         EXPECT_EQ(record.instructionLists.size(), c.built == 0 ? 0u : 1u);
-        if (c.built != 0) EXPECT_EQ(renderer->renderIndices.back().instanceIndex, c.built - 1);
+        if (c.built != 0) { EXPECT_EQ(renderer->renderIndices.back().instanceIndex, c.built - 1); }
     }
 }
 

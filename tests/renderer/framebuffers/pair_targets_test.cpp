@@ -127,10 +127,10 @@ TEST_F(PairTargetsTest, ATargetStartsFromAClearItsMemoryRowsOrTheOtherKindsPictu
             EXPECT_EQ(viewport->viewports[0].y, 8.0f) << c.name;
             EXPECT_EQ(viewport->viewports[0].width, 32.0f) << c.name;
             EXPECT_EQ(viewport->viewports[0].height, 32.0f) << c.name;
-            if (c.loaded) EXPECT_LT(int(loads[0].commandsBefore), copyAt) << c.name;
+            if (c.loaded) { EXPECT_LT(int(loads[0].commandsBefore), copyAt) << c.name; }
         }
         // The framebuffer's changes are forgotten whenever they were looked at.
-        if (c.last == OtherKind || c.discard) EXPECT_EQ(fb.modifiedKind, uint32_t(Framebuffer::NotModified)) << c.name;
+        if (c.last == OtherKind || c.discard) { EXPECT_EQ(fb.modifiedKind, uint32_t(Framebuffer::NotModified)) << c.name; }
     }
 }
 

@@ -130,8 +130,8 @@ TEST(Workload, UploadsSendOnlyWhatWasAppendedSinceTheLastUpload) {
         if (u.target == &w.drawBuffers[4]) {
             EXPECT_EQ(u.formats, (std::vector<uint32_t>{uint32_t(rhi::RenderFormat::R8_UINT), uint32_t(rhi::RenderFormat::R8_SINT)}));
         }
-        if (u.target == &w.drawBuffers[16]) EXPECT_EQ(u.stride, 20u);
-        if (u.target == &w.drawBuffers[11]) EXPECT_EQ(u.bufferFlags, rhi::RenderBufferFlag::INDEX | rhi::RenderBufferFlag::STORAGE);
+        if (u.target == &w.drawBuffers[16]) { EXPECT_EQ(u.stride, 20u); }
+        if (u.target == &w.drawBuffers[11]) { EXPECT_EQ(u.bufferFlags, rhi::RenderBufferFlag::INDEX | rhi::RenderBufferFlag::STORAGE); }
     }
 }
 

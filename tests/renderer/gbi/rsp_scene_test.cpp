@@ -186,5 +186,62 @@ TEST_F(SceneTest, TriangleBoundsFromFractionalAndNonFiniteCorners) {
     }
 }
 
+
+// The triangle bounds' fast form against the plain definition, corner by corner: each corner's
+// x and y times four toward zero, and rounded up to a whole pixel times four, saturating, a
+// corner that is not a number as 0; the least of the first and the greatest of the second.
+// Every special value in every coordinate, then seeded mixes of them.
+TEST(TriangleScreenBounds, MatchTheCornerByCornerDefinition) {
+    auto saturate = [](double v) -> int32_t {
+        if (std::isnan(v)) return 0;
+        if (v >= 2147483648.0) return INT32_MAX;
+        if (v < -2147483648.0) return INT32_MIN;
+        return static_cast<int32_t>(v);
+    };
+    auto reference = [&](const float4 (&s)[3]) {
+        FixedRect r;
+        for (const float4& c : s) {
+            r.ulx = std::min(r.ulx, saturate(4.0f * c.x));
+            r.uly = std::min(r.uly, saturate(4.0f * c.y));
+            r.lrx = std::max(r.lrx, saturate(4.0f * std::ceil(c.x)));
+            r.lry = std::max(r.lry, saturate(4.0f * std::ceil(c.y)));
+        }
+        return r;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.0f, -0.0f, 0.2f, -0.2f, 0.75f, -0.75f, 1.0f, -1.0f, 159.5f, -3.25f, 8388607.5f, -8388607.5f,
+                            8388608.0f, 16777216.0f, 536870880.0f, 536870912.0f, -536870912.0f, -536870944.0f, 2147483520.0f,
+                            -2147483648.0f, 1e30f, -1e30f, inf, -inf, nan};
+    float4 s[3] = {{10.5f, 20.25f, 0.5f, 0.0f}, {100.0f, -7.75f, 0.5f, 0.0f}, {-40.125f, 60.0f, 0.5f, 0.0f}};
+    auto check = [&](const char* what) {
+        SCOPED_TRACE(::testing::Message() << what << ": (" << s[0].x << ", " << s[0].y << ") (" << s[1].x << ", "
+                                          << s[1].y << ") (" << s[2].x << ", " << s[2].y << ")");
+        EXPECT_EQ(triangleScreenBounds(s[0], s[1], s[2]), reference(s));
+    };
+    check("plain corners");
+    for (const float v : values) {
+        for (int k = 0; k < 6; k++) {
+            float& coordinate = k % 2 == 0 ? s[k / 2].x : s[k / 2].y;
+            const float kept = coordinate;
+            coordinate = v;
+            check("one coordinate");
+            coordinate = kept;
+        }
+    }
+    uint32_t seed = 12345;
+    auto pick = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return values[(seed >> 16) % std::size(values)];
+    };
+    for (int round = 0; round < 5000; round++) {
+        for (float4& c : s) {
+            c.x = pick();
+            c.y = pick();
+        }
+        check("mixed");
+    }
+}
+
 }  // namespace
 }  // namespace gbitest

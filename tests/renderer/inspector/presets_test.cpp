@@ -255,7 +255,7 @@ TEST(PresetLibraryTest, ThousandsOfKeysKeepTheirAnswersAsTheTableGrows) {
     for (uint32_t i = 0; i < kCount; i++) {
         const std::span<const uint32_t> answer = library.findMaterials(keyOf(i), materials);
         ASSERT_EQ(answer.size(), i % 2 == 0 ? 1u : 0u) << i;
-        if (!answer.empty()) EXPECT_EQ(answer[0], 0u);
+        if (!answer.empty()) { EXPECT_EQ(answer[0], 0u); }
     }
     EXPECT_EQ(library.resolvedKeyCount(), kCount);
     EXPECT_EQ(library.materials.size(), 1u);

@@ -483,7 +483,7 @@ TEST_F(RasterPipelineTest, UbershaderSpreadsItsEightPipelinesOverAtMostEightThre
         }
         ASSERT_NE(zero, nullptr);
         for (const auto& m : log.made) {
-            if (m.index > 0) EXPECT_GT(m.began, zero->ended) << "index " << m.index << " began before index 0 was made";
+            if (m.index > 0) { EXPECT_GT(m.began, zero->ended) << "index " << m.index << " began before index 0 was made"; }
         }
         for (uint32_t i = 0; i < RasterShaderUber::PipelineCount; i++) {
             ASSERT_NE(uber.pipelines[i], nullptr) << i;

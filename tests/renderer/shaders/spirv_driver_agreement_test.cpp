@@ -79,7 +79,10 @@ TEST_F(SpirvDriverAgreement, ComputeModuleOverATableOfConstants) {
         {1, 2, 0x80000001u, 3, 0x80000000u},  // signed and unsigned comparisons differ
     };
     std::mt19937 rng(40);
-    for (int i = 0; i < 16; i++) table.push_back({rng(), rng(), rng(), rng(), rng()});
+    for (int i = 0; i < 16; i++) {
+        const auto next = [&rng] { return static_cast<uint32_t>(rng()); };
+        table.push_back({next(), next(), next(), next(), next()});
+    }
 
     for (const auto& values : table) {
         SCOPED_TRACE(testing::PrintToString(values));

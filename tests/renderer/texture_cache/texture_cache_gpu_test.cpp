@@ -855,10 +855,11 @@ TEST_F(PackLoadingGpu, HugePicturesOfATinyPackAreRefusedBeforeTheyAreDecoded) {
     EXPECT_EQ(used, 8u * 256u) << "only the small picture is resident";
 }
 
-// Preloads together keep within what the texture pool has left: those that do not fit are
-// left out with a line each, and loaded when first drawn like stall loads (evictable).
-TEST_F(PackLoadingGpu, PreloadsBeyondWhatThePoolHasLeftLoadWhenFirstDrawn) {
-    makeCache(2);
+// Preloads together keep within what the texture pool has left, and within the preload limit
+// (what the application sets on a device working in the host's memory): those that do not fit
+// are left out with a line each, and loaded when first drawn like stall loads (evictable). A
+// pack of four small pictures shows either bound.
+TEST_F(PackLoadingGpu, PreloadsBeyondWhatIsLeftForThemLoadWhenFirstDrawn) {
     std::map<std::string, std::vector<uint8_t>> files;
     std::string database = R"({"configuration": {"hashVersion": 5, "defaultShift": "none"}, "textures": [)";
     for (int i = 0; i < 4; i++) {
@@ -867,28 +868,50 @@ TEST_F(PackLoadingGpu, PreloadsBeyondWhatThePoolHasLeftLoadWhenFirstDrawn) {
                     std::to_string(i) + R"("}, "operation": "preload"})";
     }
     files["prism.json"] = packs_test::bytesOf(database + "]}");
-    cache->setTexturePoolLimit(2 * 8 * 256);   // room for two of the four
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(cache->loadReplacementPack(folderPack("four", files)));
-    settle();
-    const std::string messages = testing::internal::GetCapturedStderr();
-    size_t refused = 0;
-    for (size_t at = 0; (at = messages.find("would take more of the texture pool than is left", at)) != std::string::npos; at++) {
-        refused++;
-    }
-    EXPECT_EQ(refused, 2u) << messages;
-    uint64_t used = 0, cached = 0;
-    pool(used, cached);
-    EXPECT_EQ(used, 2u * 8 * 256);
+    const ReplacementPack pack = folderPack("four", files);
+    const uint64_t twoOfThem = 2 * 8 * 256;
+    const struct {
+        const char* name;
+        uint64_t poolLimit, preloadLimit;  // preloadLimit 0: none set
+        const char* refusal;
+    } cases[] = {
+        {"room in the pool for two of the four", twoOfThem, 0, "would take more of the texture pool than is left (0 MiB)"},
+        {"a preload limit of two in a large pool", 512ull << 20, twoOfThem,
+         "would take more than preloads may take together (0 MiB left)"},
+        {"a preload limit above what the pool has left", twoOfThem, 4 * twoOfThem,
+         "would take more of the texture pool than is left (0 MiB)"},
+        {"a preload limit of just what the pool has left", twoOfThem, twoOfThem,
+         "would take more of the texture pool than is left (0 MiB)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeCache(2);
+        cache->setTexturePoolLimit(c.poolLimit);
+        if (c.preloadLimit != 0) cache->setPreloadLimit(c.preloadLimit);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(cache->loadReplacementPack(pack));
+        settle();
+        const std::string messages = testing::internal::GetCapturedStderr();
+        size_t refused = 0;
+        for (size_t at = 0; (at = messages.find(c.refusal, at)) != std::string::npos; at++) {
+            refused++;
+        }
+        EXPECT_EQ(refused, 2u) << messages;
+        uint64_t used = 0, cached = 0;
+        pool(used, cached);
+        EXPECT_EQ(used, twoOfThem);
 
-    for (uint64_t hash = 0x7200; hash < 0x7204; hash++) upload(hash);
-    cache->waitForUploads();
-    int counted = 0;
-    for (uint64_t hash = 0x7200; hash < 0x7204; hash++) {
-        EXPECT_TRUE(lookup(hash).replaced) << std::hex << hash;
-        counted += boundCounted(hash) ? 1 : 0;
+        for (uint64_t hash = 0x7200; hash < 0x7204; hash++) upload(hash);
+        cache->waitForUploads();
+        int counted = 0;
+        for (uint64_t hash = 0x7200; hash < 0x7204; hash++) {
+            EXPECT_TRUE(lookup(hash).replaced) << std::hex << hash;
+            counted += boundCounted(hash) ? 1 : 0;
+        }
+        EXPECT_EQ(counted, 2) << "the two loaded when drawn are evictable, the preloaded two are not";
+        cache.reset();
+        EXPECT_EQ(device_->getMemoryStats().allocationCount, allocationsAtStart) << "every texture and buffer of the cache freed";
     }
-    EXPECT_EQ(counted, 2) << "the two loaded when drawn are evictable, the preloaded two are not";
 }
 
 TEST_F(PackLoadingGpu, ADatabaseOfHashVersion6IsPassedOverSilently) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 
@@ -103,7 +104,9 @@ TEST_F(ZipTest, ArchivesWithoutEntriesOpenAndEmptyFilesDoNot) {
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(FileSystemZip::create(folder_ / "missing.zip", ""), nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("open for "), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Cannot open " + (folder_ / "missing.zip").string() + ": " + strerror(ENOENT) + ".\n")
+        << "which file and why";
 
     EXPECT_EQ(open(bytesOf("this is not an archive at all, just text")), nullptr);
 }

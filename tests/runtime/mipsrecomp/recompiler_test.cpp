@@ -475,6 +475,169 @@ TEST_F(RecompilerTest, CallInTheLastWordCompiles) {
     EXPECT_TRUE(compile_mod(mod, out_, setup()));
 }
 
+// --- Functions that run past their end --------------------------------------------------------
+
+// Whether some path through a function reaches its end other than by coming back from a call.
+// Each function also compiles: what the mod loader refuses is decided after compiling.
+TEST_F(RecompilerTest, RunsPastEndFollowsEveryPathThroughTheFunction) {
+    const uint32_t g = code_base + 0x400;  // another function of the mod: jr ra; nop
+    const uint32_t table = code_base + 0x600;
+    struct Case {
+        const char* what;
+        std::function<void(Assembler&)> body;
+        bool runs_past_end;
+    };
+    const std::vector<Case> cases = {
+        {"a return with its delay slot", [](Assembler& a) { a.emit(addiu(reg::v0, 0, 1)).emit(jr(reg::ra)).emit(nop()); },
+         false},
+        {"no words", [](Assembler&) {}, true},
+        {"no return", [](Assembler& a) { a.emit(addiu(reg::v0, 0, 1)).emit(addiu(reg::v1, 0, 2)); }, true},
+        {"padding behind the return is never reached",
+         [](Assembler& a) { a.emit(jr(reg::ra)).emit(nop()).emit(nop()).emit(nop()); }, false},
+        {"a branch to the return's delay slot runs on from there",
+         [](Assembler& a) {
+             a.emit(bne(reg::a0, 0, 0), "slot").emit(nop()).emit(jr(reg::ra));
+             a.bind("slot").emit(addiu(reg::v0, 0, 1));
+         },
+         true},
+        {"a branch over the return to a last word that runs on",
+         [](Assembler& a) {
+             a.emit(beq(reg::a0, 0, 0), "tail").emit(nop()).emit(jr(reg::ra)).emit(nop());
+             a.bind("tail").emit(addiu(reg::v0, 0, 1));
+         },
+         true},
+        {"a branch in the last word, not taken",
+         [](Assembler& a) { a.bind("top").emit(addiu(reg::a0, reg::a0, -1)).emit(bne(reg::a0, 0, 0), "top"); }, true},
+        {"a branch whose delay slot is the last word, not taken",
+         [](Assembler& a) { a.bind("top").emit(addiu(reg::a0, reg::a0, -1)).emit(bne(reg::a0, 0, 0), "top").emit(nop()); },
+         true},
+        {"a likely branch not taken skips its slot to the end",
+         [](Assembler& a) {
+             a.bind("top").emit(addiu(reg::a0, reg::a0, -1)).emit(beql(reg::a0, 0, 0), "top").emit(nop());
+         },
+         true},
+        {"a loop and a return",
+         [](Assembler& a) {
+             a.bind("loop").emit(beq(reg::a1, 0, 0), "done").emit(nop());
+             a.emit(b(0), "loop").emit(addiu(reg::a1, reg::a1, -1));
+             a.bind("done").emit(jr(reg::ra)).emit(nop());
+         },
+         false},
+        {"a return taken only one way, the other running on",
+         [](Assembler& a) {
+             a.emit(beq(reg::a1, 0, 0), "done").emit(nop()).emit(addiu(reg::v0, 0, 1));
+             a.bind("done").emit(jr(reg::ra)).emit(nop()).emit(addiu(reg::v0, 0, 2));
+             a.emit(b(0), "done").emit(nop());
+         },
+         false},
+        {"a call at the end, not to come back", [&](Assembler& a) { a.emit(addiu(reg::a0, 0, 1)).emit(jal(g)).emit(nop()); },
+         false},
+        {"a call in the last word", [&](Assembler& a) { a.emit(addiu(reg::a0, 0, 1)).emit(jal(g)); }, false},
+        {"a call through a register at the end", [](Assembler& a) { a.emit(jalr(reg::t9)).emit(nop()); }, false},
+        {"a linking branch at the end, not taken", [&](Assembler& a) { a.emit(bgezal(reg::a0, branch_offset(a.here(), g))).emit(nop()); }, true},
+        {"a likely linking branch at the end, not taken",
+         [&](Assembler& a) { a.emit(bgezall(reg::a0, branch_offset(a.here(), g))).emit(nop()); }, true},
+        {"a linking branch, then a return",
+         [&](Assembler& a) { a.emit(bgezal(reg::a0, branch_offset(a.here(), g))).emit(nop()).emit(jr(reg::ra)).emit(nop()); }, false},
+        {"a branch to itself: the idle loop", [](Assembler& a) { a.bind("self").emit(b(0), "self").emit(nop()); }, false},
+        {"a jump inside, back to a return",
+         [](Assembler& a) {
+             a.bind("out").emit(jr(reg::ra)).emit(nop());
+             a.emit(j(0), "out").emit(nop());
+         },
+         false},
+        {"a tail call", [&](Assembler& a) { a.emit(j(g)).emit(nop()); }, false},
+        {"a branch to the function right behind it: a tail call",
+         [&](Assembler& a) {
+             a.emit(beq(reg::a0, 0, branch_offset(a.here(), a.here() + 16))).emit(nop()).emit(jr(reg::ra)).emit(nop());
+         },
+         false},
+        {"a conditional tail call, else on to the end",
+         [&](Assembler& a) { a.emit(beq(reg::a0, 0, branch_offset(a.here(), g))).emit(nop()).emit(addiu(reg::v0, 0, 1)); }, true},
+        {"an indirect tail call", [](Assembler& a) { a.emit(jr(reg::t9)).emit(nop()); }, false},
+        {"break", [](Assembler& a) { a.emit(break_()); }, false},
+        {"syscall", [](Assembler& a) { a.emit(syscall()); }, false},
+        {"a switch whose cases all return",
+         [&](Assembler& a) {
+             a.emit(sll(reg::t1, reg::a0, 2)).emit(lui(reg::t2, static_cast<uint16_t>(table >> 16)));
+             a.emit(addu(reg::t2, reg::t2, reg::t1)).emit(lw(reg::t3, static_cast<int16_t>(table & 0xFFFF), reg::t2));
+             a.emit(jr(reg::t3)).emit(nop());
+             a.bind("case0").emit(jr(reg::ra)).emit(addiu(reg::v0, 0, 10));
+             a.bind("case1").emit(jr(reg::ra)).emit(addiu(reg::v0, 0, 11));
+         },
+         false},
+        {"a switch whose last case runs on",
+         [&](Assembler& a) {
+             a.emit(sll(reg::t1, reg::a0, 2)).emit(lui(reg::t2, static_cast<uint16_t>(table >> 16)));
+             a.emit(addu(reg::t2, reg::t2, reg::t1)).emit(lw(reg::t3, static_cast<int16_t>(table & 0xFFFF), reg::t2));
+             a.emit(jr(reg::t3)).emit(nop());
+             a.bind("case0").emit(jr(reg::ra)).emit(addiu(reg::v0, 0, 10));
+             a.bind("case1").emit(addiu(reg::v0, 0, 11));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Assembler a(code_base);
+        c.body(a);
+        TestMod mod;
+        mod.add(a.words(), "f");
+        mod.add({jr(reg::ra), nop()}, "g", g);
+        mod.add({jr(reg::ra), nop()}, "right_behind", a.here());
+        if (std::string(c.what).find("switch") != std::string::npos)
+            mod.data(table, {a.label_address("case0"), a.label_address("case1")});
+        configure_decoder();
+        EXPECT_EQ(runs_past_end(mod.context, 0), c.runs_past_end);
+        EXPECT_FALSE(runs_past_end(mod.context, 1));
+        EXPECT_FALSE(runs_past_end(mod.context, 3)) << "no such function";
+        testing::internal::CaptureStdout();
+        const bool compiled = compile_mod(mod, out_, setup());
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(compiled);
+    }
+}
+
+// A function the analysis refuses does not compile either: its refusal is left to the
+// recompiler, with its own message.
+TEST_F(RecompilerTest, RunsPastEndLeavesAFunctionThatDoesNotCompileToTheRecompiler) {
+    TestMod mod;
+    mod.add({sw(reg::ra, -4, reg::sp), addiu(reg::v0, 0, 1)}, "f");  // a stack slot below sp, and no return
+    configure_decoder();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(runs_past_end(mod.context, 0));
+    LiveRecompilerOutput out;
+    EXPECT_FALSE(compile_mod(mod, out, setup()));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Failed to analyze f\n"), std::string::npos);
+}
+
+// Where a function's compiled code reaches its end anyway (a call at its end came back, or a
+// function compiled without the loader's check), it stops naming the function: never a trap.
+TEST_F(RecompilerTest, CodeThatReachesAFunctionsEndStopsNamingIt) {
+    const uint32_t g = code_base + 0x400;
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> words;
+    };
+    const std::vector<Case> cases = {
+        {"a call at the end came back", {addiu(reg::a0, 0, 1), jal(g), nop()}},
+        {"a call in the last word came back", {jal(g)}},
+        {"no return", {addiu(reg::v0, 0, 1)}},
+        {"a branch to the return's delay slot", {bne(reg::a0, 0, 2), nop(), jr(reg::ra), addiu(reg::v0, 0, 1)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestMod mod;
+        mod.add(c.words, "f");
+        mod.add({jr(reg::ra), nop()}, "g", g);
+        ASSERT_TRUE(compile_mod(mod, out_, setup()));
+        ctx_.gpr[reg::a0] = 1;
+        const kit::ChildResult child = kit::run_forked([&] { out_.functions[0](rdram_, &ctx_); });
+        EXPECT_EQ(child.signal, 0);
+        EXPECT_EQ(child.exit_code, 1);
+        EXPECT_EQ(child.err, "Function f ran past its end\n");
+    }
+}
+
 // --- Refusals ---------------------------------------------------------------------------------
 
 TEST_F(RecompilerTest, RefusedInstructionsFailTheModWithTheirMessage) {

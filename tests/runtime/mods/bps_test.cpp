@@ -134,7 +134,7 @@ TEST(BpsPatchTest, FuzzedPatchesGiveAResultAndStayInBounds) {
         Bytes target;
         const BpsResult r = recomp::mods::apply_bps_patch(src, patch, target);
         EXPECT_TRUE(r == BpsResult::Patched || r == BpsResult::Malformed || r == BpsResult::SourceSize);
-        if (r != BpsResult::Patched) EXPECT_TRUE(target.empty());
+        if (r != BpsResult::Patched) { EXPECT_TRUE(target.empty()); }
         EXPECT_LE(target.size(), std::size_t{64} << 20);
     }
 }
@@ -187,7 +187,7 @@ TEST(BpsPatchTest, RandomActionsNearTheEndsMatchAByteModel) {
         // A bad action is the writer's last one.
         Bytes target;
         ASSERT_EQ(recomp::mods::apply_bps_patch(src, w.build(), target), valid ? BpsResult::Patched : BpsResult::Malformed);
-        if (valid) EXPECT_EQ(target, model);
+        if (valid) { EXPECT_EQ(target, model); }
     }
 }
 

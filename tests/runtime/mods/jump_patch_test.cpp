@@ -1,6 +1,7 @@
 // The jump patch keeps code write-xor-execute: thousands of patch and undo cycles, one of them
 // on 16 bytes that straddle two pages, while the runtime's timer thread posts to a queue; the
-// process's mappings are watched for the whole test program (wx_watcher).
+// process's mappings are watched for the whole test program (wx_watcher). A patched function
+// is seen as patched, and no longer once its bytes are back.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -93,10 +94,12 @@ TEST_F(JumpPatchWxTest, PatchAndUndoNeverLeaveCodeWritableAndExecutable) {
             recomp::mods::write_jump_patch(reinterpret_cast<void*>(t.f), reinterpret_cast<void*>(game::patch_target_double));
             if (i % 500 == 0) {
                 ASSERT_EQ(v0_of(t.f), 0x51u) << i;
+                ASSERT_TRUE(recomp::mods::has_jump_patch(reinterpret_cast<const void*>(t.f))) << i;
             }
             recomp::mods::restore_function_bytes(reinterpret_cast<void*>(t.f), original);
             if (i % 500 == 0) {
                 ASSERT_EQ(v0_of(t.f), 7u) << i;
+                ASSERT_FALSE(recomp::mods::has_jump_patch(reinterpret_cast<const void*>(t.f))) << i;
             }
         }
         EXPECT_EQ(recomp::mods::read_function_bytes(reinterpret_cast<void*>(t.f)), original);

@@ -420,6 +420,72 @@ TEST_F(ModLoadingTest, LoadErrorsAreShownAndLeaveNoJumpBehind) {
     }
 }
 
+// A dependency loaded at the required version or a later one is met, whichever of its numbers
+// is lower than the requirement's after a higher one.
+TEST_F(ModLoadingTest, ADependencyAtOrAboveTheRequiredVersionIsMet) {
+    for (const char* version : {"1.2.3", "1.2.4", "1.3.0", "2.0.0"}) {
+        SCOPED_TRACE(version);
+        fs::remove_all(mods());
+        fs::create_directories(mods());
+        reset_observed();
+        kit::start_observed().on_entry = loading_probe;
+        recomp::reset_runtime_for_test();
+        kit::ModBuilder("a").set("dependencies", R"(["x:1.2.3"])").write_folder(mods(), "a");
+        kit::ModBuilder("x").set("version", std::string("\"") + version + "\"").write_folder(mods(), "x");
+        const std::string out = run();
+        EXPECT_TRUE(kit::start_observed().error.empty()) << kit::start_observed().error;
+        EXPECT_EQ(kit::start_observed().entries, 1);
+        EXPECT_NE(out.find("Loading mod a\n"), std::string::npos) << out;
+        std::lock_guard lock(recomp::mods::mod_context_mutex());
+        recomp::mods::mod_context().unload_mods();
+    }
+}
+
+// A function whose code runs on past its last word (or has none) refuses its mod at load, in a
+// line naming the mod and the function. Nothing of any mod is bound (the demo mod beside it
+// replaces and hooks game functions), and the game's entry never runs.
+TEST_F(ModLoadingTest, AFunctionThatRunsPastItsEndRefusesTheMod) {
+    // 0x00: addiu v0, zero, 7; 0x04: jr ra; 0x08: nop.
+    const auto broken = [](std::vector<kit::SymbolFileBuilder::Function> functions,
+                           std::vector<kit::SymbolFileBuilder::Export> exports = {}) {
+        CodeFiles c = plain_code(0x82000000, 0x20, 5);
+        put_words(c.binary, 0, {mips::addiu(reg::v0, 0, 7), mips::jr(reg::ra), mips::nop()});
+        c.syms.sections[0].functions = std::move(functions);
+        c.syms.exports = std::move(exports);
+        return c;
+    };
+    struct Case {
+        const char* what;
+        CodeFiles code;
+        std::string function;  // as named in the refusal
+    };
+    const Case cases[] = {
+        {"a function that runs on into the next one", broken({{0, 4}, {4, 8}}), "func_82000000"},
+        {"a function of size 0", broken({{0, 12}, {0x10, 0}}), "func_82000010"},
+        {"an exported function is named by its export", broken({{4, 8}, {0, 4}}, {{1, "seven"}}), "seven"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(mods());
+        fs::create_directories(mods());
+        reset_observed();
+        kit::start_observed().on_entry = loading_probe;
+        recomp::reset_runtime_for_test();
+        code_mod("broken", c.code).write_archive(mods(), "broken.nrm");
+        demo_mod().write_archive(mods(), "demo.nrm");
+        const std::string out = run(kit::pump_until_error);
+        EXPECT_NE(out.find("Mod broken: function " + c.function + " does not end in a return\n"), std::string::npos)
+            << out;
+        EXPECT_EQ(kit::start_observed().error, "Error loading mods:\n\nbroken mod: Failed to load mod code (Failed to "
+                                               "recompile mod:" + c.function + " does not end in a return)\n");
+        EXPECT_EQ(kit::start_observed().entries, 0);
+        EXPECT_TRUE(no_jump_remains());
+        std::lock_guard lock(recomp::mods::mod_context_mutex());
+        EXPECT_TRUE(recomp::mods::mod_context().patched_functions().empty());
+        EXPECT_EQ(recomp::mods::mod_context().active_game(), -1);
+    }
+}
+
 TEST_F(ModLoadingTest, HooksNeedTheImageTheEntryGives) {
     // A compressed game: hooks compile from what its routine gives; without one there is no
     // image, and one too short for the hooked function fails the load.
@@ -453,7 +519,7 @@ TEST_F(ModLoadingTest, HooksNeedTheImageTheEntryGives) {
         g_loading_probe = [&](uint8_t* rdram, recomp_context*) { twice = call_native(game::test_twice, rdram, 21); };
         run(c.shown.empty() ? kit::pump_until_ran : kit::pump_until_error);
         EXPECT_EQ(kit::start_observed().error, c.shown);
-        if (c.shown.empty()) EXPECT_EQ(twice, 42u);
+        if (c.shown.empty()) { EXPECT_EQ(twice, 42u); }
         std::lock_guard lock(recomp::mods::mod_context_mutex());
         recomp::mods::mod_context().unload_mods();
         EXPECT_TRUE(no_jump_remains());

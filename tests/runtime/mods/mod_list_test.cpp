@@ -130,7 +130,9 @@ TEST_F(ModSaveWorkerTest, StartingTheGameWritesTheListAboutASecondLater) {
     start_and_quit();  // scans a, b, c into the program's context and reads mods.json
     const auto asked = Clock::now();
     recomp::start_game("test", "hard");
-    ASSERT_TRUE(wait_for_writes(1));
+    // The old list is kept as the backup first, a whole write of its own, then the list is
+    // written.
+    ASSERT_TRUE(wait_for_writes(2));
     const auto waited = writes()[0] - asked;
     EXPECT_GE(waited, std::chrono::milliseconds(950));
     EXPECT_LT(waited, std::chrono::seconds(5));

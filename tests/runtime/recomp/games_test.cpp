@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -125,7 +127,12 @@ TEST_F(GamesTest, FoldersFifosAndHugeFilesAreRefusedWithoutReading) {
 TEST_F(GamesTest, AcceptedImageWhoseCopyCannotBeWrittenIsNotReportedAsStored) {
     spit(dir.path / "good.z64", good);
     fs::create_directories(recomp::stored_rom_path("test.game") / "blocker");  // a folder where the copy goes
+    testing::internal::CaptureStderr();
     EXPECT_EQ(recomp::check_and_store_rom(dir.path / "good.z64", "test.game"), recomp::RomCheck::ErrorStoring);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Stored ROM: cannot replace " +
+                                                          recomp::stored_rom_path("test.game").string() + ": " +
+                                                          std::strerror(EISDIR) + "\n")
+        << "which file and why";
     testing::internal::CaptureStderr();
     recomp::check_all_stored_roms();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -173,6 +180,30 @@ TEST_F(GamesTest, RegistrationKeepsTheFirstRecordAndListsGames) {
     EXPECT_NE(std::find(ids.begin(), ids.end(), "bee"), ids.end());
 }
 
+// The stored copy's temporary file is made fresh: a link at its name is never written
+// through (the file it leads to keeps its bytes) and a FIFO there is never waited on.
+TEST_F(GamesTest, AStoredCopyIsNeverWrittenThroughWhatStandsAtItsTemporaryName) {
+    spit(dir.path / "good.z64", good);
+    const fs::path tmp = recomp::stored_rom_path("test.game").string() + ".tmp";
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a link");
+        std::error_code ec;
+        fs::remove(recomp::stored_rom_path("test.game"), ec);
+        spit(dir.path / "elsewhere", "keep me");
+        if (fifo) ASSERT_EQ(mkfifo(tmp.c_str(), 0600), 0);
+        else fs::create_symlink(dir.path / "elsewhere", tmp);
+        const kit::ChildResult r = kit::run_forked(
+            [&] { std::printf("%d", int(recomp::check_and_store_rom(dir.path / "good.z64", "test.game"))); },
+            std::chrono::seconds(20));
+        ASSERT_FALSE(r.timed_out) << "waited";
+        EXPECT_EQ(r.out, std::to_string(int(recomp::RomCheck::Valid)));
+        EXPECT_EQ(slurp(dir.path / "elsewhere"), "keep me");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(tmp)));
+        EXPECT_FALSE(fs::is_symlink(recomp::stored_rom_path("test.game")));
+        EXPECT_EQ(slurp(recomp::stored_rom_path("test.game")), padded(good));
+    }
+}
+
 TEST_F(GamesTest, EmptyDisplayNameIsFatal) {
     recomp::GameEntry bad = entry;
     bad.display_name.clear();
@@ -181,6 +212,27 @@ TEST_F(GamesTest, EmptyDisplayNameIsFatal) {
     EXPECT_EQ(r.err,
               "Game display name was not set.\nExiting with exit status '1'. Function register_game, at file "
               "lib/runtime/recomp/src/recomp:78\n");
+}
+
+// A target that is there but cannot be read (a FIFO in its place) cannot be kept as the
+// backup: it is not replaced, by either way of writing, and nothing waits on it.
+TEST(BackupFilesTest, ATargetThatCannotBeKeptIsNotReplaced) {
+    Dir dir;
+    const fs::path p = dir.path / "save.bin";
+    ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+    const kit::ChildResult r = kit::run_forked(
+        [&] {
+            std::string error;
+            const bool whole = recomp::write_file_with_backup(p, "new", &error);
+            { recomp::open_output_file_with_backup(p, std::ios::binary) << "new"; }
+            const bool streamed = recomp::finalize_output_file_with_backup(p);
+            std::printf("%d %d %s", int(whole), int(streamed), error.c_str());
+        },
+        std::chrono::seconds(20));
+    ASSERT_FALSE(r.timed_out) << "waited";
+    EXPECT_EQ(r.out, "0 0 cannot read " + p.string() + ": not a regular file");
+    EXPECT_TRUE(fs::is_fifo(p));
+    EXPECT_FALSE(fs::exists(recomp::backup_path(p)));
 }
 
 TEST(BackupFilesTest, WriteReadAndFallBack) {

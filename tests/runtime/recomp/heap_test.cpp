@@ -160,7 +160,7 @@ TEST_F(HeapTest, RandomChurnKeepsEveryInvariant) {
             live[i] = live.back();
             live.pop_back();
         }
-        if (step % 100 == 0) ASSERT_NO_FATAL_FAILURE(check(h));
+        if (step % 100 == 0) { ASSERT_NO_FATAL_FAILURE(check(h)); }
     }
     for (auto& [p, n] : live) recomp::heap_block_free(h, p);
     check(h);

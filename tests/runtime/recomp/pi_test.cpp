@@ -1,10 +1,12 @@
 // Cartridge DMA into rdram in console byte order, completion messages, clamped transfers,
 // the fatal paths, and save memory through the save buffer and the save writer.
+#include <cerrno>
 #include <cstring>
 #include <sstream>
 #include <thread>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "console.h"
@@ -227,13 +229,15 @@ TEST_F(PiTest, ABurstOfWritesIsWrittenOncePerPassNotOncePerWrite) {
         recomp::save_write(rdram_, source + i, i, 1);
     }
     const auto burst = std::chrono::steady_clock::now() - burst_start;
-    // Until the file holds the whole burst, and a few passes more for any write still to come.
+    // Until the file holds the whole burst; then the writer is ended, which finishes every
+    // write still to come.
     const fs::path file = dir_ / "saves" / "game.bin";
     EXPECT_TRUE(kit::wait_until([&] {
         const std::string bytes = kit::read_file(file);
         return bytes.size() >= 200 && static_cast<uint8_t>(bytes[199]) == 199;
     }));
-    std::this_thread::sleep_for(50ms);
+    recomp::request_exit();
+    recomp::join_save_writer();
     int writes = 0;
     alignas(inotify_event) char events[4096];
     for (ssize_t n; (n = read(fd, events, sizeof events)) > 0;)
@@ -259,6 +263,93 @@ TEST_F(PiTest, ReadingFallsBackToTheBackupAndShortFilesLeaveTheRest) {
     EXPECT_EQ(buffer[0], 0x42);
     EXPECT_EQ(buffer[15], 0x42);
     EXPECT_EQ(buffer[16], 0);
+}
+
+// A data folder that is read-only from the first start: its saves folder cannot be made. One
+// line says so and the game goes on without saving: no exception, no error box, no file; a
+// switch to another save file there says so again and the buffer starts empty.
+TEST_F(PiTest, AReadOnlyFolderFromTheStartLeavesTheGameWithoutSaving) {
+    const fs::path data = dir_ / "data";
+    fs::create_directory(data);
+    fs::permissions(dir_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    recomp::set_config_folder(data);
+    const kit::ChildResult r = kit::run_forked(
+        [&] {
+            // Root writes anywhere: the folder is read-only only to an ordinary user.
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+            try {
+                start_saving(3);
+                const uint32_t source = kit::alloc(16, 8);
+                kit::w8(source, 0x5A);
+                recomp::save_write(rdram_, source, 7, 1);
+                std::this_thread::sleep_for(50ms);  // a few of the writer's passes
+                std::printf("%d ", int(recomp::change_save_file("mod.id", "extra")));
+                std::printf("%d ", int(recomp::save_buffer_copy()[7]));
+                recomp::request_exit();
+                recomp::join_save_writer();
+                std::printf("ended");
+            } catch (const std::exception& e) {
+                std::printf("threw %s", e.what());
+            }
+        },
+        std::chrono::seconds(60));
+    fs::permissions(data, fs::perms::owner_all);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "1 0 ended");
+    EXPECT_EQ(r.err, "Saves: cannot make " + (data / "saves").string() + " (" + std::strerror(EACCES) +
+                         "); nothing is saved this time\n"
+                         "Saves: cannot make " + (data / "saves" / "mod.id").string() + " (" + std::strerror(EACCES) +
+                         "); nothing is saved this time\n");
+    EXPECT_FALSE(fs::exists(data / "saves"));
+}
+
+// The save file and its backup are read only when they are regular files, and nothing is
+// waited on: a FIFO in the save file's place is passed over for the backup, or, with none,
+// the save starts empty and a line says why. A link at the temporary name is replaced, never
+// written through.
+TEST_F(PiTest, NothingInTheSaveFilesPlaceIsWaitedOnOrWrittenThrough) {
+    const fs::path saves = dir_ / "saves";
+    const fs::path file = saves / "game.bin";
+    fs::create_directories(saves);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    kit::TempDir outside;
+    kit::write_file(outside / "precious", "keep me");
+    const kit::ChildResult r = kit::run_forked(
+        [&] {
+            auto boot = [&] {
+                recomp::request_exit();
+                recomp::join_save_writer();
+                recomp::reset_exit_flag();
+                start_saving(3);
+                return int(recomp::save_buffer_copy()[0]);
+            };
+            std::printf("%d ", boot());
+            kit::write_file(recomp::backup_path(file), std::string(4, '\x42'));
+            std::printf("%d ", boot());
+            fs::remove(file);
+            kit::write_file(file, std::string(4, '\x11'));
+            fs::create_symlink(outside / "precious", saves / "game.bin.tmp");
+            const uint32_t source = kit::alloc(16, 8);
+            kit::w8(source, 0x5A);
+            recomp::save_write(rdram_, source, 7, 1);
+            recomp::request_exit();
+            recomp::join_save_writer();
+            std::printf("ended");
+        },
+        std::chrono::seconds(60));
+    ASSERT_FALSE(r.timed_out) << "waited";
+    EXPECT_EQ(r.out, "0 66 ended");
+    EXPECT_EQ(r.err, "Saves: cannot read " + file.string() + ": not a regular file; the save starts empty\n");
+    EXPECT_EQ(kit::read_file(outside / "precious"), "keep me");
+    EXPECT_FALSE(fs::is_symlink(file));
+    const std::string bytes = kit::read_file(file);
+    ASSERT_EQ(bytes.size(), 32768u);
+    EXPECT_EQ(bytes[0], '\x42');
+    EXPECT_EQ(bytes[7], '\x5A');
+    EXPECT_EQ(kit::read_file(recomp::backup_path(file)), std::string(4, '\x11'));
 }
 
 TEST_F(PiTest, ChangeSaveFileSwitchesOnlyToPlainNames) {

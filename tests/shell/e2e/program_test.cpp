@@ -783,6 +783,41 @@ TEST_F(ProgramTest, AReadOnlyDataFolderLeavesTheGameWithoutModsNotWithoutAStart)
     EXPECT_FALSE(fs::exists(data() / "instance.lock"));
 }
 
+// A data folder that is read-only from the first start: it holds only what the player brings
+// (the settings and the stored cartridge image) and nothing the program makes, not even its
+// saves folder. One line says the game cannot save there, and the game starts and ends as it
+// should, without a crash.
+TEST_F(ProgramTest, ADataFolderReadOnlyFromTheStartPlaysWithoutSaving) {
+    const std::string digest = make_image(home / "game.z64");
+    const ProgramRun setup = App({"--rom", (home / "game.z64").string()},
+                                 env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "quit"}}), false)
+                                 .wait();
+    ASSERT_EQ(setup.exit_code, 0) << setup.err;
+    // Everything the program made goes: the folder is as the player set it up.
+    for (const auto& entry : files_in(data())) {
+        const std::string name = entry.filename().string();
+        if (name != "settings.json" && entry.extension() != ".z64") fs::remove_all(entry);
+    }
+    ASSERT_FALSE(fs::exists(data() / "saves"));
+    const bool root = getuid() == 0;
+    for (const auto& entry : fs::recursive_directory_iterator(home.path())) {
+        fs::permissions(entry.path(), fs::perms::others_read | fs::perms::group_read | (entry.is_directory() ? fs::perms::others_exec | fs::perms::group_exec : fs::perms::none),
+                        fs::perm_options::add);
+    }
+    fs::permissions(home.path(), fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    if (!root) fs::permissions(data(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
+    const ProgramRun r =
+        App({}, env({{"MORVA_TEST_DIGEST", digest}, {"MORVA_TEST_ENTRY", "quit"}}), false, -1, true).wait();
+    fs::permissions(data(), fs::perms::owner_all, fs::perm_options::add);
+    const std::string shown = r.out + r.err;
+    EXPECT_EQ(r.exit_code, 0) << shown;
+    EXPECT_NE(shown.find("Saves: cannot make " + (data() / "saves").string() + " (Permission denied); nothing is saved this time\n"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("CRASH"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("filesystem error"), std::string::npos) << shown;
+    EXPECT_FALSE(fs::exists(data() / "saves"));
+}
 
 // The overlay pass after the game's frame: with overscan borders on, the window shows black
 // bands 16 game pixels wide at the sides and 12 high at the top and bottom, three built-in

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -12,8 +13,18 @@
 
 namespace testkit {
 
+std::string picturePath(const std::string& file) {
+    const std::filesystem::path path(file);
+    if (path.is_absolute()) return file;
+    const std::filesystem::path folder(MORVA_TEST_OUTPUT_DIR);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return (folder / path).string();
+}
+
 bool writePicture(const std::string& file, const uint32_t* texels, uint32_t width, uint32_t height, uint32_t zoom, bool opaque) {
     if (width == 0 || height == 0 || zoom == 0) return false;
+    const std::string path = picturePath(file);
     const uint32_t channels = opaque ? 3 : 4;
     const size_t outWidth = size_t(width) * zoom, outHeight = size_t(height) * zoom;
     std::vector<uint8_t> bytes(outWidth * outHeight * channels);
@@ -24,7 +35,7 @@ bool writePicture(const std::string& file, const uint32_t* texels, uint32_t widt
             for (uint32_t c = 0; c < channels; c++) out[c] = uint8_t(t >> (8 * c));
         }
     }
-    return stbi_write_png(file.c_str(), int(outWidth), int(outHeight), int(channels), bytes.data(), int(outWidth * channels)) != 0;
+    return stbi_write_png(path.c_str(), int(outWidth), int(outHeight), int(channels), bytes.data(), int(outWidth * channels)) != 0;
 }
 
 std::string pictureName(const std::string& suffix) {
@@ -46,7 +57,7 @@ void writeTestPicture(const uint32_t* texels, uint32_t width, uint32_t height, u
         n = ++counts[base];
     }
     const std::string file = n == 1 ? base : pictureName("_" + std::to_string(n));
-    EXPECT_TRUE(writePicture(file, texels, width, height, zoom, opaque)) << "could not write " << file;
+    EXPECT_TRUE(writePicture(file, texels, width, height, zoom, opaque)) << "could not write " << picturePath(file);
 }
 
 } // namespace testkit

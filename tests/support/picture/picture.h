@@ -1,11 +1,16 @@
 #pragma once
-// Pictures of what a test drew, written into the test's run folder for a person to look at.
+// Pictures of what a test drew, written for a person to look at into the build folder's
+// test-output folder, wherever the test runs from.
 #include <cstdint>
 #include <string>
 
 namespace testkit {
 
-// Writes RGBA8 texels (R in the low byte) as a PNG. `zoom` enlarges every texel to a square;
+// Where a picture named `file` is written: a relative name goes into the build folder's
+// test-output folder (made when missing), an absolute one stays as it is.
+std::string picturePath(const std::string& file);
+
+// Writes RGBA8 texels (R in the low byte) as a PNG at picturePath(file). `zoom` enlarges every texel to a square;
 // `opaque` drops the alpha channel (targets whose alpha holds coverage, not transparency).
 // Returns false when the file could not be written.
 bool writePicture(const std::string& file, const uint32_t* texels, uint32_t width, uint32_t height, uint32_t zoom = 1,

@@ -83,8 +83,6 @@ I4 fetchTexel(const Draw& d, Tile t, int s0, int t0, uint32_t tlut) {
     return {int(c[0]), int(c[1]), int(c[2]), int(c[3])};
 }
 
-I4 add4(I4 a, I4 b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3]}; }
-
 // Set when a texel came from a hardware bilinear filter, whose rounding the model does not copy.
 thread_local bool hardwareFiltered = false;
 

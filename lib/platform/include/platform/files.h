@@ -29,6 +29,9 @@ std::filesystem::path write_target(const std::filesystem::path& path);
 // Replaces `target` with `data` without ever leaving a partly written file: the bytes go to
 // the sibling ".tmp" of the file the target stands for (write_target: a link stays a link, and
 // the file it leads to gets the bytes), which is flushed to disk and renamed over that file.
+// The temporary file is made fresh each time: whatever stands at its name (a stale file, a
+// link, a FIFO) is removed and the file created exclusively, so that no write goes through a
+// link or waits on anything; a folder at that name is a failure.
 // On failure the target is untouched, the temporary file is removed, and false is returned
 // with a one-line reason in `error` and the failed step in `failure` (when given).
 // A folder that cannot be synced after the rename does not undo it and is not a failure.
@@ -47,17 +50,19 @@ bool write_file_atomic(const std::filesystem::path& target, std::string_view dat
                        WriteFailure* failure = nullptr, FolderSync folder_sync = FolderSync::after_rename,
                        const BeforeRename* before_rename = nullptr, TempName temp_name = TempName::fixed);
 
-// Adds `line` at the end of the file `path` (made when missing) in one write. When the file
-// does not end with a line end (a line torn by an earlier stop), one is written first, so the
-// torn line stays a line of its own. Nothing is synced: see sync_file_system. The write step
-// probe runs around the open, the write and the close. On failure false, with the reason and
-// the failed step as write_file_atomic gives them.
+// Adds `line` at the end of the file `path` (made when missing) in one write. A last line
+// without its line end (torn by a full disk or a stop in an earlier write, or cut by hand) is
+// no whole record: it is cut off first, so that the new line never completes it. A write that
+// fails part way (a disk that fills) takes back what it wrote, so that it loses its own line
+// only. Only a regular file is appended to, and nothing is waited on. Nothing is synced: see
+// sync_file_system. The write step probe runs around the open, the write and the close. On
+// failure false, with the reason and the failed step as write_file_atomic gives them.
 bool append_line(const std::filesystem::path& path, std::string_view line, std::string* error = nullptr,
                  WriteFailure* failure = nullptr);
 // Syncs everything written to the file system that holds `path` in one call: for writers
 // that add to several files at once and want them on disk together. The probe sees it as the
-// sync step. Whether it succeeded.
-bool sync_file_system(const std::filesystem::path& path);
+// sync step. Whether it succeeded; the system's reason in `error` when it did not.
+bool sync_file_system(const std::filesystem::path& path, std::string* error = nullptr);
 
 // A seam for tests that stop or break a writer at a chosen moment: called just before
 // (`after` false) and just after (`after` true) each step of every atomic write. A non-zero
@@ -81,9 +86,10 @@ void unlock_folder();
 // Reads the whole file into `text`. Only a regular file is read: a folder, a FIFO or a device
 // is refused at once, never waited on, and so is a file larger than `max_bytes`. Returns the
 // reason it could not be read ("Is a directory", "not a regular file", "larger than N bytes",
-// the system's message), or "" when `text` holds the file.
+// the system's message), or "" when `text` holds the file. `missing`, when given, tells
+// whether the reason is that nothing is at `path`.
 std::string read_regular_file(const std::filesystem::path& path, std::string& text,
-                              uint64_t max_bytes = UINT64_MAX);
+                              uint64_t max_bytes = UINT64_MAX, bool* missing = nullptr);
 
 // The first opening bracket (1-based byte) of JSON text that goes deeper than `max_nesting`
 // levels of arrays and objects, or 0. Brackets inside strings do not count. Text is checked

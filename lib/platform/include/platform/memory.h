@@ -12,6 +12,8 @@ bool commit_read_write(void* addr, std::size_t size);
 void release_memory(void* addr, std::size_t size);
 // Returns [addr, addr+size) of a read-write range to zero-filled pages (cheap for untouched pages).
 void discard_memory(void* addr, std::size_t size);
+// The machine's physical memory in bytes; 0 when it cannot be told.
+uint64_t physical_memory_bytes();
 
 // Writes `count` bytes over code at `addr` through the process's own memory file: the kernel
 // writes past the page protection, so the pages stay read-execute throughout and code on them

@@ -158,6 +158,9 @@ struct RenderDeviceDescription {
   uint32_t vendor = 0;
   uint64_t driverVersion = 0;
   uint64_t dedicatedVideoMemory = 0;
+  // The device's memory is the host's (a software or an integrated device): what it holds is
+  // taken from the machine's own memory.
+  bool memoryIsHostMemory = false;
 };
 
 // Live device-memory figures of the allocator.

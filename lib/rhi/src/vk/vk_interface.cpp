@@ -182,6 +182,10 @@ VulkanDevice::~VulkanDevice() {
   }
 }
 
+bool memoryIsHostMemory(VkPhysicalDeviceType type) {
+  return type == VK_PHYSICAL_DEVICE_TYPE_CPU || type == VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU;
+}
+
 bool VulkanDevice::init(std::string* whyNot) {
   vkGetPhysicalDeviceProperties(physical_, &properties_);
   apiVersion_ = std::min<uint32_t>(properties_.apiVersion, VK_API_VERSION_1_3);
@@ -320,6 +324,7 @@ bool VulkanDevice::init(std::string* whyNot) {
   description_.name = properties_.deviceName;
   description_.vendor = properties_.vendorID;
   description_.driverVersion = properties_.driverVersion;
+  description_.memoryIsHostMemory = memoryIsHostMemory(properties_.deviceType);
   VkPhysicalDeviceMemoryProperties mem;
   vkGetPhysicalDeviceMemoryProperties(physical_, &mem);
   for (uint32_t i = 0; i < mem.memoryHeapCount; i++)

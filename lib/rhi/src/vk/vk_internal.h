@@ -57,6 +57,8 @@ VkShaderStageFlags toVkStages(uint32_t renderShaderStages);
 VkDescriptorType toVk(RenderDescriptorRangeType t);
 VkSampleCountFlagBits toVkSamples(uint32_t count);
 bool isDepthFormat(RenderFormat format);
+// Whether a device of this type works in the host's memory (a software or an integrated one).
+bool memoryIsHostMemory(VkPhysicalDeviceType type);
 
 void logResult(const char* what, VkResult r);
 

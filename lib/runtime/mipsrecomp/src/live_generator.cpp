@@ -96,7 +96,17 @@ void LiveGenerator::emit_hook_call(std::size_t slot) {
 void LiveGenerator::emit_epilogue() {
     for (auto it = std::rbegin(live::saved_registers); it != std::rend(live::saved_registers); ++it) compiler_->pop(*it);
     compiler_->ret();
+    state_->reachable = false;
 }
+
+namespace {
+// A copy of a name that generated code passes to the host, kept as long as the code.
+std::unique_ptr<char[]> host_text(const std::string& text) {
+    auto copy = std::make_unique<char[]>(text.size() + 1);
+    text.copy(copy.get(), text.size());
+    return copy;
+}
+}  // namespace
 
 // --- Functions --------------------------------------------------------------------------------
 
@@ -106,6 +116,7 @@ void LiveGenerator::emit_function_start(const std::string& name, std::size_t fun
         compiler_->is_bound(s.entry_labels[function_index]))
         return fail();
     s.in_function = true;
+    s.reachable = true;
     s.function_name = name;
     Emitter& c = *compiler_;
     c.align(16);
@@ -121,7 +132,15 @@ void LiveGenerator::emit_function_start(const std::string& name, std::size_t fun
 
 void LiveGenerator::emit_function_end() {
     LiveGenerationState& s = *state_;
-    if (code_in_function() == nullptr) return;
+    Emitter* c = code_in_function();
+    if (c == nullptr) return;
+    // Past the last word the console would run on into whatever follows; here nothing does.
+    if (s.reachable) {
+        s.end_stub_names.push_back(host_text(s.function_name));
+        c->mov_imm(Width::b64, Reg::rdi, reinterpret_cast<uint64_t>(s.end_stub_names.back().get()));
+        c->call_absolute(reinterpret_cast<const void*>(&ran_past_end), Reg::rax);
+        s.reachable = false;
+    }
     for (const auto& [name, label] : s.labels)
         if (!label.placed) fail();  // a goto to a label never placed
     if (s.open_branch) fail();
@@ -209,6 +228,7 @@ void LiveGenerator::emit_goto(const std::string& target) {
     auto [it, added] = state_->labels.try_emplace(target);
     if (added) it->second.label = c->new_label();
     c->jmp(it->second.label);
+    state_->reachable = false;
 }
 
 void LiveGenerator::emit_label(const std::string& name) {
@@ -219,6 +239,7 @@ void LiveGenerator::emit_label(const std::string& name) {
     if (added || it->second.placed) it->second.label = c->new_label();
     c->bind(it->second.label);
     it->second.placed = true;
+    state_->reachable = true;
 }
 
 void LiveGenerator::emit_branch_condition(const ConditionalBranchOperation& op, const InstructionFields& fields) {
@@ -260,6 +281,7 @@ void LiveGenerator::emit_branch_close() {
     if (!state_->open_branch) return fail();
     c->bind(*state_->open_branch);
     state_->open_branch.reset();
+    state_->reachable = true;
 }
 
 // --- Switches ---------------------------------------------------------------------------------
@@ -309,6 +331,7 @@ void LiveGenerator::emit_switch_open(const SymbolContext& symbols, const JumpTab
     c->jcc(Cond::above_equal, out_of_range);
     c->mov_imm(Width::b64, Reg::rcx, reinterpret_cast<uint64_t>(cases.table));
     c->jmp_mem(x64::at(Reg::rcx, Reg::rax, 8));
+    state_->reachable = false;
 
     state_->switches.push_back(std::move(cases));
     state_->jump_table_memory.push_back(std::move(memory));
@@ -371,6 +394,12 @@ void unhandled_syscall(uint32_t address) {
     std::quick_exit(1);
 }
 
+void ran_past_end(const char* function_name) {
+    fmt::print(stderr, "Function {} ran past its end\n", function_name);
+    std::fflush(nullptr);
+    std::quick_exit(1);
+}
+
 // --- Finish -----------------------------------------------------------------------------------
 
 void LiveGenerator::finish(LiveRecompilerOutput& output) {
@@ -393,8 +422,7 @@ bool LiveGenerator::generate_output(LiveRecompilerOutput& output) {
         if (setup_.switch_error == nullptr) return false;
         const Label shared_return = c.new_label();
         for (const live::SwitchErrorSite& site : s.switch_errors) {
-            auto name = std::make_unique<char[]>(site.function_name.size() + 1);
-            site.function_name.copy(name.get(), site.function_name.size());
+            std::unique_ptr<char[]> name = host_text(site.function_name);
             c.bind(site.label);
             c.mov_imm(Width::b64, Reg::rdi, reinterpret_cast<uint64_t>(name.get()));
             c.mov_imm(Width::b32, Reg::rsi, site.jump_address);
@@ -418,6 +446,7 @@ bool LiveGenerator::generate_output(LiveRecompilerOutput& output) {
     for (const live::PendingJumpTable& table : s.jump_tables)
         for (std::size_t k = 0; k < table.labels.size(); k++) table.table[k] = block.address(c.label_offset(table.labels[k]));
     output.jump_tables = std::move(s.jump_table_memory);
+    for (std::unique_ptr<char[]>& name : s.end_stub_names) output.function_names.push_back(std::move(name));
     return true;
 }
 

@@ -67,6 +67,9 @@ namespace MipsRecomp {
 
 struct LiveGenerationState {
     bool in_function = false;
+    // Whether the code emitted last can be reached: not right after a return or a jump until a
+    // label is placed.
+    bool reachable = false;
     std::string function_name;
     std::unordered_map<std::string, live::NamedLabel> labels;
     std::vector<live::SwitchCases> switches;
@@ -77,6 +80,7 @@ struct LiveGenerationState {
     std::vector<std::pair<uint64_t, x64::Slot>> reference_calls;
     std::map<std::size_t, std::vector<x64::Slot>> import_calls;
     std::vector<live::SwitchErrorSite> switch_errors;
+    std::vector<std::unique_ptr<char[]>> end_stub_names;  // for the output once generated
     std::optional<x64::Label> open_branch;
 };
 

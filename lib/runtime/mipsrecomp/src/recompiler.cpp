@@ -440,4 +440,69 @@ bool recompile_function(Generator& generator, const SymbolContext& context, std:
     return true;
 }
 
+bool runs_past_end(const SymbolContext& context, std::size_t function_index) {
+    if (function_index >= context.functions.size()) return false;
+    const Function& function = context.functions[function_index];
+    const std::size_t count = function.words.size();
+    if (count == 0) return true;
+    std::vector<Instruction> instructions;
+    instructions.reserve(count);
+    for (std::size_t i = 0; i < count; i++)
+        instructions.push_back(decode(__builtin_bswap32(function.words[i]), function.vram + 4 * static_cast<uint32_t>(i)));
+    std::vector<JumpTable> tables;
+    if (!analyze_function(context, function, instructions, tables)) return false;
+
+    // The instructions reachable from the entry, each visited once. A jump or branch out of the
+    // function is a tail call (or the function does not compile): it leads nowhere here.
+    std::vector<bool> seen(count, false);
+    std::vector<std::size_t> pending{0};
+    seen[0] = true;
+    bool past_end = false;
+    const auto go = [&](std::size_t next) {
+        if (next >= count) {
+            past_end = true;
+        } else if (!seen[next]) {
+            seen[next] = true;
+            pending.push_back(next);
+        }
+    };
+    const auto go_to = [&](uint32_t target) {
+        if (target >= function.vram && uint64_t{target} < uint64_t{function.vram} + 4 * uint64_t{count})
+            go((target - function.vram) / 4);
+    };
+    // Past a call's delay slot, once the call comes back; the end reached only so does not count.
+    const auto after_call = [&](std::size_t i) {
+        if (i + 2 < count) go(i + 2);
+    };
+    while (!pending.empty() && !past_end) {
+        const std::size_t i = pending.back();
+        pending.pop_back();
+        const Instruction& in = instructions[i];
+        switch (in.id) {
+            case InstrId::j: case InstrId::b:
+                if (in.target() != in.address) go_to(in.target());  // to itself: the idle loop
+                break;
+            case InstrId::jal: case InstrId::jalr: after_call(i); break;
+            case InstrId::jr:
+                for (const JumpTable& t : tables)
+                    if (t.jr_address == in.address)
+                        for (uint32_t entry : t.entries) go_to(entry);
+                break;  // otherwise a return or a tail call
+            case InstrId::syscall: case InstrId::break_: break;
+            default:
+                if (const ConditionalBranchOperation* row = conditional_branch_operations().find(in.id)) {
+                    if (row->link)
+                        after_call(i);
+                    else
+                        go_to(in.target());
+                    // Not taken: on to the delay slot in its place, or past it for a likely branch.
+                    go(row->likely ? i + 2 : i + 1);
+                } else {
+                    go(i + 1);
+                }
+        }
+    }
+    return past_end;
+}
+
 }  // namespace MipsRecomp

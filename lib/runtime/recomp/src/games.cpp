@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/files.h"
 #include "recomp/errors.h"
 #include "recomp/mods.h"
 #include "recomp/pi.h"
@@ -45,30 +46,18 @@ ReadResult read_image_file(const fs::path& path, std::vector<uint8_t>& out) {
 
 uint64_t digest(const std::vector<uint8_t>& bytes) { return XXH3_64bits(bytes.data(), bytes.size()); }
 
-// Writes the stored copy through a temporary sibling and a rename, so a failed write never
-// leaves a partial copy behind and is reported.
+// Writes the stored copy through the atomic writer, so a failed write never leaves a partial
+// copy behind (nor writes through a link or waits on anything at the temporary name), and
+// says which file and why when it fails.
 bool write_stored_copy(const fs::path& path, const std::vector<uint8_t>& bytes) {
     std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    fs::path tmp = path;
-    tmp += ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) return false;
-        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        f.flush();
-        if (!f) {
-            f.close();
-            fs::remove(tmp, ec);
-            return false;
-        }
-    }
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        return false;
-    }
-    return true;
+    fs::create_directories(path.parent_path(), ec);  // the write that follows reports any problem
+    std::string error;
+    if (platform::write_file_atomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                    &error))
+        return true;
+    std::fprintf(stderr, "Stored ROM: %s\n", error.c_str());
+    return false;
 }
 
 // Reads and checks one game's stored copy; a copy that fails is deleted.

@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -25,6 +26,14 @@ std::string missing_reference_text(uint32_t section, uint32_t offset) {
 bool plain_library_name(const std::string& name) {
     return !name.empty() && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos && name != "." &&
            name != ".." && name.find("..") == std::string::npos;
+}
+
+// A mod function as the recompiler names it: its export name, or func_ and its link address.
+std::string function_name(const MipsRecomp::Function& f) {
+    if (!f.name.empty()) return f.name;
+    char text[16];
+    std::snprintf(text, sizeof text, "func_%08X", f.vram);
+    return text;
 }
 
 }  // namespace
@@ -294,6 +303,16 @@ CodeModLoadError ModContext::load_mod_code(std::size_t mod_index, uint32_t base_
         if (!mod.code_handle->is_valid()) {
             mod.code_handle.reset();
             error_param.clear();
+            return CodeModLoadError::FailedToRecompile;
+        }
+        // The console would run on into whatever follows such a function; its compiled code
+        // has nothing there. The mod is refused before anything of it is bound.
+        for (std::size_t i = 0; i < context.functions.size(); i++) {
+            if (!MipsRecomp::runs_past_end(context, i)) continue;
+            error_param = function_name(context.functions[i]) + " does not end in a return";
+            std::printf("Mod %s: function %s\n", mod.manifest.id.c_str(), error_param.c_str());
+            std::fflush(stdout);
+            mod.code_handle.reset();
             return CodeModLoadError::FailedToRecompile;
         }
     }

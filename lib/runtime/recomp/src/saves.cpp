@@ -4,7 +4,11 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 // The semaphore needs the queue header's macros first.
 #include <concurrentqueue/blockingconcurrentqueue.h>
@@ -48,6 +52,8 @@ Semaphore& swap_ready() {
 
 std::thread g_writer;
 std::atomic<bool> g_writer_running{false};
+// The save file's folder could not be made: the buffer is kept in memory only.
+std::atomic<bool> g_saving_off{false};
 
 void drain(Semaphore& s) {
     while (s.tryWait()) {
@@ -55,35 +61,45 @@ void drain(Semaphore& s) {
 }
 
 void read_save_file(const fs::path& path) {
-    fs::create_directories(path.parent_path());  // throws the file-system error on failure
-    std::ifstream f = open_input_file_with_backup(path, std::ios::in | std::ios::binary);
+    // A folder that cannot be made (a data folder that is read-only from the start) leaves
+    // the game without saving, not without a start: one line says so, and nothing more is
+    // tried on that file.
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    g_saving_off.store(static_cast<bool>(ec), std::memory_order_release);
+    std::string bytes, why;
+    const bool read = !ec && read_file_with_backup(path, bytes, &why);
+    if (ec) {
+        std::fprintf(stderr, "Saves: cannot make %s (%s); nothing is saved this time\n",
+                     path.parent_path().string().c_str(), ec.message().c_str());
+        std::fflush(stderr);
+    } else if (!why.empty()) {
+        std::fprintf(stderr, "Saves: %s; the save starts empty\n", why.c_str());
+        std::fflush(stderr);
+    }
     std::lock_guard lock(g_save_mutex);
-    if (!f.good()) {
+    if (!read) {
         std::fill(g_buffer.begin(), g_buffer.end(), 0);
         return;
     }
-    f.read(reinterpret_cast<char*>(g_buffer.data()), static_cast<std::streamsize>(g_buffer.size()));
+    std::copy_n(bytes.begin(), std::min(bytes.size(), g_buffer.size()), g_buffer.begin());
 }
 
 void write_save_file() {
+    if (g_saving_off.load(std::memory_order_acquire)) return;
     const fs::path path = get_save_file_path();
-    bool ok = false;
+    std::vector<uint8_t> bytes;
     {
-        std::ofstream f = open_output_file_with_backup(path, std::ios::out | std::ios::binary | std::ios::trunc);
-        if (f.is_open()) {
-            {
-                std::lock_guard lock(g_save_mutex);
-                f.write(reinterpret_cast<const char*>(g_buffer.data()), static_cast<std::streamsize>(g_buffer.size()));
-            }
-            f.close();
-            ok = !f.fail();
-        }
+        std::lock_guard lock(g_save_mutex);
+        bytes = g_buffer;
     }
-    if (ok) ok = finalize_output_file_with_backup(path);
-    if (!ok)
-        show_error_message(
-            "Failed to write to the save file. Check your file permissions and whether the save folder has been "
-            "moved to Dropbox or similar, as this can cause issues.");
+    std::string why;
+    if (write_file_with_backup(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &why))
+        return;
+    std::fprintf(stderr, "Saves: %s\n", why.c_str());
+    show_error_message(
+        "Failed to write to the save file. Check your file permissions and whether the save folder has been "
+        "moved to Dropbox or similar, as this can cause issues.");
 }
 
 // Takes up to 129 write signals, 10 ms apart at most, so a burst of writes is written once.

@@ -7,6 +7,7 @@
 // Float matrices: 16 floats, [row][column] at +16*row + 4*column, points as row vectors.
 // Fixed-point matrices: signed 16.16, integer halves in the first 32 bytes, fractions after.
 #include "recomp/context.h"
+#include "recomp/mod_patches.h"
 
 namespace game {
 
@@ -43,6 +44,15 @@ inline float call_float_fn(uint8_t* rdram, recomp_context* ctx, GameFunction f, 
     recomp::set_fpr_float(ctx, 12, x);
     f(rdram, ctx);
     return recomp::fpr_float(ctx, 0);
+}
+// sqrtf, the one most called, computed in place (the same registers left behind) while nothing
+// (a mod's jump, a test double) is patched in its place, else called.
+inline float call_sqrtf(uint8_t* rdram, recomp_context* ctx, float x) {
+    if (recomp::mods::has_jump_patch(reinterpret_cast<const void*>(sqrtf))) return call_float_fn(rdram, ctx, sqrtf, x);
+    recomp::set_fpr_float(ctx, 12, x);
+    const float r = __builtin_sqrtf(x);
+    recomp::set_fpr_float(ctx, 0, r);
+    return r;
 }
 
 }  // namespace game

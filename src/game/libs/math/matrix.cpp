@@ -33,7 +33,7 @@ void build_fixed(uint8_t* rdram, recomp_context* ctx, uint32_t m, Build build) {
 GAME_FUNC(guNormalize) {
     const uint32_t px = a(ctx, 0), py = a(ctx, 1), pz = a(ctx, 2);
     const float x = load_f32(rdram, px), y = load_f32(rdram, py), z = load_f32(rdram, pz);
-    const float len = call_float_fn(rdram, ctx, sqrtf, (x * x + y * y) + z * z);
+    const float len = call_sqrtf(rdram, ctx, (x * x + y * y) + z * z);
     const float f = 1.0f / len;
     store_f32(rdram, px, x * f);
     store_f32(rdram, py, y * f);
@@ -154,7 +154,7 @@ GAME_FUNC(guAlignF) {
     const float an = angle * load_f32(rdram, 0x800E4BA0);
     const float s = call_float_fn(rdram, ctx, sinf, an);
     const float c = call_float_fn(rdram, ctx, cosf, an);
-    const float h = call_float_fn(rdram, ctx, sqrtf, z * z + x * x);
+    const float h = call_sqrtf(rdram, ctx, z * z + x * x);
     call_game(rdram, ctx, guMtxIdentF, {mf});
     if (h != 0.0f || h != h) {
         const float i = 1.0f / h;

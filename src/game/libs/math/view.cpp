@@ -82,7 +82,7 @@ GAME_FUNC(guLookAtReflectF) {
     call_game(rdram, ctx, guMtxIdentF, {mf});
 
     auto normalise = [&](Vec v, uint32_t numerator) {
-        const float len = call_float_fn(rdram, ctx, sqrtf, dot(v, v));
+        const float len = call_sqrtf(rdram, ctx, dot(v, v));
         const float n = static_cast<float>(load_f64(rdram, numerator) / static_cast<double>(len));
         return scaled(v, n);
     };

@@ -36,6 +36,9 @@ struct UpdateStatus {
     std::string new_version;
     bool new_is_test_build = false;
     std::string release_notes;
+    // Changes with every new text of release_notes (never comes back to an earlier value): a
+    // copy whose serial matches holds the same notes.
+    uint64_t notes_serial = 0;
     std::string release_page;
     bool can_download = false;
     std::string message;
@@ -72,6 +75,9 @@ void set_shell_services(ShellServices services);
 
 // Status and menus.
 UpdateStatus get_status();
+// The status into `out`, every field; the release notes copied only when `out` holds another
+// serial's (a frame that asks every time copies long notes once, not once a frame).
+void copy_status(UpdateStatus& out);
 std::string take_notice();
 void check_for_update();
 void start_download();

@@ -102,10 +102,10 @@ TEST_P(PostProcessTest, BlursAlongTheFlowAndToneMapsLikeTheModel) {
     for (uint32_t y = 0; y < h; y++)
         for (uint32_t x = 0; x < w; x++) {
             const bool same = std::fabs(got.at(x, y).x - unblurred.at(x, y).x) <= k8Bit;
-            if (x < 12 || x >= 36 || !blurs) EXPECT_TRUE(same) << "(" << x << ", " << y << ")";
+            if (x < 12 || x >= 36 || !blurs) { EXPECT_TRUE(same) << "(" << x << ", " << y << ")"; }
             if (!same) differing++;
         }
-    if (blurs) EXPECT_GT(differing, 0);
+    if (blurs) { EXPECT_GT(differing, 0); }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PostProcessTest,

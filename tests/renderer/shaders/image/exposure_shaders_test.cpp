@@ -124,7 +124,7 @@ TEST_F(ExposureTest, HistogramAverageAdaptsTowardTheMeanLuminance) {
     for (const AverageCase& c : cases) {
         SCOPED_TRACE(c.name);
         const float model = imageref::histogramAverage(c.histogram, c.cb, c.previous);
-        if (!std::isnan(c.expected)) EXPECT_NEAR(model, c.expected, 1e-5f * std::fabs(c.expected) + 1e-7f);
+        if (!std::isnan(c.expected)) { EXPECT_NEAR(model, c.expected, 1e-5f * std::fabs(c.expected) + 1e-7f); }
         const float got = averageOnDevice(c.histogram, c.cb, c.previous);
         EXPECT_TRUE(std::isfinite(got));
         EXPECT_NEAR(got, model, 1e-5f * std::fabs(model) + 1e-7f);

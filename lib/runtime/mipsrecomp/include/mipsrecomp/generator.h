@@ -147,7 +147,7 @@ public:
     std::unordered_map<std::size_t, std::vector<void**>> import_calls;
     // Native jump tables, one 8-byte entry per 4-byte entry of a console table.
     std::vector<std::unique_ptr<void*[]>> jump_tables;
-    // Function names the switch-error stubs pass on.
+    // Function names the switch-error and end-of-function stubs pass on.
     std::vector<std::unique_ptr<char[]>> function_names;
 
     std::size_t reference_call_count() const { return reference_calls.size(); }
@@ -241,5 +241,11 @@ private:
 // "Unhandled syscall at original vram 0x{:08X}" on standard error and ends the process with
 // exit code 1.
 [[noreturn]] void unhandled_syscall(uint32_t address);
+
+// What generated code calls when a function's own code reaches its end with no return there (a
+// call at its end that was not to come back did): prints "Function {} ran past its end" on
+// standard error and ends the process with exit code 1, where the console would have run on
+// into whatever follows the function.
+[[noreturn]] void ran_past_end(const char* function_name);
 
 }  // namespace MipsRecomp

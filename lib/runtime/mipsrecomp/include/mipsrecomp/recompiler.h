@@ -40,4 +40,11 @@ bool recompile_function(Generator& generator, const SymbolContext& context, std:
                         std::ostream& text, std::vector<std::vector<uint32_t>>* static_functions,
                         bool tag_reference_relocations);
 
+// Whether function `function_index` can carry on past its last word, as the console would run
+// on into whatever follows it: a function of no words does, and so does one with a path that
+// reaches its end other than by coming back from a call (a compiler leaves a call that never
+// returns as a function's last act, with no return behind it). Compiled code has nothing past a
+// function's end. The function is expected to compile (its jump tables are found again here).
+bool runs_past_end(const SymbolContext& context, std::size_t function_index);
+
 }  // namespace MipsRecomp

@@ -51,7 +51,7 @@ struct ConfigValue {
     enum class Kind : uint8_t { None = 0, U32 = 1, Double = 2, String = 3, Bool = 4 } kind = Kind::None;
     uint32_t u32 = 0;
     double number = 0;
-    std::string text;
+    std::string text{};
     bool flag = false;
     // Same kind and same content (a NaN number equals nothing).
     bool operator==(const ConfigValue& other) const;
